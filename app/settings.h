@@ -1,0 +1,49 @@
+// Per-user settings: application "Lenk", group "ProgOps".
+#pragma once
+
+#include <QString>
+
+namespace vel::settings {
+
+QString get(const QString& key, const QString& fallback = QString());
+void set(const QString& key, const QString& value);
+void remove(const QString& key);
+
+// The keys the program reads.
+inline constexpr const char* kCurrCust = "CurrCust";
+inline constexpr const char* kName = "Name";
+inline constexpr const char* kServer = "Server";
+inline constexpr const char* kServerPath = "ServerPath";
+inline constexpr const char* kPasswordDbKey = "PasswordDbKey";
+inline constexpr const char* kAdminUser = "AdminUser";
+inline constexpr const char* kAdminPassword = "AdminPassword";
+inline constexpr const char* kSameWordUser = "SameWordUser";
+inline constexpr const char* kLevelUser = "LevelUser";
+inline constexpr const char* kLevelUserPassword = "LevelUserPassword";
+inline constexpr const char* kZipPassword = "ZipPassword";
+inline constexpr const char* kDiskFolder = "DiskFolder";
+inline constexpr const char* kOldDataFolder = "OldDataFolder";
+inline constexpr const char* kPdfFolder = "PdfFolder";
+
+QString currCust();
+QString companyName();
+// "Server" as a whole number: 0 when absent or not a number.
+int server();
+QString serverPath();
+
+// Secrets the program needs; each can be changed in the settings.
+QString passwordDbKey();
+QString adminUser();
+QString adminPassword();
+QString sameWordUser();      // logs on with itself as the password
+QString levelUser();
+QString levelUserPassword();
+QString zipPassword();
+
+// Folders standing for the removable disk and the old-data files.
+QString diskFolder();
+QString oldDataFolder();
+// Folder for printouts when no printer is installed.
+QString pdfFolder();
+
+}  // namespace vel::settings

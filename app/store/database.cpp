@@ -1,0 +1,650 @@
+#include "app/store/database.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <sqlite3.h>
+#include <sodium.h>
+
+#include <unordered_set>
+
+namespace store {
+
+namespace {
+
+constexpr const char* kGuardTable = "_VelGuard";
+
+QString sqliteMessage(sqlite3* db) {
+  return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("Database not open.");
+}
+
+int errorNumberFor(sqlite3* db, int rc) {
+  if (!db) return errGeneric;
+  const QString msg = sqliteMessage(db);
+  if (msg.startsWith(QLatin1String("no such table"))) return errNoSuchTable;
+  if (msg.startsWith(QLatin1String("no such column"))) return errItemNotFound;
+  switch (rc & 0xff) {
+    case SQLITE_CANTOPEN: return errFileNotFound;
+    default: return errGeneric + (rc & 0xff);
+  }
+}
+
+void bindValue(sqlite3_stmt* st, int idx, const QVariant& v) {
+  if (!v.isValid() || v.isNull()) {
+    sqlite3_bind_null(st, idx);
+    return;
+  }
+  switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+      sqlite3_bind_int64(st, idx, v.toLongLong());
+      break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+      sqlite3_bind_double(st, idx, v.toDouble());
+      break;
+    case QMetaType::QByteArray: {
+      const QByteArray b = v.toByteArray();
+      sqlite3_bind_blob(st, idx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+      break;
+    }
+    default: {
+      const QByteArray u = v.toString().toUtf8();
+      sqlite3_bind_text(st, idx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+      break;
+    }
+  }
+}
+
+QVariant columnValue(sqlite3_stmt* st, int col) {
+  switch (sqlite3_column_type(st, col)) {
+    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(st, col)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, col));
+    case SQLITE_TEXT:
+      return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
+                                        sqlite3_column_bytes(st, col)));
+    case SQLITE_BLOB:
+      return QVariant(QByteArray(reinterpret_cast<const char*>(sqlite3_column_blob(st, col)),
+                                 sqlite3_column_bytes(st, col)));
+    default: return QVariant();
+  }
+}
+
+// A prepared statement that finalizes itself.
+class Stmt {
+ public:
+  Stmt(const Database& db, const QString& sql, const Params& params = {}) : db_(db) {
+    const QByteArray u = sql.toUtf8();
+    db.check(sqlite3_prepare_v2(db.handle(), u.constData(), int(u.size()), &st_, nullptr), sql);
+    for (size_t i = 0; i < params.size(); ++i) bindValue(st_, int(i) + 1, params[i]);
+  }
+  ~Stmt() { sqlite3_finalize(st_); }
+  bool step() {
+    const int rc = sqlite3_step(st_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    db_.check(rc);
+    return false;
+  }
+  sqlite3_stmt* get() const { return st_; }
+
+ private:
+  const Database& db_;
+  sqlite3_stmt* st_ = nullptr;
+};
+
+bool ensureSodium() {
+  static const bool ok = sodium_init() >= 0;
+  return ok;
+}
+
+}  // namespace
+
+QString quoteName(const QString& name) {
+  QString n = name;
+  n.replace(QLatin1Char('"'), QLatin1String("\"\""));
+  return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+QVariant blankAsSpace(const QString& text) {
+  return text.trimmed().isEmpty() ? QVariant(QStringLiteral(" ")) : QVariant(text);
+}
+
+QVariant nullIfBlank(const QString& text) {
+  return text.trimmed().isEmpty() ? QVariant() : QVariant(text);
+}
+
+// ---------------------------------------------------------------- Database
+
+Database::~Database() { close(); }
+
+void Database::close() {
+  if (db_) {
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+  }
+}
+
+void Database::check(int rc, const QString& what) const {
+  if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) return;
+  QString msg = sqliteMessage(db_);
+  Q_UNUSED(what);
+  throw StoreError(errorNumberFor(db_, rc), msg);
+}
+
+void Database::raise(const QString& what) const {
+  throw StoreError(errGeneric, what.isEmpty() ? sqliteMessage(db_) : what);
+}
+
+void Database::openFile(const QString& path, int flags) {
+  path_ = path;
+  const QByteArray u = QFile::encodeName(path);
+  const int rc = sqlite3_open_v2(u.constData(), &db_, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    const QString msg = sqliteMessage(db_);
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    throw StoreError(rc == SQLITE_CANTOPEN ? errFileNotFound : errGeneric + rc,
+                     QStringLiteral("Could not open '%1': %2").arg(path, msg));
+  }
+  sqlite3_extended_result_codes(db_, 0);
+  sqlite3_busy_timeout(db_, 5000);
+  // One file per database: no write-ahead log beside it.
+  execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
+}
+
+DatabasePtr Database::open(const QString& path, const QString& password, bool readOnly) {
+  if (!QFileInfo(path).isFile())
+    throw StoreError(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+  DatabasePtr db(new Database);
+  db->openFile(path, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+  // Reading the schema here also tells a damaged or foreign file at once.
+  bool guarded = false;
+  try {
+    guarded = db->tableExists(QString::fromLatin1(kGuardTable));
+  } catch (const StoreError& e) {
+    throw StoreError(e.number(), QStringLiteral("Unrecognized database format '%1'.").arg(path));
+  }
+  if (guarded) {
+    ensureSodium();
+    const QVariant hash = db->scalar(QStringLiteral("SELECT Hash FROM %1").arg(QLatin1String(kGuardTable)));
+    const QByteArray h = hash.toString().toUtf8();
+    const QByteArray p = password.toUtf8();
+    if (password.isEmpty() || h.isEmpty() ||
+        crypto_pwhash_str_verify(h.constData(), p.constData(), quint64(p.size())) != 0)
+      throw StoreError(errNotValidPassword, QStringLiteral("Not a valid password."));
+  }
+  return db;
+}
+
+DatabasePtr Database::create(const QString& path, const QString& password) {
+  if (QFileInfo::exists(path))
+    throw StoreError(errGeneric, QStringLiteral("Database '%1' already exists.").arg(path));
+  DatabasePtr db(new Database);
+  db->openFile(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  if (!password.isEmpty()) db->setPassword(password);
+  return db;
+}
+
+void Database::setPassword(const QString& password) {
+  ensureSodium();
+  const QByteArray p = password.toUtf8();
+  char out[crypto_pwhash_STRBYTES];
+  if (crypto_pwhash_str(out, p.constData(), quint64(p.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                        crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+    throw StoreError(errGeneric, QStringLiteral("Out of memory while protecting the database."));
+  const QString guard = QString::fromLatin1(kGuardTable);
+  execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Hash TEXT)").arg(guard));
+  execute(QStringLiteral("DELETE FROM %1").arg(guard));
+  execute(QStringLiteral("INSERT INTO %1 (Hash) VALUES (?)").arg(guard), {QString::fromLatin1(out)});
+}
+
+int Database::execute(const QString& sql, const Params& params) {
+  if (!db_) throw StoreError(errGeneric, QStringLiteral("Object invalid or no longer set."));
+  Stmt st(*this, sql, params);
+  while (st.step()) {
+  }
+  return sqlite3_changes(db_);
+}
+
+QVariant Database::scalar(const QString& sql, const Params& params) {
+  if (!db_) throw StoreError(errGeneric, QStringLiteral("Object invalid or no longer set."));
+  Stmt st(*this, sql, params);
+  if (st.step()) return columnValue(st.get(), 0);
+  return QVariant();
+}
+
+bool Database::tableExists(const QString& table, const QString& schema) {
+  return scalar(QStringLiteral("SELECT COUNT(*) FROM %1.sqlite_master WHERE type='table' AND name=? COLLATE NOCASE")
+                    .arg(quoteName(schema)),
+                {table})
+             .toInt() > 0;
+}
+
+QStringList Database::tableNames(const QString& schema) {
+  QStringList out;
+  Stmt st(*this,
+          QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' "
+                         "AND name <> ? ORDER BY rowid")
+              .arg(quoteName(schema)),
+          {QString::fromLatin1(kGuardTable)});
+  while (st.step()) out << columnValue(st.get(), 0).toString();
+  return out;
+}
+
+QStringList Database::fieldNames(const QString& table, const QString& schema) {
+  QStringList out;
+  Stmt st(*this, QStringLiteral("SELECT name FROM pragma_table_info(?, ?) ORDER BY cid"), {table, schema});
+  while (st.step()) out << columnValue(st.get(), 0).toString();
+  if (out.isEmpty())
+    throw StoreError(errNoSuchTable, QStringLiteral("Cannot find the input table or query '%1'.").arg(table));
+  return out;
+}
+
+std::unique_ptr<Recordset> Database::openTable(const QString& table, RecordsetType type, const QString& where,
+                                               const Params& params, const QString& orderBy) {
+  if (!db_) throw StoreError(errGeneric, QStringLiteral("Object invalid or no longer set."));
+  std::unique_ptr<Recordset> rs(new Recordset);
+  rs->db_ = shared_from_this();
+  rs->table_ = table;
+  rs->where_ = where;
+  rs->params_ = params;
+  rs->orderBy_ = orderBy;
+  rs->updatable_ = type == RecordsetType::Dynaset;
+  rs->fields_ = fieldNames(table);
+  rs->loadKeys();
+  return rs;
+}
+
+std::unique_ptr<Recordset> Database::openQuery(const QString& sql, const Params& params) {
+  if (!db_) throw StoreError(errGeneric, QStringLiteral("Object invalid or no longer set."));
+  std::unique_ptr<Recordset> rs(new Recordset);
+  rs->db_ = shared_from_this();
+  rs->sql_ = sql;
+  rs->params_ = params;
+  rs->updatable_ = false;
+  {
+    Stmt st(*this, sql, params);
+    const int n = sqlite3_column_count(st.get());
+    for (int i = 0; i < n; ++i) rs->fields_ << QString::fromUtf8(sqlite3_column_name(st.get(), i));
+  }
+  rs->loadKeys();
+  return rs;
+}
+
+void Database::attach(const QString& path, const QString& alias) {
+  if (!QFileInfo(path).isFile())
+    throw StoreError(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+  execute(QStringLiteral("ATTACH DATABASE ? AS %1").arg(quoteName(alias)), {path});
+}
+
+void Database::detach(const QString& alias) {
+  execute(QStringLiteral("DETACH DATABASE %1").arg(quoteName(alias)));
+}
+
+void Database::beginTransaction() { execute(QStringLiteral("BEGIN")); }
+void Database::commit() { execute(QStringLiteral("COMMIT")); }
+void Database::rollback() { execute(QStringLiteral("ROLLBACK")); }
+bool Database::inTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
+
+void Database::compactTo(const QString& destPath) {
+  if (QFileInfo::exists(destPath))
+    throw StoreError(errGeneric, QStringLiteral("Database '%1' already exists.").arg(destPath));
+  execute(QStringLiteral("VACUUM INTO ?"), {destPath});
+}
+
+bool Database::repair(const QString& path, const QString& destPath, QString* report) {
+  DatabasePtr src;
+  src = DatabasePtr(new Database);
+  src->openFile(path, SQLITE_OPEN_READWRITE);
+  QString result;
+  try {
+    result = src->scalar(QStringLiteral("PRAGMA integrity_check")).toString();
+  } catch (const StoreError& e) {
+    result = e.description();
+  }
+  if (report) *report = result;
+  if (result == QLatin1String("ok")) {
+    src->compactTo(destPath);
+    return true;
+  }
+  // Rebuild: copy every table that can still be read, row by row.
+  DatabasePtr dst(new Database);
+  dst->openFile(destPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  Stmt tables(*src, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"));
+  std::vector<std::pair<QString, QString>> defs;
+  while (true) {
+    try {
+      if (!tables.step()) break;
+    } catch (const StoreError&) {
+      break;
+    }
+    defs.emplace_back(columnValue(tables.get(), 0).toString(), columnValue(tables.get(), 1).toString());
+  }
+  dst->beginTransaction();
+  for (const auto& [name, sql] : defs) {
+    try {
+      dst->execute(sql);
+      const QStringList cols = src->fieldNames(name);
+      QStringList marks;
+      for (int i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
+      Stmt rows(*src, QStringLiteral("SELECT * FROM %1").arg(quoteName(name)));
+      const QString ins = QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(quoteName(name), marks.join(','));
+      while (true) {
+        try {
+          if (!rows.step()) break;
+        } catch (const StoreError&) {
+          break;
+        }
+        Params p;
+        for (int i = 0; i < cols.size(); ++i) p.push_back(columnValue(rows.get(), i));
+        dst->execute(ins, p);
+      }
+    } catch (const StoreError&) {
+      // a table that cannot be read at all is left out
+    }
+  }
+  dst->commit();
+  return false;
+}
+
+// ---------------------------------------------------------------- Recordset
+
+Recordset::~Recordset() { close(); }
+
+void Recordset::close() {
+  if (cursor_) {
+    sqlite3_finalize(cursor_);
+    cursor_ = nullptr;
+  }
+  keys_.clear();
+  keys_.shrink_to_fit();
+  count_ = 0;
+  pos_ = -1;
+  cached_ = false;
+}
+
+void Recordset::loadKeys() {
+  cached_ = false;
+  cachedPos_ = -2;
+  deletedCurrent_ = false;
+  editMode_ = EditMode::None;
+  if (!table_.isEmpty()) {
+    keys_.clear();
+    QString sql = QStringLiteral("SELECT rowid FROM %1").arg(quoteName(table_));
+    if (!where_.isEmpty()) sql += QStringLiteral(" WHERE ") + where_;
+    if (!orderBy_.isEmpty()) sql += QStringLiteral(" ORDER BY ") + orderBy_ + QStringLiteral(", rowid");
+    else sql += QStringLiteral(" ORDER BY rowid");
+    Stmt st(*db_, sql, params_);
+    while (st.step()) keys_.push_back(sqlite3_column_int64(st.get(), 0));
+    count_ = int(keys_.size());
+  } else {
+    if (cursor_) {
+      sqlite3_finalize(cursor_);
+      cursor_ = nullptr;
+    }
+    count_ = db_->scalar(QStringLiteral("SELECT COUNT(*) FROM (") + sql_ + QStringLiteral(")"), params_).toInt();
+    cursorPos_ = -1;
+  }
+  pos_ = count_ > 0 ? 0 : -1;
+  noMatch_ = true;
+}
+
+void Recordset::requery() { loadKeys(); }
+
+void Recordset::resetCursor() const {
+  if (!cursor_) {
+    const QByteArray u = sql_.toUtf8();
+    db_->check(sqlite3_prepare_v2(db_->handle(), u.constData(), int(u.size()), &cursor_, nullptr), sql_);
+    for (size_t i = 0; i < params_.size(); ++i) bindValue(cursor_, int(i) + 1, params_[i]);
+  } else {
+    sqlite3_reset(cursor_);
+  }
+  cursorPos_ = -1;
+}
+
+void Recordset::stepCursorTo(int pos) const {
+  if (!cursor_ || pos < cursorPos_) resetCursor();
+  while (cursorPos_ < pos) {
+    const int rc = sqlite3_step(cursor_);
+    if (rc != SQLITE_ROW) {
+      if (rc != SQLITE_DONE) db_->check(rc);
+      throw StoreError(errNoCurrentRecord, QStringLiteral("No current record."));
+    }
+    ++cursorPos_;
+  }
+}
+
+void Recordset::fetchCurrent() const {
+  row_.assign(fields_.size(), QVariant());
+  if (!table_.isEmpty()) {
+    Stmt st(*db_, QStringLiteral("SELECT * FROM %1 WHERE rowid=?").arg(quoteName(table_)), {keys_[size_t(pos_)]});
+    if (!st.step()) throw StoreError(errNoCurrentRecord, QStringLiteral("Record is deleted."));
+    for (int i = 0; i < fields_.size(); ++i) row_[size_t(i)] = columnValue(st.get(), i);
+  } else {
+    stepCursorTo(pos_);
+    for (int i = 0; i < fields_.size(); ++i) row_[size_t(i)] = columnValue(cursor_, i);
+  }
+  cached_ = true;
+  cachedPos_ = pos_;
+}
+
+void Recordset::ensureCurrent() const {
+  if (deletedCurrent_ || pos_ < 0 || pos_ >= count_)
+    throw StoreError(errNoCurrentRecord, QStringLiteral("No current record."));
+  if (!cached_ || cachedPos_ != pos_) fetchCurrent();
+}
+
+void Recordset::setAbsolutePosition(int pos) {
+  if (pos < 0 || pos >= count_) throw StoreError(errNoCurrentRecord, QStringLiteral("No current record."));
+  pos_ = pos;
+  deletedCurrent_ = false;
+}
+
+void Recordset::moveFirst() {
+  if (count_ == 0) throw StoreError(errNoCurrentRecord, QStringLiteral("No current record."));
+  pos_ = 0;
+  deletedCurrent_ = false;
+}
+
+void Recordset::moveLast() {
+  if (count_ == 0) throw StoreError(errNoCurrentRecord, QStringLiteral("No current record."));
+  pos_ = count_ - 1;
+  deletedCurrent_ = false;
+}
+
+void Recordset::moveNext() {
+  if (pos_ >= count_) throw StoreError(errNoCurrentRecord, QStringLiteral("No current record."));
+  if (deletedCurrent_) deletedCurrent_ = false;  // the row after the deleted one is already here
+  else ++pos_;
+}
+
+void Recordset::movePrevious() {
+  if (pos_ < 0) throw StoreError(errNoCurrentRecord, QStringLiteral("No current record."));
+  deletedCurrent_ = false;
+  --pos_;
+}
+
+int Recordset::fieldIndex(const QString& name) const {
+  for (int i = 0; i < fields_.size(); ++i)
+    if (fields_[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+QVariant Recordset::value(int index) const {
+  if (index < 0 || index >= fields_.size())
+    throw StoreError(errItemNotFound, QStringLiteral("Item not found in this collection."));
+  if (editMode_ != EditMode::None) return buffer_[size_t(index)];
+  ensureCurrent();
+  return row_[size_t(index)];
+}
+
+QVariant Recordset::value(const QString& name) const {
+  const int i = fieldIndex(name);
+  if (i < 0) throw StoreError(errItemNotFound, QStringLiteral("Item not found in this collection."));
+  return value(i);
+}
+
+void Recordset::setValue(int index, const QVariant& v) {
+  if (editMode_ == EditMode::None)
+    throw StoreError(errUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+  if (index < 0 || index >= fields_.size())
+    throw StoreError(errItemNotFound, QStringLiteral("Item not found in this collection."));
+  buffer_[size_t(index)] = v;
+  dirty_[size_t(index)] = true;
+}
+
+void Recordset::setValue(const QString& name, const QVariant& v) {
+  const int i = fieldIndex(name);
+  if (i < 0) throw StoreError(errItemNotFound, QStringLiteral("Item not found in this collection."));
+  setValue(i, v);
+}
+
+QString Recordset::criteriaSql(const Criteria& criteria, Params& params) const {
+  static const QStringList ops = {"=", "<>", "<", "<=", ">", ">=", "LIKE"};
+  QStringList parts;
+  for (const Criterion& c : criteria) {
+    if (fieldIndex(c.field) < 0)
+      throw StoreError(errItemNotFound, QStringLiteral("Unknown field '%1' in criteria.").arg(c.field));
+    const QString op = c.op.toUpper();
+    if (!ops.contains(op)) throw StoreError(errGeneric, QStringLiteral("Syntax error in criteria."));
+    parts << quoteName(c.field) + QLatin1Char(' ') + op + QStringLiteral(" ?");
+    params.push_back(c.value);
+  }
+  return parts.join(QStringLiteral(" AND "));
+}
+
+int Recordset::findFrom(int start, int step, const Criteria& criteria) {
+  if (count_ == 0) return -1;
+  Params p;
+  const QString cond = criteriaSql(criteria, p);
+  if (!table_.isEmpty()) {
+    // The matching row ids, then the first of them in recordset order.
+    std::unordered_set<qint64> hits;
+    Stmt st(*db_, QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(quoteName(table_), cond), p);
+    while (st.step()) hits.insert(sqlite3_column_int64(st.get(), 0));
+    if (hits.empty()) return -1;
+    for (int i = start; i >= 0 && i < count_; i += step)
+      if (hits.count(keys_[size_t(i)])) return i;
+    return -1;
+  }
+  // Query recordsets: number the rows of the statement and pick the match.
+  Params all = params_;
+  all.insert(all.end(), p.begin(), p.end());
+  QStringList sel;
+  for (const QString& f : fields_) sel << quoteName(f);
+  Q_UNUSED(sel);
+  const QString sql = QStringLiteral("SELECT n FROM (SELECT ROW_NUMBER() OVER () - 1 AS n, * FROM (") + sql_ +
+                      QStringLiteral(")) WHERE ") + cond +
+                      (step > 0 ? QStringLiteral(" AND n >= %1 ORDER BY n LIMIT 1").arg(start)
+                                : QStringLiteral(" AND n <= %1 ORDER BY n DESC LIMIT 1").arg(start));
+  const QVariant v = db_->scalar(sql, all);
+  return v.isValid() ? v.toInt() : -1;
+}
+
+bool Recordset::findFirst(const Criteria& criteria) {
+  const int hit = findFrom(0, 1, criteria);
+  noMatch_ = hit < 0;
+  if (!noMatch_) {
+    pos_ = hit;
+    deletedCurrent_ = false;
+  }
+  return !noMatch_;
+}
+
+bool Recordset::findNext(const Criteria& criteria) {
+  const int hit = findFrom(deletedCurrent_ ? pos_ : pos_ + 1, 1, criteria);
+  noMatch_ = hit < 0;
+  if (!noMatch_) {
+    pos_ = hit;
+    deletedCurrent_ = false;
+  }
+  return !noMatch_;
+}
+
+bool Recordset::findLast(const Criteria& criteria) {
+  const int hit = findFrom(count_ - 1, -1, criteria);
+  noMatch_ = hit < 0;
+  if (!noMatch_) {
+    pos_ = hit;
+    deletedCurrent_ = false;
+  }
+  return !noMatch_;
+}
+
+void Recordset::addNew() {
+  if (!updatable_) throw StoreError(errNotUpdatable, QStringLiteral("Database or object is read-only."));
+  buffer_.assign(fields_.size(), QVariant());
+  dirty_.assign(fields_.size(), false);
+  editMode_ = EditMode::Add;
+}
+
+void Recordset::edit() {
+  if (!updatable_) throw StoreError(errNotUpdatable, QStringLiteral("Database or object is read-only."));
+  ensureCurrent();
+  buffer_ = row_;
+  dirty_.assign(fields_.size(), false);
+  editMode_ = EditMode::Edit;
+}
+
+void Recordset::cancelUpdate() {
+  editMode_ = EditMode::None;
+  buffer_.clear();
+  dirty_.clear();
+}
+
+void Recordset::update() {
+  if (editMode_ == EditMode::None)
+    throw StoreError(errUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+  const EditMode mode = editMode_;
+  QStringList names;
+  Params p;
+  for (int i = 0; i < fields_.size(); ++i) {
+    if (!dirty_[size_t(i)]) continue;
+    names << quoteName(fields_[i]);
+    p.push_back(buffer_[size_t(i)]);
+  }
+  if (mode == EditMode::Add) {
+    QString sql;
+    if (names.isEmpty()) {
+      sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteName(table_));
+    } else {
+      QStringList marks;
+      for (int i = 0; i < names.size(); ++i) marks << QStringLiteral("?");
+      sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quoteName(table_), names.join(','), marks.join(','));
+    }
+    db_->execute(sql, p);
+    keys_.push_back(sqlite3_last_insert_rowid(db_->handle()));
+    ++count_;
+    if (pos_ < 0) pos_ = 0;
+  } else {
+    if (!names.isEmpty()) {
+      QStringList sets;
+      for (const QString& n : names) sets << n + QStringLiteral("=?");
+      p.push_back(keys_[size_t(pos_)]);
+      db_->execute(QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(quoteName(table_), sets.join(',')), p);
+    }
+  }
+  editMode_ = EditMode::None;
+  buffer_.clear();
+  dirty_.clear();
+  cached_ = false;
+}
+
+void Recordset::deleteCurrent() {
+  if (!updatable_) throw StoreError(errNotUpdatable, QStringLiteral("Database or object is read-only."));
+  if (deletedCurrent_ || pos_ < 0 || pos_ >= count_)
+    throw StoreError(errNoCurrentRecord, QStringLiteral("No current record."));
+  db_->execute(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quoteName(table_)), {keys_[size_t(pos_)]});
+  keys_.erase(keys_.begin() + pos_);
+  --count_;
+  deletedCurrent_ = true;
+  cached_ = false;
+}
+
+}  // namespace store

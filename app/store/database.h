@@ -1,0 +1,240 @@
+// A small database layer over the SQLite C API: databases, recordsets
+// (updatable dynasets and read-only snapshots), find, add / edit / update /
+// delete, statements with bound values, ATTACH, transactions, compaction and
+// repair. Table and field names come only from the program's own lists;
+// every value travels as a bound parameter.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace store {
+
+// Error numbers that callers test for.
+enum ErrorNumber {
+  errNoCurrentRecord = 3021,
+  errFileNotFound = 3024,
+  errNotValidPassword = 3031,
+  errNoSuchTable = 3078,
+  errItemNotFound = 3265,
+  errNotUpdatable = 3027,
+  errUpdateWithoutEdit = 3020,
+  errGeneric = 3000,
+};
+
+class StoreError : public std::runtime_error {
+ public:
+  StoreError(int number, const QString& description)
+      : std::runtime_error(description.toStdString()), number_(number), description_(description) {}
+  int number() const { return number_; }
+  const QString& description() const { return description_; }
+
+ private:
+  int number_;
+  QString description_;
+};
+
+using Params = std::vector<QVariant>;
+
+class Database;
+class Recordset;
+
+// Quotes a name from the program's own lists as an SQL identifier.
+QString quoteName(const QString& name);
+
+enum class RecordsetType { Dynaset, Snapshot };
+
+// A criterion of FindFirst / FindNext: field compared with a bound value.
+// Text compares by the column's own rule (the customer tables ignore case).
+struct Criterion {
+  QString field;
+  QVariant value;
+  QString op = QStringLiteral("=");  // "=", "<>", "<", "<=", ">", ">=", "LIKE"
+};
+using Criteria = std::vector<Criterion>;
+
+class Database : public std::enable_shared_from_this<Database> {
+ public:
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  // Opens an existing database file. A non-empty password must match the one
+  // the file was protected with; a protected file refuses a wrong or empty one.
+  static std::shared_ptr<Database> open(const QString& path, const QString& password = QString(),
+                                        bool readOnly = false);
+  // Creates a new, empty database file (refuses an existing one).
+  static std::shared_ptr<Database> create(const QString& path, const QString& password = QString());
+
+  const QString& path() const { return path_; }
+  bool isOpen() const { return db_ != nullptr; }
+  void close();
+
+  // Runs one statement; returns the number of rows changed.
+  int execute(const QString& sql, const Params& params = {});
+  // The first column of the first row, or an invalid QVariant when none.
+  QVariant scalar(const QString& sql, const Params& params = {});
+
+  bool tableExists(const QString& table, const QString& schema = QStringLiteral("main"));
+  QStringList tableNames(const QString& schema = QStringLiteral("main"));
+  QStringList fieldNames(const QString& table, const QString& schema = QStringLiteral("main"));
+
+  // Recordset on a whole table, optionally filtered and ordered.
+  std::unique_ptr<Recordset> openTable(const QString& table, RecordsetType type = RecordsetType::Dynaset,
+                                       const QString& where = QString(), const Params& params = {},
+                                       const QString& orderBy = QString());
+  // Read-only recordset on any SELECT statement.
+  std::unique_ptr<Recordset> openQuery(const QString& sql, const Params& params = {});
+
+  void attach(const QString& path, const QString& alias);
+  void detach(const QString& alias);
+
+  void beginTransaction();
+  void commit();
+  void rollback();
+  bool inTransaction() const;
+
+  // Writes a compacted copy of the whole database to a new file.
+  void compactTo(const QString& destPath);
+  // Checks the file; returns true when it is sound. A damaged file is rebuilt
+  // from what can still be read (destPath receives the rebuilt copy).
+  static bool repair(const QString& path, const QString& destPath, QString* report = nullptr);
+
+  sqlite3* handle() const { return db_; }
+  void check(int rc, const QString& what = QString()) const;
+  [[noreturn]] void raise(const QString& what = QString()) const;
+
+  // Protects the file with a password (stored as a one-way hash).
+  void setPassword(const QString& password);
+
+ private:
+  Database() = default;
+  void openFile(const QString& path, int flags);
+  QString path_;
+  sqlite3* db_ = nullptr;
+};
+
+using DatabasePtr = std::shared_ptr<Database>;
+
+// RAII transaction: rolls back unless commit() was called.
+class Transaction {
+ public:
+  explicit Transaction(Database& db) : db_(db) { db_.beginTransaction(); }
+  ~Transaction() {
+    if (!done_) {
+      try { db_.rollback(); } catch (...) {}
+    }
+  }
+  void commit() { db_.commit(); done_ = true; }
+
+ private:
+  Database& db_;
+  bool done_ = false;
+};
+
+// A recordset keeps only the row ids of its rows (table recordsets) or a
+// cursor on its statement (query recordsets); field values are fetched for the
+// current row only.
+class Recordset {
+ public:
+  ~Recordset();
+  Recordset(const Recordset&) = delete;
+  Recordset& operator=(const Recordset&) = delete;
+
+  bool isUpdatable() const { return updatable_; }
+  bool BOF() const { return pos_ < 0 || count_ == 0; }
+  bool EOF_() const { return pos_ >= count_ || count_ == 0; }
+  bool eof() const { return EOF_(); }
+  bool bof() const { return BOF(); }
+  int recordCount() const { return count_; }
+  int absolutePosition() const { return (pos_ >= 0 && pos_ < count_) ? pos_ : -1; }
+  void setAbsolutePosition(int pos);
+
+  void moveFirst();
+  void moveLast();
+  void moveNext();
+  void movePrevious();
+
+  int fieldCount() const { return int(fields_.size()); }
+  QString fieldName(int index) const { return fields_.value(index); }
+  const QStringList& fieldNames() const { return fields_; }
+  int fieldIndex(const QString& name) const;  // -1 when missing
+
+  // Values of the current row (or of the edit buffer during AddNew / Edit).
+  QVariant value(int index) const;
+  QVariant value(const QString& name) const;
+  // Text of a field: "" for Null.
+  QString text(int index) const { return value(index).toString(); }
+  QString text(const QString& name) const { return value(name).toString(); }
+  void setValue(int index, const QVariant& v);
+  void setValue(const QString& name, const QVariant& v);
+
+  // Criteria search from the first row (FindFirst) or after the current row.
+  bool findFirst(const Criteria& criteria);
+  bool findNext(const Criteria& criteria);
+  bool findLast(const Criteria& criteria);
+  bool noMatch() const { return noMatch_; }
+
+  void addNew();
+  void edit();
+  void update();
+  void cancelUpdate();
+  void deleteCurrent();
+  bool editing() const { return editMode_ != EditMode::None; }
+
+  // Runs the query again, keeping nothing of the old rows.
+  void requery();
+  void close();
+  const QString& table() const { return table_; }
+
+ private:
+  friend class Database;
+  enum class EditMode { None, Add, Edit };
+  Recordset() = default;
+  void loadKeys();
+  void fetchCurrent() const;
+  void ensureCurrent() const;
+  void resetCursor() const;
+  void stepCursorTo(int pos) const;
+  int findFrom(int start, int step, const Criteria& criteria);
+  QString criteriaSql(const Criteria& criteria, Params& params) const;
+
+  DatabasePtr db_;
+  QString table_;    // table recordsets
+  QString where_;
+  Params params_;
+  QString orderBy_;
+  QString sql_;      // query recordsets
+  bool updatable_ = false;
+  QStringList fields_;
+  std::vector<qint64> keys_;   // table recordsets: row ids in order
+  int count_ = 0;
+  int pos_ = -1;
+  bool deletedCurrent_ = false;  // the current row was deleted: no current record
+
+  mutable sqlite3_stmt* cursor_ = nullptr;  // query recordsets
+  mutable int cursorPos_ = -1;
+  mutable bool cached_ = false;
+  mutable int cachedPos_ = -2;
+  mutable std::vector<QVariant> row_;
+  std::vector<QVariant> buffer_;
+  std::vector<bool> dirty_;
+  EditMode editMode_ = EditMode::None;
+  bool noMatch_ = true;
+};
+
+// Value helpers for the customer tables.
+// A blank text is stored as one space; readers trim what they read.
+QVariant blankAsSpace(const QString& text);
+// A page title is stored as Null when blank.
+QVariant nullIfBlank(const QString& text);
+
+}  // namespace store

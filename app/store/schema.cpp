@@ -1,0 +1,140 @@
+#include "app/store/schema.h"
+
+#include <QStringList>
+
+namespace store {
+
+namespace {
+using K = ColumnKind;
+
+std::vector<TableDef> makeTables() {
+  return {
+      {"Masters",
+       {{"InstrumentNumber", K::Text}, {"CalibrationItem", K::Text}, {"ReferenceSTD", K::Text},
+        {"Procedure", K::Text}, {"MeasurementUnit", K::Text}, {"MeasurementWidthMin", K::Text},
+        {"MeasurementWidthMax", K::Text}, {"CalibrationFrequency", K::Text}, {"LastTest", K::Text},
+        {"Status", K::Text}, {"MasterMemo", K::Memo}},
+       0},
+      {"FixedGauges",
+       {{"FixedGaugeNum", K::Text}, {"Department", K::Text}, {"User", K::Text}, {"CalibrationItem", K::Text},
+        {"Procedure", K::Text}, {"ReferenceSTD", K::Text}, {"MeasurementUnit", K::Text},
+        {"CalibrationFrequency", K::Integer}, {"NominalMeasurement", K::Text}, {"GoDimensionsMax", K::Text},
+        {"GoDimensionsMin", K::Text}, {"NoGoDimensionsMax", K::Text}, {"NoGoDimensionsMin", K::Text},
+        {"GaugeMemo", K::Memo}, {"GaugeDate", K::Text}, {"Status", K::Text}},
+       0},
+      {"GaugeSave",
+       {{"FixedGaugeNum", K::Text}, {"GridNum", K::Integer}, {"Date", K::Text}, {"LeadGo", K::Text},
+        {"LeadNoGo", K::Text}, {"CentreGo", K::Text}, {"CentreNoGo", K::Text}, {"TrailGo", K::Text},
+        {"TrailNoGo", K::Text}},
+       0},
+      {"Instruments",
+       {{"InstrumentType", K::Text}, {"InstrumentNum", K::Text}, {"DataFormat", K::Text},
+        {"InstrumentMake", K::Text}, {"Procedure", K::Text}, {"Department", K::Text}, {"User", K::Text},
+        {"Standards", K::Text}, {"CalibrationFrequency", K::Text}, {"InstrumentMemo", K::Memo},
+        {"InstDate", K::Text}, {"Status", K::Text}},
+       1},
+      {"InstrumentSave",
+       {{"InstrumentNum", K::Text}, {"Page", K::Integer}, {"PageName", K::Text}, {"GridNum", K::Integer},
+        {"Date", K::Text}, {"One", K::Double}, {"Two", K::Double}, {"Three", K::Double}, {"Four", K::Double},
+        {"Five", K::Double}, {"Mean", K::Double}, {"Range", K::Double}},
+       0},
+      {"DataFormats",
+       {{"FormatDescription", K::Text}, {"AccuracyClass", K::Text}, {"GraphRangeMean", K::Text},
+        {"GraphRangeRange", K::Text}}},
+      {"InstrumentTypes",
+       {{"InstrumentName", K::Text}, {"Dimensions", K::Text}, {"UnitType", K::Text},
+        {"MeasurementWidthMin", K::Text}, {"MeasurementWidthMax", K::Text}, {"1stNomSTD", K::Text},
+        {"2ndNomSTD", K::Text}, {"3rdNomSTD", K::Text}, {"4thNomSTD", K::Text}, {"5thNomSTD", K::Text}}},
+      {"MeasurementUnits", {{"Unit", K::Text}}},
+      {"Standards", {{"Standards", K::Text}}},
+      {"Status", {{"Status", K::Text}}},
+      {"Deps", {{"Departments", K::Text}}},
+      {"Users", {{"Users", K::Text}}},
+      {"InstrumentMake", {{"Make", K::Text}}},
+      {"Calibration", {{"CalItem", K::Text}}},
+      {"RRList",
+       {{"Instrument", K::Text}, {"Trials", K::Integer}, {"Operators", K::Integer}, {"Sig", K::Text},
+        {"RRDate", K::Text}}},
+      {"RRDetails",
+       {{"Instrument", K::Text}, {"Operator", K::Integer}, {"OName", K::Text}, {"Trial", K::Integer},
+        {"Value1", K::Text}, {"Value2", K::Text}, {"Value3", K::Text}, {"Value4", K::Text}, {"Value5", K::Text},
+        {"Value6", K::Text}, {"Value7", K::Text}, {"Value8", K::Text}, {"Value9", K::Text},
+        {"Value10", K::Text}}},
+  };
+}
+
+const char* kindSql(ColumnKind k) {
+  switch (k) {
+    case K::Text:
+    case K::Memo: return "TEXT COLLATE NOCASE";
+    case K::Integer: return "INTEGER";
+    case K::Double: return "REAL";
+  }
+  return "TEXT";
+}
+}  // namespace
+
+const std::vector<TableDef>& customerTables() {
+  static const std::vector<TableDef> tables = makeTables();
+  return tables;
+}
+
+bool isCreatedByProgram(const QString& table) {
+  static const QStringList own = {"Calibration", "InstrumentMake", "RRList", "RRDetails"};
+  return own.contains(table, Qt::CaseInsensitive);
+}
+
+const std::vector<TableDef>& templateTables() {
+  static const std::vector<TableDef> tables = [] {
+    std::vector<TableDef> out;
+    for (const TableDef& t : customerTables())
+      if (!isCreatedByProgram(QString::fromLatin1(t.name))) out.push_back(t);
+    return out;
+  }();
+  return tables;
+}
+
+const TableDef* findTable(const QString& name) {
+  for (const TableDef& t : customerTables())
+    if (name.compare(QLatin1String(t.name), Qt::CaseInsensitive) == 0) return &t;
+  return nullptr;
+}
+
+QString createTableSql(const TableDef& table, const QString& schema) {
+  QStringList cols;
+  for (const ColumnDef& c : table.columns)
+    cols << quoteName(QString::fromLatin1(c.name)) + QLatin1Char(' ') + QLatin1String(kindSql(c.kind));
+  return QStringLiteral("CREATE TABLE %1.%2 (%3)")
+      .arg(quoteName(schema), quoteName(QString::fromLatin1(table.name)), cols.join(QStringLiteral(", ")));
+}
+
+void createTable(Database& db, const TableDef& table, const QString& schema) {
+  db.execute(createTableSql(table, schema));
+}
+
+void createIndexes(Database& db, const QString& schema) {
+  for (const TableDef& t : customerTables()) {
+    if (t.keyColumn < 0) continue;
+    const QString table = QString::fromLatin1(t.name);
+    if (!db.tableExists(table, schema)) continue;
+    const QString col = QString::fromLatin1(t.columns[size_t(t.keyColumn)].name);
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1.%2 ON %3 (%4)")
+                   .arg(quoteName(schema), quoteName(QStringLiteral("ix") + table), quoteName(table), quoteName(col)));
+  }
+}
+
+void createTemplate(const QString& path) {
+  DatabasePtr db = Database::create(path);
+  Transaction tx(*db);
+  for (const TableDef& t : templateTables()) createTable(*db, t);
+  createIndexes(*db);
+  tx.commit();
+}
+
+void createPasswordDatabase(const QString& path, const QString& password) {
+  DatabasePtr db = Database::create(path, password);
+  db->execute(QStringLiteral("CREATE TABLE \"Passwords\" (\"User\" TEXT COLLATE NOCASE, "
+                             "\"Password\" TEXT, \"Level\" TEXT COLLATE NOCASE)"));
+}
+
+}  // namespace store

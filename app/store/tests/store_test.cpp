@@ -1,0 +1,164 @@
+#include "app/store/database.h"
+#include "app/store/schema.h"
+#include "tests/support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace store;
+
+namespace {
+
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = testenv::scratch();
+    path_ = dir_->filePath("c.mdb");
+    createTemplate(path_);
+    db_ = Database::open(path_);
+  }
+  std::unique_ptr<QTemporaryDir> dir_;
+  QString path_;
+  DatabasePtr db_;
+};
+
+TEST_F(StoreTest, TemplateKeepsColumnOrderOfEveryTable) {
+  for (const TableDef& t : templateTables()) {
+    QStringList expected;
+    for (const ColumnDef& c : t.columns) expected << c.name;
+    EXPECT_EQ(db_->fieldNames(t.name), expected) << t.name;
+  }
+  for (const char* own : {"Calibration", "InstrumentMake", "RRList", "RRDetails"})
+    EXPECT_FALSE(db_->tableExists(own)) << own;
+}
+
+TEST_F(StoreTest, SearchesIgnoreCaseAndQuotesRoundTrip) {
+  auto rs = db_->openTable("MeasurementUnits");
+  for (const QString& v : {QString("MM"), QString("in"), QString("O'Brien's \"gauge\"")}) {
+    rs->addNew();
+    rs->setValue("Unit", v);
+    rs->update();
+  }
+  EXPECT_EQ(rs->recordCount(), 3);
+  EXPECT_TRUE(rs->findFirst({{"Unit", "mm"}}));
+  EXPECT_EQ(rs->text(0), "MM");
+  ASSERT_TRUE(rs->findFirst({{"Unit", "o'brien's \"GAUGE\""}}));
+  EXPECT_EQ(rs->text("Unit"), "O'Brien's \"gauge\"");
+  rs->edit();
+  rs->setValue(0, "it's");
+  rs->update();
+  EXPECT_EQ(db_->scalar("SELECT COUNT(*) FROM MeasurementUnits WHERE Unit = ?", {"IT'S"}).toInt(), 1);
+  auto q = db_->openQuery("SELECT Unit FROM MeasurementUnits WHERE Unit LIKE ? ORDER BY Unit", {"%'%"});
+  EXPECT_EQ(q->recordCount(), 1);
+  EXPECT_EQ(q->text(0), "it's");
+  ASSERT_TRUE(rs->findFirst({{"Unit", "it's"}}));
+  rs->deleteCurrent();
+  EXPECT_THROW(rs->value(0), StoreError);
+  EXPECT_EQ(db_->scalar("SELECT COUNT(*) FROM MeasurementUnits").toInt(), 2);
+  EXPECT_FALSE(rs->findFirst({{"Unit", "x'); DROP TABLE Masters; --"}}));
+  EXPECT_TRUE(rs->noMatch());
+  EXPECT_TRUE(db_->tableExists("Masters"));
+}
+
+TEST_F(StoreTest, BlankTextIsOneSpaceAndBlankPageNameIsNull) {
+  auto rs = db_->openTable("InstrumentSave");
+  rs->addNew();
+  rs->setValue("InstrumentNum", blankAsSpace("  "));
+  rs->setValue("PageName", nullIfBlank(" "));
+  rs->setValue("Page", 1);
+  rs->update();
+  rs->moveFirst();
+  EXPECT_EQ(rs->text("InstrumentNum"), " ");
+  EXPECT_TRUE(rs->value("PageName").isNull());
+}
+
+TEST_F(StoreTest, NavigationDeleteAndMovesFollowDaoRules) {
+  for (int i = 1; i <= 5; ++i)
+    db_->execute("INSERT INTO GaugeSave (FixedGaugeNum, GridNum) VALUES (?, ?)", {QString("G%1").arg(i % 2), i});
+  auto rs = db_->openTable("GaugeSave", RecordsetType::Dynaset, "FixedGaugeNum = ?", {"g1"}, "GridNum DESC");
+  ASSERT_EQ(rs->recordCount(), 3);
+  EXPECT_EQ(rs->value("GridNum").toInt(), 5);
+  rs->moveNext();
+  rs->deleteCurrent();  // GridNum 3
+  rs->moveNext();
+  EXPECT_EQ(rs->value("GridNum").toInt(), 1);
+  rs->moveNext();
+  EXPECT_TRUE(rs->eof());
+  EXPECT_THROW(rs->moveNext(), StoreError);
+  rs->moveLast();
+  rs->movePrevious();
+  EXPECT_EQ(rs->value(1).toInt(), 5);
+  rs->movePrevious();
+  EXPECT_TRUE(rs->bof());
+  auto snap = db_->openTable("GaugeSave", RecordsetType::Snapshot);
+  EXPECT_THROW(snap->addNew(), StoreError);
+  EXPECT_EQ(snap->recordCount(), 4);
+}
+
+TEST_F(StoreTest, QueryRecordsetsFindAndStep) {
+  for (int i = 0; i < 10; ++i)
+    db_->execute("INSERT INTO Masters (InstrumentNumber, CalibrationFrequency) VALUES (?, ?)",
+                 {QString("M%1").arg(i), i % 3 == 0 ? "99" : "12"});
+  auto q = db_->openQuery("SELECT InstrumentNumber FROM Masters WHERE CalibrationFrequency = ? ORDER BY InstrumentNumber DESC",
+                          {"99"});
+  EXPECT_EQ(q->recordCount(), 4);
+  EXPECT_EQ(q->text(0), "M9");
+  q->moveLast();
+  EXPECT_EQ(q->text(0), "M0");
+  q->moveFirst();
+  EXPECT_TRUE(q->findNext({{"InstrumentNumber", "m3"}}));
+  EXPECT_EQ(q->absolutePosition(), 2);
+  EXPECT_EQ(q->text(0), "M3");
+}
+
+TEST_F(StoreTest, AttachTransactionsAndErrors) {
+  const QString other = dir_->filePath("arc.mdb");
+  createTemplate(other);
+  db_->execute("INSERT INTO Masters (InstrumentNumber) VALUES (?)", {"A'1"});
+  db_->attach(other, "arc");
+  {
+    Transaction tx(*db_);
+    db_->execute("INSERT INTO arc.Masters SELECT * FROM Masters");
+    db_->execute("DELETE FROM Masters");
+  }  // rolled back
+  EXPECT_EQ(db_->scalar("SELECT COUNT(*) FROM Masters").toInt(), 1);
+  EXPECT_EQ(db_->scalar("SELECT COUNT(*) FROM arc.Masters").toInt(), 0);
+  db_->detach("arc");
+  try {
+    db_->openTable("Calibration", RecordsetType::Snapshot);
+    FAIL();
+  } catch (const StoreError& e) {
+    EXPECT_EQ(e.number(), errNoSuchTable);
+  }
+  EXPECT_THROW(Database::open(dir_->filePath("missing.mdb")), StoreError);
+}
+
+TEST_F(StoreTest, PasswordDatabaseNeedsItsPassword) {
+  const QString p = dir_->filePath("pw.dat");
+  createPasswordDatabase(p, "secret");
+  EXPECT_NO_THROW(Database::open(p, "secret"));
+  for (const QString& wrong : {QString(), QString("Secret"), QString("x")}) {
+    try {
+      Database::open(p, wrong);
+      FAIL() << wrong.toStdString();
+    } catch (const StoreError& e) {
+      EXPECT_EQ(e.number(), errNotValidPassword);
+    }
+  }
+  EXPECT_EQ(Database::open(p, "secret")->fieldNames("Passwords"), QStringList({"User", "Password", "Level"}));
+}
+
+TEST_F(StoreTest, CompactAndRepairKeepRows) {
+  db_->execute("INSERT INTO Standards VALUES (?)", {"ISO 1"});
+  const QString out = dir_->filePath("Lenk.mdb");
+  db_->compactTo(out);
+  EXPECT_EQ(Database::open(out)->scalar("SELECT Standards FROM Standards").toString(), "ISO 1");
+  db_->close();
+  const QString fixed = dir_->filePath("fixed.mdb");
+  QString report;
+  EXPECT_TRUE(Database::repair(path_, fixed, &report));
+  EXPECT_EQ(report, "ok");
+  EXPECT_EQ(Database::open(fixed)->scalar("SELECT COUNT(*) FROM Standards").toInt(), 1);
+}
+
+}  // namespace

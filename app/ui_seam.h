@@ -1,0 +1,89 @@
+// Message boxes and modal windows. Every box and every modal window of the
+// program goes through here, so that tests can answer them without blocking.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+namespace vel {
+
+// Button sets, icons and default buttons of a message box (combine with |).
+enum MsgStyle {
+  vbOKOnly = 0,
+  vbOKCancel = 1,
+  vbAbortRetryIgnore = 2,
+  vbYesNoCancel = 3,
+  vbYesNo = 4,
+  vbRetryCancel = 5,
+  vbCritical = 16,
+  vbQuestion = 32,
+  vbExclamation = 48,
+  vbInformation = 64,
+  vbDefaultButton1 = 0,
+  vbDefaultButton2 = 256,
+  vbDefaultButton3 = 512,
+};
+
+// The button a message box was closed with.
+enum MsgResult { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5, vbYes = 6, vbNo = 7 };
+
+// The title a box gets when it has none of its own.
+inline const char* const kAppTitle = "Veltranor";
+
+// Shows a message box and returns the button pressed. An empty title gives
+// the program's own title.
+int MsgBox(const QString& prompt, int style = vbOKOnly, const QString& title = QString());
+
+// The box of a trapped error: number, a line break, description.
+QString errorText(int number, const QString& description);
+
+// Shows a window modally and returns its result (QDialog::Accepted / Rejected
+// for dialogs, 0 for other windows once they have closed).
+int ShowModal(QWidget* window);
+
+namespace seam {
+
+struct ShownMessage {
+  QString prompt;
+  int style = 0;
+  QString title;  // as shown (the program's title when none was given)
+  int answer = 0;
+};
+
+// While scripted, no box or modal window is really shown: boxes answer from
+// the queue (or with their default button when it is empty) and modal windows
+// go to the modal handler (or are shown without blocking and closed at once).
+void setScripted(bool on);
+bool scripted();
+
+void queueAnswer(int answer);
+void clearAnswers();
+const QList<ShownMessage>& shown();
+void clearShown();
+// The last message shown, or an empty one.
+ShownMessage last();
+
+// Called instead of running a modal window's loop; the handler may work the
+// window (click its buttons, fill its boxes) and returns the result.
+using ModalHandler = std::function<int(QWidget*)>;
+// Handlers stack per window object name: the first handler for a name wins,
+// an empty name matches any window.
+void pushModalHandler(const QString& objectName, ModalHandler handler);
+void clearModalHandlers();
+// The object names of the modal windows shown, in order.
+const QStringList& shownModals();
+
+// Progress dialogs (file copies) report Cancel at their first step while set.
+void setCancelProgress(bool on);
+bool cancelProgress();
+
+// Resets everything above (answers, shown lists, handlers).
+void reset();
+
+}  // namespace seam
+}  // namespace vel

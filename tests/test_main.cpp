@@ -1,0 +1,14 @@
+// Test entry point: a headless application with every message box and modal
+// window scripted, and the program folder and settings in a scratch folder.
+#include "tests/support/test_env.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+  testenv::prepareEnvironment();
+  QApplication app(argc, argv);
+  testenv::afterApplication();
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
