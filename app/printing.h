@@ -1,0 +1,108 @@
+// The printer as the windows use it: a page in twips with a current position,
+// a font, text, lines, boxes and pictures, new pages, the end of the document
+// or its abandonment. One real implementation (the default printer, or a PDF
+// file when no printer is installed) and one that records for tests.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace vel {
+
+struct PrintFont {
+  QString name = QStringLiteral("Arial");
+  double size = 10;  // points
+  bool bold = false;
+  bool italic = false;
+  bool underline = false;
+};
+
+class PrinterDevice {
+ public:
+  virtual ~PrinterDevice() = default;
+
+  // Printable page size in twips.
+  virtual double scaleWidth() const = 0;
+  virtual double scaleHeight() const = 0;
+
+  double currentX = 0;  // twips
+  double currentY = 0;
+  PrintFont font;
+  int drawWidth = 1;           // pixels
+  quint32 foreColor = 0;       // &H00BBGGRR&
+
+  // Prints text at the current position. With newLine the position goes to
+  // the start of the next line (x 0, y + text height); without it, x moves on
+  // by the text's width (a trailing ";" in a print statement).
+  virtual void print(const QString& text, bool newLine = true) = 0;
+  virtual double textWidth(const QString& text) const = 0;   // twips, current font
+  virtual double textHeight(const QString& text = QStringLiteral("Ag")) const = 0;
+  virtual void line(double x1, double y1, double x2, double y2) = 0;  // current fore colour and width
+  virtual void box(double x1, double y1, double x2, double y2, bool filled, quint32 color) = 0;
+  virtual void paintPicture(const QImage& picture, double x, double y, double width = -1, double height = -1) = 0;
+  virtual void newPage() = 0;
+  virtual void endDoc() = 0;   // finishes and sends the document
+  virtual void killDoc() = 0;  // abandons the document
+  virtual int page() const = 0;  // page number, from 1
+
+  // Where the last document went: the printer's name or the PDF file.
+  virtual QString destination() const = 0;
+};
+
+// One recorded printer operation.
+struct PrintOp {
+  enum Kind { Text, Line, Box, Picture, NewPage, EndDoc, KillDoc } kind;
+  double x = 0, y = 0, x2 = 0, y2 = 0;
+  QString text;
+  PrintFont font;
+  int page = 1;
+};
+
+// Records every operation; text metrics are fixed so that layouts are
+// predictable: a character is 120 twips wide at 10 points (scaled with the
+// size), a line 240 twips high at 10 points.
+class RecordingPrinter : public PrinterDevice {
+ public:
+  double scaleWidth() const override { return pageWidth; }
+  double scaleHeight() const override { return pageHeight; }
+  void print(const QString& text, bool newLine = true) override;
+  double textWidth(const QString& text) const override;
+  double textHeight(const QString& text = QStringLiteral("Ag")) const override;
+  void line(double x1, double y1, double x2, double y2) override;
+  void box(double x1, double y1, double x2, double y2, bool filled, quint32 color) override;
+  void paintPicture(const QImage& picture, double x, double y, double width = -1, double height = -1) override;
+  void newPage() override;
+  void endDoc() override;
+  void killDoc() override;
+  int page() const override { return page_; }
+  QString destination() const override { return QStringLiteral("recording"); }
+
+  // The texts printed, in order; and those of one page.
+  QStringList texts() const;
+  QStringList pageTexts(int page) const;
+  int pagesEnded() const;  // documents finished with endDoc
+  bool killed() const;
+
+  QList<PrintOp> ops;
+  double pageWidth = 11906 - 2 * 360;  // A4 less margins, twips
+  double pageHeight = 16838 - 2 * 360;
+
+ private:
+  int page_ = 1;
+};
+
+// The printer in use. By default a printer on the system's default printer,
+// or writing a PDF file into the settings' PdfFolder when none is installed.
+PrinterDevice& Printer();
+// Tests put their own printer in place (nullptr restores the default).
+void setPrinter(std::shared_ptr<PrinterDevice> printer);
+// A fresh default printer (for a new document).
+std::shared_ptr<PrinterDevice> makeDefaultPrinter();
+
+}  // namespace vel
