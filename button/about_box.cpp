@@ -1,13 +1,13 @@
 #include "button/about_box.h"
 
-#include "app/textfmt.h"
-#include "button/colors.h"
-
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
+
+#include "app/textfmt.h"
+#include "button/colors.h"
 
 namespace vel {
 
@@ -38,8 +38,10 @@ AboutBox::AboutBox(QWidget* parent)
 }
 
 void AboutBox::mousePressEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton) accept();
-  else QDialog::mousePressEvent(e);
+  if (e->button() == Qt::LeftButton)
+    accept();
+  else
+    QDialog::mousePressEvent(e);
 }
 
 bool AboutBox::eventFilter(QObject* watched, QEvent* e) {

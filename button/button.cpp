@@ -1,13 +1,5 @@
 #include "button/button.h"
 
-#include "app/textfmt.h"
-#include "app/ui_seam.h"
-#include "button/about_box.h"
-#include "button/button_geometry.h"
-#include "button/gradient.h"
-#include "button/sound.h"
-#include "button/tooltip_window.h"
-
 #include <QApplication>
 #include <QBuffer>
 #include <QCursor>
@@ -17,6 +9,14 @@
 #include <QPainter>
 #include <QScreen>
 #include <QShortcut>
+
+#include "app/textfmt.h"
+#include "app/ui_seam.h"
+#include "button/about_box.h"
+#include "button/button_geometry.h"
+#include "button/gradient.h"
+#include "button/sound.h"
+#include "button/tooltip_window.h"
 
 namespace vel {
 
@@ -43,55 +43,35 @@ int vbShift(Qt::KeyboardModifiers m) {
   return r;
 }
 
+// The key codes of the keys that are not letters, digits or function keys.
+constexpr std::pair<int, int> kKeyCodes[] = {
+    {Qt::Key_Backspace, 8}, {Qt::Key_Tab, 9},       {Qt::Key_Backtab, 9},   {Qt::Key_Return, 13},
+    {Qt::Key_Enter, 13},    {Qt::Key_Shift, 16},    {Qt::Key_Control, 17},  {Qt::Key_Alt, 18},
+    {Qt::Key_Pause, 19},    {Qt::Key_CapsLock, 20}, {Qt::Key_Escape, 27},   {Qt::Key_Space, 32},
+    {Qt::Key_PageUp, 33},   {Qt::Key_PageDown, 34}, {Qt::Key_End, 35},      {Qt::Key_Home, 36},
+    {Qt::Key_Left, 37},     {Qt::Key_Up, 38},       {Qt::Key_Right, 39},    {Qt::Key_Down, 40},
+    {Qt::Key_Insert, 45},   {Qt::Key_Delete, 46},   {Qt::Key_NumLock, 144}, {Qt::Key_ScrollLock, 145},
+};
+
 // The key code of a key as the keyboard events carry it.
 int vbKeyCode(int key) {
   if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) return key;
   if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 112 + (key - Qt::Key_F1);
-  switch (key) {
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab: case Qt::Key_Backtab: return 9;
-    case Qt::Key_Return: case Qt::Key_Enter: return 13;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
-    case Qt::Key_Pause: return 19;
-    case Qt::Key_CapsLock: return 20;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    case Qt::Key_NumLock: return 144;
-    case Qt::Key_ScrollLock: return 145;
-    default: return key < 256 ? key : 0;
-  }
+  for (const auto& [qt, code] : kKeyCodes)
+    if (qt == key) return code;
+  return key < 256 ? key : 0;
 }
 
+// The pointer shapes of MousePointer 0..15 (0: the default).
+constexpr Qt::CursorShape kPointers[16] = {
+    Qt::ArrowCursor,     Qt::ArrowCursor,   Qt::CrossCursor,     Qt::IBeamCursor,
+    Qt::ArrowCursor,     Qt::SizeAllCursor, Qt::SizeBDiagCursor, Qt::SizeVerCursor,
+    Qt::SizeFDiagCursor, Qt::SizeHorCursor, Qt::UpArrowCursor,   Qt::WaitCursor,
+    Qt::ForbiddenCursor, Qt::BusyCursor,    Qt::WhatsThisCursor, Qt::SizeAllCursor,
+};
+
 Qt::CursorShape cursorShape(int pointer) {
-  switch (pointer) {
-    case 1: return Qt::ArrowCursor;
-    case 2: return Qt::CrossCursor;
-    case 3: return Qt::IBeamCursor;
-    case 4: return Qt::ArrowCursor;
-    case 5: case 15: return Qt::SizeAllCursor;
-    case 6: return Qt::SizeBDiagCursor;
-    case 7: return Qt::SizeVerCursor;
-    case 8: return Qt::SizeFDiagCursor;
-    case 9: return Qt::SizeHorCursor;
-    case 10: return Qt::UpArrowCursor;
-    case 11: return Qt::WaitCursor;
-    case 12: return Qt::ForbiddenCursor;
-    case 13: return Qt::BusyCursor;
-    case 14: return Qt::WhatsThisCursor;
-    default: return Qt::ArrowCursor;
-  }
+  return pointer >= 0 && pointer < 16 ? kPointers[pointer] : Qt::ArrowCursor;
 }
 
 // Saved values as text.
@@ -196,6 +176,13 @@ QFont Button::hostFont() const {
 double Button::faceWidthTwips() const { return double(width()) * kTpp; }
 double Button::faceHeightTwips() const { return double(height()) * kTpp; }
 
+template <typename T>
+void Button::assign(T& field, const T& value, const char* name, Look look) {
+  field = value;
+  if (look == Look::Changes) DrawButton();
+  notify(QString::fromLatin1(name));
+}
+
 void Button::setAccessKey(const QString& key) {
   accessKey_ = key;
   if (key.isEmpty()) {
@@ -215,9 +202,7 @@ void Button::setCaption(const QString& caption) {
 }
 
 void Button::setBorderStyle(int style) {
-  borderStyle_ = checked16(style);
-  DrawButton();
-  notify(QStringLiteral("BorderStyle"));
+  assign(borderStyle_, checked16(style), "BorderStyle", Look::Changes);
 }
 
 void Button::setBackColor(quint32 color) {
@@ -227,34 +212,20 @@ void Button::setBackColor(quint32 color) {
   notify(QStringLiteral("BackColor"));
 }
 
-void Button::setForeColor(quint32 color) {
-  foreColor_ = color;
-  DrawButton();
-  notify(QStringLiteral("ForeColor"));
-}
+void Button::setForeColor(quint32 color) { assign(foreColor_, color, "ForeColor", Look::Changes); }
 
 void Button::setBorderHighlight(quint32 color) {
-  borderHighlight_ = color;
-  DrawButton();
-  notify(QStringLiteral("BorderHighlight"));
+  assign(borderHighlight_, color, "BorderHighlight", Look::Changes);
 }
 
-void Button::setBorderShadow(quint32 color) {
-  borderShadow_ = color;
-  DrawButton();
-  notify(QStringLiteral("BorderShadow"));
-}
+void Button::setBorderShadow(quint32 color) { assign(borderShadow_, color, "BorderShadow", Look::Changes); }
 
 void Button::setForeColorHigh(quint32 color) {
-  foreColorHigh_ = color;
-  DrawButton();
-  notify(QStringLiteral("ForeColorHigh"));
+  assign(foreColorHigh_, color, "ForeColorHigh", Look::Changes);
 }
 
 void Button::setForeColorShadow(quint32 color) {
-  foreColorShadow_ = color;
-  DrawButton();
-  notify(QStringLiteral("ForeColorShadow"));
+  assign(foreColorShadow_, color, "ForeColorShadow", Look::Changes);
 }
 
 void Button::setDisableDark(quint32 color) {
@@ -269,23 +240,13 @@ void Button::setDisableLight(quint32 color) {
   notify(QStringLiteral("DisableLight"));
 }
 
-void Button::setBackColor2(quint32 color) {
-  backColor2_ = color;
-  DrawButton();
-  notify(QStringLiteral("BackColor2"));
-}
+void Button::setBackColor2(quint32 color) { assign(backColor2_, color, "BackColor2", Look::Changes); }
 
 void Button::setBackColAngle(int degrees) {
-  backColAngle_ = btn::clampAngle(checked16(degrees));
-  DrawButton();
-  notify(QStringLiteral("BackColAngle"));
+  assign(backColAngle_, btn::clampAngle(checked16(degrees)), "BackColAngle", Look::Changes);
 }
 
-void Button::setBackStyle(int style) {
-  backStyle_ = checked16(style);
-  DrawButton();
-  notify(QStringLiteral("BackStyle"));
-}
+void Button::setBackStyle(int style) { assign(backStyle_, checked16(style), "BackStyle", Look::Changes); }
 
 void Button::setPicture(const QPixmap& picture) {
   imgN_ = picture;
@@ -303,62 +264,43 @@ void Button::setPicture(const QPixmap& picture) {
   DrawButton();
 }
 
-void Button::setPicX(int twips) {
-  picX_ = twips;
-  DrawButton();
-  notify(QStringLiteral("PicX"));
-}
+void Button::setPicX(int twips) { assign(picX_, twips, "PicX", Look::Changes); }
 
-void Button::setPicY(int twips) {
-  picY_ = twips;
-  DrawButton();
-  notify(QStringLiteral("PicY"));
-}
+void Button::setPicY(int twips) { assign(picY_, twips, "PicY", Look::Changes); }
 
-void Button::setPictureOver(const QPixmap& picture) {
-  imgO_ = picture;
-  notify(QStringLiteral("PictureOver"));
-}
+void Button::setPictureOver(const QPixmap& picture) { assign(imgO_, picture, "PictureOver", Look::Same); }
 
 void Button::setPictureDisabled(const QPixmap& picture) {
-  imgD_ = picture;
-  notify(QStringLiteral("PictureDisabled"));
+  assign(imgD_, picture, "PictureDisabled", Look::Same);
 }
 
 void Button::setPictureMouseDown(const QPixmap& picture) {
-  imgDown_ = picture;
-  notify(QStringLiteral("PictureMouseDown"));
+  assign(imgDown_, picture, "PictureMouseDown", Look::Same);
 }
 
 void Button::setPictureSelected(const QPixmap& picture) {
-  imgS_ = picture;
-  notify(QStringLiteral("PictureSelected"));
+  assign(imgS_, picture, "PictureSelected", Look::Same);
 }
 
 void Button::setPictureSelectedOver(const QPixmap& picture) {
-  imgSO_ = picture;
-  notify(QStringLiteral("PictureSelectedOver"));
+  assign(imgSO_, picture, "PictureSelectedOver", Look::Same);
 }
 
-void Button::setHyperLink(const QVariant& link) {
-  hyperLink_ = link;
-  notify(QStringLiteral("HyperLink"));
-}
+void Button::setHyperLink(const QVariant& link) { assign(hyperLink_, link, "HyperLink", Look::Same); }
 
 void Button::setMaskPicture(const QPixmap& picture) {
-  maskPicture_ = picture;
-  notify(QStringLiteral("MaskPicture"));
+  assign(maskPicture_, picture, "MaskPicture", Look::Same);
 }
 
-void Button::setMaskColor(quint32 color) {
-  maskColor_ = color;
-  notify(QStringLiteral("MaskColor"));
-}
+void Button::setMaskColor(quint32 color) { assign(maskColor_, color, "MaskColor", Look::Same); }
 
 void Button::applyMousePointer() {
-  if (mousePointer_ == 99 && !mouseIcon_.isNull()) setCursor(QCursor(mouseIcon_));
-  else if (mousePointer_ == 0) unsetCursor();
-  else setCursor(cursorShape(mousePointer_));
+  if (mousePointer_ == 99 && !mouseIcon_.isNull())
+    setCursor(QCursor(mouseIcon_));
+  else if (mousePointer_ == 0)
+    unsetCursor();
+  else
+    setCursor(cursorShape(mousePointer_));
 }
 
 void Button::setMousePointer(int pointer) {
@@ -374,28 +316,23 @@ void Button::setMouseIcon(const QPixmap& icon) {
 }
 
 void Button::setToolTipTextEx(const QString& text) {
-  toolTipTextEx_ = text;
-  notify(QStringLiteral("ToolTipTextEx"));
+  assign(toolTipTextEx_, text, "ToolTipTextEx", Look::Same);
 }
 
 void Button::setToolTipBackCol(quint32 color) {
-  toolTipBackCol_ = color;
-  notify(QStringLiteral("ToolTipBackCol"));
+  assign(toolTipBackCol_, color, "ToolTipBackCol", Look::Same);
 }
 
 void Button::setToolTipForeCol(quint32 color) {
-  toolTipForeCol_ = color;
-  notify(QStringLiteral("ToolTipForeCol"));
+  assign(toolTipForeCol_, color, "ToolTipForeCol", Look::Same);
 }
 
 void Button::setToolTipHighlightCol(quint32 color) {
-  toolTipHighlightCol_ = color;
-  notify(QStringLiteral("ToolTipHighlightCol"));
+  assign(toolTipHighlightCol_, color, "ToolTipHighlightCol", Look::Same);
 }
 
 void Button::setToolTipShadowCol(quint32 color) {
-  toolTipShadowCol_ = color;
-  notify(QStringLiteral("ToolTipShadowCol"));
+  assign(toolTipShadowCol_, color, "ToolTipShadowCol", Look::Same);
 }
 
 void Button::setToolTipFont(const QFont& font) {
@@ -404,40 +341,22 @@ void Button::setToolTipFont(const QFont& font) {
 }
 
 void Button::setToolTipSeconds(int seconds) {
-  toolTipSeconds_ = btn::clampSeconds(checked16(seconds));
-  notify(QStringLiteral("ToolTipSeconds"));
+  assign(toolTipSeconds_, btn::clampSeconds(checked16(seconds)), "ToolTipSeconds", Look::Same);
 }
 
 void Button::setButDescription(const QString& text) {
-  butDescription_ = text;
-  notify(QStringLiteral("ButDescription"));
+  assign(butDescription_, text, "ButDescription", Look::Same);
 }
 
-void Button::setButDscrpCtrl(const QString& name) {
-  butDscrpCtrl_ = name;
-  notify(QStringLiteral("ButDscrpCtrl"));
-}
+void Button::setButDscrpCtrl(const QString& name) { assign(butDscrpCtrl_, name, "ButDscrpCtrl", Look::Same); }
 
-void Button::setButtonType(int type) {
-  buttonType_ = checked16(type);
-  DrawButton();
-  notify(QStringLiteral("ButtonType"));
-}
+void Button::setButtonType(int type) { assign(buttonType_, checked16(type), "ButtonType", Look::Changes); }
 
-void Button::setFocusIndicator(bool on) {
-  focusIndicator_ = on;
-  notify(QStringLiteral("FocusIndicator"));
-}
+void Button::setFocusIndicator(bool on) { assign(focusIndicator_, on, "FocusIndicator", Look::Same); }
 
-void Button::setFocusStyle(int style) {
-  focusStyle_ = checked16(style);
-  notify(QStringLiteral("FocusStyle"));
-}
+void Button::setFocusStyle(int style) { assign(focusStyle_, checked16(style), "FocusStyle", Look::Same); }
 
-void Button::setFocusColor(quint32 color) {
-  focusColor_ = color;
-  notify(QStringLiteral("FocusColor"));
-}
+void Button::setFocusColor(quint32 color) { assign(focusColor_, color, "FocusColor", Look::Same); }
 
 void Button::setSelected(bool on) {
   selected_ = on;
@@ -449,26 +368,16 @@ void Button::setSelected(bool on) {
 }
 
 void Button::setCaptionStyle(int style) {
-  captionStyle_ = checked16(style);
-  DrawButton();
-  notify(QStringLiteral("CaptionStyle"));
+  assign(captionStyle_, checked16(style), "CaptionStyle", Look::Changes);
 }
 
 void Button::setCaptionAlign(int align) {
-  captionAlign_ = checked16(align);
-  DrawButton();
-  notify(QStringLiteral("CaptionAlign"));
+  assign(captionAlign_, checked16(align), "CaptionAlign", Look::Changes);
 }
 
-void Button::setSoundClick(const QString& path) {
-  soundClick_ = path;
-  notify(QStringLiteral("SoundClick"));
-}
+void Button::setSoundClick(const QString& path) { assign(soundClick_, path, "SoundClick", Look::Same); }
 
-void Button::setSoundOver(const QString& path) {
-  soundOver_ = path;
-  notify(QStringLiteral("SoundOver"));
-}
+void Button::setSoundOver(const QString& path) { assign(soundOver_, path, "SoundOver", Look::Same); }
 
 quintptr Button::hWnd() { return quintptr(winId()); }
 
@@ -645,8 +554,10 @@ void Button::clearFace() {
 
 void Button::paintCaption(const QRect& rect, int format, quint32 color, const QString& text) {
   Qt::Alignment align = Qt::AlignTop | Qt::AlignLeft;
-  if ((format & 3) == btn::kDtCenter) align = Qt::AlignTop | Qt::AlignHCenter;
-  else if ((format & 3) == btn::kDtRight) align = Qt::AlignTop | Qt::AlignRight;
+  if ((format & 3) == btn::kDtCenter)
+    align = Qt::AlignTop | Qt::AlignHCenter;
+  else if ((format & 3) == btn::kDtRight)
+    align = Qt::AlignTop | Qt::AlignRight;
   if (rect.width() <= 0 || rect.height() <= 0) return;
   QPainter p(&face_);
   p.setFont(font());
@@ -699,10 +610,11 @@ void Button::DrawButton() {
   const int r = picMem_.width();
   const int b = picMem_.height();
   const QRect measure = btn::WinRect{3 + off, 3 + off, r - 3 + off, b - 3 + off}.toQRect();
-  const int g = QFontMetrics(font())
-                    .boundingRect(QRect(measure.topLeft(), QSize(std::max(1, measure.width()), 1 << 20)),
-                                  Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextShowMnemonic, text)
-                    .height();
+  const int g =
+      QFontMetrics(font())
+          .boundingRect(QRect(measure.topLeft(), QSize(std::max(1, measure.width()), 1 << 20)),
+                        Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextShowMnemonic, text)
+          .height();
   const btn::CaptionLayout layout = btn::captionLayout(r, b, g, captionAlign_, pressed_, enabled);
 
   if (captionStyle_ == 1 || !enabled) {
@@ -724,8 +636,8 @@ void Button::DrawBorder() {
   const int w = int(fmt::roundToInt(faceWidthTwips()));
   const int h = int(fmt::roundToInt(faceHeightTwips()));
   QPainter p(&face_);
-  for (const btn::TwipBox& box : btn::borderBoxes(borderStyle_, w, h, pressed_, over_, borderHighlight_,
-                                                  borderShadow_))
+  for (const btn::TwipBox& box :
+       btn::borderBoxes(borderStyle_, w, h, pressed_, over_, borderHighlight_, borderShadow_))
     p.fillRect(btn::boxToPixels(box), toQColor(box.color));
 }
 
@@ -735,8 +647,10 @@ void Button::DrawFocus(int mX1, int mY1, int mX2, int mY2, bool mInvert, quint32
   for (const QPoint& t : btn::focusDots(mX1, mY1, mX2, mY2)) {
     const QPoint px = btn::twipsToPixel(t.x(), t.y());
     if (!face_.rect().contains(px)) continue;
-    if (mInvert) face_.setPixel(px, (~face_.pixel(px) & 0x00FFFFFFu) | 0xFF000000u);
-    else face_.setPixel(px, dot);
+    if (mInvert)
+      face_.setPixel(px, (~face_.pixel(px) & 0x00FFFFFFu) | 0xFF000000u);
+    else
+      face_.setPixel(px, dot);
   }
   update();
 }
@@ -777,8 +691,10 @@ void Button::changeEvent(QEvent* e) {
   }
   enabled_ = own;
   if (buttonType_ == 0 || buttonType_ == 1) {
-    if (own) current_ = imgN_;
-    else useIfHeld(imgD_);
+    if (own)
+      current_ = imgN_;
+    else
+      useIfHeld(imgD_);
   }
   if (!own && (over_ || pressed_)) {
     // A button disabled under the pointer is no longer hovered or pressed.
@@ -849,11 +765,15 @@ void Button::faceMouseMove(int button, int shift, float x, float y) {
   } else if (!selected_) {
     useIfHeld(imgO_);
     pressed_ = false;
-    if (clickPlayed_) clickPlayed_ = false;
-    else PlayWave(soundOver_);
+    if (clickPlayed_)
+      clickPlayed_ = false;
+    else
+      PlayWave(soundOver_);
   }
-  if (!selected_) DrawButton();
-  else useIfHeld(imgSO_);
+  if (!selected_)
+    DrawButton();
+  else
+    useIfHeld(imgSO_);
   if (!butDescription_.trimmed().isEmpty()) ShowDescription(butDescription_);
   if (toolTipTextEx_.trimmed().isEmpty()) return;
   showToolTip(pointer);
@@ -1002,7 +922,8 @@ void Button::leaveEvent(QEvent* e) {
 void Button::keyPressEvent(QKeyEvent* e) {
   faceKeyDown(vbKeyCode(e->key()), vbShift(e->modifiers()));
   const QString t = e->text();
-  if (!(e->modifiers() & Qt::AltModifier) && !t.isEmpty() && t.at(0).unicode() > 0 && t.at(0).unicode() < 256) {
+  if (!(e->modifiers() & Qt::AltModifier) && !t.isEmpty() && t.at(0).unicode() > 0 &&
+      t.at(0).unicode() < 256) {
     faceKeyPress(t.at(0).unicode());
     e->accept();
     return;

@@ -8,17 +8,16 @@
 // (PicX, PicY, mouse X and Y, focus corners) are twips, 15 to the pixel.
 #pragma once
 
-#include "button/colors.h"
-#include "button/property_bag.h"
-
 #include <QFont>
 #include <QPixmap>
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
-
 #include <memory>
 #include <stdexcept>
+
+#include "button/colors.h"
+#include "button/property_bag.h"
 
 class QShortcut;
 
@@ -235,6 +234,10 @@ class Button : public QWidget {
   void clearFace();
   void paintCaption(const QRect& rect, int format, quint32 color, const QString& text);
   void notify(const QString& name);
+  // Stores a property's value, redraws when it changes the look, notifies.
+  enum class Look { Same, Changes };
+  template <typename T>
+  void assign(T& field, const T& value, const char* name, Look look);
   void setAccessKey(const QString& key);
   void applyMousePointer();
   void showToolTip(QPoint pointer);
@@ -289,15 +292,15 @@ class Button : public QWidget {
   // State.
   QString accessKey_;
   QShortcut* shortcut_ = nullptr;
-  bool enabled_ = true;     // the face's own enabled state
-  bool over_ = false;       // pointer over the face
-  bool sizing_ = false;     // a picture button sizing itself
+  bool enabled_ = true;  // the face's own enabled state
+  bool over_ = false;    // pointer over the face
+  bool sizing_ = false;  // a picture button sizing itself
   bool pressed_ = false;
   bool hasFocusRect_ = false;
   bool clickPlayed_ = false;
-  bool restoring_ = false;  // reading the saved design: no notifications
-  bool clickArmed_ = false; // a left press on the face waits for its release
-  QPixmap current_;         // the current state picture
+  bool restoring_ = false;   // reading the saved design: no notifications
+  bool clickArmed_ = false;  // a left press on the face waits for its release
+  QPixmap current_;          // the current state picture
 
   // Surfaces: the face's drawing, its background, and the hidden buffer.
   QImage face_;

@@ -1,10 +1,10 @@
 #include "button/button_geometry.h"
 
-#include "app/textfmt.h"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include "app/textfmt.h"
 
 namespace vel::btn {
 
@@ -84,9 +84,9 @@ std::vector<TwipBox> borderBoxes(int style, int w, int h, bool pressed, bool ove
       doubleRing(v, tl, tl, br, br);
       break;
     case 5:
-      v = {{20, 20, w, 25, a},          {20, 20, 25, h, a},          {40, 40, w, 45, b},
-           {40, 40, 45, h, b},          {w - 45, 20, w - 45, h, c},  {20, h - 45, w, h - 45, c},
-           {w - 40, 0, w - 40, h, d},   {0, h - 40, w, h - 40, d}};
+      v = {{20, 20, w, 25, a},        {20, 20, 25, h, a},         {40, 40, w, 45, b},
+           {40, 40, 45, h, b},        {w - 45, 20, w - 45, h, c}, {20, h - 45, w, h - 45, c},
+           {w - 40, 0, w - 40, h, d}, {0, h - 40, w, h - 40, d}};
       doubleRing(v, kDarkGrey, kBlack, kLightGrey, kWhite);
       break;
     case 6:

@@ -7,7 +7,6 @@
 #include <QRect>
 #include <QString>
 #include <QtGlobal>
-
 #include <optional>
 #include <vector>
 

@@ -7,36 +7,43 @@ namespace vel {
 
 namespace {
 
+// The palette entry standing for each system colour index 0..24.
+struct SysEntry {
+  QPalette::ColorGroup group;
+  QPalette::ColorRole role;
+};
+constexpr SysEntry kSysColours[25] = {
+    {QPalette::Active, QPalette::Button},           // 0 scroll bar
+    {QPalette::Active, QPalette::Dark},             // 1 desktop
+    {QPalette::Active, QPalette::Highlight},        // 2 active caption
+    {QPalette::Active, QPalette::Mid},              // 3 inactive caption
+    {QPalette::Active, QPalette::Window},           // 4 menu
+    {QPalette::Active, QPalette::Base},             // 5 window
+    {QPalette::Active, QPalette::Shadow},           // 6 window frame
+    {QPalette::Active, QPalette::WindowText},       // 7 menu text
+    {QPalette::Active, QPalette::Text},             // 8 window text
+    {QPalette::Active, QPalette::HighlightedText},  // 9 caption text
+    {QPalette::Active, QPalette::Window},           // 10 active border
+    {QPalette::Active, QPalette::Window},           // 11 inactive border
+    {QPalette::Active, QPalette::Mid},              // 12 application workspace
+    {QPalette::Active, QPalette::Highlight},        // 13 highlight
+    {QPalette::Active, QPalette::HighlightedText},  // 14 highlighted text
+    {QPalette::Active, QPalette::Button},           // 15 button face
+    {QPalette::Active, QPalette::Dark},             // 16 button shadow
+    {QPalette::Disabled, QPalette::Text},           // 17 grey text
+    {QPalette::Active, QPalette::ButtonText},       // 18 button text
+    {QPalette::Disabled, QPalette::WindowText},     // 19 inactive caption text
+    {QPalette::Active, QPalette::Light},            // 20 3-D highlight
+    {QPalette::Active, QPalette::Shadow},           // 21 3-D dark shadow
+    {QPalette::Active, QPalette::Midlight},         // 22 3-D light
+    {QPalette::Active, QPalette::ToolTipText},      // 23 tip text
+    {QPalette::Active, QPalette::ToolTipBase},      // 24 tip background
+};
+
 QColor paletteColor(int index) {
   const QPalette pal = QApplication::palette();
-  switch (index) {
-    case 0: return pal.color(QPalette::Button);                       // scroll bar
-    case 1: return pal.color(QPalette::Dark);                         // desktop
-    case 2: return pal.color(QPalette::Highlight);                    // active caption
-    case 3: return pal.color(QPalette::Mid);                          // inactive caption
-    case 4: return pal.color(QPalette::Window);                       // menu
-    case 5: return pal.color(QPalette::Base);                         // window
-    case 6: return pal.color(QPalette::Shadow);                       // window frame
-    case 7: return pal.color(QPalette::WindowText);                   // menu text
-    case 8: return pal.color(QPalette::Text);                         // window text
-    case 9: return pal.color(QPalette::HighlightedText);              // caption text
-    case 10: return pal.color(QPalette::Window);                      // active border
-    case 11: return pal.color(QPalette::Window);                      // inactive border
-    case 12: return pal.color(QPalette::Mid);                         // application workspace
-    case 13: return pal.color(QPalette::Highlight);                   // highlight
-    case 14: return pal.color(QPalette::HighlightedText);             // highlighted text
-    case 15: return pal.color(QPalette::Button);                      // button face
-    case 16: return pal.color(QPalette::Dark);                        // button shadow
-    case 17: return pal.color(QPalette::Disabled, QPalette::Text);    // grey text
-    case 18: return pal.color(QPalette::ButtonText);                  // button text
-    case 19: return pal.color(QPalette::Disabled, QPalette::WindowText);  // inactive caption text
-    case 20: return pal.color(QPalette::Light);                       // 3-D highlight
-    case 21: return pal.color(QPalette::Shadow);                      // 3-D dark shadow
-    case 22: return pal.color(QPalette::Midlight);                    // 3-D light
-    case 23: return pal.color(QPalette::ToolTipText);                 // tip text
-    case 24: return pal.color(QPalette::ToolTipBase);                 // tip background
-    default: return pal.color(QPalette::Window);
-  }
+  if (index < 0 || index > 24) return pal.color(QPalette::Window);
+  return pal.color(kSysColours[index].group, kSysColours[index].role);
 }
 
 }  // namespace

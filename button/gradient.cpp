@@ -1,12 +1,12 @@
 #include "button/gradient.h"
 
-#include "app/ui_seam.h"
-#include "button/colors.h"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <new>
+
+#include "app/ui_seam.h"
+#include "button/colors.h"
 
 namespace vel {
 
@@ -54,7 +54,8 @@ void clsGradient::RotatePoint(const PointF32& c, PointF32& p, float t) {
   p.y = float(double(dy) * co - double(dx) * s + double(c.y));
 }
 
-int clsGradient::BlendColors(quint32 lColor1, quint32 lColor2, int lSteps, std::vector<quint32>& laRetColors) {
+int clsGradient::BlendColors(quint32 lColor1, quint32 lColor2, int lSteps,
+                             std::vector<quint32>& laRetColors) {
   const int n = std::max(lSteps, 2);
   const int r1 = int(lColor1 & 0xFF), g1 = int((lColor1 >> 8) & 0xFF), b1 = int((lColor1 >> 16) & 0xFF);
   const int r2 = int(lColor2 & 0xFF), g2 = int((lColor2 >> 8) & 0xFF), b2 = int((lColor2 >> 16) & 0xFF);
@@ -94,10 +95,14 @@ clsGradient::Sweep clsGradient::ComputeSweep(int w, int h) const {
   enum class Dir { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
   const bool steep = dY >= dX;
   Dir dir;
-  if (angle_ <= 90.0f) dir = steep ? Dir::LeftToRight : Dir::BottomToTop;
-  else if (angle_ <= 180.0f) dir = steep ? Dir::RightToLeft : Dir::BottomToTop;
-  else if (angle_ <= 270.0f) dir = steep ? Dir::RightToLeft : Dir::TopToBottom;
-  else dir = steep ? Dir::LeftToRight : Dir::TopToBottom;
+  if (angle_ <= 90.0f)
+    dir = steep ? Dir::LeftToRight : Dir::BottomToTop;
+  else if (angle_ <= 180.0f)
+    dir = steep ? Dir::RightToLeft : Dir::BottomToTop;
+  else if (angle_ <= 270.0f)
+    dir = steep ? Dir::RightToLeft : Dir::TopToBottom;
+  else
+    dir = steep ? Dir::LeftToRight : Dir::TopToBottom;
 
   float offX = 0, offY = 0;
   int stepX = 0, stepY = 0;
@@ -121,10 +126,14 @@ clsGradient::Sweep clsGradient::ComputeSweep(int w, int h) const {
   }
   auto beyond = [&](const QPoint& p) {
     switch (dir) {
-      case Dir::LeftToRight: return p.x() > w;
-      case Dir::RightToLeft: return p.x() < 0;
-      case Dir::BottomToTop: return p.y() < 0;
-      case Dir::TopToBottom: return p.y() > h;
+      case Dir::LeftToRight:
+        return p.x() > w;
+      case Dir::RightToLeft:
+        return p.x() < 0;
+      case Dir::BottomToTop:
+        return p.y() < 0;
+      case Dir::TopToBottom:
+        return p.y() > h;
     }
     return true;
   };

@@ -9,7 +9,6 @@
 #include <QPoint>
 #include <QString>
 #include <QtGlobal>
-
 #include <vector>
 
 namespace vel {

@@ -13,8 +13,10 @@ qsizetype PropertyBag::indexOf(const QString& key) const {
 
 void PropertyBag::write(const QString& key, const QString& value) {
   const qsizetype at = indexOf(key);
-  if (at >= 0) entries_[at].second = value;
-  else entries_.append({key, value});
+  if (at >= 0)
+    entries_[at].second = value;
+  else
+    entries_.append({key, value});
 }
 
 std::optional<QString> PropertyBag::read(const QString& key) const {

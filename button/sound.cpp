@@ -1,12 +1,11 @@
 #include "button/sound.h"
 
+#include <QAudioDevice>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QAudioDevice>
 #include <QMediaDevices>
 #include <QSoundEffect>
 #include <QUrl>
-
 #include <exception>
 
 namespace vel {

@@ -1,12 +1,12 @@
 #include "button/tooltip_window.h"
 
-#include "app/textfmt.h"
-#include "button/colors.h"
-
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
+
+#include "app/textfmt.h"
+#include "button/colors.h"
 
 namespace vel {
 
