@@ -317,7 +317,6 @@ void FlexGrid::setFormatString(const QString& format) {
   const QString columnsPart = format.section(QLatin1Char(';'), 0, 0);
   const QStringList segments = columnsPart.split(QLatin1Char('|'));
   if (segments.size() > cols()) setCols(int(segments.size()));
-  if (rows() == 0) return;
   for (int c = 0; c < segments.size(); ++c) {
     QString seg = segments[c];
     Qt::Alignment a;
