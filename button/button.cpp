@@ -252,13 +252,13 @@ void Button::setPicture(const QPixmap& picture) {
   imgN_ = picture;
   current_ = imgN_;
   if (buttonType_ == 3 && !restoring_) {
-    // A picture button takes the size of its picture.
+    // A picture button takes the size of its picture, which stays behind
+    // its face.
     sizing_ = true;
     faceBackPicture_ = imgN_.toImage();
     current_ = imgN_;
     if (!imgN_.isNull()) resize(imgN_.size());
     sizing_ = false;
-    faceBackPicture_ = QImage();
   }
   notify(QStringLiteral("Picture"));
   DrawButton();
