@@ -526,6 +526,7 @@ void frmOptions::buildPasswords() {
   c.del = framedButton(p, QStringLiteral("cmdPAssDelete"), QStringLiteral("&Delete"), 4800, 360, false);
   u.gridPass = make<FlexGrid>(p, QStringLiteral("gridPass"), twips(480, 900, 5475, 1575));
   u.gridPass->setFlexSelection(FlexSelection::Free);
+  u.gridPass->setCols(3);
   QLabel* sec = sectionLabel(p, QStringLiteral("lblPass2"), twips(480, 2640, 5475, 255),
                              QStringLiteral("Edit \\ Change Password options:"));
   label(p, QStringLiteral("Label82"), twips(480, 3060, 1095, 255), QStringLiteral("Name:"));
