@@ -52,8 +52,11 @@ void setBackColour(QWidget* w, quint32 colour) {
   w->setAutoFillBackground(true);
 }
 
+// The window's own face, or the nearest narrow sans serif this system has.
 QFont sansSerif(double points, bool bold) {
-  QFont f(QStringLiteral("MS Sans Serif"));
+  QFont f;
+  f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
+                 QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans Condensed")});
   f.setStyleHint(QFont::SansSerif);
   f.setPointSizeF(points);
   f.setBold(bold);
@@ -261,6 +264,7 @@ frmOptions::frmOptions(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                  Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(twips(0, 0, 8910, 6165).size());
+  setFont(sansSerif(8.25, false));
   buildWindow();
   connectHandlers();
   load();
