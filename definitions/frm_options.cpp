@@ -155,6 +155,10 @@ QString selectedText(const QListWidget* list) {
   return items.isEmpty() ? QString() : items.first()->text();
 }
 
+store::StoreError noPasswordDatabase() {
+  return store::StoreError(kNoObject, QStringLiteral("The password database is not open."));
+}
+
 store::StoreError noCustomerDatabase() {
   return store::StoreError(kNoObject, QStringLiteral("No customer database is open."));
 }
@@ -173,6 +177,30 @@ store::Recordset& required(const Globals::RecordsetPtr& slot) {
 
 void showSaveError(const store::StoreError& e) {
   MsgBox(defs::saveErrorText(e.number(), e.description()), vbCritical, QStringLiteral("Veltranor Error"));
+}
+
+// Runs the write of a Save and tells its outcome; false when the panel is
+// not to be refreshed (a rename refused as a duplicate).
+bool saveAndTell(const std::function<SaveResult()>& write, const QString& duplicateMessage) {
+  try {
+    const SaveResult r = write();
+    if (r == SaveResult::DuplicateOnAdd || r == SaveResult::DuplicateOnRename)
+      MsgBox(duplicateMessage, vbCritical, QStringLiteral("Duplicate"));
+    return r != SaveResult::DuplicateOnRename;
+  } catch (const store::StoreError& e) {
+    showSaveError(e);
+  }
+  return true;
+}
+
+// The test before a delete: a value shown and selected, then the question.
+bool deleteAgreed(const QString& selected, const QString& value, const QString& refusal, const QString& refusalTitle,
+                  const QString& prompt, const QString& title) {
+  if (selected != value || value.isEmpty()) {
+    MsgBox(refusal, vbInformation, refusalTitle);
+    return false;
+  }
+  return MsgBox(prompt, vbOKCancel | vbQuestion | vbDefaultButton1, title) == vbOK;
 }
 
 const QString kBannerText = QStringLiteral("Veltranor TM - Metrology Services");
@@ -352,6 +380,42 @@ void frmOptions::buildWindow() {
   u.menu[kGeneral]->setChecked(true);
 }
 
+void frmOptions::panelHead(PanelControls& c, QWidget* panel, const QString& title, const QString& header,
+                           const QString& add, const QString& edit, const QString& del) {
+  c.title = title;
+  c.header = headerLabel(panel, header, title);
+  c.add = framedButton(panel, add, QStringLiteral("&Add"), 2400, 360, false);
+  c.edit = framedButton(panel, edit, QStringLiteral("&Edit"), 3600, 360, false);
+  c.del = framedButton(panel, del, QStringLiteral("&Delete"), 4800, 360, false);
+}
+
+void frmOptions::panelFoot(PanelControls& c, QWidget* panel, const QString& cancel, const QString& save) {
+  c.cancel = framedButton(panel, cancel, QStringLiteral("&Cancel"), 4560, 4320, true, false);
+  c.save = framedButton(panel, save, QStringLiteral("&Save"), 5460, 4320, true, false);
+}
+
+QWidget* frmOptions::gridPanelHead(GridPanel& g, int menuIndex, const QStringList& names, const QRect& gridPlace) {
+  QWidget* panel = ui_->panels[size_t(menuIndex)];
+  g.menuIndex = menuIndex;
+  panelHead(g.c, panel, g.def->title, names[0], names[1], names[2], names[3]);
+  g.grid = make<FlexGrid>(panel, names[4], gridPlace);
+  return panel;
+}
+
+void frmOptions::gridPanelFoot(GridPanel& g, const QStringList& cancelSave, std::vector<QWidget*> boxes,
+                               std::vector<QLabel*> labels) {
+  panelFoot(g.c, g.grid->parentWidget(), cancelSave[0], cancelSave[1]);
+  g.boxes = std::move(boxes);
+  labels.push_back(g.c.header);
+  g.c.labels = std::move(labels);
+  g.c.list = g.grid;
+  g.c.fields = g.boxes;
+  for (QWidget* b : g.boxes) {
+    b->setEnabled(false);
+    ui_->enterMovesOn.push_back(b);
+  }
+}
+
 void frmOptions::buildGeneral() {
   Ui& u = *ui_;
   QFrame* p = u.panels[kGeneral];
@@ -393,11 +457,7 @@ void frmOptions::buildListPanel(ListPanel& lp, int menuIndex, const char* names[
   QFrame* p = ui_->panels[size_t(menuIndex)];
   auto n = [names](int i) { return QString::fromLatin1(names[i]); };
   lp.menuIndex = menuIndex;
-  lp.c.title = lp.def->title;
-  lp.c.header = headerLabel(p, n(0), lp.def->title);
-  lp.c.add = framedButton(p, n(2), QStringLiteral("&Add"), 2400, 360, false);
-  lp.c.edit = framedButton(p, n(3), QStringLiteral("&Edit"), 3600, 360, false);
-  lp.c.del = framedButton(p, n(4), QStringLiteral("&Delete"), 4800, 360, false);
+  panelHead(lp.c, p, lp.def->title, n(0), n(2), n(3), n(4));
   label(p, n(5), wideList ? twips(420, 480, 1335, 255) : twips(480, 540, 1215, 255), listCaption);
   lp.list = make<QListWidget>(p, n(6), wideList ? twips(420, 720, 5535, 2790) : twips(420, 780, 2235, 2790));
   lp.list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -407,8 +467,7 @@ void frmOptions::buildListPanel(ListPanel& lp, int menuIndex, const char* names[
   QLabel* sec = sectionLabel(p, n(1), wideList ? twips(420, 3660, 5535, 255) : twips(420, 3720, 5535, 255), section);
   lp.key = textBox(p, n(7), wideList ? twips(420, 3960, 3015, 285) : twips(420, 4080, 2175, 285));
   lp.key->setEnabled(false);
-  lp.c.cancel = framedButton(p, n(8), QStringLiteral("&Cancel"), 4560, 4320, true, false);
-  lp.c.save = framedButton(p, n(9), QStringLiteral("&Save"), 5460, 4320, true, false);
+  panelFoot(lp.c, p, n(8), n(9));
   lp.c.labels = {sec, lp.c.header};
   lp.c.list = lp.list;
   lp.c.fields = {lp.key};
@@ -416,18 +475,11 @@ void frmOptions::buildListPanel(ListPanel& lp, int menuIndex, const char* names[
 }
 
 void frmOptions::buildFormats() {
-  Ui& u = *ui_;
-  GridPanel& g = u.formats;
-  QFrame* p = u.panels[kFormats];
+  GridPanel& g = ui_->formats;
   g.def = &defs::formatsPanel();
   g.slot = &Globals::rsDataFormats;
-  g.menuIndex = kFormats;
-  g.c.title = g.def->title;
-  g.c.header = headerLabel(p, QStringLiteral("lblData"), g.def->title);
-  g.c.add = framedButton(p, QStringLiteral("cmdDAdd"), QStringLiteral("&Add"), 2400, 360, false);
-  g.c.edit = framedButton(p, QStringLiteral("cmdDEdit"), QStringLiteral("&Edit"), 3600, 360, false);
-  g.c.del = framedButton(p, QStringLiteral("cmdDDelete"), QStringLiteral("&Delete"), 4800, 360, false);
-  g.grid = make<FlexGrid>(p, QStringLiteral("gridDataFormats"), twips(420, 780, 5535, 1515));
+  QWidget* p = gridPanelHead(g, kFormats, {"lblData", "cmdDAdd", "cmdDEdit", "cmdDDelete", "gridDataFormats"},
+                             twips(420, 780, 5535, 1515));
   QLabel* sec2 = sectionLabel(p, QStringLiteral("lblData2"), twips(420, 2400, 5535, 255),
                               QStringLiteral("Edit \\ Change Data Format"));
   label(p, QStringLiteral("Label51"), twips(420, 2760, 1455, 255), QStringLiteral("Format Description:"));
@@ -440,31 +492,15 @@ void frmOptions::buildFormats() {
   auto* mean = textBox(p, QStringLiteral("txtFMean"), twips(1980, 3840, 1215, 285), 7);
   label(p, QStringLiteral("Label55"), twips(420, 4200, 615, 255), QStringLiteral("Range:"));
   auto* range = textBox(p, QStringLiteral("txtFRange"), twips(1980, 4200, 1215, 285), 7);
-  g.c.cancel = framedButton(p, QStringLiteral("cmdDCancel"), QStringLiteral("&Cancel"), 4560, 4320, true, false);
-  g.c.save = framedButton(p, QStringLiteral("cmdDSave"), QStringLiteral("&Save"), 5460, 4320, true, false);
-  g.boxes = {desc, acc, mean, range};
-  g.c.labels = {sec3, sec2, g.c.header};
-  g.c.list = g.grid;
-  g.c.fields = g.boxes;
-  for (QWidget* b : g.boxes) {
-    b->setEnabled(false);
-    u.enterMovesOn.push_back(b);
-  }
+  gridPanelFoot(g, {"cmdDCancel", "cmdDSave"}, {desc, acc, mean, range}, {sec3, sec2});
 }
 
 void frmOptions::buildTypes() {
-  Ui& u = *ui_;
-  GridPanel& g = u.types;
-  QFrame* p = u.panels[kTypes];
+  GridPanel& g = ui_->types;
   g.def = &defs::typesPanel();
   g.slot = &Globals::rsInstrumentTypes;
-  g.menuIndex = kTypes;
-  g.c.title = g.def->title;
-  g.c.header = headerLabel(p, QStringLiteral("lblTypes"), g.def->title);
-  g.c.add = framedButton(p, QStringLiteral("cmdIAdd"), QStringLiteral("&Add"), 2400, 360, false);
-  g.c.edit = framedButton(p, QStringLiteral("cmdIEdit"), QStringLiteral("&Edit"), 3600, 360, false);
-  g.c.del = framedButton(p, QStringLiteral("cmdIDelete"), QStringLiteral("&Delete"), 4800, 360, false);
-  g.grid = make<FlexGrid>(p, QStringLiteral("gridTypes"), twips(480, 780, 5475, 1095));
+  QWidget* p = gridPanelHead(g, kTypes, {"lblTypes", "cmdIAdd", "cmdIEdit", "cmdIDelete", "gridTypes"},
+                             twips(480, 780, 5475, 1095));
   QLabel* sec2 = sectionLabel(p, QStringLiteral("lblTypes2"), twips(480, 1980, 5475, 255),
                               QStringLiteral("Edit \\ Change Instrument Type"));
   label(p, QStringLiteral("Label63"), twips(480, 2340, 1035, 255), QStringLiteral("Name:"));
@@ -504,30 +540,21 @@ void frmOptions::buildTypes() {
     label(p, QString::fromLatin1(n.label), n.labelPlace, QString::fromLatin1(n.caption));
     nominals.push_back(textBox(p, QString::fromLatin1(n.box), n.boxPlace, 8, zero));
   }
-  g.c.cancel = framedButton(p, QStringLiteral("cmdICancel"), QStringLiteral("&Cancel"), 4560, 4320, true, false);
-  g.c.save = framedButton(p, QStringLiteral("cmdISave"), QStringLiteral("&Save"), 5460, 4320, true, false);
-  g.boxes = {name, dimen, unit, min, max};
-  g.boxes.insert(g.boxes.end(), nominals.begin(), nominals.end());
-  g.c.labels = {sec4, sec3, sec2, g.c.header};
-  g.c.list = g.grid;
-  g.c.fields = g.boxes;
-  for (QWidget* b : g.boxes) {
-    b->setEnabled(false);
-    if (b != unit) u.enterMovesOn.push_back(b);
-  }
-  u.noTyping.push_back(unit);
-  u.noTyping.push_back(unit->lineEdit());
+  std::vector<QWidget*> boxes = {name, dimen, unit, min, max};
+  boxes.insert(boxes.end(), nominals.begin(), nominals.end());
+  gridPanelFoot(g, {"cmdICancel", "cmdISave"}, boxes, {sec4, sec3, sec2});
+  // The unit is chosen from its list: Enter there is handled with the typing.
+  ui_->enterMovesOn.erase(std::find(ui_->enterMovesOn.begin(), ui_->enterMovesOn.end(), unit));
+  ui_->noTyping.push_back(unit);
+  ui_->noTyping.push_back(unit->lineEdit());
 }
 
 void frmOptions::buildPasswords() {
   Ui& u = *ui_;
   QFrame* p = u.panels[kPasswords];
   PanelControls& c = u.pass;
-  c.title = QStringLiteral(" Set Passwords");
-  c.header = headerLabel(p, QStringLiteral("lblPass"), c.title);
-  c.add = framedButton(p, QStringLiteral("cmdPassAdd"), QStringLiteral("&Add"), 2400, 360, false);
-  c.edit = framedButton(p, QStringLiteral("cmdPassEdit"), QStringLiteral("&Edit"), 3600, 360, false);
-  c.del = framedButton(p, QStringLiteral("cmdPAssDelete"), QStringLiteral("&Delete"), 4800, 360, false);
+  panelHead(c, p, QStringLiteral(" Set Passwords"), QStringLiteral("lblPass"), QStringLiteral("cmdPassAdd"),
+            QStringLiteral("cmdPassEdit"), QStringLiteral("cmdPAssDelete"));
   u.gridPass = make<FlexGrid>(p, QStringLiteral("gridPass"), twips(480, 900, 5475, 1575));
   u.gridPass->setFlexSelection(FlexSelection::Free);
   u.gridPass->setCols(3);
@@ -542,8 +569,7 @@ void frmOptions::buildPasswords() {
   u.cmbPassLevel = make<QComboBox>(p, QStringLiteral("cmbPassLevel"), twips(1440, 3720, 1575, 315));
   u.cmbPassLevel->addItems({QStringLiteral("Administrator"), QStringLiteral("User")});
   u.cmbPassLevel->setCurrentIndex(-1);
-  c.cancel = framedButton(p, QStringLiteral("cmdPassCancel"), QStringLiteral("&Cancel"), 4560, 4320, true, false);
-  c.save = framedButton(p, QStringLiteral("cmdPassSave"), QStringLiteral("&Save"), 5460, 4320, true, false);
+  panelFoot(c, p, QStringLiteral("cmdPassCancel"), QStringLiteral("cmdPassSave"));
   c.labels = {sec, c.header};
   c.list = u.gridPass;
   c.fields = {u.txtPassName, u.txtPassPassword, u.cmbPassLevel};
@@ -754,28 +780,20 @@ void frmOptions::listSave(ListPanel& p) {
   }
   setMode(p.c, int(PanelMode::Browse));
   p.list->setFocus();
-  try {
-    const SaveResult r = defs::saveRecord(required(*p.slot), Globals::bEditing, Globals::sOldKey,
-                                          {{p.def->field, value}});
-    if (r == SaveResult::DuplicateOnAdd) MsgBox(p.def->duplicateMessage, vbCritical, QStringLiteral("Duplicate"));
-    if (r == SaveResult::DuplicateOnRename) {
-      MsgBox(p.def->duplicateMessage, vbCritical, QStringLiteral("Duplicate"));
-      return;
-    }
-  } catch (const store::StoreError& e) {
-    showSaveError(e);
-  }
-  listRefresh(p);
+  const bool refresh = saveAndTell(
+      [&] {
+        return defs::saveRecord(required(*p.slot), Globals::bEditing, Globals::sOldKey, {{p.def->field, value}});
+      },
+      p.def->duplicateMessage);
+  if (refresh) listRefresh(p);
 }
 
 void frmOptions::listDelete(ListPanel& p) {
   const QString value = trimSpaces(p.key->text());
-  if (trimSpaces(selectedText(p.list)) != value || value.isEmpty()) {
-    MsgBox(p.def->noSelectionMessage, vbInformation, p.def->noSelectionTitle);
+  if (!deleteAgreed(trimSpaces(selectedText(p.list)), value, p.def->noSelectionMessage, p.def->noSelectionTitle,
+                    defs::confirmPrompt(p.def->confirmFirst, p.def->confirmSecond, QStringLiteral("\r")),
+                    p.def->confirmTitle))
     return;
-  }
-  const QString prompt = defs::confirmPrompt(p.def->confirmFirst, p.def->confirmSecond, QStringLiteral("\r"));
-  if (MsgBox(prompt, vbOKCancel | vbQuestion | vbDefaultButton1, p.def->confirmTitle) != vbOK) return;
   try {
     if (defs::deleteRecord(required(*p.slot), p.def->field, value)) p.key->clear();
   } catch (const store::StoreError& e) {
@@ -933,28 +951,22 @@ void frmOptions::gridSave(GridPanel& p) {
   }
   setMode(p.c, int(PanelMode::Browse));
   p.grid->setFocus();
-  try {
-    const SaveResult r = defs::saveRecord(required(*p.slot), Globals::bEditing, Globals::sOldKey,
-                                          defs::valuesToWrite(*p.def, values));
-    if (r == SaveResult::DuplicateOnAdd) MsgBox(p.def->duplicateMessage, vbCritical, QStringLiteral("Duplicate"));
-    if (r == SaveResult::DuplicateOnRename) {
-      MsgBox(p.def->duplicateMessage, vbCritical, QStringLiteral("Duplicate"));
-      return;
-    }
-  } catch (const store::StoreError& e) {
-    showSaveError(e);
-  }
-  gridRefresh(p);
+  const bool refresh = saveAndTell(
+      [&] {
+        return defs::saveRecord(required(*p.slot), Globals::bEditing, Globals::sOldKey,
+                                defs::valuesToWrite(*p.def, values));
+      },
+      p.def->duplicateMessage);
+  if (refresh) gridRefresh(p);
 }
 
 void frmOptions::gridDelete(GridPanel& p) {
   const QString value = trimSpaces(boxText(p.boxes.front()));
-  if (trimSpaces(p.grid->textMatrix(p.grid->row(), 0)) != value || value.isEmpty()) {
-    MsgBox(p.def->noSelectionMessage, vbInformation, p.def->noSelectionTitle);
+  if (!deleteAgreed(trimSpaces(p.grid->textMatrix(p.grid->row(), 0)), value, p.def->noSelectionMessage,
+                    p.def->noSelectionTitle,
+                    defs::confirmPrompt(p.def->confirmFirst, p.def->confirmSecond, QStringLiteral("\r\n")),
+                    p.def->confirmTitle))
     return;
-  }
-  const QString prompt = defs::confirmPrompt(p.def->confirmFirst, p.def->confirmSecond, QStringLiteral("\r\n"));
-  if (MsgBox(prompt, vbOKCancel | vbQuestion | vbDefaultButton1, p.def->confirmTitle) != vbOK) return;
   try {
     if (!defs::deleteRecord(required(*p.slot), p.def->keyColumn(), value)) return;
   } catch (const store::StoreError& e) {
@@ -993,7 +1005,7 @@ void frmOptions::LoadPass() {
   } else if (!passwordDbReported_) {
     // Told once per opening of the window, not at every refresh.
     passwordDbReported_ = true;
-    report(passwordDbError_.value_or(store::StoreError(kNoObject, QStringLiteral("The password database is not open."))));
+    report(passwordDbError_.value_or(noPasswordDatabase()));
   }
   grid->setRows(n == 0 ? 2 : n + 1);
   grid->clear();
@@ -1099,20 +1111,13 @@ void frmOptions::passSave() {
   setMode(u.pass, int(PanelMode::Browse));
   // What was typed does not stay in the box once it is stored or refused.
   u.txtPassPassword->clear();
-  try {
-    if (!rsPasswords_) {
-      throw passwordDbError_.value_or(store::StoreError(kNoObject, QStringLiteral("The password database is not open.")));
-    }
-    const SaveResult r = defs::saveUser(*rsPasswords_, Globals::bEditing, Globals::sOldKey, name, password, level);
-    if (r == SaveResult::DuplicateOnAdd)
-      MsgBox(QStringLiteral("This User already exists."), vbCritical, QStringLiteral("Duplicate"));
-    if (r == SaveResult::DuplicateOnRename) {
-      MsgBox(QStringLiteral("This User already exists."), vbCritical, QStringLiteral("Duplicate"));
-      return;
-    }
-  } catch (const store::StoreError& e) {
-    showSaveError(e);
-  }
+  const bool refresh = saveAndTell(
+      [&] {
+        if (!rsPasswords_) throw passwordDbError_.value_or(noPasswordDatabase());
+        return defs::saveUser(*rsPasswords_, Globals::bEditing, Globals::sOldKey, name, password, level);
+      },
+      QStringLiteral("This User already exists."));
+  if (!refresh) return;
   LoadPass();
   passClick();
   u.gridPass->setFocus();

@@ -6,9 +6,14 @@
 #include "app/store/database.h"
 
 #include <QDialog>
+#include <QRect>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
+#include <vector>
+
+class QLabel;
 
 namespace vel {
 
@@ -44,6 +49,17 @@ class frmOptions : public QDialog {
   void buildFormats();
   void buildTypes();
   void buildPasswords();
+  // The header label and Add, Edit, Delete of a record panel; its Cancel and
+  // Save, made after the fields so that the tab order runs through them.
+  static void panelHead(PanelControls& c, QWidget* panel, const QString& title, const QString& header,
+                        const QString& add, const QString& edit, const QString& del);
+  static void panelFoot(PanelControls& c, QWidget* panel, const QString& cancel, const QString& save);
+  // The start of a grid panel: names are the header, Add, Edit, Delete and grid.
+  QWidget* gridPanelHead(GridPanel& g, int menuIndex, const QStringList& names, const QRect& gridPlace);
+  // The end of a grid panel: its Cancel and Save, its boxes (disabled until
+  // Add or Edit) and the labels that change colour with its state.
+  void gridPanelFoot(GridPanel& g, const QStringList& cancelSave, std::vector<QWidget*> boxes,
+                     std::vector<QLabel*> labels);
   void connectHandlers();
   void load();
 
