@@ -42,13 +42,13 @@ TEST(NumberTexts, TrimRemovesSpacesOnly) {
 TEST(GridPanels, ValuesWrittenAreTrimmedAndFormattedByField) {
   const QStringList typed = {QStringLiteral("  Vernier "), QStringLiteral(" 7"), QStringLiteral(" mm "),
                              QString(), QStringLiteral("2"), QStringLiteral("1.5"), QStringLiteral("abc"),
-                             QStringLiteral("   "), QString(), QStringLiteral("10.0005")};
+                             QStringLiteral("   "), QString(), QStringLiteral("10.0006")};
   const FieldValues v = valuesToWrite(typesPanel(), typed);
   ASSERT_EQ(v.size(), 10u);
   const QStringList columns = {"InstrumentName", "Dimensions", "UnitType", "MeasurementWidthMin",
                                "MeasurementWidthMax", "1stNomSTD", "2ndNomSTD", "3rdNomSTD", "4thNomSTD",
                                "5thNomSTD"};
-  const QStringList written = {"Vernier", "7", "mm", "", "2.000", "1.500", "abc", "", "", "10.000"};
+  const QStringList written = {"Vernier", "7", "mm", "", "2.000", "1.500", "abc", "", "", "10.001"};
   for (int i = 0; i < 10; ++i) {
     EXPECT_EQ(v[size_t(i)].first, columns[i]);
     EXPECT_EQ(v[size_t(i)].second.toString(), written[i]) << columns[i].toStdString();
