@@ -331,16 +331,60 @@ TEST_F(Window, EnterMovesOnAndTheLevelListTakesNoTyping) {
   EXPECT_EQ(level->currentText(), QStringLiteral("Administrator"));
 }
 
-TEST_F(Window, ShownModallyFromTheMainWindow) {
-  QStringList seen;
-  vel::seam::pushModalHandler("frmOptions", [&seen](QWidget* window) {
-    seen << window->windowTitle();
-    window->findChild<QPushButton*>("cmdBack")->click();
+// An administrator opens the window from the main window, adds one entry to
+// every list and a user, and leaves; the user can then log on.
+TEST_F(Window, AdministratorAddsOneOfEverythingAndAUser) {
+  vel::seam::pushModalHandler("frmOptions", [](QWidget* window) {
+    auto button = [window](const char* name) {
+      window->findChild<QPushButton*>(name)->click();
+      QApplication::processEvents();
+    };
+    auto type = [window](const char* name, const QString& text) {
+      if (auto* c = window->findChild<QComboBox*>(name)) c->setCurrentIndex(c->findText(text));
+      else window->findChild<QLineEdit*>(name)->setText(text);
+    };
+    button("optUnits");
+    button("cmdMAdd");
+    type("txtUnits", "mm");
+    button("cmdMSave");
+    button("optStandards");
+    button("cmdSAdd");
+    type("txtStandards", "ISO 3650");
+    button("cmdSSave");
+    button("optFormats");
+    button("cmdDAdd");
+    type("txtFDescrip", "Vernier");
+    type("txtFAcc", "0.02");
+    type("txtFMean", "0.01");
+    type("txtFRange", "0.005");
+    button("cmdDSave");
+    button("optTypes");
+    button("cmdIAdd");
+    type("txtIName", "Micrometer");
+    type("txtIDimen", "1");
+    type("cmbIUnit", "mm");
+    type("txtI1", "25");
+    button("cmdISave");
+    button("optPasswords");
+    button("cmdPassAdd");
+    type("txtPassName", "Tester");
+    type("txtPassPassword", "Gauge-42");
+    button("cmdPassSave");
+    button("cmdBack");
     return 0;
   });
   vel::ShowOptionsWindow();
-  EXPECT_EQ(seen, QStringList{"Veltranor TM - Metrology Services"});
   EXPECT_EQ(vel::seam::shownModals(), QStringList{"frmOptions"});
+  EXPECT_TRUE(vel::seam::shown().isEmpty());
+  EXPECT_EQ(column("MeasurementUnits", "Unit"), QStringList{"mm"});
+  EXPECT_EQ(column("Standards", "Standards"), QStringList{"ISO 3650"});
+  EXPECT_EQ(column("DataFormats", "GraphRangeRange"), QStringList{"0.00500"});
+  EXPECT_EQ(column("InstrumentTypes", "UnitType"), QStringList{"mm"});
+  EXPECT_EQ(column("InstrumentTypes", "1stNomSTD"), QStringList{"25.000"});
+  auto users = passwords()->openTable("Passwords", store::RecordsetType::Snapshot, "User = ?", {QStringLiteral("tester")});
+  ASSERT_EQ(users->recordCount(), 1);
+  EXPECT_EQ(users->text("Level"), QStringLiteral("User"));
+  EXPECT_TRUE(vel::verifyPassword(users->text("Password"), "Gauge-42"));
 }
 
 }  // namespace
