@@ -60,6 +60,21 @@ bool descending(SortOrder order) {
          order == SortOrder::StringNoCaseDescending || order == SortOrder::StringDescending;
 }
 
+// Holds the grid's own state still while the model changes shape: the
+// view's reactions (its current index moving off removed rows) are not the
+// grid's current cell moving.
+class SyncGuard {
+ public:
+  explicit SyncGuard(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
+  ~SyncGuard() { flag_ = old_; }
+  SyncGuard(const SyncGuard&) = delete;
+  SyncGuard& operator=(const SyncGuard&) = delete;
+
+ private:
+  bool& flag_;
+  bool old_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- model
@@ -162,6 +177,7 @@ void FlexGrid::setRows(int n) {
   const int old = rows();
   if (n == old) return;
   const int f = model_->fixedRows_;
+  SyncGuard guard(syncing_);
   if (n > old) {
     model_->beginInsertRows(QModelIndex(), old - f, n - 1 - f);
     model_->cells_.resize(n);
@@ -182,6 +198,7 @@ void FlexGrid::setCols(int n) {
   n = std::max(n, 1);
   const int old = model_->cols_;
   if (n == old) return;
+  SyncGuard guard(syncing_);
   if (n > old) {
     model_->beginInsertColumns(QModelIndex(), old, n - 1);
     model_->cols_ = n;
@@ -208,6 +225,7 @@ int FlexGrid::fixedRows() const { return model_->fixedRows_; }
 void FlexGrid::setFixedRows(int n) {
   n = std::clamp(n, 0, 1);
   if (n == model_->fixedRows_) return;
+  SyncGuard guard(syncing_);
   model_->beginResetModel();
   if (rows() < n) model_->cells_.resize(n);
   model_->fixedRows_ = n;
@@ -233,12 +251,7 @@ void FlexGrid::setTextMatrix(int row, int col, const QString& text) {
     r.resize(col + 1);
   }
   r[col] = text;
-  if (row < model_->fixedRows_) {
-    emit model_->headerDataChanged(Qt::Horizontal, col, col);
-  } else {
-    const QModelIndex i = model_->index(row - model_->fixedRows_, col);
-    emit model_->dataChanged(i, i, {Qt::DisplayRole});
-  }
+  cellChanged(row, col, Qt::DisplayRole);
 }
 
 void FlexGrid::setRowTexts(int row, const QStringList& texts) {
@@ -261,6 +274,7 @@ void FlexGrid::setRowTexts(int row, const QStringList& texts) {
 void FlexGrid::setBodyRows(QVector<QVector<QString>>&& body) {
   const int f = model_->fixedRows_;
   const int n = cols();
+  SyncGuard guard(syncing_);
   model_->beginResetModel();
   model_->cells_.resize(f);
   model_->cells_.reserve(f + body.size());
@@ -288,6 +302,7 @@ void FlexGrid::dropFormats(const std::function<bool(int, int)>& drop) {
 }
 
 void FlexGrid::clear() {
+  SyncGuard guard(syncing_);
   model_->beginResetModel();
   for (QVector<QString>& r : model_->cells_) r.clear();
   model_->cellBack_.clear();
@@ -302,7 +317,6 @@ void FlexGrid::setFormatString(const QString& format) {
   const QString columnsPart = format.section(QLatin1Char(';'), 0, 0);
   const QStringList segments = columnsPart.split(QLatin1Char('|'));
   if (segments.size() > cols()) setCols(int(segments.size()));
-  if (rows() == 0) return;
   for (int c = 0; c < segments.size(); ++c) {
     QString seg = segments[c];
     Qt::Alignment a;
@@ -341,10 +355,9 @@ void FlexGrid::setColWidth(int col, int twips) {
 
 void FlexGrid::applyColWidth(int col) {
   const int twips = colWidth(col);
-  syncing_ = true;
+  SyncGuard guard(syncing_);
   setColumnHidden(col, twips == 0);
   if (twips > 0) setColumnWidth(col, fmt::twipsToPixels(twips));
-  syncing_ = false;
 }
 
 void FlexGrid::setColAlignment(int col, Qt::Alignment a) {
@@ -426,7 +439,7 @@ void FlexGrid::syncView() {
   if (!sm) return;
   const int f = model_->fixedRows_;
   const int body = rows() - f;
-  syncing_ = true;
+  SyncGuard guard(syncing_);
   if (body <= 0 || row_ < f) {
     sm->clear();
   } else {
@@ -441,7 +454,6 @@ void FlexGrid::syncView() {
     sm->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
     sm->select(QItemSelection(model_->index(r1, c1), model_->index(r2, c2)), QItemSelectionModel::ClearAndSelect);
   }
-  syncing_ = false;
 }
 
 int FlexGrid::topRow() const {
@@ -505,6 +517,7 @@ void FlexGrid::sort(SortOrder order, int column) {
     return false;
   });
 
+  SyncGuard guard(syncing_);
   emit model_->layoutAboutToBeChanged();
   QVector<QVector<QString>> moved(n);
   for (int i = 0; i < n; ++i) moved[i] = std::move(model_->cells_[r1 + perm[i]]);
@@ -532,35 +545,29 @@ void FlexGrid::setCellBackColor(int row, int col, const QColor& c) {
   if (!validCell(row, col)) return;
   if (c.isValid()) model_->cellBack_.insert(cellKey(row, col), c);
   else model_->cellBack_.remove(cellKey(row, col));
-  if (row < model_->fixedRows_) {
-    emit model_->headerDataChanged(Qt::Horizontal, col, col);
-  } else {
-    const QModelIndex i = model_->index(row - model_->fixedRows_, col);
-    emit model_->dataChanged(i, i, {Qt::BackgroundRole});
-  }
+  cellChanged(row, col, Qt::BackgroundRole);
 }
 
 void FlexGrid::setCellForeColor(int row, int col, const QColor& c) {
   if (!validCell(row, col)) return;
   if (c.isValid()) model_->cellFore_.insert(cellKey(row, col), c);
   else model_->cellFore_.remove(cellKey(row, col));
-  if (row < model_->fixedRows_) {
-    emit model_->headerDataChanged(Qt::Horizontal, col, col);
-  } else {
-    const QModelIndex i = model_->index(row - model_->fixedRows_, col);
-    emit model_->dataChanged(i, i, {Qt::ForegroundRole});
-  }
+  cellChanged(row, col, Qt::ForegroundRole);
 }
 
 void FlexGrid::setCellFontBold(int row, int col, bool bold) {
   if (!validCell(row, col)) return;
   if (bold) model_->cellBold_.insert(cellKey(row, col), true);
   else model_->cellBold_.remove(cellKey(row, col));
+  cellChanged(row, col, Qt::FontRole);
+}
+
+void FlexGrid::cellChanged(int row, int col, int role) {
   if (row < model_->fixedRows_) {
     emit model_->headerDataChanged(Qt::Horizontal, col, col);
   } else {
     const QModelIndex i = model_->index(row - model_->fixedRows_, col);
-    emit model_->dataChanged(i, i, {Qt::FontRole});
+    emit model_->dataChanged(i, i, {role});
   }
 }
 

@@ -140,6 +140,7 @@ class FlexGrid : public QTableView {
 
  private:
   bool validCell(int row, int col) const;
+  void cellChanged(int row, int col, int role);
   // Moves the current cell (and with it the selection) and tells the
   // handlers; extend moves only the selection's other corner.
   void moveCurrent(int row, int col);

@@ -53,6 +53,16 @@ QString uniquePdfPath(const QString& folder) {
   return candidate;
 }
 
+PrintOp makeOp(PrintOp::Kind kind, double x, double y, double x2, double y2, int page) {
+  PrintOp op{kind};
+  op.x = x;
+  op.y = y;
+  op.x2 = x2;
+  op.y2 = y2;
+  op.page = page;
+  return op;
+}
+
 std::shared_ptr<PrinterDevice>& currentPrinter() {
   static std::shared_ptr<PrinterDevice> printer;
   return printer;
@@ -72,12 +82,9 @@ QSizeF pictureTwips(const QImage& picture) {
 void RecordingPrinter::print(const QString& text, bool newLine) {
   const double h = textHeight();
   if (currentY > 0 && currentY + h > pageHeight) newPage();
-  PrintOp op{PrintOp::Text};
-  op.x = currentX;
-  op.y = currentY;
+  PrintOp op = makeOp(PrintOp::Text, currentX, currentY, currentX, currentY, page_);
   op.text = text;
   op.font = font;
-  op.page = page_;
   op.color = foreColor;
   ops.append(op);
   if (newLine) {
@@ -93,24 +100,14 @@ double RecordingPrinter::textWidth(const QString& text) const { return double(te
 double RecordingPrinter::textHeight(const QString&) const { return 240.0 * font.size / 10.0; }
 
 void RecordingPrinter::line(double x1, double y1, double x2, double y2) {
-  PrintOp op{PrintOp::Line};
-  op.x = x1;
-  op.y = y1;
-  op.x2 = x2;
-  op.y2 = y2;
-  op.page = page_;
+  PrintOp op = makeOp(PrintOp::Line, x1, y1, x2, y2, page_);
   op.color = foreColor;
   op.drawWidth = drawWidth;
   ops.append(op);
 }
 
 void RecordingPrinter::box(double x1, double y1, double x2, double y2, bool filled, quint32 color) {
-  PrintOp op{PrintOp::Box};
-  op.x = x1;
-  op.y = y1;
-  op.x2 = x2;
-  op.y2 = y2;
-  op.page = page_;
+  PrintOp op = makeOp(PrintOp::Box, x1, y1, x2, y2, page_);
   op.color = color;
   op.filled = filled;
   op.drawWidth = drawWidth;
@@ -119,37 +116,23 @@ void RecordingPrinter::box(double x1, double y1, double x2, double y2, bool fill
 
 void RecordingPrinter::paintPicture(const QImage& picture, double x, double y, double width, double height) {
   const QSizeF own = pictureTwips(picture);
-  PrintOp op{PrintOp::Picture};
-  op.x = x;
-  op.y = y;
-  op.x2 = x + (width < 0 ? own.width() : width);
-  op.y2 = y + (height < 0 ? own.height() : height);
-  op.page = page_;
-  ops.append(op);
+  ops.append(makeOp(PrintOp::Picture, x, y, x + (width < 0 ? own.width() : width),
+                    y + (height < 0 ? own.height() : height), page_));
 }
 
 void RecordingPrinter::newPage() {
   ++page_;
   currentX = 0;
   currentY = 0;
-  PrintOp op{PrintOp::NewPage};
-  op.page = page_;
-  ops.append(op);
+  ops.append(makeOp(PrintOp::NewPage, 0, 0, 0, 0, page_));
 }
 
-void RecordingPrinter::endDoc() {
-  PrintOp op{PrintOp::EndDoc};
-  op.page = page_;
-  ops.append(op);
-  page_ = 1;
-  currentX = 0;
-  currentY = 0;
-}
+void RecordingPrinter::endDoc() { finishDocument(PrintOp::EndDoc); }
 
-void RecordingPrinter::killDoc() {
-  PrintOp op{PrintOp::KillDoc};
-  op.page = page_;
-  ops.append(op);
+void RecordingPrinter::killDoc() { finishDocument(PrintOp::KillDoc); }
+
+void RecordingPrinter::finishDocument(PrintOp::Kind kind) {
+  ops.append(makeOp(kind, 0, 0, 0, 0, page_));
   page_ = 1;
   currentX = 0;
   currentY = 0;

@@ -114,6 +114,7 @@ class RecordingPrinter : public PrinterDevice {
   double pageHeight = 16838 - 2 * 360;
 
  private:
+  void finishDocument(PrintOp::Kind kind);
   int page_ = 1;
 };
 

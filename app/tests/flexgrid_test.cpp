@@ -294,6 +294,13 @@ TEST(FlexGrid, SignalsFollowCodeAndMouse) {
   QApplication::sendEvent(&g, &up1);
   EXPECT_EQ(g.row(), 3);
   EXPECT_EQ(rowCol.count(), 4);
+
+  // Rows cut below the current row: the last row becomes current, once.
+  g.setRows(3);
+  EXPECT_EQ(g.row(), 2);
+  EXPECT_EQ(g.rowSel(), 2);
+  EXPECT_EQ(rowCol.count(), 5);
+  EXPECT_EQ(g.currentIndex().row(), 1);
 }
 
 TEST(FlexGrid, LargeBodyFill) {
