@@ -3,6 +3,7 @@
 #include "app/datafiles.h"
 #include "app/main/frmmain.h"
 #include "app/main/itemlists.h"
+#include "app/main/layout.h"
 #include "app/main/pictures.h"
 #include "app/main/startup.h"
 #include "app/settings.h"
@@ -22,11 +23,6 @@
 namespace vel {
 
 namespace {
-
-void place(QWidget* w, int left, int top, int width, int height) {
-  w->setGeometry(fmt::twipsToPixels(left), fmt::twipsToPixels(top), fmt::twipsToPixels(width),
-                 fmt::twipsToPixels(height));
-}
 
 // The password box shows "*" for every character typed.
 class StarPasswordStyle : public QProxyStyle {
@@ -67,18 +63,10 @@ FrmLogin::FrmLogin(FrmMain* main)
   picOn_->hide();
   picNow_->setPixmap(picOn_->pixmap());
 
-  auto* lblUser = new QLabel(QStringLiteral("&User Name:"), this);
-  lblUser->setObjectName(QStringLiteral("lblLabels_0"));
-  place(lblUser, 240, 840, 1380, 315);
-  auto* lblPass = new QLabel(QStringLiteral("&Password:"), this);
-  lblPass->setObjectName(QStringLiteral("lblLabels_1"));
-  place(lblPass, 240, 1290, 1380, 315);
-  txtUserName_ = new QLineEdit(this);
-  txtUserName_->setObjectName(QStringLiteral("txtUserName"));
-  place(txtUserName_, 1680, 810, 2700, 345);
-  txtPassword_ = new QLineEdit(this);
-  txtPassword_->setObjectName(QStringLiteral("txtPassword"));
-  place(txtPassword_, 1680, 1260, 2700, 345);
+  auto* lblUser = control<QLabel>(this, QStringLiteral("lblLabels_0"), 240, 840, 1380, 315, QStringLiteral("&User Name:"));
+  auto* lblPass = control<QLabel>(this, QStringLiteral("lblLabels_1"), 240, 1290, 1380, 315, QStringLiteral("&Password:"));
+  txtUserName_ = control<QLineEdit>(this, QStringLiteral("txtUserName"), 1680, 810, 2700, 345);
+  txtPassword_ = control<QLineEdit>(this, QStringLiteral("txtPassword"), 1680, 1260, 2700, 345);
   auto* star = new StarPasswordStyle;
   star->setParent(this);
   txtPassword_->setStyle(star);
@@ -86,12 +74,8 @@ FrmLogin::FrmLogin(FrmMain* main)
   lblUser->setBuddy(txtUserName_);
   lblPass->setBuddy(txtPassword_);
 
-  cmdCancel_ = new Button(QStringLiteral("&Cancel"), this);
-  cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
-  place(cmdCancel_, 1680, 1920, 1260, 495);
-  cmdOK_ = new Button(QStringLiteral("&OK"), this);
-  cmdOK_->setObjectName(QStringLiteral("cmdOK"));
-  place(cmdOK_, 3120, 1920, 1260, 495);
+  cmdCancel_ = control<Button>(this, QStringLiteral("cmdCancel"), 1680, 1920, 1260, 495, QStringLiteral("&Cancel"));
+  cmdOK_ = control<Button>(this, QStringLiteral("cmdOK"), 3120, 1920, 1260, 495, QStringLiteral("&OK"));
   setTabOrder(txtUserName_, txtPassword_);
   setTabOrder(txtPassword_, cmdCancel_);
   setTabOrder(cmdCancel_, cmdOK_);

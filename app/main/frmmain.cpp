@@ -4,6 +4,7 @@
 #include "app/flexgrid.h"
 #include "app/main/frmlogin.h"
 #include "app/main/frmsplash.h"
+#include "app/main/layout.h"
 #include "app/main/pictures.h"
 #include "app/main/startup.h"
 #include "app/settings.h"
@@ -49,11 +50,6 @@ void setTabLook(Button* b, bool selected) {
     b->setBorderHighlight(0x00FFFFFF);
     b->setBorderShadow(0x00000000);
   }
-}
-
-void place(QWidget* w, int left, int top, int width, int height) {
-  w->setGeometry(fmt::twipsToPixels(left), fmt::twipsToPixels(top), fmt::twipsToPixels(width),
-                 fmt::twipsToPixels(height));
 }
 
 Globals::RecordsetPtr& itemSlot(Kind kind) {
@@ -121,10 +117,7 @@ FrmMain::~FrmMain() { splash_.reset(); }
 
 Button* FrmMain::addButton(QWidget* parent, const QString& name, const QString& caption, int left, int top,
                            int width, int height) {
-  auto* b = new Button(caption, parent);
-  b->setObjectName(name);
-  place(b, left, top, width, height);
-  return b;
+  return control<Button>(parent, name, left, top, width, height, caption);
 }
 
 void FrmMain::buildControls() {
@@ -132,9 +125,7 @@ void FrmMain::buildControls() {
 
   // Banner across the top, with the customer and company banners and the
   // version button over it.
-  Picture1_ = new QLabel(this);
-  Picture1_->setObjectName(QStringLiteral("Picture1"));
-  place(Picture1_, 0, 0, 11640, 900);
+  Picture1_ = control<QLabel>(this, QStringLiteral("Picture1"), 0, 0, 11640, 900);
   Picture1_->setPixmap(pictures::banner(Picture1_->width(), Picture1_->height()));
   Picture1_->setFocusPolicy(Qt::ClickFocus);
   cmdCust_ = addButton(this, QStringLiteral("cmdCust"), QString(), 5160, 150, 4080, 600);
@@ -156,11 +147,10 @@ void FrmMain::buildControls() {
   cmdHistory_ = addButton(this, QStringLiteral("cmdHistory"), QStringLiteral("History"), 120 + 3 * step, top, w, h);
   cmdRecycle_ = addButton(this, QStringLiteral("cmdRecycle"), QStringLiteral("Recycle"), 120 + 4 * step, top, w, h);
   cmdUpdate_ = addButton(this, QStringLiteral("cmdUpdate"), QString(), 120 + 5 * step, top, 600, h);
-  cmdUpdate_->setToolTip(QStringLiteral("Update Data from Disk"));
-  auto* icon = new QLabel(cmdUpdate_);
-  icon->setPixmap(diskIcon(24));
-  icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-  icon->setGeometry((cmdUpdate_->width() - 24) / 2, (cmdUpdate_->height() - 24) / 2, 24, 24);
+  cmdUpdate_->setToolTipTextEx(QStringLiteral("Update Data from Disk"));
+  cmdUpdate_->setPicture(diskIcon(24));
+  cmdUpdate_->setPicX(fmt::pixelsToTwips((cmdUpdate_->width() - 24) / 2));
+  cmdUpdate_->setPicY(fmt::pixelsToTwips((cmdUpdate_->height() - 24) / 2));
   cmdQuit_ = addButton(this, QStringLiteral("cmdQuit"), QStringLiteral("Quit"), 10200, top, w, h);
 
   // The item-kind and panel tabs.
@@ -179,22 +169,12 @@ void FrmMain::buildControls() {
 
   // The list panel.
   const int panelLeft = 120, panelTop = 2160;
-  picView_ = new QWidget(this);
-  picView_->setObjectName(QStringLiteral("picView"));
-  place(picView_, panelLeft, panelTop, 11400, 6240);
-  lblView_ = new QLabel(picView_);
-  lblView_->setObjectName(QStringLiteral("lblView"));
-  place(lblView_, 0, 0, 9420, 330);
-  gridMasters_ = new FlexGrid(picView_);
-  gridMasters_->setObjectName(QStringLiteral("gridMasters"));
-  place(gridMasters_, 0, 330, 9420, 5460);
-  lblStatus_ = new QLabel(QStringLiteral("Status: ?"), picView_);
-  lblStatus_->setObjectName(QStringLiteral("lblStatus"));
-  place(lblStatus_, 0, 5850, 6600, 330);
-  txtSearch_ = new QLineEdit(picView_);
-  txtSearch_->setObjectName(QStringLiteral("txtSearch"));
+  picView_ = control<QWidget>(this, QStringLiteral("picView"), panelLeft, panelTop, 11400, 6240);
+  lblView_ = control<QLabel>(picView_, QStringLiteral("lblView"), 0, 0, 9420, 330);
+  gridMasters_ = control<FlexGrid>(picView_, QStringLiteral("gridMasters"), 0, 330, 9420, 5460);
+  lblStatus_ = control<QLabel>(picView_, QStringLiteral("lblStatus"), 0, 5850, 6600, 330, QStringLiteral("Status: ?"));
+  txtSearch_ = control<QLineEdit>(picView_, QStringLiteral("txtSearch"), 6900, 5850, 2520, 330);
   txtSearch_->setToolTip(QStringLiteral("Search"));
-  place(txtSearch_, 6900, 5850, 2520, 330);
   txtSearch_->installEventFilter(this);
   cmdEdit_[0] = addButton(picView_, QStringLiteral("cmdEdit_0"), QStringLiteral("Add"), 9540, 330, 1860, 555);
   cmdEdit_[1] = addButton(picView_, QStringLiteral("cmdEdit_1"), QStringLiteral("Edit / View"), 9540, 945, 1860, 555);
@@ -215,23 +195,15 @@ void FrmMain::buildControls() {
   }
 
   // The report panel.
-  picReports_ = new QWidget(this);
-  picReports_->setObjectName(QStringLiteral("picReports"));
-  place(picReports_, panelLeft, panelTop, 11400, 6240);
-  lblReps_ = new QLabel(picReports_);
-  lblReps_->setObjectName(QStringLiteral("lblReps"));
-  place(lblReps_, 0, 0, 9420, 330);
-  gridMasterReps_ = new FlexGrid(picReports_);
-  gridMasterReps_->setObjectName(QStringLiteral("gridMasterReps"));
-  place(gridMasterReps_, 0, 330, 9420, 5850);
-  cmbReps_ = new QComboBox(picReports_);
-  cmbReps_->setObjectName(QStringLiteral("cmbReps"));
+  picReports_ = control<QWidget>(this, QStringLiteral("picReports"), panelLeft, panelTop, 11400, 6240);
+  lblReps_ = control<QLabel>(picReports_, QStringLiteral("lblReps"), 0, 0, 9420, 330);
+  gridMasterReps_ = control<FlexGrid>(picReports_, QStringLiteral("gridMasterReps"), 0, 330, 9420, 5850);
+  cmbReps_ = control<QComboBox>(picReports_, QStringLiteral("cmbReps"), 9540, 330, 1860, 315);
   cmbReps_->setEditable(false);
-  place(cmbReps_, 9540, 330, 1860, 315);
   cmdPrint_[0] = addButton(picReports_, QStringLiteral("cmdPrint_0"), QStringLiteral("10 "), 9540, 900, 900, 555);
-  cmdPrint_[0]->setToolTip(QStringLiteral("Print Size 10"));
+  cmdPrint_[0]->setToolTipTextEx(QStringLiteral("Print Size 10"));
   cmdPrint_[1] = addButton(picReports_, QStringLiteral("cmdPrint_1"), QStringLiteral("8 "), 10500, 900, 900, 555);
-  cmdPrint_[1]->setToolTip(QStringLiteral("Print Size 8"));
+  cmdPrint_[1]->setToolTipTextEx(QStringLiteral("Print Size 8"));
   picReports_->hide();
 
   for (Button* b : cmdArc_) b->raise();

@@ -91,28 +91,21 @@ TEST_F(LogOn, RefusedAttemptsKeepTheWindowOpenAndLogNobodyOn) {
   const QStringList passwords = {"kevl", "secret1", "Secret1x", "x", "Secret1", "' OR '1'='1", "pw", "pw"};
   int attempts = 0;
   QStringList boxTexts;
-  vel::seam::pushModalHandler("frmLogin", [&](QWidget* w) {
+  showLogOn([&](QWidget* w) {
     auto* login = qobject_cast<vel::FrmLogin*>(w);
     auto* name = login->findChild<QLineEdit*>("txtUserName");
     auto* pass = login->findChild<QLineEdit*>("txtPassword");
     for (int i = 0; i < users.size(); ++i) {
-      name->setText(users[i]);
-      pass->setText(passwords[i]);
-      login->cmdOK_Click();
+      submit(login, users[i], passwords[i]);
       ++attempts;
       EXPECT_TRUE(login->isVisible()) << users[i].toStdString();
       EXPECT_TRUE(name->text().isEmpty());
       EXPECT_TRUE(pass->text().isEmpty());
       boxTexts << vel::seam::last().prompt;
     }
-    // The quoted name logs on with its own password.
-    name->setText("o'brien");
-    pass->setText("quote's");
-    login->cmdOK_Click();
+    submit(login, "o'brien", "quote's");  // the quoted name, with its own password
     return 0;
   });
-  win->Form_Load();
-  win->splash()->tmrLong_Timer();
   EXPECT_EQ(attempts, users.size());
   for (const QString& t : boxTexts) EXPECT_EQ(t, kInvalid);
   const auto refusals = boxes("Password Error");
@@ -125,21 +118,15 @@ TEST_F(LogOn, RefusedAttemptsKeepTheWindowOpenAndLogNobodyOn) {
 
 TEST_F(LogOn, WithoutThePasswordDatabaseOnlyTheBuiltInPairsLogOn) {
   QFile::remove(vel::pathIn(vel::ProgramFolder(), vel::kPasswordDb));
-  vel::seam::pushModalHandler("frmLogin", [&](QWidget* w) {
+  showLogOn([&](QWidget* w) {
     auto* login = qobject_cast<vel::FrmLogin*>(w);
     // The load reported the database and then the table.
     EXPECT_EQ(boxes("Veltranor Error").size(), 2);
-    login->findChild<QLineEdit*>("txtUserName")->setText("someone");
-    login->findChild<QLineEdit*>("txtPassword")->setText("pw");
-    login->cmdOK_Click();
+    submit(login, "someone", "pw");
     EXPECT_EQ(vel::seam::last().prompt, kInvalid);
-    login->findChild<QLineEdit*>("txtUserName")->setText("pelm");
-    login->findChild<QLineEdit*>("txtPassword")->setText("wusk");
-    login->cmdOK_Click();
+    submit(login, "pelm", "wusk");
     return 0;
   });
-  win->Form_Load();
-  win->splash()->tmrLong_Timer();
   const auto errors = boxes("Veltranor Error");
   ASSERT_GE(errors.size(), 3);
   EXPECT_TRUE(errors.first().prompt.startsWith("Error number: 3024\nDescription :")) << errors.first().prompt.toStdString();
@@ -151,19 +138,13 @@ TEST_F(LogOn, WithoutThePasswordDatabaseOnlyTheBuiltInPairsLogOn) {
 TEST_F(LogOn, BuiltInPairsComeFromTheSettings) {
   vel::settings::set(vel::settings::kAdminUser, "chief");
   vel::settings::set(vel::settings::kAdminPassword, "Harbour9");
-  vel::seam::pushModalHandler("frmLogin", [&](QWidget* w) {
+  showLogOn([&](QWidget* w) {
     auto* login = qobject_cast<vel::FrmLogin*>(w);
-    login->findChild<QLineEdit*>("txtUserName")->setText("quab");
-    login->findChild<QLineEdit*>("txtPassword")->setText("zend");
-    login->cmdOK_Click();
+    submit(login, "quab", "zend");
     EXPECT_EQ(vel::seam::last().prompt, kInvalid);
-    login->findChild<QLineEdit*>("txtUserName")->setText("CHIEF");
-    login->findChild<QLineEdit*>("txtPassword")->setText("harbour9");
-    login->cmdOK_Click();
+    submit(login, "CHIEF", "harbour9");
     return 0;
   });
-  win->Form_Load();
-  win->splash()->tmrLong_Timer();
   EXPECT_EQ(Globals::sUserLevel, "Administrator");
 }
 
@@ -239,7 +220,7 @@ TEST_F(LogOn, TheLogOnReadsTheCustomerAndServerSettings) {
 }
 
 TEST_F(LogOn, TheLightBlinksAndEnterMovesOnOrLogsOn) {
-  vel::seam::pushModalHandler("frmLogin", [&](QWidget* w) {
+  showLogOn([&](QWidget* w) {
     auto* login = qobject_cast<vel::FrmLogin*>(w);
     auto* now = login->findChild<QLabel*>("picNow");
     const QImage off = login->findChild<QLabel*>("picOff")->pixmap().toImage();
@@ -266,8 +247,6 @@ TEST_F(LogOn, TheLightBlinksAndEnterMovesOnOrLogsOn) {
     EXPECT_FALSE(login->isVisible());
     return 0;
   });
-  win->Form_Load();
-  win->splash()->tmrLong_Timer();
   EXPECT_EQ(Globals::sUserLevel, "Administrator");
 }
 

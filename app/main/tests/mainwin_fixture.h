@@ -96,22 +96,30 @@ class MainWindow : public testenv::Fresh {
   vel::FlexGrid* report() const { return win->gridMasterReps(); }
   QString label(const QString& name) const { return child<QLabel>(name)->text(); }
 
+  // Types a pair into the log-on window and presses OK.
+  static void submit(vel::FrmLogin* login, const QString& user, const QString& password) {
+    login->findChild<QLineEdit*>(QStringLiteral("txtUserName"))->setText(user);
+    login->findChild<QLineEdit*>(QStringLiteral("txtPassword"))->setText(password);
+    login->cmdOK_Click();
+  }
+
   // Shows the log-on window the way the program does (the splash timer the
-  // first time, Log On afterwards), types the pair and presses OK, or Cancel
-  // when cancel is set.
-  void logOn(const QString& user, const QString& password, bool cancel = false) {
+  // first time, Log On afterwards), worked by the handler.
+  void showLogOn(vel::seam::ModalHandler handler) {
     vel::seam::clearModalHandlers();
-    vel::seam::pushModalHandler(QStringLiteral("frmLogin"), [=](QWidget* w) {
-      auto* login = qobject_cast<vel::FrmLogin*>(w);
-      login->findChild<QLineEdit*>(QStringLiteral("txtUserName"))->setText(user);
-      login->findChild<QLineEdit*>(QStringLiteral("txtPassword"))->setText(password);
-      if (cancel) login->cmdCancel_Click();
-      else login->cmdOK_Click();
-      return 0;
-    });
+    vel::seam::pushModalHandler(QStringLiteral("frmLogin"), std::move(handler));
     if (!win->splash()) win->Form_Load();
     if (win->splash()->tmrLong()->isActive()) win->splash()->tmrLong_Timer();
     else win->cmdLogOn_Click();
+  }
+  // Types the pair and presses OK, or Cancel when cancel is set.
+  void logOn(const QString& user, const QString& password, bool cancel = false) {
+    showLogOn([=](QWidget* w) {
+      auto* login = qobject_cast<vel::FrmLogin*>(w);
+      if (cancel) login->cmdCancel_Click();
+      else submit(login, user, password);
+      return 0;
+    });
   }
   void logOnAsAdministrator() { logOn(vel::settings::adminUser(), vel::settings::adminPassword()); }
 
