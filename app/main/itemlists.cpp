@@ -303,16 +303,6 @@ std::optional<double> frequencyMonths(Kind kind, const RawField& freq, CellError
 
 void RowBuilder::build(const ItemFields& f, Row& list, Row& report, std::vector<CellError>& errors) {
   const Kind kind = kind_;
-  list = Row(kGridCols);
-  report = Row(kGridCols);
-  auto required = [&errors](const Field& v, QString& cell) {
-    if (v.null) errors.push_back(cellError(kErrInvalidNull));
-    else cell = v.text;
-  };
-  auto optional = [](const Field& v, QString& cell) {
-    if (!v.null) cell = v.text;
-  };
-
   // The due date is made once; a failure is reported at each due-date cell
   // and again at the key cell that reads it back.
   CellError dueError{0, QString()};
@@ -329,31 +319,33 @@ void RowBuilder::build(const ItemFields& f, Row& list, Row& report, std::vector<
       key = texts.second;
     }
   }
-  auto putDue = [&](Row& row, int col) {
-    if (due.isEmpty()) {
-      errors.push_back(dueError);
-      errors.push_back(cellError(kErrTypeMismatch));
-    } else {
-      row[col] = due;
-      row[kKeyCol] = key;
-    }
+
+  // The failed cells of a grid's row, in the order the row is written.
+  auto required = [&errors](const Field& v) {
+    if (v.null) errors.push_back(cellError(kErrInvalidNull));
   };
+  auto dueCells = [&] {
+    if (!due.isEmpty()) return;
+    errors.push_back(dueError);
+    errors.push_back(cellError(kErrTypeMismatch));
+  };
+  required(f.number);
+  required(f.item);
+  if (kind == kInstruments) required(f.ref);
+  else dueCells();
+  required(f.number);
+  required(f.item);
+  required(f.ref);
+  dueCells();
 
-  required(f.number, list[0]);
-  required(f.item, list[1]);
-  if (kind == kInstruments) {
-    required(f.ref, list[2]);
-    optional(f.extra, list[3]);
-  } else {
-    optional(f.extra, list[2]);
-    putDue(list, 3);
-  }
-
-  required(f.number, report[0]);
-  required(f.item, report[1]);
-  required(f.ref, report[2]);
-  optional(f.extra, report[3]);
-  putDue(report, 4);
+  // A Null field leaves its cell empty; the rows are made in one go.
+  const QString& number = f.number.text;
+  const QString& item = f.item.text;
+  const QString& ref = f.ref.text;
+  const QString& extra = f.extra.text;
+  if (kind == kInstruments) list = Row{number, item, ref, extra, QString(), QString()};
+  else list = Row{number, item, extra, due, QString(), key};
+  report = Row{number, item, ref, extra, due, key};
 }
 
 LoadedKind readKind(store::Database& db, Kind kind, int expectedRows) {
