@@ -87,8 +87,11 @@ TEST_F(LogOn, RefusedAttemptsKeepTheWindowOpenAndLogNobodyOn) {
   addUser("O'Brien", "quote's", "Administrator");
   addUser("Nolevel", "pw", QVariant());
   addUser("Blank", "pw", " ");
-  const QStringList users = {"kevl", "Boss", "Boss", "Nobody", "O'Brien", "' OR '1'='1", "Nolevel", "Blank"};
-  const QStringList passwords = {"kevl", "secret1", "Secret1x", "x", "Secret1", "' OR '1'='1", "pw", "pw"};
+  addUser("Tail", "pw ", "User");  // a stored password with a trailing blank
+  const QStringList users = {"kevl", "Boss", "Boss", "Nobody", "O'Brien", "' OR '1'='1", "Nolevel", "Blank",
+                             "Tail", "Tail"};
+  const QStringList passwords = {"kevl", "secret1", "Secret1x", "x", "Secret1", "' OR '1'='1", "pw", "pw",
+                                 "pw", "pw "};
   int attempts = 0;
   QStringList boxTexts;
   showLogOn([&](QWidget* w) {
