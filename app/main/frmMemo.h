@@ -1,0 +1,40 @@
+// The memo dialog "Memo Screen": shows the shared memo text for reading and
+// editing and hands it back, without leading and trailing spaces, on Close.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QPlainTextEdit;
+
+namespace vel {
+
+class Button;
+
+// The text with leading and trailing space characters removed; line breaks,
+// tabs and other white space at either end stay.
+QString trimSpacesOnly(const QString& text);
+
+class frmMemo : public QDialog {
+  Q_OBJECT
+ public:
+  explicit frmMemo(QWidget* parent = nullptr);
+
+  QPlainTextEdit* txtMemo() const { return txtMemo_; }
+  Button* cmdClose() const { return cmdClose_; }
+
+  // The memo box's text as the user sees it.
+  QString memoText() const;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+
+ private:
+  void cmdClose_Click();
+
+  QPlainTextEdit* txtMemo_;
+  Button* cmdClose_;
+  bool crlf_ = false;  // the memo came with CR LF line breaks
+};
+
+}  // namespace vel
