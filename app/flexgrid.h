@@ -6,8 +6,12 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QHash>
+#include <QStringList>
 #include <QTableView>
 #include <QVector>
+
+#include <functional>
 
 namespace vel {
 
@@ -29,7 +33,16 @@ class FlexGridModel : public QAbstractTableModel {
   QHash<qint64, bool> cellBold_;
   int cols_ = 2;
   int fixedRows_ = 1;
+
+  int gridRow(const QModelIndex& index) const { return index.row() + fixedRows_; }
+  QString cell(int row, int col) const;
+  QVariant cellData(int row, int col, int role) const;
 };
+
+// How a mouse click selects: Free selects the cell clicked (a drag extends
+// the selection to a block of cells); ByRow selects whole rows, a click makes
+// the clicked row current with column 0 the current column.
+enum class FlexSelection { Free = 0, ByRow = 1 };
 
 enum class SortOrder { GenericAscending = 1, GenericDescending = 2, NumericAscending = 3, NumericDescending = 4,
                        StringNoCaseAscending = 5, StringNoCaseDescending = 6, StringAscending = 7,
@@ -38,6 +51,7 @@ enum class SortOrder { GenericAscending = 1, GenericDescending = 2, NumericAscen
 class FlexGrid : public QTableView {
   Q_OBJECT
  public:
+  // Starts with 2 rows, 2 columns, 1 fixed row and whole-row selection.
   explicit FlexGrid(QWidget* parent = nullptr);
 
   int rows() const;
@@ -47,23 +61,33 @@ class FlexGrid : public QTableView {
   int fixedRows() const;
   void setFixedRows(int n);  // 0 or 1
 
+  // Cells outside the grid read as empty text; writes to them are ignored.
   QString textMatrix(int row, int col) const;
   void setTextMatrix(int row, int col, const QString& text);
   // Fills a whole row at once (fast path for the list loaders).
   void setRowTexts(int row, const QStringList& texts);
   // Replaces every non-fixed row at once (fast path for large lists).
   void setBodyRows(QVector<QVector<QString>>&& rows);
-  void clear();  // empties every cell's text (headings too), keeps Rows and Cols
+  // Empties every cell's text (headings too) and drops the cell colours and
+  // bold; keeps Rows and Cols.
+  void clear();
 
-  // "<a|>b|^c": columns, their headings in row 0 and alignments.
+  // "<a|>b|^c": columns, their headings in row 0 and alignments. Cols grows
+  // to the number of segments and never shrinks; a segment without "<", ">"
+  // or "^" aligns numbers right and other text left.
   void setFormatString(const QString& format);
   QString formatString() const;
 
-  int colWidth(int col) const;   // twips
-  void setColWidth(int col, int twips);
+  int colWidth(int col) const;   // twips; 960 until set
+  void setColWidth(int col, int twips);  // 0 hides the column
   void setColAlignment(int col, Qt::Alignment a);
 
+  FlexSelection flexSelection() const { return selection_; }
+  void setFlexSelection(FlexSelection mode);
+
   // Current cell and selection, in grid rows (row 0 is the heading).
+  // Setting Row or Col makes the current cell the whole selection; RowSel
+  // and ColSel then move the selection's other corner.
   int row() const;
   void setRow(int r);
   int col() const;
@@ -77,8 +101,15 @@ class FlexGrid : public QTableView {
   QString text() const;  // text of the current cell
   // The grid row under a point of the viewport (-1 outside the rows).
   int rowAt(int y) const;
+  // The grid row and column under the mouse at its last press, release or
+  // double click (-1 when outside the cells).
+  int mouseRow() const { return mouseRow_; }
+  int mouseCol() const { return mouseCol_; }
 
-  // Sorts the non-fixed rows on column col() (or the given column).
+  // Sorts the rows from Row to RowSel, or every non-fixed row when the two
+  // are equal, by the columns from Col to ColSel left to right (or by the
+  // given column alone). Rows keep their cell colours; equal rows keep their
+  // order; the current cell and selection stay at their row numbers.
   void sort(SortOrder order, int column = -1);
 
   void setCellBackColor(int row, int col, const QColor& c);
@@ -93,17 +124,47 @@ class FlexGrid : public QTableView {
   void RowColChange();
   void EnterCell();
   void HeadingClick(int col);
+  // Added to the list grid's events: a double click on a heading, a mouse
+  // button released over the cells (before Click), a change of selection.
+  void HeadingDblClick(int col);
+  void MouseUp();
+  void SelChange();
 
  protected:
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
  private:
+  bool validCell(int row, int col) const;
+  void cellChanged(int row, int col, int role);
+  // Moves the current cell (and with it the selection) and tells the
+  // handlers; extend moves only the selection's other corner.
+  void moveCurrent(int row, int col);
+  void extendSelection(int row, int col);
+  void setState(int row, int col, int rowSel, int colSel);
+  void clampState();
+  void syncView();
+  void applyColWidth(int col);
+  // Drops the cell formats of the rows / columns a predicate names.
+  void dropFormats(const std::function<bool(int row, int col)>& drop);
+
   FlexGridModel* model_;
   int rowSel_ = 1;
   int colSel_ = 0;
+  int row_ = 1;
+  int col_ = 0;
+  FlexSelection selection_ = FlexSelection::ByRow;
+  QString formatString_;
+  QVector<int> colTwips_;   // -1: default width
+  int mouseRow_ = -1;
+  int mouseCol_ = -1;
+  bool dragging_ = false;
+  bool pressInCells_ = false;
+  bool syncing_ = false;
 };
 
 }  // namespace vel

@@ -41,7 +41,8 @@ bool ShellFileCopy(const QString& source, const QString& destination, bool confi
   constexpr qint64 kChunk = 256 * 1024;
   QByteArray buf;
   qint64 done = 0;
-  while (!in.atEnd()) {
+  // At least one step, so that even an empty file's copy can be cancelled.
+  do {
     buf = in.read(kChunk);
     if (buf.isEmpty() && !in.atEnd()) {
       out.cancelWriting();
@@ -62,7 +63,7 @@ bool ShellFileCopy(const QString& source, const QString& destination, bool confi
       out.cancelWriting();
       return false;
     }
-  }
+  } while (!in.atEnd());
   if (in.error() != QFile::NoError) {
     out.cancelWriting();
     return false;

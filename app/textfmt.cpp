@@ -7,20 +7,36 @@
 
 namespace vel::fmt {
 
-double roundHalfEven(double v, int decimals) {
-  const double scale = std::pow(10.0, decimals);
-  double x = v * scale;
-  // Remove representation noise so that 2.675 * 100 counts as the half it shows.
+namespace {
+
+// v scaled to the decimals kept, with binary representation noise removed so
+// that 2.675 * 100 counts as the half it shows.
+double scaled(double v, int decimals) {
+  const double x = v * std::pow(10.0, decimals);
   const double nearest = std::nearbyint(x * 1e6) / 1e6;
-  if (std::fabs(nearest - x) < 1e-9 * std::max(1.0, std::fabs(x))) x = nearest;
+  return std::fabs(nearest - x) < 1e-9 * std::max(1.0, std::fabs(x)) ? nearest : x;
+}
+
+}  // namespace
+
+double roundHalfEven(double v, int decimals) {
+  const double x = scaled(v, decimals);
   const double fl = std::floor(x);
   const double diff = x - fl;
   double r;
   if (diff > 0.5) r = fl + 1;
   else if (diff < 0.5) r = fl;
   else r = (std::fmod(fl, 2.0) == 0.0) ? fl : fl + 1;
-  return r / scale;
+  return r / std::pow(10.0, decimals);
 }
+
+double roundHalfAway(double v, int decimals) {
+  const double x = scaled(v, decimals);
+  const double r = x < 0 ? -std::floor(-x + 0.5) : std::floor(x + 0.5);
+  return r / std::pow(10.0, decimals);
+}
+
+double singleValue(float v) { return QString::number(double(v), 'g', 7).toDouble(); }
 
 long long roundToInt(double v) { return static_cast<long long>(roundHalfEven(v, 0)); }
 
@@ -29,7 +45,7 @@ QString number(double v, const QString& pattern) {
   const int dot = pattern.indexOf(QLatin1Char('.'));
   const int decimals = dot < 0 ? 0 : int(pattern.size()) - dot - 1;
   const int intDigits = dot < 0 ? int(pattern.size()) : dot;
-  const double r = roundHalfEven(v, decimals);
+  const double r = roundHalfAway(v, decimals);
   QString s = QString::number(std::fabs(r), 'f', decimals);
   int curInt = s.indexOf(QLatin1Char('.'));
   if (curInt < 0) curInt = int(s.size());
@@ -45,7 +61,7 @@ QString fixed5(double v) { return number(v, QStringLiteral("0.00000")); }
 QString scientific3(double v) {
   if (v == 0.0) return QStringLiteral("0.00E+00");
   int exp = int(std::floor(std::log10(std::fabs(v))));
-  double mant = roundHalfEven(v / std::pow(10.0, exp), 2);
+  double mant = roundHalfAway(v / std::pow(10.0, exp), 2);
   if (std::fabs(mant) >= 10.0) {
     mant /= 10.0;
     ++exp;

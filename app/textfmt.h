@@ -12,12 +12,20 @@ inline constexpr const char* kDateFormat = "dd/MM/yyyy";
 inline constexpr const char* kTimeFormat = "HH:mm:ss";
 inline constexpr const char* kEmptyDate = "00/00/0000";
 
-// Rounds half to the even neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
+// Rounds half to the even neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2): how a
+// fractional value becomes a whole number (pixels, twips, counts).
 double roundHalfEven(double v, int decimals = 0);
 long long roundToInt(double v);
+// Rounds half away from zero (2.5 -> 3, -2.5 -> -3): how the number formats
+// below round in their last place.
+double roundHalfAway(double v, int decimals = 0);
+// A 32-bit float's value as the program shows it (7 significant digits), so
+// that 1.0005f formats as the 1.0005 it stands for.
+double singleValue(float v);
 
 // Formats with a fixed pattern: "0.0000", "0000.0000", "0.000", "0.00000",
-// "0.00", "0", and the scientific "0.00E+00" (three significant digits).
+// "0.00", "0", and the scientific "0.00E+00" (three significant digits); a
+// half in the last place goes away from zero.
 QString number(double v, const QString& pattern);
 QString fixed4(double v);       // "0.0000"
 QString fixed3(double v);       // "0.000"

@@ -536,13 +536,11 @@ int Recordset::findFrom(int start, int step, const Criteria& criteria) {
   // Query recordsets: number the rows of the statement and pick the match.
   Params all = params_;
   all.insert(all.end(), p.begin(), p.end());
-  QStringList sel;
-  for (const QString& f : fields_) sel << quoteName(f);
-  Q_UNUSED(sel);
+  all.push_back(start);
   const QString sql = QStringLiteral("SELECT n FROM (SELECT ROW_NUMBER() OVER () - 1 AS n, * FROM (") + sql_ +
                       QStringLiteral(")) WHERE ") + cond +
-                      (step > 0 ? QStringLiteral(" AND n >= %1 ORDER BY n LIMIT 1").arg(start)
-                                : QStringLiteral(" AND n <= %1 ORDER BY n DESC LIMIT 1").arg(start));
+                      (step > 0 ? QStringLiteral(" AND n >= ? ORDER BY n LIMIT 1")
+                                : QStringLiteral(" AND n <= ? ORDER BY n DESC LIMIT 1"));
   const QVariant v = db_->scalar(sql, all);
   return v.isValid() ? v.toInt() : -1;
 }
