@@ -1,10 +1,9 @@
-#include "app/datafiles.h"
+#include "app/main/startup.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Veltranor"));
-  vel::EnsureDeliveredFiles();
-  return 0;
+  return vel::runProgram();
 }

@@ -1,0 +1,225 @@
+#include "app/main/frmlogin.h"
+
+#include "app/datafiles.h"
+#include "app/main/frmmain.h"
+#include "app/main/itemlists.h"
+#include "app/main/pictures.h"
+#include "app/main/startup.h"
+#include "app/settings.h"
+#include "app/shared_state.h"
+#include "app/textfmt.h"
+#include "app/ui_seam.h"
+#include "button/button.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProxyStyle>
+#include <QScreen>
+#include <QTimer>
+
+namespace vel {
+
+namespace {
+
+void place(QWidget* w, int left, int top, int width, int height) {
+  w->setGeometry(fmt::twipsToPixels(left), fmt::twipsToPixels(top), fmt::twipsToPixels(width),
+                 fmt::twipsToPixels(height));
+}
+
+// The password box shows "*" for every character typed.
+class StarPasswordStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* ret) const override {
+    if (hint == QStyle::SH_LineEdit_PasswordCharacter) return '*';
+    return QProxyStyle::styleHint(hint, option, widget, ret);
+  }
+};
+
+bool isEnter(const QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter; }
+
+constexpr int kLightPx = 24;
+
+}  // namespace
+
+FrmLogin::FrmLogin(FrmMain* main)
+    : QDialog(main, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), main_(main) {
+  setObjectName(QStringLiteral("frmLogin"));
+  setWindowTitle(QStringLiteral("Log On"));
+  setFixedSize(fmt::twipsToPixels(4620), fmt::twipsToPixels(2640));
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, toQColor(0x00C0C0C0));
+  setPalette(pal);
+
+  picNow_ = new QLabel(this);
+  picNow_->setObjectName(QStringLiteral("picNow"));
+  picNow_->setGeometry((width() - kLightPx) / 2, fmt::twipsToPixels(150), kLightPx, kLightPx);
+  picOff_ = new QLabel(this);
+  picOff_->setObjectName(QStringLiteral("picOff"));
+  picOff_->setPixmap(pictures::lightOff(kLightPx));
+  picOff_->hide();
+  picOn_ = new QLabel(this);
+  picOn_->setObjectName(QStringLiteral("picOn"));
+  picOn_->setPixmap(pictures::lightOn(kLightPx));
+  picOn_->hide();
+  picNow_->setPixmap(picOn_->pixmap());
+
+  auto* lblUser = new QLabel(QStringLiteral("&User Name:"), this);
+  lblUser->setObjectName(QStringLiteral("lblLabels_0"));
+  place(lblUser, 240, 840, 1380, 315);
+  auto* lblPass = new QLabel(QStringLiteral("&Password:"), this);
+  lblPass->setObjectName(QStringLiteral("lblLabels_1"));
+  place(lblPass, 240, 1290, 1380, 315);
+  txtUserName_ = new QLineEdit(this);
+  txtUserName_->setObjectName(QStringLiteral("txtUserName"));
+  place(txtUserName_, 1680, 810, 2700, 345);
+  txtPassword_ = new QLineEdit(this);
+  txtPassword_->setObjectName(QStringLiteral("txtPassword"));
+  place(txtPassword_, 1680, 1260, 2700, 345);
+  auto* star = new StarPasswordStyle;
+  star->setParent(this);
+  txtPassword_->setStyle(star);
+  txtPassword_->setEchoMode(QLineEdit::Password);
+  lblUser->setBuddy(txtUserName_);
+  lblPass->setBuddy(txtPassword_);
+
+  cmdCancel_ = new Button(QStringLiteral("&Cancel"), this);
+  cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
+  place(cmdCancel_, 1680, 1920, 1260, 495);
+  cmdOK_ = new Button(QStringLiteral("&OK"), this);
+  cmdOK_->setObjectName(QStringLiteral("cmdOK"));
+  place(cmdOK_, 3120, 1920, 1260, 495);
+  setTabOrder(txtUserName_, txtPassword_);
+  setTabOrder(txtPassword_, cmdCancel_);
+  setTabOrder(cmdCancel_, cmdOK_);
+  connect(cmdOK_, &Button::Click, this, &FrmLogin::cmdOK_Click);
+  connect(cmdCancel_, &Button::Click, this, &FrmLogin::cmdCancel_Click);
+  txtUserName_->installEventFilter(this);
+  txtPassword_->installEventFilter(this);
+
+  Timer1_ = new QTimer(this);
+  Timer1_->setObjectName(QStringLiteral("Timer1"));
+  Timer1_->setInterval(500);
+  connect(Timer1_, &QTimer::timeout, this, &FrmLogin::Timer1_Timer);
+
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+  txtUserName_->setFocus();
+  Form_Load();
+}
+
+FrmLogin::~FrmLogin() = default;
+
+void FrmLogin::errorBox(int number, const QString& description) {
+  MsgBox(QStringLiteral("Error number: ") + QString::number(number) + QLatin1Char('\n') +
+             QStringLiteral("Description :") + description,
+         vbCritical | vbOKOnly, QStringLiteral("Veltranor Error"));
+}
+
+void FrmLogin::Form_Load() {
+  BlinkState_ = 1;
+  try {
+    dbPass_ = store::Database::open(pathIn(ProgramFolder(), QString::fromLatin1(kPasswordDb)),
+                                    settings::passwordDbKey());
+  } catch (const store::StoreError& e) {
+    errorBox(e.number(), e.description());
+  }
+  try {
+    if (!dbPass_) throw store::StoreError(lists::kErrObjectNotSet, lists::errorDescription(lists::kErrObjectNotSet));
+    rsPass_ = dbPass_->openTable(QStringLiteral("Passwords"));
+  } catch (const store::StoreError& e) {
+    errorBox(e.number(), e.description());
+  }
+  Timer1_->start();
+}
+
+store::Recordset& FrmLogin::passwords() {
+  if (!rsPass_) throw store::StoreError(lists::kErrObjectNotSet, lists::errorDescription(lists::kErrObjectNotSet));
+  return *rsPass_;
+}
+
+void FrmLogin::cmdOK_Click() {
+  if (unloaded_) return;
+  const QString user = txtUserName_->text();
+  const QString password = txtPassword_->text();
+  try {
+    store::Recordset& rs = passwords();
+    if (rs.recordCount() > 0) rs.moveFirst();
+  } catch (const store::StoreError& e) {
+    errorBox(e.number(), e.description());
+  }
+  logon::Outcome outcome = logon::matchBuiltIn(user, password);
+  if (!outcome.ok()) {
+    try {
+      outcome = logon::matchPasswordRow(passwords(), user, password);
+    } catch (const store::StoreError& e) {
+      errorBox(e.number(), e.description());
+      outcome = {};
+    }
+  }
+  if (!outcome.ok()) {
+    MsgBox(QStringLiteral("Invalid attempt. Please try again."), vbCritical | vbOKOnly,
+           QStringLiteral("Password Error"));
+    txtUserName_->clear();
+    txtPassword_->clear();
+    txtUserName_->setFocus();
+    return;
+  }
+  Globals::sUserLevel = outcome.level;
+  unload(QDialog::Accepted);
+  main_->closeSplash();
+  main_->ApplyLogOn(outcome);
+}
+
+void FrmLogin::cmdCancel_Click() {
+  if (unloaded_) return;
+  const bool firstLogOn = main_->isHidden();
+  unload(QDialog::Rejected);
+  // Only the first log-on after start-up has the main window hidden.
+  if (firstLogOn) QuitProgram();
+}
+
+void FrmLogin::reject() { cmdCancel_Click(); }
+
+void FrmLogin::unload(int result) {
+  unloaded_ = true;
+  Timer1_->stop();
+  rsPass_.reset();
+  dbPass_.reset();
+  done(result);
+  main_->LogOnClosing();
+}
+
+void FrmLogin::Timer1_Timer() {
+  if (BlinkState_ == 1) {
+    picNow_->setPixmap(picOff_->pixmap());
+    BlinkState_ = 2;
+  } else {
+    picNow_->setPixmap(picOn_->pixmap());
+    BlinkState_ = 1;
+  }
+}
+
+void FrmLogin::SetUserButts(bool userEntry) { main_->SetUserButts(userEntry); }
+
+bool FrmLogin::eventFilter(QObject* watched, QEvent* e) {
+  if ((watched == txtUserName_ || watched == txtPassword_) &&
+      (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (isEnter(k)) {
+      // Enter pressed is swallowed; on its release the user name box moves
+      // on to the password box and the password box runs OK.
+      if (e->type() == QEvent::KeyRelease && !k->isAutoRepeat()) {
+        if (watched == txtUserName_) txtPassword_->setFocus(Qt::TabFocusReason);
+        else cmdOK_Click();
+      }
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, e);
+}
+
+}  // namespace vel

@@ -1,0 +1,622 @@
+#include "app/main/frmmain.h"
+
+#include "app/datafiles.h"
+#include "app/flexgrid.h"
+#include "app/main/frmlogin.h"
+#include "app/main/frmsplash.h"
+#include "app/main/pictures.h"
+#include "app/main/startup.h"
+#include "app/settings.h"
+#include "app/shared_state.h"
+#include "app/textfmt.h"
+#include "app/ui_seam.h"
+#include "button/button.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+
+#include <functional>
+
+namespace vel {
+
+namespace {
+
+using lists::Kind;
+
+constexpr const char* kVersionTag = "Version 1 R";
+
+// Colours &H00BBGGRR&.
+constexpr quint32 kRed = 0x000000FF;
+constexpr quint32 kNavy = 0x00800000;
+
+// The two looks of the tabs.
+void setTabLook(Button* b, bool selected) {
+  if (selected) {
+    b->setBorderStyle(3);
+    b->setBackColor(0x00E0E0E0);
+    b->setForeColor(0x00FF0000);
+    b->setBorderHighlight(0x00000000);
+    b->setBorderShadow(0x00FFFFFF);
+  } else {
+    b->setBorderStyle(6);
+    b->setBackColor(0x00C0C0C0);
+    b->setForeColor(0x00000000);
+    b->setBorderHighlight(0x00FFFFFF);
+    b->setBorderShadow(0x00000000);
+  }
+}
+
+void place(QWidget* w, int left, int top, int width, int height) {
+  w->setGeometry(fmt::twipsToPixels(left), fmt::twipsToPixels(top), fmt::twipsToPixels(width),
+                 fmt::twipsToPixels(height));
+}
+
+Globals::RecordsetPtr& itemSlot(Kind kind) {
+  switch (kind) {
+    case lists::kGauges: return Globals::rsGauges;
+    case lists::kInstruments: return Globals::rsInstruments;
+    default: return Globals::rsMasters;
+  }
+}
+
+// The failure of a step that needs an object that is not there.
+store::StoreError notSet() {
+  return store::StoreError(lists::kErrObjectNotSet, lists::errorDescription(lists::kErrObjectNotSet));
+}
+
+store::Recordset& need(const Globals::RecordsetPtr& rs) {
+  if (!rs) throw notSet();
+  return *rs;
+}
+
+store::Database& needDb() {
+  if (!Globals::dbData || !Globals::dbData->isOpen()) throw notSet();
+  return *Globals::dbData;
+}
+
+// A small disk with an arrow: the picture of the update-from-disk button.
+QPixmap diskIcon(int size) {
+  QPixmap pm(size, size);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(40, 40, 40), 1));
+  p.setBrush(QColor(60, 90, 150));
+  p.drawRect(QRectF(2, 2, size - 4, size - 4));
+  p.setBrush(QColor(230, 230, 230));
+  p.drawRect(QRectF(size * 0.3, 2, size * 0.4, size * 0.3));
+  p.setBrush(Qt::white);
+  p.drawRect(QRectF(size * 0.2, size * 0.55, size * 0.6, size * 0.4 - 2));
+  p.setPen(QPen(QColor(0, 130, 0), 2));
+  p.drawLine(QPointF(size * 0.5, size * 0.6), QPointF(size * 0.5, size * 0.9));
+  p.drawLine(QPointF(size * 0.38, size * 0.78), QPointF(size * 0.5, size * 0.9));
+  p.drawLine(QPointF(size * 0.62, size * 0.78), QPointF(size * 0.5, size * 0.9));
+  return pm;
+}
+
+QPointer<Button>& customerBanner() {
+  static QPointer<Button> banner;
+  return banner;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- window and controls
+
+FrmMain::FrmMain(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("frmMain"));
+  setWindowTitle(QLatin1String(logon::kMainCaption));
+  buildControls();
+  // The data folder reads the customer banner of the newest main window.
+  customerBanner() = cmdCust_;
+  setCustomerCaptionSource([]() { return customerBanner() ? customerBanner()->caption() : QString(); });
+}
+
+FrmMain::~FrmMain() { splash_.reset(); }
+
+Button* FrmMain::addButton(QWidget* parent, const QString& name, const QString& caption, int left, int top,
+                           int width, int height) {
+  auto* b = new Button(caption, parent);
+  b->setObjectName(name);
+  place(b, left, top, width, height);
+  return b;
+}
+
+void FrmMain::buildControls() {
+  setFixedSize(fmt::twipsToPixels(11640), fmt::twipsToPixels(8520));
+
+  // Banner across the top, with the customer and company banners and the
+  // version button over it.
+  Picture1_ = new QLabel(this);
+  Picture1_->setObjectName(QStringLiteral("Picture1"));
+  place(Picture1_, 0, 0, 11640, 900);
+  Picture1_->setPixmap(pictures::banner(Picture1_->width(), Picture1_->height()));
+  Picture1_->setFocusPolicy(Qt::ClickFocus);
+  cmdCust_ = addButton(this, QStringLiteral("cmdCust"), QString(), 5160, 150, 4080, 600);
+  cmdCust2_ = addButton(this, QStringLiteral("cmdCust2"), QStringLiteral("Veltranor"), 5160, 150, 4080, 600);
+  cmdVersion_ = addButton(this, QStringLiteral("cmdVersion"), QLatin1String(kVersionTag), 9360, 150, 2160, 600);
+  cmdVersion_->setProperty("Tag", QLatin1String(kVersionTag));
+  for (Button* b : {cmdCust_, cmdCust2_, cmdVersion_}) {
+    b->setBackColor(0x00E0E0E0);
+    b->setForeColor(kNavy);
+    b->setFocusPolicy(Qt::NoFocus);
+  }
+  cmdCust2_->hide();
+
+  // The row of large buttons.
+  const int top = 1020, h = 600, w = 1320, step = 1380;
+  cmdLogOn_ = addButton(this, QStringLiteral("cmdLogOn"), QStringLiteral("Log On"), 120, top, w, h);
+  cmdOptions_ = addButton(this, QStringLiteral("cmdOptions"), QStringLiteral("Options"), 120 + step, top, w, h);
+  cmdAdmin_ = addButton(this, QStringLiteral("cmdAdmin"), QStringLiteral("Admin"), 120 + 2 * step, top, w, h);
+  cmdHistory_ = addButton(this, QStringLiteral("cmdHistory"), QStringLiteral("History"), 120 + 3 * step, top, w, h);
+  cmdRecycle_ = addButton(this, QStringLiteral("cmdRecycle"), QStringLiteral("Recycle"), 120 + 4 * step, top, w, h);
+  cmdUpdate_ = addButton(this, QStringLiteral("cmdUpdate"), QString(), 120 + 5 * step, top, 600, h);
+  cmdUpdate_->setToolTip(QStringLiteral("Update Data from Disk"));
+  auto* icon = new QLabel(cmdUpdate_);
+  icon->setPixmap(diskIcon(24));
+  icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+  icon->setGeometry((cmdUpdate_->width() - 24) / 2, (cmdUpdate_->height() - 24) / 2, 24, 24);
+  cmdQuit_ = addButton(this, QStringLiteral("cmdQuit"), QStringLiteral("Quit"), 10200, top, w, h);
+
+  // The item-kind and panel tabs.
+  const QString kinds[3] = {QStringLiteral("Masters"), QStringLiteral("Gauges"), QStringLiteral("Instruments")};
+  for (int i = 0; i < 3; ++i) {
+    cmdItems_[i] = addButton(this, QStringLiteral("cmdItems_%1").arg(i), kinds[i], 120 + 1500 * i, 1740, 1500, 420);
+    setTabLook(cmdItems_[i], false);
+    connect(cmdItems_[i], &Button::Click, this, [this, i] { cmdItems_Click(i); });
+  }
+  const QString views[2] = {QStringLiteral("View/Edit"), QStringLiteral("Reports")};
+  for (int i = 0; i < 2; ++i) {
+    cmdView_[i] = addButton(this, QStringLiteral("cmdView_%1").arg(i), views[i], 8220 + 1650 * i, 1740, 1650, 420);
+    setTabLook(cmdView_[i], false);
+    connect(cmdView_[i], &Button::Click, this, [this, i] { cmdView_Click(i); });
+  }
+
+  // The list panel.
+  const int panelLeft = 120, panelTop = 2160;
+  picView_ = new QWidget(this);
+  picView_->setObjectName(QStringLiteral("picView"));
+  place(picView_, panelLeft, panelTop, 11400, 6240);
+  lblView_ = new QLabel(picView_);
+  lblView_->setObjectName(QStringLiteral("lblView"));
+  place(lblView_, 0, 0, 9420, 330);
+  gridMasters_ = new FlexGrid(picView_);
+  gridMasters_->setObjectName(QStringLiteral("gridMasters"));
+  place(gridMasters_, 0, 330, 9420, 5460);
+  lblStatus_ = new QLabel(QStringLiteral("Status: ?"), picView_);
+  lblStatus_->setObjectName(QStringLiteral("lblStatus"));
+  place(lblStatus_, 0, 5850, 6600, 330);
+  txtSearch_ = new QLineEdit(picView_);
+  txtSearch_->setObjectName(QStringLiteral("txtSearch"));
+  txtSearch_->setToolTip(QStringLiteral("Search"));
+  place(txtSearch_, 6900, 5850, 2520, 330);
+  txtSearch_->installEventFilter(this);
+  cmdEdit_[0] = addButton(picView_, QStringLiteral("cmdEdit_0"), QStringLiteral("Add"), 9540, 330, 1860, 555);
+  cmdEdit_[1] = addButton(picView_, QStringLiteral("cmdEdit_1"), QStringLiteral("Edit / View"), 9540, 945, 1860, 555);
+  cmdDelete_ = addButton(picView_, QStringLiteral("cmdDelete"), QStringLiteral("Delete"), 9540, 1560, 1860, 555);
+  // The user-entry buttons, a pair per kind; each kind's archive button
+  // stands where its pair stands.
+  const char* entryNames[6] = {"cmdMA", "cmdME", "cmdGA", "cmdGE", "cmdIA", "cmdIE"};
+  const char* arcNames[3] = {"cmdArcMas", "cmdArcGauge", "cmdArcInst"};
+  for (int k = 0; k < 3; ++k) {
+    const int rowTop = 2400 + 615 * k;
+    for (int j = 0; j < 2; ++j) {
+      const QString name = QLatin1String(entryNames[2 * k + j]);
+      cmdUserEntry_[2 * k + j] = addButton(picView_, name, name.mid(3), 9540 + 960 * j, rowTop, 900, 555);
+      cmdUserEntry_[2 * k + j]->hide();
+    }
+    cmdArc_[k] = addButton(this, QLatin1String(arcNames[k]), QStringLiteral("Arc 99"), panelLeft + 9540,
+                           panelTop + rowTop, 1860, 555);
+  }
+
+  // The report panel.
+  picReports_ = new QWidget(this);
+  picReports_->setObjectName(QStringLiteral("picReports"));
+  place(picReports_, panelLeft, panelTop, 11400, 6240);
+  lblReps_ = new QLabel(picReports_);
+  lblReps_->setObjectName(QStringLiteral("lblReps"));
+  place(lblReps_, 0, 0, 9420, 330);
+  gridMasterReps_ = new FlexGrid(picReports_);
+  gridMasterReps_->setObjectName(QStringLiteral("gridMasterReps"));
+  place(gridMasterReps_, 0, 330, 9420, 5850);
+  cmbReps_ = new QComboBox(picReports_);
+  cmbReps_->setObjectName(QStringLiteral("cmbReps"));
+  cmbReps_->setEditable(false);
+  place(cmbReps_, 9540, 330, 1860, 315);
+  cmdPrint_[0] = addButton(picReports_, QStringLiteral("cmdPrint_0"), QStringLiteral("10 "), 9540, 900, 900, 555);
+  cmdPrint_[0]->setToolTip(QStringLiteral("Print Size 10"));
+  cmdPrint_[1] = addButton(picReports_, QStringLiteral("cmdPrint_1"), QStringLiteral("8 "), 10500, 900, 900, 555);
+  cmdPrint_[1]->setToolTip(QStringLiteral("Print Size 8"));
+  picReports_->hide();
+
+  for (Button* b : cmdArc_) b->raise();
+
+  // The letterhead of the printouts: never shown.
+  picPrint_ = new QLabel(this);
+  picPrint_->setObjectName(QStringLiteral("picPrint"));
+  picPrint_->setPixmap(pictures::letterhead());
+  picPrint_->setGeometry(0, 0, picPrint_->pixmap().width(), picPrint_->pixmap().height());
+  picPrint_->hide();
+
+  setHeading(lblView_, QStringLiteral(" List of Masters"), false);
+  setHeading(lblReps_, QStringLiteral(" Report on Masters"), false);
+  for (FlexGrid* g : {gridMasters_, gridMasterReps_}) {
+    g->setCols(lists::kGridCols);
+    g->setRows(2);
+  }
+  wireGrid(gridMasters_, true);
+  wireGrid(gridMasterReps_, false);
+
+  connect(cmdLogOn_, &Button::Click, this, &FrmMain::cmdLogOn_Click);
+  connect(cmdQuit_, &Button::Click, this, &FrmMain::cmdQuit_Click);
+}
+
+void FrmMain::wireGrid(FlexGrid* grid, bool list) {
+  if (list) {
+    connect(grid, &FlexGrid::Click, this, &FrmMain::followList);
+    connect(grid, &FlexGrid::EnterCell, this, &FrmMain::followList);
+    connect(grid, &FlexGrid::MouseUp, this, &FrmMain::gridMasters_MouseUp);
+    connect(grid, &FlexGrid::DblClick, this, [this, grid] { gridMasters_DblClick(grid->mouseRow(), grid->mouseCol()); });
+    connect(grid, &FlexGrid::HeadingDblClick, this, [this](int col) { gridMasters_DblClick(0, col); });
+  } else {
+    connect(grid, &FlexGrid::MouseUp, this, &FrmMain::gridMasterReps_MouseUp);
+    connect(grid, &FlexGrid::DblClick, this,
+            [this, grid] { gridMasterReps_DblClick(grid->mouseRow(), grid->mouseCol()); });
+    connect(grid, &FlexGrid::HeadingDblClick, this, [this](int col) { gridMasterReps_DblClick(0, col); });
+  }
+}
+
+void FrmMain::setHeading(QLabel* label, const QString& caption, bool loading) {
+  label->setText(caption);
+  QFont f = label->font();
+  f.setBold(true);
+  f.setPointSizeF(9.75);
+  label->setFont(f);
+  label->setAutoFillBackground(true);
+  QPalette pal = label->palette();
+  pal.setColor(QPalette::Window, toQColor(loading ? kRed : kNavy));
+  pal.setColor(QPalette::WindowText, Qt::white);
+  label->setPalette(pal);
+}
+
+// ---------------------------------------------------------------- start-up and log-on
+
+void FrmMain::Form_Load() {
+  // Dates and times are shown, taken and stored as "dd/MM/yyyy" and
+  // "HH:mm:ss" by the program itself (app/textfmt.h), whatever the locale.
+  Globals::bDataChanged = false;
+  hide();
+  splash_ = std::make_unique<FrmSplash>(this);
+  splash_->show();
+}
+
+FrmSplash* FrmMain::splash() const { return splash_.get(); }
+
+void FrmMain::closeSplash() {
+  if (splash_ && splash_->isVisible()) splash_->close();
+}
+
+void FrmMain::showLogOnWindow() {
+  FrmLogin login(this);
+  ShowModal(&login);
+}
+
+void FrmMain::LogOnClosing() {
+  // Each step goes on whatever the one before did.
+  cmdCust_->setCaption(settings::currCust());
+  if (cmdCust_->caption().trimmed().isEmpty()) cmdCust2_->setCaption(settings::companyName());
+  const bool admin = Globals::sUserLevel == QLatin1String(logon::kAdministrator);
+  cmdAdmin_->setEnabled(admin);
+  cmdHistory_->setEnabled(admin);
+  cmdCust_->setVisible(admin);
+  cmdCust2_->setVisible(!admin);
+  // The data folder is worked out afresh from the settings and the banner.
+  OpenCustomerDatabase();
+  cmdView_Click(0);
+  cmdItems_Click(0);
+}
+
+void FrmMain::ApplyLogOn(const logon::Outcome& outcome) {
+  cmdEdit_[1]->setCaption(logon::editCaption(outcome));
+  setWindowTitle(logon::windowCaption(outcome));
+  show();
+  const bool admin = Globals::sUserLevel == QLatin1String(logon::kAdministrator);
+  cmdAdmin_->setEnabled(admin);
+  cmdHistory_->setEnabled(admin);
+  SetUserButts(!admin);
+}
+
+void FrmMain::SetUserButts(bool userEntry) {
+  for (Button* b : cmdUserEntry_) b->setVisible(userEntry);
+  for (Button* b : cmdArc_) b->setVisible(!userEntry);
+  cmdRecycle_->setVisible(!userEntry);
+}
+
+void FrmMain::cmdLogOn_Click() {
+  showLogOnWindow();
+  Globals::sMastersUsed.clear();
+  Globals::sGaugesUsed.clear();
+  Globals::sInstrumentsUsed.clear();
+}
+
+void FrmMain::cmdQuit_Click() { close(); }
+
+void FrmMain::closeEvent(QCloseEvent* e) {
+  if (Globals::bDataChanged) {
+    e->ignore();
+    MsgBox(QStringLiteral("Please copy the data before exiting!"), vbExclamation | vbOKOnly,
+           QStringLiteral("Copy Data"));
+    return;
+  }
+  e->accept();
+  QuitProgram();
+}
+
+// ---------------------------------------------------------------- kinds and panels
+
+lists::Kind FrmMain::kindShown() const { return lists::kindFromListHeading(lblView_->text()); }
+
+void FrmMain::EnableItemButts(bool enabled) {
+  for (Button* b : cmdItems_) b->setEnabled(enabled);
+  QCoreApplication::processEvents();
+}
+
+void FrmMain::cmdItems_Click(int index) {
+  if (index < 0 || index > 2) return;
+  const Kind kind = Kind(index);
+  for (Button* b : cmdUserEntry_) b->setEnabled(false);
+  for (Button* b : cmdArc_) b->setEnabled(false);
+  cmdRecycle_->setEnabled(false);
+  for (Button* b : cmdItems_) setTabLook(b, false);
+  setTabLook(cmdItems_[index], true);
+  {
+    // Filling the combo runs no report: the report grid already holds the
+    // kind's first entry.
+    const QSignalBlocker block(cmbReps_);
+    cmbReps_->clear();
+  }
+  EnableItemButts(false);
+  loadKind(kind);
+  {
+    const QSignalBlocker block(cmbReps_);
+    cmbReps_->addItems(lists::info(kind).comboEntries);
+    cmbReps_->setCurrentIndex(0);
+  }
+  cmdUserEntry_[2 * index]->setEnabled(true);
+  cmdUserEntry_[2 * index + 1]->setEnabled(true);
+  cmdArc_[index]->setEnabled(true);
+  cmdRecycle_->setEnabled(true);
+  EnableItemButts(true);
+  followList();
+}
+
+void FrmMain::cmdView_Click(int index) {
+  if (index < 0 || index > 1) return;
+  for (Button* b : cmdView_) setTabLook(b, false);
+  setTabLook(cmdView_[index], true);
+  if (index == 0) {
+    picView_->show();
+    picReports_->hide();
+    const bool archiveSeen = cmdUserEntry_[0]->isHidden();
+    for (Button* b : cmdArc_) b->setVisible(archiveSeen);
+    cmdRecycle_->setVisible(archiveSeen);
+  } else {
+    picView_->hide();
+    picReports_->show();
+    for (Button* b : cmdArc_) b->hide();
+    cmdRecycle_->hide();
+  }
+}
+
+// ---------------------------------------------------------------- loading a kind
+
+void FrmMain::ShowMasters() { loadKind(lists::kMasters); }
+void FrmMain::ShowGauges() { loadKind(lists::kGauges); }
+void FrmMain::ShowInstruments() { loadKind(lists::kInstruments); }
+
+void FrmMain::dataShowError(int number, const QString& description) {
+  MsgBox(errorText(number, description), vbCritical | vbOKOnly, QStringLiteral("Data Show Error"));
+}
+
+void FrmMain::loadKind(Kind kind) {
+  const lists::KindInfo& k = lists::info(kind);
+  Globals::RecordsetPtr& items = itemSlot(kind);
+  // Each step is trapped on its own: a failure shows its box and the next
+  // step runs, so the headings always get their final captions.
+  auto step = [this](const std::function<void()>& body) {
+    try {
+      body();
+    } catch (const store::StoreError& e) {
+      dataShowError(e.number(), e.description());
+    }
+  };
+  int count = 0;
+
+  step([&] {
+    items.reset();
+    items = needDb().openTable(QLatin1String(k.table));
+  });
+  if (kind == lists::kGauges) {
+    step([&] {
+      Globals::rsGaugeSave.reset();
+      Globals::rsGaugeSave = needDb().openTable(QLatin1String(k.readingsTable));
+    });
+  } else if (kind == lists::kInstruments) {
+    step([&] {
+      Globals::rsInstrumentSave.reset();
+      Globals::rsInstrumentSave = needDb().openTable(QLatin1String(k.readingsTable));
+    });
+  }
+  step([&] {
+    store::Recordset& rs = need(items);
+    if (!rs.eof()) rs.moveLast();
+    if (!rs.bof()) rs.moveFirst();
+  });
+  if (kind == lists::kInstruments) {
+    step([&] {
+      store::Recordset& rs = need(Globals::rsInstrumentSave);
+      if (!rs.bof()) rs.moveFirst();
+    });
+  }
+  step([&] { count = need(items).recordCount(); });
+
+  for (FlexGrid* g : {gridMasters_, gridMasterReps_}) {
+    g->setCols(lists::kGridCols);
+    g->setRows(count > 0 ? count + 1 : 2);
+  }
+  setHeading(lblView_, QStringLiteral(" Loading ..."), true);
+  setHeading(lblReps_, QStringLiteral(" Loading ..."), true);
+  gridMasters_->clear();
+  gridMasterReps_->clear();
+  gridMasters_->setFormatString(QLatin1String(k.listFormat));
+  gridMasterReps_->setFormatString(QLatin1String(k.reportFormat));
+  for (int c = 0; c < lists::kGridCols; ++c) gridMasters_->setColWidth(c, k.listWidths[size_t(c)]);
+  for (int c = 0; c < lists::kGridCols; ++c) gridMasterReps_->setColWidth(c, k.reportWidths[size_t(c)]);
+  QCoreApplication::processEvents();
+
+  lists::LoadedKind loaded;
+  step([&] {
+    need(items);
+    loaded = lists::readKind(needDb(), kind);
+  });
+  for (const lists::CellError& e : loaded.errors) dataShowError(e.number, e.description);
+  loaded.errors.clear();
+  lists::sortLoaded(loaded);
+  // The grids keep count + 1 rows (2 for an empty table) whatever was read.
+  const int bodyRows = count > 0 ? count : 1;
+  for (lists::Rows* rows : {&loaded.list, &loaded.report}) {
+    if (rows->size() > bodyRows) rows->resize(bodyRows);
+    while (rows->size() < bodyRows) rows->append(lists::Row(lists::kGridCols));
+  }
+  gridMasters_->setBodyRows(std::move(loaded.list));
+  gridMasterReps_->setBodyRows(std::move(loaded.report));
+
+  selectRow(gridMasters_, 1, 3);
+  selectRow(gridMasterReps_, 1, 4);
+  followList();
+
+  setHeading(lblView_, lists::listHeading(kind, count), false);
+  setHeading(lblReps_, lists::reportHeading(kind, count), false);
+}
+
+void FrmMain::selectRow(FlexGrid* grid, int row, int lastCol) {
+  if (grid->rows() <= row) return;
+  grid->setCol(0);
+  grid->setRow(row);
+  grid->setRowSel(row);
+  grid->setColSel(lastCol);
+}
+
+// ---------------------------------------------------------------- following the list
+
+void FrmMain::followList() {
+  // Errors are passed over: a step that fails is skipped.
+  const Kind kind = kindShown();
+  if (kind == lists::kNoKind) return;
+  Globals::RecordsetPtr& rs = itemSlot(kind);
+  if (!rs) return;
+  try {
+    if (rs->recordCount() == 0) return;
+  } catch (const store::StoreError&) {
+  }
+  try {
+    rs->moveFirst();
+    rs->findFirst({{QLatin1String(lists::info(kind).numberField), gridMasters_->text().trimmed()}});
+  } catch (const store::StoreError&) {
+  }
+  try {
+    lblStatus_->setText(QStringLiteral("Status: ") + rs->text(QStringLiteral("Status")));
+  } catch (const store::StoreError&) {
+  }
+}
+
+// ---------------------------------------------------------------- mouse
+
+void FrmMain::sortGrid(FlexGrid* grid, int column) {
+  lists::Rows rows;
+  rows.reserve(grid->rows() - 1);
+  for (int r = 1; r < grid->rows(); ++r) {
+    lists::Row row(grid->cols());
+    for (int c = 0; c < grid->cols(); ++c) row[c] = grid->textMatrix(r, c);
+    rows.append(std::move(row));
+  }
+  lists::sortByColumn(rows, column);
+  grid->setBodyRows(std::move(rows));
+}
+
+void FrmMain::gridMasters_DblClick(int mouseRow, int mouseCol) {
+  if (mouseRow >= 1) {
+    // Edit / View of the item the click before has selected.
+    emit cmdEdit_[1]->Click();
+    return;
+  }
+  if (mouseRow != 0 || mouseCol < 0) return;
+  const int column = lists::listSortColumn(kindShown(), mouseCol);
+  sortGrid(gridMasters_, column);
+  gridMasters_->setCol(0);
+  if (gridMasters_->rows() >= 2) {
+    selectRow(gridMasters_, 1, 3);
+    gridMasters_->setTopRow(1);
+  }
+  followList();
+}
+
+void FrmMain::gridMasterReps_DblClick(int mouseRow, int mouseCol) {
+  if (mouseRow != 0 || mouseCol < 0) return;
+  sortGrid(gridMasterReps_, lists::reportSortColumn(mouseCol));
+  gridMasterReps_->setCol(0);
+  if (gridMasterReps_->rows() >= 2) {
+    selectRow(gridMasterReps_, 1, 4);
+    gridMasterReps_->setTopRow(1);
+  }
+}
+
+void FrmMain::gridMasters_MouseUp() {
+  if (gridMasters_->rowSel() == gridMasters_->row()) return;
+  gridMasters_->setRowSel(gridMasters_->row());
+  gridMasters_->setColSel(3);
+}
+
+void FrmMain::gridMasterReps_MouseUp() {
+  if (gridMasterReps_->rowSel() == gridMasterReps_->row()) return;
+  gridMasterReps_->setRowSel(gridMasterReps_->row());
+  gridMasterReps_->setColSel(4);
+}
+
+// ---------------------------------------------------------------- search
+
+void FrmMain::txtSearch_KeyUp(int keyCode, int /*shift*/) {
+  if (kindShown() != lists::kNoKind) {
+    QStringList numbers;
+    numbers.reserve(gridMasters_->rows());
+    for (int r = 1; r < gridMasters_->rows(); ++r) numbers.append(gridMasters_->textMatrix(r, 0));
+    const int hit = lists::findPrefix(numbers, txtSearch_->text());
+    if (hit >= 0) {
+      // The list's current row moves; the recordset and the status follow it.
+      const int row = hit + 1;
+      gridMasters_->setRow(row);
+      gridMasters_->setTopRow(row);
+      gridMasters_->setRowSel(row);
+      gridMasters_->setColSel(3);
+    }
+  }
+  if (keyCode == 13) txtSearch_->clear();
+}
+
+bool FrmMain::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == txtSearch_ && e->type() == QEvent::KeyRelease) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (!k->isAutoRepeat()) {
+      const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+      txtSearch_KeyUp(enter ? 13 : k->key(), int(k->modifiers() >> 25));
+    }
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+}  // namespace vel

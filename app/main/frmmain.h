@@ -1,0 +1,127 @@
+// The main window frmMain: start-up, the item lists of masters, fixed gauges
+// and instruments with their due dates, the list and report panels, Log On
+// again, Quit and the close guard.
+//
+// Windows of other libraries reach it by its object name "frmMain" and call
+// its invokable members (ShowMasters, ShowGauges, ShowInstruments,
+// cmdItems_Click, cmdView_Click) through QMetaObject::invokeMethod; its
+// controls carry their names as object names.
+#pragma once
+
+#include "app/main/itemlists.h"
+#include "app/main/logon.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+
+namespace vel {
+
+class Button;
+class FlexGrid;
+class FrmSplash;
+
+class FrmMain : public QWidget {
+  Q_OBJECT
+ public:
+  explicit FrmMain(QWidget* parent = nullptr);
+  ~FrmMain() override;
+
+  // Start-up: the main window stays hidden and the splash is shown; the
+  // splash's timer then shows the log-on window.
+  void Form_Load();
+  FrmSplash* splash() const;
+  void closeSplash();
+
+  // Reload a kind into both grids and both headings; the kind's shared
+  // recordset ends on the item of list row 1.
+  Q_INVOKABLE void ShowMasters();
+  Q_INVOKABLE void ShowGauges();
+  Q_INVOKABLE void ShowInstruments();
+  // Selects the item kind (0 masters, 1 fixed gauges, 2 instruments).
+  Q_INVOKABLE void cmdItems_Click(int index);
+  // Selects the panel (0 list, 1 reports).
+  Q_INVOKABLE void cmdView_Click(int index);
+  void EnableItemButts(bool enabled);
+
+  // The log-on: the window shown modally (splash timer, Log On); its closing
+  // steps; what a successful log-on sets on this window.
+  void showLogOnWindow();
+  void LogOnClosing();
+  void ApplyLogOn(const logon::Outcome& outcome);
+  // Shows the user-entry buttons and hides the archive buttons, or the
+  // other way round.
+  void SetUserButts(bool userEntry);
+
+  void cmdLogOn_Click();
+  void cmdQuit_Click();
+
+  // The list follows its current row: the kind's recordset and the status.
+  void followList();
+  // Double clicks and mouse releases of the grids; mouseRow is the grid row
+  // under the pointer (0 the heading, -1 outside the rows).
+  void gridMasters_DblClick(int mouseRow, int mouseCol);
+  void gridMasterReps_DblClick(int mouseRow, int mouseCol);
+  void gridMasters_MouseUp();
+  void gridMasterReps_MouseUp();
+  // A key released in the search box (13 for Enter).
+  void txtSearch_KeyUp(int keyCode, int shift = 0);
+
+  // The kind the list heading names.
+  lists::Kind kindShown() const;
+
+  FlexGrid* gridMasters() const { return gridMasters_; }
+  FlexGrid* gridMasterReps() const { return gridMasterReps_; }
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void buildControls();
+  Button* addButton(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width,
+                    int height);
+  void loadKind(lists::Kind kind);
+  void sortGrid(FlexGrid* grid, int column);
+  void selectRow(FlexGrid* grid, int row, int lastCol);
+  void setHeading(QLabel* label, const QString& caption, bool loading);
+  void dataShowError(int number, const QString& description);
+  void wireGrid(FlexGrid* grid, bool list);
+
+  QLabel* Picture1_ = nullptr;
+  Button* cmdCust_ = nullptr;
+  Button* cmdCust2_ = nullptr;
+  Button* cmdVersion_ = nullptr;
+  Button* cmdLogOn_ = nullptr;
+  Button* cmdOptions_ = nullptr;
+  Button* cmdAdmin_ = nullptr;
+  Button* cmdHistory_ = nullptr;
+  Button* cmdRecycle_ = nullptr;
+  Button* cmdUpdate_ = nullptr;
+  Button* cmdQuit_ = nullptr;
+  Button* cmdItems_[3] = {};
+  Button* cmdView_[2] = {};
+  QWidget* picView_ = nullptr;
+  QWidget* picReports_ = nullptr;
+  QLabel* lblView_ = nullptr;
+  QLabel* lblReps_ = nullptr;
+  QLabel* lblStatus_ = nullptr;
+  QLineEdit* txtSearch_ = nullptr;
+  FlexGrid* gridMasters_ = nullptr;
+  FlexGrid* gridMasterReps_ = nullptr;
+  QComboBox* cmbReps_ = nullptr;
+  Button* cmdEdit_[2] = {};
+  Button* cmdDelete_ = nullptr;
+  Button* cmdUserEntry_[6] = {};  // cmdMA, cmdME, cmdGA, cmdGE, cmdIA, cmdIE
+  Button* cmdArc_[3] = {};        // cmdArcMas, cmdArcGauge, cmdArcInst
+  Button* cmdPrint_[2] = {};
+  QLabel* picPrint_ = nullptr;
+  std::unique_ptr<FrmSplash> splash_;
+};
+
+}  // namespace vel

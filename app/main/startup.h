@@ -1,0 +1,19 @@
+// Start and end of the program.
+#pragma once
+
+#include <functional>
+
+namespace vel {
+
+// Ends the program at once: every window goes without further handlers.
+// Runs the quit hook (by default QCoreApplication::exit(0)).
+void QuitProgram();
+// Replaces the quit hook (tests record the call instead); an empty function
+// restores the default.
+void setQuitHook(std::function<void()> hook);
+
+// The program: lays down the delivered files, loads the hidden main window,
+// which shows the splash, and runs the event loop. Needs a QApplication.
+int runProgram();
+
+}  // namespace vel

@@ -1,0 +1,291 @@
+// Start-up and log-on: the splash, each way of log-on and what it gives the
+// main window, refused attempts, Cancel, Log On again, the settings read at
+// log-on, the blinking light, the keys and the close guard.
+#include "app/main/tests/mainwin_fixture.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+
+using namespace mainwintest;
+
+namespace {
+
+const QString kInvalid = QStringLiteral("Invalid attempt. Please try again.");
+
+class LogOn : public MainWindow {};
+
+}  // namespace
+
+TEST_F(LogOn, StartUpKeepsTheMainWindowHiddenAndTheSplashTimesTheLogOn) {
+  Globals::bDataChanged = true;
+  win->Form_Load();
+  EXPECT_FALSE(Globals::bDataChanged);
+  EXPECT_TRUE(win->isHidden());
+  ASSERT_NE(win->splash(), nullptr);
+  EXPECT_TRUE(win->splash()->isVisible());
+  EXPECT_TRUE(win->splash()->tmrLong()->isActive());
+  EXPECT_EQ(win->splash()->tmrLong()->interval(), 1500);
+
+  logOnAsAdministrator();  // the timer's tick shows the log-on window
+  EXPECT_EQ(vel::seam::shownModals(), QStringList({"frmLogin"}));
+  EXPECT_FALSE(win->splash()->tmrLong()->isActive());
+  EXPECT_FALSE(win->splash()->isVisible());
+  EXPECT_TRUE(win->isVisible());
+  EXPECT_EQ(label("lblView"), " List of Masters - 0");
+  EXPECT_EQ(child("cmdItems_0")->borderStyle(), 3);
+  EXPECT_TRUE(child<QWidget>("picView")->isVisibleTo(win.get()));
+  EXPECT_EQ(quits, 0);
+}
+
+TEST_F(LogOn, EachWayOfLogOnGivesItsLevelCaptionsButtonsAndBanner) {
+  struct Case {
+    const char* name;
+    QString user, password;
+    QString level, edit, caption;
+    bool admin;
+  };
+  addUser("Boss", "Secret1", "Administrator");
+  addUser("Clerk", "pw2", "User");
+  addUser("Ann", "pw3", "Supervisor");
+  const Case cases[] = {
+      {"administrator pair in capitals", " QUAB ", "ZeNd", "Administrator", "Edit",
+       "Veltranor TM - Metrology Services (Administrator)", true},
+      {"same-word pair", "KEVL", "KEVL", "Administrator", "Edit", "Veltranor TM - Metrology Services (Administrator)",
+       true},
+      {"user-level pair", "Pelm", "WUSK", "User", "View", "Veltranor TM - Metrology Services (User)", false},
+      {"Administrator row", "boss", "Secret1", "Administrator", "View",
+       "Veltranor TM - Metrology Services (Administrator)", true},
+      {"User row", "CLERK  ", " pw2", "User", "View", "Veltranor TM - Metrology Services (User)", false},
+      {"row of another level", "ann", "pw3", "Supervisor", "View", "Veltranor TM - Metrology Services (Supervisor)",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    win = std::make_unique<vel::FrmMain>();
+    Globals::sUserLevel.clear();
+    vel::seam::clearShown();
+    logOn(c.user, c.password);
+    EXPECT_TRUE(vel::seam::shown().isEmpty()) << vel::seam::last().prompt.toStdString();
+    EXPECT_EQ(Globals::sUserLevel, c.level);
+    EXPECT_EQ(child("cmdEdit_1")->caption(), c.edit);
+    EXPECT_EQ(win->windowTitle(), c.caption);
+    EXPECT_TRUE(win->isVisible());
+    EXPECT_EQ(child("cmdAdmin")->isEnabled(), c.admin);
+    EXPECT_EQ(child("cmdHistory")->isEnabled(), c.admin);
+    for (const char* b : {"cmdMA", "cmdME", "cmdGA", "cmdGE", "cmdIA", "cmdIE"})
+      EXPECT_EQ(child(b)->isHidden(), c.admin) << b;
+    for (const char* b : {"cmdArcMas", "cmdArcGauge", "cmdArcInst", "cmdRecycle"})
+      EXPECT_EQ(child(b)->isHidden(), !c.admin) << b;
+    EXPECT_EQ(child("cmdCust")->isHidden(), !c.admin);
+    EXPECT_EQ(child("cmdCust2")->isHidden(), c.admin);
+  }
+}
+
+TEST_F(LogOn, RefusedAttemptsKeepTheWindowOpenAndLogNobodyOn) {
+  addUser("Boss", "Secret1", "Administrator");
+  addUser("O'Brien", "quote's", "Administrator");
+  addUser("Nolevel", "pw", QVariant());
+  addUser("Blank", "pw", " ");
+  const QStringList users = {"kevl", "Boss", "Boss", "Nobody", "O'Brien", "' OR '1'='1", "Nolevel", "Blank"};
+  const QStringList passwords = {"kevl", "secret1", "Secret1x", "x", "Secret1", "' OR '1'='1", "pw", "pw"};
+  int attempts = 0;
+  QStringList boxTexts;
+  vel::seam::pushModalHandler("frmLogin", [&](QWidget* w) {
+    auto* login = qobject_cast<vel::FrmLogin*>(w);
+    auto* name = login->findChild<QLineEdit*>("txtUserName");
+    auto* pass = login->findChild<QLineEdit*>("txtPassword");
+    for (int i = 0; i < users.size(); ++i) {
+      name->setText(users[i]);
+      pass->setText(passwords[i]);
+      login->cmdOK_Click();
+      ++attempts;
+      EXPECT_TRUE(login->isVisible()) << users[i].toStdString();
+      EXPECT_TRUE(name->text().isEmpty());
+      EXPECT_TRUE(pass->text().isEmpty());
+      boxTexts << vel::seam::last().prompt;
+    }
+    // The quoted name logs on with its own password.
+    name->setText("o'brien");
+    pass->setText("quote's");
+    login->cmdOK_Click();
+    return 0;
+  });
+  win->Form_Load();
+  win->splash()->tmrLong_Timer();
+  EXPECT_EQ(attempts, users.size());
+  for (const QString& t : boxTexts) EXPECT_EQ(t, kInvalid);
+  const auto refusals = boxes("Password Error");
+  ASSERT_EQ(refusals.size(), users.size());
+  EXPECT_EQ(refusals.first().style, vel::vbCritical);
+  EXPECT_EQ(Globals::sUserLevel, "Administrator");
+  EXPECT_EQ(child("cmdEdit_1")->caption(), "View");
+  EXPECT_EQ(vel::seam::shown().size(), users.size());
+}
+
+TEST_F(LogOn, WithoutThePasswordDatabaseOnlyTheBuiltInPairsLogOn) {
+  QFile::remove(vel::pathIn(vel::ProgramFolder(), vel::kPasswordDb));
+  vel::seam::pushModalHandler("frmLogin", [&](QWidget* w) {
+    auto* login = qobject_cast<vel::FrmLogin*>(w);
+    // The load reported the database and then the table.
+    EXPECT_EQ(boxes("Veltranor Error").size(), 2);
+    login->findChild<QLineEdit*>("txtUserName")->setText("someone");
+    login->findChild<QLineEdit*>("txtPassword")->setText("pw");
+    login->cmdOK_Click();
+    EXPECT_EQ(vel::seam::last().prompt, kInvalid);
+    login->findChild<QLineEdit*>("txtUserName")->setText("pelm");
+    login->findChild<QLineEdit*>("txtPassword")->setText("wusk");
+    login->cmdOK_Click();
+    return 0;
+  });
+  win->Form_Load();
+  win->splash()->tmrLong_Timer();
+  const auto errors = boxes("Veltranor Error");
+  ASSERT_GE(errors.size(), 3);
+  EXPECT_TRUE(errors.first().prompt.startsWith("Error number: 3024\nDescription :")) << errors.first().prompt.toStdString();
+  EXPECT_EQ(errors.first().style, vel::vbCritical);
+  EXPECT_EQ(Globals::sUserLevel, "User");
+  EXPECT_TRUE(win->isVisible());
+}
+
+TEST_F(LogOn, BuiltInPairsComeFromTheSettings) {
+  vel::settings::set(vel::settings::kAdminUser, "chief");
+  vel::settings::set(vel::settings::kAdminPassword, "Harbour9");
+  vel::seam::pushModalHandler("frmLogin", [&](QWidget* w) {
+    auto* login = qobject_cast<vel::FrmLogin*>(w);
+    login->findChild<QLineEdit*>("txtUserName")->setText("quab");
+    login->findChild<QLineEdit*>("txtPassword")->setText("zend");
+    login->cmdOK_Click();
+    EXPECT_EQ(vel::seam::last().prompt, kInvalid);
+    login->findChild<QLineEdit*>("txtUserName")->setText("CHIEF");
+    login->findChild<QLineEdit*>("txtPassword")->setText("harbour9");
+    login->cmdOK_Click();
+    return 0;
+  });
+  win->Form_Load();
+  win->splash()->tmrLong_Timer();
+  EXPECT_EQ(Globals::sUserLevel, "Administrator");
+}
+
+TEST_F(LogOn, CancelAtTheFirstLogOnEndsTheProgramAfterTheClosingSteps) {
+  addRows(customerDbPath(), "Masters", {master("M-1", "Ring", "C", "12", "01/01/2024")});
+  logOn("quab", "zend", true);
+  EXPECT_EQ(quits, 1);
+  EXPECT_TRUE(win->isHidden());
+  EXPECT_EQ(Globals::sUserLevel, "");
+  ASSERT_TRUE(Globals::dbData);
+  EXPECT_EQ(label("lblView"), " List of Masters - 1");
+}
+
+TEST_F(LogOn, LogOnAgainEmptiesTheSavedListsAndCancelKeepsTheUser) {
+  addRows(customerDbPath(), "Masters", {master("M-1", "Ring", "C", "12", "01/01/2024")});
+  logOnAsAdministrator();
+  win->cmdItems_Click(2);
+  Globals::sMastersUsed.append("M-1");
+  Globals::sGaugesUsed.append("G-1");
+  Globals::sInstrumentsUsed.append("I-1");
+  addRows(customerDbPath(), "Masters", {master("M-2", "Ring", "C", "12", "01/01/2024")});
+
+  logOn("pelm", "wrong", true);
+  EXPECT_EQ(quits, 0);
+  EXPECT_TRUE(win->isVisible());
+  EXPECT_EQ(Globals::sUserLevel, "Administrator");
+  EXPECT_EQ(child("cmdEdit_1")->caption(), "Edit");
+  EXPECT_EQ(label("lblView"), " List of Masters - 2");
+  EXPECT_EQ(child("cmdItems_0")->borderStyle(), 3);
+  for (const auto* l : {&Globals::sMastersUsed, &Globals::sGaugesUsed, &Globals::sInstrumentsUsed})
+    EXPECT_EQ(l->upper(), 0);
+
+  logOn("pelm", "wusk");
+  EXPECT_EQ(Globals::sUserLevel, "User");
+  EXPECT_EQ(win->windowTitle(), "Veltranor TM - Metrology Services (User)");
+  EXPECT_FALSE(child("cmdAdmin")->isEnabled());
+}
+
+TEST_F(LogOn, TheLogOnReadsTheCustomerAndServerSettings) {
+  // A customer's folder, and a server folder that wins over it.
+  const QString acme = vel::pathIn(testenv::home(), "Acme");
+  QDir().mkpath(acme);
+  QFile::copy(vel::pathIn(testenv::home(), vel::kTemplateDb), customerDbPath(acme));
+  addRows(customerDbPath(acme), "Masters", {master("ACME-1", "Ring", "C", "12", "01/01/2024")});
+  auto server = testenv::scratch();
+  QFile::copy(vel::pathIn(testenv::home(), vel::kTemplateDb), customerDbPath(server->path()));
+  addRows(customerDbPath(server->path()), "Masters",
+          {master("SRV-1", "Ring", "C", "12", "01/01/2024"), master("SRV-2", "Ring", "C", "12", "01/01/2024")});
+  vel::settings::set(vel::settings::kCurrCust, " Acme ");
+  vel::settings::set(vel::settings::kName, "Gauge House");
+  vel::settings::set(vel::settings::kServerPath, server->path());
+
+  logOnAsAdministrator();
+  EXPECT_EQ(child("cmdCust")->caption(), " Acme ");
+  EXPECT_EQ(child("cmdCust2")->caption(), "Veltranor");
+  EXPECT_EQ(column(list(), 0), QStringList({"ACME-1"}));
+  store::DatabasePtr acmeDb = store::Database::open(customerDbPath(acme));
+  EXPECT_TRUE(acmeDb->tableExists("Calibration"));
+  EXPECT_TRUE(acmeDb->tableExists("InstrumentMake"));
+
+  vel::settings::set(vel::settings::kServer, "1");
+  logOnAsAdministrator();
+  EXPECT_EQ(child("cmdCust")->caption(), " Acme ");
+  EXPECT_EQ(column(list(), 0), QStringList({"SRV-1", "SRV-2"}));
+
+  // Without a customer the company banner takes the company name.
+  vel::settings::set(vel::settings::kServer, "not a number");
+  vel::settings::remove(vel::settings::kCurrCust);
+  logOn("pelm", "wusk");
+  EXPECT_EQ(child("cmdCust2")->caption(), "Gauge House");
+  EXPECT_FALSE(child("cmdCust2")->isHidden());
+  EXPECT_EQ(label("lblView"), " List of Masters - 0");
+}
+
+TEST_F(LogOn, TheLightBlinksAndEnterMovesOnOrLogsOn) {
+  vel::seam::pushModalHandler("frmLogin", [&](QWidget* w) {
+    auto* login = qobject_cast<vel::FrmLogin*>(w);
+    auto* now = login->findChild<QLabel*>("picNow");
+    const QImage off = login->findChild<QLabel*>("picOff")->pixmap().toImage();
+    const QImage on = login->findChild<QLabel*>("picOn")->pixmap().toImage();
+    EXPECT_NE(off, on);
+    EXPECT_EQ(login->blinkState(), 1);
+    EXPECT_EQ(login->findChild<QTimer*>("Timer1")->interval(), 500);
+    login->Timer1_Timer();
+    EXPECT_EQ(now->pixmap().toImage(), off);
+    EXPECT_EQ(login->blinkState(), 2);
+    login->Timer1_Timer();
+    EXPECT_EQ(now->pixmap().toImage(), on);
+    EXPECT_EQ(login->blinkState(), 1);
+
+    auto* name = login->findChild<QLineEdit*>("txtUserName");
+    auto* pass = login->findChild<QLineEdit*>("txtPassword");
+    name->setText("quab");
+    pass->setText("zend");
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(pass, &press);
+    EXPECT_TRUE(login->isVisible());  // the press is swallowed
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(pass, &release);
+    EXPECT_FALSE(login->isVisible());
+    return 0;
+  });
+  win->Form_Load();
+  win->splash()->tmrLong_Timer();
+  EXPECT_EQ(Globals::sUserLevel, "Administrator");
+}
+
+TEST_F(LogOn, QuitIsRefusedWhileDataIsNotCopied) {
+  logOnAsAdministrator();
+  Globals::bDataChanged = true;
+  child("cmdQuit")->click();
+  EXPECT_EQ(quits, 0);
+  EXPECT_TRUE(win->isVisible());
+  ASSERT_EQ(boxes("Copy Data").size(), 1);
+  EXPECT_EQ(vel::seam::last().prompt, "Please copy the data before exiting!");
+  EXPECT_EQ(vel::seam::last().style, vel::vbExclamation);
+  win->close();  // the title bar's close is refused the same way
+  EXPECT_EQ(quits, 0);
+  EXPECT_EQ(boxes("Copy Data").size(), 2);
+
+  Globals::bDataChanged = false;  // after the copy to drive A:
+  child("cmdQuit")->click();
+  EXPECT_EQ(quits, 1);
+  EXPECT_EQ(boxes("Copy Data").size(), 2);
+}

@@ -1,0 +1,21 @@
+// Users' passwords are kept only as Argon2id hashes (libsodium's
+// crypto_pwhash_str format). The users panel writes them; the log-on checks
+// a typed password against them.
+#pragma once
+
+#include <QString>
+
+namespace vel {
+
+// The Argon2id hash of a password, with a fresh salt (interactive limits).
+// Throws std::runtime_error when the hash cannot be made (out of memory).
+QString hashPassword(const QString& password);
+
+// True when the typed password matches the stored hash. A stored text that is
+// not a hash of this kind never matches.
+bool verifyPassword(const QString& hash, const QString& typed);
+
+// True when the text has the form of a stored hash.
+bool isPasswordHash(const QString& text);
+
+}  // namespace vel
