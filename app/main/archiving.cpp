@@ -1,7 +1,7 @@
 #include "app/main/archiving.h"
 
 #include "app/datafiles.h"
-#include "app/main/item_commands.h"
+#include "app/main/itemlists.h"
 #include "app/store/schema.h"
 
 #include <QFile>
@@ -73,30 +73,30 @@ bool ensureArchive(const QString& archivePath, const QString& templatePath) {
   return true;
 }
 
-ArchiveOutcome archiveKind(store::Database& db, int kind, const QString& archivePath, const QString& templatePath) {
+ArchiveOutcome archiveKind(store::Database& db, lists::Kind kind, const QString& archivePath, const QString& templatePath) {
   ArchiveOutcome out;
   out.archiveCreated = ensureArchive(archivePath, templatePath);
-  const KindTables& t = kindTables(kind);
+  const lists::KindInfo& t = lists::info(kind);
   // Fixed gauges keep the frequency as a number, the others as text.
-  const QVariant mark = kind == kGauges ? QVariant(99) : QVariant(QStringLiteral("99"));
-  const QString itemTable = store::quoteName(QLatin1String(t.itemTable));
+  const QVariant mark = kind == lists::kGauges ? QVariant(99) : QVariant(QStringLiteral("99"));
+  const QString itemTable = store::quoteName(QLatin1String(t.table));
   const QString number = store::quoteName(QLatin1String(t.numberField));
   const QString marked = QStringLiteral("\"CalibrationFrequency\" = ?");
 
   db.attach(archivePath, QLatin1String(kArchiveAlias));
   Attached attached{db};
   store::Transaction tx(db);
-  if (t.readingTable) {
+  if (t.readingsTable) {
     out.readingsMoved = moveRows(
-        db, t.readingTable,
+        db, t.readingsTable,
         QStringLiteral("%1 IN (SELECT %1 FROM main.%2 WHERE %3)").arg(number, itemTable, marked), {mark});
   }
-  out.itemsMoved = moveRows(db, t.itemTable, marked, {mark});
+  out.itemsMoved = moveRows(db, t.table, marked, {mark});
   tx.commit();
   return out;
 }
 
-QString finishedArchivingText(int kind) {
+QString finishedArchivingText(lists::Kind kind) {
   static const char* const nouns[3] = {"Masters", "Gauges", "Instruments"};
   return QStringLiteral("Finished archiving all %1 with calibration of 99.").arg(QLatin1String(nouns[kind]));
 }

@@ -6,6 +6,7 @@
 // removed, or nothing leaves the customer database.
 #pragma once
 
+#include "app/main/itemlists.h"
 #include "app/store/database.h"
 
 #include <QString>
@@ -26,13 +27,13 @@ QString archivePathIn(const QString& dataFolder);
 // is missing or the copy fails (no partial file is left).
 bool ensureArchive(const QString& archivePath, const QString& templatePath);
 
-// Archives the items of one kind (0 masters, 1 fixed gauges, 2 instruments)
+// Archives the items of one kind
 // with calibration frequency 99: masters and instruments by the text "99",
 // fixed gauges by the number 99. Throws StoreError when a step fails, after
 // rolling back, so that no row has left the customer database.
-ArchiveOutcome archiveKind(store::Database& db, int kind, const QString& archivePath, const QString& templatePath);
+ArchiveOutcome archiveKind(store::Database& db, lists::Kind kind, const QString& archivePath, const QString& templatePath);
 
 // "Finished archiving all Masters with calibration of 99." and the like.
-QString finishedArchivingText(int kind);
+QString finishedArchivingText(lists::Kind kind);
 
 }  // namespace vel::cmds

@@ -5,49 +5,12 @@
 
 namespace vel::cmds {
 
-namespace {
-
-// The heading's text up to its first "-", trimmed; empty when it has none.
-QString headingKindText(const QString& caption) {
-  const int dash = caption.indexOf(QLatin1Char('-'));
-  if (dash < 0) return QString();
-  return caption.left(dash).trimmed();
-}
-
-int kindOfText(const QString& text, const char* const (&names)[3]) {
-  for (int k = 0; k < 3; ++k)
-    if (text == QLatin1String(names[k])) return k;
-  return kNoKind;
-}
-
-}  // namespace
-
-int kindOfListHeading(const QString& caption) {
-  static const char* const names[3] = {"List of Masters", "List of Gauges", "List of Instruments"};
-  return kindOfText(headingKindText(caption), names);
-}
-
-int kindOfReportHeading(const QString& caption) {
-  static const char* const names[3] = {"Report on Masters", "Report on Gauges", "Report on Instruments"};
-  return kindOfText(headingKindText(caption), names);
-}
-
-const KindTables& kindTables(int kind) {
-  static const KindTables tables[3] = {
-      {"Masters", "InstrumentNumber", nullptr},
-      {"FixedGauges", "FixedGaugeNum", "GaugeSave"},
-      {"Instruments", "InstrumentNum", "InstrumentSave"},
-  };
-  Q_ASSERT(kind >= 0 && kind < 3);
-  return tables[kind];
-}
-
 bool hasUserEntryPrefix(const QString& number) {
   return number.startsWith(QLatin1String(kUserEntryPrefix), Qt::CaseSensitive);
 }
 
 Gate addGate(const QString& level, bool xItemMode) {
-  return (!xItemMode && level == QLatin1String(kUser)) ? Gate::Refuse : Gate::Proceed;
+  return (!xItemMode && level == QLatin1String(logon::kUser)) ? Gate::Refuse : Gate::Proceed;
 }
 
 Gate editGate(const QString& selectedNumber) {
@@ -55,17 +18,17 @@ Gate editGate(const QString& selectedNumber) {
 }
 
 Gate deleteGate(const QString& level, const QString& currentNumber) {
-  return (level == QLatin1String(kUser) && !hasUserEntryPrefix(currentNumber)) ? Gate::Refuse : Gate::Proceed;
+  return (level == QLatin1String(logon::kUser) && !hasUserEntryPrefix(currentNumber)) ? Gate::Refuse : Gate::Proceed;
 }
 
 Gate optionsGate(const QString& level) {
-  if (level == QLatin1String(kUser)) return Gate::Refuse;
-  if (level == QLatin1String(kAdministrator)) return Gate::Proceed;
+  if (level == QLatin1String(logon::kUser)) return Gate::Refuse;
+  if (level == QLatin1String(logon::kAdministrator)) return Gate::Proceed;
   return Gate::Stop;
 }
 
 Gate administratorGate(const QString& level) {
-  return level == QLatin1String(kAdministrator) ? Gate::Proceed : Gate::Refuse;
+  return level == QLatin1String(logon::kAdministrator) ? Gate::Proceed : Gate::Refuse;
 }
 
 QString accessDeniedText() {
@@ -76,7 +39,7 @@ void showAccessDenied() {
   MsgBox(accessDeniedText(), vbOKOnly | vbInformation, QStringLiteral("Access Denied"));
 }
 
-DeleteQuestion deleteQuestion(int kind) {
+DeleteQuestion deleteQuestion(lists::Kind kind) {
   static const char* const nouns[3] = {"Master", "Gauge", "Instrument"};
   const QString noun = QLatin1String(nouns[kind]);
   return {QStringLiteral("To delete the %1, press the OK button.").arg(noun),
@@ -84,30 +47,23 @@ DeleteQuestion deleteQuestion(int kind) {
           QStringLiteral("Delete %1").arg(noun)};
 }
 
-bool confirmDelete(int kind) {
+bool confirmDelete(lists::Kind kind) {
   const DeleteQuestion q = deleteQuestion(kind);
   Globals::iDeleteAnswer = short(MsgBox(q.prompt(), vbOKCancel | vbQuestion | vbDefaultButton1, q.title));
   return Globals::iDeleteAnswer == vbOK;
 }
 
-int indexOfSavedNumber(const QStringList& numbers, const QString& savedNumber) {
-  const QString wanted = savedNumber.toLower();
-  for (int i = 0; i < numbers.size(); ++i)
-    if (numbers[i].left(wanted.size()).toLower() == wanted) return i;
-  return -1;
-}
-
-DeleteOutcome deleteItem(store::Database& db, int kind, store::Recordset* items, const QString& number) {
-  const KindTables& t = kindTables(kind);
+DeleteOutcome deleteItem(store::Database& db, lists::Kind kind, store::Recordset* items, const QString& number) {
+  const lists::KindInfo& t = lists::info(kind);
   if (!items) throw store::StoreError(store::errGeneric, QStringLiteral("Object invalid or no longer set."));
   const QString numberField = QLatin1String(t.numberField);
   store::Transaction tx(db);
   if (items->recordCount() > 0) items->moveFirst();
   if (!items->findFirst({{numberField, number}})) return DeleteOutcome::NotFound;
   items->deleteCurrent();
-  if (t.readingTable) {
-    const QString itemTable = store::quoteName(QLatin1String(t.itemTable));
-    const QString readingTable = store::quoteName(QLatin1String(t.readingTable));
+  if (t.readingsTable) {
+    const QString itemTable = store::quoteName(QLatin1String(t.table));
+    const QString readingTable = store::quoteName(QLatin1String(t.readingsTable));
     const QString field = store::quoteName(numberField);
     const bool sharedNumber =
         db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(itemTable, field), {number}).toInt() > 0;

@@ -1,10 +1,12 @@
-// The rules behind the main window's item commands: which item kind a list
-// heading names, what each user level may do (Add, Edit / View, Delete, the
-// user-entry buttons and the launchers), the "[X]-" prefix of items entered
-// in user-entry mode, the reselection of a saved number in the list, and the
-// deletion of an item with its reading rows.
+// The rules behind the main window's item commands: what each user level may
+// do (Add, Edit / View, Delete, the user-entry buttons and the launchers), the
+// "[X]-" prefix of items entered in user-entry mode, the delete confirmation
+// and the deletion of an item with its reading rows. Item kinds are those of
+// the lists (app/main/itemlists.h).
 #pragma once
 
+#include "app/main/itemlists.h"
+#include "app/main/logon.h"
 #include "app/store/database.h"
 
 #include <QString>
@@ -12,29 +14,9 @@
 
 namespace vel::cmds {
 
-// Item kinds, as the index of the item-kind tabs.
-enum ItemKind : int { kNoKind = -1, kMasters = 0, kGauges = 1, kInstruments = 2 };
-
-// The kind a heading names: its text up to the first "-", trimmed, compared
-// exactly with "List of Masters" ... (list heading) or "Report on Masters" ...
-// (report heading). kNoKind for any other text.
-int kindOfListHeading(const QString& caption);
-int kindOfReportHeading(const QString& caption);
-
-// Tables and fields of one kind.
-struct KindTables {
-  const char* itemTable;     // Masters, FixedGauges, Instruments
-  const char* numberField;   // InstrumentNumber, FixedGaugeNum, InstrumentNum
-  const char* readingTable;  // nullptr for masters
-};
-const KindTables& kindTables(int kind);
-
 // The user-entry prefix: the first four characters are exactly "[X]-".
 inline constexpr const char* kUserEntryPrefix = "[X]-";
 bool hasUserEntryPrefix(const QString& number);
-
-inline constexpr const char* kAdministrator = "Administrator";
-inline constexpr const char* kUser = "User";
 
 // What a command does for a level.
 enum class Gate { Proceed, Refuse, Stop };
@@ -61,16 +43,10 @@ struct DeleteQuestion {
   QString title;
   QString prompt() const { return firstLine + QStringLiteral("\r\n") + secondLine; }
 };
-DeleteQuestion deleteQuestion(int kind);
+DeleteQuestion deleteQuestion(lists::Kind kind);
 // Asks the question (OK the default), keeps the answer in iDeleteAnswer and
 // returns true when it is OK.
-bool confirmDelete(int kind);
-
-// The list row to select after a save: the first of the numbers, in list
-// order, that begins with the saved number without regard to case. Returns
-// the index into numbers, or -1 when none does. An empty saved number
-// matches the first.
-int indexOfSavedNumber(const QStringList& numbers, const QString& savedNumber);
+bool confirmDelete(lists::Kind kind);
 
 enum class DeleteOutcome { NotFound, Deleted };
 
@@ -79,6 +55,6 @@ enum class DeleteOutcome { NotFound, Deleted };
 // transaction. Reading rows stay while another item of the same number is
 // still in the table, since they are that item's too. Throws StoreError after
 // rolling back when a step fails; the recordsets must then be reopened.
-DeleteOutcome deleteItem(store::Database& db, int kind, store::Recordset* items, const QString& number);
+DeleteOutcome deleteItem(store::Database& db, lists::Kind kind, store::Recordset* items, const QString& number);
 
 }  // namespace vel::cmds

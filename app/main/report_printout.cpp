@@ -4,7 +4,6 @@
 #include "app/textfmt.h"
 #include "app/ui_seam.h"
 
-#include <QPainter>
 
 #include <exception>
 
@@ -120,29 +119,6 @@ bool printReport(PrinterDevice& printer, const ReportPrintJob& job, const Clock&
     abandon(printer, job, kPrinterError, QString::fromLocal8Bit(e.what()));
   }
   return false;
-}
-
-QImage letterheadPicture() {
-  const int w = fmt::twipsToPixels(5730);
-  const int h = fmt::twipsToPixels(900);
-  QImage img(w, h, QImage::Format_RGB32);
-  img.fill(Qt::white);
-  QPainter p(&img);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QColor navy(0, 0, 128);
-  p.setPen(QPen(navy, 2));
-  p.drawLine(2, h - 6, w - 3, h - 6);
-  QFont title(QStringLiteral("Arial"));
-  title.setPixelSize(30);
-  title.setBold(true);
-  p.setFont(title);
-  p.drawText(QRect(4, 0, w - 8, 38), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("VELTRANOR"));
-  QFont sub(QStringLiteral("Arial"));
-  sub.setPixelSize(13);
-  sub.setItalic(true);
-  p.setFont(sub);
-  p.drawText(QRect(6, 36, w - 10, 16), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Metrology Services"));
-  return img;
 }
 
 }  // namespace vel::cmds

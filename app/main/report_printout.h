@@ -68,7 +68,4 @@ struct ReportPrintJob {
 // false then.
 bool printReport(PrinterDevice& printer, const ReportPrintJob& job, const Clock& clock = {});
 
-// The letterhead picture of the printouts, 5730 by 900 twips.
-QImage letterheadPicture();
-
 }  // namespace vel::cmds

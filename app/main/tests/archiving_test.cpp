@@ -7,6 +7,9 @@
 #include <QFileInfo>
 
 using namespace vel::cmds;
+using vel::lists::kMasters;
+using vel::lists::kGauges;
+using vel::lists::kInstruments;
 using cmdstest::addRow;
 using cmdstest::column;
 using cmdstest::count;
@@ -18,7 +21,7 @@ class Archiving : public cmdstest::CustomerDb {
   QString folder() { return vel::DataFolder(); }
   QString arcPath() { return archivePathIn(folder()); }
   QString templ() { return vel::pathIn(vel::ProgramFolder(), vel::kTemplateDb); }
-  ArchiveOutcome run(int kind) { return archiveKind(db(), kind, arcPath(), templ()); }
+  ArchiveOutcome run(vel::lists::Kind kind) { return archiveKind(db(), kind, arcPath(), templ()); }
   store::DatabasePtr archive() { return store::Database::open(arcPath()); }
 };
 

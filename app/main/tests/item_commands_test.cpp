@@ -4,22 +4,13 @@
 #include "app/ui_seam.h"
 
 using namespace vel::cmds;
+using vel::lists::kMasters;
+using vel::lists::kGauges;
+using vel::lists::kInstruments;
 using cmdstest::addRow;
 using cmdstest::count;
 
 namespace {
-
-TEST(ItemCommandRules, KindFromHeadings) {
-  EXPECT_EQ(kindOfListHeading(" List of Masters - 12"), kMasters);
-  EXPECT_EQ(kindOfListHeading(" List of Gauges - 0"), kGauges);
-  EXPECT_EQ(kindOfListHeading("List of Instruments-3"), kInstruments);
-  EXPECT_EQ(kindOfListHeading(" Loading ..."), kNoKind);
-  EXPECT_EQ(kindOfListHeading(" List of Masters"), kNoKind);       // no dash yet
-  EXPECT_EQ(kindOfListHeading(" list of masters - 1"), kNoKind);   // case counts
-  EXPECT_EQ(kindOfListHeading(" Report on Masters - 1"), kNoKind);
-  EXPECT_EQ(kindOfReportHeading(" Report on Gauges - 4"), kGauges);
-  EXPECT_EQ(kindOfReportHeading(" List of Gauges - 4"), kNoKind);
-}
 
 TEST(ItemCommandRules, UserEntryPrefix) {
   EXPECT_TRUE(hasUserEntryPrefix("[X]-AB-7"));
@@ -60,17 +51,6 @@ TEST(ItemCommandRules, LevelMatrix) {
   EXPECT_EQ(editGate(""), Gate::Stop);
   EXPECT_EQ(editGate(" "), Gate::Proceed);  // only the empty text stops
   EXPECT_EQ(editGate("AB-7"), Gate::Proceed);
-}
-
-TEST(ItemCommandRules, SavedNumberIsMatchedAsABeginningWithoutCase) {
-  const QStringList list{"100", "120", "12X", "AB-7", "ab12"};
-  EXPECT_EQ(indexOfSavedNumber(list, "12"), 1);
-  EXPECT_EQ(indexOfSavedNumber({"100", "12X", "120"}, "12"), 1);
-  EXPECT_EQ(indexOfSavedNumber(list, "ab-7"), 3);
-  EXPECT_EQ(indexOfSavedNumber(list, "AB1"), 4);
-  EXPECT_EQ(indexOfSavedNumber(list, "13"), -1);
-  EXPECT_EQ(indexOfSavedNumber(list, ""), 0);
-  EXPECT_EQ(indexOfSavedNumber({"1"}, "12"), -1);  // a shorter cell never matches
 }
 
 TEST(ItemCommandRules, DeleteQuestionsAndRefusal) {

@@ -1,3 +1,4 @@
+#include "app/main/pictures.h"
 #include "app/main/report_printout.h"
 #include "app/printing.h"
 #include "app/settings.h"
@@ -21,7 +22,7 @@ QDateTime fixedClock() { return kWhen; }
 ReportPrintJob jobOf(int index, int items) {
   ReportPrintJob job;
   job.index = index;
-  job.letterhead = letterheadPicture();
+  job.letterhead = vel::pictures::letterhead().toImage();
   job.heading = " Report on Masters - " + QString::number(items);
   job.reportName = "All Masters";
   job.rows << QStringList{"Instr N", "Instrument Type", "Instrument User", "Cert. #", "Due Date", "key"};

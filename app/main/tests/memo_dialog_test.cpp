@@ -1,4 +1,4 @@
-#include "app/main/frmMemo.h"
+#include "app/main/frmmemo.h"
 #include "app/shared_state.h"
 #include "app/ui_seam.h"
 #include "button/button.h"
@@ -6,7 +6,7 @@
 
 #include <QPlainTextEdit>
 
-using vel::frmMemo;
+using vel::FrmMemo;
 using vel::trimSpacesOnly;
 
 namespace {
@@ -31,7 +31,7 @@ class Memo : public testenv::Fresh {};
 
 TEST_F(Memo, LoadsTheSharedTextAndCloseHandsItBackTrimmed) {
   Globals::sMemoText = "Checked by  Ann";
-  frmMemo dlg;
+  FrmMemo dlg;
   EXPECT_EQ(dlg.windowTitle(), "Memo Screen");
   EXPECT_EQ(dlg.txtMemo()->toPlainText(), "Checked by  Ann");
   EXPECT_EQ(dlg.cmdClose()->caption(), "&Close");
@@ -46,12 +46,12 @@ TEST_F(Memo, LoadsTheSharedTextAndCloseHandsItBackTrimmed) {
 TEST_F(Memo, UntouchedMemoComesBackExactly) {
   for (const QString memo : {QString("Line one\r\nLine two"), QString("a\nb"), QString(), QString("x\u00A0y")}) {
     Globals::sMemoText = memo;
-    frmMemo dlg;
+    FrmMemo dlg;
     dlg.cmdClose()->click();
     EXPECT_EQ(Globals::sMemoText, memo);
   }
   Globals::sMemoText = "    ";
-  frmMemo dlg;
+  FrmMemo dlg;
   dlg.cmdClose()->click();
   EXPECT_EQ(Globals::sMemoText, "");
 }
@@ -59,10 +59,10 @@ TEST_F(Memo, UntouchedMemoComesBackExactly) {
 TEST_F(Memo, ClosingAnyOtherWayLeavesTheMemo) {
   Globals::sMemoText = "kept";
   vel::seam::pushModalHandler("frmMemo", [](QWidget* w) {
-    static_cast<frmMemo*>(w)->txtMemo()->setPlainText("changed");
+    static_cast<FrmMemo*>(w)->txtMemo()->setPlainText("changed");
     return 0;
   });
-  frmMemo dlg;
+  FrmMemo dlg;
   vel::ShowModal(&dlg);
   EXPECT_EQ(Globals::sMemoText, "kept");
 }

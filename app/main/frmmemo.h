@@ -15,10 +15,10 @@ class Button;
 // tabs and other white space at either end stay.
 QString trimSpacesOnly(const QString& text);
 
-class frmMemo : public QDialog {
+class FrmMemo : public QDialog {
   Q_OBJECT
  public:
-  explicit frmMemo(QWidget* parent = nullptr);
+  explicit FrmMemo(QWidget* parent = nullptr);
 
   QPlainTextEdit* txtMemo() const { return txtMemo_; }
   Button* cmdClose() const { return cmdClose_; }

@@ -1,4 +1,4 @@
-#include "app/main/frmMemo.h"
+#include "app/main/frmmemo.h"
 
 #include "app/shared_state.h"
 #include "app/textfmt.h"
@@ -23,7 +23,7 @@ QString trimSpacesOnly(const QString& text) {
   return text.mid(from, to - from);
 }
 
-frmMemo::frmMemo(QWidget* parent) : QDialog(parent) {
+FrmMemo::FrmMemo(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmMemo"));
   setWindowTitle(QStringLiteral("Memo Screen"));
   // A fixed dialog with a title bar only: no minimise, maximise or close box.
@@ -47,7 +47,7 @@ frmMemo::frmMemo(QWidget* parent) : QDialog(parent) {
   cmdClose_ = new Button(QStringLiteral("&Close"), this);
   cmdClose_->setObjectName(QStringLiteral("cmdClose"));
   cmdClose_->setGeometry(px(5820), px(4230), px(1260), px(450));
-  connect(cmdClose_, &Button::Click, this, &frmMemo::cmdClose_Click);
+  connect(cmdClose_, &Button::Click, this, &FrmMemo::cmdClose_Click);
 
   // Load: the box shows the shared memo unchanged.
   const QString memo = Globals::sMemoText;
@@ -55,7 +55,7 @@ frmMemo::frmMemo(QWidget* parent) : QDialog(parent) {
   txtMemo_->setPlainText(QString(memo).replace(QLatin1String("\r\n"), QLatin1String("\n")));
 }
 
-QString frmMemo::memoText() const {
+QString FrmMemo::memoText() const {
   QString text = txtMemo_->document()->toRawText();
   text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
   text.replace(QChar::LineSeparator, QLatin1Char('\n'));
@@ -63,7 +63,7 @@ QString frmMemo::memoText() const {
   return text;
 }
 
-void frmMemo::keyPressEvent(QKeyEvent* e) {
+void FrmMemo::keyPressEvent(QKeyEvent* e) {
   // Close is the dialog's only command: Escape does not close it.
   if (e->key() == Qt::Key_Escape) {
     e->accept();
@@ -72,7 +72,7 @@ void frmMemo::keyPressEvent(QKeyEvent* e) {
   QDialog::keyPressEvent(e);
 }
 
-void frmMemo::cmdClose_Click() {
+void FrmMemo::cmdClose_Click() {
   Globals::sMemoText = trimSpacesOnly(memoText());
   accept();
 }
