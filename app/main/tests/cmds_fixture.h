@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/datafiles.h"
+#include "app/main/tests/mainwin_fixture.h"
 #include "app/shared_state.h"
 #include "app/store/database.h"
 #include "tests/support/test_env.h"
@@ -13,17 +14,7 @@ namespace cmdstest {
 
 // Adds one row, the values in column order (missing trailing values Null).
 inline void addRow(store::Database& db, const QString& table, const QVariantList& values) {
-  const QStringList fields = db.fieldNames(table);
-  QStringList cols, marks;
-  store::Params p;
-  for (int i = 0; i < values.size(); ++i) {
-    cols << store::quoteName(fields[i]);
-    marks << QStringLiteral("?");
-    p.push_back(values[i]);
-  }
-  db.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                 .arg(store::quoteName(table), cols.join(','), marks.join(',')),
-             p);
+  mainwintest::addRows(db.path(), table, {values});
 }
 
 inline int count(store::Database& db, const QString& table, const QString& where = QString(),
