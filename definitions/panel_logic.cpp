@@ -1,0 +1,277 @@
+#include "definitions/panel_logic.h"
+
+#include "app/password_hash.h"
+#include "app/textfmt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace vel::defs {
+
+QString trimSpaces(const QString& text) {
+  qsizetype begin = 0;
+  qsizetype end = text.size();
+  while (begin < end && text.at(begin) == QLatin1Char(' ')) ++begin;
+  while (end > begin && text.at(end - 1) == QLatin1Char(' ')) --end;
+  return text.mid(begin, end - begin);
+}
+
+PanelLook panelLook(PanelMode mode, const QString& title) {
+  switch (mode) {
+    case PanelMode::Browse:
+      return {true, true, false, true, false, kNavy, title};
+    case PanelMode::BusyAdding:
+      return {false, false, true, false, true, kRed, title + QStringLiteral(" - Busy Adding")};
+    case PanelMode::BusyEditing:
+      return {false, false, true, false, true, kRed, title + QStringLiteral(" - Busy Editing")};
+  }
+  return {true, true, false, true, false, kNavy, title};
+}
+
+QString formatIfNumber(const QString& text, const QString& pattern) {
+  if (!fmt::isNumeric(text)) return text;
+  const double v = fmt::val(text);
+  return std::isfinite(v) ? fmt::number(v, pattern) : text;
+}
+
+namespace {
+
+ListPanelDef listPanel(const QString& table, const QString& field, const QString& title, const QString& noun,
+                       const QString& emptyTitle, const QString& noSelectionTitle, bool sorted) {
+  return {table,
+          field,
+          title,
+          QStringLiteral("Please Enter a ") + noun,
+          emptyTitle,
+          QStringLiteral("This ") + noun + QStringLiteral(" already exists."),
+          QStringLiteral("Please select a ") + noun + QStringLiteral(" to be deleted"),
+          noSelectionTitle,
+          QStringLiteral("To delete the ") + noun + QStringLiteral(", press the OK button."),
+          QStringLiteral("Press the Cancel button if you don't want to delete the ") + noun + QLatin1Char('.'),
+          QStringLiteral("Delete ") + noun,
+          sorted};
+}
+
+// A number box of a grid panel.
+FieldDef numberField(const QString& box, const QString& column, const QString& pattern, const QString& message,
+                     const QString& title, const QString& busyText, const QString& deleteText,
+                     const QString& loadText) {
+  return {box, column, pattern, message, title, busyText, busyText, deleteText, loadText};
+}
+
+FieldDef textField(const QString& box, const QString& column, const QString& message, const QString& title,
+                   const QString& loadText = QString()) {
+  return {box, column, QString(), message, title, QString(), QString(), QString(), loadText};
+}
+
+}  // namespace
+
+const ListPanelDef& unitsPanel() {
+  static const ListPanelDef def = listPanel(QStringLiteral("MeasurementUnits"), QStringLiteral("Unit"),
+                                            QStringLiteral(" Define Measurement Units"), QStringLiteral("Unit"),
+                                            QStringLiteral("No Unit"), QStringLiteral("No Unit Selected"), false);
+  return def;
+}
+
+const ListPanelDef& standardsPanel() {
+  static const ListPanelDef def =
+      listPanel(QStringLiteral("Standards"), QStringLiteral("Standards"), QStringLiteral(" Define Standards"),
+                QStringLiteral("Standard"), QStringLiteral("No Standard"), QStringLiteral("No Standard selected"), true);
+  return def;
+}
+
+const ListPanelDef& statusPanel() {
+  static const ListPanelDef def =
+      listPanel(QStringLiteral("Status"), QStringLiteral("Status"), QStringLiteral(" Define Status"),
+                QStringLiteral("Status"), QStringLiteral("No Status"), QStringLiteral("No Status Selected"), true);
+  return def;
+}
+
+const GridPanelDef& formatsPanel() {
+  static const GridPanelDef def = [] {
+    const QString p = QStringLiteral("0.00000");
+    const QString zero = QStringLiteral("0.00000");
+    GridPanelDef d;
+    d.table = QStringLiteral("DataFormats");
+    d.title = QStringLiteral(" Define Data Formats");
+    d.duplicateMessage = QStringLiteral("This Data Format already exists.");
+    d.noSelectionMessage = QStringLiteral("Please select a Data Format to be deleted");
+    d.noSelectionTitle = QStringLiteral("No Format Selected");
+    d.confirmFirst = QStringLiteral("To delete the Data Format, press the OK button.");
+    d.confirmSecond = QStringLiteral("Press the Cancel button if you don't want to delete the Data Format.");
+    d.confirmTitle = QStringLiteral("Delete Format");
+    d.gridFormat = QStringLiteral("<Description|<Accuracy Class");
+    d.gridWidths = {3000, 2175};
+    d.gridSecondColumn = QStringLiteral("AccuracyClass");
+    d.gridSecondPattern = p;
+    d.enterCellFormats = false;
+    d.editByKeyBox = true;
+    d.fields = {
+        textField(QStringLiteral("txtFDescrip"), QStringLiteral("FormatDescription"),
+                  QStringLiteral("Please Enter a Description"), QStringLiteral("No Description")),
+        {QStringLiteral("txtFAcc"), QStringLiteral("AccuracyClass"), p, QStringLiteral("Please Enter a Accuracy Class"),
+         QStringLiteral("No Accuracy Class"), QString(), zero, zero, QString()},
+        {QStringLiteral("txtFMean"), QStringLiteral("GraphRangeMean"), p, QStringLiteral("Please Enter a Mean"),
+         QStringLiteral("No Mean"), QString(), zero, zero, QString()},
+        {QStringLiteral("txtFRange"), QStringLiteral("GraphRangeRange"), p, QStringLiteral("Please Enter a Range"),
+         QStringLiteral("No Range"), QString(), zero, zero, QString()},
+    };
+    return d;
+  }();
+  return def;
+}
+
+const GridPanelDef& typesPanel() {
+  static const GridPanelDef def = [] {
+    const QString p = QStringLiteral("0.000");
+    const QString busy = QStringLiteral("0000.000");
+    const QString zero = QStringLiteral("0.000");
+    auto optional = [&](const QString& box, const QString& column) {
+      return numberField(box, column, p, QString(), QString(), busy, zero, zero);
+    };
+    GridPanelDef d;
+    d.table = QStringLiteral("InstrumentTypes");
+    d.title = QStringLiteral(" Define Instrument Types");
+    d.duplicateMessage = QStringLiteral("This Instrument Type already exists.");
+    d.noSelectionMessage = QStringLiteral("Please select an Instrument Type to be deleted");
+    d.noSelectionTitle = QStringLiteral("No Instrument selected");
+    d.confirmFirst = QStringLiteral("To delete the Type, press the OK button.");
+    d.confirmSecond = QStringLiteral("Press the Cancel button if you don't want to delete the Type.");
+    d.confirmTitle = QStringLiteral("Delete Instrument Type");
+    d.gridFormat = QStringLiteral("<Instrument Type|<Dimensions");
+    d.gridWidths = {4100, 965};
+    d.gridSecondColumn = QStringLiteral("Dimensions");
+    d.enterCellFormats = true;
+    d.editByKeyBox = false;
+    d.fields = {
+        textField(QStringLiteral("txtIName"), QStringLiteral("InstrumentName"),
+                  QStringLiteral("Please Enter an Instrument Name"), QStringLiteral("No Name")),
+        textField(QStringLiteral("txtIDimen"), QStringLiteral("Dimensions"),
+                  QStringLiteral("Please Enter an Instrument Dimension"), QStringLiteral("No Dimension"),
+                  QStringLiteral("0")),
+        textField(QStringLiteral("cmbIUnit"), QStringLiteral("UnitType"), QStringLiteral("Please Enter a Measurement Unit"),
+                  QStringLiteral("No Measurement Unit")),
+        optional(QStringLiteral("txtIMin"), QStringLiteral("MeasurementWidthMin")),
+        optional(QStringLiteral("txtIMax"), QStringLiteral("MeasurementWidthMax")),
+        numberField(QStringLiteral("txtI1"), QStringLiteral("1stNomSTD"), p,
+                    QStringLiteral("Please Enter a Nominal Standard"), QStringLiteral("No Nominal Standard"), busy,
+                    zero, zero),
+        optional(QStringLiteral("txtI2"), QStringLiteral("2ndNomSTD")),
+        optional(QStringLiteral("txtI3"), QStringLiteral("3rdNomSTD")),
+        optional(QStringLiteral("txtI4"), QStringLiteral("4thNomSTD")),
+        optional(QStringLiteral("txtI5"), QStringLiteral("5thNomSTD")),
+    };
+    return d;
+  }();
+  return def;
+}
+
+QString confirmPrompt(const QString& first, const QString& second, const QString& joint) {
+  return first + joint + second;
+}
+
+int firstEmptyRequired(const GridPanelDef& def, const QStringList& values) {
+  for (size_t i = 0; i < def.fields.size(); ++i) {
+    if (def.fields[i].requiredMessage.isEmpty()) continue;
+    if (trimSpaces(values.value(int(i))).isEmpty()) return int(i);
+  }
+  return -1;
+}
+
+FieldValues valuesToWrite(const GridPanelDef& def, const QStringList& values) {
+  FieldValues out;
+  for (size_t i = 0; i < def.fields.size(); ++i) {
+    const FieldDef& f = def.fields[i];
+    const QString v = trimSpaces(values.value(int(i)));
+    out.emplace_back(f.column, f.pattern.isEmpty() ? v : formatIfNumber(v, f.pattern));
+  }
+  return out;
+}
+
+QString shownValue(const FieldDef& field, const QString& stored, bool formatted) {
+  return (formatted && !field.pattern.isEmpty()) ? formatIfNumber(stored, field.pattern) : stored;
+}
+
+void sortRows(std::vector<QStringList>& rows) {
+  std::stable_sort(rows.begin(), rows.end(), [](const QStringList& a, const QStringList& b) {
+    const int c = QString::compare(a.value(0), b.value(0), Qt::CaseInsensitive);
+    if (c != 0) return c < 0;
+    return QString::compare(a.value(1), b.value(1), Qt::CaseInsensitive) < 0;
+  });
+}
+
+QString maskedPassword(const QString& stored) {
+  return stored.isEmpty() ? QString() : QString::fromLatin1(kPasswordMask);
+}
+
+bool findKey(store::Recordset& rs, const QString& column, const QString& value) {
+  if (rs.recordCount() == 0) return false;
+  rs.moveFirst();
+  return rs.findFirst({{column, value}});
+}
+
+namespace {
+
+constexpr int kOutOfMemory = 7;
+
+void writeRow(store::Recordset& rs, const FieldValues& values) {
+  try {
+    for (const auto& [column, value] : values) rs.setValue(column, value);
+    rs.update();
+  } catch (...) {
+    rs.cancelUpdate();
+    throw;
+  }
+}
+
+}  // namespace
+
+SaveResult saveRecord(store::Recordset& rs, bool editing, const QString& oldKey, const FieldValues& values) {
+  const QString& keyColumn = values.front().first;
+  const QString key = values.front().second.toString();
+  if (!editing) {
+    if (findKey(rs, keyColumn, key)) return SaveResult::DuplicateOnAdd;
+    rs.addNew();
+    writeRow(rs, values);
+    return SaveResult::Added;
+  }
+  if (key != oldKey && findKey(rs, keyColumn, key)) return SaveResult::DuplicateOnRename;
+  if (!findKey(rs, keyColumn, oldKey))
+    throw store::StoreError(store::errNoCurrentRecord, QStringLiteral("No current record."));
+  rs.edit();
+  writeRow(rs, values);
+  return SaveResult::Updated;
+}
+
+bool deleteRecord(store::Recordset& rs, const QString& column, const QString& value) {
+  if (!findKey(rs, column, value)) return false;
+  rs.deleteCurrent();
+  return true;
+}
+
+SaveResult saveUser(store::Recordset& rs, bool editing, const QString& oldKey, const QString& name,
+                    const QString& password, const QString& level) {
+  // A refused name must not cost a hash: test the key first.
+  if (!editing && findKey(rs, QStringLiteral("User"), name)) return SaveResult::DuplicateOnAdd;
+  if (editing && name != oldKey && findKey(rs, QStringLiteral("User"), name)) return SaveResult::DuplicateOnRename;
+  QString hash;
+  try {
+    hash = hashPassword(password);
+  } catch (const std::exception& e) {
+    throw store::StoreError(kOutOfMemory, QString::fromUtf8(e.what()));
+  }
+  const FieldValues values = {
+      {QStringLiteral("User"), name}, {QStringLiteral("Password"), hash}, {QStringLiteral("Level"), level}};
+  return saveRecord(rs, editing, oldKey, values);
+}
+
+QString saveErrorText(int number, const QString& description) {
+  return QStringLiteral("Error number: ") + QString::number(number) + QStringLiteral("\r\nDescription :") + description;
+}
+
+QString switchErrorText(int number, const QString& description) {
+  return QStringLiteral("Error Number: ") + QString::number(number) + QStringLiteral("\r\nDescription: ") + description;
+}
+
+}  // namespace vel::defs

@@ -1,0 +1,106 @@
+// Drives the definitions window through its controls, as a user would.
+#pragma once
+
+#include "app/datafiles.h"
+#include "app/flexgrid.h"
+#include "app/settings.h"
+#include "app/shared_state.h"
+#include "app/ui_seam.h"
+#include "definitions/frm_options.h"
+#include "tests/support/test_env.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace optionstest {
+
+class Window : public testenv::Fresh {
+ protected:
+  void SetUp() override {
+    Fresh::SetUp();
+    vel::OpenCustomerDatabase();
+    ASSERT_TRUE(Globals::dbData);
+  }
+  void TearDown() override { w.reset(); }
+
+  // Opens the window (after the tables hold what the test put there).
+  void open() {
+    w = std::make_unique<vel::frmOptions>();
+    w->show();
+    w->activateWindow();
+    QApplication::processEvents();
+  }
+
+  template <class T = QWidget>
+  T* find(const QString& name) {
+    T* x = w->findChild<T*>(name);
+    if (!x) ADD_FAILURE() << "no control " << name.toStdString();
+    return x;
+  }
+  void click(const QString& name) {
+    find<QPushButton>(name)->click();
+    QApplication::processEvents();
+  }
+  QLineEdit* box(const QString& name) { return find<QLineEdit>(name); }
+  void type(const QString& name, const QString& text) {
+    if (auto* c = w->findChild<QComboBox*>(name)) {
+      if (c->isEditable()) c->setEditText(text);
+      else c->setCurrentIndex(c->findText(text));
+      return;
+    }
+    box(name)->setText(text);
+  }
+  QString text(const QString& name) {
+    if (auto* c = w->findChild<QComboBox*>(name)) return c->currentText();
+    if (auto* l = w->findChild<QLabel*>(name)) return l->text();
+    return box(name)->text();
+  }
+  vel::FlexGrid* grid(const QString& name) { return find<vel::FlexGrid>(name); }
+  QListWidget* list(const QString& name) { return find<QListWidget>(name); }
+  // Selects a list entry as a click does.
+  void pick(const QString& listName, const QString& entry) {
+    QListWidget* l = list(listName);
+    const auto items = l->findItems(entry, Qt::MatchExactly);
+    ASSERT_FALSE(items.isEmpty()) << entry.toStdString();
+    l->clearSelection();
+    l->setCurrentItem(items.first());
+    QApplication::processEvents();
+  }
+  QString focusName() {
+    QWidget* f = w->focusWidget();
+    return f ? f->objectName() : QString();
+  }
+  quint32 backColour(const QString& labelName) {
+    const QColor c = find<QLabel>(labelName)->palette().color(QPalette::Window);
+    return quint32(c.red()) | (quint32(c.green()) << 8) | (quint32(c.blue()) << 16);
+  }
+
+  void exec(const QString& sql) { Globals::dbData->execute(sql); }
+  QStringList column(const QString& table, const QString& field) {
+    QStringList out;
+    auto rs = Globals::dbData->openTable(table, store::RecordsetType::Snapshot);
+    for (; !rs->eof(); rs->moveNext()) out << rs->text(field);
+    return out;
+  }
+  store::DatabasePtr passwords() {
+    return store::Database::open(vel::pathIn(vel::ProgramFolder(), vel::kPasswordDb), vel::settings::passwordDbKey());
+  }
+  void addUserRow(const QString& user, const QString& stored, const QString& level) {
+    passwords()->execute("INSERT INTO Passwords (User, Password, Level) VALUES (?, ?, ?)", {user, stored, level});
+  }
+
+  vel::seam::ShownMessage lastMessage() { return vel::seam::last(); }
+  int messages() { return int(vel::seam::shown().size()); }
+
+  std::unique_ptr<vel::frmOptions> w;
+};
+
+}  // namespace optionstest

@@ -1,0 +1,390 @@
+// The definitions window as a whole: its opening, menu, company name, lists
+// and grids, number texts, keys, and the users that the log-on checks.
+#include "definitions/tests/options_window_support.h"
+
+#include "app/password_hash.h"
+
+#include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPrinterInfo>
+#include <QValidator>
+
+using namespace optionstest;
+
+namespace {
+
+const QStringList kPanels = {"picSysInfo",   "picStandards", "picDataFormats", "picMeasUnit",
+                             "picInstTypes", "picPasswords", "picStatus"};
+
+QStringList visiblePanels(vel::frmOptions& w) {
+  QStringList out;
+  for (const QString& n : kPanels)
+    if (w.findChild<QWidget*>(n)->isVisible()) out << n;
+  return out;
+}
+
+TEST_F(Window, OpensOnTheGeneralPanelAndSwitchesPanels) {
+  vel::settings::set(vel::settings::kName, "Acme Metrology");
+  open();
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Veltranor TM - Metrology Services"));
+  EXPECT_EQ(visiblePanels(*w), QStringList{"picSysInfo"});
+  EXPECT_TRUE(find<QPushButton>("optGeneral")->isChecked());
+  EXPECT_EQ(text("txtCompany"), QStringLiteral("Acme Metrology"));
+  if (QPrinterInfo::defaultPrinter().isNull()) {
+    EXPECT_EQ(text("lblPrinterType"), QStringLiteral("Default"));
+    EXPECT_EQ(text("lblPrinterPort"), QStringLiteral("LPT1 (Parallel Port 1)"));
+  }
+  // The Status list is never offered.
+  EXPECT_FALSE(find("optStatus")->isVisible());
+  EXPECT_FALSE(find("Picture40")->isVisible());
+
+  const struct {
+    const char* opt;
+    const char* panel;
+  } switches[] = {{"optStandards", "picStandards"}, {"optFormats", "picDataFormats"}, {"optUnits", "picMeasUnit"},
+                  {"optTypes", "picInstTypes"},     {"optPasswords", "picPasswords"}, {"optGeneral", "picSysInfo"}};
+  for (const auto& s : switches) {
+    click(s.opt);
+    EXPECT_EQ(visiblePanels(*w), QStringList{s.panel});
+    for (const char* opt : {"optGeneral", "optStandards", "optFormats", "optUnits", "optTypes", "optPasswords"})
+      EXPECT_EQ(find<QPushButton>(opt)->isChecked(), QString::fromLatin1(opt) == s.opt) << opt;
+    EXPECT_EQ(focusName(), QStringLiteral("Picture1"));
+  }
+  EXPECT_EQ(vel::seam::shown().size(), 0);
+
+  // Back closes the window; a new one reads the name afresh.
+  type("txtCompany", "typed, never saved");
+  click("cmdBack");
+  EXPECT_FALSE(w->isVisible());
+  open();
+  EXPECT_EQ(text("txtCompany"), QStringLiteral("Acme Metrology"));
+}
+
+TEST_F(Window, CompanyNameIsSavedTrimmedAndTakesTwentyCharacters) {
+  open();
+  type("txtCompany", "  Calibration Ltd  ");
+  click("cmdNameSave");
+  EXPECT_EQ(vel::settings::companyName(), QStringLiteral("Calibration Ltd"));
+  EXPECT_EQ(text("txtCompany"), QStringLiteral("  Calibration Ltd  "));
+  EXPECT_EQ(focusName(), QStringLiteral("Picture1"));
+
+  const QValidator* limit = box("txtCompany")->validator();
+  ASSERT_TRUE(limit);
+  QString twenty(20, QLatin1Char('x')), more(21, QLatin1Char('x'));
+  int pos = 0;
+  EXPECT_EQ(limit->validate(twenty, pos), QValidator::Acceptable);
+  EXPECT_EQ(limit->validate(more, pos), QValidator::Invalid);
+
+  type("txtCompany", "   ");
+  click("cmdNameSave");
+  EXPECT_EQ(vel::settings::companyName(), QString());
+  EXPECT_TRUE(vel::seam::shown().isEmpty());
+}
+
+TEST_F(Window, ListsShowTheirTablesStandardsSortedUnitsInTableOrder) {
+  exec("INSERT INTO Standards (Standards) VALUES ('beta'), ('Alpha'), ('gamma')");
+  exec("INSERT INTO MeasurementUnits (Unit) VALUES ('mm'), ('in'), ('cm')");
+  open();
+  auto entries = [](QListWidget* l) {
+    QStringList out;
+    for (int i = 0; i < l->count(); ++i) out << l->item(i)->text();
+    return out;
+  };
+  click("optStandards");
+  EXPECT_EQ(entries(list("lstStandards")), (QStringList{"Alpha", "beta", "gamma"}));
+  EXPECT_TRUE(list("lstStandards")->selectedItems().isEmpty());
+  EXPECT_EQ(text("txtStandards"), QString());
+  pick("lstStandards", "beta");
+  EXPECT_EQ(text("txtStandards"), QStringLiteral("beta"));
+  EXPECT_FALSE(box("txtStandards")->isEnabled());
+
+  click("optUnits");
+  EXPECT_EQ(entries(list("lstUnits")), (QStringList{"mm", "in", "cm"}));
+  EXPECT_EQ(Globals::rsMeasurementUnits->recordCount(), 3);
+
+  // Cancel after Add shows the selected value again.
+  pick("lstUnits", "in");
+  click("cmdMAdd");
+  EXPECT_EQ(text("txtUnits"), QString());
+  click("cmdMCancel");
+  EXPECT_EQ(text("txtUnits"), QStringLiteral("in"));
+  EXPECT_EQ(focusName(), QStringLiteral("lstUnits"));
+
+  // After a Save the list is refilled with nothing selected.
+  click("cmdMAdd");
+  type("txtUnits", " um ");
+  click("cmdMSave");
+  EXPECT_EQ(entries(list("lstUnits")), (QStringList{"mm", "in", "cm", "um"}));
+  EXPECT_EQ(text("txtUnits"), QString());
+  click("cmdMDelete");
+  EXPECT_EQ(vel::seam::last().prompt, QStringLiteral("Please select a Unit to be deleted"));
+}
+
+TEST_F(Window, GridsAreSortedAndShowTheCurrentRow) {
+  exec("INSERT INTO DataFormats VALUES ('beta', '0.5', '1', '2'), ('Alpha', '1.25', 'wide', '0.1'), "
+       "('gamma', '3', '3', '3')");
+  open();
+  click("optFormats");
+  vel::FlexGrid* g = grid("gridDataFormats");
+  EXPECT_EQ(g->rows(), 4);
+  EXPECT_EQ(g->textMatrix(0, 0), QStringLiteral("Description"));
+  EXPECT_EQ(g->textMatrix(0, 1), QStringLiteral("Accuracy Class"));
+  EXPECT_EQ(g->colWidth(0), 3000);
+  EXPECT_EQ(g->colWidth(1), 2175);
+  EXPECT_EQ((QStringList{g->textMatrix(1, 0), g->textMatrix(2, 0), g->textMatrix(3, 0)}),
+            (QStringList{"Alpha", "beta", "gamma"}));
+  EXPECT_EQ(g->textMatrix(2, 1), QStringLiteral("0.50000"));
+  EXPECT_EQ(g->row(), 1);
+  EXPECT_EQ(g->colSel(), 1);
+  EXPECT_EQ(text("txtFDescrip"), QStringLiteral("Alpha"));
+  EXPECT_EQ(text("txtFAcc"), QStringLiteral("1.25000"));
+  EXPECT_EQ(text("txtFMean"), QStringLiteral("wide"));
+
+  // A move by keys shows the stored values; a click formats them.
+  g->setRow(2);
+  g->setCol(1);
+  EXPECT_EQ(text("txtFDescrip"), QStringLiteral("beta"));
+  EXPECT_EQ(text("txtFAcc"), QStringLiteral("0.5"));
+  emit g->Click();
+  EXPECT_EQ(text("txtFAcc"), QStringLiteral("0.50000"));
+
+  // After a Save the grid is rebuilt with its first row current.
+  click("cmdDAdd");
+  type("txtFDescrip", "aardvark");
+  type("txtFAcc", "1.5");
+  type("txtFMean", ".25");
+  type("txtFRange", "abc");
+  click("cmdDSave");
+  EXPECT_EQ(column("DataFormats", "AccuracyClass").last(), QStringLiteral("1.50000"));
+  EXPECT_EQ(column("DataFormats", "GraphRangeMean").last(), QStringLiteral("0.25000"));
+  EXPECT_EQ(column("DataFormats", "GraphRangeRange").last(), QStringLiteral("abc"));
+  EXPECT_EQ(g->row(), 1);
+  EXPECT_EQ(g->textMatrix(1, 0), QStringLiteral("aardvark"));
+  EXPECT_EQ(text("txtFDescrip"), QStringLiteral("aardvark"));
+}
+
+TEST_F(Window, EmptyGridsShowOneEmptyRowAndKeepTheBoxes) {
+  open();
+  click("optFormats");
+  EXPECT_EQ(grid("gridDataFormats")->rows(), 2);
+  EXPECT_EQ(grid("gridDataFormats")->textMatrix(1, 0), QString());
+  click("optTypes");
+  EXPECT_EQ(grid("gridTypes")->rows(), 2);
+  EXPECT_EQ(text("txtIDimen"), QStringLiteral("0"));
+  EXPECT_EQ(text("txtI1"), QStringLiteral("0.000"));
+  click("cmdIAdd");
+  EXPECT_EQ(text("txtIMin"), QStringLiteral("0000.000"));
+  click("cmdICancel");
+  EXPECT_EQ(text("txtIMin"), QStringLiteral("0000.000"));
+  EXPECT_TRUE(vel::seam::shown().isEmpty());
+}
+
+TEST_F(Window, InstrumentTypesKeepTheirUnitsAndNumberTexts) {
+  exec("INSERT INTO MeasurementUnits (Unit) VALUES ('mm'), ('in')");
+  exec("INSERT INTO InstrumentTypes VALUES ('Gauge', '2', 'furlong', '1', '', '0.5', '', '', '', '')");
+  open();
+  click("optTypes");
+  auto* unit = find<QComboBox>("cmbIUnit");
+  EXPECT_EQ(grid("gridTypes")->textMatrix(1, 1), QStringLiteral("2"));
+  EXPECT_EQ(text("txtIDimen"), QStringLiteral("2"));
+  EXPECT_EQ(unit->currentText(), QStringLiteral("furlong"));  // not in the list, still shown
+  EXPECT_EQ(text("txtIMin"), QStringLiteral("1.000"));
+  EXPECT_EQ(text("txtI1"), QStringLiteral("0.500"));
+  click("optTypes");
+  ASSERT_EQ(unit->count(), 2);
+  EXPECT_EQ(unit->itemText(0), QStringLiteral("mm"));
+  EXPECT_EQ(unit->itemText(1), QStringLiteral("in"));
+
+  click("cmdIAdd");
+  type("txtIName", "Micrometer");
+  type("txtIDimen", "1");
+  unit->setCurrentIndex(1);
+  type("txtIMin", "2");
+  type("txtIMax", "");
+  type("txtI1", "1.5");
+  type("txtI2", "abc");
+  click("cmdISave");
+  auto rs = Globals::dbData->openTable("InstrumentTypes", store::RecordsetType::Snapshot, "InstrumentName = ?",
+                                       {QStringLiteral("Micrometer")});
+  ASSERT_EQ(rs->recordCount(), 1);
+  // The boxes left as Add preset them hold a number too.
+  const QStringList stored = {"Micrometer", "1", "in", "2.000", "", "1.500", "abc", "0.000", "0.000", "0.000"};
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(rs->text(i), stored[i]) << i;
+}
+
+TEST_F(Window, AUserAddedHereLogsOnWithItsLevelAndNoClearPassword) {
+  open();
+  click("optPasswords");
+  EXPECT_EQ(grid("gridPass")->rows(), 2);
+  EXPECT_EQ(grid("gridPass")->textMatrix(0, 1), QStringLiteral("User Password"));
+  click("cmdPassAdd");
+  EXPECT_EQ(text("cmbPassLevel"), QStringLiteral("User"));
+  EXPECT_EQ(box("txtPassPassword")->echoMode(), QLineEdit::Password);
+  type("txtPassName", " Inspector ");
+  type("txtPassPassword", "  Cal1bration!  ");
+  type("cmbPassLevel", "Administrator");
+  click("cmdPassSave");
+  EXPECT_TRUE(vel::seam::shown().isEmpty());
+
+  auto db = passwords();
+  auto rs = db->openTable("Passwords", store::RecordsetType::Snapshot);
+  ASSERT_EQ(rs->recordCount(), 1);
+  EXPECT_EQ(rs->text("User"), QStringLiteral("Inspector"));
+  EXPECT_EQ(rs->text("Level"), QStringLiteral("Administrator"));
+  EXPECT_TRUE(vel::verifyPassword(rs->text("Password"), "Cal1bration!"));
+  EXPECT_FALSE(vel::verifyPassword(rs->text("Password"), "cal1bration!"));
+  rs.reset();
+  db.reset();
+  QFile file(vel::pathIn(vel::ProgramFolder(), vel::kPasswordDb));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(file.readAll().contains("Cal1bration"));
+
+  // The grid and the box never show it.
+  EXPECT_EQ(grid("gridPass")->textMatrix(1, 0), QStringLiteral("Inspector"));
+  EXPECT_EQ(grid("gridPass")->textMatrix(1, 1), QStringLiteral("********"));
+  EXPECT_EQ(grid("gridPass")->textMatrix(1, 2), QStringLiteral("Administrator"));
+  EXPECT_NE(text("txtPassPassword"), QStringLiteral("Cal1bration!"));
+
+  // Edit asks for a new password.
+  click("cmdPassEdit");
+  EXPECT_EQ(text("txtPassPassword"), QString());
+  type("cmbPassLevel", "User");
+  click("cmdPassSave");
+  EXPECT_EQ(vel::seam::last().prompt, QStringLiteral("Please Enter a Password"));
+  EXPECT_EQ(focusName(), QStringLiteral("txtPassPassword"));
+  type("txtPassPassword", "n3w");
+  click("cmdPassSave");
+  auto after = passwords()->openTable("Passwords", store::RecordsetType::Snapshot);
+  EXPECT_EQ(after->text("Level"), QStringLiteral("User"));
+  EXPECT_TRUE(vel::verifyPassword(after->text("Password"), "n3w"));
+}
+
+TEST_F(Window, MissingPasswordDatabaseIsToldOnceAndNothingIsSaidToBeSaved) {
+  QFile::remove(vel::pathIn(vel::ProgramFolder(), vel::kPasswordDb));
+  open();
+  EXPECT_FALSE(w->rsPasswords());
+  click("optPasswords");
+  EXPECT_EQ(vel::seam::shown().size(), 1);
+  EXPECT_EQ(grid("gridPass")->rows(), 2);
+  click("optPasswords");
+  EXPECT_EQ(vel::seam::shown().size(), 1);
+  click("cmdPassAdd");
+  type("txtPassName", "x");
+  type("txtPassPassword", "y");
+  click("cmdPassSave");
+  EXPECT_EQ(vel::seam::last().title, QStringLiteral("Veltranor Error"));
+  EXPECT_TRUE(vel::seam::last().prompt.startsWith("Error number: "));
+}
+
+TEST_F(Window, UnknownLevelKeepsTheLevelBoxAndDraggingKeepsOneRow) {
+  addUserRow("ann", vel::hashPassword("a"), "Administrator");
+  addUserRow("odd", vel::hashPassword("b"), "Supervisor");
+  addUserRow("cy", vel::hashPassword("c"), "User");
+  open();
+  click("optPasswords");
+  EXPECT_EQ(text("cmbPassLevel"), QStringLiteral("Administrator"));
+  vel::FlexGrid* g = grid("gridPass");
+  g->setRow(2);
+  EXPECT_EQ(text("txtPassName"), QStringLiteral("odd"));
+  EXPECT_EQ(text("cmbPassLevel"), QStringLiteral("Administrator"));
+
+  // A drag from row 1 to row 3 leaves row 1 selected across its columns.
+  g->resize(500, 200);
+  QApplication::processEvents();
+  auto at = [g](int row, int col) { return g->visualRect(g->gridModel()->index(row - 1, col)).center(); };
+  auto send = [g](QEvent::Type type, const QPoint& p) {
+    QMouseEvent e(type, QPointF(p), QPointF(g->viewport()->mapToGlobal(p)), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(g->viewport(), &e);
+  };
+  send(QEvent::MouseButtonPress, at(1, 0));
+  send(QEvent::MouseMove, at(3, 0));
+  send(QEvent::MouseButtonRelease, at(3, 0));
+  EXPECT_EQ(g->row(), 1);
+  EXPECT_EQ(g->rowSel(), 1);
+  EXPECT_EQ(g->colSel(), 2);
+  EXPECT_EQ(text("txtPassName"), QStringLiteral("ann"));
+}
+
+TEST_F(Window, EnterMovesOnAndTheLevelListTakesNoTyping) {
+  open();
+  QLineEdit* company = box("txtCompany");
+  company->setFocus();
+  QApplication::processEvents();
+  ASSERT_EQ(focusName(), QStringLiteral("txtCompany"));
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(company, &release);
+  QApplication::processEvents();
+  EXPECT_EQ(focusName(), QStringLiteral("cmdNameSave"));
+  EXPECT_EQ(vel::settings::companyName(), QString());
+
+  click("optPasswords");
+  click("cmdPassAdd");
+  auto* level = find<QComboBox>("cmbPassLevel");
+  level->setFocus();
+  QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("A"));
+  QApplication::sendEvent(level, &letter);
+  EXPECT_EQ(level->currentText(), QStringLiteral("User"));
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+  QApplication::sendEvent(level, &down);
+  EXPECT_EQ(level->currentText(), QStringLiteral("Administrator"));
+}
+
+// An administrator opens the window from the main window, adds one entry to
+// every list and a user, and leaves; the user can then log on.
+TEST_F(Window, AdministratorAddsOneOfEverythingAndAUser) {
+  vel::seam::pushModalHandler("frmOptions", [](QWidget* window) {
+    auto button = [window](const char* name) {
+      window->findChild<QPushButton*>(name)->click();
+      QApplication::processEvents();
+    };
+    auto type = [window](const char* name, const QString& text) {
+      if (auto* c = window->findChild<QComboBox*>(name)) c->setCurrentIndex(c->findText(text));
+      else window->findChild<QLineEdit*>(name)->setText(text);
+    };
+    button("optUnits");
+    button("cmdMAdd");
+    type("txtUnits", "mm");
+    button("cmdMSave");
+    button("optStandards");
+    button("cmdSAdd");
+    type("txtStandards", "ISO 3650");
+    button("cmdSSave");
+    button("optFormats");
+    button("cmdDAdd");
+    type("txtFDescrip", "Vernier");
+    type("txtFAcc", "0.02");
+    type("txtFMean", "0.01");
+    type("txtFRange", "0.005");
+    button("cmdDSave");
+    button("optTypes");
+    button("cmdIAdd");
+    type("txtIName", "Micrometer");
+    type("txtIDimen", "1");
+    type("cmbIUnit", "mm");
+    type("txtI1", "25");
+    button("cmdISave");
+    button("optPasswords");
+    button("cmdPassAdd");
+    type("txtPassName", "Tester");
+    type("txtPassPassword", "Gauge-42");
+    button("cmdPassSave");
+    button("cmdBack");
+    return 0;
+  });
+  vel::ShowOptionsWindow();
+  EXPECT_EQ(vel::seam::shownModals(), QStringList{"frmOptions"});
+  EXPECT_TRUE(vel::seam::shown().isEmpty());
+  EXPECT_EQ(column("MeasurementUnits", "Unit"), QStringList{"mm"});
+  EXPECT_EQ(column("Standards", "Standards"), QStringList{"ISO 3650"});
+  EXPECT_EQ(column("DataFormats", "GraphRangeRange"), QStringList{"0.00500"});
+  EXPECT_EQ(column("InstrumentTypes", "UnitType"), QStringList{"mm"});
+  EXPECT_EQ(column("InstrumentTypes", "1stNomSTD"), QStringList{"25.000"});
+  auto users = passwords()->openTable("Passwords", store::RecordsetType::Snapshot, "User = ?", {QStringLiteral("tester")});
+  ASSERT_EQ(users->recordCount(), 1);
+  EXPECT_EQ(users->text("Level"), QStringLiteral("User"));
+  EXPECT_TRUE(vel::verifyPassword(users->text("Password"), "Gauge-42"));
+}
+
+}  // namespace

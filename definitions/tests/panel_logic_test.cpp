@@ -1,0 +1,203 @@
+// The record panels' rules without the window: number texts, required fields,
+// the values written, the grid order, and the duplicate tests of Save on the
+// real tables.
+#include "definitions/panel_logic.h"
+
+#include "app/datafiles.h"
+#include "app/password_hash.h"
+#include "app/settings.h"
+#include "app/shared_state.h"
+#include "tests/support/test_env.h"
+
+#include <gtest/gtest.h>
+
+using namespace vel::defs;
+
+namespace {
+
+TEST(NumberTexts, NumbersTakeTheFieldsPatternOtherTextStaysAsTyped) {
+  struct Case {
+    const char* typed;
+    const char* pattern;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"1.5", "0.00000", "1.50000"},  {"2", "0.000", "2.000"},         {"abc", "0.00000", "abc"},
+      {"abc", "0.000", "abc"},        {".5", "0.00000", "0.50000"},    {"-1.25", "0.000", "-1.250"},
+      {"1.234567", "0.00000", "1.23457"}, {"1e2", "0.000", "100.000"}, {"12 mm", "0.000", "12 mm"},
+      {"1.2.3", "0.000", "1.2.3"},    {"", "0.000", ""},               {"0000.000", "0.000", "0.000"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(formatIfNumber(QString::fromLatin1(c.typed), QString::fromLatin1(c.pattern)),
+              QString::fromLatin1(c.written))
+        << c.typed << " with " << c.pattern;
+}
+
+TEST(NumberTexts, TrimRemovesSpacesOnly) {
+  EXPECT_EQ(trimSpaces(QStringLiteral("  mm  ")), QStringLiteral("mm"));
+  EXPECT_EQ(trimSpaces(QStringLiteral("\tmm ")), QStringLiteral("\tmm"));
+  EXPECT_EQ(trimSpaces(QStringLiteral("   ")), QString());
+}
+
+TEST(GridPanels, ValuesWrittenAreTrimmedAndFormattedByField) {
+  const QStringList typed = {QStringLiteral("  Vernier "), QStringLiteral(" 7"), QStringLiteral(" mm "),
+                             QString(), QStringLiteral("2"), QStringLiteral("1.5"), QStringLiteral("abc"),
+                             QStringLiteral("   "), QString(), QStringLiteral("10.0006")};
+  const FieldValues v = valuesToWrite(typesPanel(), typed);
+  ASSERT_EQ(v.size(), 10u);
+  const QStringList columns = {"InstrumentName", "Dimensions", "UnitType", "MeasurementWidthMin",
+                               "MeasurementWidthMax", "1stNomSTD", "2ndNomSTD", "3rdNomSTD", "4thNomSTD",
+                               "5thNomSTD"};
+  const QStringList written = {"Vernier", "7", "mm", "", "2.000", "1.500", "abc", "", "", "10.001"};
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(v[size_t(i)].first, columns[i]);
+    EXPECT_EQ(v[size_t(i)].second.toString(), written[i]) << columns[i].toStdString();
+  }
+  const FieldValues f = valuesToWrite(formatsPanel(), {QStringLiteral(" 1.5 "), QStringLiteral("1.5"),
+                                                       QStringLiteral("0.02"), QStringLiteral("x")});
+  EXPECT_EQ(f[0].second.toString(), QStringLiteral("1.5"));  // the key is never formatted
+  EXPECT_EQ(f[1].second.toString(), QStringLiteral("1.50000"));
+  EXPECT_EQ(f[2].second.toString(), QStringLiteral("0.02000"));
+  EXPECT_EQ(f[3].second.toString(), QStringLiteral("x"));
+}
+
+TEST(GridPanels, RequiredFieldsInTheirOrderOptionalOnesMayStayEmpty) {
+  // Instrument types: name, dimension, unit and the first nominal standard only.
+  QStringList all = {"T", "1", "mm", "", "", "1", "", "", "", ""};
+  EXPECT_EQ(firstEmptyRequired(typesPanel(), all), -1);
+  QStringList t = all;
+  t[5] = QStringLiteral("  ");
+  EXPECT_EQ(firstEmptyRequired(typesPanel(), t), 5);
+  t[2] = QString();
+  EXPECT_EQ(firstEmptyRequired(typesPanel(), t), 2);
+  t[0] = QStringLiteral(" ");
+  EXPECT_EQ(firstEmptyRequired(typesPanel(), t), 0);
+  EXPECT_EQ(firstEmptyRequired(formatsPanel(), {"F", "1", "", ""}), 2);
+  EXPECT_EQ(firstEmptyRequired(formatsPanel(), {"F", "1", "1", "1"}), -1);
+}
+
+TEST(GridPanels, RowsSortByFirstColumnThenSecondIgnoringCase) {
+  std::vector<QStringList> rows = {{"beta", "1"}, {"Alpha", "2"}, {"gamma", "0"}, {"alpha", "1"}};
+  sortRows(rows);
+  EXPECT_EQ(rows[0], (QStringList{"alpha", "1"}));
+  EXPECT_EQ(rows[1], (QStringList{"Alpha", "2"}));
+  EXPECT_EQ(rows[2][0], QStringLiteral("beta"));
+  EXPECT_EQ(rows[3][0], QStringLiteral("gamma"));
+}
+
+// ------------------------------------------------------------ Save on tables
+
+struct TableCase {
+  const char* name;
+  QString table;
+  QString key;
+  // A full row of values for a key, as the panel writes it.
+  std::function<FieldValues(const QString&)> row;
+};
+
+FieldValues oneField(const QString& column, const QString& key) { return {{column, key}}; }
+
+std::vector<TableCase> tableCases() {
+  return {
+      {"units", "MeasurementUnits", "Unit", [](const QString& k) { return oneField("Unit", k); }},
+      {"standards", "Standards", "Standards", [](const QString& k) { return oneField("Standards", k); }},
+      {"formats", "DataFormats", "FormatDescription",
+       [](const QString& k) { return valuesToWrite(formatsPanel(), {k, "1", "2", "3"}); }},
+      {"types", "InstrumentTypes", "InstrumentName",
+       [](const QString& k) { return valuesToWrite(typesPanel(), {k, "1", "mm", "0", "10", "5", "", "", "", ""}); }},
+  };
+}
+
+class SaveOnTables : public testenv::Fresh {
+ protected:
+  void SetUp() override {
+    Fresh::SetUp();
+    vel::OpenCustomerDatabase();
+    ASSERT_TRUE(Globals::dbData);
+  }
+  std::unique_ptr<store::Recordset> open(const TableCase& c) { return Globals::dbData->openTable(c.table); }
+  QStringList keys(const TableCase& c) {
+    QStringList out;
+    auto rs = Globals::dbData->openTable(c.table, store::RecordsetType::Snapshot);
+    for (; !rs->eof(); rs->moveNext()) out << rs->text(c.key);
+    return out;
+  }
+};
+
+TEST_F(SaveOnTables, DuplicateTestsOfEveryPanel) {
+  for (const TableCase& c : tableCases()) {
+    SCOPED_TRACE(c.name);
+    auto rs = open(c);
+    ASSERT_EQ(saveRecord(*rs, false, QString(), c.row("MM")), SaveResult::Added);
+    ASSERT_EQ(saveRecord(*rs, false, QString(), c.row("cm")), SaveResult::Added);
+    // "mm" against "MM": the search ignores letter case.
+    EXPECT_EQ(saveRecord(*rs, false, QString(), c.row("mm")), SaveResult::DuplicateOnAdd);
+    // A rename to a taken name, and a rename of the letter case only, are refused.
+    EXPECT_EQ(saveRecord(*rs, true, "MM", c.row("CM")), SaveResult::DuplicateOnRename);
+    EXPECT_EQ(saveRecord(*rs, true, "MM", c.row("mm")), SaveResult::DuplicateOnRename);
+    EXPECT_EQ(keys(c), (QStringList{"MM", "cm"}));
+    // An unchanged key rewrites the row; a free name renames it in place.
+    EXPECT_EQ(saveRecord(*rs, true, "MM", c.row("MM")), SaveResult::Updated);
+    EXPECT_EQ(saveRecord(*rs, true, "MM", c.row("km")), SaveResult::Updated);
+    EXPECT_EQ(keys(c), (QStringList{"km", "cm"}));
+  }
+}
+
+TEST_F(SaveOnTables, EditedRowThatIsGoneIsNeverReplacedByAnother) {
+  for (const TableCase& c : tableCases()) {
+    SCOPED_TRACE(c.name);
+    auto rs = open(c);
+    saveRecord(*rs, false, QString(), c.row("kept"));
+    try {
+      saveRecord(*rs, true, "gone", c.row("new"));
+      ADD_FAILURE() << "no error";
+    } catch (const store::StoreError& e) {
+      EXPECT_EQ(e.number(), store::errNoCurrentRecord);
+    }
+    EXPECT_EQ(keys(c), QStringList{"kept"});
+    EXPECT_FALSE(rs->editing());
+  }
+}
+
+TEST_F(SaveOnTables, GridRowKeepsEveryColumnAsWritten) {
+  auto rs = Globals::dbData->openTable("InstrumentTypes");
+  saveRecord(*rs, false, QString(), valuesToWrite(typesPanel(), {"Calliper", "7", "mm", "", "2", "1.5", "abc", "", "", ""}));
+  auto check = Globals::dbData->openTable("InstrumentTypes", store::RecordsetType::Snapshot);
+  const QStringList expected = {"Calliper", "7", "mm", "", "2.000", "1.500", "abc", "", "", ""};
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(check->text(i), expected[i]) << i;
+}
+
+TEST_F(SaveOnTables, NamesWithQuotesAreSearchedAsTheyStand) {
+  auto rs = Globals::dbData->openTable("Standards");
+  EXPECT_EQ(saveRecord(*rs, false, QString(), oneField("Standards", "O'Neil's")), SaveResult::Added);
+  EXPECT_EQ(saveRecord(*rs, false, QString(), oneField("Standards", "o'neil's")), SaveResult::DuplicateOnAdd);
+  EXPECT_TRUE(deleteRecord(*rs, "Standards", "O'NEIL'S"));
+  EXPECT_EQ(rs->recordCount(), 0);
+}
+
+TEST_F(SaveOnTables, DeleteRemovesTheFirstMatchingRowOnly) {
+  Globals::dbData->execute("INSERT INTO MeasurementUnits (Unit) VALUES ('mm'), ('MM'), ('cm')");
+  auto rs = Globals::dbData->openTable("MeasurementUnits");
+  EXPECT_TRUE(deleteRecord(*rs, "Unit", "Mm"));
+  EXPECT_FALSE(deleteRecord(*rs, "Unit", "in"));
+  EXPECT_EQ(keys({"units", "MeasurementUnits", "Unit", {}}), (QStringList{"MM", "cm"}));
+}
+
+TEST_F(SaveOnTables, UsersAreStoredWithAHashThatTheLogOnVerifies) {
+  auto db = store::Database::open(vel::pathIn(vel::ProgramFolder(), vel::kPasswordDb), vel::settings::passwordDbKey());
+  auto rs = db->openTable("Passwords");
+  EXPECT_EQ(saveUser(*rs, false, QString(), "Bob", "s3cret", "User"), SaveResult::Added);
+  EXPECT_EQ(saveUser(*rs, false, QString(), "bob", "other", "Administrator"), SaveResult::DuplicateOnAdd);
+  EXPECT_EQ(saveUser(*rs, true, "Bob", "BOB", "x", "User"), SaveResult::DuplicateOnRename);
+  EXPECT_EQ(saveUser(*rs, true, "Bob", "Bob", "n3w", "Administrator"), SaveResult::Updated);
+  auto check = db->openTable("Passwords", store::RecordsetType::Snapshot);
+  ASSERT_EQ(check->recordCount(), 1);
+  EXPECT_EQ(check->text("User"), QStringLiteral("Bob"));
+  EXPECT_EQ(check->text("Level"), QStringLiteral("Administrator"));
+  EXPECT_TRUE(vel::verifyPassword(check->text("Password"), "n3w"));
+  EXPECT_FALSE(vel::verifyPassword(check->text("Password"), "s3cret"));
+  EXPECT_EQ(maskedPassword(check->text("Password")), QStringLiteral("********"));
+  EXPECT_EQ(maskedPassword(QString()), QString());
+}
+
+}  // namespace
