@@ -14,6 +14,7 @@
 #include "app/textfmt.h"
 #include "app/ui_seam.h"
 #include "button/button.h"
+#include "definitions/frm_options.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -170,9 +171,11 @@ void FrmMain::cmdDelete_Click() {
 void FrmMain::cmdOptions_Click() {
   switch (cmds::optionsGate(Globals::sUserLevel)) {
     case cmds::Gate::Refuse: cmds::showAccessDenied(); return;
-    case cmds::Gate::Proceed:
-      if (windows().options) windows().options();
+    case cmds::Gate::Proceed: {
+      frmOptions options(this);
+      ShowModal(&options);
       return;
+    }
     case cmds::Gate::Stop: return;
   }
 }

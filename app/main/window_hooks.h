@@ -1,8 +1,7 @@
 // Where the main window opens the windows of the other parts of the program:
-// the certificate windows (Add and Edit / View), the definitions window
-// (Options), the administration window (Admin), the status report
-// (History), the archive restore window (Recycle) and the report builders
-// (the report combo). Each part sets its hook when its window exists; until
+// the certificate windows (Add and Edit / View), the administration window
+// (Admin), the status report (History), the archive restore window (Recycle)
+// and the report builders (the report combo). Each part sets its hook when its window exists; until
 // then the hook is empty and the command opens nothing.
 #pragma once
 
@@ -18,8 +17,6 @@ struct WindowHooks {
   // Shows frmMasters, frmGauges or frmInstruments modally for the kind, in
   // the edit mode of bEditing, and returns when it has closed.
   std::function<void(lists::Kind kind)> certificate;
-  // Shows frmOptions modally.
-  std::function<void()> options;
   // Shows frmAdmin modally.
   std::function<void()> admin;
   // Shows frmHistory modally.

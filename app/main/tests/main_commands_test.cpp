@@ -114,7 +114,7 @@ TEST_F(Commands, UserLevelMatrixWithAndWithoutThePrefix) {
 
   // The launchers refuse this level, even when called past their buttons.
   bool anyOpened = false;
-  windowHooks().options = windowHooks().admin = windowHooks().history = [&] { anyOpened = true; };
+  windowHooks().admin = windowHooks().history = [&] { anyOpened = true; };
   windowHooks().recycle = [&](vel::lists::Kind) { anyOpened = true; };
   vel::seam::clearShown();
   EXPECT_FALSE(child("cmdAdmin")->isEnabled());
@@ -125,13 +125,17 @@ TEST_F(Commands, UserLevelMatrixWithAndWithoutThePrefix) {
   win->cmdArc_Click(vel::lists::kMasters);
   EXPECT_EQ(titles(), QStringList(5, kDenied));
   EXPECT_FALSE(anyOpened);
+  EXPECT_FALSE(vel::seam::shownModals().contains("frmOptions"));
   EXPECT_EQ(column(list(), 0).size(), 3);
 }
 
 TEST_F(Commands, AdministratorLaunchersAndOtherLevels) {
   logOnAsAdministrator();
   QStringList launched;
-  windowHooks().options = [&] { launched << "frmOptions"; };
+  vel::seam::pushModalHandler("frmOptions", [&](QWidget*) {
+    launched << "frmOptions";
+    return 0;
+  });
   windowHooks().admin = [&] { launched << "frmAdmin"; };
   windowHooks().history = [&] { launched << "frmHistory"; };
   windowHooks().recycle = [&](vel::lists::Kind kind) { launched << QString("frmRecycle %1").arg(kind); };
