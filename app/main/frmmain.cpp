@@ -483,7 +483,7 @@ void FrmMain::loadKind(Kind kind) {
   lists::LoadedKind loaded;
   step([&] {
     need(items);
-    loaded = lists::readKind(needDb(), kind);
+    loaded = lists::readKind(needDb(), kind, count);
   });
   for (const lists::CellError& e : loaded.errors) dataShowError(e.number, e.description);
   loaded.errors.clear();

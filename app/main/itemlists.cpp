@@ -5,7 +5,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
+#include <string>
+#include <unordered_map>
 
 namespace vel::lists {
 
@@ -46,35 +49,148 @@ Kind kindFromHeading(const QString& caption, bool report) {
   return kNoKind;
 }
 
-CellError cellError(int number) { return {number, errorDescription(number)}; }
-
 int digit(QChar c) { return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ? c.unicode() - '0' : -1; }
 
-Field readField(sqlite3_stmt* st, int col) {
-  Field f;
-  switch (sqlite3_column_type(st, col)) {
-    case SQLITE_NULL:
-      return f;
-    case SQLITE_INTEGER: {
-      const qint64 v = sqlite3_column_int64(st, col);
-      f.isNumber = true;
-      f.number = double(v);
-      f.text = QString::number(v);
-      break;
-    }
-    case SQLITE_FLOAT:
-      f.isNumber = true;
-      f.number = sqlite3_column_double(st, col);
-      f.text = QString::number(f.number, 'g', 15);
-      break;
-    default:
-      f.text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
-                                 sqlite3_column_bytes(st, col));
-      break;
+CellError cellError(int number) { return {number, errorDescription(number)}; }
+
+// "dd/MM/yyyy", written directly (the loaders make one per item).
+QString dateText(const QDate& d) {
+  const int day = d.day(), month = d.month(), year = d.year();
+  const QChar text[10] = {QChar(u'0' + day / 10),          QChar(u'0' + day % 10),         QChar(u'/'),
+                          QChar(u'0' + month / 10),        QChar(u'0' + month % 10),       QChar(u'/'),
+                          QChar(u'0' + year / 1000),       QChar(u'0' + (year / 100) % 10), QChar(u'0' + (year / 10) % 10),
+                          QChar(u'0' + year % 10)};
+  return QString(text, 10);
+}
+
+// A whole number of digits with blanks around it, or nullopt.
+std::optional<int> plainWholeNumber(std::string_view text) {
+  size_t i = 0, end = text.size();
+  while (i < end && text[i] == ' ') ++i;
+  while (end > i && text[end - 1] == ' ') --end;
+  if (i == end || end - i > 6) return std::nullopt;
+  int v = 0;
+  for (; i < end; ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    v = v * 10 + (text[i] - '0');
   }
+  return v;
+}
+
+// Interns the texts of one column while they repeat, so that equal cells
+// share one string; a column whose texts rarely repeat is left alone.
+class ColumnTexts {
+ public:
+  QString get(const char* data, int size) {
+    if (off_) return QString::fromUtf8(data, size);
+    const std::string_view key(data, size_t(size));
+    ++lookups_;
+    if (const auto it = map_.find(key); it != map_.end()) {
+      ++hits_;
+      return it->second;
+    }
+    QString text = QString::fromUtf8(data, size);
+    map_.emplace(std::string(key), text);
+    if (lookups_ >= kTrial && hits_ * 2 < lookups_) {
+      off_ = true;
+      map_.clear();
+    }
+    return text;
+  }
+
+ private:
+  static constexpr int kTrial = 2000;
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view v) const { return std::hash<std::string_view>()(v); }
+  };
+  std::unordered_map<std::string, QString, Hash, std::equal_to<>> map_;
+  int lookups_ = 0;
+  int hits_ = 0;
+  bool off_ = false;
+};
+
+// A column read as its text: a number stored in it comes as its text too,
+// and a Null as no text at all.
+Field readField(sqlite3_stmt* st, int col, ColumnTexts* texts = nullptr) {
+  Field f;
+  const char* data = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+  if (!data) return f;
+  const int size = sqlite3_column_bytes(st, col);
+  f.text = texts ? texts->get(data, size) : QString::fromUtf8(data, size);
   f.null = false;
   return f;
 }
+
+RawField readRaw(sqlite3_stmt* st, int col) {
+  RawField f;
+  const char* data = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+  if (!data) return f;
+  f.text = std::string_view(data, size_t(sqlite3_column_bytes(st, col)));
+  f.null = false;
+  return f;
+}
+
+// The texts of one column folded to one case, one after another in one
+// buffer: the keys of the case-blind sorts.
+class FoldedColumn {
+ public:
+  FoldedColumn(const Rows& rows, int column) {
+    offsets_.reserve(size_t(rows.size()) + 1);
+    offsets_.push_back(0);
+    buffer_.reserve(size_t(rows.size()) * 12);
+    const QString none;
+    for (const Row& r : rows) {
+      const QString& text = column < r.size() ? r.at(column) : none;
+      for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) buffer_.push_back((u >= u'A' && u <= u'Z') ? char16_t(u + 32) : u);
+        else buffer_.push_back(c.isSurrogate() ? u : char16_t(c.toCaseFolded().unicode()));
+      }
+      offsets_.push_back(buffer_.size());
+    }
+  }
+  std::u16string_view operator[](int i) const {
+    return std::u16string_view(buffer_.data() + offsets_[size_t(i)], offsets_[size_t(i) + 1] - offsets_[size_t(i)]);
+  }
+  int size() const { return int(offsets_.size()) - 1; }
+
+  // The row numbers in the order of their folded texts; equal texts keep
+  // their order.
+  std::vector<int> order() const {
+    // Each entry carries its first eight characters packed into two numbers,
+    // which settle nearly every comparison.
+    struct Entry {
+      quint64 head0, head1;
+      int row;
+    };
+    const int n = size();
+    std::vector<Entry> entries(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      const std::u16string_view t = (*this)[i];
+      quint64 h[2] = {0, 0};
+      for (size_t k = 0; k < 8 && k < t.size(); ++k) h[k / 4] |= quint64(t[k]) << (48 - 16 * (k % 4));
+      entries[size_t(i)] = {h[0], h[1], i};
+    }
+    std::sort(entries.begin(), entries.end(), [this](const Entry& a, const Entry& b) {
+      if (a.head0 != b.head0) return a.head0 < b.head0;
+      if (a.head1 != b.head1) return a.head1 < b.head1;
+      const std::u16string_view ta = (*this)[a.row], tb = (*this)[b.row];
+      if (ta.size() > 8 || tb.size() > 8) {
+        const int cmp = ta.compare(tb);
+        if (cmp != 0) return cmp < 0;
+      }
+      return a.row < b.row;
+    });
+    std::vector<int> out(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) out[size_t(i)] = entries[size_t(i)].row;
+    return out;
+  }
+
+ private:
+  std::vector<char16_t> buffer_;
+  std::vector<size_t> offsets_;
+};
 
 // Case-insensitive comparison of the cells of two rows from a column on.
 bool lessFrom(const Row& a, const Row& b, int firstCol) {
@@ -118,25 +234,40 @@ QString errorDescription(int number) {
   return QStringLiteral("Application-defined or object-defined error");
 }
 
-std::optional<QDate> readDate(const QString& text) {
-  // The stored form "dd/MM/yyyy" is read directly; anything else goes the
-  // general way.
-  if (text.size() == 10 && text[2] == QLatin1Char('/') && text[5] == QLatin1Char('/')) {
-    const int d1 = digit(text[0]), d2 = digit(text[1]), m1 = digit(text[3]), m2 = digit(text[4]);
-    const int y1 = digit(text[6]), y2 = digit(text[7]), y3 = digit(text[8]), y4 = digit(text[9]);
-    if (d1 >= 0 && d2 >= 0 && m1 >= 0 && m2 >= 0 && y1 >= 0 && y2 >= 0 && y3 >= 0 && y4 >= 0) {
-      const QDate d(y1 * 1000 + y2 * 100 + y3 * 10 + y4, m1 * 10 + m2, d1 * 10 + d2);
-      if (d.isValid() && d.year() >= 100) return d;
-      return std::nullopt;
-    }
-  }
+namespace {
+// "dd/MM/yyyy" read directly; nullopt when the text has another form.
+template <class Char, class DigitOf>
+std::optional<std::optional<QDate>> storedForm(const Char* t, size_t size, DigitOf digitOf) {
+  if (size != 10 || t[2] != '/' || t[5] != '/') return std::nullopt;
+  int v[8];
+  const int at[8] = {0, 1, 3, 4, 6, 7, 8, 9};
+  for (int i = 0; i < 8; ++i)
+    if ((v[i] = digitOf(t[at[i]])) < 0) return std::nullopt;
+  const QDate d(v[4] * 1000 + v[5] * 100 + v[6] * 10 + v[7], v[2] * 10 + v[3], v[0] * 10 + v[1]);
+  if (d.isValid() && d.year() >= 100) return std::optional<QDate>(d);
+  return std::optional<QDate>();
+}
+
+std::optional<QDate> generalForm(const QString& text) {
   const auto d = fmt::parseDate(text);
   if (d && d->year() >= 100) return d;
   return std::nullopt;
 }
+}  // namespace
+
+std::optional<QDate> readDate(const QString& text) {
+  if (const auto d = storedForm(text.constData(), size_t(text.size()), [](QChar c) { return digit(c); })) return *d;
+  return generalForm(text);
+}
+
+std::optional<QDate> readDateUtf8(std::string_view utf8) {
+  const auto digitOf = [](char c) { return (c >= '0' && c <= '9') ? c - '0' : -1; };
+  if (const auto d = storedForm(utf8.data(), utf8.size(), digitOf)) return *d;
+  return generalForm(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+}
 
 std::optional<QDate> dueDate(const QDate& last, double months, CellError* error) {
-  const double whole = fmt::roundHalfEven(months, 0);
+  const double whole = months == std::floor(months) ? months : fmt::roundHalfEven(months, 0);
   if (std::abs(whole) <= 12.0 * 10000) {
     const QDate due = last.addMonths(int(whole));
     if (due.isValid() && due.year() >= 100 && due.year() <= 9999) return due;
@@ -156,19 +287,22 @@ std::optional<QString> sortKeyOfCell(const QString& dueCell) {
   return sortKey(*d);
 }
 
-std::optional<double> frequencyMonths(Kind kind, const Field& freq, CellError* error) {
+std::optional<double> frequencyMonths(Kind kind, const RawField& freq, CellError* error) {
   if (freq.null) {
     if (error) *error = cellError(kErrInvalidNull);
     return std::nullopt;
   }
   if (freq.isNumber) return freq.number;
-  if (kind == kInstruments) return fmt::val(freq.text);
-  if (fmt::isNumeric(freq.text)) return freq.text.trimmed().toDouble();
+  if (const auto whole = plainWholeNumber(freq.text)) return double(*whole);
+  const QString text = QString::fromUtf8(freq.text.data(), qsizetype(freq.text.size()));
+  if (kind == kInstruments) return fmt::val(text);
+  if (fmt::isNumeric(text)) return text.trimmed().toDouble();
   if (error) *error = cellError(kErrTypeMismatch);
   return std::nullopt;
 }
 
-void buildRows(Kind kind, const ItemFields& f, Row& list, Row& report, std::vector<CellError>& errors) {
+void RowBuilder::build(const ItemFields& f, Row& list, Row& report, std::vector<CellError>& errors) {
+  const Kind kind = kind_;
   list = Row(kGridCols);
   report = Row(kGridCols);
   auto required = [&errors](const Field& v, QString& cell) {
@@ -185,12 +319,14 @@ void buildRows(Kind kind, const ItemFields& f, Row& list, Row& report, std::vect
   QString due, key;
   if (f.lastDate.null) {
     dueError = cellError(kErrInvalidNull);
-  } else if (const auto last = readDate(f.lastDate.text); !last) {
+  } else if (const auto last = f.lastDate.isNumber ? std::nullopt : readDateUtf8(f.lastDate.text); !last) {
     dueError = cellError(kErrTypeMismatch);
   } else if (const auto months = frequencyMonths(kind, f.frequency, &dueError)) {
     if (const auto d = dueDate(*last, *months, &dueError)) {
-      due = fmt::date(*d);
-      key = sortKey(*d);
+      auto& texts = dueTexts_[d->toJulianDay()];
+      if (texts.first.isEmpty()) texts = {dateText(*d), sortKey(*d)};
+      due = texts.first;
+      key = texts.second;
     }
   }
   auto putDue = [&](Row& row, int col) {
@@ -220,7 +356,7 @@ void buildRows(Kind kind, const ItemFields& f, Row& list, Row& report, std::vect
   putDue(report, 4);
 }
 
-LoadedKind readKind(store::Database& db, Kind kind) {
+LoadedKind readKind(store::Database& db, Kind kind, int expectedRows) {
   if (!db.handle()) throw store::StoreError(kErrObjectNotSet, errorDescription(kErrObjectNotSet));
   QStringList cols;
   for (const char* name : kReadFields[kind]) cols << store::quoteName(QString::fromLatin1(name));
@@ -235,18 +371,24 @@ LoadedKind readKind(store::Database& db, Kind kind) {
   } finalize{st};
 
   LoadedKind out;
+  if (expectedRows > 0) {
+    out.list.reserve(expectedRows);
+    out.report.reserve(expectedRows);
+  }
+  RowBuilder builder(kind);
+  ColumnTexts items, refs, extras;
   int rc;
   ItemFields f;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     f.number = readField(st, 0);
-    f.item = readField(st, 1);
-    f.ref = readField(st, 2);
-    f.extra = readField(st, 3);
-    f.lastDate = readField(st, 4);
-    f.frequency = readField(st, 5);
+    f.item = readField(st, 1, &items);
+    f.ref = readField(st, 2, &refs);
+    f.extra = readField(st, 3, &extras);
+    f.lastDate = readRaw(st, 4);
+    f.frequency = readRaw(st, 5);
     out.list.emplace_back();
     out.report.emplace_back();
-    buildRows(kind, f, out.list.back(), out.report.back(), out.errors);
+    builder.build(f, out.list.back(), out.report.back(), out.errors);
   }
   if (rc != SQLITE_DONE) db.check(rc);
   return out;
@@ -257,17 +399,13 @@ void sortLoaded(LoadedKind& loaded) {
   if (n < 2) return;
   // Both grids hold the same number in column 0: one order by it, then each
   // grid orders its equal numbers by its own following columns.
-  std::vector<QString> folded(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) folded[size_t(i)] = loaded.list[i].value(0).toCaseFolded();
-  std::vector<int> byNumber(static_cast<size_t>(n));
-  std::iota(byNumber.begin(), byNumber.end(), 0);
-  std::stable_sort(byNumber.begin(), byNumber.end(),
-                   [&folded](int a, int b) { return folded[size_t(a)] < folded[size_t(b)]; });
+  const FoldedColumn folded(loaded.list, 0);
+  const std::vector<int> byNumber = folded.order();
   auto orderGrid = [&](Rows& rows) {
     std::vector<int> order = byNumber;
     for (size_t start = 0; start < order.size();) {
       size_t end = start + 1;
-      while (end < order.size() && folded[size_t(order[end])] == folded[size_t(order[start])]) ++end;
+      while (end < order.size() && folded[order[end]] == folded[order[start]]) ++end;
       if (end - start > 1)
         std::stable_sort(order.begin() + long(start), order.begin() + long(end),
                          [&rows](int a, int b) { return lessFrom(rows[a], rows[b], 1); });
@@ -299,10 +437,7 @@ void sortByColumn(Rows& rows, int column) {
       return *ka > *kb;
     });
   } else {
-    std::vector<QString> folded(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) folded[size_t(i)] = rows[i].value(column).toCaseFolded();
-    std::stable_sort(order.begin(), order.end(),
-                     [&folded](int a, int b) { return folded[size_t(a)] < folded[size_t(b)]; });
+    order = FoldedColumn(rows, column).order();
   }
   permute(rows, order);
 }

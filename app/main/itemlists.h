@@ -7,12 +7,15 @@
 #include "app/store/database.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
 #include <array>
 #include <optional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vel::lists {
@@ -76,7 +79,8 @@ QString sortKey(const QDate& due);
 // when the cell holds no date.
 std::optional<QString> sortKeyOfCell(const QString& dueCell);
 
-// A value read from a table: Null or a text (numbers come as their text).
+// A value read from a table to be shown: Null or a text (numbers come as
+// their text).
 struct Field {
   bool null = true;
   QString text;
@@ -84,10 +88,20 @@ struct Field {
   double number = 0;
 };
 
+// A value read from a table only to be worked with: Null, a number, or its
+// UTF-8 text (valid while the row is being built).
+struct RawField {
+  bool null = true;
+  bool isNumber = false;
+  double number = 0;
+  std::string_view text;
+};
+std::optional<QDate> readDateUtf8(std::string_view utf8);
+
 // The months of a calibration frequency for a kind: masters and gauges take
 // the value as a number (Null and non-numbers fail); instruments take the
 // leading number of the text (0 when it begins with none; Null fails).
-std::optional<double> frequencyMonths(Kind kind, const Field& freq, CellError* error);
+std::optional<double> frequencyMonths(Kind kind, const RawField& freq, CellError* error);
 
 // The fields of one item that the grids show, by kind:
 //   number  InstrumentNumber / FixedGaugeNum / InstrumentNum
@@ -96,12 +110,24 @@ std::optional<double> frequencyMonths(Kind kind, const Field& freq, CellError* e
 //   extra   Procedure / NominalMeasurement / Department (empty when Null)
 //   lastDate LastTest / GaugeDate / InstDate, frequency CalibrationFrequency
 struct ItemFields {
-  Field number, item, ref, extra, lastDate, frequency;
+  Field number, item, ref, extra;
+  RawField lastDate, frequency;
 };
-// The cells of one item in both grids, with the errors of the cells that
-// failed, in the order the cells are written (list 0, 1, 2, 3, 5, then
-// report 0 to 5). A failed cell stays empty.
-void buildRows(Kind kind, const ItemFields& f, Row& list, Row& report, std::vector<CellError>& errors);
+
+// Makes the cells of the items of one kind in both grids. Equal due dates
+// share their texts.
+class RowBuilder {
+ public:
+  explicit RowBuilder(Kind kind) : kind_(kind) {}
+  // The cells of one item, with the errors of the cells that failed, in the
+  // order the cells are written (list 0, 1, 2, 3, 5, then report 0 to 5).
+  // A failed cell stays empty.
+  void build(const ItemFields& f, Row& list, Row& report, std::vector<CellError>& errors);
+
+ private:
+  Kind kind_;
+  QHash<qint64, std::pair<QString, QString>> dueTexts_;  // Julian day -> date, key
+};
 
 // Everything a load reads: the rows of both grids in table order and the
 // errors of their cells.
@@ -110,9 +136,9 @@ struct LoadedKind {
   Rows report;
   std::vector<CellError> errors;
 };
-// Reads every row of the kind's table in its own order. Throws StoreError
-// when the table cannot be read.
-LoadedKind readKind(store::Database& db, Kind kind);
+// Reads every row of the kind's table in its own order (expectedRows, when
+// known, sizes the result). Throws StoreError when the table cannot be read.
+LoadedKind readKind(store::Database& db, Kind kind, int expectedRows = 0);
 
 // Orders the rows of both grids of a load: by the text of column 0 without
 // regard to case, equal numbers by the following columns in turn (each grid

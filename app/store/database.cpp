@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <sodium.h>
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace store {
@@ -144,7 +145,9 @@ void Database::raise(const QString& what) const {
 void Database::openFile(const QString& path, int flags) {
   path_ = path;
   const QByteArray u = QFile::encodeName(path);
-  const int rc = sqlite3_open_v2(u.constData(), &db_, flags, nullptr);
+  // A connection is only ever used by the thread that opened it: SQLite's
+  // own locking around every call is not needed.
+  const int rc = sqlite3_open_v2(u.constData(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     const QString msg = sqliteMessage(db_);
     sqlite3_close_v2(db_);
@@ -364,6 +367,7 @@ void Recordset::close() {
   }
   keys_.clear();
   keys_.shrink_to_fit();
+  keysPending_ = false;
   count_ = 0;
   pos_ = -1;
   cached_ = false;
@@ -375,14 +379,17 @@ void Recordset::loadKeys() {
   deletedCurrent_ = false;
   editMode_ = EditMode::None;
   if (!table_.isEmpty()) {
+    // The first row id only; the others are read when they are needed.
     keys_.clear();
-    QString sql = QStringLiteral("SELECT rowid FROM %1").arg(quoteName(table_));
-    if (!where_.isEmpty()) sql += QStringLiteral(" WHERE ") + where_;
-    if (!orderBy_.isEmpty()) sql += QStringLiteral(" ORDER BY ") + orderBy_ + QStringLiteral(", rowid");
-    else sql += QStringLiteral(" ORDER BY rowid");
-    Stmt st(*db_, sql, params_);
-    while (st.step()) keys_.push_back(sqlite3_column_int64(st.get(), 0));
-    count_ = int(keys_.size());
+    keysPending_ = false;
+    Stmt st(*db_, keysSql() + QStringLiteral(" LIMIT 1"), params_);
+    if (st.step()) {
+      firstKey_ = sqlite3_column_int64(st.get(), 0);
+      keysPending_ = true;
+      count_ = 1;
+    } else {
+      count_ = 0;
+    }
   } else {
     if (cursor_) {
       sqlite3_finalize(cursor_);
@@ -393,6 +400,55 @@ void Recordset::loadKeys() {
   }
   pos_ = count_ > 0 ? 0 : -1;
   noMatch_ = true;
+}
+
+QString Recordset::keysSql() const {
+  QString sql = QStringLiteral("SELECT rowid FROM %1").arg(quoteName(table_));
+  if (!where_.isEmpty()) sql += QStringLiteral(" WHERE ") + where_;
+  if (!orderBy_.isEmpty()) sql += QStringLiteral(" ORDER BY ") + orderBy_ + QStringLiteral(", rowid");
+  else sql += QStringLiteral(" ORDER BY rowid");
+  return sql;
+}
+
+void Recordset::ensureKeys() const {
+  if (!keysPending_) return;
+  keysPending_ = false;
+  keys_.clear();
+  Stmt st(*db_, keysSql(), params_);
+  while (st.step()) keys_.push_back(sqlite3_column_int64(st.get(), 0));
+  count_ = int(keys_.size());
+  // The first row stays the current one wherever it now stands; when it has
+  // gone, the row now first takes its place.
+  if (pos_ == 0) {
+    const auto it = std::find(keys_.begin(), keys_.end(), firstKey_);
+    if (it != keys_.end()) {
+      pos_ = int(it - keys_.begin());
+      if (cached_ && cachedPos_ == 0) cachedPos_ = pos_;
+    } else {
+      cached_ = false;
+    }
+  }
+  if (count_ == 0) pos_ = -1;
+}
+
+bool Recordset::BOF() const {
+  if (keysPending_) return pos_ < 0;
+  return pos_ < 0 || count_ == 0;
+}
+
+bool Recordset::EOF_() const {
+  if (keysPending_) return pos_ < 0;
+  return pos_ >= count_ || count_ == 0;
+}
+
+int Recordset::recordCount() const {
+  ensureKeys();
+  return count_;
+}
+
+int Recordset::absolutePosition() const {
+  ensureKeys();
+  return (pos_ >= 0 && pos_ < count_) ? pos_ : -1;
 }
 
 void Recordset::requery() { loadKeys(); }
@@ -423,7 +479,8 @@ void Recordset::stepCursorTo(int pos) const {
 void Recordset::fetchCurrent() const {
   row_.assign(fields_.size(), QVariant());
   if (!table_.isEmpty()) {
-    Stmt st(*db_, QStringLiteral("SELECT * FROM %1 WHERE rowid=?").arg(quoteName(table_)), {keys_[size_t(pos_)]});
+    const qint64 key = keysPending_ ? firstKey_ : keys_[size_t(pos_)];
+    Stmt st(*db_, QStringLiteral("SELECT * FROM %1 WHERE rowid=?").arg(quoteName(table_)), {key});
     if (!st.step()) throw StoreError(errNoCurrentRecord, QStringLiteral("Record is deleted."));
     for (int i = 0; i < fields_.size(); ++i) row_[size_t(i)] = columnValue(st.get(), i);
   } else {
@@ -441,6 +498,7 @@ void Recordset::ensureCurrent() const {
 }
 
 void Recordset::setAbsolutePosition(int pos) {
+  ensureKeys();
   if (pos < 0 || pos >= count_) throw StoreError(errNoCurrentRecord, QStringLiteral("No current record."));
   pos_ = pos;
   deletedCurrent_ = false;
@@ -453,18 +511,21 @@ void Recordset::moveFirst() {
 }
 
 void Recordset::moveLast() {
+  ensureKeys();
   if (count_ == 0) throw StoreError(errNoCurrentRecord, QStringLiteral("No current record."));
   pos_ = count_ - 1;
   deletedCurrent_ = false;
 }
 
 void Recordset::moveNext() {
+  ensureKeys();
   if (pos_ >= count_) throw StoreError(errNoCurrentRecord, QStringLiteral("No current record."));
   if (deletedCurrent_) deletedCurrent_ = false;  // the row after the deleted one is already here
   else ++pos_;
 }
 
 void Recordset::movePrevious() {
+  ensureKeys();
   if (pos_ < 0) throw StoreError(errNoCurrentRecord, QStringLiteral("No current record."));
   deletedCurrent_ = false;
   --pos_;
@@ -520,6 +581,7 @@ QString Recordset::criteriaSql(const Criteria& criteria, Params& params) const {
 }
 
 int Recordset::findFrom(int start, int step, const Criteria& criteria) {
+  ensureKeys();
   if (count_ == 0) return -1;
   Params p;
   const QString cond = criteriaSql(criteria, p);
@@ -566,6 +628,7 @@ bool Recordset::findNext(const Criteria& criteria) {
 }
 
 bool Recordset::findLast(const Criteria& criteria) {
+  ensureKeys();
   const int hit = findFrom(count_ - 1, -1, criteria);
   noMatch_ = hit < 0;
   if (!noMatch_) {
@@ -576,6 +639,7 @@ bool Recordset::findLast(const Criteria& criteria) {
 }
 
 void Recordset::addNew() {
+  ensureKeys();
   if (!updatable_) throw StoreError(errNotUpdatable, QStringLiteral("Database or object is read-only."));
   buffer_.assign(fields_.size(), QVariant());
   dirty_.assign(fields_.size(), false);
@@ -597,6 +661,7 @@ void Recordset::cancelUpdate() {
 }
 
 void Recordset::update() {
+  ensureKeys();
   if (editMode_ == EditMode::None)
     throw StoreError(errUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
   const EditMode mode = editMode_;
@@ -635,6 +700,7 @@ void Recordset::update() {
 }
 
 void Recordset::deleteCurrent() {
+  ensureKeys();
   if (!updatable_) throw StoreError(errNotUpdatable, QStringLiteral("Database or object is read-only."));
   if (deletedCurrent_ || pos_ < 0 || pos_ >= count_)
     throw StoreError(errNoCurrentRecord, QStringLiteral("No current record."));

@@ -142,7 +142,9 @@ class Transaction {
 
 // A recordset keeps only the row ids of its rows (table recordsets) or a
 // cursor on its statement (query recordsets); field values are fetched for the
-// current row only.
+// current row only. A table recordset reads its row ids when it is first
+// moved past its first row, counted, searched or changed: opening one, or
+// moving it to its first row, reads one row id only.
 class Recordset {
  public:
   ~Recordset();
@@ -150,12 +152,12 @@ class Recordset {
   Recordset& operator=(const Recordset&) = delete;
 
   bool isUpdatable() const { return updatable_; }
-  bool BOF() const { return pos_ < 0 || count_ == 0; }
-  bool EOF_() const { return pos_ >= count_ || count_ == 0; }
+  bool BOF() const;
+  bool EOF_() const;
   bool eof() const { return EOF_(); }
   bool bof() const { return BOF(); }
-  int recordCount() const { return count_; }
-  int absolutePosition() const { return (pos_ >= 0 && pos_ < count_) ? pos_ : -1; }
+  int recordCount() const;
+  int absolutePosition() const;
   void setAbsolutePosition(int pos);
 
   void moveFirst();
@@ -200,6 +202,8 @@ class Recordset {
   enum class EditMode { None, Add, Edit };
   Recordset() = default;
   void loadKeys();
+  QString keysSql() const;
+  void ensureKeys() const;
   void fetchCurrent() const;
   void ensureCurrent() const;
   void resetCursor() const;
@@ -215,9 +219,11 @@ class Recordset {
   QString sql_;      // query recordsets
   bool updatable_ = false;
   QStringList fields_;
-  std::vector<qint64> keys_;   // table recordsets: row ids in order
-  int count_ = 0;
-  int pos_ = -1;
+  mutable std::vector<qint64> keys_;   // table recordsets: row ids in order
+  mutable int count_ = 0;
+  mutable bool keysPending_ = false;   // only the first row id is known yet
+  qint64 firstKey_ = 0;
+  mutable int pos_ = -1;
   bool deletedCurrent_ = false;  // the current row was deleted: no current record
 
   mutable sqlite3_stmt* cursor_ = nullptr;  // query recordsets

@@ -9,8 +9,10 @@ using namespace vel::lists;
 namespace {
 
 Field text(const QString& t) { return Field{false, t, false, 0}; }
-Field number(double v) { return Field{false, QString::number(v), true, v}; }
 const Field null{};
+RawField raw(const char* t) { return RawField{false, false, 0, t}; }
+RawField rawNumber(double v) { return RawField{false, true, v, {}}; }
+const RawField rawNull{};
 
 QDate d(const char* text) { return *readDate(QString::fromLatin1(text)); }
 
@@ -47,24 +49,30 @@ TEST(ItemListsDates, KeysCountDaysBeforeTheFirstOfJanuary1990) {
 }
 
 TEST(ItemListsDates, OnlyRealDatesAreRead) {
-  EXPECT_TRUE(readDate("15/03/2024").has_value());
-  EXPECT_EQ(readDate(" 5/3/2024 "), QDate(2024, 3, 5));
-  for (const char* bad : {" ", "", "00/00/0000", "31/02/2024", "2024-03-15", "15/13/2024", "ab/cd/efgh"})
+  EXPECT_EQ(readDate(QString("15/03/2024")), QDate(2024, 3, 15));
+  EXPECT_EQ(readDateUtf8("15/03/2024"), QDate(2024, 3, 15));
+  EXPECT_EQ(readDate(QString(" 5/3/2024 ")), QDate(2024, 3, 5));
+  EXPECT_EQ(readDateUtf8(" 5/3/2024 "), QDate(2024, 3, 5));
+  for (const char* bad : {" ", "", "00/00/0000", "31/02/2024", "2024-03-15", "15/13/2024", "ab/cd/efgh", "01/01/0050"}) {
     EXPECT_FALSE(readDate(QString::fromLatin1(bad)).has_value()) << bad;
+    EXPECT_FALSE(readDateUtf8(bad).has_value()) << bad;
+  }
 }
 
 TEST(ItemListsDates, FrequencyIsANumberForMastersAndGaugesAndALeadingNumberForInstruments) {
   CellError e{};
-  EXPECT_EQ(frequencyMonths(kMasters, text("12"), &e), 12.0);
-  EXPECT_EQ(frequencyMonths(kMasters, text(" 6 "), &e), 6.0);
-  EXPECT_FALSE(frequencyMonths(kMasters, text(" "), &e).has_value());
+  EXPECT_EQ(frequencyMonths(kMasters, raw("12"), &e), 12.0);
+  EXPECT_EQ(frequencyMonths(kMasters, raw(" 6 "), &e), 6.0);
+  EXPECT_EQ(frequencyMonths(kMasters, raw("1.5"), &e), 1.5);
+  EXPECT_FALSE(frequencyMonths(kMasters, raw(" "), &e).has_value());
   EXPECT_EQ(e.number, kErrTypeMismatch);
-  EXPECT_FALSE(frequencyMonths(kGauges, null, &e).has_value());
+  EXPECT_FALSE(frequencyMonths(kMasters, raw("12 months"), &e).has_value());
+  EXPECT_FALSE(frequencyMonths(kGauges, rawNull, &e).has_value());
   EXPECT_EQ(e.number, kErrInvalidNull);
-  EXPECT_EQ(frequencyMonths(kGauges, number(24), &e), 24.0);
-  EXPECT_EQ(frequencyMonths(kInstruments, text(" "), &e), 0.0);
-  EXPECT_EQ(frequencyMonths(kInstruments, text("12 months"), &e), 12.0);
-  EXPECT_FALSE(frequencyMonths(kInstruments, null, &e).has_value());
+  EXPECT_EQ(frequencyMonths(kGauges, rawNumber(24), &e), 24.0);
+  EXPECT_EQ(frequencyMonths(kInstruments, raw(" "), &e), 0.0);
+  EXPECT_EQ(frequencyMonths(kInstruments, raw("12 months"), &e), 12.0);
+  EXPECT_FALSE(frequencyMonths(kInstruments, rawNull, &e).has_value());
 }
 
 TEST(ItemListsCells, EachKindFillsItsColumnsAndReportsFailedCells) {
@@ -76,37 +84,37 @@ TEST(ItemListsCells, EachKindFillsItsColumnsAndReportsFailedCells) {
     QList<int> errors;
   } cases[] = {
       {"master", kMasters,
-       {text("M-1"), text("Ring"), text("Std A"), text("C-9"), text("31/01/2024"), text("1")},
+       {text("M-1"), text("Ring"), text("Std A"), text("C-9"), raw("31/01/2024"), raw("1")},
        {"M-1", "Ring", "C-9", "29/02/2024", "", "-12477"},
        {"M-1", "Ring", "Std A", "C-9", "29/02/2024", "-12477"},
        {}},
       {"master without procedure", kMasters,
-       {text("M-2"), text("Ring"), text("Std"), null, text("01/01/2024"), text("0")},
+       {text("M-2"), text("Ring"), text("Std"), null, raw("01/01/2024"), raw("0")},
        {"M-2", "Ring", "", "01/01/2024", "", "-12418"},
        {"M-2", "Ring", "Std", "", "01/01/2024", "-12418"},
        {}},
       {"master without calibration item", kMasters,
-       {text("M-3"), null, text("Std"), text("C"), text("01/01/2024"), text("0")},
+       {text("M-3"), null, text("Std"), text("C"), raw("01/01/2024"), raw("0")},
        {"M-3", "", "C", "01/01/2024", "", "-12418"},
        {"M-3", "", "Std", "C", "01/01/2024", "-12418"},
        {kErrInvalidNull, kErrInvalidNull}},
       {"master with a blank last test", kMasters,
-       {text("M-4"), text("Ring"), text("Std"), text("C"), text(" "), text("12")},
+       {text("M-4"), text("Ring"), text("Std"), text("C"), raw(" "), raw("12")},
        {"M-4", "Ring", "C", "", "", ""},
        {"M-4", "Ring", "Std", "C", "", ""},
        {kErrTypeMismatch, kErrTypeMismatch, kErrTypeMismatch, kErrTypeMismatch}},
       {"gauge with a Null frequency", kGauges,
-       {text("G-1"), text("Plug"), text("Std"), text("10.000"), text("01/01/2024"), null},
+       {text("G-1"), text("Plug"), text("Std"), text("10.000"), raw("01/01/2024"), rawNull},
        {"G-1", "Plug", "10.000", "", "", ""},
        {"G-1", "Plug", "Std", "10.000", "", ""},
        {kErrInvalidNull, kErrTypeMismatch, kErrInvalidNull, kErrTypeMismatch}},
       {"instrument with a blank frequency", kInstruments,
-       {text("I-1"), text("Caliper"), text("Ann"), null, text("15/03/2024"), text(" ")},
+       {text("I-1"), text("Caliper"), text("Ann"), null, raw("15/03/2024"), raw(" ")},
        {"I-1", "Caliper", "Ann", "", "", ""},
        {"I-1", "Caliper", "Ann", "", "15/03/2024", "-12492"},
        {}},
       {"instrument with a Null frequency", kInstruments,
-       {text("I-2"), text("Caliper"), text("Ann"), text("QA"), text("15/03/2024"), null},
+       {text("I-2"), text("Caliper"), text("Ann"), text("QA"), raw("15/03/2024"), rawNull},
        {"I-2", "Caliper", "Ann", "QA", "", ""},
        {"I-2", "Caliper", "Ann", "QA", "", ""},
        {kErrInvalidNull, kErrTypeMismatch}},
@@ -114,7 +122,7 @@ TEST(ItemListsCells, EachKindFillsItsColumnsAndReportsFailedCells) {
   for (const Case& c : cases) {
     Row list, report;
     std::vector<CellError> errors;
-    buildRows(c.kind, c.fields, list, report, errors);
+    RowBuilder(c.kind).build(c.fields, list, report, errors);
     EXPECT_EQ(QStringList(list.begin(), list.end()), c.list) << c.name;
     EXPECT_EQ(QStringList(report.begin(), report.end()), c.report) << c.name;
     QList<int> numbers;

@@ -1,0 +1,179 @@
+// Times the main window's item lists: for N items of each kind (with 30
+// reading rows per gauge and per instrument) the time from cmdItems_Click to
+// a filled list, against the floor: a bare loop over the SQLite C API that
+// reads the same columns of the same rows. Reports the process's peak memory.
+//
+// Run by hand from the build folder:  ./bench/main_lists_bench [N ...]
+// (default N = 1000 10000 100000). Works in a scratch program folder.
+#include "app/datafiles.h"
+#include "app/flexgrid.h"
+#include "app/main/frmmain.h"
+#include "app/main/itemlists.h"
+#include "app/shared_state.h"
+#include "app/store/database.h"
+#include "app/ui_seam.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr int kReadingsPerItem = 30;
+constexpr int kRounds = 5;
+
+long peakKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return -1;
+}
+
+QString date(int i) {
+  return QStringLiteral("%1/%2/%3")
+      .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+      .arg(1 + (i / 28) % 12, 2, 10, QLatin1Char('0'))
+      .arg(2015 + i % 10);
+}
+
+// Fills the customer database with n items of each kind, in a scrambled
+// number order, and their reading rows.
+void fill(const QString& path, int n) {
+  store::DatabasePtr db = store::Database::open(path);
+  store::Transaction tx(*db);
+  const QString months[] = {"3", "6", "12", "24"};
+  auto scrambled = [n](int i) { return int((qint64(i) * 7919) % n); };
+  for (int i = 0; i < n; ++i) {
+    const int k = scrambled(i);
+    db->execute(QStringLiteral("INSERT INTO Masters VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
+                {QStringLiteral("M-%1").arg(k, 6, 10, QLatin1Char('0')), QStringLiteral("Gauge block set %1").arg(k % 50),
+                 QStringLiteral("ISO 3650"), QStringLiteral("CERT-%1").arg(k), QStringLiteral("mm"), QStringLiteral(" "),
+                 QStringLiteral(" "), months[k % 4], date(k), QStringLiteral("FIT FOR USE"), QStringLiteral(" ")});
+    const QString g = QStringLiteral("G-%1").arg(k, 6, 10, QLatin1Char('0'));
+    db->execute(QStringLiteral("INSERT INTO FixedGauges VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                {g, QStringLiteral("Dept %1").arg(k % 20), QStringLiteral("User %1").arg(k % 40),
+                 QStringLiteral("Plug gauge"), QStringLiteral("P-7"), QStringLiteral("ISO 1938"), QStringLiteral("mm"),
+                 months[k % 4].toInt(), QStringLiteral("%1.000").arg(k % 100), QStringLiteral("10.0050"),
+                 QStringLiteral("10.0000"), QStringLiteral("10.0150"), QStringLiteral("10.0100"), QStringLiteral(" "),
+                 date(k), QStringLiteral("FIT FOR USE")});
+    const QString inst = QStringLiteral("I-%1").arg(k, 6, 10, QLatin1Char('0'));
+    db->execute(QStringLiteral("INSERT INTO Instruments VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
+                {QStringLiteral("Caliper"), inst, QStringLiteral("0-150 x 0.01"), QStringLiteral("Mitutoyo"),
+                 QStringLiteral("WI-12"), QStringLiteral("Dept %1").arg(k % 20), QStringLiteral("User %1").arg(k % 40),
+                 QStringLiteral("ISO 13385"), months[k % 4], QStringLiteral(" "), date(k), QStringLiteral("FIT FOR USE")});
+    for (int r = 1; r <= kReadingsPerItem; ++r) {
+      db->execute(QStringLiteral("INSERT INTO GaugeSave VALUES (?,?,?,?,?,?,?,?,?)"),
+                  {g, r, date(k + r), QStringLiteral("10.0020"), QStringLiteral("10.0120"), QStringLiteral("10.0021"),
+                   QStringLiteral("10.0119"), QStringLiteral("10.0022"), QStringLiteral("10.0118")});
+      db->execute(QStringLiteral("INSERT INTO InstrumentSave VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
+                  {inst, 1 + (r - 1) / 10, QVariant(), r, date(k + r), 10.01, 10.02, 10.0, 9.99, 10.01, 10.006, 0.03});
+    }
+  }
+  tx.commit();
+}
+
+// The floor: the same columns of the same rows, read with a bare loop.
+double floorMs(const QString& path, vel::lists::Kind kind) {
+  static const char* sql[3] = {
+      "SELECT InstrumentNumber, CalibrationItem, ReferenceSTD, Procedure, LastTest, CalibrationFrequency FROM Masters",
+      "SELECT FixedGaugeNum, CalibrationItem, ReferenceSTD, NominalMeasurement, GaugeDate, CalibrationFrequency "
+      "FROM FixedGauges",
+      "SELECT InstrumentNum, InstrumentType, User, Department, InstDate, CalibrationFrequency FROM Instruments"};
+  sqlite3* db = nullptr;
+  // The same connection settings as the program's own.
+  sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  double best = 1e18;
+  for (int round = 0; round < kRounds; ++round) {
+    QElapsedTimer t;
+    t.start();
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql[kind], -1, &st, nullptr);
+    long bytes = 0;
+    while (sqlite3_step(st) == SQLITE_ROW)
+      for (int c = 0; c < 6; ++c) {
+        const unsigned char* text = sqlite3_column_text(st, c);
+        bytes += text ? sqlite3_column_bytes(st, c) : 0;
+      }
+    sqlite3_finalize(st);
+    best = std::min(best, t.nsecsElapsed() / 1e6);
+    if (bytes < 0) std::puts("");
+  }
+  sqlite3_close(db);
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/veltranor-bench-XXXXXX"));
+  qputenv("VELTRANOR_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/home")));
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/config")));
+  QApplication app(argc, argv);
+  vel::seam::setScripted(true);  // no box may wait for an answer
+
+  QList<int> sizes;
+  for (int i = 1; i < argc; ++i) sizes << std::atoi(argv[i]);
+  if (sizes.isEmpty()) sizes = {1000, 10000, 100000};
+
+  vel::EnsureDeliveredFiles();
+  const QString dbPath = vel::pathIn(vel::ProgramFolder(), QString::fromLatin1(vel::kCustomerDb));
+  const QString templ = vel::pathIn(vel::ProgramFolder(), QString::fromLatin1(vel::kTemplateDb));
+  const char* names[3] = {"masters", "gauges", "instruments"};
+  Globals::sUserLevel = QStringLiteral("Administrator");
+
+  for (int n : sizes) {
+    Globals::CloseSharedRecordsets();
+    Globals::dbData.reset();
+    QFile::remove(dbPath);
+    // VELTRANOR_BENCH_CACHE names a folder that keeps the built databases
+    // between runs.
+    const QString cacheDir = qEnvironmentVariable("VELTRANOR_BENCH_CACHE");
+    const QString cached = cacheDir.isEmpty() ? QString() : QStringLiteral("%1/lists-%2.mdb").arg(cacheDir).arg(n);
+    if (!cached.isEmpty() && QFile::exists(cached)) {
+      QFile::copy(cached, dbPath);
+      std::printf("N = %d (database from %s)\n", n, qPrintable(cached));
+    } else {
+      QFile::copy(templ, dbPath);
+      QElapsedTimer build;
+      build.start();
+      fill(dbPath, n);
+      std::printf("N = %d (database built in %.1f s)\n", n, build.elapsed() / 1000.0);
+      if (!cached.isEmpty()) QFile::copy(dbPath, cached);
+    }
+
+    vel::OpenCustomerDatabase();
+    vel::FrmMain win;
+    win.show();
+    QApplication::processEvents();
+    for (int kind = 0; kind < 3; ++kind) {
+      double best = 1e18;
+      for (int round = 0; round < kRounds; ++round) {
+        win.cmdItems_Click((kind + 1) % 3);  // another kind first, so each round loads afresh
+        QElapsedTimer t;
+        t.start();
+        win.cmdItems_Click(kind);
+        best = std::min(best, t.nsecsElapsed() / 1e6);
+      }
+      const double floor = floorMs(dbPath, vel::lists::Kind(kind));
+      std::printf("  %-11s list %4d rows  load %8.1f ms  floor %7.1f ms  ratio %5.2f\n", names[kind],
+                  win.gridMasters()->rows() - 1, best, floor, best / floor);
+    }
+    std::printf("  peak memory so far: %.1f MB\n", peakKb() / 1024.0);
+    std::fflush(stdout);
+  }
+  Globals::CloseSharedRecordsets();
+  Globals::dbData.reset();
+  return 0;
+}
