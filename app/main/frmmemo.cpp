@@ -3,6 +3,7 @@
 #include "app/shared_state.h"
 #include "app/textfmt.h"
 #include "button/button.h"
+#include "definitions/panel_logic.h"
 
 #include <QFrame>
 #include <QKeyEvent>
@@ -14,14 +15,6 @@ namespace vel {
 namespace {
 int px(double twips) { return fmt::twipsToPixels(twips); }
 }  // namespace
-
-QString trimSpacesOnly(const QString& text) {
-  qsizetype from = 0;
-  qsizetype to = text.size();
-  while (from < to && text.at(from) == QLatin1Char(' ')) ++from;
-  while (to > from && text.at(to - 1) == QLatin1Char(' ')) --to;
-  return text.mid(from, to - from);
-}
 
 FrmMemo::FrmMemo(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmMemo"));
@@ -73,7 +66,8 @@ void FrmMemo::keyPressEvent(QKeyEvent* e) {
 }
 
 void FrmMemo::cmdClose_Click() {
-  Globals::sMemoText = trimSpacesOnly(memoText());
+  // Only the space character is trimmed: line breaks and tabs stay.
+  Globals::sMemoText = defs::trimSpaces(memoText());
   accept();
 }
 

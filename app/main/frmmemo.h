@@ -11,10 +11,6 @@ namespace vel {
 
 class Button;
 
-// The text with leading and trailing space characters removed; line breaks,
-// tabs and other white space at either end stay.
-QString trimSpacesOnly(const QString& text);
-
 class FrmMemo : public QDialog {
   Q_OBJECT
  public:

@@ -7,13 +7,14 @@
 #include <QPlainTextEdit>
 
 using vel::FrmMemo;
-using vel::trimSpacesOnly;
 
 namespace {
 
-TEST(MemoTrim, OnlySpacesAreTrimmed) {
+class Memo : public testenv::Fresh {};
+
+TEST_F(Memo, CloseTrimsOnlySpaces) {
   struct Case {
-    QString in, out;
+    QString typed, out;
   } cases[] = {
       {"   ", ""},
       {"", ""},
@@ -22,12 +23,16 @@ TEST(MemoTrim, OnlySpacesAreTrimmed) {
       {"ends in a break\n  ", "ends in a break\n"},
       {"\tTabbed\t", "\tTabbed\t"},
       {" inner  spaces stay ", "inner  spaces stay"},
-      {"\r\n two lines \r\n", "\r\n two lines \r\n"},
+      {"\n two lines \n", "\n two lines \n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(trimSpacesOnly(c.in), c.out) << c.in.toStdString();
+  for (const Case& c : cases) {
+    Globals::sMemoText = "before";
+    FrmMemo dlg;
+    dlg.txtMemo()->setPlainText(c.typed);
+    dlg.cmdClose()->click();
+    EXPECT_EQ(Globals::sMemoText, c.out) << c.typed.toStdString();
+  }
 }
-
-class Memo : public testenv::Fresh {};
 
 TEST_F(Memo, LoadsTheSharedTextAndCloseHandsItBackTrimmed) {
   Globals::sMemoText = "Checked by  Ann";
