@@ -3,6 +3,7 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
+  vel::tuneMemory();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Veltranor"));
   return vel::runProgram();

@@ -5,6 +5,10 @@
 
 #include <QApplication>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace vel {
 
 namespace {
@@ -20,6 +24,13 @@ void QuitProgram() {
 }
 
 void setQuitHook(std::function<void()> hook) { quitHook() = std::move(hook); }
+
+void tuneMemory() {
+#ifdef __GLIBC__
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
+}
 
 int runProgram() {
   EnsureDeliveredFiles();

@@ -12,6 +12,12 @@ void QuitProgram();
 // restores the default.
 void setQuitHook(std::function<void()> hook);
 
+// Allocator settings for the list loads, which free and rebuild some
+// hundred thousand small cells at a time: freed memory is kept for reuse
+// rather than handed back to the system and faulted in again. The
+// program's entry calls it first, before the application object exists.
+void tuneMemory();
+
 // The program: lays down the delivered files, loads the hidden main window,
 // which shows the splash, and runs the event loop. Needs a QApplication.
 int runProgram();
