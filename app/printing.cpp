@@ -26,7 +26,21 @@ constexpr double kMarginTwips = 360.0;  // a quarter inch all round
 
 QColor colourOf(quint32 bgr) { return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)); }
 
+// Where "Courier New" itself is not installed, fonts of its line height come
+// first: the printouts count their lines per page with its metrics, and the
+// system's own monospace stand-ins are taller, so their pages would overflow.
+void preferCourierNewMetrics() {
+  static const bool done = [] {
+    QFont::insertSubstitutions(QStringLiteral("Courier New"),
+                               {QStringLiteral("Liberation Mono"), QStringLiteral("Cousine"),
+                                QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Mono")});
+    return true;
+  }();
+  (void)done;
+}
+
 QFont qtFont(const PrintFont& f) {
+  preferCourierNewMetrics();
   QFont q(f.name);
   q.setPointSizeF(f.size > 0 ? f.size : 10);
   q.setBold(f.bold);

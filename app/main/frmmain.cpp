@@ -226,6 +226,7 @@ void FrmMain::buildControls() {
 
   connect(cmdLogOn_, &Button::Click, this, &FrmMain::cmdLogOn_Click);
   connect(cmdQuit_, &Button::Click, this, &FrmMain::cmdQuit_Click);
+  wireCommands();
 }
 
 void FrmMain::wireGrid(FlexGrid* grid, bool list) {

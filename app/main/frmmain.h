@@ -72,6 +72,24 @@ class FrmMain : public QWidget {
   // A key released in the search box (13 for Enter).
   void txtSearch_KeyUp(int keyCode, int shift = 0);
 
+  // ---- The item commands, the launchers, archiving, the update from disk
+  // and the report panel's combo and printout (frmmain_commands.cpp).
+  void cmdEdit_Click(int index);  // 0 Add, 1 Edit / View
+  void cmdUserAdd_Click();        // cmdMA, cmdGA, cmdIA
+  void cmdUserEdit_Click();       // cmdME, cmdGE, cmdIE
+  void cmdDelete_Click();
+  void cmdOptions_Click();
+  void cmdAdmin_Click();
+  void cmdHistory_Click();
+  void cmdRecycle_Click();
+  void cmdArc_Click(lists::Kind kind);  // cmdArcMas, cmdArcGauge, cmdArcInst
+  void cmdUpdate_Click();
+  void cmbReps_Click();
+  void cmdPrint_Click(int index);  // 0 size 10, 1 size 8
+  // Prints one line on the printer and heads each new page after the first;
+  // iPage is the print run's page counter, 0 before its first line.
+  void SendToPrinter(const QString& sText, long& iPage);
+
   // The kind the list heading names.
   lists::Kind kindShown() const;
 
@@ -92,6 +110,8 @@ class FrmMain : public QWidget {
   void setHeading(QLabel* label, const QString& caption, bool loading);
   void dataShowError(int number, const QString& description);
   void wireGrid(FlexGrid* grid, bool list);
+  void wireCommands();  // frmmain_commands.cpp
+  void selectSavedNumber();
 
   QLabel* Picture1_ = nullptr;
   Button* cmdCust_ = nullptr;

@@ -1,0 +1,104 @@
+#include "app/main/archiving.h"
+
+#include "app/datafiles.h"
+#include "app/main/itemlists.h"
+#include "app/store/schema.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace vel::cmds {
+
+namespace {
+
+constexpr const char* kArchiveAlias = "VelArc";
+
+// The columns of a known table, quoted and joined, in their fixed order.
+QString columnList(const char* table) {
+  const store::TableDef* def = store::findTable(QLatin1String(table));
+  Q_ASSERT(def);
+  QStringList cols;
+  for (const store::ColumnDef& c : def->columns) cols << store::quoteName(QLatin1String(c.name));
+  return cols.join(QStringLiteral(", "));
+}
+
+// Copies the rows of a table that match the condition into the archive, then
+// removes them; returns the number of rows moved.
+int moveRows(store::Database& db, const char* table, const QString& where, const store::Params& params) {
+  const QString cols = columnList(table);
+  const QString name = store::quoteName(QLatin1String(table));
+  const int copied = db.execute(QStringLiteral("INSERT INTO %1.%2 (%3) SELECT %3 FROM main.%2 WHERE %4")
+                                    .arg(store::quoteName(QLatin1String(kArchiveAlias)), name, cols, where),
+                                params);
+  const int removed = db.execute(QStringLiteral("DELETE FROM main.%1 WHERE %2").arg(name, where), params);
+  if (copied != removed)
+    throw store::StoreError(store::errGeneric,
+                            QStringLiteral("The archive did not take every row of %1.").arg(QLatin1String(table)));
+  return removed;
+}
+
+// Detaches the archive whatever happens.
+struct Attached {
+  store::Database& db;
+  ~Attached() {
+    try {
+      db.detach(QLatin1String(kArchiveAlias));
+    } catch (const store::StoreError&) {
+    }
+  }
+};
+
+}  // namespace
+
+QString archivePathIn(const QString& dataFolder) {
+  return dataFolder.isEmpty() ? QString() : pathIn(dataFolder, QLatin1String(kArchiveDb));
+}
+
+bool ensureArchive(const QString& archivePath, const QString& templatePath) {
+  if (archivePath.isEmpty())
+    throw store::StoreError(store::errFileNotFound, QStringLiteral("The data folder cannot be found."));
+  if (QFileInfo::exists(archivePath)) return false;
+  if (!QFileInfo(templatePath).isFile())
+    throw store::StoreError(store::errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(templatePath));
+  const QString dir = QFileInfo(archivePath).absolutePath();
+  if (!QFileInfo(dir).isDir())
+    throw store::StoreError(store::errFileNotFound, QStringLiteral("Could not find folder '%1'.").arg(dir));
+  const QString tmp = archivePath + QStringLiteral(".new");
+  QFile::remove(tmp);
+  if (!QFile::copy(templatePath, tmp) || !QFile::rename(tmp, archivePath)) {
+    QFile::remove(tmp);
+    throw store::StoreError(store::errGeneric, QStringLiteral("Could not make '%1'.").arg(archivePath));
+  }
+  return true;
+}
+
+ArchiveOutcome archiveKind(store::Database& db, lists::Kind kind, const QString& archivePath, const QString& templatePath) {
+  ArchiveOutcome out;
+  out.archiveCreated = ensureArchive(archivePath, templatePath);
+  const lists::KindInfo& t = lists::info(kind);
+  // Fixed gauges keep the frequency as a number, the others as text.
+  const QVariant mark = kind == lists::kGauges ? QVariant(99) : QVariant(QStringLiteral("99"));
+  const QString itemTable = store::quoteName(QLatin1String(t.table));
+  const QString number = store::quoteName(QLatin1String(t.numberField));
+  const QString marked = QStringLiteral("\"CalibrationFrequency\" = ?");
+
+  db.attach(archivePath, QLatin1String(kArchiveAlias));
+  Attached attached{db};
+  store::Transaction tx(db);
+  if (t.readingsTable) {
+    out.readingsMoved = moveRows(
+        db, t.readingsTable,
+        QStringLiteral("%1 IN (SELECT %1 FROM main.%2 WHERE %3)").arg(number, itemTable, marked), {mark});
+  }
+  out.itemsMoved = moveRows(db, t.table, marked, {mark});
+  tx.commit();
+  return out;
+}
+
+QString finishedArchivingText(lists::Kind kind) {
+  static const char* const nouns[3] = {"Masters", "Gauges", "Instruments"};
+  return QStringLiteral("Finished archiving all %1 with calibration of 99.").arg(QLatin1String(nouns[kind]));
+}
+
+}  // namespace vel::cmds

@@ -1,0 +1,39 @@
+// Archiving: every item of one kind whose calibration frequency is 99 moves,
+// with its reading rows, from the customer database into the archive
+// database VelArc.mdb beside it (made from the template Vel.dat when
+// missing). The archive is attached to the customer database's connection
+// and each kind moves in one transaction: either every row is copied and
+// removed, or nothing leaves the customer database.
+#pragma once
+
+#include "app/main/itemlists.h"
+#include "app/store/database.h"
+
+#include <QString>
+
+namespace vel::cmds {
+
+struct ArchiveOutcome {
+  bool archiveCreated = false;  // the archive was made from the template
+  int itemsMoved = 0;
+  int readingsMoved = 0;
+};
+
+// The archive's path in a data folder ("" when the folder is empty).
+QString archivePathIn(const QString& dataFolder);
+
+// Makes the archive as a copy of the template when no file of that path
+// exists; returns true when it was made. Throws StoreError when the template
+// is missing or the copy fails (no partial file is left).
+bool ensureArchive(const QString& archivePath, const QString& templatePath);
+
+// Archives the items of one kind
+// with calibration frequency 99: masters and instruments by the text "99",
+// fixed gauges by the number 99. Throws StoreError when a step fails, after
+// rolling back, so that no row has left the customer database.
+ArchiveOutcome archiveKind(store::Database& db, lists::Kind kind, const QString& archivePath, const QString& templatePath);
+
+// "Finished archiving all Masters with calibration of 99." and the like.
+QString finishedArchivingText(lists::Kind kind);
+
+}  // namespace vel::cmds

@@ -1,0 +1,126 @@
+#include "app/main/disk_merge.h"
+
+#include "app/datafiles.h"
+#include "app/settings.h"
+#include "app/store/schema.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace vel::cmds {
+
+namespace {
+
+constexpr int kPathFileAccessError = 75;
+
+int indexOfField(const QStringList& fields, const QString& name) {
+  for (int i = 0; i < fields.size(); ++i)
+    if (fields[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+// Makes sure db has the table; only the tables the program creates itself
+// may be created here.
+void ensureCustomerTable(store::Database& db, const store::TableDef& def) {
+  const QString name = QLatin1String(def.name);
+  if (db.tableExists(name)) return;
+  if (!store::isCreatedByProgram(name))
+    throw store::StoreError(store::errNoSuchTable,
+                            QStringLiteral("Cannot find the input table or query '%1'.").arg(name));
+  store::createTable(db, def);
+}
+
+}  // namespace
+
+QString diskDatabasePath() { return pathIn(settings::diskFolder(), QLatin1String(kCustomerDb)); }
+
+QStringList mergeMatchFields(const QString& table) {
+  const store::TableDef* def = store::findTable(table);
+  if (!def) return {};
+  const int key = def->keyColumn >= 0 ? def->keyColumn : 0;
+  QStringList fields{QLatin1String(def->columns[size_t(key)].name)};
+  const QString name = QLatin1String(def->name);
+  if (name == QLatin1String("GaugeSave")) fields << QStringLiteral("GridNum");
+  else if (name == QLatin1String("InstrumentSave")) fields << QStringLiteral("Page") << QStringLiteral("GridNum");
+  else if (name == QLatin1String("RRDetails")) fields << QStringLiteral("Operator") << QStringLiteral("Trial");
+  return fields;
+}
+
+MergeOutcome mergeFromDisk(store::Database& db, const QString& diskPath, const MergeProgress& progress) {
+  auto report = [&](const QString& caption) {
+    if (progress) progress(caption);
+  };
+  MergeOutcome out;
+  store::DatabasePtr disk = store::Database::open(diskPath, QString(), /*readOnly=*/true);
+  store::Transaction tx(db);
+  for (const QString& diskTable : disk->tableNames()) {
+    const store::TableDef* def = store::findTable(diskTable);
+    if (!def) continue;  // not a table of the customer database
+    const QString table = QLatin1String(def->name);
+    report(QStringLiteral("Working... [%1]").arg(table));
+    ensureCustomerTable(db, *def);
+    const QStringList diskFields = disk->fieldNames(diskTable);
+    const QStringList fields = db.fieldNames(table);
+    if (diskFields.size() > fields.size())
+      throw store::StoreError(store::errItemNotFound,
+                              QStringLiteral("Item not found in this collection (table '%1' has more fields on "
+                                             "the disk).")
+                                  .arg(table));
+
+    // Rows are copied by position, so each match field is compared at the
+    // same position in both tables.
+    QList<int> matchAt;
+    for (const QString& f : mergeMatchFields(table)) {
+      const int pos = indexOfField(diskFields, f);
+      if (pos < 0)
+        throw store::StoreError(store::errItemNotFound,
+                                QStringLiteral("Item not found in this collection ('%1' of table '%2').")
+                                    .arg(f, table));
+      matchAt << pos;
+    }
+    QStringList conditions, targets, marks;
+    for (int pos : matchAt) conditions << store::quoteName(fields[pos]) + QStringLiteral(" IS ?");
+    for (int i = 0; i < diskFields.size(); ++i) {
+      targets << store::quoteName(fields[i]);
+      marks << QStringLiteral("?");
+    }
+    const QString quotedTable = store::quoteName(table);
+    const QString findSql = QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY rowid LIMIT 1")
+                                .arg(quotedTable, conditions.join(QStringLiteral(" AND ")));
+    const QString insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                  .arg(quotedTable, targets.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    const QString updateSql = QStringLiteral("UPDATE %1 SET (%2) = (%3) WHERE rowid = ?")
+                                  .arg(quotedTable, targets.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    const QString keyName = diskFields[matchAt.first()];
+
+    auto rows = disk->openQuery(QStringLiteral("SELECT * FROM %1").arg(store::quoteName(diskTable)));
+    while (!rows->eof()) {
+      store::Params values;
+      for (int i = 0; i < diskFields.size(); ++i) values.push_back(rows->value(i));
+      report(QStringLiteral("Working... [%1] %2='%3'").arg(table, keyName, values[size_t(matchAt.first())].toString()));
+      store::Params match;
+      for (int pos : matchAt) match.push_back(values[size_t(pos)]);
+      const QVariant rowid = db.scalar(findSql, match);
+      if (rowid.isValid()) {
+        values.push_back(rowid);
+        db.execute(updateSql, values);
+        ++out.rowsUpdated;
+      } else {
+        db.execute(insertSql, values);
+        ++out.rowsAdded;
+      }
+      rows->moveNext();
+    }
+    out.tables << table;
+  }
+  tx.commit();
+  return out;
+}
+
+void removeDiskFile(const QString& diskPath) {
+  if (QFile::remove(diskPath) || !QFileInfo::exists(diskPath)) return;
+  throw store::StoreError(kPathFileAccessError,
+                          QStringLiteral("Path/File access error: '%1' could not be deleted.").arg(diskPath));
+}
+
+}  // namespace vel::cmds

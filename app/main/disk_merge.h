@@ -1,0 +1,49 @@
+// The update from disk: a customer database carried on the removable disk is
+// merged into the open customer database table by table, in one
+// transaction. Only the tables the program knows are touched. Each disk row
+// overwrites the first customer row with the same key, or is added when none
+// has it. Reading rows are matched on the item number together with their
+// row numbers, so that different reading rows never collapse onto one.
+// Values read from the disk file are bound, never joined into statements.
+#pragma once
+
+#include "app/store/database.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace vel::cmds {
+
+// The disk copy's path: the disk folder's Veltranor.mdb.
+QString diskDatabasePath();
+
+// The fields that identify one row of a table in the merge: the key field
+// (the first field; InstrumentNum for Instruments), followed for the reading
+// tables by GridNum (GaugeSave), Page and GridNum (InstrumentSave), Operator
+// and Trial (RRDetails). Empty for a table the program does not know.
+QStringList mergeMatchFields(const QString& table);
+
+struct MergeOutcome {
+  QStringList tables;  // the tables merged, in order
+  int rowsAdded = 0;
+  int rowsUpdated = 0;
+};
+
+// Called with each progress caption: "Working... [Masters]", then
+// "Working... [Masters] InstrumentNumber='M-12'" for every row.
+using MergeProgress = std::function<void(const QString& caption)>;
+
+// Merges the disk database into db and commits. The disk file is only read.
+// Throws StoreError (after rolling back, so that db is unchanged) when the
+// disk file is missing or unreadable, when a known table of the disk is
+// missing from db (the four tables the program creates itself are created
+// instead), when a disk table has more fields than its customer namesake or
+// when a row cannot be written.
+MergeOutcome mergeFromDisk(store::Database& db, const QString& diskPath, const MergeProgress& progress = {});
+
+// Deletes the disk file after a good merge; throws StoreError when it cannot.
+void removeDiskFile(const QString& diskPath);
+
+}  // namespace vel::cmds

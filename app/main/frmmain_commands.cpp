@@ -1,0 +1,317 @@
+// The main window's commands: Add, Edit / View, Delete and the user-entry
+// buttons; the launchers Options, Admin, History and Recycle; the "Arc 99"
+// buttons; the update from disk; the report combo and the report printout.
+#include "app/datafiles.h"
+#include "app/flexgrid.h"
+#include "app/main/archiving.h"
+#include "app/main/disk_merge.h"
+#include "app/main/frmmain.h"
+#include "app/main/item_commands.h"
+#include "app/main/report_printout.h"
+#include "app/main/window_hooks.h"
+#include "app/printing.h"
+#include "app/shared_state.h"
+#include "app/textfmt.h"
+#include "app/ui_seam.h"
+#include "button/button.h"
+#include "definitions/frm_options.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+
+namespace vel {
+
+namespace {
+
+using lists::Kind;
+
+constexpr const char* kFinished = "Finished";
+
+hooks::WindowHooks& windows() { return hooks::windowHooks(); }
+
+Globals::RecordsetPtr& itemRecordset(Kind kind) {
+  switch (kind) {
+    case lists::kGauges: return Globals::rsGauges;
+    case lists::kInstruments: return Globals::rsInstruments;
+    default: return Globals::rsMasters;
+  }
+}
+
+store::Database& openDatabase() {
+  if (!Globals::dbData || !Globals::dbData->isOpen())
+    throw store::StoreError(lists::kErrObjectNotSet, lists::errorDescription(lists::kErrObjectNotSet));
+  return *Globals::dbData;
+}
+
+// The report combo takes no typing: an entry is chosen from its list.
+class DiscardTyping : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(e)->text().isEmpty()) return true;
+    return QObject::eventFilter(watched, e);
+  }
+};
+
+}  // namespace
+
+void FrmMain::wireCommands() {
+  connect(cmdEdit_[0], &Button::Click, this, [this] { cmdEdit_Click(0); });
+  connect(cmdEdit_[1], &Button::Click, this, [this] { cmdEdit_Click(1); });
+  for (int k = 0; k < 3; ++k) {
+    connect(cmdUserEntry_[2 * k], &Button::Click, this, &FrmMain::cmdUserAdd_Click);
+    connect(cmdUserEntry_[2 * k + 1], &Button::Click, this, &FrmMain::cmdUserEdit_Click);
+    connect(cmdArc_[k], &Button::Click, this, [this, k] { cmdArc_Click(Kind(k)); });
+  }
+  connect(cmdDelete_, &Button::Click, this, &FrmMain::cmdDelete_Click);
+  connect(cmdOptions_, &Button::Click, this, &FrmMain::cmdOptions_Click);
+  connect(cmdAdmin_, &Button::Click, this, &FrmMain::cmdAdmin_Click);
+  connect(cmdHistory_, &Button::Click, this, &FrmMain::cmdHistory_Click);
+  connect(cmdRecycle_, &Button::Click, this, &FrmMain::cmdRecycle_Click);
+  connect(cmdUpdate_, &Button::Click, this, &FrmMain::cmdUpdate_Click);
+  connect(cmbReps_, &QComboBox::activated, this, &FrmMain::cmbReps_Click);
+  auto* filter = new DiscardTyping(cmbReps_);
+  cmbReps_->installEventFilter(filter);
+  cmbReps_->view()->installEventFilter(filter);
+  connect(cmdPrint_[0], &Button::Click, this, [this] { cmdPrint_Click(0); });
+  connect(cmdPrint_[1], &Button::Click, this, [this] { cmdPrint_Click(1); });
+}
+
+// ---------------------------------------------------------------- Add and Edit / View
+
+void FrmMain::cmdEdit_Click(int index) {
+  using Globals::bXItemMode;
+  Picture1_->setFocus();
+  if (index == 0) {
+    if (cmds::addGate(Globals::sUserLevel, bXItemMode) == cmds::Gate::Refuse) {
+      cmds::showAccessDenied();
+      return;
+    }
+    Globals::bEditing = false;
+  } else {
+    if (cmds::editGate(gridMasters_->text()) == cmds::Gate::Stop) {
+      bXItemMode = false;  // the user-entry mode lasts for one window only
+      return;
+    }
+    Globals::bEditing = true;
+  }
+  const Kind kind = kindShown();
+  if (kind == lists::kNoKind || !windows().certificate) {
+    bXItemMode = false;
+    return;
+  }
+  // The certificate window sets bEditCancelled on loading and on Cancel,
+  // sLastSavedNumber on Save, and clears bXItemMode when it closes.
+  try {
+    windows().certificate(kind);
+  } catch (const store::StoreError&) {
+  }
+  if (Globals::bEditCancelled) return;
+  loadKind(kind);
+  selectSavedNumber();
+}
+
+void FrmMain::selectSavedNumber() {
+  QStringList numbers;
+  numbers.reserve(gridMasters_->rows());
+  for (int r = 1; r < gridMasters_->rows(); ++r) numbers.append(gridMasters_->textMatrix(r, 0));
+  const int hit = lists::findPrefix(numbers, Globals::sLastSavedNumber);
+  if (hit < 0) return;
+  // The list's current row moves; the recordset and the status follow it.
+  const int row = hit + 1;
+  gridMasters_->setRow(row);
+  gridMasters_->setTopRow(row);
+  gridMasters_->setRowSel(row);
+  gridMasters_->setColSel(3);
+}
+
+void FrmMain::cmdUserAdd_Click() {
+  Globals::bXItemMode = true;
+  cmdEdit_Click(0);
+}
+
+void FrmMain::cmdUserEdit_Click() {
+  if (cmds::hasUserEntryPrefix(gridMasters_->textMatrix(gridMasters_->row(), 0))) Globals::bXItemMode = true;
+  cmdEdit_Click(1);
+}
+
+// ---------------------------------------------------------------- Delete
+
+void FrmMain::cmdDelete_Click() {
+  Picture1_->setFocus();
+  const Kind kind = kindShown();
+  if (cmds::deleteGate(Globals::sUserLevel, gridMasters_->textMatrix(gridMasters_->row(), 0)) ==
+      cmds::Gate::Refuse) {
+    cmds::showAccessDenied();
+    return;
+  }
+  Picture1_->setFocus();
+  if (kind == lists::kNoKind) return;
+  if (!cmds::confirmDelete(kind)) return;
+  const QString number = gridMasters_->text().trimmed();
+  if (number.isEmpty()) return;
+  try {
+    const cmds::DeleteOutcome outcome = cmds::deleteItem(openDatabase(), kind, itemRecordset(kind).get(), number);
+    // A gauge or instrument that is no longer there leaves the list alone.
+    if (outcome == cmds::DeleteOutcome::NotFound && kind != lists::kMasters) return;
+  } catch (const store::StoreError& e) {
+    MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Deleteing Error"));
+    // Nothing was deleted; the list is read again so that the recordsets
+    // stand on the table as it is.
+  }
+  gridMasters_->setFocus();
+  loadKind(kind);
+}
+
+// ---------------------------------------------------------------- launchers
+
+void FrmMain::cmdOptions_Click() {
+  switch (cmds::optionsGate(Globals::sUserLevel)) {
+    case cmds::Gate::Refuse: cmds::showAccessDenied(); return;
+    case cmds::Gate::Proceed: {
+      frmOptions options(this);
+      ShowModal(&options);
+      return;
+    }
+    case cmds::Gate::Stop: return;
+  }
+}
+
+void FrmMain::cmdAdmin_Click() {
+  if (cmds::administratorGate(Globals::sUserLevel) == cmds::Gate::Refuse) {
+    cmds::showAccessDenied();
+    return;
+  }
+  if (windows().admin) windows().admin();
+}
+
+void FrmMain::cmdHistory_Click() {
+  if (cmds::administratorGate(Globals::sUserLevel) == cmds::Gate::Refuse) {
+    cmds::showAccessDenied();
+    return;
+  }
+  if (windows().history) windows().history();
+}
+
+void FrmMain::cmdRecycle_Click() {
+  if (cmds::administratorGate(Globals::sUserLevel) == cmds::Gate::Refuse) {
+    cmds::showAccessDenied();
+    return;
+  }
+  // The kind is that of the one "Arc 99" button enabled.
+  Kind kind = lists::kNoKind;
+  for (int k = 0; k < 3 && kind == lists::kNoKind; ++k)
+    if (cmdArc_[k]->isEnabled()) kind = Kind(k);
+  if (kind == lists::kNoKind) return;
+  if (windows().recycle) windows().recycle(kind);
+}
+
+// ---------------------------------------------------------------- archiving
+
+void FrmMain::cmdArc_Click(Kind kind) {
+  if (cmds::administratorGate(Globals::sUserLevel) == cmds::Gate::Refuse) {
+    cmds::showAccessDenied();
+    return;
+  }
+  const QString tag = cmdVersion_->property("Tag").toString();
+  cmdVersion_->setCaption(QStringLiteral("Archiving"));
+  QCoreApplication::processEvents();
+  try {
+    cmds::archiveKind(openDatabase(), kind, cmds::archivePathIn(DataFolder()),
+                      pathIn(ProgramFolder(), QLatin1String(kTemplateDb)));
+  } catch (const store::StoreError& e) {
+    // No row has left the customer database.
+    MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Archiving Error"));
+    cmdVersion_->setCaption(tag);
+    return;
+  }
+  cmdItems_Click(kind);
+  MsgBox(cmds::finishedArchivingText(kind), vbInformation | vbOKOnly, QLatin1String(kFinished));
+  cmdVersion_->setCaption(tag);
+}
+
+// ---------------------------------------------------------------- update from disk
+
+void FrmMain::cmdUpdate_Click() {
+  const QString kept = windowTitle();
+  auto caption = [this](const QString& text) {
+    setWindowTitle(text);
+    QCoreApplication::processEvents();
+  };
+  auto reloadSelectedKind = [this] {
+    for (int i = 0; i < 3; ++i)
+      if (cmdItems_[i]->borderStyle() == 3) {
+        cmdItems_Click(i);
+        return;
+      }
+  };
+  // The window's commands wait while the merge lets the caption repaint.
+  setEnabled(false);
+  bool merged = false;
+  try {
+    caption(QStringLiteral("Working..."));
+    const QString disk = cmds::diskDatabasePath();
+    cmds::mergeFromDisk(openDatabase(), disk, caption);
+    merged = true;
+    caption(QStringLiteral("Finalising..."));
+    cmds::removeDiskFile(disk);
+  } catch (const store::StoreError& e) {
+    setEnabled(true);
+    MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Update Error"));
+    setWindowTitle(kept);
+    if (merged) reloadSelectedKind();  // the data is in, only the disk file stayed
+    return;
+  }
+  setEnabled(true);
+  reloadSelectedKind();
+  setWindowTitle(kept);
+  MsgBox(QStringLiteral("Finished updating with the new data."), vbInformation | vbOKOnly,
+         QLatin1String(kFinished));
+}
+
+// ---------------------------------------------------------------- report panel
+
+void FrmMain::cmbReps_Click() {
+  // Errors are passed over; the tabs are enabled again in any case.
+  const Kind kind = lists::kindFromReportHeading(lblReps_->text());
+  EnableItemButts(false);
+  if (kind != lists::kNoKind && windows().report) {
+    QString reportName = cmbReps_->currentText();
+    try {
+      windows().report(kind, reportName);
+    } catch (const store::StoreError&) {
+    }
+  }
+  EnableItemButts(true);
+}
+
+void FrmMain::cmdPrint_Click(int index) {
+  Picture1_->setFocus();
+  cmds::ReportPrintJob job;
+  job.index = index;
+  job.letterhead = picPrint_->pixmap().toImage();
+  job.letterheadWidth = fmt::pixelsToTwips(picPrint_->width());
+  job.letterheadHeight = fmt::pixelsToTwips(picPrint_->height());
+  job.heading = lblReps_->text();
+  job.reportName = cmbReps_->currentText();
+  job.rows.reserve(gridMasterReps_->rows());
+  for (int r = 0; r < gridMasterReps_->rows(); ++r) {
+    QStringList cells;
+    for (int c = 0; c < 5; ++c) cells << gridMasterReps_->textMatrix(r, c);
+    job.rows.append(cells);
+  }
+  job.finished = [this] {
+    cmdVersion_->setCaption(cmdVersion_->property("Tag").toString());
+    QCoreApplication::processEvents();
+  };
+  cmdVersion_->setCaption(QStringLiteral("Printing"));
+  QCoreApplication::processEvents();
+  cmds::printReport(Printer(), job);
+}
+
+void FrmMain::SendToPrinter(const QString& sText, long& iPage) { cmds::SendToPrinter(Printer(), sText, iPage); }
+
+}  // namespace vel

@@ -1,0 +1,124 @@
+#include "app/main/report_printout.h"
+
+#include "app/store/database.h"
+#include "app/textfmt.h"
+#include "app/ui_seam.h"
+
+
+#include <exception>
+
+namespace vel::cmds {
+
+namespace {
+
+constexpr double kLeft = 200;          // twips: left edge of every line
+constexpr double kLetterheadTop = 100;
+constexpr double kBelowLetterhead = 160;
+constexpr int kPrinterError = 482;     // a failure without a number of its own
+constexpr const char* kMacron = "\u00AF";
+
+QDateTime nowFrom(const Clock& clock) { return clock ? clock() : QDateTime::currentDateTime(); }
+
+// Ends a failed run: status back, document abandoned, then the error box.
+void abandon(PrinterDevice& printer, const ReportPrintJob& job, int number, const QString& description) {
+  if (job.finished) job.finished();
+  try {
+    printer.killDoc();
+  } catch (const std::exception&) {
+  }
+  MsgBox(QStringLiteral("Number: %1\nDescription: %2").arg(number).arg(description), vbOKOnly);
+}
+
+}  // namespace
+
+const PrintSize& printSize(int index) {
+  static const PrintSize sizes[2] = {
+      {10, 90, {12, 34, 24, 10, 10}, 78, 58},
+      {8, 108, {16, 39, 29, 15, 14}, 98, 78},
+  };
+  return sizes[index == 1 ? 1 : 0];
+}
+
+QString dateTimeText(const QDateTime& when) {
+  const QString date = when.date().toString(QLatin1String(fmt::kDateFormat));
+  if (when.time() == QTime(0, 0)) return date;
+  return date + QLatin1Char(' ') + when.time().toString(QLatin1String(fmt::kTimeFormat));
+}
+
+QString firstLine(int index, const QDateTime& when) {
+  const QString stamp = dateTimeText(when);
+  const int blanks = printSize(index).firstLineBlanks - int(stamp.size());
+  return QStringLiteral("VELTRANOR") + QString(qMax(0, blanks), QLatin1Char(' ')) + stamp;
+}
+
+QString ruleLine(int index) { return QString(printSize(index).ruleLength, QString::fromUtf8(kMacron).at(0)); }
+
+QString gridLine(int index, const QStringList& cells) {
+  const PrintSize& size = printSize(index);
+  QString line;
+  for (int c = 0; c < 5; ++c) line += cells.value(c).leftJustified(size.columns[size_t(c)], QLatin1Char(' '), true);
+  return line;
+}
+
+QString pageHeaderLine(int page, const QDateTime& when) {
+  return QStringLiteral("- Page %1 -    [%2]").arg(page).arg(dateTimeText(when));
+}
+
+void SendToPrinter(PrinterDevice& printer, const QString& sText, long& iPage, const Clock& clock) {
+  const int current = printer.page();
+  if (current != iPage) {
+    iPage = iPage == 0 ? 1 : current;
+    if (iPage != 1) {
+      const bool wasBold = printer.font.bold;
+      printer.font.bold = true;
+      printer.print(QString());
+      printer.currentX = kLeft;
+      printer.print(pageHeaderLine(int(iPage), nowFrom(clock)));
+      printer.print(QString());
+      printer.currentX = kLeft;
+      printer.font.bold = wasBold;
+    }
+  }
+  printer.print(sText.trimmed().isEmpty() ? QString() : sText);
+}
+
+bool printReport(PrinterDevice& printer, const ReportPrintJob& job, const Clock& clock) {
+  const PrintSize& size = printSize(job.index);
+  long page = 0;
+  try {
+    SendToPrinter(printer, QString(), page, clock);
+    printer.font.name = QStringLiteral("Courier New");
+    printer.font.size = size.fontSize;
+    printer.paintPicture(job.letterhead, kLeft, kLetterheadTop, job.letterheadWidth, job.letterheadHeight);
+    printer.font.bold = true;
+    printer.currentX = kLeft;
+    printer.currentY = job.letterheadHeight + kBelowLetterhead;
+    SendToPrinter(printer, firstLine(job.index, nowFrom(clock)), page, clock);
+    printer.currentX = kLeft;
+    SendToPrinter(printer, job.heading.trimmed() + QStringLiteral(" - ") + job.reportName.trimmed(), page, clock);
+    printer.currentX = kLeft;
+    SendToPrinter(printer, gridLine(job.index, job.rows.value(0)), page, clock);
+    printer.currentX = kLeft;
+    SendToPrinter(printer, ruleLine(job.index), page, clock);
+    SendToPrinter(printer, QString(), page, clock);
+    int lines = 3;
+    for (int r = 1; r < job.rows.size(); ++r) {
+      if (++lines == size.newPageAt) {
+        printer.newPage();
+        lines = 1;
+      }
+      printer.currentX = kLeft;
+      SendToPrinter(printer, gridLine(job.index, job.rows[r]), page, clock);
+    }
+    printer.endDoc();
+    if (job.finished) job.finished();
+    return true;
+  } catch (const store::StoreError& e) {
+    abandon(printer, job, e.number(), e.description());
+  } catch (const std::exception& e) {
+    abandon(printer, job, kPrinterError, QString::fromLocal8Bit(e.what()));
+  }
+  return false;
+}
+
+}  // namespace vel::cmds

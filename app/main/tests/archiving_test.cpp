@@ -1,0 +1,134 @@
+#include "app/main/archiving.h"
+#include "app/main/item_commands.h"
+#include "app/main/tests/cmds_fixture.h"
+#include "app/store/schema.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+using namespace vel::cmds;
+using vel::lists::kMasters;
+using vel::lists::kGauges;
+using vel::lists::kInstruments;
+using cmdstest::addRow;
+using cmdstest::column;
+using cmdstest::count;
+
+namespace {
+
+class Archiving : public cmdstest::CustomerDb {
+ protected:
+  QString folder() { return vel::DataFolder(); }
+  QString arcPath() { return archivePathIn(folder()); }
+  QString templ() { return vel::pathIn(vel::ProgramFolder(), vel::kTemplateDb); }
+  ArchiveOutcome run(vel::lists::Kind kind) { return archiveKind(db(), kind, arcPath(), templ()); }
+  store::DatabasePtr archive() { return store::Database::open(arcPath()); }
+};
+
+TEST_F(Archiving, GaugesOfFrequency99MoveWithTheirReadingsIntoANewArchive) {
+  ASSERT_FALSE(QFileInfo::exists(arcPath()));
+  addRow(db(), "FixedGauges", cmdstest::gauge("G-1", 99));
+  addRow(db(), "FixedGauges", cmdstest::gauge("G-2", 12));
+  addRow(db(), "FixedGauges", cmdstest::gauge("G-3", 99));
+  for (int r = 1; r <= 3; ++r) {
+    addRow(db(), "GaugeSave", cmdstest::gaugeReading("G-1", r));
+    addRow(db(), "GaugeSave", cmdstest::gaugeReading("G-2", r));
+  }
+  addRow(db(), "GaugeSave", cmdstest::gaugeReading("G-3", 9, "0.5000"));
+  store::createTable(db(), *store::findTable("RRList"));
+  addRow(db(), "RRList", {"G-1G", 2, 2, " ", " "});
+
+  const ArchiveOutcome out = run(kGauges);
+  EXPECT_TRUE(out.archiveCreated);
+  EXPECT_EQ(out.itemsMoved, 2);
+  EXPECT_EQ(out.readingsMoved, 4);
+  EXPECT_EQ(column(db(), "FixedGauges", "FixedGaugeNum"), QStringList{"G-2"});
+  EXPECT_EQ(column(db(), "GaugeSave", "FixedGaugeNum"), QStringList({"G-2", "G-2", "G-2"}));
+  EXPECT_EQ(count(db(), "RRList"), 1);
+
+  auto arc = archive();
+  EXPECT_EQ(column(*arc, "FixedGauges", "FixedGaugeNum"), QStringList({"G-1", "G-3"}));
+  // Whole rows arrive, every column in place.
+  auto rs = arc->openQuery("SELECT * FROM GaugeSave WHERE FixedGaugeNum = 'G-3'");
+  ASSERT_EQ(rs->recordCount(), 1);
+  EXPECT_EQ(rs->value("GridNum").toInt(), 9);
+  EXPECT_EQ(rs->text("LeadGo"), "0.5000");
+  EXPECT_EQ(rs->text("TrailNoGo"), "0.9000");
+  EXPECT_EQ(arc->fieldNames("FixedGauges"), db().fieldNames("FixedGauges"));
+  EXPECT_FALSE(db().inTransaction());
+  EXPECT_TRUE(db().tableNames("main").contains("Masters"));
+}
+
+TEST_F(Archiving, MastersAndInstrumentsCompareTheFrequencyAsText) {
+  addRow(db(), "Masters", cmdstest::master("M-1", "99"));
+  addRow(db(), "Masters", cmdstest::master("M-2", "099"));
+  addRow(db(), "Masters", cmdstest::master("M-3", " 99"));
+  addRow(db(), "Masters", cmdstest::master("M-4", "12"));
+  addRow(db(), "Instruments", cmdstest::instrument("I-1", "99"));
+  addRow(db(), "Instruments", cmdstest::instrument("I-2", " 99"));
+  addRow(db(), "Instruments", cmdstest::instrument("I-3", "099"));
+  addRow(db(), "InstrumentSave", cmdstest::instrumentReading("I-1", 1, 1));
+  addRow(db(), "InstrumentSave", cmdstest::instrumentReading("I-1", 4, 30));
+  addRow(db(), "InstrumentSave", cmdstest::instrumentReading("I-2", 1, 1));
+
+  EXPECT_EQ(run(kMasters).itemsMoved, 1);
+  EXPECT_EQ(column(db(), "Masters", "InstrumentNumber"), QStringList({"M-2", "M-3", "M-4"}));
+  const ArchiveOutcome out = run(kInstruments);
+  EXPECT_FALSE(out.archiveCreated);
+  EXPECT_EQ(out.itemsMoved, 1);
+  EXPECT_EQ(out.readingsMoved, 2);
+  EXPECT_EQ(column(db(), "Instruments", "InstrumentNum"), QStringList({"I-2", "I-3"}));
+  EXPECT_EQ(column(db(), "InstrumentSave", "InstrumentNum"), QStringList{"I-2"});
+  auto arc = archive();
+  EXPECT_EQ(column(*arc, "Masters", "InstrumentNumber"), QStringList{"M-1"});
+  EXPECT_EQ(column(*arc, "Instruments", "InstrumentNum"), QStringList{"I-1"});
+  EXPECT_EQ(column(*arc, "InstrumentSave", "Page"), QStringList({"1", "4"}));
+}
+
+TEST_F(Archiving, NothingToArchiveStillMakesTheArchiveAndRowsAccumulate) {
+  addRow(db(), "Masters", cmdstest::master("M-4", "12"));
+  EXPECT_EQ(run(kMasters).itemsMoved, 0);
+  EXPECT_TRUE(QFileInfo::exists(arcPath()));
+  EXPECT_EQ(count(db(), "Masters"), 1);
+  addRow(db(), "Masters", cmdstest::master("M-1", "99"));
+  run(kMasters);
+  addRow(db(), "Masters", cmdstest::master("M-1", "99", "SCRAP"));
+  run(kMasters);
+  // Archiving only adds: both rows of M-1 stand in the archive.
+  EXPECT_EQ(column(*archive(), "Masters", "Status"), QStringList({"FIT FOR USE", "SCRAP"}));
+}
+
+TEST_F(Archiving, AFailingStepDeletesNothing) {
+  addRow(db(), "FixedGauges", cmdstest::gauge("G-1", 99));
+  addRow(db(), "GaugeSave", cmdstest::gaugeReading("G-1", 1));
+  // The archive lacks the gauge table: the readings copy, the items fail.
+  QFile::copy(templ(), arcPath());
+  archive()->execute("DROP TABLE FixedGauges");
+  EXPECT_THROW(run(kGauges), store::StoreError);
+  EXPECT_EQ(count(db(), "FixedGauges"), 1);
+  EXPECT_EQ(count(db(), "GaugeSave"), 1);
+  EXPECT_EQ(count(*archive(), "GaugeSave"), 0);
+  EXPECT_FALSE(db().inTransaction());
+  EXPECT_FALSE(db().tableNames("main").isEmpty());
+  // The archive was detached again: a second run can attach it.
+  QFile::remove(arcPath());
+  EXPECT_EQ(run(kGauges).itemsMoved, 1);
+}
+
+TEST_F(Archiving, MissingTemplateOrFolderStopsBeforeAnyRowMoves) {
+  addRow(db(), "Masters", cmdstest::master("M-1", "99"));
+  QFile::remove(templ());
+  EXPECT_THROW(run(kMasters), store::StoreError);
+  EXPECT_FALSE(QFileInfo::exists(arcPath()));
+  EXPECT_THROW(archiveKind(db(), kMasters, archivePathIn(""), templ()), store::StoreError);
+  EXPECT_THROW(archiveKind(db(), kMasters, "/no/such/folder/VelArc.mdb", templ()), store::StoreError);
+  EXPECT_EQ(count(db(), "Masters"), 1);
+}
+
+TEST(ArchivingTexts, FinishedMessages) {
+  EXPECT_EQ(finishedArchivingText(kMasters), "Finished archiving all Masters with calibration of 99.");
+  EXPECT_EQ(finishedArchivingText(kGauges), "Finished archiving all Gauges with calibration of 99.");
+  EXPECT_EQ(finishedArchivingText(kInstruments), "Finished archiving all Instruments with calibration of 99.");
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+#include "app/main/disk_merge.h"
+#include "app/main/tests/cmds_fixture.h"
+#include "app/settings.h"
+#include "app/store/schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace vel::cmds;
+using cmdstest::addRow;
+using cmdstest::column;
+using cmdstest::count;
+
+namespace {
+
+class DiskMerge : public cmdstest::CustomerDb {
+ protected:
+  void SetUp() override {
+    cmdstest::CustomerDb::SetUp();
+    diskDir_ = testenv::scratch();
+    vel::settings::set(vel::settings::kDiskFolder, diskDir_->path());
+  }
+  // A disk copy made from the template, as the copy to disk would leave it.
+  store::DatabasePtr makeDisk() {
+    QFile::copy(vel::pathIn(vel::ProgramFolder(), vel::kTemplateDb), diskDatabasePath());
+    return store::Database::open(diskDatabasePath());
+  }
+  std::unique_ptr<QTemporaryDir> diskDir_;
+};
+
+TEST_F(DiskMerge, OverwritesByNumberAddsTheRestAndKeepsReadingRowsApart) {
+  addRow(db(), "Masters", cmdstest::master("M-1", "12", "FIT FOR USE"));
+  addRow(db(), "Masters", cmdstest::master("M-9", "12"));
+  addRow(db(), "FixedGauges", cmdstest::gauge("G-1", 12));
+  addRow(db(), "GaugeSave", cmdstest::gaugeReading("G-1", 1, "1.0000"));
+  addRow(db(), "GaugeSave", cmdstest::gaugeReading("G-1", 3, "3.0000"));
+  addRow(db(), "InstrumentSave", cmdstest::instrumentReading("I-1", 1, 1, 1.0));
+  addRow(db(), "Standards", {"ISO 1"});
+  ASSERT_FALSE(db().tableExists("RRDetails"));
+
+  {
+    auto disk = makeDisk();
+    addRow(*disk, "Masters", cmdstest::master("m-1", "6", "SCRAP"));  // the same master, any case
+    addRow(*disk, "Masters", cmdstest::master("M-2", "99"));
+    addRow(*disk, "GaugeSave", cmdstest::gaugeReading("G-1", 1, "1.5000"));
+    addRow(*disk, "GaugeSave", cmdstest::gaugeReading("G-1", 2, "2.0000"));
+    addRow(*disk, "GaugeSave", cmdstest::gaugeReading("G-2", 1, "7.0000"));
+    // The same row number on two pages of one instrument stays two rows.
+    addRow(*disk, "InstrumentSave", cmdstest::instrumentReading("I-1", 1, 1, 1.5));
+    addRow(*disk, "InstrumentSave", cmdstest::instrumentReading("I-1", 2, 1, 2.5));
+    addRow(*disk, "Instruments", cmdstest::instrument("I-1", "12"));
+    addRow(*disk, "Standards", {"iso 1"});
+    addRow(*disk, "Standards", {"ISO 2"});
+    store::createTable(*disk, *store::findTable("RRDetails"));
+    addRow(*disk, "RRDetails", {"I-1I", 1, "Ann", 1, "1.0"});
+    addRow(*disk, "RRDetails", {"I-1I", 1, "Ann", 2, "1.1"});
+    addRow(*disk, "RRDetails", {"I-1I", 2, "Bob", 1, "0.9"});
+    disk->execute("CREATE TABLE Notes (Text TEXT)");  // not a customer table
+    disk->execute("INSERT INTO Notes VALUES ('x')");
+  }
+
+  QStringList captions;
+  const MergeOutcome out = mergeFromDisk(db(), diskDatabasePath(), [&](const QString& c) { captions << c; });
+  EXPECT_FALSE(db().inTransaction());
+
+  EXPECT_EQ(column(db(), "Masters", "InstrumentNumber"), QStringList({"m-1", "M-9", "M-2"}));
+  EXPECT_EQ(column(db(), "Masters", "Status"), QStringList({"SCRAP", "FIT FOR USE", "FIT FOR USE"}));
+  EXPECT_EQ(column(db(), "Masters", "CalibrationFrequency"), QStringList({"6", "12", "99"}));
+  EXPECT_EQ(column(db(), "GaugeSave", "LeadGo", "FixedGaugeNum = 'G-1'", "GridNum"),
+            QStringList({"1.5000", "2.0000", "3.0000"}));
+  EXPECT_EQ(count(db(), "GaugeSave", "FixedGaugeNum = 'G-2'"), 1);
+  EXPECT_EQ(column(db(), "InstrumentSave", "One", "InstrumentNum = 'I-1'", "Page"),
+            QStringList({"1.5", "2.5"}));
+  EXPECT_EQ(column(db(), "Standards", "Standards"), QStringList({"iso 1", "ISO 2"}));
+  EXPECT_EQ(column(db(), "RRDetails", "Value1"), QStringList({"1.0", "1.1", "0.9"}));
+  EXPECT_FALSE(db().tableExists("Notes"));
+  EXPECT_EQ(out.rowsUpdated, 4);  // m-1, G-1 row 1, I-1 page 1 row 1, iso 1
+  EXPECT_EQ(out.rowsAdded, 9);
+  EXPECT_FALSE(out.tables.contains("Notes"));
+
+  EXPECT_TRUE(captions.contains("Working... [Masters]"));
+  EXPECT_TRUE(captions.contains("Working... [Masters] InstrumentNumber='M-2'"));
+  EXPECT_TRUE(captions.contains("Working... [Instruments] InstrumentNum='I-1'"));
+  EXPECT_TRUE(captions.contains("Working... [GaugeSave] FixedGaugeNum='G-2'"));
+
+  // The disk file is only read; removing it is a step of its own.
+  EXPECT_TRUE(QFileInfo::exists(diskDatabasePath()));
+  removeDiskFile(diskDatabasePath());
+  EXPECT_FALSE(QFileInfo::exists(diskDatabasePath()));
+}
+
+TEST_F(DiskMerge, ValuesFromTheDiskNeverBecomeStatements) {
+  addRow(db(), "Masters", cmdstest::master("M-1", "12"));
+  {
+    auto disk = makeDisk();
+    addRow(*disk, "Masters", cmdstest::master("x' OR '1'='1", "6"));
+    addRow(*disk, "Masters", cmdstest::master("O'Neil's", "6"));
+  }
+  mergeFromDisk(db(), diskDatabasePath());
+  EXPECT_EQ(column(db(), "Masters", "InstrumentNumber"), QStringList({"M-1", "x' OR '1'='1", "O'Neil's"}));
+  EXPECT_EQ(column(db(), "Masters", "CalibrationFrequency"), QStringList({"12", "6", "6"}));
+}
+
+TEST_F(DiskMerge, FailuresLeaveTheCustomerDatabaseAsItWas) {
+  addRow(db(), "Masters", cmdstest::master("M-1", "12"));
+  // No disk file.
+  try {
+    mergeFromDisk(db(), diskDatabasePath());
+    FAIL() << "merged a missing file";
+  } catch (const store::StoreError& e) {
+    EXPECT_EQ(e.number(), store::errFileNotFound);
+  }
+  // A disk table with more fields than the customer's: nothing merged, not
+  // even the tables before it.
+  {
+    auto disk = makeDisk();
+    addRow(*disk, "Masters", cmdstest::master("M-2", "6"));
+    disk->execute("ALTER TABLE Users ADD COLUMN Extra TEXT");
+    addRow(*disk, "Users", {"Ann", "x"});
+  }
+  EXPECT_THROW(mergeFromDisk(db(), diskDatabasePath()), store::StoreError);
+  EXPECT_EQ(column(db(), "Masters", "InstrumentNumber"), QStringList{"M-1"});
+  EXPECT_FALSE(db().inTransaction());
+  // A template table missing from the customer database is not made up.
+  QFile::remove(diskDatabasePath());
+  { addRow(*makeDisk(), "Masters", cmdstest::master("M-2", "6")); }
+  db().execute("DROP TABLE Standards");
+  EXPECT_THROW(mergeFromDisk(db(), diskDatabasePath()), store::StoreError);
+  EXPECT_EQ(count(db(), "Masters"), 1);
+  // A file that is no database.
+  QFile::remove(diskDatabasePath());
+  {
+    QFile f(diskDatabasePath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'z'));
+  }
+  EXPECT_THROW(mergeFromDisk(db(), diskDatabasePath()), store::StoreError);
+  EXPECT_TRUE(QFileInfo::exists(diskDatabasePath()));
+}
+
+TEST(DiskMergeRules, MatchFields) {
+  EXPECT_EQ(mergeMatchFields("Masters"), QStringList{"InstrumentNumber"});
+  EXPECT_EQ(mergeMatchFields("Instruments"), QStringList{"InstrumentNum"});
+  EXPECT_EQ(mergeMatchFields("Standards"), QStringList{"Standards"});
+  EXPECT_EQ(mergeMatchFields("GaugeSave"), QStringList({"FixedGaugeNum", "GridNum"}));
+  EXPECT_EQ(mergeMatchFields("InstrumentSave"), QStringList({"InstrumentNum", "Page", "GridNum"}));
+  EXPECT_EQ(mergeMatchFields("RRDetails"), QStringList({"Instrument", "Operator", "Trial"}));
+  EXPECT_EQ(mergeMatchFields("Notes"), QStringList{});
+}
+
+}  // namespace

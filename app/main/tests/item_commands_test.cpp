@@ -1,0 +1,150 @@
+#include "app/main/item_commands.h"
+#include "app/main/tests/cmds_fixture.h"
+#include "app/store/schema.h"
+#include "app/ui_seam.h"
+
+using namespace vel::cmds;
+using vel::lists::kMasters;
+using vel::lists::kGauges;
+using vel::lists::kInstruments;
+using cmdstest::addRow;
+using cmdstest::count;
+
+namespace {
+
+TEST(ItemCommandRules, UserEntryPrefix) {
+  EXPECT_TRUE(hasUserEntryPrefix("[X]-AB-7"));
+  EXPECT_TRUE(hasUserEntryPrefix("[X]-"));
+  EXPECT_FALSE(hasUserEntryPrefix("[x]-AB-7"));
+  EXPECT_FALSE(hasUserEntryPrefix(" [X]-AB-7"));
+  EXPECT_FALSE(hasUserEntryPrefix("[X]AB-7"));
+  EXPECT_FALSE(hasUserEntryPrefix("AB-7"));
+}
+
+// The level matrix of Add, Edit / View, Delete and the launchers.
+TEST(ItemCommandRules, LevelMatrix) {
+  struct Case {
+    const char* level;
+    bool xMode;
+    const char* number;
+    Gate add, del, options, admin;
+  };
+  const Gate P = Gate::Proceed, R = Gate::Refuse, S = Gate::Stop;
+  const Case cases[] = {
+      {"Administrator", false, "AB-7", P, P, P, P},
+      {"Administrator", false, "[X]-AB-7", P, P, P, P},
+      {"User", false, "AB-7", R, R, R, R},
+      {"User", true, "AB-7", P, R, R, R},
+      {"User", false, "[X]-AB-7", R, P, R, R},
+      {"User", false, "[x]-AB-7", R, R, R, R},
+      {"Supervisor", false, "AB-7", P, P, S, R},  // a Passwords level of another name
+      {"", false, "AB-7", P, P, S, R},
+      {"user", false, "AB-7", P, P, S, R},        // levels compare exactly
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString("%1 %2 %3").arg(c.level).arg(c.xMode).arg(c.number).toStdString());
+    EXPECT_EQ(addGate(c.level, c.xMode), c.add);
+    EXPECT_EQ(deleteGate(c.level, c.number), c.del);
+    EXPECT_EQ(optionsGate(c.level), c.options);
+    EXPECT_EQ(administratorGate(c.level), c.admin);
+  }
+  EXPECT_EQ(editGate(""), Gate::Stop);
+  EXPECT_EQ(editGate(" "), Gate::Proceed);  // only the empty text stops
+  EXPECT_EQ(editGate("AB-7"), Gate::Proceed);
+}
+
+TEST(ItemCommandRules, DeleteQuestionsAndRefusal) {
+  vel::seam::reset();
+  vel::seam::queueAnswer(vel::vbCancel);
+  EXPECT_FALSE(confirmDelete(kMasters));
+  auto m = vel::seam::last();
+  EXPECT_EQ(m.prompt, "To delete the Master, press the OK button.\r\n"
+                      "Press the Cancel button if you don't want to delete the Master.");
+  EXPECT_EQ(m.title, "Delete Master");
+  EXPECT_EQ(m.style, vel::vbOKCancel | vel::vbQuestion);
+  EXPECT_EQ(Globals::iDeleteAnswer, vel::vbCancel);
+  EXPECT_TRUE(confirmDelete(kInstruments));  // OK is the default
+  EXPECT_EQ(vel::seam::last().title, "Delete Instrument");
+  EXPECT_EQ(deleteQuestion(kGauges).firstLine, "To delete the Gauge, press the OK button.");
+  showAccessDenied();
+  m = vel::seam::last();
+  EXPECT_EQ(m.prompt, "You do not have enough security clearance\nto access this option.");
+  EXPECT_EQ(m.title, "Access Denied");
+  EXPECT_EQ(m.style, vel::vbOKOnly | vel::vbInformation);
+}
+
+class DeleteItem : public cmdstest::CustomerDb {};
+
+TEST_F(DeleteItem, GaugeGoesWithExactlyItsReadingRowsOnEveryPage) {
+  addRow(db(), "FixedGauges", cmdstest::gauge("G-1", 12));
+  addRow(db(), "FixedGauges", cmdstest::gauge("G-2", 12));
+  // 20 rows of G-1 over three pages (8 rows a page), G-2's rows between them.
+  for (int r = 1; r <= 20; ++r) {
+    addRow(db(), "GaugeSave", cmdstest::gaugeReading("G-1", r));
+    if (r % 5 == 0) addRow(db(), "GaugeSave", cmdstest::gaugeReading("G-2", r));
+  }
+  store::createTable(db(), *store::findTable("RRList"));
+  addRow(db(), "RRList", {"G-1G", 2, 2, " ", "01/01/2024"});
+  auto items = db().openTable("FixedGauges");
+  EXPECT_EQ(deleteItem(db(), kGauges, items.get(), "g-1"), DeleteOutcome::Deleted);
+  EXPECT_EQ(cmdstest::column(db(), "FixedGauges", "FixedGaugeNum"), QStringList{"G-2"});
+  EXPECT_EQ(count(db(), "GaugeSave", "FixedGaugeNum = 'G-1'"), 0);
+  EXPECT_EQ(count(db(), "GaugeSave", "FixedGaugeNum = 'G-2'"), 4);
+  EXPECT_EQ(count(db(), "RRList"), 1);  // R&R studies are not touched
+}
+
+TEST_F(DeleteItem, InstrumentReadingsOnThreePagesGo) {
+  addRow(db(), "Instruments", cmdstest::instrument("I-1", "12"));
+  addRow(db(), "Instruments", cmdstest::instrument("I-10", "12"));
+  for (int page = 1; page <= 3; ++page)
+    for (int r = 1; r <= 4; ++r) {
+      addRow(db(), "InstrumentSave", cmdstest::instrumentReading("I-1", page, r));
+      addRow(db(), "InstrumentSave", cmdstest::instrumentReading("I-10", page, r));
+    }
+  auto items = db().openTable("Instruments");
+  EXPECT_EQ(deleteItem(db(), kInstruments, items.get(), "I-1"), DeleteOutcome::Deleted);
+  EXPECT_EQ(cmdstest::column(db(), "Instruments", "InstrumentNum"), QStringList{"I-10"});
+  EXPECT_EQ(count(db(), "InstrumentSave", "InstrumentNum = 'I-1'"), 0);
+  EXPECT_EQ(count(db(), "InstrumentSave", "InstrumentNum = 'I-10'"), 12);
+}
+
+TEST_F(DeleteItem, NumbersWithQuotesAndMissingItems) {
+  addRow(db(), "Masters", cmdstest::master("O'Neil's", "12"));
+  addRow(db(), "Masters", cmdstest::master("M-2", "12"));
+  addRow(db(), "FixedGauges", cmdstest::gauge("G-1", 12));
+  addRow(db(), "GaugeSave", cmdstest::gaugeReading("G-9", 1));
+  auto masters = db().openTable("Masters");
+  EXPECT_EQ(deleteItem(db(), kMasters, masters.get(), "o'neil's"), DeleteOutcome::Deleted);
+  EXPECT_EQ(deleteItem(db(), kMasters, masters.get(), "x' OR '1'='1"), DeleteOutcome::NotFound);
+  EXPECT_EQ(cmdstest::column(db(), "Masters", "InstrumentNumber"), QStringList{"M-2"});
+  // A gauge that is not in the table: nothing goes, not even stray readings.
+  auto gauges = db().openTable("FixedGauges");
+  EXPECT_EQ(deleteItem(db(), kGauges, gauges.get(), "G-9"), DeleteOutcome::NotFound);
+  EXPECT_EQ(count(db(), "GaugeSave"), 1);
+  EXPECT_EQ(count(db(), "FixedGauges"), 1);
+}
+
+TEST_F(DeleteItem, ReadingsStayWhileAnotherItemHasTheNumber) {
+  addRow(db(), "FixedGauges", cmdstest::gauge("G-1", 12));
+  addRow(db(), "FixedGauges", cmdstest::gauge("G-1", 6));
+  addRow(db(), "GaugeSave", cmdstest::gaugeReading("G-1", 1));
+  auto gauges = db().openTable("FixedGauges");
+  EXPECT_EQ(deleteItem(db(), kGauges, gauges.get(), "G-1"), DeleteOutcome::Deleted);
+  EXPECT_EQ(cmdstest::column(db(), "FixedGauges", "CalibrationFrequency"), QStringList{"6"});
+  EXPECT_EQ(count(db(), "GaugeSave"), 1);
+  gauges = db().openTable("FixedGauges");
+  EXPECT_EQ(deleteItem(db(), kGauges, gauges.get(), "G-1"), DeleteOutcome::Deleted);
+  EXPECT_EQ(count(db(), "GaugeSave"), 0);
+}
+
+TEST_F(DeleteItem, AFailedStepDeletesNothing) {
+  addRow(db(), "Instruments", cmdstest::instrument("I-1", "12"));
+  db().execute("DROP TABLE InstrumentSave");
+  auto items = db().openTable("Instruments");
+  EXPECT_THROW(deleteItem(db(), kInstruments, items.get(), "I-1"), store::StoreError);
+  EXPECT_EQ(count(db(), "Instruments"), 1);
+  EXPECT_FALSE(db().inTransaction());
+  EXPECT_THROW(deleteItem(db(), kInstruments, nullptr, "I-1"), store::StoreError);
+}
+
+}  // namespace

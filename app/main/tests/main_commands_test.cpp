@@ -1,0 +1,415 @@
+// The main window's commands: Add, Edit / View, Delete and the user-entry
+// buttons by level, the launchers, archiving, the update from disk, the
+// report combo and the report printout.
+#include "app/main/disk_merge.h"
+#include "app/main/report_printout.h"
+#include "app/main/tests/mainwin_fixture.h"
+#include "app/main/window_hooks.h"
+#include "app/printing.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QRegularExpression>
+
+using namespace mainwintest;
+using vel::hooks::windowHooks;
+
+namespace {
+
+const char* const kDenied = "Access Denied";
+
+// What the certificate window saw when it was opened.
+struct Opened {
+  int kind;
+  bool editing;
+  bool xMode;
+  QString number;  // the list's current text
+};
+
+class Commands : public MainWindow {
+ protected:
+  void SetUp() override {
+    MainWindow::SetUp();
+    windowHooks() = {};
+    // A certificate window that records how it was opened and then does
+    // what the test asks: cancel, or save a number.
+    windowHooks().certificate = [this](vel::lists::Kind kind) {
+      opened << Opened{kind, Globals::bEditing, Globals::bXItemMode, list()->text()};
+      Globals::bEditCancelled = false;
+      if (onWindow) onWindow();
+      Globals::bXItemMode = false;
+    };
+  }
+  void TearDown() override {
+    windowHooks() = {};
+    vel::setPrinter(nullptr);
+    MainWindow::TearDown();
+  }
+  void logOnAsUser() { logOn(vel::settings::levelUser(), vel::settings::levelUserPassword()); }
+  void selectListRow(const QString& number) {
+    const int row = int(column(list(), 0).indexOf(number)) + 1;
+    ASSERT_GT(row, 0) << number.toStdString();
+    list()->setRow(row);
+  }
+  void click(const QString& name) { child(name)->click(); }
+  QStringList titles() const {
+    QStringList out;
+    for (const auto& m : vel::seam::shown()) out << m.title;
+    return out;
+  }
+
+  QList<Opened> opened;
+  std::function<void()> onWindow;
+};
+
+TEST_F(Commands, UserLevelMatrixWithAndWithoutThePrefix) {
+  addRows(customerDbPath(), "Masters",
+          {master("AB-7", "Ring", "C-1", "12", "01/01/2024"), master("[X]-AB-8", "Ring", "C-1", "12", "01/01/2024"),
+           master("[x]-AB-9", "Ring", "C-1", "12", "01/01/2024")});
+  logOnAsUser();
+  ASSERT_EQ(Globals::sUserLevel, "User");
+
+  // Add directly: refused, no window.
+  click("cmdEdit_0");
+  EXPECT_TRUE(opened.isEmpty());
+  EXPECT_EQ(vel::seam::last().title, kDenied);
+  EXPECT_EQ(vel::seam::last().prompt, "You do not have enough security clearance\nto access this option.");
+  // MA: the window opens in user-entry mode for a new item.
+  click("cmdMA");
+  ASSERT_EQ(opened.size(), 1);
+  EXPECT_EQ(opened[0].kind, vel::lists::kMasters);
+  EXPECT_FALSE(opened[0].editing);
+  EXPECT_TRUE(opened[0].xMode);
+
+  // ME: user-entry mode only on a number with the exact prefix.
+  for (const auto& [number, xMode] : {std::pair{"AB-7", false}, {"[X]-AB-8", true}, {"[x]-AB-9", false}}) {
+    selectListRow(number);
+    click("cmdME");
+    ASSERT_FALSE(opened.isEmpty());
+    EXPECT_EQ(opened.last().number, number);
+    EXPECT_TRUE(opened.last().editing);
+    EXPECT_EQ(opened.last().xMode, xMode) << number;
+  }
+  // Edit / View (View at this level) opens every item as a plain view.
+  click("cmdEdit_1");
+  EXPECT_FALSE(opened.last().xMode);
+  EXPECT_TRUE(opened.last().editing);
+
+  // Delete: refused without the prefix, asked with it.
+  vel::seam::clearShown();
+  selectListRow("AB-7");
+  click("cmdDelete");
+  EXPECT_EQ(titles(), QStringList{kDenied});
+  vel::seam::clearShown();
+  selectListRow("[X]-AB-8");
+  vel::seam::queueAnswer(vel::vbCancel);
+  click("cmdDelete");
+  EXPECT_EQ(titles(), QStringList{"Delete Master"});
+  EXPECT_EQ(column(list(), 0).size(), 3);
+
+  // The launchers refuse this level, even when called past their buttons.
+  bool anyOpened = false;
+  windowHooks().admin = windowHooks().history = [&] { anyOpened = true; };
+  windowHooks().recycle = [&](vel::lists::Kind) { anyOpened = true; };
+  vel::seam::clearShown();
+  EXPECT_FALSE(child("cmdAdmin")->isEnabled());
+  win->cmdOptions_Click();
+  win->cmdAdmin_Click();
+  win->cmdHistory_Click();
+  win->cmdRecycle_Click();
+  win->cmdArc_Click(vel::lists::kMasters);
+  EXPECT_EQ(titles(), QStringList(5, kDenied));
+  EXPECT_FALSE(anyOpened);
+  EXPECT_FALSE(vel::seam::shownModals().contains("frmOptions"));
+  EXPECT_EQ(column(list(), 0).size(), 3);
+}
+
+TEST_F(Commands, AdministratorLaunchersAndOtherLevels) {
+  logOnAsAdministrator();
+  QStringList launched;
+  vel::seam::pushModalHandler("frmOptions", [&](QWidget*) {
+    launched << "frmOptions";
+    return 0;
+  });
+  windowHooks().admin = [&] { launched << "frmAdmin"; };
+  windowHooks().history = [&] { launched << "frmHistory"; };
+  windowHooks().recycle = [&](vel::lists::Kind kind) { launched << QString("frmRecycle %1").arg(kind); };
+  click("cmdItems_2");
+  for (const char* b : {"cmdOptions", "cmdAdmin", "cmdHistory", "cmdRecycle"}) click(b);
+  EXPECT_EQ(launched, QStringList({"frmOptions", "frmAdmin", "frmHistory", "frmRecycle 2"}));
+  EXPECT_TRUE(vel::seam::shown().isEmpty());
+
+  // Recycle with no "Arc 99" button enabled does nothing.
+  for (const char* b : {"cmdArcMas", "cmdArcGauge", "cmdArcInst"}) child(b)->setEnabled(false);
+  launched.clear();
+  win->cmdRecycle_Click();
+  EXPECT_TRUE(launched.isEmpty());
+
+  // A level of another name: Options does nothing, the others refuse.
+  Globals::sUserLevel = "Supervisor";
+  win->cmdOptions_Click();
+  EXPECT_TRUE(vel::seam::shown().isEmpty());
+  win->cmdAdmin_Click();
+  EXPECT_EQ(titles(), QStringList{kDenied});
+  EXPECT_TRUE(launched.isEmpty());
+}
+
+TEST_F(Commands, SaveReselectsTheSavedNumberAndCancelKeepsTheList) {
+  addRows(customerDbPath(), "Masters",
+          {master("M-1", "Ring", "C-1", "12", "01/01/2024"), master("M-3", "Ring", "C-1", "12", "01/01/2024")});
+  logOnAsAdministrator();
+  selectListRow("M-3");
+
+  // Cancel: no refill, the selection stays.
+  onWindow = [&] {
+    addRows(customerDbPath(), "Masters", {master("M-2", "Plug", "C-2", "6", "01/01/2024", "SCRAP")});
+    Globals::bEditCancelled = true;
+  };
+  click("cmdEdit_0");
+  EXPECT_EQ(column(list(), 0), QStringList({"M-1", "M-3"}));
+  EXPECT_EQ(list()->text(), "M-3");
+
+  // Save: the list is read again and the saved number, matched as a
+  // beginning without regard to case, is selected; the status follows.
+  onWindow = [&] { Globals::sLastSavedNumber = "m-2"; };
+  click("cmdEdit_0");
+  EXPECT_EQ(column(list(), 0), QStringList({"M-1", "M-2", "M-3"}));
+  EXPECT_EQ(list()->row(), 2);
+  EXPECT_EQ(list()->text(), "M-2");
+  EXPECT_EQ(list()->colSel(), 3);
+  EXPECT_EQ(label("lblStatus"), "Status: SCRAP");
+  EXPECT_EQ(Globals::rsMasters->text("InstrumentNumber"), "M-2");
+
+  // A number no row begins with leaves row 1 selected.
+  onWindow = [&] { Globals::sLastSavedNumber = "Q"; };
+  click("cmdEdit_1");
+  EXPECT_EQ(list()->row(), 1);
+  EXPECT_EQ(opened.last().number, "M-2");  // the item that was opened
+}
+
+TEST_F(Commands, NothingOpensOnAnEmptySelectionOrWithoutAWindow) {
+  logOnAsAdministrator();  // no masters: the list has one empty row
+  click("cmdEdit_1");
+  EXPECT_TRUE(opened.isEmpty());
+  EXPECT_TRUE(vel::seam::shown().isEmpty());
+  // Until the certificate windows exist, Add opens nothing and leaves no
+  // user-entry mode behind.
+  windowHooks().certificate = nullptr;
+  Globals::sUserLevel = "User";
+  win->cmdUserAdd_Click();
+  EXPECT_FALSE(Globals::bXItemMode);
+  click("cmdEdit_0");
+  EXPECT_EQ(vel::seam::last().title, kDenied);
+}
+
+TEST_F(Commands, DeleteRemovesTheGaugeAndExactlyItsReadingRows) {
+  addRows(customerDbPath(), "FixedGauges",
+          {gauge("G-1", 12, "01/01/2024"), gauge("G-2", 12, "01/01/2024", "SCRAP")});
+  QList<QVariantList> readings;
+  for (int r = 1; r <= 20; ++r) {  // three pages of eight rows
+    readings << QVariantList{"G-1", r, "01/01/2024", "1.0000", "1.0000", "1.0000", "1.0000", "1.0000", "1.0000"};
+    if (r % 4 == 0) readings << QVariantList{"G-2", r, "01/01/2024", "2.0000"};
+  }
+  addRows(customerDbPath(), "GaugeSave", readings);
+  logOnAsAdministrator();
+  click("cmdItems_1");
+  selectListRow("G-1");
+
+  vel::seam::queueAnswer(vel::vbCancel);
+  click("cmdDelete");
+  EXPECT_EQ(Globals::iDeleteAnswer, vel::vbCancel);
+  EXPECT_EQ(column(list(), 0), QStringList({"G-1", "G-2"}));
+
+  vel::seam::clearShown();
+  click("cmdDelete");  // OK is the default answer
+  const auto q = vel::seam::last();
+  EXPECT_EQ(q.prompt, "To delete the Gauge, press the OK button.\r\n"
+                      "Press the Cancel button if you don't want to delete the Gauge.");
+  EXPECT_EQ(q.title, "Delete Gauge");
+  EXPECT_EQ(q.style, vel::vbOKCancel | vel::vbQuestion);
+  EXPECT_EQ(column(list(), 0), QStringList{"G-2"});
+  EXPECT_EQ(label("lblView"), " List of Gauges - 1");
+  auto db = store::Database::open(customerDbPath());
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM GaugeSave WHERE FixedGaugeNum = 'G-1'").toInt(), 0);
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM GaugeSave WHERE FixedGaugeNum = 'G-2'").toInt(), 5);
+}
+
+TEST_F(Commands, DeleteErrorsAreShownAndNothingGoes) {
+  addRows(customerDbPath(), "Instruments", {instrument("I-1", "Lab", "12", "01/01/2024")});
+  logOnAsAdministrator();
+  click("cmdItems_2");
+  Globals::dbData->execute("DROP TABLE InstrumentSave");
+  click("cmdDelete");
+  const auto errors = boxes("Deleteing Error");
+  ASSERT_EQ(errors.size(), 1);
+  EXPECT_EQ(errors[0].style, vel::vbCritical);
+  EXPECT_EQ(column(list(), 0), QStringList{"I-1"});
+  EXPECT_EQ(Globals::dbData->scalar("SELECT COUNT(*) FROM Instruments").toInt(), 1);
+}
+
+TEST_F(Commands, ArchiveButtonsMoveFrequency99AndReportFailures) {
+  addRows(customerDbPath(), "FixedGauges", {gauge("G-1", 99, "01/01/2024"), gauge("G-2", 12, "01/01/2024")});
+  addRows(customerDbPath(), "GaugeSave", {{"G-1", 1, "01/01/2024", "1.0000"}});
+  addRows(customerDbPath(), "Masters", {master("M-1", "Ring", "C-1", "99", "01/01/2024")});
+  logOnAsAdministrator();
+  const QString archive = vel::pathIn(vel::DataFolder(), vel::kArchiveDb);
+  ASSERT_FALSE(QFileInfo::exists(archive));
+
+  click("cmdItems_1");
+  auto* version = child("cmdVersion");
+  click("cmdArcGauge");
+  EXPECT_EQ(version->caption(), "Version 1 R");
+  EXPECT_EQ(vel::seam::last().prompt, "Finished archiving all Gauges with calibration of 99.");
+  EXPECT_EQ(vel::seam::last().title, "Finished");
+  EXPECT_EQ(vel::seam::last().style, vel::vbInformation);
+  EXPECT_EQ(column(list(), 0), QStringList{"G-2"});
+  EXPECT_TRUE(QFileInfo::exists(archive));
+  EXPECT_EQ(store::Database::open(archive)->scalar("SELECT COUNT(*) FROM GaugeSave").toInt(), 1);
+
+  // A failing archive: the error is shown, no "Finished", nothing deleted.
+  click("cmdItems_0");
+  store::Database::open(archive)->execute("DROP TABLE Masters");
+  vel::seam::clearShown();
+  click("cmdArcMas");
+  EXPECT_EQ(titles(), QStringList{"Archiving Error"});
+  EXPECT_EQ(version->caption(), "Version 1 R");
+  EXPECT_EQ(column(list(), 0), QStringList{"M-1"});
+}
+
+TEST_F(Commands, UpdateFromDiskMergesAndRemovesTheDiskFile) {
+  auto diskDir = testenv::scratch();
+  vel::settings::set(vel::settings::kDiskFolder, diskDir->path());
+  addRows(customerDbPath(), "Instruments", {instrument("I-1", "Lab", "12", "01/01/2024")});
+  logOnAsAdministrator();
+  click("cmdItems_2");
+  const QString caption = win->windowTitle();
+
+  // No disk: the error box, the caption back, nothing changed.
+  click("cmdUpdate");
+  auto errors = boxes("Update Error");
+  ASSERT_EQ(errors.size(), 1);
+  EXPECT_TRUE(errors[0].prompt.startsWith("3024\n"));
+  EXPECT_EQ(errors[0].style, vel::vbCritical);
+  EXPECT_EQ(win->windowTitle(), caption);
+  EXPECT_TRUE(win->isEnabled());
+
+  const QString disk = vel::cmds::diskDatabasePath();
+  QFile::copy(vel::pathIn(vel::ProgramFolder(), vel::kTemplateDb), disk);
+  addRows(disk, "Instruments",
+          {instrument("I-1", "Stores", "6", "02/02/2024"), instrument("I-2", "Lab", "12", "01/01/2024")});
+  vel::seam::clearShown();
+  click("cmdUpdate");
+  EXPECT_EQ(titles(), QStringList{"Finished"});
+  EXPECT_EQ(vel::seam::last().prompt, "Finished updating with the new data.");
+  EXPECT_EQ(win->windowTitle(), caption);
+  EXPECT_FALSE(QFileInfo::exists(disk));
+  EXPECT_EQ(column(list(), 0), QStringList({"I-1", "I-2"}));
+  EXPECT_EQ(column(list(), 3), QStringList({"Stores", "Lab"}));
+}
+
+TEST_F(Commands, ReportComboRunsTheBuilderOfTheKindAndTakesNoTyping) {
+  logOnAsAdministrator();
+  click("cmdItems_1");
+  click("cmdView_1");
+  QStringList runs;
+  bool tabsDuring = true;
+  windowHooks().report = [&](vel::lists::Kind kind, QString& name) {
+    runs << QString("%1 %2").arg(kind).arg(name);
+    tabsDuring = child("cmdItems_0")->isEnabled();
+    name = "changed";
+  };
+  auto* combo = child<QComboBox>("cmbReps");
+  combo->setCurrentIndex(3);
+  emit combo->activated(3);
+  EXPECT_EQ(runs, QStringList{"1 Gauges by Department"});
+  EXPECT_FALSE(tabsDuring);
+  EXPECT_EQ(combo->currentText(), "Gauges by Department");
+  EXPECT_TRUE(child("cmdItems_0")->isEnabled());
+
+  for (const char* typed : {"O", "A", "1"}) {
+    QKeyEvent press(QEvent::KeyPress, QKeySequence(typed)[0].key(), Qt::NoModifier, typed);
+    QApplication::sendEvent(combo, &press);
+  }
+  EXPECT_EQ(combo->currentText(), "Gauges by Department");
+  EXPECT_EQ(runs.size(), 1);
+
+  // A heading that names no kind runs no builder.
+  child<QLabel>("lblReps")->setText(" Loading ...");
+  win->cmbReps_Click();
+  EXPECT_EQ(runs.size(), 1);
+  EXPECT_TRUE(child("cmdItems_2")->isEnabled());
+}
+
+QList<QVariantList> manyMasters(int n) {
+  QList<QVariantList> rows;
+  for (int i = 1; i <= n; ++i)
+    rows << master(QString("M-%1").arg(i, 3, 10, QChar('0')), "Micrometer 0-25 mm", QString("C-%1").arg(i), "12",
+                   "15/03/2024");
+  return rows;
+}
+
+TEST_F(Commands, PrintButtonsPrintTheReportGrid) {
+  addRows(customerDbPath(), "Masters", manyMasters(60));
+  logOnAsAdministrator();
+  click("cmdView_1");
+  auto printer = std::make_shared<vel::RecordingPrinter>();
+  vel::setPrinter(printer);
+  click("cmdPrint_0");
+  EXPECT_EQ(child("cmdVersion")->caption(), "Version 1 R");
+  EXPECT_EQ(printer->pagesEnded(), 1);
+  const QStringList page1 = printer->pageTexts(1);
+  ASSERT_EQ(page1.size(), 6 + 54);
+  EXPECT_TRUE(page1[1].startsWith("VELTRANOR"));
+  EXPECT_EQ(page1[2], "Report on Masters - 60 - All Masters");
+  EXPECT_EQ(page1[3], vel::cmds::gridLine(0, {"Instr N", "Instrument Type", "Instrument User", "Cert. #", "Due Date"}));
+  EXPECT_EQ(page1[6], vel::cmds::gridLine(0, {"M-001", "Micrometer 0-25 mm", "Std", "C-1", "15/03/2025"}));
+  const QStringList page2 = printer->pageTexts(2);
+  ASSERT_EQ(page2.size(), 3 + 6);
+  EXPECT_TRUE(page2[1].startsWith("- Page 2 -    ["));
+  EXPECT_TRUE(page2.last().startsWith("M-060"));
+
+  printer->ops.clear();
+  click("cmdPrint_1");
+  EXPECT_EQ(printer->pageTexts(1).size(), 6 + 60);
+  EXPECT_EQ(printer->pageTexts(1)[6].size(), 113);
+}
+
+// As a new user would: a customer's few dozen masters printed from the
+// report panel to the default printer, which writes a PDF here.
+TEST_F(Commands, PrintoutOfACustomerDatabaseMakesAReadablePdf) {
+  auto out = testenv::scratch();
+  vel::settings::set(vel::settings::kPdfFolder, out->path());
+  vel::settings::set(vel::settings::kCurrCust, "Acme");
+  QDir(testenv::home()).mkpath("Acme");
+  const QString acme = customerDbPath(testenv::home() + "/Acme");
+  QFile::copy(vel::pathIn(vel::ProgramFolder(), vel::kTemplateDb), acme);
+  addRows(acme, "Masters", manyMasters(70));
+  logOnAsAdministrator();
+  click("cmdView_1");
+  vel::setPrinter(vel::makeDefaultPrinter());
+  click("cmdPrint_0");
+  ASSERT_TRUE(vel::seam::shown().isEmpty()) << vel::seam::last().prompt.toStdString();
+  const QString pdf = vel::Printer().destination();
+  ASSERT_TRUE(pdf.endsWith(".pdf")) << pdf.toStdString();
+  QProcess p;
+  p.start("pdftotext", {"-layout", pdf, "-"});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  const QString text = QString::fromUtf8(p.readAllStandardOutput());
+  const QStringList pages = text.split('\f', Qt::SkipEmptyParts);
+  ASSERT_GE(pages.size(), 2) << text.toStdString();
+  EXPECT_TRUE(pages[0].contains(QRegularExpression(R"(VELTRANOR\s+\d\d/\d\d/\d{4} \d\d:\d\d:\d\d)")));
+  EXPECT_TRUE(pages[0].contains("Report on Masters - 70 - All Masters"));
+  EXPECT_TRUE(pages[0].contains(QRegularExpression(R"(Instr N\s+Instrument Type\s+Instrument User\s+Cert. #\s+Due Date)")));
+  EXPECT_TRUE(pages[0].contains(QRegularExpression(R"(M-054\s+Micrometer 0-25 mm\s+Std\s+C-54\s+15/03/2025)")));
+  EXPECT_FALSE(pages[0].contains("M-055"));
+  EXPECT_TRUE(pages[1].contains(QRegularExpression(R"(- Page 2 -\s+\[\d\d/\d\d/\d{4} \d\d:\d\d:\d\d\])")));
+  EXPECT_TRUE(pages[1].contains("M-055"));
+  EXPECT_TRUE(pages[1].contains("M-070"));
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+#include "app/main/pictures.h"
+#include "app/main/report_printout.h"
+#include "app/printing.h"
+#include "app/settings.h"
+#include "app/ui_seam.h"
+#include "tests/support/test_env.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <stdexcept>
+
+using namespace vel::cmds;
+
+namespace {
+
+const QDateTime kWhen(QDate(2026, 12, 13), QTime(7, 37, 2));
+QDateTime fixedClock() { return kWhen; }
+
+ReportPrintJob jobOf(int index, int items) {
+  ReportPrintJob job;
+  job.index = index;
+  job.letterhead = vel::pictures::letterhead().toImage();
+  job.heading = " Report on Masters - " + QString::number(items);
+  job.reportName = "All Masters";
+  job.rows << QStringList{"Instr N", "Instrument Type", "Instrument User", "Cert. #", "Due Date", "key"};
+  for (int i = 1; i <= items; ++i)
+    job.rows << QStringList{QString("M-%1").arg(i, 3, 10, QChar('0')), "Micrometer", "Std", "C1", "13/12/2026", "-1"};
+  return job;
+}
+
+// The texts printed on one page, empty lines included.
+QStringList pageLines(const vel::RecordingPrinter& p, int page) { return p.pageTexts(page); }
+
+TEST(ReportLines, WidthsOfEverySize) {
+  EXPECT_EQ(firstLine(0, kWhen), "VELTRANOR" + QString(59, ' ') + "13/12/2026 07:37:02");
+  EXPECT_EQ(firstLine(0, kWhen).size(), 87);
+  EXPECT_EQ(firstLine(1, kWhen).size(), 107);
+  const QDateTime midnight(QDate(2026, 12, 13), QTime(0, 0));
+  EXPECT_EQ(firstLine(0, midnight), "VELTRANOR" + QString(68, ' ') + "13/12/2026");
+  EXPECT_EQ(firstLine(1, midnight).size(), 107);
+  EXPECT_EQ(ruleLine(0), QString(90, QChar(0x00AF)));
+  EXPECT_EQ(ruleLine(1), QString(108, QChar(0x00AF)));
+  EXPECT_EQ(pageHeaderLine(2, kWhen), "- Page 2 -    [13/12/2026 07:37:02]");
+
+  const QStringList cells{"AB-123456789012345", "Type", "", "C", "01/02/2025", "ignored"};
+  const QString ten = gridLine(0, cells);
+  EXPECT_EQ(ten.size(), 90);
+  EXPECT_EQ(ten.left(12), "AB-123456789");  // cut to its width
+  EXPECT_EQ(ten.mid(12, 34), "Type" + QString(30, ' '));
+  EXPECT_EQ(ten.mid(80), "01/02/2025");
+  const QString eight = gridLine(1, cells);
+  EXPECT_EQ(eight.size(), 113);
+  EXPECT_EQ(eight.left(16), "AB-1234567890123");
+  EXPECT_EQ(eight.mid(99), "01/02/2025    ");
+  EXPECT_EQ(gridLine(0, {}), QString(90, ' '));
+}
+
+class ReportPrintout : public testenv::Fresh {};
+
+TEST_F(ReportPrintout, FirstPageLayout) {
+  vel::RecordingPrinter p;
+  bool finished = false;
+  ReportPrintJob job = jobOf(0, 2);
+  job.rows << QStringList{"", "", "", "", "", "-5"};  // an empty row prints as an empty line
+  job.finished = [&] { finished = true; };
+  ASSERT_TRUE(printReport(p, job, fixedClock));
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(p.pagesEnded(), 1);
+  EXPECT_FALSE(p.killed());
+  const QStringList lines = pageLines(p, 1);
+  ASSERT_EQ(lines.size(), 9);
+  EXPECT_EQ(lines[0], "");
+  EXPECT_EQ(lines[1], firstLine(0, kWhen));
+  EXPECT_EQ(lines[2], "Report on Masters - 2 - All Masters");
+  EXPECT_EQ(lines[3], gridLine(0, job.rows[0]));
+  EXPECT_EQ(lines[4], ruleLine(0));
+  EXPECT_EQ(lines[5], "");
+  EXPECT_EQ(lines[6], gridLine(0, job.rows[1]));
+  EXPECT_EQ(lines[6].size(), 90);
+  EXPECT_EQ(lines[8], "");
+
+  // Letterhead at (200, 100), the lines below it, all bold Courier New 10.
+  const vel::PrintOp* picture = nullptr;
+  for (const vel::PrintOp& op : p.ops)
+    if (op.kind == vel::PrintOp::Picture) picture = &op;
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->x, 200);
+  EXPECT_EQ(picture->y, 100);
+  EXPECT_EQ(picture->x2 - picture->x, 5730);
+  EXPECT_EQ(picture->y2 - picture->y, 900);
+  for (const vel::PrintOp& op : p.ops) {
+    if (op.kind != vel::PrintOp::Text || op.text.isEmpty()) continue;
+    EXPECT_EQ(op.x, 200) << op.text.toStdString();
+    EXPECT_TRUE(op.font.bold);
+    EXPECT_EQ(op.font.name, "Courier New");
+    EXPECT_EQ(op.font.size, 10);
+    if (op.text == lines[1]) EXPECT_EQ(op.y, 1060);
+  }
+}
+
+TEST_F(ReportPrintout, PagingAtBothSizes) {
+  struct Case {
+    int index, items;
+    QList<int> perPage;
+  } cases[] = {
+      {0, 54, {54}},         {0, 55, {54, 1}},  {0, 111, {54, 57}},
+      {0, 112, {54, 57, 1}}, {1, 74, {74}},     {1, 75, {74, 1}},
+      {1, 151, {74, 77}},    {1, 152, {74, 77, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString("size %1, %2 items").arg(c.index).arg(c.items).toStdString());
+    // A page long enough that only the printout's own counting breaks pages
+    // (the PDF test below shows real pages hold them).
+    vel::RecordingPrinter p;
+    p.pageHeight = 100000;
+    ReportPrintJob job = jobOf(c.index, c.items);
+    ASSERT_TRUE(printReport(p, job, fixedClock));
+    int pages = 1;
+    for (const vel::PrintOp& op : p.ops) pages += op.kind == vel::PrintOp::NewPage;
+    ASSERT_EQ(pages, c.perPage.size());
+    int item = 1;
+    for (int page = 1; page <= c.perPage.size(); ++page) {
+      QStringList lines = pageLines(p, page);
+      if (page == 1) {
+        lines = lines.mid(6);
+      } else {
+        // Every later page: an empty line, the bold page line, an empty line.
+        ASSERT_GE(lines.size(), 3);
+        EXPECT_EQ(lines[0], "");
+        EXPECT_EQ(lines[1], pageHeaderLine(page, kWhen));
+        EXPECT_EQ(lines[2], "");
+        lines = lines.mid(3);
+      }
+      ASSERT_EQ(lines.size(), c.perPage[page - 1]);
+      EXPECT_TRUE(lines.first().startsWith(QString("M-%1").arg(item, 3, 10, QChar('0'))));
+      item += int(lines.size());
+    }
+    for (const vel::PrintOp& op : p.ops)
+      if (op.kind == vel::PrintOp::Text && op.text.startsWith("- Page")) EXPECT_TRUE(op.font.bold);
+  }
+}
+
+TEST_F(ReportPrintout, SendToPrinterHeadsOnlyLaterPages) {
+  vel::RecordingPrinter p;
+  long page = 0;
+  SendToPrinter(p, "one", page, fixedClock);
+  EXPECT_EQ(page, 1);
+  SendToPrinter(p, "   ", page, fixedClock);
+  p.newPage();
+  p.font.bold = false;
+  SendToPrinter(p, "two", page, fixedClock);
+  EXPECT_EQ(page, 2);
+  EXPECT_FALSE(p.font.bold);  // the page line's bold is put back
+  SendToPrinter(p, "three", page, fixedClock);
+  EXPECT_EQ(p.texts(), QStringList({"one", "", "", pageHeaderLine(2, kWhen), "", "two", "three"}));
+}
+
+// A printer that fails on its n-th text.
+class FailingPrinter : public vel::RecordingPrinter {
+ public:
+  explicit FailingPrinter(int failAt) : failAt_(failAt) {}
+  void print(const QString& text, bool newLine) override {
+    if (++n_ == failAt_) throw std::runtime_error("The printer is out of paper.");
+    RecordingPrinter::print(text, newLine);
+  }
+
+ private:
+  int failAt_, n_ = 0;
+};
+
+TEST_F(ReportPrintout, AFailureAbandonsTheDocumentAndShowsTheError) {
+  FailingPrinter p(20);
+  int finished = 0;
+  ReportPrintJob job = jobOf(0, 30);
+  job.finished = [&] {
+    ++finished;
+    EXPECT_TRUE(vel::seam::shown().isEmpty());  // the status is back before the box
+  };
+  EXPECT_FALSE(printReport(p, job, fixedClock));
+  EXPECT_EQ(finished, 1);
+  EXPECT_TRUE(p.killed());
+  EXPECT_EQ(p.pagesEnded(), 0);
+  const auto m = vel::seam::last();
+  EXPECT_EQ(m.prompt, "Number: 482\nDescription: The printer is out of paper.");
+  EXPECT_EQ(m.style, vel::vbOKOnly);
+  EXPECT_EQ(m.title, vel::kAppTitle);
+}
+
+TEST_F(ReportPrintout, RealPdfReadsBack) {
+  auto dir = testenv::scratch();
+  vel::settings::set(vel::settings::kPdfFolder, dir->path());
+  auto printer = vel::makeDefaultPrinter();
+  ASSERT_TRUE(printReport(*printer, jobOf(1, 80), fixedClock));
+  const QString pdf = printer->destination();
+  ASSERT_TRUE(QFileInfo(pdf).isFile()) << pdf.toStdString();
+  QProcess pdftotext;
+  pdftotext.start("pdftotext", {"-layout", pdf, "-"});
+  ASSERT_TRUE(pdftotext.waitForFinished(30000));
+  const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+  EXPECT_TRUE(text.contains("VELTRANOR")) << text.toStdString();
+  EXPECT_TRUE(text.contains("13/12/2026 07:37:02"));
+  EXPECT_TRUE(text.contains("Report on Masters - 80 - All Masters"));
+  // (the text extraction narrows runs of blanks)
+  EXPECT_TRUE(text.contains(QRegularExpression(R"(- Page 2 -\s+\[13/12/2026 07:37:02\])"))) << text.toStdString();
+  EXPECT_FALSE(text.contains("- Page 1 -"));
+  EXPECT_TRUE(text.contains("M-074"));
+  EXPECT_TRUE(text.contains("M-080"));
+  EXPECT_EQ(text.count('\f'), 2);  // two pages
+  EXPECT_LT(text.indexOf("M-074"), text.indexOf("- Page 2 -"));
+  EXPECT_LT(text.indexOf("- Page 2 -"), text.indexOf("M-075"));
+}
+
+}  // namespace
