@@ -9,6 +9,8 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <limits>
+#include <stdexcept>
 #include <numeric>
 #include <vector>
 
@@ -77,18 +79,117 @@ class SyncGuard {
 
 }  // namespace
 
+// ---------------------------------------------------------------- cell texts
+
+CellTexts::CellTexts() : starts_{0, 0} {}
+
+void CellTexts::reserve(size_t texts, size_t bytes) {
+  starts_.reserve(texts + 2);
+  bytes_.reserve(bytes);
+}
+
+CellTexts::Id CellTexts::add(std::string_view utf8) {
+  if (utf8.empty()) return kEmpty;
+  if (bytes_.size() + utf8.size() > std::numeric_limits<quint32>::max() || starts_.size() > kMaxId)
+    throw std::length_error("cell texts too large");
+  const Id id = Id(starts_.size() - 1);
+  bytes_.append(utf8);
+  starts_.push_back(quint32(bytes_.size()));
+  return id;
+}
+
+CellTexts::Id CellTexts::add(const QString& text) {
+  if (text.isEmpty()) return kEmpty;
+  const QByteArray utf8 = text.toUtf8();
+  return add(std::string_view(utf8.constData(), size_t(utf8.size())));
+}
+
+QString CellTexts::text(Id id) const {
+  const std::string_view t = utf8(id);
+  return QString::fromUtf8(t.data(), qsizetype(t.size()));
+}
+
 // ---------------------------------------------------------------- model
 
 int FlexGridModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : int(cells_.size()) - fixedRows_;
+  return parent.isValid() ? 0 : rows_ - fixedRows_;
 }
 
 int FlexGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : cols_; }
 
+QString FlexGridModel::text(Ref r) const {
+  if (r & kOwned) return owned_[r & ~kOwned];
+  if (r == CellTexts::kEmpty || !pool_) return QString();
+  return pool_->text(r);
+}
+
 QString FlexGridModel::cell(int row, int col) const {
-  if (row < 0 || row >= cells_.size() || col < 0) return QString();
-  const QVector<QString>& r = cells_[row];
-  return col < r.size() ? r[col] : QString();
+  if (row < 0 || row >= rows_ || col < 0 || col >= cols_) return QString();
+  return text(ref(row, col));
+}
+
+void FlexGridModel::release(Ref r) {
+  if (!(r & kOwned)) return;
+  const quint32 i = r & ~kOwned;
+  owned_[i] = QString();
+  freeOwned_.push_back(i);
+}
+
+void FlexGridModel::setCell(int row, int col, const QString& text) {
+  Ref& r = ref(row, col);
+  if (text.isEmpty()) {
+    release(r);
+    r = CellTexts::kEmpty;
+  } else if (r & kOwned) {
+    owned_[r & ~kOwned] = text;
+  } else {
+    quint32 i;
+    if (!freeOwned_.empty()) {
+      i = freeOwned_.back();
+      freeOwned_.pop_back();
+      owned_[i] = text;
+    } else {
+      i = quint32(owned_.size());
+      owned_.push_back(text);
+    }
+    r = kOwned | i;
+  }
+}
+
+void FlexGridModel::releaseRows(int from, int to) {
+  if (owned_.size() == freeOwned_.size()) return;  // no cell owns a text
+  const auto end = cells_.begin() + qsizetype(to) * cols_;
+  for (auto it = cells_.begin() + qsizetype(from) * cols_; it != end; ++it) release(*it);
+}
+
+void FlexGridModel::resizeRows(int n) {
+  if (n < rows_) releaseRows(n, rows_);
+  cells_.resize(size_t(n) * size_t(cols_), CellTexts::kEmpty);
+  rows_ = n;
+  if (owned_.size() == freeOwned_.size()) {
+    owned_.clear();
+    freeOwned_.clear();
+  }
+}
+
+void FlexGridModel::resizeCols(int n) {
+  std::vector<Ref> out(size_t(rows_) * size_t(n), CellTexts::kEmpty);
+  for (int r = 0; r < rows_; ++r) {
+    for (int c = 0; c < cols_; ++c) {
+      if (c < n) out[size_t(r) * size_t(n) + size_t(c)] = ref(r, c);
+      else release(ref(r, c));
+    }
+  }
+  cells_ = std::move(out);
+  cols_ = n;
+}
+
+void FlexGridModel::ownRows(int n) {
+  for (int r = 0; r < std::min(n, rows_); ++r)
+    for (int c = 0; c < cols_; ++c) {
+      const Ref x = ref(r, c);
+      if (!(x & kOwned) && x != CellTexts::kEmpty) setCell(r, c, text(x));
+    }
 }
 
 QVariant FlexGridModel::cellData(int row, int col, int role) const {
@@ -128,7 +229,7 @@ QVariant FlexGridModel::headerData(int section, Qt::Orientation orientation, int
 // ---------------------------------------------------------------- grid
 
 FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), model_(new FlexGridModel(this)) {
-  model_->cells_.resize(2);
+  model_->cells_.resize(size_t(model_->rows_) * size_t(model_->cols_), CellTexts::kEmpty);
   model_->align_.resize(model_->cols_);
   colTwips_.fill(-1, model_->cols_);
   setModel(model_);
@@ -170,7 +271,7 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), model_(new FlexGridMod
   syncView();
 }
 
-int FlexGrid::rows() const { return int(model_->cells_.size()); }
+int FlexGrid::rows() const { return model_->rows_; }
 
 void FlexGrid::setRows(int n) {
   n = std::max(n, model_->fixedRows_);
@@ -180,11 +281,11 @@ void FlexGrid::setRows(int n) {
   SyncGuard guard(syncing_);
   if (n > old) {
     model_->beginInsertRows(QModelIndex(), old - f, n - 1 - f);
-    model_->cells_.resize(n);
+    model_->resizeRows(n);
     model_->endInsertRows();
   } else {
     model_->beginRemoveRows(QModelIndex(), n - f, old - 1 - f);
-    model_->cells_.resize(n);
+    model_->resizeRows(n);
     dropFormats([n](int r, int) { return r >= n; });
     model_->endRemoveRows();
   }
@@ -201,17 +302,15 @@ void FlexGrid::setCols(int n) {
   SyncGuard guard(syncing_);
   if (n > old) {
     model_->beginInsertColumns(QModelIndex(), old, n - 1);
-    model_->cols_ = n;
+    model_->resizeCols(n);
     model_->align_.resize(n);
     colTwips_.resize(n, -1);
     model_->endInsertColumns();
   } else {
     model_->beginRemoveColumns(QModelIndex(), n, old - 1);
-    model_->cols_ = n;
+    model_->resizeCols(n);
     model_->align_.resize(n);
     colTwips_.resize(n);
-    for (QVector<QString>& r : model_->cells_)
-      if (r.size() > n) r.resize(n);
     dropFormats([n](int, int c) { return c >= n; });
     model_->endRemoveColumns();
   }
@@ -227,7 +326,7 @@ void FlexGrid::setFixedRows(int n) {
   if (n == model_->fixedRows_) return;
   SyncGuard guard(syncing_);
   model_->beginResetModel();
-  if (rows() < n) model_->cells_.resize(n);
+  if (rows() < n) model_->resizeRows(n);
   model_->fixedRows_ = n;
   model_->endResetModel();
   horizontalHeader()->setVisible(n > 0);
@@ -245,12 +344,7 @@ void FlexGrid::setTextMatrix(int row, int col, const QString& text) {
     qWarning("FlexGrid %s: cell (%d, %d) outside %d x %d", qPrintable(objectName()), row, col, rows(), cols());
     return;
   }
-  QVector<QString>& r = model_->cells_[row];
-  if (r.size() <= col) {
-    if (text.isEmpty()) return;
-    r.resize(col + 1);
-  }
-  r[col] = text;
+  model_->setCell(row, col, text);
   cellChanged(row, col, Qt::DisplayRole);
 }
 
@@ -259,10 +353,8 @@ void FlexGrid::setRowTexts(int row, const QStringList& texts) {
     qWarning("FlexGrid %s: row %d outside %d rows", qPrintable(objectName()), row, rows());
     return;
   }
-  QVector<QString>& r = model_->cells_[row];
   const int n = std::min(int(texts.size()), cols());
-  if (r.size() < n) r.resize(n);
-  for (int c = 0; c < n; ++c) r[c] = texts[c];
+  for (int c = 0; c < n; ++c) model_->setCell(row, c, texts[c]);
   if (row < model_->fixedRows_) {
     emit model_->headerDataChanged(Qt::Horizontal, 0, cols() - 1);
   } else {
@@ -272,17 +364,53 @@ void FlexGrid::setRowTexts(int row, const QStringList& texts) {
 }
 
 void FlexGrid::setBodyRows(QVector<QVector<QString>>&& body) {
-  const int f = model_->fixedRows_;
-  const int n = cols();
-  SyncGuard guard(syncing_);
-  model_->beginResetModel();
-  model_->cells_.resize(f);
-  model_->cells_.reserve(f + body.size());
-  for (QVector<QString>& r : body) {
-    if (r.size() > n) r.resize(n);
-    model_->cells_.append(std::move(r));
+  // The texts go into a pool of their own; a text UTF-8 cannot hold as it
+  // stands (a lone surrogate) is kept as the cell's own text.
+  auto pool = std::make_shared<CellTexts>();
+  CellRows rows;
+  rows.cols = cols();
+  rows.ids.resize(size_t(body.size()) * size_t(rows.cols), CellTexts::kEmpty);
+  struct Odd {
+    int row, col;
+    QString text;
+  };
+  std::vector<Odd> odd;
+  for (int r = 0; r < body.size(); ++r) {
+    const QVector<QString>& cells = body[r];
+    for (int c = 0; c < std::min(int(cells.size()), rows.cols); ++c) {
+      if (cells[c].isValidUtf16()) rows.ids[size_t(r) * size_t(rows.cols) + size_t(c)] = pool->add(cells[c]);
+      else odd.push_back({r, c, cells[c]});
+    }
   }
   body.clear();
+  rows.texts = std::move(pool);
+  setBodyCells(std::move(rows));
+  for (const Odd& o : odd) setTextMatrix(model_->fixedRows_ + o.row, o.col, o.text);
+}
+
+void FlexGrid::setBodyCells(CellRows&& body) {
+  const int f = model_->fixedRows_;
+  const int n = cols();
+  const int count = body.rows();
+  SyncGuard guard(syncing_);
+  model_->beginResetModel();
+  // The fixed rows keep their texts whatever pool the body shows.
+  model_->ownRows(f);
+  model_->resizeRows(f);
+  if (body.cols == n) {
+    model_->cells_.insert(model_->cells_.end(), body.ids.begin(), body.ids.begin() + qsizetype(count) * n);
+  } else {
+    model_->cells_.resize(size_t(f + count) * size_t(n), CellTexts::kEmpty);
+    const int m = std::min(n, body.cols);
+    for (int r = 0; r < count; ++r)
+      std::copy_n(body.ids.begin() + qsizetype(r) * body.cols, m, model_->cells_.begin() + qsizetype(f + r) * n);
+  }
+  // Numbers naming pool texts only: the grid's own texts are never named.
+  for (auto it = model_->cells_.begin() + qsizetype(f) * n; it != model_->cells_.end(); ++it)
+    if (*it & FlexGridModel::kOwned) *it = CellTexts::kEmpty;
+  model_->rows_ = f + count;
+  model_->pool_ = std::move(body.texts);
+  body.ids = {};
   dropFormats([f](int r, int) { return r >= f; });
   model_->endResetModel();
   clampState();
@@ -304,7 +432,10 @@ void FlexGrid::dropFormats(const std::function<bool(int, int)>& drop) {
 void FlexGrid::clear() {
   SyncGuard guard(syncing_);
   model_->beginResetModel();
-  for (QVector<QString>& r : model_->cells_) r.clear();
+  std::fill(model_->cells_.begin(), model_->cells_.end(), CellTexts::kEmpty);
+  model_->owned_.clear();
+  model_->freeOwned_.clear();
+  model_->pool_.reset();
   model_->cellBack_.clear();
   model_->cellFore_.clear();
   model_->cellBold_.clear();
@@ -519,9 +650,12 @@ void FlexGrid::sort(SortOrder order, int column) {
 
   SyncGuard guard(syncing_);
   emit model_->layoutAboutToBeChanged();
-  QVector<QVector<QString>> moved(n);
-  for (int i = 0; i < n; ++i) moved[i] = std::move(model_->cells_[r1 + perm[i]]);
-  for (int i = 0; i < n; ++i) model_->cells_[r1 + i] = std::move(moved[i]);
+  const size_t stride = size_t(cols());
+  std::vector<FlexGridModel::Ref> moved(size_t(n) * stride);
+  for (int i = 0; i < n; ++i)
+    std::copy_n(model_->cells_.begin() + qsizetype(r1 + perm[i]) * qsizetype(stride), stride,
+                moved.begin() + qsizetype(i) * qsizetype(stride));
+  std::copy(moved.begin(), moved.end(), model_->cells_.begin() + qsizetype(r1) * qsizetype(stride));
   // Cell formats travel with their rows.
   std::vector<int> newRow(n);
   for (int i = 0; i < n; ++i) newRow[perm[i]] = r1 + i;

@@ -1,7 +1,10 @@
 // A grid with the list grid's semantics: Rows and Cols counting the fixed
 // (heading) rows, TextMatrix, the format text "<a|>b|^c", column widths in
 // twips, Row / Col / RowSel / ColSel / TopRow, whole-row selection and Sort.
-// Backed by a table model holding the cell texts; no widget item per cell.
+// Backed by a table model holding the cell texts compactly: a cell is a
+// number naming its text in a shared pool of texts (the fast path of the
+// list loaders) or in the grid's own texts (cells written one by one); no
+// widget item and no string per cell.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -12,8 +15,50 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace vel {
+
+// The texts of many cells, UTF-8, one after another in one buffer; each is
+// named by its number, 0 naming the empty text. Built once by a loader, then
+// shared read-only by the grids that show it.
+class CellTexts {
+ public:
+  using Id = quint32;
+  static constexpr Id kEmpty = 0;
+  // The largest number a text can get.
+  static constexpr Id kMaxId = 0x7FFFFFFF;
+
+  CellTexts();
+  void reserve(size_t texts, size_t bytes);
+  // Adds a text and returns its number (kEmpty for an empty text). Throws
+  // std::length_error past 4 GB of text or kMaxId texts.
+  Id add(std::string_view utf8);
+  Id add(const QString& text);
+  int count() const { return int(starts_.size()) - 1; }
+  // An unknown number reads as the empty text.
+  std::string_view utf8(Id id) const {
+    if (id >= Id(count())) return {};
+    return std::string_view(bytes_.data() + starts_[id], starts_[id + 1] - starts_[id]);
+  }
+  QString text(Id id) const;
+
+ private:
+  std::string bytes_;
+  std::vector<quint32> starts_;  // text i: bytes starts_[i] up to starts_[i + 1]
+};
+
+// Rows of cells given as text numbers into one pool, row after row, cols
+// numbers a row.
+struct CellRows {
+  std::shared_ptr<const CellTexts> texts;
+  std::vector<CellTexts::Id> ids;
+  int cols = 0;
+  int rows() const { return cols > 0 ? int(ids.size() / size_t(cols)) : 0; }
+};
 
 class FlexGridModel : public QAbstractTableModel {
   Q_OBJECT
@@ -26,7 +71,15 @@ class FlexGridModel : public QAbstractTableModel {
 
  private:
   friend class FlexGrid;
-  QVector<QVector<QString>> cells_;   // every grid row, fixed rows first
+  // A cell: a text number into pool_, or with kOwned set an index into
+  // owned_. Every grid row, fixed rows first, cols_ cells a row.
+  using Ref = quint32;
+  static constexpr Ref kOwned = 0x80000000u;
+  std::vector<Ref> cells_;
+  int rows_ = 2;
+  std::shared_ptr<const CellTexts> pool_;
+  std::vector<QString> owned_;        // texts written cell by cell
+  std::vector<quint32> freeOwned_;    // unused places in owned_
   QVector<Qt::Alignment> align_;      // per column
   QHash<qint64, QColor> cellBack_;    // (row << 20 | col) -> colour
   QHash<qint64, QColor> cellFore_;
@@ -35,7 +88,18 @@ class FlexGridModel : public QAbstractTableModel {
   int fixedRows_ = 1;
 
   int gridRow(const QModelIndex& index) const { return index.row() + fixedRows_; }
+  Ref& ref(int row, int col) { return cells_[size_t(row) * size_t(cols_) + size_t(col)]; }
+  Ref ref(int row, int col) const { return cells_[size_t(row) * size_t(cols_) + size_t(col)]; }
+  QString text(Ref r) const;
   QString cell(int row, int col) const;
+  // Writes a cell's text (row and col inside the grid).
+  void setCell(int row, int col, const QString& text);
+  void release(Ref r);
+  void releaseRows(int from, int to);  // rows [from, to)
+  void resizeRows(int n);
+  void resizeCols(int n);
+  // Rows [0, n) stop naming pool texts: they get their own.
+  void ownRows(int n);
   QVariant cellData(int row, int col, int role) const;
 };
 
@@ -68,6 +132,10 @@ class FlexGrid : public QTableView {
   void setRowTexts(int row, const QStringList& texts);
   // Replaces every non-fixed row at once (fast path for large lists).
   void setBodyRows(QVector<QVector<QString>>&& rows);
+  // The same from text numbers into a pool the grid then shares (the
+  // fastest path: no string per cell). Cells past the grid's columns are
+  // dropped, missing ones are empty.
+  void setBodyCells(CellRows&& body);
   // Empties every cell's text (headings too) and drops the cell colours and
   // bold; keeps Rows and Cols.
   void clear();

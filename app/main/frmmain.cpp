@@ -461,13 +461,9 @@ void FrmMain::loadKind(Kind kind) {
   loaded.errors.clear();
   lists::sortLoaded(loaded);
   // The grids keep count + 1 rows (2 for an empty table) whatever was read.
-  const int bodyRows = count > 0 ? count : 1;
-  for (lists::Rows* rows : {&loaded.list, &loaded.report}) {
-    if (rows->size() > bodyRows) rows->resize(bodyRows);
-    while (rows->size() < bodyRows) rows->append(lists::Row(lists::kGridCols));
-  }
-  gridMasters_->setBodyRows(std::move(loaded.list));
-  gridMasterReps_->setBodyRows(std::move(loaded.report));
+  loaded.resizeRows(count > 0 ? count : 1);
+  gridMasters_->setBodyCells(loaded.takeList());
+  gridMasterReps_->setBodyCells(loaded.takeReport());
 
   selectRow(gridMasters_, 1, 3);
   selectRow(gridMasterReps_, 1, 4);

@@ -5,10 +5,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <cmath>
 #include <numeric>
 #include <string>
-#include <unordered_map>
 
 namespace vel::lists {
 
@@ -54,13 +55,19 @@ int digit(QChar c) { return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ? c
 CellError cellError(int number) { return {number, errorDescription(number)}; }
 
 // "dd/MM/yyyy", written directly (the loaders make one per item).
-QString dateText(const QDate& d) {
+std::string_view dateText(const QDate& d, char (&out)[10]) {
   const int day = d.day(), month = d.month(), year = d.year();
-  const QChar text[10] = {QChar(u'0' + day / 10),          QChar(u'0' + day % 10),         QChar(u'/'),
-                          QChar(u'0' + month / 10),        QChar(u'0' + month % 10),       QChar(u'/'),
-                          QChar(u'0' + year / 1000),       QChar(u'0' + (year / 100) % 10), QChar(u'0' + (year / 10) % 10),
-                          QChar(u'0' + year % 10)};
-  return QString(text, 10);
+  const char text[10] = {char('0' + day / 10),          char('0' + day % 10),          '/',
+                         char('0' + month / 10),        char('0' + month % 10),        '/',
+                         char('0' + year / 1000),       char('0' + (year / 100) % 10), char('0' + (year / 10) % 10),
+                         char('0' + year % 10)};
+  std::copy(std::begin(text), std::end(text), out);
+  return std::string_view(out, 10);
+}
+
+qint64 sortKeyNumber(const QDate& due) {
+  static const qint64 base = QDate(1990, 1, 1).toJulianDay();
+  return base - due.toJulianDay();
 }
 
 // A whole number of digits with blanks around it, or nullopt.
@@ -77,51 +84,6 @@ std::optional<int> plainWholeNumber(std::string_view text) {
   return v;
 }
 
-// Interns the texts of one column while they repeat, so that equal cells
-// share one string; a column whose texts rarely repeat is left alone.
-class ColumnTexts {
- public:
-  QString get(const char* data, int size) {
-    if (off_) return QString::fromUtf8(data, size);
-    const std::string_view key(data, size_t(size));
-    ++lookups_;
-    if (const auto it = map_.find(key); it != map_.end()) {
-      ++hits_;
-      return it->second;
-    }
-    QString text = QString::fromUtf8(data, size);
-    map_.emplace(std::string(key), text);
-    if (lookups_ >= kTrial && hits_ * 2 < lookups_) {
-      off_ = true;
-      map_.clear();
-    }
-    return text;
-  }
-
- private:
-  static constexpr int kTrial = 2000;
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view v) const { return std::hash<std::string_view>()(v); }
-  };
-  std::unordered_map<std::string, QString, Hash, std::equal_to<>> map_;
-  int lookups_ = 0;
-  int hits_ = 0;
-  bool off_ = false;
-};
-
-// A column read as its text: a number stored in it comes as its text too,
-// and a Null as no text at all.
-Field readField(sqlite3_stmt* st, int col, ColumnTexts* texts = nullptr) {
-  Field f;
-  const char* data = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-  if (!data) return f;
-  const int size = sqlite3_column_bytes(st, col);
-  f.text = texts ? texts->get(data, size) : QString::fromUtf8(data, size);
-  f.null = false;
-  return f;
-}
-
 RawField readRaw(sqlite3_stmt* st, int col) {
   RawField f;
   const char* data = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
@@ -136,24 +98,44 @@ RawField readRaw(sqlite3_stmt* st, int col) {
 class FoldedColumn {
  public:
   FoldedColumn(const Rows& rows, int column) {
-    offsets_.reserve(size_t(rows.size()) + 1);
-    offsets_.push_back(0);
-    buffer_.reserve(size_t(rows.size()) * 12);
+    start(rows.size());
     const QString none;
-    for (const Row& r : rows) {
-      const QString& text = column < r.size() ? r.at(column) : none;
-      for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80) buffer_.push_back((u >= u'A' && u <= u'Z') ? char16_t(u + 32) : u);
-        else buffer_.push_back(c.isSurrogate() ? u : char16_t(c.toCaseFolded().unicode()));
+    for (const Row& r : rows) add(column < r.size() ? r.at(column) : none);
+  }
+  FoldedColumn(const CellTexts& texts, const TextIds& ids, int column) {
+    const size_t n = ids.size() / kGridCols;
+    start(qsizetype(n));
+    for (size_t i = 0; i < n; ++i) {
+      const std::string_view t = texts.utf8(ids[i * kGridCols + size_t(column)]);
+      if (std::all_of(t.begin(), t.end(), [](char c) { return uchar(c) < 0x80; })) {
+        for (const char c : t) buffer_.push_back((c >= 'A' && c <= 'Z') ? char16_t(c + 32) : char16_t(c));
+        offsets_.push_back(buffer_.size());
+      } else {
+        add(QString::fromUtf8(t.data(), qsizetype(t.size())));
       }
-      offsets_.push_back(buffer_.size());
     }
   }
   std::u16string_view operator[](int i) const {
     return std::u16string_view(buffer_.data() + offsets_[size_t(i)], offsets_[size_t(i) + 1] - offsets_[size_t(i)]);
   }
   int size() const { return int(offsets_.size()) - 1; }
+
+ private:
+  void start(qsizetype rows) {
+    offsets_.reserve(size_t(rows) + 1);
+    offsets_.push_back(0);
+    buffer_.reserve(size_t(rows) * 12);
+  }
+  void add(const QString& text) {
+    for (QChar c : text) {
+      const char16_t u = c.unicode();
+      if (u < 0x80) buffer_.push_back((u >= u'A' && u <= u'Z') ? char16_t(u + 32) : u);
+      else buffer_.push_back(c.isSurrogate() ? u : char16_t(c.toCaseFolded().unicode()));
+    }
+    offsets_.push_back(buffer_.size());
+  }
+
+ public:
 
   // The row numbers in the order of their folded texts; equal texts keep
   // their order.
@@ -193,9 +175,10 @@ class FoldedColumn {
 };
 
 // Case-insensitive comparison of the cells of two rows from a column on.
-bool lessFrom(const Row& a, const Row& b, int firstCol) {
+bool lessFrom(const CellTexts& texts, const TextId* a, const TextId* b, int firstCol) {
   for (int c = firstCol; c < kGridCols; ++c) {
-    const int cmp = QString::compare(a.value(c), b.value(c), Qt::CaseInsensitive);
+    if (a[c] == b[c]) continue;
+    const int cmp = QString::compare(texts.text(a[c]), texts.text(b[c]), Qt::CaseInsensitive);
     if (cmp != 0) return cmp < 0;
   }
   return false;
@@ -206,6 +189,13 @@ void permute(Rows& rows, const std::vector<int>& order) {
   out.reserve(rows.size());
   for (int i : order) out.push_back(std::move(rows[i]));
   rows = std::move(out);
+}
+
+void permute(TextIds& ids, const std::vector<int>& order) {
+  TextIds out(ids.size());
+  auto to = out.begin();
+  for (int i : order) to = std::copy_n(ids.begin() + qsizetype(i) * kGridCols, kGridCols, to);
+  ids = std::move(out);
 }
 
 }  // namespace
@@ -276,10 +266,7 @@ std::optional<QDate> dueDate(const QDate& last, double months, CellError* error)
   return std::nullopt;
 }
 
-QString sortKey(const QDate& due) {
-  static const qint64 base = QDate(1990, 1, 1).toJulianDay();
-  return QString::number(base - due.toJulianDay());
-}
+QString sortKey(const QDate& due) { return QString::number(sortKeyNumber(due)); }
 
 std::optional<QString> sortKeyOfCell(const QString& dueCell) {
   const auto d = readDate(dueCell);
@@ -301,12 +288,12 @@ std::optional<double> frequencyMonths(Kind kind, const RawField& freq, CellError
   return std::nullopt;
 }
 
-void RowBuilder::build(const ItemFields& f, Row& list, Row& report, std::vector<CellError>& errors) {
+void RowBuilder::build(const ItemFields& f, TextIds& list, TextIds& report, std::vector<CellError>& errors) {
   const Kind kind = kind_;
   // The due date is made once; a failure is reported at each due-date cell
   // and again at the key cell that reads it back.
   CellError dueError{0, QString()};
-  QString due, key;
+  TextId due = CellTexts::kEmpty, key = CellTexts::kEmpty;
   if (f.lastDate.null) {
     dueError = cellError(kErrInvalidNull);
   } else if (const auto last = f.lastDate.isNumber ? std::nullopt : readDateUtf8(f.lastDate.text); !last) {
@@ -314,18 +301,23 @@ void RowBuilder::build(const ItemFields& f, Row& list, Row& report, std::vector<
   } else if (const auto months = frequencyMonths(kind, f.frequency, &dueError)) {
     if (const auto d = dueDate(*last, *months, &dueError)) {
       auto& texts = dueTexts_[d->toJulianDay()];
-      if (texts.first.isEmpty()) texts = {dateText(*d), sortKey(*d)};
+      if (texts.first == CellTexts::kEmpty) {
+        char date[10];
+        char number[24];
+        const auto end = std::to_chars(std::begin(number), std::end(number), sortKeyNumber(*d)).ptr;
+        texts = {texts_.add(dateText(*d, date)), texts_.add(std::string_view(number, size_t(end - number)))};
+      }
       due = texts.first;
       key = texts.second;
     }
   }
 
   // The failed cells of a grid's row, in the order the row is written.
-  auto required = [&errors](const Field& v) {
+  auto required = [&errors](const RawField& v) {
     if (v.null) errors.push_back(cellError(kErrInvalidNull));
   };
   auto dueCells = [&] {
-    if (!due.isEmpty()) return;
+    if (due != CellTexts::kEmpty) return;
     errors.push_back(dueError);
     errors.push_back(cellError(kErrTypeMismatch));
   };
@@ -338,14 +330,20 @@ void RowBuilder::build(const ItemFields& f, Row& list, Row& report, std::vector<
   required(f.ref);
   dueCells();
 
-  // A Null field leaves its cell empty; the rows are made in one go.
-  const QString& number = f.number.text;
-  const QString& item = f.item.text;
-  const QString& ref = f.ref.text;
-  const QString& extra = f.extra.text;
-  if (kind == kInstruments) list = Row{number, item, ref, extra, QString(), QString()};
-  else list = Row{number, item, extra, due, QString(), key};
-  report = Row{number, item, ref, extra, due, key};
+  // A Null field leaves its cell empty; both grids name the same texts.
+  const TextId number = texts_.add(f.number.text);
+  const TextId item = texts_.add(f.item.text);
+  const TextId ref = texts_.add(f.ref.text);
+  const TextId extra = texts_.add(f.extra.text);
+  constexpr TextId none = CellTexts::kEmpty;
+  if (kind == kInstruments) list.insert(list.end(), {number, item, ref, extra, none, none});
+  else list.insert(list.end(), {number, item, extra, due, none, key});
+  report.insert(report.end(), {number, item, ref, extra, due, key});
+}
+
+void LoadedKind::resizeRows(int rows) {
+  list.resize(size_t(std::max(rows, 0)) * kGridCols, CellTexts::kEmpty);
+  report.resize(size_t(std::max(rows, 0)) * kGridCols, CellTexts::kEmpty);
 }
 
 LoadedKind readKind(store::Database& db, Kind kind, int expectedRows) {
@@ -364,46 +362,46 @@ LoadedKind readKind(store::Database& db, Kind kind, int expectedRows) {
 
   LoadedKind out;
   if (expectedRows > 0) {
-    out.list.reserve(expectedRows);
-    out.report.reserve(expectedRows);
+    out.list.reserve(size_t(expectedRows) * kGridCols);
+    out.report.reserve(size_t(expectedRows) * kGridCols);
+    out.texts->reserve(size_t(expectedRows) * 4, size_t(expectedRows) * 48);
   }
-  RowBuilder builder(kind);
-  ColumnTexts items, refs, extras;
+  RowBuilder builder(kind, *out.texts);
   int rc;
   ItemFields f;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    f.number = readField(st, 0);
-    f.item = readField(st, 1, &items);
-    f.ref = readField(st, 2, &refs);
-    f.extra = readField(st, 3, &extras);
+    f.number = readRaw(st, 0);
+    f.item = readRaw(st, 1);
+    f.ref = readRaw(st, 2);
+    f.extra = readRaw(st, 3);
     f.lastDate = readRaw(st, 4);
     f.frequency = readRaw(st, 5);
-    out.list.emplace_back();
-    out.report.emplace_back();
-    builder.build(f, out.list.back(), out.report.back(), out.errors);
+    builder.build(f, out.list, out.report, out.errors);
   }
   if (rc != SQLITE_DONE) db.check(rc);
   return out;
 }
 
 void sortLoaded(LoadedKind& loaded) {
-  const int n = int(loaded.list.size());
+  const int n = loaded.rows();
   if (n < 2) return;
   // Both grids hold the same number in column 0: one order by it, then each
   // grid orders its equal numbers by its own following columns.
-  const FoldedColumn folded(loaded.list, 0);
+  const FoldedColumn folded(*loaded.texts, loaded.list, 0);
   const std::vector<int> byNumber = folded.order();
-  auto orderGrid = [&](Rows& rows) {
+  const CellTexts& texts = *loaded.texts;
+  auto orderGrid = [&](TextIds& ids) {
     std::vector<int> order = byNumber;
     for (size_t start = 0; start < order.size();) {
       size_t end = start + 1;
       while (end < order.size() && folded[order[end]] == folded[order[start]]) ++end;
       if (end - start > 1)
-        std::stable_sort(order.begin() + long(start), order.begin() + long(end),
-                         [&rows](int a, int b) { return lessFrom(rows[a], rows[b], 1); });
+        std::stable_sort(order.begin() + long(start), order.begin() + long(end), [&](int a, int b) {
+          return lessFrom(texts, ids.data() + size_t(a) * kGridCols, ids.data() + size_t(b) * kGridCols, 1);
+        });
       start = end;
     }
-    permute(rows, order);
+    permute(ids, order);
   };
   orderGrid(loaded.list);
   orderGrid(loaded.report);

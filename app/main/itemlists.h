@@ -4,6 +4,7 @@
 // sorts and the incremental search.
 #pragma once
 
+#include "app/flexgrid.h"
 #include "app/store/database.h"
 
 #include <QDate>
@@ -13,6 +14,7 @@
 #include <QVector>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -79,17 +81,8 @@ QString sortKey(const QDate& due);
 // when the cell holds no date.
 std::optional<QString> sortKeyOfCell(const QString& dueCell);
 
-// A value read from a table to be shown: Null or a text (numbers come as
-// their text).
-struct Field {
-  bool null = true;
-  QString text;
-  bool isNumber = false;  // stored as a number
-  double number = 0;
-};
-
-// A value read from a table only to be worked with: Null, a number, or its
-// UTF-8 text (valid while the row is being built).
+// A value read from a table: Null, a number, or its UTF-8 text (valid while
+// the row is being built). Numbers shown come as their text.
 struct RawField {
   bool null = true;
   bool isNumber = false;
@@ -110,31 +103,45 @@ std::optional<double> frequencyMonths(Kind kind, const RawField& freq, CellError
 //   extra   Procedure / NominalMeasurement / Department (empty when Null)
 //   lastDate LastTest / GaugeDate / InstDate, frequency CalibrationFrequency
 struct ItemFields {
-  Field number, item, ref, extra;
-  RawField lastDate, frequency;
+  RawField number, item, ref, extra, lastDate, frequency;
 };
 
-// Makes the cells of the items of one kind in both grids. Equal due dates
-// share their texts.
+using TextId = CellTexts::Id;
+using TextIds = std::vector<TextId>;
+
+// Makes the cells of the items of one kind in both grids, their texts in one
+// pool. Equal due dates share their texts.
 class RowBuilder {
  public:
-  explicit RowBuilder(Kind kind) : kind_(kind) {}
-  // The cells of one item, with the errors of the cells that failed, in the
-  // order the cells are written (list 0, 1, 2, 3, 5, then report 0 to 5).
-  // A failed cell stays empty.
-  void build(const ItemFields& f, Row& list, Row& report, std::vector<CellError>& errors);
+  RowBuilder(Kind kind, CellTexts& texts) : kind_(kind), texts_(texts) {}
+  // Appends the kGridCols cells of one item to each grid's rows, with the
+  // errors of the cells that failed, in the order the cells are written
+  // (list 0, 1, 2, 3, 5, then report 0 to 5). A failed cell stays empty.
+  void build(const ItemFields& f, TextIds& list, TextIds& report, std::vector<CellError>& errors);
 
  private:
   Kind kind_;
-  QHash<qint64, std::pair<QString, QString>> dueTexts_;  // Julian day -> date, key
+  CellTexts& texts_;
+  QHash<qint64, std::pair<TextId, TextId>> dueTexts_;  // Julian day -> date, key
 };
 
-// Everything a load reads: the rows of both grids in table order and the
-// errors of their cells.
+// Everything a load reads: the cells of both grids (kGridCols a row, texts in
+// one pool both share), in table order until sorted, and the errors of their
+// cells.
 struct LoadedKind {
-  Rows list;
-  Rows report;
+  std::shared_ptr<CellTexts> texts = std::make_shared<CellTexts>();
+  TextIds list;
+  TextIds report;
   std::vector<CellError> errors;
+
+  int rows() const { return int(list.size() / kGridCols); }
+  QString listText(int row, int col) const { return texts->text(list[size_t(row) * kGridCols + size_t(col)]); }
+  QString reportText(int row, int col) const { return texts->text(report[size_t(row) * kGridCols + size_t(col)]); }
+  // Cuts or pads (with empty rows) both grids to a number of rows.
+  void resizeRows(int rows);
+  // The grids' rows, to hand over; the pool is shared by both.
+  CellRows takeList() { return {texts, std::move(list), kGridCols}; }
+  CellRows takeReport() { return {texts, std::move(report), kGridCols}; }
 };
 // Reads every row of the kind's table in its own order (expectedRows, when
 // known, sizes the result). Throws StoreError when the table cannot be read.

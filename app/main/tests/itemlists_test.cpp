@@ -8,8 +8,8 @@ using namespace vel::lists;
 
 namespace {
 
-Field text(const QString& t) { return Field{false, t, false, 0}; }
-const Field null{};
+RawField text(const char* t) { return RawField{false, false, 0, t}; }
+const RawField null{};
 RawField raw(const char* t) { return RawField{false, false, 0, t}; }
 RawField rawNumber(double v) { return RawField{false, true, v, {}}; }
 const RawField rawNull{};
@@ -120,11 +120,17 @@ TEST(ItemListsCells, EachKindFillsItsColumnsAndReportsFailedCells) {
        {kErrInvalidNull, kErrTypeMismatch}},
   };
   for (const Case& c : cases) {
-    Row list, report;
+    vel::CellTexts texts;
+    TextIds list, report;
     std::vector<CellError> errors;
-    RowBuilder(c.kind).build(c.fields, list, report, errors);
-    EXPECT_EQ(QStringList(list.begin(), list.end()), c.list) << c.name;
-    EXPECT_EQ(QStringList(report.begin(), report.end()), c.report) << c.name;
+    RowBuilder(c.kind, texts).build(c.fields, list, report, errors);
+    auto strings = [&texts](const TextIds& ids) {
+      QStringList out;
+      for (TextId id : ids) out << texts.text(id);
+      return out;
+    };
+    EXPECT_EQ(strings(list), c.list) << c.name;
+    EXPECT_EQ(strings(report), c.report) << c.name;
     QList<int> numbers;
     for (const CellError& e : errors) numbers << e.number;
     EXPECT_EQ(numbers, c.errors) << c.name;
@@ -147,8 +153,8 @@ TEST(ItemListsHeadings, TheKindIsTheTextBeforeTheFirstDash) {
 TEST(ItemListsSort, LoadOrdersByNumberIgnoringCaseThenByTheFollowingColumns) {
   LoadedKind l;
   auto add = [&l](QStringList list, QStringList report) {
-    l.list.append(Row(list.begin(), list.end()));
-    l.report.append(Row(report.begin(), report.end()));
+    for (const QString& t : list) l.list.push_back(l.texts->add(t));
+    for (const QString& t : report) l.report.push_back(l.texts->add(t));
   };
   add({"b2", "z", "", "", "", ""}, {"b2", "a", "", "", "", ""});
   add({"A10", "y", "", "", "", ""}, {"A10", "b", "", "", "", ""});
@@ -156,8 +162,8 @@ TEST(ItemListsSort, LoadOrdersByNumberIgnoringCaseThenByTheFollowingColumns) {
   add({"a1", "w", "", "", "", ""}, {"a1", "d", "", "", "", ""});
   sortLoaded(l);
   QStringList list, report;
-  for (const Row& r : l.list) list << r[0] + r[1];
-  for (const Row& r : l.report) report << r[0] + r[1];
+  for (int r = 0; r < l.rows(); ++r) list << l.listText(r, 0) + l.listText(r, 1);
+  for (int r = 0; r < l.rows(); ++r) report << l.reportText(r, 0) + l.reportText(r, 1);
   EXPECT_EQ(list, QStringList({"a1w", "A10y", "B2x", "b2z"}));
   EXPECT_EQ(report, QStringList({"a1d", "A10b", "b2a", "B2c"}));
 }
