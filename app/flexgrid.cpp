@@ -184,14 +184,6 @@ void FlexGridModel::resizeCols(int n) {
   cols_ = n;
 }
 
-void FlexGridModel::ownRows(int n) {
-  for (int r = 0; r < std::min(n, rows_); ++r)
-    for (int c = 0; c < cols_; ++c) {
-      const Ref x = ref(r, c);
-      if (!(x & kOwned) && x != CellTexts::kEmpty) setCell(r, c, text(x));
-    }
-}
-
 QVariant FlexGridModel::cellData(int row, int col, int role) const {
   switch (role) {
     case Qt::DisplayRole:
@@ -394,9 +386,18 @@ void FlexGrid::setBodyCells(CellRows&& body) {
   const int count = body.rows();
   SyncGuard guard(syncing_);
   model_->beginResetModel();
-  // The fixed rows keep their texts whatever pool the body shows.
-  model_->ownRows(f);
-  model_->resizeRows(f);
+  // The fixed rows keep their texts, as their own, whatever pool the body
+  // shows; every other text of the grid goes.
+  QStringList fixed;
+  for (int r = 0; r < f; ++r)
+    for (int c = 0; c < n; ++c) fixed << model_->cell(r, c);
+  model_->owned_.clear();
+  model_->freeOwned_.clear();
+  model_->cells_.clear();
+  model_->cells_.reserve(size_t(f + count) * size_t(n));
+  model_->cells_.resize(size_t(f) * size_t(n), CellTexts::kEmpty);
+  model_->rows_ = f;
+  for (int i = 0; i < fixed.size(); ++i) model_->setCell(i / n, i % n, fixed[i]);
   if (body.cols == n) {
     model_->cells_.insert(model_->cells_.end(), body.ids.begin(), body.ids.begin() + qsizetype(count) * n);
   } else {

@@ -98,8 +98,6 @@ class FlexGridModel : public QAbstractTableModel {
   void releaseRows(int from, int to);  // rows [from, to)
   void resizeRows(int n);
   void resizeCols(int n);
-  // Rows [0, n) stop naming pool texts: they get their own.
-  void ownRows(int n);
   QVariant cellData(int row, int col, int role) const;
 };
 

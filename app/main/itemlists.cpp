@@ -9,6 +9,7 @@
 #include <iterator>
 #include <cmath>
 #include <numeric>
+#include <utility>
 #include <string>
 
 namespace vel::lists {
@@ -138,34 +139,64 @@ class FoldedColumn {
  public:
 
   // The row numbers in the order of their folded texts; equal texts keep
-  // their order.
-  std::vector<int> order() const {
-    // Each entry carries its first eight characters packed into two numbers,
-    // which settle nearly every comparison.
+  // their order. ties, when given, gets the runs [first, last) of the result
+  // whose texts are equal.
+  std::vector<int> order(std::vector<std::pair<int, int>>* ties = nullptr) const {
+    // Each row gets a number made of its first characters (8 bits each when
+    // every character fits, else 16) that orders nearly every pair; a
+    // stable radix sort orders the numbers, and only rows whose numbers are
+    // equal are compared in full.
+    const int n = size();
+    bool narrow = true;
+    for (char16_t c : buffer_)
+      if (c > 0xFF) {
+        narrow = false;
+        break;
+      }
+    const size_t width = narrow ? 8 : 4;
+    const int bits = narrow ? 8 : 16;
     struct Entry {
-      quint64 head0, head1;
+      quint64 key;
       int row;
     };
-    const int n = size();
-    std::vector<Entry> entries(static_cast<size_t>(n));
+    std::vector<Entry> a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
       const std::u16string_view t = (*this)[i];
-      quint64 h[2] = {0, 0};
-      for (size_t k = 0; k < 8 && k < t.size(); ++k) h[k / 4] |= quint64(t[k]) << (48 - 16 * (k % 4));
-      entries[size_t(i)] = {h[0], h[1], i};
+      quint64 key = 0;
+      for (size_t k = 0; k < width && k < t.size(); ++k) key |= quint64(t[k]) << (64 - bits * int(k + 1));
+      a[size_t(i)] = {key, i};
     }
-    std::sort(entries.begin(), entries.end(), [this](const Entry& a, const Entry& b) {
-      if (a.head0 != b.head0) return a.head0 < b.head0;
-      if (a.head1 != b.head1) return a.head1 < b.head1;
-      const std::u16string_view ta = (*this)[a.row], tb = (*this)[b.row];
-      if (ta.size() > 8 || tb.size() > 8) {
-        const int cmp = ta.compare(tb);
-        if (cmp != 0) return cmp < 0;
-      }
-      return a.row < b.row;
-    });
+    // Least significant 16 bits first; a pass whose digit never varies is
+    // skipped.
+    std::vector<int> count(1 << 16);
+    for (int shift = 0; shift < 64; shift += 16) {
+      std::fill(count.begin(), count.end(), 0);
+      for (const Entry& e : a) ++count[(e.key >> shift) & 0xFFFF];
+      if (count[(a.front().key >> shift) & 0xFFFF] == n) continue;
+      int sum = 0;
+      for (int& c : count) sum += std::exchange(c, sum);
+      for (const Entry& e : a) b[size_t(count[(e.key >> shift) & 0xFFFF]++)] = e;
+      a.swap(b);
+    }
     std::vector<int> out(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) out[size_t(i)] = entries[size_t(i)].row;
+    for (int i = 0; i < n; ++i) out[size_t(i)] = a[size_t(i)].row;
+    // Rows with equal numbers: in full.
+    for (int i = 0; i < n;) {
+      int j = i + 1;
+      while (j < n && a[size_t(j)].key == a[size_t(i)].key) ++j;
+      if (j - i > 1) {
+        std::stable_sort(out.begin() + i, out.begin() + j, [this](int x, int y) { return (*this)[x] < (*this)[y]; });
+        if (ties) {
+          for (int k = i; k < j;) {
+            int m = k + 1;
+            while (m < j && (*this)[out[size_t(m)]] == (*this)[out[size_t(k)]]) ++m;
+            if (m - k > 1) ties->emplace_back(k, m);
+            k = m;
+          }
+        }
+      }
+      i = j;
+    }
     return out;
   }
 
@@ -388,19 +419,15 @@ void sortLoaded(LoadedKind& loaded) {
   // Both grids hold the same number in column 0: one order by it, then each
   // grid orders its equal numbers by its own following columns.
   const FoldedColumn folded(*loaded.texts, loaded.list, 0);
-  const std::vector<int> byNumber = folded.order();
+  std::vector<std::pair<int, int>> ties;
+  const std::vector<int> byNumber = folded.order(&ties);
   const CellTexts& texts = *loaded.texts;
   auto orderGrid = [&](TextIds& ids) {
     std::vector<int> order = byNumber;
-    for (size_t start = 0; start < order.size();) {
-      size_t end = start + 1;
-      while (end < order.size() && folded[order[end]] == folded[order[start]]) ++end;
-      if (end - start > 1)
-        std::stable_sort(order.begin() + long(start), order.begin() + long(end), [&](int a, int b) {
-          return lessFrom(texts, ids.data() + size_t(a) * kGridCols, ids.data() + size_t(b) * kGridCols, 1);
-        });
-      start = end;
-    }
+    for (const auto& [first, last] : ties)
+      std::stable_sort(order.begin() + first, order.begin() + last, [&](int a, int b) {
+        return lessFrom(texts, ids.data() + size_t(a) * kGridCols, ids.data() + size_t(b) * kGridCols, 1);
+      });
     permute(ids, order);
   };
   orderGrid(loaded.list);
