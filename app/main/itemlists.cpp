@@ -325,7 +325,21 @@ void RowBuilder::build(const ItemFields& f, TextIds& list, TextIds& report, std:
   // and again at the key cell that reads it back.
   CellError dueError{0, QString()};
   TextId due = CellTexts::kEmpty, key = CellTexts::kEmpty;
-  if (f.lastDate.null) {
+  // The texts of a date and frequency seen before are known.
+  char seen[32];
+  std::string_view seenKey;
+  if (!f.lastDate.null && !f.frequency.null && !f.lastDate.isNumber && !f.frequency.isNumber &&
+      f.lastDate.text.size() + f.frequency.text.size() < sizeof seen) {
+    seen[0] = char(f.lastDate.text.size());
+    char* end = std::copy(f.lastDate.text.begin(), f.lastDate.text.end(), seen + 1);
+    end = std::copy(f.frequency.text.begin(), f.frequency.text.end(), end);
+    seenKey = std::string_view(seen, size_t(end - seen));
+  }
+  const auto known = seenKey.empty() ? dueOf_.end() : dueOf_.find(seenKey);
+  if (known != dueOf_.end()) {
+    due = known->second.first;
+    key = known->second.second;
+  } else if (f.lastDate.null) {
     dueError = cellError(kErrInvalidNull);
   } else if (const auto last = f.lastDate.isNumber ? std::nullopt : readDateUtf8(f.lastDate.text); !last) {
     dueError = cellError(kErrTypeMismatch);
@@ -340,6 +354,7 @@ void RowBuilder::build(const ItemFields& f, TextIds& list, TextIds& report, std:
       }
       due = texts.first;
       key = texts.second;
+      if (!seenKey.empty()) dueOf_.emplace(std::string(seenKey), texts);
     }
   }
 
@@ -367,9 +382,14 @@ void RowBuilder::build(const ItemFields& f, TextIds& list, TextIds& report, std:
   const TextId ref = texts_.add(f.ref.text);
   const TextId extra = texts_.add(f.extra.text);
   constexpr TextId none = CellTexts::kEmpty;
-  if (kind == kInstruments) list.insert(list.end(), {number, item, ref, extra, none, none});
-  else list.insert(list.end(), {number, item, extra, due, none, key});
-  report.insert(report.end(), {number, item, ref, extra, due, key});
+  auto append = [](TextIds& ids, std::initializer_list<TextId> row) {
+    const size_t at = ids.size();
+    ids.resize(at + row.size());
+    std::copy(row.begin(), row.end(), ids.begin() + qsizetype(at));
+  };
+  if (kind == kInstruments) append(list, {number, item, ref, extra, none, none});
+  else append(list, {number, item, extra, due, none, key});
+  append(report, {number, item, ref, extra, due, key});
 }
 
 void LoadedKind::resizeRows(int rows) {

@@ -16,6 +16,8 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -123,6 +125,12 @@ class RowBuilder {
   Kind kind_;
   CellTexts& texts_;
   QHash<qint64, std::pair<TextId, TextId>> dueTexts_;  // Julian day -> date, key
+  // Last date and frequency as read -> date, key: most items share them.
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view v) const { return std::hash<std::string_view>()(v); }
+  };
+  std::unordered_map<std::string, std::pair<TextId, TextId>, Hash, std::equal_to<>> dueOf_;
 };
 
 // Everything a load reads: the cells of both grids (kGridCols a row, texts in

@@ -320,3 +320,72 @@ TEST(FlexGrid, LargeBodyFill) {
   g.sort(SortOrder::NumericDescending, 0);
   EXPECT_EQ(g.textMatrix(1, 7), QStringLiteral("999997"));
 }
+
+// Rows shown from a shared pool of texts: each grid's own writes stay its
+// own, the heading outlives a new body, formats and writes travel with the
+// pooled rows when sorted, and rows and columns reshape the pooled cells.
+TEST(FlexGrid, PooledBodyCellsBehaveLikeWrittenOnes) {
+  auto pool = std::make_shared<vel::CellTexts>();
+  const vel::CellTexts::Id c = pool->add(std::string_view("c")), a = pool->add(QStringLiteral("a\u00e9")),
+                           b = pool->add(std::string_view("b"));
+  FlexGrid one, two;
+  for (FlexGrid* g : {&one, &two}) {
+    g->setCols(3);
+    g->setFormatString(QStringLiteral("<H0|<H1|<H2"));
+    g->setBodyCells({pool, {c, b, a, a, c, b, b, a, 0}, 3});
+  }
+  EXPECT_EQ(one.rows(), 4);
+  EXPECT_EQ(one.textMatrix(0, 1), QStringLiteral("H1"));
+  EXPECT_EQ(one.textMatrix(2, 0), QStringLiteral("a\u00e9"));
+  EXPECT_EQ(one.gridModel()->data(one.gridModel()->index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("b"));
+  one.setTextMatrix(1, 1, QStringLiteral("own"));
+  one.setCellBackColor(1, 2, Qt::red);
+  EXPECT_EQ(one.textMatrix(1, 1), QStringLiteral("own"));
+  EXPECT_EQ(two.textMatrix(1, 1), QStringLiteral("b"));
+
+  // Sorted by column 0: the written cell and the colour move with row "c".
+  one.setRow(1);
+  one.sort(SortOrder::StringAscending, 0);
+  EXPECT_EQ(one.textMatrix(1, 0), QStringLiteral("a\u00e9"));
+  EXPECT_EQ(one.textMatrix(3, 0), QStringLiteral("c"));
+  EXPECT_EQ(one.textMatrix(3, 1), QStringLiteral("own"));
+  EXPECT_EQ(one.gridModel()->data(one.gridModel()->index(2, 2), Qt::BackgroundRole).value<QColor>(), QColor(Qt::red));
+  EXPECT_EQ(one.textMatrix(0, 0), QStringLiteral("H0"));
+
+  // Fewer and more columns and rows.
+  one.setCols(2);
+  one.setCols(3);
+  EXPECT_EQ(one.textMatrix(3, 1), QStringLiteral("own"));
+  EXPECT_EQ(one.textMatrix(3, 2), QString());
+  one.setRows(3);
+  one.setRows(5);
+  EXPECT_EQ(one.textMatrix(2, 1), QStringLiteral("a\u00e9"));
+  EXPECT_EQ(one.textMatrix(3, 0), QString());
+  one.setTextMatrix(4, 2, QStringLiteral("new"));
+  EXPECT_EQ(one.textMatrix(4, 2), QStringLiteral("new"));
+
+  // A new body from another pool: the heading stays, the old cells go; a
+  // row of the body that becomes the heading keeps its texts.
+  auto other = std::make_shared<vel::CellTexts>();
+  one.setBodyCells({other, {other->add(std::string_view("x")), 0}, 2});
+  EXPECT_EQ(one.rows(), 2);
+  EXPECT_EQ(one.textMatrix(0, 1), QStringLiteral("H1"));
+  EXPECT_EQ(one.textMatrix(1, 0), QStringLiteral("x"));
+  EXPECT_EQ(one.textMatrix(1, 2), QString());
+  two.setFixedRows(0);
+  two.setFixedRows(1);
+  two.setBodyCells({other, {}, 3});
+  EXPECT_EQ(two.textMatrix(0, 1), QStringLiteral("H1"));
+  two.clear();
+  EXPECT_EQ(two.textMatrix(0, 1), QString());
+}
+
+TEST(FlexGrid, BodyRowsKeepTextsUtf8CannotHold) {
+  FlexGrid g;
+  const QString lone(QChar(0xD800));
+  g.setBodyRows({{QStringLiteral("\u00c5se"), lone}, {QString(), QStringLiteral("x")}});
+  EXPECT_EQ(g.rows(), 3);
+  EXPECT_EQ(g.textMatrix(1, 0), QStringLiteral("\u00c5se"));
+  EXPECT_EQ(g.textMatrix(1, 1), lone);
+  EXPECT_EQ(g.textMatrix(2, 1), QStringLiteral("x"));
+}

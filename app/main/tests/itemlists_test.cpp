@@ -137,6 +137,27 @@ TEST(ItemListsCells, EachKindFillsItsColumnsAndReportsFailedCells) {
   }
 }
 
+// One builder for many items: a date and frequency seen before give the same
+// texts, another frequency another date, and failures are reported each time.
+TEST(ItemListsCells, RepeatedDatesAndFrequenciesGiveTheirOwnDueDates) {
+  vel::CellTexts texts;
+  RowBuilder builder(kMasters, texts);
+  TextIds list, report;
+  std::vector<CellError> errors;
+  const struct {
+    RawField last, freq;
+  } items[] = {
+      {raw("31/01/2024"), raw("1")},  {raw("31/01/2024"), raw("1")}, {raw("31/01/2024"), raw("13")},
+      {raw("31/01/2024"), rawNull},   {raw("31/01/2024"), raw("1")}, {raw("31/01/2024"), rawNull},
+      {raw("31/01/202"), raw("41")},  {raw("31/01/2024"), raw(" 1")},
+  };
+  for (const auto& it : items) builder.build({text("M"), text("I"), text("R"), text("P"), it.last, it.freq}, list, report, errors);
+  QStringList due;
+  for (size_t r = 0; r < list.size() / kGridCols; ++r) due << texts.text(list[r * kGridCols + 3]);
+  EXPECT_EQ(due, QStringList({"29/02/2024", "29/02/2024", "28/02/2025", "", "29/02/2024", "", "", "29/02/2024"}));
+  EXPECT_EQ(errors.size(), 12u);
+}
+
 TEST(ItemListsHeadings, TheKindIsTheTextBeforeTheFirstDash) {
   EXPECT_EQ(kindFromListHeading(" List of Masters - 12"), kMasters);
   EXPECT_EQ(kindFromListHeading(" List of Gauges - 0"), kGauges);
