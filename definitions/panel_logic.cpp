@@ -37,22 +37,6 @@ QString formatIfNumber(const QString& text, const QString& pattern) {
 
 namespace {
 
-ListPanelDef listPanel(const QString& table, const QString& field, const QString& title, const QString& noun,
-                       const QString& emptyTitle, const QString& noSelectionTitle, bool sorted) {
-  return {table,
-          field,
-          title,
-          QStringLiteral("Please Enter a ") + noun,
-          emptyTitle,
-          QStringLiteral("This ") + noun + QStringLiteral(" already exists."),
-          QStringLiteral("Please select a ") + noun + QStringLiteral(" to be deleted"),
-          noSelectionTitle,
-          QStringLiteral("To delete the ") + noun + QStringLiteral(", press the OK button."),
-          QStringLiteral("Press the Cancel button if you don't want to delete the ") + noun + QLatin1Char('.'),
-          QStringLiteral("Delete ") + noun,
-          sorted};
-}
-
 // A number box of a grid panel.
 FieldDef numberField(const QString& box, const QString& column, const QString& pattern, const QString& message,
                      const QString& title, const QString& busyText, const QString& deleteText,
@@ -68,23 +52,50 @@ FieldDef textField(const QString& box, const QString& column, const QString& mes
 }  // namespace
 
 const ListPanelDef& unitsPanel() {
-  static const ListPanelDef def = listPanel(QStringLiteral("MeasurementUnits"), QStringLiteral("Unit"),
-                                            QStringLiteral(" Define Measurement Units"), QStringLiteral("Unit"),
-                                            QStringLiteral("No Unit"), QStringLiteral("No Unit Selected"), false);
+  static const ListPanelDef def{QStringLiteral("MeasurementUnits"),
+                                QStringLiteral("Unit"),
+                                QStringLiteral(" Define Measurement Units"),
+                                QStringLiteral("Please Enter a Unit"),
+                                QStringLiteral("No Unit"),
+                                QStringLiteral("This Unit already exists."),
+                                QStringLiteral("Please select a Unit to be deleted"),
+                                QStringLiteral("No Unit Selected"),
+                                QStringLiteral("To delete the Unit, press the OK button."),
+                                QStringLiteral("Press the Cancel button if you don't want to delete the Unit."),
+                                QStringLiteral("Delete Unit"),
+                                false};
   return def;
 }
 
 const ListPanelDef& standardsPanel() {
-  static const ListPanelDef def =
-      listPanel(QStringLiteral("Standards"), QStringLiteral("Standards"), QStringLiteral(" Define Standards"),
-                QStringLiteral("Standard"), QStringLiteral("No Standard"), QStringLiteral("No Standard selected"), true);
+  static const ListPanelDef def{QStringLiteral("Standards"),
+                                QStringLiteral("Standards"),
+                                QStringLiteral(" Define Standards"),
+                                QStringLiteral("Please Enter a Standard"),
+                                QStringLiteral("No Standard"),
+                                QStringLiteral("This Standard already exists."),
+                                QStringLiteral("Please select a Standard to be deleted"),
+                                QStringLiteral("No Standard selected"),
+                                QStringLiteral("To delete the Standard, press the OK button."),
+                                QStringLiteral("Press the Cancel button if you don't want to delete the Standard."),
+                                QStringLiteral("Delete Standard"),
+                                true};
   return def;
 }
 
 const ListPanelDef& statusPanel() {
-  static const ListPanelDef def =
-      listPanel(QStringLiteral("Status"), QStringLiteral("Status"), QStringLiteral(" Define Status"),
-                QStringLiteral("Status"), QStringLiteral("No Status"), QStringLiteral("No Status Selected"), true);
+  static const ListPanelDef def{QStringLiteral("Status"),
+                                QStringLiteral("Status"),
+                                QStringLiteral(" Define Status"),
+                                QStringLiteral("Please Enter a Status"),
+                                QStringLiteral("No Status"),
+                                QStringLiteral("This Status already exists."),
+                                QStringLiteral("Please select a Status to be deleted"),
+                                QStringLiteral("No Status Selected"),
+                                QStringLiteral("To delete the Status, press the OK button."),
+                                QStringLiteral("Press the Cancel button if you don't want to delete the Status."),
+                                QStringLiteral("Delete Status"),
+                                true};
   return def;
 }
 
