@@ -154,3 +154,22 @@ TEST(InfoSheetLines, WholeSheet) {
 }
 
 }  // namespace
+
+#include "certificates/instruments/procedures.h"
+
+namespace {
+
+TEST(Procedures, FileItems) {
+  const auto list = vel::inst::parseProcedures(
+      QStringLiteral("P-01, Caliper check\r\n  \"P-02\",\"Micrometer, outside\"\r\n\r\nP-03,Height gauge\nP-04"));
+  ASSERT_EQ(list.size(), 4);
+  EXPECT_EQ(list[0], vel::inst::Procedure("P-01", "Caliper check"));
+  EXPECT_EQ(list[1], vel::inst::Procedure("P-02", "Micrometer, outside"));
+  EXPECT_EQ(list[2], vel::inst::Procedure("P-03", "Height gauge"));
+  EXPECT_EQ(list[3], vel::inst::Procedure("P-04", ""));
+  const auto missing = vel::inst::readProcedureFile(QStringLiteral("/nonexistent/Proc.dat"));
+  ASSERT_EQ(missing.size(), 1);
+  EXPECT_EQ(missing[0], vel::inst::Procedure("", "No Procedure File"));
+}
+
+}  // namespace
