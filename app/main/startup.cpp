@@ -3,6 +3,7 @@
 #include "app/core/datafiles.h"
 #include "app/main/frmmain.h"
 #include "app/ui/window_hooks.h"
+#include "graphs/frm_graphs.h"
 
 #include <QApplication>
 
@@ -43,7 +44,7 @@ void installWindowHooks() {
   h.history = nullptr;
   h.recycle = nullptr;
   h.report = nullptr;
-  h.graph = nullptr;
+  h.graph = [](const graph::GraphFeed& feed) { graph::showGraphs(feed); };
   h.rr = nullptr;
   h.archiveRestore = nullptr;
   h.duplicateReadings = nullptr;

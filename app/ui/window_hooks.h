@@ -32,7 +32,7 @@ struct WindowHooks {
   // name (a copy of the report combo's text).
   std::function<void(lists::Kind kind, QString& reportName)> report;
   // The graph window for what a certificate window's cmdGraph hands over.
-  std::function<void(const graphs::GraphFeed& feed)> graph;
+  std::function<void(const graph::GraphFeed& feed)> graph;
   // The R&R window for sInstrument: the item number followed by "G" (fixed
   // gauge) or "I" (instrument).
   std::function<void(const QString& sInstrument)> rr;
