@@ -9,11 +9,11 @@
 //
 // Run by hand from the build folder:  ./bench/instrument_pages_bench [N]
 // (default N = 10000). VELTRANOR_BENCH_CACHE=<folder> keeps the database.
-#include "app/datafiles.h"
+#include "app/core/datafiles.h"
 #include "app/main/startup.h"
-#include "app/shared_state.h"
+#include "app/core/shared_state.h"
 #include "app/store/database.h"
-#include "app/ui_seam.h"
+#include "app/ui/ui_seam.h"
 #include "certificates/instruments/frm_instruments.h"
 #include "certificates/instruments/instrument_session.h"
 #include "certificates/instruments/page_store.h"
@@ -218,7 +218,6 @@ int main(int argc, char** argv) {
     std::printf("N = %d instruments (database built in %.1f s)\n", n, build.elapsed() / 1000.0);
   }
   vel::OpenCustomerDatabase();
-  vel::inst::PageStore::ensureIndex(*Globals::dbData);
   if (!cached.isEmpty() && !QFile::exists(cached)) QFile::copy(dbPath, cached);
   std::printf("  %d reading rows, database file %.1f MB\n", n * kPagesEach * kRowsEach,
               QFileInfo(dbPath).size() / 1048576.0);

@@ -1,19 +1,25 @@
 #include "certificates/instruments/frm_instruments.h"
 
-#include "app/datafiles.h"
-#include "app/flexgrid.h"
-#include "app/main/layout.h"
-#include "app/printing.h"
-#include "app/shared_state.h"
-#include "app/textfmt.h"
-#include "app/ui_seam.h"
+#include "app/core/datafiles.h"
+#include "app/core/levels.h"
+#include "app/ui/flexgrid.h"
+#include "app/ui/frmmemo.h"
+#include "app/ui/main_window.h"
+#include "app/ui/placement.h"
+#include "app/ui/printing.h"
+#include "app/core/shared_state.h"
+#include "app/core/textfmt.h"
+#include "app/ui/ui_seam.h"
+#include "app/ui/window_hooks.h"
 #include "button/button.h"
+#include "certificates/common/certificate_lists.h"
 #include "certificates/common/info_sheet.h"
 #include "certificates/common/number_rule.h"
 #include "certificates/common/pick_lists.h"
 #include "certificates/common/save_steps.h"
 #include "certificates/instruments/info_sheet.h"
 #include "certificates/instruments/procedures.h"
+#include "graphs/graph_feed.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -31,12 +37,6 @@ namespace vel {
 using namespace inst;
 
 namespace {
-
-const QStringList kStatuses = {"FIT FOR USE",        "NOT FIT FOR USE",         "REMOVE FROM SYSTEM",
-                               "SCRAP",              "LIMITATION (SEE MEMO)",   "RESIGNED",
-                               "NOT AVAIBLE FOR CALIBRATION", "REMOVE FOR REPAIR", "REMOVE FOR EXTERNAL CAL",
-                               "MISSING"};
-const QStringList kFrequencies = {"3", "4", "6", "12", "1", "2", "5", "7", "8", "9", "10", "11", "24", "36", "99"};
 
 // The banner: the program's name on a dark blue band.
 class Banner : public QWidget {
@@ -227,7 +227,7 @@ void FrmInstruments::buildControls() {
   txtInstUser_ = combo("txtInstUser", 6240, rows[2], 2385);
   txtInstStandard_ = combo("txtInstStandard", 6240, rows[3], 2595);
   txtInstCalib_ = combo("txtInstCalib", 6240, rows[4], 900);
-  txtInstCalib_->addItems(kFrequencies);
+  txtInstCalib_->addItems(certs::calibrationFrequencies());
   setComboText(txtInstCalib_, QStringLiteral("3"));
   auto* months = control<QLabel>(this, QString(), 7200, rows[4], 900, 300);
   months->setText(QStringLiteral("Months"));
@@ -415,7 +415,10 @@ void FrmInstruments::parkFocus() { Picture1_->setFocus(Qt::OtherFocusReason); }
 
 void FrmInstruments::Form_Load() {
   using namespace Globals;
-  if (parentWidget()) move(parentWidget()->frameGeometry().topLeft());
+  if (MainWindow* main = mainWindow()) {
+    const QRect g = main->geometryTwips();
+    move(fmt::twipsToPixels(g.left()), fmt::twipsToPixels(g.top()));
+  }
   bEditCancelled = false;
   currentPage_ = 1;
   visibleBlock_ = Scroll_->value();
@@ -423,23 +426,18 @@ void FrmInstruments::Form_Load() {
 
   // Statuses: the ten of the program, then the table's not yet listed.
   cmbStatus_->clear();
-  cmbStatus_->addItems(kStatuses);
-  cmbStatus_->setCurrentIndex(-1);
-  cmbStatus_->setEditText(QString());
+  cmbStatus_->addItems(certs::standardStatuses());
   auto reopen = [](Globals::RecordsetPtr& slot, const char* table, const char* order) {
     if (slot) slot->close();
     slot.reset();
     slot = dbData->openTable(QString::fromLatin1(table), store::RecordsetType::Dynaset, QString(), {},
                              store::quoteName(QString::fromLatin1(order)));
   };
-  auto fill = [](QComboBox* c, store::Recordset& rs, const char* field, bool distinctExact) {
+  auto fill = [](QComboBox* c, store::Recordset& rs, const char* field) {
     if (rs.BOF() && rs.EOF_()) return;
     for (rs.moveFirst(); !rs.EOF_(); rs.moveNext()) {
       const QVariant v = rs.value(QString::fromLatin1(field));
-      if (v.isNull()) continue;
-      const QString t = v.toString();
-      if (distinctExact && c->findText(t, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0) continue;
-      c->addItem(t);
+      if (!v.isNull()) c->addItem(v.toString());
     }
   };
   auto guarded = [](const std::function<void()>& step) {
@@ -451,25 +449,29 @@ void FrmInstruments::Form_Load() {
   if (dbData) {
     guarded([&] {
       reopen(rsStatus, "Status", "Status");
-      fill(cmbStatus_, *rsStatus, "Status", true);
+      QStringList rows;
+      if (!(rsStatus->BOF() && rsStatus->EOF_()))
+        for (rsStatus->moveFirst(); !rsStatus->EOF_(); rsStatus->moveNext()) rows << rsStatus->text(0);
+      cmbStatus_->clear();
+      cmbStatus_->addItems(certs::statusList(rows));
     });
     guarded([&] {
       txtInstType_->clear();
       reopen(rsInstrumentTypes, "InstrumentTypes", "InstrumentName");
-      fill(txtInstType_, *rsInstrumentTypes, "InstrumentName", false);
+      fill(txtInstType_, *rsInstrumentTypes, "InstrumentName");
     });
     guarded([&] {
       txtInstFormat_->clear();
       reopen(rsDataFormats, "DataFormats", "FormatDescription");
-      fill(txtInstFormat_, *rsDataFormats, "FormatDescription", false);
+      fill(txtInstFormat_, *rsDataFormats, "FormatDescription");
     });
     guarded([&] {
       txtInstStandard_->clear();
       reopen(rsStandards, "Standards", "Standards");
-      fill(txtInstStandard_, *rsStandards, "Standards", false);
+      fill(txtInstStandard_, *rsStandards, "Standards");
     });
   }
-  for (QComboBox* c : {txtInstType_, txtInstFormat_, txtInstStandard_}) {
+  for (QComboBox* c : {txtInstType_, txtInstFormat_, txtInstStandard_, cmbStatus_}) {
     c->setCurrentIndex(-1);
     c->setEditText(QString());
   }
@@ -478,14 +480,14 @@ void FrmInstruments::Form_Load() {
   bool complete = true;
   if (bEditing) {
     lblHeading_->setText(QStringLiteral(" Editing Instrument"));
-    const QString selected = rsInstruments && dbData ? QString() : QString();
-    Q_UNUSED(selected);
+    // The number chosen in the main list; its row is the current one of rsInstruments.
     QString number;
     try {
-      if (rsInstruments) number = certs::trim(rsInstruments->text(QStringLiteral("InstrumentNum")));
+      if (MainWindow* main = mainWindow()) number = certs::trim(main->selectedNumber());
+      else if (rsInstruments) number = certs::trim(rsInstruments->text(QStringLiteral("InstrumentNum")));
     } catch (const store::StoreError&) {
     }
-    if (number.isEmpty()) {
+    if (number.isEmpty() || !rsInstruments) {
       complete = false;
     } else {
       try {
@@ -1036,7 +1038,8 @@ void FrmInstruments::cmdPaste_Click() {
 
 void FrmInstruments::cmdMemo_Click() {
   parkFocus();
-  // The memo dialog comes with the shared window layer.
+  FrmMemo memo(this);
+  ShowModal(&memo);
   refreshMemoButton();
 }
 
@@ -1092,9 +1095,34 @@ void FrmInstruments::cmdPrint_Click() {
   });
 }
 
-void FrmInstruments::cmdGraph_Click() { parkFocus(); }
+void FrmInstruments::cmdGraph_Click() {
+  parkFocus();
+  const auto& hook = hooks::windowHooks().graph;
+  if (!hook || !Globals::dbData) return;
+  graph::InstrumentHeader h;
+  h.number = txtInstNum_->text();
+  h.calibration = txtInstCalib_->currentText();
+  h.department = txtInstDep_->currentText();
+  h.user = txtInstUser_->currentText();
+  h.type = txtInstType_->currentText();
+  h.dataFormat = txtInstFormat_->currentText();
+  graph::GraphFeed feed;
+  try {
+    feed = graph::instrumentFeed(*Globals::dbData, h, session_->pagesKey(), comboPage());
+  } catch (const store::StoreError& e) {
+    MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Loading Error"));
+    return;
+  }
+  hook(feed);
+}
 
-void FrmInstruments::cmdRR_Click() { parkFocus(); }
+void FrmInstruments::cmdRR_Click() {
+  parkFocus();
+  // The study of the instrument as stored; a new one has none yet.
+  const auto& hook = hooks::windowHooks().rr;
+  if (!hook || !session_->rowId()) return;
+  hook(session_->storedNumber() + QLatin1Char('I'));
+}
 
 void ShowInstrumentWindow(QWidget* parent) {
   FrmInstruments window(parent);
