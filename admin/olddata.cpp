@@ -1,7 +1,5 @@
 #include "admin/olddata.h"
 
-#include "app/textfmt.h"
-
 #include <QStringDecoder>
 
 namespace vel::olddata {
