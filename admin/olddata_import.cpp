@@ -1,9 +1,9 @@
 #include "admin/olddata_import.h"
 
-#include "app/settings.h"
-#include "app/shared_state.h"
-#include "app/textfmt.h"
-#include "app/ui_seam.h"
+#include "app/core/settings.h"
+#include "app/core/shared_state.h"
+#include "app/core/textfmt.h"
+#include "app/ui/ui_seam.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,11 +1,11 @@
 #include "admin/olddata.h"
 #include "admin/olddata_import.h"
 
-#include "app/datafiles.h"
-#include "app/settings.h"
-#include "app/shared_state.h"
+#include "app/core/datafiles.h"
+#include "app/core/settings.h"
+#include "app/core/shared_state.h"
 #include "app/store/database.h"
-#include "app/ui_seam.h"
+#include "app/ui/ui_seam.h"
 #include "tests/support/test_env.h"
 
 #include <QDir>
