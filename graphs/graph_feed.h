@@ -98,7 +98,8 @@ struct InstrumentHeader {
 // (the key the window reads its pages back with) and page. The kind is empty
 // (no chart set) when the type names no InstrumentTypes row or its
 // Dimensions name no chart set, or when the data format names no DataFormats
-// row. Every value is bound; a key holding quotes is read like any other.
+// row. An empty key (a new instrument with nothing stored) reads no rows.
+// Every value is bound; a key holding quotes is read like any other.
 GraphFeed instrumentFeed(store::Database& db, const InstrumentHeader& header, const QString& readingKey, int page);
 
 // ----------------------------------------------------------------- gauges
@@ -128,7 +129,8 @@ struct GaugeHeader {
   QString user;
 };
 
-// The feed of a gauge: the reading rows and limits stored under readingKey.
+// The feed of a gauge: the reading rows and limits stored under readingKey
+// (none for an empty key).
 GraphFeed gaugeFeed(store::Database& db, const GaugeHeader& header, const QString& readingKey, int page = 1);
 
 // A stored text or number read as a single-precision value: 0 when it is
