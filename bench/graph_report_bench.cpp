@@ -8,14 +8,14 @@
 // Run by hand from the build folder (offscreen):
 //   ./bench/graph_report_bench [rounds]
 // Works in a scratch folder; the best of the rounds (default 3) is reported.
-#include "app/printing.h"
-#include "app/settings.h"
+#include "app/ui/printing.h"
+#include "app/core/settings.h"
 #include "app/store/database.h"
 #include "app/store/schema.h"
-#include "app/ui_seam.h"
+#include "app/ui/ui_seam.h"
 #include "button/button.h"
 #include "graphs/frm_graphs.h"
-#include "graphs/graph_feed.h"
+#include "app/core/graph_feed.h"
 
 #include <QApplication>
 #include <QDir>

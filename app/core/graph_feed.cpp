@@ -1,4 +1,4 @@
-#include "graphs/graph_feed.h"
+#include "app/core/graph_feed.h"
 
 #include "app/store/database.h"
 #include "app/core/textfmt.h"
