@@ -8,6 +8,7 @@
 #include "button/button.h"
 #include "graphs/graph_chart.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
@@ -238,7 +239,8 @@ void FrmGraphs::printPage(const QString& kind, PageLayout (*layoutOf)(double, co
 }
 
 void showGraphs(const GraphFeed& feed, QWidget* parent) {
-  FrmGraphs window(parent);
+  // Centred on the window that hands the charts over.
+  FrmGraphs window(parent ? parent : QApplication::activeWindow());
   window.setFeed(feed);
   ShowModal(&window);
 }
