@@ -489,6 +489,7 @@ void FrmRR::CreateRRTables() {
 }
 
 void FrmRR::SaveRR(bool bShowProgress) {
+  busy_ = true;
   try {
     if (bShowProgress) showWorking(QStringLiteral("Saving RR Data"), QStringLiteral("Initialising..."));
     rr::StudyStore studies(customerDatabase());
@@ -499,10 +500,12 @@ void FrmRR::SaveRR(bool bShowProgress) {
     MsgBox(rr::errorMessage(e), vbCritical | vbOKOnly, QStringLiteral("Save Error"));
   }
   hideWorking();
+  busy_ = false;
 }
 
 void FrmRR::tmrLoad_Timer() {
   tmrLoad->stop();
+  busy_ = true;
   Loading = true;
   showWorking(QStringLiteral("Loading RR Data"), QStringLiteral("Initialising..."));
   CreateRRTables();
@@ -523,6 +526,7 @@ void FrmRR::tmrLoad_Timer() {
     MsgBox(rr::errorMessage(e), vbCritical | vbOKOnly, QStringLiteral("Error Loading RR Data"));
     hideWorking();
     Loading = false;
+    busy_ = false;
     return;
   }
   if (study.headerRows > 1)
@@ -537,17 +541,21 @@ void FrmRR::tmrLoad_Timer() {
   cmbOperators_Click();
   cmbTrials_Click();
   hideWorking();
+  busy_ = false;
 }
 
 // ---- Save and Cancel.
 
 void FrmRR::cmdSave_Click() {
+  if (busy_) return;
   if (txtName->hasFocus()) storeName();
   SaveRR(true);
   done(0);
 }
 
-void FrmRR::cmdCancel_Click() { done(0); }
+void FrmRR::cmdCancel_Click() {
+  if (!busy_) done(0);
+}
 
 void ShowRR(const QString& sInstrument) {
   FrmRR window(QApplication::activeWindow());

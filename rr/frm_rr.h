@@ -91,6 +91,10 @@ class FrmRR : public QDialog {
   void applyStudy(const rr::Study& study);
   void readingChanged();
   void storeName();
+
+  // True while the load or a save runs; they let window events through so
+  // that the overlay is painted, and Save and Cancel wait for them.
+  bool busy_ = false;
 };
 
 // Shows the R&R window modally for the study key and returns when it has
