@@ -1,9 +1,11 @@
 #include "rr/frm_rr.h"
 
-#include "app/main/layout.h"
-#include "app/shared_state.h"
-#include "app/textfmt.h"
-#include "app/ui_seam.h"
+#include "app/core/errors.h"
+#include "app/core/shared_state.h"
+#include "app/core/textfmt.h"
+#include "app/ui/placement.h"
+#include "app/ui/textfit.h"
+#include "app/ui/ui_seam.h"
 #include "button/button.h"
 #include "button/colors.h"
 
@@ -93,6 +95,7 @@ FrmRR::FrmRR(QWidget* parent)
   setFont(windowFont());
   setFixedSize(fmt::twipsToPixels(8910), fmt::twipsToPixels(6165));
   build();
+  fitCaptionsToBoxes(this);
   if (parent) move(parent->geometry().center() - rect().center());
 }
 
@@ -452,7 +455,7 @@ namespace {
 
 store::Database& customerDatabase() {
   if (!Globals::dbData || !Globals::dbData->isOpen())
-    throw store::StoreError(91, QStringLiteral("Object variable or With block variable not set"));
+    throw objectNotSet();
   return *Globals::dbData;
 }
 

@@ -2,12 +2,12 @@
 // opening again.
 #include "rr/frm_rr.h"
 
-#include "app/datafiles.h"
-#include "app/shared_state.h"
-#include "app/textfmt.h"
-#include "app/ui_seam.h"
+#include "app/core/datafiles.h"
+#include "app/core/shared_state.h"
+#include "app/core/textfmt.h"
+#include "app/ui/ui_seam.h"
 #include "button/button.h"
-#include "tests/support/test_env.h"
+#include "tests/support/window_test.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -21,11 +21,10 @@ using namespace vel;
 
 namespace {
 
-class RRWindow : public testenv::Fresh {
+class RRWindow : public testenv::WindowTest {
  protected:
   void SetUp() override {
-    testenv::Fresh::SetUp();
-    seam::setScripted(true);
+    testenv::WindowTest::SetUp();
     OpenCustomerDatabase();
     ASSERT_TRUE(Globals::dbData);
   }
