@@ -5,6 +5,7 @@
 #include "app/settings.h"
 #include "app/shared_state.h"
 #include "app/textfmt.h"
+#include "app/password_hash.h"
 #include "app/textfit.h"
 #include "app/ui_seam.h"
 #include "definitions/panel_logic.h"
@@ -1070,8 +1071,8 @@ void frmOptions::passMouseUp() {
 }
 
 bool frmOptions::userSelected() const {
-  const QString name = trimSpaces(ui_->txtPassName->text());
-  return !name.isEmpty() && trimSpaces(ui_->gridPass->textMatrix(ui_->gridPass->row(), 0)) == name;
+  const QString name = trimCredential(ui_->txtPassName->text());
+  return !name.isEmpty() && trimCredential(ui_->gridPass->textMatrix(ui_->gridPass->row(), 0)) == name;
 }
 
 void frmOptions::passAdd() {
@@ -1093,7 +1094,7 @@ void frmOptions::passEdit() {
   }
   QString old;
   try {
-    if (!rsPasswords_ || !defs::findKey(*rsPasswords_, QStringLiteral("User"), trimSpaces(u.txtPassName->text())))
+    if (!rsPasswords_ || !defs::findKey(*rsPasswords_, QStringLiteral("User"), trimCredential(u.txtPassName->text())))
       return;
     old = rsPasswords_->text(QStringLiteral("User"));
   } catch (const store::StoreError&) {
@@ -1117,8 +1118,9 @@ void frmOptions::passCancel() {
 
 void frmOptions::passSave() {
   Ui& u = *ui_;
-  const QString name = trimSpaces(u.txtPassName->text());
-  const QString password = trimSpaces(u.txtPassPassword->text());
+  // The log-on trims what is typed by the same rule.
+  const QString name = trimCredential(u.txtPassName->text());
+  const QString password = trimCredential(u.txtPassPassword->text());
   const QString level = trimSpaces(u.cmbPassLevel->currentText());
   if (name.isEmpty()) {
     MsgBox(QStringLiteral("Please Enter a User Name"), vbInformation, QStringLiteral("No Name"));
