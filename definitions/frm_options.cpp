@@ -1,13 +1,14 @@
 #include "definitions/frm_options.h"
 
-#include "app/datafiles.h"
-#include "app/flexgrid.h"
-#include "app/settings.h"
-#include "app/shared_state.h"
-#include "app/textfmt.h"
-#include "app/password_hash.h"
-#include "app/textfit.h"
-#include "app/ui_seam.h"
+#include "app/core/datafiles.h"
+#include "app/core/errors.h"
+#include "app/core/password_hash.h"
+#include "app/ui/flexgrid.h"
+#include "app/core/settings.h"
+#include "app/core/shared_state.h"
+#include "app/core/textfmt.h"
+#include "app/ui/ui_seam.h"
+#include "app/ui/textfit.h"
 #include "definitions/panel_logic.h"
 
 #include <QApplication>
@@ -38,7 +39,7 @@ using defs::trimSpaces;
 
 namespace {
 
-constexpr int kNoObject = 91;  // no database or recordset to work on
+constexpr int kNoObject = kErrObjectNotSet;  // no database or recordset to work on
 
 QRect twips(int left, int top, int width, int height) {
   return QRect(fmt::twipsToPixels(left), fmt::twipsToPixels(top), fmt::twipsToPixels(width),

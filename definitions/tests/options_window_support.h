@@ -1,11 +1,11 @@
 // Drives the definitions window through its controls, as a user would.
 #pragma once
 
-#include "app/datafiles.h"
-#include "app/flexgrid.h"
-#include "app/settings.h"
-#include "app/shared_state.h"
-#include "app/ui_seam.h"
+#include "app/core/datafiles.h"
+#include "app/ui/flexgrid.h"
+#include "app/core/settings.h"
+#include "app/core/shared_state.h"
+#include "app/ui/ui_seam.h"
 #include "definitions/frm_options.h"
 #include "tests/support/test_env.h"
 

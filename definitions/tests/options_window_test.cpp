@@ -2,8 +2,8 @@
 // and grids, number texts, keys, and the users that the log-on checks.
 #include "definitions/tests/options_window_support.h"
 
-#include "app/password_hash.h"
-#include "app/textfit.h"
+#include "app/core/password_hash.h"
+#include "app/ui/textfit.h"
 
 #include <QFile>
 #include <QKeyEvent>
