@@ -4,6 +4,7 @@
 #include "app/main/frmmain.h"
 #include "app/ui/window_hooks.h"
 #include "graphs/frm_graphs.h"
+#include "rr/frm_rr.h"
 
 #include <QApplication>
 
@@ -45,7 +46,7 @@ void installWindowHooks() {
   h.recycle = nullptr;
   h.report = nullptr;
   h.graph = [](const graph::GraphFeed& feed) { graph::showGraphs(feed); };
-  h.rr = nullptr;
+  h.rr = [](const QString& sInstrument) { ShowRR(sInstrument); };
   h.archiveRestore = nullptr;
   h.duplicateReadings = nullptr;
   h.bulkRename = nullptr;
