@@ -7,6 +7,7 @@
 #include "app/main/frmmain.h"
 #include "app/ui/window_hooks.h"
 #include "graphs/frm_graphs.h"
+#include "rr/frm_rr.h"
 
 #include <QApplication>
 
@@ -48,7 +49,7 @@ void installWindowHooks() {
   h.recycle = [](lists::Kind kind) { FrmRecycle::ShowData(int(kind)); };
   h.report = nullptr;
   h.graph = [](const graph::GraphFeed& feed) { graph::showGraphs(feed); };
-  h.rr = nullptr;
+  h.rr = [](const QString& sInstrument) { ShowRR(sInstrument); };
   h.archiveRestore = nullptr;
   h.duplicateReadings = &FrmDuplicates::showModal;
   h.bulkRename = &FrmUpdate::showModal;
