@@ -2,9 +2,11 @@
 
 #include "app/core/datafiles.h"
 #include "app/core/levels.h"
+#include "app/ui/entry_cell.h"
 #include "app/ui/flexgrid.h"
 #include "app/ui/frmmemo.h"
 #include "app/ui/main_window.h"
+#include "app/ui/pick_list.h"
 #include "app/ui/placement.h"
 #include "app/ui/printing.h"
 #include "app/core/shared_state.h"
@@ -19,7 +21,7 @@
 #include "certificates/common/save_steps.h"
 #include "certificates/instruments/info_sheet.h"
 #include "certificates/instruments/procedures.h"
-#include "graphs/graph_feed.h"
+#include "app/core/graph_feed.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -123,14 +125,6 @@ class KeySpy : public QObject {
   std::function<void(QObject*, QKeyEvent*)> onKey_;
 };
 
-bool isEnter(const QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter; }
-
-// A focus change that the program makes, not a switch between windows.
-bool realFocusChange(QEvent* e) {
-  const auto r = static_cast<QFocusEvent*>(e)->reason();
-  return r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason;
-}
-
 void setComboText(QComboBox* c, const QString& text) {
   const int i = c->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
   c->setCurrentIndex(i);
@@ -197,9 +191,7 @@ void FrmInstruments::buildControls() {
     return lbl;
   };
   auto combo = [this](const char* name, int l, int t, int w) {
-    auto* c = control<QComboBox>(this, QString::fromLatin1(name), l, t, w, 300);
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
+    auto* c = control<PickList>(this, QString::fromLatin1(name), l, t, w, 300);
     c->setMaxVisibleItems(12);
     return c;
   };
@@ -210,10 +202,10 @@ void FrmInstruments::buildControls() {
   label(QStringLiteral("Instrument Make:"), 60, rows[3], 1620);
   label(QStringLiteral("Procedure:"), 60, rows[4], 1620);
   txtInstType_ = combo("txtInstType", 1740, rows[0], 2460);
-  txtInstNum_ = control<QLineEdit>(this, QStringLiteral("txtInstNum"), 1740, rows[1], 2460, 300);
+  txtInstNum_ = control<EntryCell>(this, QStringLiteral("txtInstNum"), 1740, rows[1], 2460, 300);
   txtInstFormat_ = combo("txtInstFormat", 1740, rows[2], 2460);
   txtInstMake_ = combo("txtInstMake", 1740, rows[3], 2460);
-  txtInstProc_ = control<QLineEdit>(this, QStringLiteral("txtInstProc"), 1740, rows[4], 1800, 300);
+  txtInstProc_ = control<EntryCell>(this, QStringLiteral("txtInstProc"), 1740, rows[4], 1800, 300);
   cmdProc_ = control<QPushButton>(this, QStringLiteral("cmdProc"), 3570, rows[4], 630, 300);
   cmdProc_->setText(QStringLiteral("&Proc"));
 
@@ -228,6 +220,10 @@ void FrmInstruments::buildControls() {
   txtInstStandard_ = combo("txtInstStandard", 6240, rows[3], 2595);
   txtInstCalib_ = combo("txtInstCalib", 6240, rows[4], 900);
   txtInstCalib_->addItems(certs::calibrationFrequencies());
+  static_cast<PickList*>(txtInstCalib_)->setCompleting(false);
+  static_cast<PickList*>(txtInstCalib_)->setEnterMode(PickList::EnterMode::Always);
+  static_cast<PickList*>(txtInstStandard_)->setEnterMode(PickList::EnterMode::FirstEnter);
+  static_cast<PickList*>(txtInstMake_)->setSortedEntries(true);
   setComboText(txtInstCalib_, QStringLiteral("3"));
   auto* months = control<QLabel>(this, QString(), 7200, rows[4], 900, 300);
   months->setText(QStringLiteral("Months"));
@@ -274,8 +270,9 @@ void FrmInstruments::buildControls() {
     b->setForeColorHigh(0xFF0000);
   }
   cmbPage_ = control<QComboBox>(this, QStringLiteral("cmbPage"), 3180, 5625, 780, 315);
+  enterMovesOn(cmbPage_);
   for (int p = 1; p <= kPages; ++p) cmbPage_->addItem(pageText(p));
-  txtPName_ = control<QLineEdit>(this, QStringLiteral("txtPName"), 4020, 5625, 1920, 315);
+  txtPName_ = control<EntryCell>(this, QStringLiteral("txtPName"), 4020, 5625, 1920, 315);
   txtPName_->setPlaceholderText(QStringLiteral("Page name"));
   lblTotalPages_ = control<QLabel>(this, QStringLiteral("lblTotalPages"), 5985, 5625, 480, 315);
   lblTotalPages_->setText(QStringLiteral("/0"));
@@ -330,7 +327,7 @@ void FrmInstruments::buildGrid() {
     cmdHead_[size_t(c)] = h;
   }
   auto cell = [this](const QString& name, int l, int t, int w, int maxLen) {
-    auto* e = control<QLineEdit>(fraGrid_, name, l, t, w, 255);
+    auto* e = control<EntryCell>(fraGrid_, name, l, t, w, 255);
     e->setMaxLength(maxLen);
     e->setContextMenuPolicy(Qt::NoContextMenu);
     e->setTextMargins(1, 0, 1, 0);
@@ -341,11 +338,26 @@ void FrmInstruments::buildGrid() {
     cmdNum_[size_t(i)] = control<QPushButton>(fraGrid_, QStringLiteral("cmdNum_%1").arg(i), 0, top, 435, 255);
     cmdNum_[size_t(i)]->setText(QString::number(i + 1));
     cmdNum_[size_t(i)]->setFocusPolicy(Qt::NoFocus);
-    txtDate_[size_t(i)] = cell(QStringLiteral("txtDate_%1").arg(i), 420, top, 975, 10);
-    for (int c = 0; c < 5; ++c)
-      txtReading_[size_t(c)][size_t(i)] = cell(QStringLiteral("txt%1_%2").arg(c + 1).arg(i), 1380 + 900 * c, top, 915, 9);
-    txtMean_[size_t(i)] = cell(QStringLiteral("txtMean_%1").arg(i), 5880, top, 1155, 32767);
-    txtRange_[size_t(i)] = cell(QStringLiteral("txtRange_%1").arg(i), 7020, top, 1230, 32767);
+    EntryCell* date = cell(QStringLiteral("txtDate_%1").arg(i), 420, top, 975, 10);
+    date->setFilter(EntryCell::Filter::Date);
+    date->setTodayKey(true);
+    connect(date, &EntryCell::left, this, [this] {
+      // The instrument's date follows row 1 of page 1.
+      if (cmbPage_->currentText() == QLatin1String("P 1") && visibleBlock_ == 1) txtIDate_->setText(txtDate_[0]->text());
+    });
+    txtDate_[size_t(i)] = date;
+    for (int c = 0; c < 5; ++c) {
+      EntryCell* reading = cell(QStringLiteral("txt%1_%2").arg(c + 1).arg(i), 1380 + 900 * c, top, 915, 9);
+      reading->setFilter(EntryCell::Filter::Reading);
+      reading->setFormat(EntryCell::Format::Fixed4);
+      reading->setSingleDecimalPoint(true);
+      connect(reading, &EntryCell::left, this, [this, reading, i] {
+        if (!certs::trim(reading->text()).isEmpty()) WorkOut(i);
+      });
+      txtReading_[size_t(c)][size_t(i)] = reading;
+    }
+    txtMean_[size_t(i)] = control<QLineEdit>(fraGrid_, QStringLiteral("txtMean_%1").arg(i), 5880, top, 1155, 255);
+    txtRange_[size_t(i)] = control<QLineEdit>(fraGrid_, QStringLiteral("txtRange_%1").arg(i), 7020, top, 1230, 255);
     for (QLineEdit* e : {txtMean_[size_t(i)], txtRange_[size_t(i)]}) {
       e->setReadOnly(true);
       e->setFont(bold);
@@ -391,13 +403,9 @@ void FrmInstruments::wire() {
   for (QPushButton* b : cmdHead_) connect(b, &QPushButton::clicked, this, &FrmInstruments::parkFocus);
   for (QPushButton* b : cmdNum_) connect(b, &QPushButton::clicked, this, &FrmInstruments::parkFocus);
 
-  for (QLineEdit* e : txtDate_) e->installEventFilter(this);
-  for (auto& col : txtReading_)
-    for (QLineEdit* e : col) e->installEventFilter(this);
-  for (QWidget* w : std::initializer_list<QWidget*>{txtInstType_, txtInstFormat_, txtInstMake_, txtInstDep_,
-                                                    txtInstUser_, cmbStatus_, txtInstStandard_, txtInstCalib_,
-                                                    txtInstNum_, txtInstProc_, cmbPage_, txtPName_})
-    w->installEventFilter(this);
+  connect(static_cast<EntryCell*>(txtInstNum_), &EntryCell::left, this, [this] {
+    if (txtInstNum_->isEnabled()) txtInstNum_LostFocus();
+  });
   gridProc_->installEventFilter(this);
   // The window sees every key first (Ctrl+R); the key goes on to the control.
   keySpy_ = new KeySpy(this, [this](QObject* watched, QKeyEvent* k) {
@@ -718,117 +726,17 @@ void FrmInstruments::cmdClear_Click() {
   ShowData(1);
 }
 
-bool FrmInstruments::readingCellEvent(QLineEdit* cell, int row, QEvent* e) {
-  switch (e->type()) {
-    case QEvent::KeyPress: {
-      auto* k = static_cast<QKeyEvent*>(e);
-      if (isEnter(k)) return true;
-      const QString t = k->text();
-      if (!t.isEmpty() && !readingKeyAllowed(t.at(0))) return true;
-      return false;
-    }
-    case QEvent::KeyRelease: {
-      auto* k = static_cast<QKeyEvent*>(e);
-      if (isEnter(k)) {
-        focusNextChild();
-        return true;
-      }
-      if ((k->key() == Qt::Key_Period) && !certs::trim(cell->text()).isEmpty()) {
-        cell->setText(dropSecondPoint(cell->text()));
-        cell->end(false);
-      }
-      return false;
-    }
-    case QEvent::FocusIn:
-      QTimer::singleShot(0, cell, [cell] { cell->selectAll(); });
-      return false;
-    case QEvent::FocusOut: {
-      if (!realFocusChange(e)) return false;
-      const auto left = leaveReading(cell->text());
-      if (!left) {
-        cell->clear();
-        return false;
-      }
-      cell->setText(*left);
-      WorkOut(row);
-      return false;
-    }
-    default: return false;
-  }
-}
-
-bool FrmInstruments::dateCellEvent(QLineEdit* cell, int row, QEvent* e) {
-  Q_UNUSED(row);
-  switch (e->type()) {
-    case QEvent::KeyPress: {
-      auto* k = static_cast<QKeyEvent*>(e);
-      if (k->key() == Qt::Key_D && (k->modifiers() & Qt::ControlModifier)) {
-        cell->setText(fmt::today());
-        return true;
-      }
-      if (isEnter(k)) return true;
-      const QString t = k->text();
-      if (!t.isEmpty() && !dateKeyAllowed(t.at(0))) return true;
-      return false;
-    }
-    case QEvent::KeyRelease:
-      if (isEnter(static_cast<QKeyEvent*>(e))) {
-        focusNextChild();
-        return true;
-      }
-      return false;
-    case QEvent::FocusIn:
-      QTimer::singleShot(0, cell, [cell] { cell->selectAll(); });
-      return false;
-    case QEvent::FocusOut:
-      if (realFocusChange(e) && cmbPage_->currentText() == QLatin1String("P 1") && visibleBlock_ == 1)
-        txtIDate_->setText(txtDate_[0]->text());
-      return false;
-    default: return false;
-  }
-}
-
-bool FrmInstruments::headerEvent(QWidget* w, QEvent* e) {
-  const bool isCombo = qobject_cast<QComboBox*>(w) != nullptr;
-  switch (e->type()) {
-    case QEvent::KeyPress:
-      // Enter reaches no box: it moves on when it comes up.
-      return isEnter(static_cast<QKeyEvent*>(e));
-    case QEvent::KeyRelease:
-      if (isEnter(static_cast<QKeyEvent*>(e))) {
-        if (isCombo && listDropped_ == 1) {
-          listDropped_ = 0;
-        } else {
-          focusNextChild();
-        }
-        return true;
-      }
-      return false;
-    case QEvent::FocusOut:
-      if (isCombo) listDropped_ = 0;
-      if (w == txtInstNum_ && realFocusChange(e) && txtInstNum_->isEnabled()) txtInstNum_LostFocus();
-      return false;
-    default: return false;
-  }
-}
-
 bool FrmInstruments::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == gridProc_) {
-    if (e->type() == QEvent::FocusOut && realFocusChange(e)) gridProc_->hide();
-    return false;
-  }
-  for (int i = 0; i < kVisibleRows; ++i) {
-    if (watched == txtDate_[size_t(i)]) return dateCellEvent(txtDate_[size_t(i)], i, e);
-    for (int c = 0; c < 5; ++c)
-      if (watched == txtReading_[size_t(c)][size_t(i)]) return readingCellEvent(txtReading_[size_t(c)][size_t(i)], i, e);
-  }
-  if (auto* w = qobject_cast<QWidget*>(watched); w && w->parentWidget() == this) return headerEvent(w, e);
+  // The procedure list closes when the focus leaves it for another control.
+  if (watched == gridProc_ && e->type() == QEvent::FocusOut &&
+      static_cast<QFocusEvent*>(e)->reason() != Qt::ActiveWindowFocusReason)
+    gridProc_->hide();
   return QDialog::eventFilter(watched, e);
 }
 
 void FrmInstruments::keyPressEvent(QKeyEvent* e) {
   // Escape and Enter do not close the window.
-  if (e->key() == Qt::Key_Escape || isEnter(e)) return;
+  if (e->key() == Qt::Key_Escape || keys::isEnter(e)) return;
   QDialog::keyPressEvent(e);
 }
 

@@ -99,9 +99,6 @@ class FrmInstruments : public QDialog {
   void fillProcedures();
   void openPickLists();
   void savingError(int number, const QString& description);
-  bool readingCellEvent(QLineEdit* cell, int row, QEvent* e);
-  bool dateCellEvent(QLineEdit* cell, int row, QEvent* e);
-  bool headerEvent(QWidget* w, QEvent* e);
   void parkFocus();
 
   std::unique_ptr<inst::InstrumentSession> session_;
@@ -109,7 +106,6 @@ class FrmInstruments : public QDialog {
   int visibleBlock_ = 1;
   int currentPage_ = 1;
   int savingPage_ = 1;
-  int listDropped_ = 0;
   bool closing_ = false;
   QObject* keySpy_ = nullptr;
 

@@ -29,23 +29,6 @@ TEST(WorkOut, MeanAndRangeTable) {
   }
 }
 
-TEST(ReadingCells, LeaveFormatsAndKeysFilter) {
-  EXPECT_EQ(leaveReading(QStringLiteral("1.5")), QStringLiteral("1.5000"));
-  EXPECT_EQ(leaveReading(QStringLiteral(" -.5 ")), QStringLiteral("-0.5000"));
-  EXPECT_EQ(leaveReading(QStringLiteral("2")), QStringLiteral("2.0000"));
-  EXPECT_EQ(leaveReading(QStringLiteral("1--")), QStringLiteral("1--"));  // stays as typed
-  EXPECT_FALSE(leaveReading(QStringLiteral("   ")).has_value());
-
-  EXPECT_EQ(dropSecondPoint(QStringLiteral("1.2.")), QStringLiteral("1.2"));
-  EXPECT_EQ(dropSecondPoint(QStringLiteral(".")), QStringLiteral("."));
-  EXPECT_EQ(dropSecondPoint(QStringLiteral("12.")), QStringLiteral("12."));
-
-  for (QChar c : QStringLiteral("0129-.\b")) EXPECT_TRUE(readingKeyAllowed(c)) << int(c.unicode());
-  for (QChar c : QStringLiteral("a /\r\x16")) EXPECT_FALSE(readingKeyAllowed(c)) << int(c.unicode());
-  for (QChar c : QStringLiteral("09/\b")) EXPECT_TRUE(dateKeyAllowed(c));
-  for (QChar c : QStringLiteral("a-.\r\x04")) EXPECT_FALSE(dateKeyAllowed(c));
-}
-
 TEST(RowLabels, ByDimensions) {
   EXPECT_EQ(rowLabels(QStringLiteral("1"))->at(29), QStringLiteral("30"));
   const QStringList two = *rowLabels(QStringLiteral("2"));

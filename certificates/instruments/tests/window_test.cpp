@@ -9,9 +9,11 @@
 #include "tests/support/test_env.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -25,6 +27,12 @@ namespace {
 
 using namespace vel;
 using namespace vel::inst;
+
+void waitEvents() {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 20) QApplication::processEvents();
+}
 
 class InstrumentWindow : public testenv::Fresh {
  protected:
@@ -403,6 +411,8 @@ TEST_F(InstrumentWindow, EnterMovesOnAndKeysFilterCells) {
   open(QStringLiteral("A1"));
   window->show();
   QApplication::setActiveWindow(window.get());
+  waitEvents();  // the first-focus timer puts the focus in the first date cell
+  EXPECT_EQ(QApplication::focusWidget(), cell("txtDate", 0));
   auto key = [](QWidget* target, int k, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
     QKeyEvent press(QEvent::KeyPress, k, mods, text);
     QKeyEvent release(QEvent::KeyRelease, k, mods, text);
@@ -412,10 +422,14 @@ TEST_F(InstrumentWindow, EnterMovesOnAndKeysFilterCells) {
   auto* proc = w<QLineEdit>("txtInstProc");
   proc->setFocus();
   key(proc, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-  EXPECT_EQ(QApplication::focusWidget(), w<QComboBox>("cmbStatus"));
+  QApplication::processEvents();
+  // The status list has the focus and has dropped down.
+  EXPECT_TRUE(w<QComboBox>("cmbStatus")->view()->isVisible());
+  w<QComboBox>("cmbStatus")->hidePopup();
 
   QLineEdit* reading = cell("txt1", 2);
   reading->setFocus();
+  QApplication::processEvents();
   reading->clear();
   for (const char* ch : {"1", "a", ".", "2", " ", "."}) key(reading, ch[0] == '.' ? Qt::Key_Period : Qt::Key_A, {}, QString::fromLatin1(ch));
   EXPECT_EQ(reading->text(), QStringLiteral("1.2"));
