@@ -3,7 +3,7 @@
 #include "admin/admin_error.h"
 #include "admin/customer_db.h"
 #include "admin/file_ops.h"
-#include "app/datafiles.h"
+#include "app/core/datafiles.h"
 #include "app/store/database.h"
 
 #include <QDir>

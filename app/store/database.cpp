@@ -465,6 +465,13 @@ int Recordset::absolutePosition() const {
 
 void Recordset::requery() { loadKeys(); }
 
+qint64 Recordset::currentRowId() const {
+  if (table_.isEmpty()) throw StoreError(errGeneric, QStringLiteral("Operation is not supported for this type of object."));
+  if (deletedCurrent_ || pos_ < 0 || (!keysPending_ && pos_ >= count_))
+    throw StoreError(errNoCurrentRecord, QStringLiteral("No current record."));
+  return keysPending_ ? firstKey_ : keys_[size_t(pos_)];
+}
+
 void Recordset::resetCursor() const {
   if (!cursor_) {
     const QByteArray u = sql_.toUtf8();

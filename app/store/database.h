@@ -194,6 +194,12 @@ class Recordset {
   void deleteCurrent();
   bool editing() const { return editMode_ != EditMode::None; }
 
+  // The row id of the current row of a table recordset (throws without one).
+  qint64 currentRowId() const;
+  // The current row is read again at its next use (after a write that went
+  // round the recordset).
+  void forgetCurrent() { cached_ = false; }
+
   // Runs the query again, keeping nothing of the old rows.
   void requery();
   void close();
