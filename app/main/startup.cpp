@@ -1,5 +1,6 @@
 #include "app/main/startup.h"
 
+#include "admin/frm_admin.h"
 #include "app/core/datafiles.h"
 #include "app/main/frmmain.h"
 #include "app/ui/window_hooks.h"
@@ -40,7 +41,7 @@ void installWindowHooks() {
   // window not built yet leaves its hook empty and its command only makes
   // its checks.
   h.certificate = nullptr;
-  h.admin = nullptr;
+  h.admin = showAdminWindow;
   h.history = nullptr;
   h.recycle = nullptr;
   h.report = nullptr;
