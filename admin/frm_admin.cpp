@@ -203,10 +203,10 @@ void frmAdmin::build() {
   cmdBar->raise();  // the bar lies in front of the label
 
   cmdBack = button("cmdBack", QStringLiteral("Back to Main Menu"), 3480, 4740, 1815, 435, "");
+  // The picture's place lies above the face: its picture starts lower. Back
+  // keeps its place but shows no picture, which its centred caption covers.
+  for (Button* b : {cmdCopy, cmdMove}) b->setPicture(buttonPicture(QStyle::SP_DriveFDIcon, 20, fmt::twipsToPixels(150) + 4));
   for (Button* b : {cmdCopy, cmdMove, cmdBack}) {
-    // The picture's place lies above the face: its picture starts lower.
-    b->setPicture(buttonPicture(b == cmdBack ? QStyle::SP_ArrowBack : QStyle::SP_DriveFDIcon, 20,
-                                fmt::twipsToPixels(150) + 4));
     b->setPicX(300);
     b->setPicY(-150);
   }
