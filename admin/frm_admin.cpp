@@ -4,6 +4,7 @@
 #include "admin/customer_db.h"
 #include "admin/disk_copy.h"
 #include "admin/maintenance.h"
+#include "admin/olddata_import.h"
 #include "app/core/datafiles.h"
 #include "app/core/levels.h"
 #include "app/core/settings.h"
@@ -32,6 +33,8 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace vel {
 
@@ -325,14 +328,25 @@ void frmAdmin::showInfo(bool visible) {
   if (visible) paintNow();
 }
 
-void frmAdmin::setBar(double part) {
-  if (part < 0) {
+void frmAdmin::setBar(int twips) {
+  cmdBar->setFixedWidth(std::clamp(fmt::twipsToPixels(twips), 0, Picture9->width()));
+  if (!cmdBar->isHidden()) paintNow();
+}
+
+void frmAdmin::showStrip(bool shown) {
+  if (shown) {
+    // An empty navy track that the bar grows over.
+    lblInfo->setText(QString());
+    setColour(lblInfo, QPalette::WindowText, kNavy);
+    lblInfo->show();
+    cmdBar->show();
+    emit infoChanged(QString(), true);
+    paintNow();
+  } else {
     cmdBar->hide();
-    return;
+    lblInfo->hide();
+    emit infoChanged(lblInfo->text(), false);
   }
-  cmdBar->setFixedWidth(int(std::min(1.0, part) * Picture9->width()));
-  cmdBar->show();
-  paintNow();
 }
 
 // ---------------------------------------------------------------- load and customers
@@ -486,12 +500,9 @@ void frmAdmin::cmdKRDT_Click() {
 }
 
 void frmAdmin::importClicked(int fileNumber) {
-  hooks::WindowHooks& h = hooks::windowHooks();
-  if (fileNumber == 8) {
-    if (h.oldGaugeImport) h.oldGaugeImport();
-  } else if (h.oldDataImport) {
-    h.oldDataImport(fileNumber);
-  }
+  olddata::runImport(olddata::Member(fileNumber),
+                     {[this] { LockButts(); }, [this] { EnableButts(); }, [this](bool shown) { showStrip(shown); },
+                      [this](int twips) { setBar(twips); }});
 }
 
 // ---------------------------------------------------------------- copies to and from the disk

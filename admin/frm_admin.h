@@ -45,9 +45,11 @@ class frmAdmin : public QDialog {
   // hidden; each change is painted at once.
   void setInfo(const QString& text);
   void showInfo(bool visible);
-  // The bar over the label, as a part (0 to 1) of the strip's width; a
-  // negative part hides it.
-  void setBar(double part);
+  // The bar over the label: its width in twips (of the strip's 2895), and
+  // the strip as the old-data imports show it (an empty navy track with the
+  // bar in front), or hidden.
+  void setBar(int twips);
+  void showStrip(bool shown);
 
   // The load that the window's timer runs once after the window is shown.
   void tmrLoad_Timer();

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -397,12 +398,8 @@ TEST_F(AdminWindow, ConverterInfoBackAndTheToolHooks) {
   hooks::WindowHooks& h = hooks::windowHooks();
   h.bulkRename = [&] { called << QStringLiteral("rename"); };
   h.duplicateReadings = [&] { called << QStringLiteral("duplicates"); };
-  h.oldDataImport = [&](int n) { called << QStringLiteral("import %1").arg(n); };
-  h.oldGaugeImport = [&] { called << QStringLiteral("gauges"); };
-  for (const char* name : {"cmdUpdate", "cmdDuplicates", "cmd1", "cmd3", "cmd5", "cmd7", "cmd8"}) click(w.get(), name);
-  EXPECT_EQ(called, (QStringList{QStringLiteral("rename"), QStringLiteral("duplicates"), QStringLiteral("import 1"),
-                                 QStringLiteral("import 3"), QStringLiteral("import 5"), QStringLiteral("import 7"),
-                                 QStringLiteral("gauges")}));
+  for (const char* name : {"cmdUpdate", "cmdDuplicates"}) click(w.get(), name);
+  EXPECT_EQ(called, (QStringList{QStringLiteral("rename"), QStringLiteral("duplicates")}));
 
   // Back stores the server box and the trimmed path, and only Back closes.
   w->show();
@@ -424,4 +421,29 @@ TEST_F(AdminWindow, TheAdminHookShowsTheWindowModally) {
   showAdminWindow();
   EXPECT_EQ(seam::shownModals(), QStringList{QStringLiteral("frmAdmin")});
   EXPECT_EQ(activeAdminWindow(), nullptr);
+}
+
+TEST_F(AdminWindow, AnImportButtonRunsItsFileWithTheStripAndTheLock) {
+  const QString old = home + QStringLiteral("/../old data");
+  QDir().mkpath(old);
+  settings::set(QString::fromLatin1(settings::kOldDataFolder), old);
+  testenv::writeFile(old + QStringLiteral("/File6.bas"), "Unit\r\nmm\r\nin\r\n");
+  auto w = open();
+  QList<bool> strip;
+  QObject::connect(w.get(), &frmAdmin::infoChanged, [&](const QString& text, bool shown) {
+    if (shown) EXPECT_TRUE(text.isEmpty());  // an empty track
+    strip << shown;
+  });
+  seam::queueAnswer(vbYes);
+  click(w.get(), "cmd6");
+  EXPECT_EQ(seam::last().prompt, QStringLiteral("Finished importing old data."));
+  EXPECT_EQ(strip, (QList<bool>{true, false}));
+  EXPECT_EQ(Globals::dbData->scalar(QStringLiteral("SELECT COUNT(*) FROM MeasurementUnits")).toInt(), 2);
+  EXPECT_FALSE(find<QPushButton>(w.get(), "cmdBar")->isVisibleTo(w.get()));
+  for (const char* name : kLocked) EXPECT_TRUE(find<Button>(w.get(), name)->isEnabled()) << name;
+
+  // Another button's file is missing: nothing happens.
+  seam::clearShown();
+  click(w.get(), "cmd1");
+  EXPECT_TRUE(seam::shown().isEmpty());
 }

@@ -41,9 +41,7 @@ struct WindowHooks {
   std::function<void()> archiveRestore;     // restore from the archive
   std::function<void()> duplicateReadings;  // frmDuplicates
   std::function<void()> bulkRename;         // frmUpdate
-  // The old-data import of file File<n>.bas, n = 1, 2, 3, 5, 6 or 7 (the
-  // buttons cmd1 to cmd7 of the administration window).
-  std::function<void(int fileNumber)> oldDataImport;
+  std::function<void()> oldDataImport;      // import of old data files
   std::function<void()> oldGaugeImport;     // import of old fixed-gauge files
 };
 
