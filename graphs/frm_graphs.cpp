@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 
@@ -187,6 +188,14 @@ void FrmGraphs::setFeed(const GraphFeed& feed) {
   picTwo_->setVisible(feed.kind == QLatin1String(kOneAxis));
   picFour_->setVisible(feed.kind == QLatin1String(kTwoAxes));
   picSix_->setVisible(feed.kind == QLatin1String(kThreeAxes));
+}
+
+void FrmGraphs::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape) {
+    e->accept();
+    return;
+  }
+  QDialog::keyPressEvent(e);
 }
 
 void FrmGraphs::cmdClose_Click() {
