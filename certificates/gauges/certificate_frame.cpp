@@ -7,6 +7,9 @@
 #include "app/ui/placement.h"
 #include "app/ui/ui_seam.h"
 #include "button/button.h"
+#include "app/ui/printing.h"
+#include "certificates/common/certificate_lists.h"
+#include "certificates/common/info_sheet.h"
 #include "certificates/gauges/entry_rules.h"
 #include "certificates/gauges/tool_pictures.h"
 
@@ -120,7 +123,7 @@ void addSorted(QComboBox* list, const QString& value) {
 }
 
 void applyStatusLook(QComboBox* status) {
-  const bool high = gauges::statusHighlighted(status->currentText());
+  const bool high = certs::isHighlightedStatus(status->currentText());
   QPalette pal = status->palette();
   const QColor colour = high ? QApplication::palette().color(QPalette::Highlight)
                              : QApplication::palette().color(QPalette::Text);
@@ -203,6 +206,15 @@ void CertificateDialog::tmrLoop_Timer() { certframe::blinkStep(memoButton_, f_.M
 
 void CertificateDialog::updateBlink() {
   certframe::setBlink(f_.tmrLoop, memoButton_, f_.M1, !Globals::sMemoText.trimmed().isEmpty());
+}
+
+bool CertificateDialog::printSheet(const QStringList& lines) {
+  QList<certs::sheet::Line> sheet;
+  for (const QString& l : lines) sheet.append({l});
+  return certs::sheet::print(Printer(), sheet, [this](bool busy) {
+    f_.lblPrinting->setVisible(busy);
+    QApplication::processEvents();
+  });
 }
 
 void CertificateDialog::unload(int result) {

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -92,6 +93,9 @@ class CertificateDialog : public QDialog {
   void buildFrame(const QString& bannerTitle, int m1Left, int m2Left, int mTop, QPushButton* memo);
   // Starts the blink when the memo is not blank, else stops it.
   void updateBlink();
+  // The information sheet to the printer, "Busy Printing ..." shown
+  // meanwhile; true when it was printed.
+  bool printSheet(const QStringList& lines);
   // Ends user-entry mode, empties the memo and closes with the result.
   void unload(int result);
   // A date box left with text that `valid` refuses: the box `message`,

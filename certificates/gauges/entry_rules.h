@@ -1,15 +1,12 @@
 // How the master and gauge windows take what is typed into their fields:
-// readings and limits as "0.0000", dates as "dd/MM/yyyy", the date cells'
-// check, the status list and its highlight, the frequencies offered and the
-// number an item is stored under.
+// readings and limits as "0.0000", dates as "dd/MM/yyyy" and the date
+// cells' check.
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 namespace vel::gauges {
 
-inline constexpr const char* kFitForUse = "FIT FOR USE";
 inline constexpr const char* kEmptyReading = "0000.0000";
 inline constexpr const char* kDeleteMark = "0";
 
@@ -29,20 +26,6 @@ bool dateCellAccepts(const QString& text);
 QString dateCellErrorText();
 QString lastTestErrorText();
 inline constexpr const char* kDateErrorTitle = "Date Error";
-
-// Statuses other than "FIT FOR USE" (compared exactly) are shown highlighted and bold.
-bool statusHighlighted(const QString& status);
-// The status list: the ten built-in statuses, then each table row that is
-// not already listed (exact comparison).
-QStringList statusEntries(const QStringList& tableStatuses);
-// The calibration frequencies offered, in their order.
-const QStringList& frequencies();
-
-// The user-entry prefix and the number Save stores for the trimmed typed
-// number: added in user-entry mode (also in front of a typed prefix when
-// adding), removed by an edit outside it.
-inline constexpr const char* kUserEntryPrefix = "[X]-";
-QString numberToStore(const QString& typed, bool editing, bool xItemMode);
 
 // A Save refused by a field check: the box to show and the field (an enum
 // value of the window's field list) that gets the focus.

@@ -7,11 +7,14 @@
 #include "app/ui/ui_seam.h"
 #include "app/ui/window_hooks.h"
 #include "button/button.h"
+#include "graphs/graph_feed.h"
 #include "certificates/gauges/certificate_frame.h"
-#include "certificates/gauges/end_of_save.h"
+#include "certificates/common/certificate_lists.h"
+#include "certificates/common/number_rule.h"
+#include "certificates/common/pick_lists.h"
+#include "certificates/common/save_steps.h"
 #include "certificates/gauges/entry_rules.h"
 #include "certificates/gauges/info_sheets.h"
-#include "certificates/gauges/sheet_printing.h"
 #include "certificates/gauges/tool_pictures.h"
 
 #include <QApplication>
@@ -61,6 +64,7 @@ struct frmGauges::Ui {
   std::array<QToolButton*, kPages> optNum{};
   QLabel* Label15 = nullptr;
   QList<QLineEdit*> numberBoxes;  // the limits and the reading cells
+  std::shared_ptr<certs::PickListTable> rsDeps, rsUsers, rsCalItems;
 };
 
 frmGauges::frmGauges(QWidget* parent)
@@ -133,7 +137,7 @@ void frmGauges::build() {
          u.txtGNoGoMin);
   rightLabel("Status:", 5);
   u.cmbStatus = certframe::pickList(this, QStringLiteral("cmbStatus"), kRightBox, rowTop(5), 2715);
-  for (const QString& f : frequencies()) u.txtGCalib->addItem(f);
+  for (const QString& f : certs::calibrationFrequencies()) u.txtGCalib->addItem(f);
   u.txtGCalib->setEditText(QStringLiteral("3"));
   u.cmbStatus->setEditText(QString());
 
@@ -282,7 +286,8 @@ void frmGauges::load() {
     for (rsStatus->moveFirst(); !rsStatus->eof(); rsStatus->moveNext()) tableStatuses << rsStatus->text(0);
   } catch (const store::StoreError&) {
   }
-  u.cmbStatus->addItems(statusEntries(tableStatuses));
+  u.cmbStatus->addItems(certs::statusList(tableStatuses));
+  u.cmbStatus->setEditText(QString());
 
   if (editing_) {
     f_.lblHeading->setText(QStringLiteral(" Editing Fixed Gauge"));
@@ -347,16 +352,29 @@ void frmGauges::load() {
        [&u](const QString& v) { certframe::addSorted(u.cmbMeas, v); });
   fill(QStringLiteral("SELECT Standards FROM Standards ORDER BY Standards"),
        [&u](const QString& v) { certframe::addSorted(u.cmbRefStd, v); });
-  auto keepText = [](QComboBox* c) {
-    return [c](const QString& v) {
-      const QString t = c->currentText();
-      c->addItem(v);
-      c->setEditText(t);
-    };
+  // The department, user and calibration-item lists with their buttons;
+  // a value saved with a green button goes into the gauge opened too.
+  auto keep = [this, db](QComboBox* list, const certs::PickListSpec& spec, Button* save, Button* del,
+                         const QString& field) -> std::shared_ptr<certs::PickListTable> {
+    std::shared_ptr<certs::PickListTable> table;
+    try {
+      table = std::make_shared<certs::PickListTable>(*db, spec);
+      const QString text = list->currentText();
+      list->addItems(table->values());
+      list->setEditText(text);
+    } catch (const store::StoreError&) {
+      return nullptr;
+    }
+    auto* upkeep = new certs::PickListUpkeep(list, table, false, [this, field](const QString& v) {
+      if (editing_ && !viewOnly_ && recordId_ != 0) writeGaugeField(*Globals::dbData, recordId_, field, v);
+    }, this);
+    upkeep->connectButtons(save, del);
+    return table;
   };
-  fill(QStringLiteral("SELECT Departments FROM Deps ORDER BY Departments"), keepText(u.txtGDep));
-  fill(QStringLiteral("SELECT Users FROM Users ORDER BY Users"), keepText(u.txtGUser));
-  fill(QStringLiteral("SELECT CalItem FROM Calibration ORDER BY CalItem"), keepText(u.txtGCalibItem));
+  u.rsDeps = keep(u.txtGDep, certs::kDepartments, u.cmdSaveDep, u.cmdDelDep, QStringLiteral("Department"));
+  u.rsUsers = keep(u.txtGUser, certs::kUsers, u.cmdSaveUser, u.cmdDelUser, QStringLiteral("User"));
+  u.rsCalItems =
+      keep(u.txtGCalibItem, certs::kCalItems, u.cmdSaveCalItem, u.cmdDelCalItem, QStringLiteral("CalibrationItem"));
   applyStatusLook();
 
   viewOnly_ = !bXItemMode && sUserLevel == QLatin1String("User");
@@ -446,7 +464,7 @@ void frmGauges::optNum_Click(int index) {
       }
       try {
         readings_->savePage(markedPage_, rows,
-                            numberToStore(ui_->txtGNum->text(), editing_, Globals::bXItemMode));
+                            certs::storedNumber(ui_->txtGNum->text(), editing_, Globals::bXItemMode));
       } catch (const store::StoreError& e) {
         MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Saving Error"));
         markPage(markedPage_);
@@ -543,7 +561,7 @@ void frmGauges::cmdSave_Click() {
   GaugeSaveRequest q;
   q.editing = editing_;
   q.recordId = recordId_;
-  q.number = numberToStore(h.number, editing_, Globals::bXItemMode);
+  q.number = certs::storedNumber(h.number, editing_, Globals::bXItemMode);
   q.header = h;
   q.memo = Globals::sMemoText;
   q.page = page();
@@ -562,8 +580,18 @@ void frmGauges::cmdSave_Click() {
     MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Saving Error"));
     return;
   }
-  certsave::noteSaved(Globals::sGaugesUsed, h.number, editing_, Globals::sUserLevel);
-  certsave::finishSave(h.number, Globals::sUserLevel);
+  certs::noteSaved(Globals::sGaugesUsed, h.number, editing_, Globals::sUserLevel);
+  certs::finishSave(h.number, Globals::sUserLevel);
+  // New departments, users and calibration items join their lists.
+  const std::pair<certs::PickListTable*, QString> lists[] = {
+      {u.rsDeps.get(), h.department}, {u.rsUsers.get(), h.user}, {u.rsCalItems.get(), h.calItem}};
+  for (const auto& [table, value] : lists) {
+    try {
+      if (table) table->add(value);
+    } catch (const store::StoreError& e) {
+      MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Saving Error"));
+    }
+  }
   unload(QDialog::Accepted);
 }
 
@@ -616,18 +644,24 @@ void frmGauges::cmdPrint_Click() {
   Ui& u = *ui_;
   f_.Picture1->setFocus();
   const QStringList lines = gaugeSheetLines(header(), page(), rowsOnScreen(), fmt::today());
-  printSheet(lines, f_.lblPrinting);
+  printSheet(lines);
 }
 
 void frmGauges::cmdGraph_Click() {
   f_.Picture1->setFocus();
   if (!hooks::windowHooks().graph) return;
+  const Ui& u = *ui_;
+  const graph::GaugeHeader h{u.txtGNum->text(), u.txtGCalib->currentText(), u.txtGDep->currentText(),
+                             u.txtGUser->currentText()};
+  // The rows of the gauge opened; a gauge being added shows what its page
+  // changes stored.
   graph::GraphFeed feed;
-  feed.instName = ui_->txtGNum->text();
-  feed.cal = ui_->txtGCalib->currentText();
-  feed.dep = ui_->txtGDep->currentText();
-  feed.user = ui_->txtGUser->currentText();
-  feed.kind = QStringLiteral("G");
+  try {
+    feed = graph::gaugeFeed(*Globals::dbData, h, readings_->key(), page());
+  } catch (const store::StoreError& e) {
+    MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Graph Error"));
+    return;
+  }
   hooks::windowHooks().graph(feed);
 }
 
@@ -637,7 +671,7 @@ void frmGauges::cmdRR_Click() {
   // has only the number Save will store.
   const QString number = editing_ && recordId_ != 0
                              ? readings_->key()
-                             : numberToStore(ui_->txtGNum->text(), editing_, Globals::bXItemMode);
+                             : certs::storedNumber(ui_->txtGNum->text(), editing_, Globals::bXItemMode);
   if (number.trimmed().isEmpty()) return;
   if (hooks::windowHooks().rr) hooks::windowHooks().rr(number + QLatin1Char('G'));
 }

@@ -5,10 +5,12 @@
 #include "app/ui/placement.h"
 #include "app/ui/ui_seam.h"
 #include "button/button.h"
-#include "certificates/gauges/end_of_save.h"
+#include "certificates/common/certificate_lists.h"
+#include "certificates/common/number_rule.h"
+#include "certificates/common/pick_lists.h"
+#include "certificates/common/save_steps.h"
 #include "certificates/gauges/entry_rules.h"
 #include "certificates/gauges/info_sheets.h"
-#include "certificates/gauges/sheet_printing.h"
 #include "certificates/gauges/tool_pictures.h"
 
 #include <QComboBox>
@@ -33,6 +35,7 @@ struct frmMasters::Ui {
   QComboBox *txtCalItem = nullptr, *cmbRefStd = nullptr, *txtCalFreq = nullptr, *cmbStatus = nullptr;
   Button *cmdDelCalItem = nullptr, *cmdSaveCalItem = nullptr;
   QLabel* Label14 = nullptr;
+  std::shared_ptr<certs::PickListTable> rsCalItems;
 };
 
 frmMasters::frmMasters(QWidget* parent)
@@ -80,7 +83,7 @@ void frmMasters::build() {
   u.txtProc = control<QLineEdit>(this, QStringLiteral("txtProc"), kBox, 3000, 2655, 315);
   label("Calibration Freq:", 3360);
   u.txtCalFreq = certframe::pickList(this, QStringLiteral("txtCalFreq"), kBox, 3360, 615);
-  for (const QString& f : frequencies()) u.txtCalFreq->addItem(f);
+  for (const QString& f : certs::calibrationFrequencies()) u.txtCalFreq->addItem(f);
   u.txtCalFreq->setEditText(QStringLiteral("3"));
   label("Last Test:", 3720);
   u.txtLastTest = control<QLineEdit>(this, QStringLiteral("txtLastTest"), kBox, 3720, 1215, 315,
@@ -129,12 +132,14 @@ void frmMasters::load() {
     for (rsStatus->moveFirst(); !rsStatus->eof(); rsStatus->moveNext()) tableStatuses << rsStatus->text(0);
   } catch (const store::StoreError&) {
   }
-  u.cmbStatus->addItems(statusEntries(tableStatuses));
+  u.cmbStatus->addItems(certs::statusList(tableStatuses));
   u.cmbStatus->setEditText(QString());
   try {
-    auto rs = db->openQuery(QStringLiteral("SELECT CalItem FROM Calibration ORDER BY CalItem"));
-    for (; !rs->eof(); rs->moveNext()) u.txtCalItem->addItem(rs->text(0));
+    u.rsCalItems = std::make_shared<certs::PickListTable>(*db, certs::kCalItems);
+    u.txtCalItem->addItems(u.rsCalItems->values());
     u.txtCalItem->setEditText(QString());
+    auto* upkeep = new certs::PickListUpkeep(u.txtCalItem, u.rsCalItems, false, {}, this);
+    upkeep->connectButtons(u.cmdSaveCalItem, u.cmdDelCalItem);
   } catch (const store::StoreError&) {
   }
 
@@ -215,14 +220,19 @@ void frmMasters::cmdSave_Click() {
     return;
   }
   try {
-    saveMaster(*Globals::dbData, {editing_, recordId_, numberToStore(f.number, editing_, Globals::bXItemMode), f,
+    saveMaster(*Globals::dbData, {editing_, recordId_, certs::storedNumber(f.number, editing_, Globals::bXItemMode), f,
                                   Globals::sMemoText});
   } catch (const store::StoreError& e) {
     MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Saving Error"));
     return;
   }
-  certsave::noteSaved(Globals::sMastersUsed, Globals::sOldKey, editing_, Globals::sUserLevel);
-  certsave::finishSave(f.number, Globals::sUserLevel);
+  certs::noteSaved(Globals::sMastersUsed, Globals::sOldKey, editing_, Globals::sUserLevel);
+  certs::finishSave(f.number, Globals::sUserLevel);
+  try {
+    if (ui_->rsCalItems) ui_->rsCalItems->add(f.calItem);
+  } catch (const store::StoreError& e) {
+    MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Saving Error"));
+  }
   unload(QDialog::Accepted);
 }
 
@@ -262,7 +272,7 @@ void frmMasters::cmdPaste_Click() {
 
 void frmMasters::cmdPrint_Click() {
   f_.Picture1->setFocus();
-  printSheet(masterSheetLines(fields(), fmt::today()), f_.lblPrinting);
+  printSheet(masterSheetLines(fields(), fmt::today()));
 }
 
 }  // namespace vel

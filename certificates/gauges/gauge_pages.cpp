@@ -1,6 +1,6 @@
 #include "certificates/gauges/gauge_pages.h"
 
-#include "app/textfmt.h"
+#include "app/core/textfmt.h"
 #include "certificates/gauges/entry_rules.h"
 
 namespace vel::gauges {

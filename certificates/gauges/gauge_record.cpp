@@ -1,6 +1,6 @@
 #include "certificates/gauges/gauge_record.h"
 
-#include "app/textfmt.h"
+#include "app/core/textfmt.h"
 
 #include <QRegularExpression>
 
@@ -136,9 +136,6 @@ QString saveGauge(store::Database& db, GaugeReadings& readings, const GaugeSaveR
                  values);
     }
     readings.writeForSave(q.page, q.rows, q.number, oldNumberStillUsed);
-    addListValue(db, QStringLiteral("Deps"), QStringLiteral("Departments"), h.department);
-    addListValue(db, QStringLiteral("Users"), QStringLiteral("Users"), h.user);
-    addListValue(db, QStringLiteral("Calibration"), QStringLiteral("CalItem"), h.calItem);
     tx.commit();
     return date;
   } catch (...) {
@@ -159,14 +156,6 @@ void writeGaugeField(store::Database& db, qint64 id, const QString& field, const
   if (!allowed.contains(field)) throw store::StoreError(store::errItemNotFound, QStringLiteral("Item not found."));
   db.execute(QStringLiteral("UPDATE FixedGauges SET %1 = ? WHERE rowid = ?").arg(store::quoteName(field)),
              {value, id});
-}
-
-void addListValue(store::Database& db, const QString& table, const QString& field, const QString& value) {
-  const QString v = value.trimmed();
-  if (v.isEmpty()) return;
-  const QString t = store::quoteName(table), f = store::quoteName(field);
-  db.execute(QStringLiteral("INSERT INTO %1 (%2) SELECT ? WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE %2 = ?)").arg(t, f),
-             {v, v});
 }
 
 }  // namespace vel::gauges

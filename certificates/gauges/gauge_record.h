@@ -1,7 +1,6 @@
 // A fixed gauge's header as the gauge window shows and saves it: reading it
 // from FixedGauges, Save's field checks in their order, the gauge's date and
-// the save itself (the record, the page on screen and the pick lists in one
-// transaction).
+// the save itself (the record and the page on screen in one transaction).
 #pragma once
 
 #include "app/store/database.h"
@@ -55,8 +54,7 @@ struct GaugeSaveRequest {
 };
 
 // Writes the gauge record (the row opened, or a new one), moves its reading
-// rows to a changed number, writes the page on screen and adds a new
-// department, user and calibration item to their lists, all in one
+// rows to a changed number and writes the page on screen, all in one
 // transaction. On failure nothing is written, `readings` is as before, and
 // the StoreError is thrown. Returns the gauge date stored.
 QString saveGauge(store::Database& db, GaugeReadings& readings, const GaugeSaveRequest& request);
@@ -66,9 +64,5 @@ void writeGaugeMemo(store::Database& db, qint64 id, const QString& memo);
 // The pick-list buttons' write of one field (Department, User or
 // CalibrationItem) into the gauge opened.
 void writeGaugeField(store::Database& db, qint64 id, const QString& field, const QString& value);
-
-// Adds a value to a one-field list (Deps, Users, Calibration) unless the
-// list holds it already (letter case ignored). A blank value adds nothing.
-void addListValue(store::Database& db, const QString& table, const QString& field, const QString& value);
 
 }  // namespace vel::gauges

@@ -12,13 +12,13 @@
 
 namespace vel::gauges {
 
-// The rule under the title: 108 high bars.
-QString sheetRule();
 // A reading as the gauge sheet prints it: "0000.0000" for a number
 // (0.5 -> 0000.5000, -1.25 -> -0001.2500), nothing for an empty cell, any
 // other text unchanged.
 QString sheetReading(const QString& text);
 
+// The sheets follow the scheme of every certificate sheet
+// (certificates/common/info_sheet.h).
 // The master sheet's ten lines.
 QStringList masterSheetLines(const MasterFields& fields, const QString& today);
 // The gauge sheet's 42 lines; the reading rows are those of `page`

@@ -1,6 +1,5 @@
 #include "certificates/gauges/master_record.h"
 
-#include "certificates/gauges/gauge_record.h"
 
 namespace vel::gauges {
 
@@ -55,7 +54,6 @@ void saveMaster(store::Database& db, const MasterSaveRequest& q) {
                        store::blankAsSpace(formatDate(f.lastTest.trimmed())),
                        store::blankAsSpace(f.status.trimmed()),
                        store::blankAsSpace(q.memo.trimmed())};
-  store::Transaction tx(db);
   if (q.editing) {
     values.push_back(q.recordId);
     const int changed = db.execute(
@@ -69,8 +67,6 @@ void saveMaster(store::Database& db, const MasterSaveRequest& q) {
                               "CalibrationFrequency, LastTest, Status, MasterMemo) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                values);
   }
-  addListValue(db, QStringLiteral("Calibration"), QStringLiteral("CalItem"), f.calItem);
-  tx.commit();
 }
 
 void writeMasterMemo(store::Database& db, qint64 id, const QString& memo) {

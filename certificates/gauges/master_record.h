@@ -1,6 +1,5 @@
 // A master as the master window shows and saves it: reading it from
-// Masters, Save's field checks in their order and the save itself (the
-// record and the calibration-item list in one transaction).
+// Masters, Save's field checks in their order and the save itself.
 #pragma once
 
 #include "app/store/database.h"
@@ -41,9 +40,8 @@ struct MasterSaveRequest {
 };
 
 // Writes the fields of the master (the row opened, or a new one; the
-// measurement unit and widths are never written) and adds a new calibration
-// item to its list, in one transaction; throws StoreError with nothing
-// written on failure.
+// measurement unit and widths are never written) in one statement; throws
+// StoreError with nothing written on failure.
 void saveMaster(store::Database& db, const MasterSaveRequest& request);
 
 // Cancel's memo write into the master opened (a blank memo writes nothing).

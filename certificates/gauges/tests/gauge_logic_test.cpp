@@ -7,6 +7,7 @@
 #include "certificates/gauges/master_record.h"
 
 #include "app/store/schema.h"
+#include "certificates/common/info_sheet.h"
 #include "tests/support/test_env.h"
 
 using namespace vel::gauges;
@@ -79,32 +80,6 @@ TEST(FieldEntry, ReadingsAndDatesAreRewrittenOrLeftAsTyped) {
     EXPECT_EQ(dateCellAccepts(c.typed), c.accepted) << c.typed;
     EXPECT_EQ(formatDate(c.typed), c.formatted) << c.typed;
   }
-}
-
-TEST(FieldEntry, StatusListAndHighlight) {
-  const QStringList list = statusEntries({"AWAY", "SCRAP", "scrap"});
-  ASSERT_EQ(list.size(), 12);
-  EXPECT_EQ(list.first(), "FIT FOR USE");
-  EXPECT_EQ(list[6], "NOT AVAIBLE FOR CALIBRATION");
-  EXPECT_EQ(list.mid(10), QStringList({"AWAY", "scrap"}));
-  EXPECT_FALSE(statusHighlighted("FIT FOR USE"));
-  EXPECT_TRUE(statusHighlighted("fit for use"));
-  EXPECT_TRUE(statusHighlighted(""));
-  EXPECT_EQ(frequencies().first(), "3");
-  EXPECT_EQ(frequencies().size(), 15);
-}
-
-TEST(FieldEntry, NumberToStoreFollowsTheUserEntryRule) {
-  struct Case {
-    const char* typed;
-    bool editing, xItem;
-    const char* stored;
-  };
-  const Case cases[] = {{" 12 ", false, false, "12"},        {"12", false, true, "[X]-12"},
-                        {"[X]-12", false, true, "[X]-[X]-12"}, {"[X]-12", true, true, "[X]-12"},
-                        {"13", true, true, "[X]-13"},          {"[X]-12", true, false, "12"},
-                        {"[x]-12", true, false, "[x]-12"},     {"12", true, false, "12"}};
-  for (const Case& c : cases) EXPECT_EQ(numberToStore(c.typed, c.editing, c.xItem), c.stored) << c.typed;
 }
 
 // ---------------------------------------------------------------- pages
@@ -257,7 +232,6 @@ TEST_F(Customer, SavingAnEditedGaugeWritesTheRowOpenedAndKeepsAllItsRowsUnderANe
   const qint64 id = addGauge("G1");
   for (int g : {1, 2, 9, 17, 32}) addRow("G1", g, "01/01/2001");
   addRow("G2", 1, "02/02/2002");
-  db_->execute("INSERT INTO Deps VALUES ('dep')");
   GaugeReadings readings = GaugeReadings::opened(*db_, "G1");
 
   GaugeSaveRequest q;
@@ -289,9 +263,6 @@ TEST_F(Customer, SavingAnEditedGaugeWritesTheRowOpenedAndKeepsAllItsRowsUnderANe
                   "CalibrationFrequency = 12 AND Department = 'DEP'",
                   {id}),
             1);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM Deps"), 1);  // "DEP" is listed as "dep"
-  EXPECT_EQ(count("SELECT COUNT(*) FROM Users WHERE Users = 'Usr'"), 1);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM Calibration WHERE CalItem = 'Plug'"), 1);
 }
 
 TEST_F(Customer, ARenumberedGaugeLeavesTheRowsOfAnotherGaugeWithItsOldNumber) {
@@ -333,7 +304,7 @@ TEST_F(Customer, AddModeSaveAfterAPageChangeKeepsOneRowPerNumber) {
 TEST_F(Customer, AFailedSaveWritesNothing) {
   const qint64 id = addGauge("G1");
   addRow("G1", 1, "01/01/2001");
-  db_->execute("DROP TABLE Calibration");
+  db_->execute("CREATE TRIGGER full BEFORE INSERT ON GaugeSave BEGIN SELECT RAISE(ABORT, 'disk full'); END");
   GaugeReadings readings = GaugeReadings::opened(*db_, "G1");
   GaugeSaveRequest q{true, id, "G9", fullHeader("G9"), "changed", 1, clearedPage(), "14/12/2026"};
   q.rows[0] = dated("05/05/2005");
@@ -341,11 +312,10 @@ TEST_F(Customer, AFailedSaveWritesNothing) {
   EXPECT_EQ(readings.key(), "G1");
   EXPECT_EQ(rowsOf("G1"), QStringList({"1:01/01/2001:1.0000"}));
   EXPECT_EQ(readGauge(*db_, id)->header.number, "G1");
-  EXPECT_EQ(count("SELECT COUNT(*) FROM Deps"), 0);
 
   // A record gone since it was opened is not replaced by another.
   db_->execute("DELETE FROM FixedGauges");
-  db_->execute("CREATE TABLE Calibration (CalItem TEXT)");
+  db_->execute("DROP TRIGGER full");
   EXPECT_THROW(saveGauge(*db_, readings, q), store::StoreError);
   EXPECT_EQ(count("SELECT COUNT(*) FROM FixedGauges"), 0);
 }
@@ -407,7 +377,6 @@ TEST_F(Customer, SavingAMasterWritesItsFieldsAndKeepsTheOthers) {
     rows << f.join('|');
   }
   EXPECT_EQ(rows, QStringList({"M2|Ring|Lab| |mm|1|2|6|02/03/2021| |memo", "[X]-M3|Ring|Lab|C3||||3|04/04/2024|SCRAP| "}));
-  EXPECT_EQ(count("SELECT COUNT(*) FROM Calibration"), 1);
   writeMasterMemo(*db_, id, "kept");
   EXPECT_EQ(readMaster(*db_, id)->memo, "kept");
 }
@@ -443,7 +412,7 @@ TEST(InformationSheets, GaugeLinesAndReadingRows) {
   EXPECT_EQ(lines[16], "   Date                 LEAD        CENTER      TRAIL    ");
   EXPECT_EQ(lines[18], "17 01/02/2003   GO      0000.5000   -0001.2500   abc");
   EXPECT_EQ(lines[19], "                NO GO   0012.2500      0007.0000");
-  EXPECT_EQ(lines[20], sheetRule());
+  EXPECT_EQ(lines[20], vel::certs::sheet::rule());
   EXPECT_EQ(lines[21], "18 00/00/0000   GO      0000.0000   0000.0000   0000.0000");
   EXPECT_EQ(lines[21].size(), 57);
   EXPECT_EQ(lines[22].size(), 57);
