@@ -2,8 +2,6 @@
 
 #include "app/core/textfmt.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <charconv>
 #include <iterator>
@@ -34,11 +32,11 @@ std::string_view dateText(const QDate& d, char (&out)[10]) {
   return std::string_view(out, 10);
 }
 
-RawField readRaw(sqlite3_stmt* st, int col) {
+RawField readRaw(const store::Statement& st, int col) {
   RawField f;
-  const char* data = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+  const auto data = st.utf8(col);
   if (!data) return f;
-  f.text = std::string_view(data, size_t(sqlite3_column_bytes(st, col)));
+  f.text = *data;
   f.null = false;
   return f;
 }
@@ -259,18 +257,12 @@ void LoadedKind::resizeRows(int rows) {
 }
 
 LoadedKind readKind(store::Database& db, Kind kind, int expectedRows) {
-  if (!db.handle()) throw store::StoreError(kErrObjectNotSet, errorDescription(kErrObjectNotSet));
+  if (!db.isOpen()) throw objectNotSet();
   QStringList cols;
   for (const char* name : kReadFields[kind]) cols << store::quoteName(QString::fromLatin1(name));
-  const QByteArray sql = (QStringLiteral("SELECT ") + cols.join(QLatin1Char(',')) + QStringLiteral(" FROM ") +
-                          store::quoteName(QString::fromLatin1(info(kind).table)) + QStringLiteral(" ORDER BY rowid"))
-                             .toUtf8();
-  sqlite3_stmt* st = nullptr;
-  db.check(sqlite3_prepare_v2(db.handle(), sql.constData(), int(sql.size()), &st, nullptr));
-  struct Finalize {
-    sqlite3_stmt* st;
-    ~Finalize() { sqlite3_finalize(st); }
-  } finalize{st};
+  store::Statement st(db, QStringLiteral("SELECT ") + cols.join(QLatin1Char(',')) + QStringLiteral(" FROM ") +
+                              store::quoteName(QString::fromLatin1(info(kind).table)) +
+                              QStringLiteral(" ORDER BY rowid"));
 
   LoadedKind out;
   if (expectedRows > 0) {
@@ -279,9 +271,8 @@ LoadedKind readKind(store::Database& db, Kind kind, int expectedRows) {
     out.texts->reserve(size_t(expectedRows) * 4, size_t(expectedRows) * 48);
   }
   RowBuilder builder(kind, *out.texts);
-  int rc;
   ItemFields f;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+  while (st.step()) {
     f.number = readRaw(st, 0);
     f.item = readRaw(st, 1);
     f.ref = readRaw(st, 2);
@@ -290,7 +281,6 @@ LoadedKind readKind(store::Database& db, Kind kind, int expectedRows) {
     f.frequency = readRaw(st, 5);
     builder.build(f, out.list, out.report, out.errors);
   }
-  if (rc != SQLITE_DONE) db.check(rc);
   return out;
 }
 
