@@ -3,7 +3,9 @@
 #include "app/core/textfmt.h"
 #include "app/core/shared_state.h"
 #include "app/ui/frmmemo.h"
+#include "app/ui/entry_cell.h"
 #include "app/ui/main_window.h"
+#include "app/ui/pick_list.h"
 #include "app/ui/placement.h"
 #include "app/ui/ui_seam.h"
 #include "button/button.h"
@@ -15,7 +17,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -106,20 +107,34 @@ QLabel* hintLabel(QWidget* parent, const QString& name, const QString& text, int
   return l;
 }
 
-QComboBox* pickList(QWidget* parent, const QString& name, int left, int top, int width) {
-  auto* c = control<QComboBox>(parent, name, left, top, width, 315);
-  c->setEditable(true);
-  c->setInsertPolicy(QComboBox::NoInsert);
-  c->setCompleter(nullptr);
+PickList* pickList(QWidget* parent, const QString& name, int left, int top, int width, ListKind kind, bool sorted) {
+  auto* c = control<PickList>(parent, name, left, top, width, 315);
+  switch (kind) {
+    case ListKind::CompleteSecondEnter: c->setEnterMode(PickList::EnterMode::SecondEnter); break;
+    case ListKind::CompleteFirstEnter: c->setEnterMode(PickList::EnterMode::FirstEnter); break;
+    case ListKind::Plain:
+      c->setCompleting(false);
+      c->setEnterMode(PickList::EnterMode::Always);
+      break;
+  }
+  c->setSortedEntries(sorted);
   return c;
 }
 
-void addSorted(QComboBox* list, const QString& value) {
-  int at = 0;
-  while (at < list->count() && QString::compare(list->itemText(at), value, Qt::CaseInsensitive) <= 0) ++at;
-  const QString text = list->currentText();
-  list->insertItem(at, value);
-  list->setEditText(text);
+EntryCell* textBox(QWidget* parent, const QString& name, int left, int top, int width, int height,
+                   const QString& text) {
+  auto* e = control<EntryCell>(parent, name, left, top, width, height);
+  e->setText(text);
+  e->setSelectOnFocus(false);
+  return e;
+}
+
+EntryCell* numberBox(QWidget* parent, const QString& name, int left, int top, int width, int height,
+                     const QString& text) {
+  auto* e = control<EntryCell>(parent, name, left, top, width, height);
+  e->setText(text);
+  e->setFormat(EntryCell::Format::Fixed4KeepBlank);
+  return e;
 }
 
 void applyStatusLook(QComboBox* status) {
@@ -150,24 +165,6 @@ void setBlink(QTimer* timer, QPushButton* memo, const QLabel* m1, bool on) {
   timer->stop();
   memo->setIcon(QIcon(m1->pixmap()));
   memo->setProperty("memoAlternate", false);
-}
-
-bool isEnter(const QObject*, const QEvent* event) {
-  if (event->type() != QEvent::KeyPress) return false;
-  const int key = static_cast<const QKeyEvent*>(event)->key();
-  return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
-void selectAllSoon(QLineEdit* box) {
-  QTimer::singleShot(0, box, [box] {
-    if (box->hasFocus()) box->selectAll();
-  });
-}
-
-bool isCtrlD(const QEvent* event) {
-  if (event->type() != QEvent::KeyPress) return false;
-  const auto* k = static_cast<const QKeyEvent*>(event);
-  return k->key() == Qt::Key_D && (k->modifiers() & Qt::ControlModifier);
 }
 
 void placeAtMainWindow(QWidget* window) {

@@ -21,6 +21,8 @@ class QWidget;
 namespace vel {
 
 class Button;
+class EntryCell;
+class PickList;
 
 namespace certframe {
 
@@ -51,9 +53,18 @@ QLabel* fieldLabel(QWidget* parent, const QString& text, int left, int top, int 
 // The grey hint "dd/mm/yyyy" and the like.
 QLabel* hintLabel(QWidget* parent, const QString& name, const QString& text, int left, int top, int width);
 
-// An editable drop-down list; sorted lists keep their entries in order.
-QComboBox* pickList(QWidget* parent, const QString& name, int left, int top, int width);
-void addSorted(QComboBox* list, const QString& value);
+// A pick list: completing (with its Enter rule) or a plain drop-down list
+// that takes typing but does not complete (Enter always moves on).
+enum class ListKind { CompleteSecondEnter, CompleteFirstEnter, Plain };
+PickList* pickList(QWidget* parent, const QString& name, int left, int top, int width, ListKind kind,
+                   bool sorted = false);
+// A text box (no selection on focus, no format) and a number box (whole
+// text selected on focus, "0.0000" on leaving, a blank left as it is);
+// Enter moves on from both.
+EntryCell* textBox(QWidget* parent, const QString& name, int left, int top, int width, int height = 315,
+                   const QString& text = QString());
+EntryCell* numberBox(QWidget* parent, const QString& name, int left, int top, int width, int height,
+                     const QString& text);
 
 // A status other than "FIT FOR USE" in the highlight colour and bold.
 void applyStatusLook(QComboBox* status);
@@ -62,13 +73,6 @@ void applyStatusLook(QComboBox* status);
 void blinkStep(QPushButton* memo, const QLabel* m1, const QLabel* m2);
 // Starts the blink, or stops it with the resting icon shown.
 void setBlink(QTimer* timer, QPushButton* memo, const QLabel* m1, bool on);
-
-// Enter moves the focus to the next control (the key never reaches the box).
-bool isEnter(const QObject* watched, const QEvent* event);
-// Focus in: the whole text selected.
-void selectAllSoon(QLineEdit* box);
-// Ctrl+D (whatever else is held): true for that key press.
-bool isCtrlD(const QEvent* event);
 
 // The window's place: the main window's Left and Top.
 void placeAtMainWindow(QWidget* window);

@@ -1,13 +1,14 @@
 #include "certificates/gauges/frm_gauges.h"
 
+#include "app/core/graph_feed.h"
 #include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
-#include "app/ui/frmmemo.h"
+#include "app/ui/entry_cell.h"
+#include "app/ui/pick_list.h"
 #include "app/ui/placement.h"
 #include "app/ui/ui_seam.h"
 #include "app/ui/window_hooks.h"
 #include "button/button.h"
-#include "graphs/graph_feed.h"
 #include "certificates/gauges/certificate_frame.h"
 #include "certificates/common/certificate_lists.h"
 #include "certificates/common/number_rule.h"
@@ -50,8 +51,8 @@ struct frmGauges::Ui {
               *cmdGraph = nullptr;
   QLineEdit *txtGNum = nullptr, *txtGProc = nullptr, *txtGNomMeas = nullptr, *txtGGoMax = nullptr,
             *txtGGoMin = nullptr, *txtGNoGoMax = nullptr, *txtGNoGoMin = nullptr;
-  QComboBox *txtGDep = nullptr, *txtGUser = nullptr, *txtGCalibItem = nullptr, *cmbRefStd = nullptr,
-            *cmbMeas = nullptr, *txtGCalib = nullptr, *cmbStatus = nullptr;
+  PickList *txtGDep = nullptr, *txtGUser = nullptr, *txtGCalibItem = nullptr, *cmbRefStd = nullptr,
+           *cmbMeas = nullptr, *txtGCalib = nullptr, *cmbStatus = nullptr;
   Button *cmdDelDep = nullptr, *cmdSaveDep = nullptr, *cmdDelUser = nullptr, *cmdSaveUser = nullptr,
          *cmdDelCalItem = nullptr, *cmdSaveCalItem = nullptr;
   QWidget* pageArea = nullptr;
@@ -63,7 +64,6 @@ struct frmGauges::Ui {
   QWidget* pageStrip = nullptr;
   std::array<QToolButton*, kPages> optNum{};
   QLabel* Label15 = nullptr;
-  QList<QLineEdit*> numberBoxes;  // the limits and the reading cells
   std::shared_ptr<certs::PickListTable> rsDeps, rsUsers, rsCalItems;
 };
 
@@ -80,8 +80,7 @@ frmGauges::~frmGauges() = default;
 
 void frmGauges::build() {
   Ui& u = *ui_;
-  u.txtGDate = control<QLineEdit>(this, QStringLiteral("txtGDate"), 180, 60, 1215, 315,
-                                  QString::fromLatin1(fmt::kEmptyDate));
+  u.txtGDate = certframe::textBox(this, QStringLiteral("txtGDate"), 180, 60, 1215, 315, QString::fromLatin1(fmt::kEmptyDate));
   u.txtGDate->hide();
   using pictures::Tool;
   u.cmdRR = certframe::toolButton(this, QStringLiteral("cmdRR"), pictures::toolIcon(Tool::RR), QStringLiteral("R&R"), 6120);
@@ -98,6 +97,9 @@ void frmGauges::build() {
   for (QPushButton* b : {u.cmdRR, u.cmdCopy, u.cmdPaste, u.cmdPrint, u.cmdMemo, u.cmdGraph}) b->raise();
 
   // Header fields, in their tab order: the left column, then the right one.
+  using certframe::ListKind;
+  constexpr ListKind Second = ListKind::CompleteSecondEnter, First = ListKind::CompleteFirstEnter,
+                     Plain = ListKind::Plain;
   auto leftLabel = [this](const char* text, int row) {
     certframe::fieldLabel(this, QString::fromLatin1(text), 120, rowTop(row) + 60, 1420);
   };
@@ -105,38 +107,37 @@ void frmGauges::build() {
     certframe::fieldLabel(this, QString::fromLatin1(text), 4140, rowTop(row) + 60, 1860);
   };
   leftLabel("Gauge Number:", 0);
-  u.txtGNum = control<QLineEdit>(this, QStringLiteral("txtGNum"), kLeftBox, rowTop(0), 2235, 315);
+  u.txtGNum = certframe::textBox(this, QStringLiteral("txtGNum"), kLeftBox, rowTop(0), 2235);
   leftLabel("Department:", 1);
-  u.txtGDep = certframe::pickList(this, QStringLiteral("txtGDep"), kLeftBox, rowTop(1), 2235);
+  u.txtGDep = certframe::pickList(this, QStringLiteral("txtGDep"), kLeftBox, rowTop(1), 2235, Second);
   leftLabel("User:", 2);
-  u.txtGUser = certframe::pickList(this, QStringLiteral("txtGUser"), kLeftBox, rowTop(2), 2235);
+  u.txtGUser = certframe::pickList(this, QStringLiteral("txtGUser"), kLeftBox, rowTop(2), 2235, Second);
   leftLabel("Calibration Item:", 3);
-  u.txtGCalibItem = certframe::pickList(this, QStringLiteral("txtGCalibItem"), kLeftBox, rowTop(3), 2235);
+  u.txtGCalibItem = certframe::pickList(this, QStringLiteral("txtGCalibItem"), kLeftBox, rowTop(3), 2235, Second);
   leftLabel("Procedure:", 4);
-  u.txtGProc = control<QLineEdit>(this, QStringLiteral("txtGProc"), kLeftBox, rowTop(4), 2235, 315);
+  u.txtGProc = certframe::textBox(this, QStringLiteral("txtGProc"), kLeftBox, rowTop(4), 2235);
   leftLabel("Reference Std:", 5);
-  u.cmbRefStd = certframe::pickList(this, QStringLiteral("cmbRefStd"), kLeftBox, rowTop(5), 2235);
+  u.cmbRefStd = certframe::pickList(this, QStringLiteral("cmbRefStd"), kLeftBox, rowTop(5), 2235, First, true);
   rightLabel("Measurement Unit:", 0);
-  u.cmbMeas = certframe::pickList(this, QStringLiteral("cmbMeas"), kRightBox, rowTop(0), 2715);
+  u.cmbMeas = certframe::pickList(this, QStringLiteral("cmbMeas"), kRightBox, rowTop(0), 2715, First, true);
   rightLabel("Calibration Frequency:", 1);
-  u.txtGCalib = certframe::pickList(this, QStringLiteral("txtGCalib"), kRightBox, rowTop(1), 735);
+  u.txtGCalib = certframe::pickList(this, QStringLiteral("txtGCalib"), kRightBox, rowTop(1), 735, Plain);
   certframe::fieldLabel(this, QStringLiteral("Months"), kRightBox + 795, rowTop(1) + 60, 900);
   rightLabel("Nominal Measurement:", 2);
-  u.txtGNomMeas = control<QLineEdit>(this, QStringLiteral("txtGNomMeas"), kRightBox, rowTop(2), 1215, 315);
+  u.txtGNomMeas = certframe::textBox(this, QStringLiteral("txtGNomMeas"), kRightBox, rowTop(2), 1215);
   auto limits = [&](const char* text, int row, const QString& maxName, const QString& minName, QLineEdit*& max,
                     QLineEdit*& min) {
     rightLabel(text, row);
     certframe::fieldLabel(this, QStringLiteral("Max."), kRightBox, rowTop(row) + 60, 375);
-    max = control<QLineEdit>(this, maxName, kRightBox + 390, rowTop(row), 1035, 315, QString::fromLatin1(kEmptyReading));
+    max = certframe::numberBox(this, maxName, kRightBox + 390, rowTop(row), 1035, 315, QString::fromLatin1(kEmptyReading));
     certframe::fieldLabel(this, QStringLiteral("Min."), kRightBox + 1500, rowTop(row) + 60, 360);
-    min = control<QLineEdit>(this, minName, kRightBox + 1680, rowTop(row), 1035, 315, QString::fromLatin1(kEmptyReading));
-    u.numberBoxes << max << min;
+    min = certframe::numberBox(this, minName, kRightBox + 1680, rowTop(row), 1035, 315, QString::fromLatin1(kEmptyReading));
   };
   limits("GO Dimensions:", 3, QStringLiteral("txtGGoMax"), QStringLiteral("txtGGoMin"), u.txtGGoMax, u.txtGGoMin);
   limits("NO GO Dimensios:", 4, QStringLiteral("txtGNoGoMax"), QStringLiteral("txtGNoGoMin"), u.txtGNoGoMax,
          u.txtGNoGoMin);
   rightLabel("Status:", 5);
-  u.cmbStatus = certframe::pickList(this, QStringLiteral("cmbStatus"), kRightBox, rowTop(5), 2715);
+  u.cmbStatus = certframe::pickList(this, QStringLiteral("cmbStatus"), kRightBox, rowTop(5), 2715, Plain);
   for (const QString& f : certs::calibrationFrequencies()) u.txtGCalib->addItem(f);
   u.txtGCalib->setEditText(QStringLiteral("3"));
   u.cmbStatus->setEditText(QString());
@@ -187,8 +188,10 @@ void frmGauges::build() {
       num->setFont(bold);
       num->setAlignment(Qt::AlignCenter);
       u.lblNum[size_t(r)] = num;
-      u.txtDate[size_t(r)] = control<QLineEdit>(set, QStringLiteral("txtDate_%1").arg(r), 1140, go, 1215, 285,
-                                                QString::fromLatin1(fmt::kEmptyDate));
+      auto* date = control<EntryCell>(set, QStringLiteral("txtDate_%1").arg(r), 1140, go, 1215, 285);
+      date->setText(QString::fromLatin1(fmt::kEmptyDate));
+      date->setTodayKey(true);
+      u.txtDate[size_t(r)] = date;
       certframe::hintLabel(set, QString(), QStringLiteral("dd/mm/yyyy"), 1200, noGo + 15, 1215);
       certframe::fieldLabel(set, QStringLiteral("GO"), 2640, go + 15, 855);
       certframe::fieldLabel(set, QStringLiteral("NO GO"), 2640, noGo + 15, 855);
@@ -197,10 +200,9 @@ void frmGauges::build() {
       for (int i = 0; i < kReadings; ++i) {
         const Reading k2 = order[i];
         const bool goLine = i < 3;
-        auto* cell = control<QLineEdit>(set, QStringLiteral("txt%1_%2").arg(QLatin1String(readingFields()[k2])).arg(r),
-                                        cols[i % 3], goLine ? go : noGo, 975, 285, QString::fromLatin1(kEmptyReading));
+        auto* cell = certframe::numberBox(set, QStringLiteral("txt%1_%2").arg(QLatin1String(readingFields()[k2])).arg(r),
+                                          cols[i % 3], goLine ? go : noGo, 975, 285, QString::fromLatin1(kEmptyReading));
         u.cells[size_t(k2)][size_t(r)] = cell;
-        u.numberBoxes << cell;
       }
     }
     set->setVisible(k == 0);
@@ -246,13 +248,6 @@ void frmGauges::build() {
   rr->setContext(Qt::WindowShortcut);
   connect(rr, &QShortcut::activated, this, &frmGauges::cmdRR_Click);
 
-  for (QWidget* w : {static_cast<QWidget*>(u.txtGNum), static_cast<QWidget*>(u.txtGProc),
-                     static_cast<QWidget*>(u.txtGNomMeas), static_cast<QWidget*>(u.txtGDep),
-                     static_cast<QWidget*>(u.txtGUser), static_cast<QWidget*>(u.txtGCalibItem),
-                     static_cast<QWidget*>(u.cmbRefStd), static_cast<QWidget*>(u.cmbMeas),
-                     static_cast<QWidget*>(u.txtGCalib), static_cast<QWidget*>(u.cmbStatus)})
-    w->installEventFilter(this);
-  for (QLineEdit* b : u.numberBoxes) b->installEventFilter(this);
   for (QLineEdit* d : u.txtDate) d->installEventFilter(this);
 
   // Tab order: the header, then the rows (date, GO line, NO GO line), then
@@ -349,9 +344,9 @@ void frmGauges::load() {
   } catch (const store::StoreError&) {
   }
   fill(QStringLiteral("SELECT Unit FROM MeasurementUnits ORDER BY Unit"),
-       [&u](const QString& v) { certframe::addSorted(u.cmbMeas, v); });
+       [&u](const QString& v) { u.cmbMeas->addEntry(v); });
   fill(QStringLiteral("SELECT Standards FROM Standards ORDER BY Standards"),
-       [&u](const QString& v) { certframe::addSorted(u.cmbRefStd, v); });
+       [&u](const QString& v) { u.cmbRefStd->addEntry(v); });
   // The department, user and calibration-item lists with their buttons;
   // a value saved with a green button goes into the gauge opened too.
   auto keep = [this, db](QComboBox* list, const certs::PickListSpec& spec, Button* save, Button* del,
@@ -482,38 +477,11 @@ void frmGauges::vscBox_Change(int value) {
 // ---------------------------------------------------------------- entry rules
 
 bool frmGauges::eventFilter(QObject* watched, QEvent* event) {
-  Ui& u = *ui_;
-  if (certframe::isEnter(watched, event)) {
-    focusNextChild();
-    return true;
-  }
   auto* box = qobject_cast<QLineEdit*>(watched);
-  if (!box) return QDialog::eventFilter(watched, event);
-  const bool isDate = std::find(u.txtDate.begin(), u.txtDate.end(), box) != u.txtDate.end();
-  const bool isNumber = u.numberBoxes.contains(box);
-  switch (event->type()) {
-    case QEvent::FocusIn:
-      if (isDate || isNumber) certframe::selectAllSoon(box);
-      break;
-    case QEvent::FocusOut:
-      if (isNumber) {
-        const QString f = formatReading(box->text());
-        if (f != box->text()) box->setText(f);
-      } else if (isDate) {
-        checkDateLeft(box, static_cast<QFocusEvent*>(event)->reason(), dateCellAccepts(box->text()),
-                      dateCellErrorText());
-      }
-      break;
-    case QEvent::KeyPress:
-      if (isDate && certframe::isCtrlD(event)) {
-        box->setText(fmt::today());
-        box->selectAll();
-        return true;
-      }
-      break;
-    default: break;
-  }
-  return QDialog::eventFilter(watched, event);
+  const auto& dates = ui_->txtDate;
+  if (box && event->type() == QEvent::FocusOut && std::find(dates.begin(), dates.end(), box) != dates.end())
+    checkDateLeft(box, static_cast<QFocusEvent*>(event)->reason(), dateCellAccepts(box->text()), dateCellErrorText());
+  return CertificateDialog::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------- header

@@ -2,6 +2,8 @@
 
 #include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
+#include "app/ui/entry_cell.h"
+#include "app/ui/pick_list.h"
 #include "app/ui/placement.h"
 #include "app/ui/ui_seam.h"
 #include "button/button.h"
@@ -32,7 +34,7 @@ constexpr int kLabel = 2340;
 struct frmMasters::Ui {
   QPushButton *cmdCopy = nullptr, *cmdPaste = nullptr, *cmdPrint = nullptr, *cmdMemo = nullptr;
   QLineEdit *txtInstNum = nullptr, *txtProc = nullptr, *txtLastTest = nullptr;
-  QComboBox *txtCalItem = nullptr, *cmbRefStd = nullptr, *txtCalFreq = nullptr, *cmbStatus = nullptr;
+  PickList *txtCalItem = nullptr, *cmbRefStd = nullptr, *txtCalFreq = nullptr, *cmbStatus = nullptr;
   Button *cmdDelCalItem = nullptr, *cmdSaveCalItem = nullptr;
   QLabel* Label14 = nullptr;
   std::shared_ptr<certs::PickListTable> rsCalItems;
@@ -64,9 +66,10 @@ void frmMasters::build() {
     certframe::fieldLabel(this, QString::fromLatin1(text), kLabel, top + 60, 1575);
   };
   label("Instrument Number:", 1920);
-  u.txtInstNum = control<QLineEdit>(this, QStringLiteral("txtInstNum"), kBox, 1920, 1695, 315);
+  u.txtInstNum = certframe::textBox(this, QStringLiteral("txtInstNum"), kBox, 1920, 1695);
   label("Calibration Item:", 2280);
-  u.txtCalItem = certframe::pickList(this, QStringLiteral("txtCalItem"), kBox, 2280, 2655);
+  u.txtCalItem = certframe::pickList(this, QStringLiteral("txtCalItem"), kBox, 2280, 2655,
+                                     certframe::ListKind::CompleteSecondEnter);
   u.cmdDelCalItem = control<Button>(this, QStringLiteral("cmdDelCalItem"), 6660, 2280, 195, 135, QString());
   u.cmdSaveCalItem = control<Button>(this, QStringLiteral("cmdSaveCalItem"), 6660, 2415, 195, 180, QString());
   for (Button* b : {u.cmdDelCalItem, u.cmdSaveCalItem}) {
@@ -78,19 +81,20 @@ void frmMasters::build() {
   u.cmdSaveCalItem->setBackColor(0x0000FF00);
   u.cmdSaveCalItem->setToolTipTextEx(QStringLiteral("Save"));
   label("Reference Lab:", 2640);
-  u.cmbRefStd = certframe::pickList(this, QStringLiteral("cmbRefStd"), kBox, 2640, 2655);
+  u.cmbRefStd = certframe::pickList(this, QStringLiteral("cmbRefStd"), kBox, 2640, 2655,
+                                    certframe::ListKind::CompleteFirstEnter, true);
   label("Certificate Number:", 3000);
-  u.txtProc = control<QLineEdit>(this, QStringLiteral("txtProc"), kBox, 3000, 2655, 315);
+  u.txtProc = certframe::textBox(this, QStringLiteral("txtProc"), kBox, 3000, 2655);
   label("Calibration Freq:", 3360);
-  u.txtCalFreq = certframe::pickList(this, QStringLiteral("txtCalFreq"), kBox, 3360, 615);
+  u.txtCalFreq = certframe::pickList(this, QStringLiteral("txtCalFreq"), kBox, 3360, 615, certframe::ListKind::Plain);
   for (const QString& f : certs::calibrationFrequencies()) u.txtCalFreq->addItem(f);
   u.txtCalFreq->setEditText(QStringLiteral("3"));
   label("Last Test:", 3720);
-  u.txtLastTest = control<QLineEdit>(this, QStringLiteral("txtLastTest"), kBox, 3720, 1215, 315,
+  u.txtLastTest = certframe::textBox(this, QStringLiteral("txtLastTest"), kBox, 3720, 1215, 315,
                                      QString::fromLatin1(fmt::kEmptyDate));
   u.Label14 = certframe::hintLabel(this, QStringLiteral("Label14"), QStringLiteral("dd/mm/yyyy"), kBox + 1275, 3780, 1200);
   label("Status:", 4080);
-  u.cmbStatus = certframe::pickList(this, QStringLiteral("cmbStatus"), kBox, 4080, 2655);
+  u.cmbStatus = certframe::pickList(this, QStringLiteral("cmbStatus"), kBox, 4080, 2655, certframe::ListKind::Plain);
   u.cmbStatus->setEditText(QString());
 
   connect(f_.cmdSave, &Button::Click, this, &frmMasters::cmdSave_Click);
@@ -102,10 +106,8 @@ void frmMasters::build() {
 
   const QList<QWidget*> chain{u.txtInstNum, u.txtCalItem, u.cmbRefStd, u.txtProc, u.txtCalFreq,
                               u.txtLastTest, u.cmbStatus, f_.cmdSave, f_.cmdCancel};
-  for (int i = 0; i < chain.size(); ++i) {
-    if (i > 0) setTabOrder(chain[i - 1], chain[i]);
-    if (i < 7) chain[i]->installEventFilter(this);
-  }
+  for (int i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
+  u.txtLastTest->installEventFilter(this);
 }
 
 void frmMasters::load() {
@@ -121,7 +123,7 @@ void frmMasters::load() {
     rsStandards = db->openTable(QStringLiteral("Standards"), store::RecordsetType::Dynaset, QString(), {},
                                 QStringLiteral("Standards"));
     for (rsStandards->moveFirst(); !rsStandards->eof(); rsStandards->moveNext())
-      certframe::addSorted(u.cmbRefStd, rsStandards->text(0));
+      u.cmbRefStd->addEntry(rsStandards->text(0));
   } catch (const store::StoreError&) {
   }
   QStringList tableStatuses;
@@ -190,10 +192,6 @@ MasterFields frmMasters::fields() const {
 }
 
 bool frmMasters::eventFilter(QObject* watched, QEvent* event) {
-  if (certframe::isEnter(watched, event)) {
-    focusNextChild();
-    return true;
-  }
   if (watched == ui_->txtLastTest && event->type() == QEvent::FocusOut)
     checkDateLeft(ui_->txtLastTest, static_cast<QFocusEvent*>(event)->reason(), isValidDate(ui_->txtLastTest->text()),
                   lastTestErrorText());
