@@ -19,16 +19,6 @@ namespace vel::graph {
 
 namespace {
 
-QFont sansSerif(double points, bool bold) {
-  QFont f;
-  f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
-                 QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans Condensed")});
-  f.setStyleHint(QFont::SansSerif);
-  f.setPointSizeF(points);
-  f.setBold(bold);
-  return f;
-}
-
 QWidget* pictureBox(QWidget* parent, const QString& name) {
   auto* box = control<QWidget>(parent, name, 60, 60, 8775, 5535);
   box->hide();

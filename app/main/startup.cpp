@@ -1,5 +1,6 @@
 #include "app/main/startup.h"
 
+#include "admin/frm_admin.h"
 #include "admin/frm_duplicates.h"
 #include "admin/frm_recycle.h"
 #include "admin/frm_update.h"
@@ -44,7 +45,7 @@ void installWindowHooks() {
   // window not built yet leaves its hook empty and its command only makes
   // its checks.
   h.certificate = nullptr;
-  h.admin = nullptr;
+  h.admin = showAdminWindow;
   h.history = nullptr;
   h.recycle = [](lists::Kind kind) { FrmRecycle::ShowData(int(kind)); };
   h.report = nullptr;
