@@ -1,5 +1,6 @@
 #include "app/main/startup.h"
 
+#include "admin/frm_admin.h"
 #include "admin/frm_duplicates.h"
 #include "admin/frm_recycle.h"
 #include "admin/frm_update.h"
@@ -48,7 +49,7 @@ void installWindowHooks() {
     if (kind == lists::kMasters) gauges::showMasterWindow();
     if (kind == lists::kGauges) gauges::showGaugeWindow();
   };
-  h.admin = nullptr;
+  h.admin = showAdminWindow;
   h.history = nullptr;
   h.recycle = [](lists::Kind kind) { FrmRecycle::ShowData(int(kind)); };
   h.report = nullptr;
