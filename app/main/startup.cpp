@@ -7,6 +7,7 @@
 #include "app/core/datafiles.h"
 #include "app/main/frmmain.h"
 #include "app/ui/window_hooks.h"
+#include "certificates/gauges/certificate_windows.h"
 #include "certificates/instruments/frm_instruments.h"
 #include "graphs/frm_graphs.h"
 #include "rr/frm_rr.h"
@@ -46,6 +47,8 @@ void installWindowHooks() {
   // window not built yet leaves its hook empty and its command only makes
   // its checks.
   h.certificate = [](lists::Kind kind) {
+    if (kind == lists::kMasters) gauges::showMasterWindow();
+    if (kind == lists::kGauges) gauges::showGaugeWindow();
     if (kind == lists::kInstruments) ShowInstrumentWindow(QApplication::activeWindow());
   };
   h.admin = showAdminWindow;
