@@ -7,6 +7,7 @@
 #include "app/core/datafiles.h"
 #include "app/main/frmmain.h"
 #include "app/ui/window_hooks.h"
+#include "certificates/gauges/certificate_windows.h"
 #include "graphs/frm_graphs.h"
 #include "rr/frm_rr.h"
 
@@ -44,7 +45,10 @@ void installWindowHooks() {
   // Each hook names the function of the library that builds its window; a
   // window not built yet leaves its hook empty and its command only makes
   // its checks.
-  h.certificate = nullptr;
+  h.certificate = [](lists::Kind kind) {
+    if (kind == lists::kMasters) gauges::showMasterWindow();
+    if (kind == lists::kGauges) gauges::showGaugeWindow();
+  };
   h.admin = showAdminWindow;
   h.history = nullptr;
   h.recycle = [](lists::Kind kind) { FrmRecycle::ShowData(int(kind)); };
