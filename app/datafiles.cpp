@@ -72,12 +72,32 @@ void EnsureDeliveredFiles() {
   };
   build(passwords, [](const QString& p) { store::createPasswordDatabase(p, settings::passwordDbKey()); });
   build(templ, [](const QString& p) { store::createTemplate(p); });
-  build(customer, [&templ](const QString& p) {
-    if (!QFile::copy(templ, p)) throw store::StoreError(store::errGeneric, QStringLiteral("copy failed"));
-  });
+  build(customer, [&templ](const QString& p) { copyTemplate(templ, p); });
 }
 
-void OpenCustomerDatabase() {
+void copyTemplate(const QString& templatePath, const QString& target) {
+  if (QFileInfo::exists(target))
+    throw store::StoreError(store::errGeneric, QStringLiteral("Database '%1' already exists.").arg(target));
+  store::checkCustomerFile(templatePath);
+  const QString tmp = target + QStringLiteral(".tmp");
+  QFile::remove(tmp);
+  try {
+    if (!QFile::copy(templatePath, tmp))
+      throw store::StoreError(store::errGeneric,
+                              QStringLiteral("Could not copy '%1' to '%2'.").arg(templatePath, target));
+    // A template delivered read-only (from a CD, a locked-down install) must
+    // not make every database laid down from it read-only too.
+    QFile::setPermissions(tmp, QFile::permissions(tmp) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    store::checkCustomerFile(tmp);
+    if (!QFile::rename(tmp, target))
+      throw store::StoreError(store::errGeneric, QStringLiteral("Could not make '%1'.").arg(target));
+  } catch (...) {
+    QFile::remove(tmp);
+    throw;
+  }
+}
+
+std::optional<store::StoreError> OpenCustomerDatabase() {
   using namespace Globals;
   CloseSharedRecordsets();
   if (dbData) {
@@ -85,14 +105,18 @@ void OpenCustomerDatabase() {
     dbData.reset();
   }
   const QString folder = DataFolder();
-  if (folder.isEmpty()) return;
+  if (folder.isEmpty()) return std::nullopt;
   try {
-    dbData = store::Database::open(pathIn(folder, QString::fromLatin1(kCustomerDb)));
-  } catch (const store::StoreError&) {
-    dbData.reset();
-    return;
+    store::DatabasePtr db = store::Database::open(pathIn(folder, QString::fromLatin1(kCustomerDb)));
+    // Checked before anything is written: the list tables below are added
+    // only to a customer database.
+    store::checkCustomerDatabase(*db);
+    dbData = std::move(db);
+  } catch (const store::StoreError& e) {
+    return e;
   }
   EnsureListTables();
+  return std::nullopt;
 }
 
 void EnsureListTables() {

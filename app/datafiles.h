@@ -1,9 +1,10 @@
 // Where the data files live, and the opening of the customer database.
 #pragma once
 
-#include <QString>
+#include "app/store/database.h"
 
 #include <functional>
+#include <optional>
 
 namespace vel {
 
@@ -33,15 +34,22 @@ QString DataFolder();
 // Where DataFolder() reads the customer banner's caption.
 void setCustomerCaptionSource(std::function<QString()> source);
 
+// Makes `target` (which must not exist) a copy of the template. The template
+// must be a customer database; the copy is built under a temporary name, made
+// writable by its owner whatever the template's mode, checked and only then
+// given its name. Throws store::StoreError and leaves nothing behind on failure.
+void copyTemplate(const QString& templatePath, const QString& target);
+
 // Lays down, when missing, what the program folder must hold: the password
 // database with an empty Passwords table, the template and the program
 // folder's own customer database (a copy of the template).
 void EnsureDeliveredFiles();
 
 // Closes dbData and opens the data folder's customer database into it, then
-// EnsureListTables. Errors are ignored: dbData is left unset when the file
-// is missing or cannot be opened.
-void OpenCustomerDatabase();
+// EnsureListTables. dbData is left unset when the file is missing, cannot be
+// opened or is not a customer database (nothing is written into it then);
+// the error is returned for the caller to show.
+std::optional<store::StoreError> OpenCustomerDatabase();
 // Creates Calibration and InstrumentMake when missing.
 void EnsureListTables();
 

@@ -58,18 +58,21 @@ QString archivePathIn(const QString& dataFolder) {
 bool ensureArchive(const QString& archivePath, const QString& templatePath) {
   if (archivePath.isEmpty())
     throw store::StoreError(store::errFileNotFound, QStringLiteral("The data folder cannot be found."));
-  if (QFileInfo::exists(archivePath)) return false;
+  const QFileInfo archive(archivePath);
+  if (archive.exists() && !(archive.isFile() && archive.size() == 0)) {
+    store::checkCustomerFile(archivePath);
+    return false;
+  }
   if (!QFileInfo(templatePath).isFile())
     throw store::StoreError(store::errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(templatePath));
-  const QString dir = QFileInfo(archivePath).absolutePath();
+  const QString dir = archive.absolutePath();
   if (!QFileInfo(dir).isDir())
     throw store::StoreError(store::errFileNotFound, QStringLiteral("Could not find folder '%1'.").arg(dir));
-  const QString tmp = archivePath + QStringLiteral(".new");
-  QFile::remove(tmp);
-  if (!QFile::copy(templatePath, tmp) || !QFile::rename(tmp, archivePath)) {
-    QFile::remove(tmp);
-    throw store::StoreError(store::errGeneric, QStringLiteral("Could not make '%1'.").arg(archivePath));
-  }
+  // The template is checked before the empty file goes.
+  store::checkCustomerFile(templatePath);
+  if (archive.exists() && !QFile::remove(archivePath))
+    throw store::StoreError(store::errGeneric, QStringLiteral("Could not replace '%1'.").arg(archivePath));
+  copyTemplate(templatePath, archivePath);
   return true;
 }
 

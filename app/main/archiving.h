@@ -23,8 +23,11 @@ struct ArchiveOutcome {
 QString archivePathIn(const QString& dataFolder);
 
 // Makes the archive as a copy of the template when no file of that path
-// exists; returns true when it was made. Throws StoreError when the template
-// is missing or the copy fails (no partial file is left).
+// exists, or only an empty one (it holds nothing); returns true when it was
+// made. An archive that is there is checked to be a customer database and is
+// never written into otherwise. Throws StoreError when the template is
+// missing or no customer database, when the copy fails (no partial file is
+// left) or when the archive there is no customer database.
 bool ensureArchive(const QString& archivePath, const QString& templatePath);
 
 // Archives the items of one kind

@@ -32,6 +32,11 @@ class FrmLogin : public QDialog {
   void SetUserButts(bool userEntry);
   int blinkState() const { return BlinkState_; }
 
+  // The window's error box: "Error number: ", the number, a line break,
+  // "Description :" and the text, titled "Veltranor Error". Its closing
+  // steps report with it too.
+  static void errorBox(int number, const QString& description);
+
   // Escape and any other close of the window count as Cancel.
   void reject() override;
 
@@ -42,7 +47,6 @@ class FrmLogin : public QDialog {
   void Form_Load();
   // Closes the window and runs its closing steps (once).
   void unload(int result);
-  void errorBox(int number, const QString& description);
   store::Recordset& passwords();
 
   FrmMain* main_;

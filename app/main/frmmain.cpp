@@ -289,7 +289,9 @@ void FrmMain::LogOnClosing() {
   cmdCust_->setVisible(admin);
   cmdCust2_->setVisible(!admin);
   // The data folder is worked out afresh from the settings and the banner.
-  OpenCustomerDatabase();
+  // A database that cannot be opened is named with the reason; the lists
+  // then report what they cannot read.
+  if (const auto failure = OpenCustomerDatabase()) FrmLogin::errorBox(failure->number(), failure->description());
   cmdView_Click(0);
   cmdItems_Click(0);
 }

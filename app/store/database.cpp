@@ -157,8 +157,16 @@ void Database::openFile(const QString& path, int flags) {
   }
   sqlite3_extended_result_codes(db_, 0);
   sqlite3_busy_timeout(db_, 5000);
-  // One file per database: no write-ahead log beside it.
-  execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
+  // One file per database: no write-ahead log beside it. Every commit
+  // reaches the disk before it returns, whatever the engine was built with.
+  try {
+    execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    execute(QStringLiteral("PRAGMA synchronous=FULL"));
+  } catch (const StoreError& e) {
+    // The first read of the file's header: a file that is no database ends here.
+    close();
+    throw StoreError(e.number(), QStringLiteral("Unrecognized database format '%1' (%2).").arg(path, e.description()));
+  }
 }
 
 DatabasePtr Database::open(const QString& path, const QString& password, bool readOnly) {
@@ -171,8 +179,12 @@ DatabasePtr Database::open(const QString& path, const QString& password, bool re
   try {
     guarded = db->tableExists(QString::fromLatin1(kGuardTable));
   } catch (const StoreError& e) {
-    throw StoreError(e.number(), QStringLiteral("Unrecognized database format '%1'.").arg(path));
+    throw StoreError(e.number(),
+                     QStringLiteral("Unrecognized database format '%1' (%2).").arg(path, e.description()));
   }
+  // A file that carries no protection (an empty file, a dropped guard) would
+  // open with any password: opening with one refuses it.
+  if (!guarded && !password.isEmpty()) throw StoreError(errNotValidPassword, QStringLiteral("Not a valid password."));
   if (guarded) {
     ensureSodium();
     const QVariant hash = db->scalar(QStringLiteral("SELECT Hash FROM %1").arg(QLatin1String(kGuardTable)));
@@ -452,6 +464,13 @@ int Recordset::absolutePosition() const {
 }
 
 void Recordset::requery() { loadKeys(); }
+
+qint64 Recordset::currentRowId() const {
+  if (table_.isEmpty()) throw StoreError(errGeneric, QStringLiteral("Operation is not supported for this type of object."));
+  if (deletedCurrent_ || pos_ < 0 || (!keysPending_ && pos_ >= count_))
+    throw StoreError(errNoCurrentRecord, QStringLiteral("No current record."));
+  return keysPending_ ? firstKey_ : keys_[size_t(pos_)];
+}
 
 void Recordset::resetCursor() const {
   if (!cursor_) {

@@ -26,6 +26,7 @@ enum ErrorNumber {
   errNoSuchTable = 3078,
   errItemNotFound = 3265,
   errNotUpdatable = 3027,
+  errUnrecognizedFormat = 3343,
   errUpdateWithoutEdit = 3020,
   errGeneric = 3000,
 };
@@ -68,7 +69,8 @@ class Database : public std::enable_shared_from_this<Database> {
   Database& operator=(const Database&) = delete;
 
   // Opens an existing database file. A non-empty password must match the one
-  // the file was protected with; a protected file refuses a wrong or empty one.
+  // the file was protected with, and a file that carries no protection is
+  // refused then; a protected file refuses a wrong or empty one.
   static std::shared_ptr<Database> open(const QString& path, const QString& password = QString(),
                                         bool readOnly = false);
   // Creates a new, empty database file (refuses an existing one).
@@ -191,6 +193,12 @@ class Recordset {
   void cancelUpdate();
   void deleteCurrent();
   bool editing() const { return editMode_ != EditMode::None; }
+
+  // The row id of the current row of a table recordset (throws without one).
+  qint64 currentRowId() const;
+  // The current row is read again at its next use (after a write that went
+  // round the recordset).
+  void forgetCurrent() { cached_ = false; }
 
   // Runs the query again, keeping nothing of the old rows.
   void requery();

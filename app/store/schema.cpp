@@ -1,5 +1,6 @@
 #include "app/store/schema.h"
 
+#include <QFileInfo>
 #include <QStringList>
 
 namespace store {
@@ -121,6 +122,23 @@ void createIndexes(Database& db, const QString& schema) {
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1.%2 ON %3 (%4)")
                    .arg(quoteName(schema), quoteName(QStringLiteral("ix") + table), quoteName(table), quoteName(col)));
   }
+}
+
+void checkCustomerDatabase(Database& db) {
+  const QString path = db.path();
+  auto refuse = [&path](const QString& why) {
+    throw StoreError(errUnrecognizedFormat, QStringLiteral("'%1' is not a customer database: %2.").arg(path, why));
+  };
+  if (QFileInfo(path).size() == 0) refuse(QStringLiteral("the file is empty"));
+  for (const TableDef& t : templateTables()) {
+    const QString name = QString::fromLatin1(t.name);
+    if (!db.tableExists(name)) refuse(QStringLiteral("it holds no table '%1'").arg(name));
+  }
+}
+
+void checkCustomerFile(const QString& path) {
+  DatabasePtr db = Database::open(path, QString(), /*readOnly=*/true);
+  checkCustomerDatabase(*db);
 }
 
 void createTemplate(const QString& path) {

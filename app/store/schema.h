@@ -37,6 +37,14 @@ void createTable(Database& db, const TableDef& table, const QString& schema = QS
 // Helpful indexes on the item number columns (nothing relies on them).
 void createIndexes(Database& db, const QString& schema = QStringLiteral("main"));
 
+// A customer database holds every table of the template. Throws StoreError
+// (errUnrecognizedFormat, naming the file) for one that does not: an empty
+// file, another kind of database. Nothing is written.
+void checkCustomerDatabase(Database& db);
+// The same for a file, opened read-only for the check; also refuses a file
+// that is missing or is no database at all.
+void checkCustomerFile(const QString& path);
+
 // Makes a new customer template file (every table but the four).
 void createTemplate(const QString& path);
 // Makes the password database with an empty Passwords table.

@@ -37,6 +37,25 @@ int rowCount(store::Database& db, const QString& table) {
   return db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + store::quoteName(table)).toInt();
 }
 
+// Files that are no customer database, made from a sound template.
+std::vector<std::pair<const char*, QByteArray>> damagedFiles(const QString& templatePath) {
+  const QByteArray good = readFile(templatePath);
+  QByteArray random(8192, '\0');
+  for (int i = 0; i < random.size(); ++i) random[i] = char((i * 7919 + 13) % 251);
+  QByteArray otherDb;
+  {
+    const auto dir = testenv::scratch();
+    const QString p = dir->filePath(QStringLiteral("other.db"));
+    store::Database::create(p)->execute(QStringLiteral("CREATE TABLE Notes (Body TEXT)"));
+    otherDb = readFile(p);
+  }
+  return {{"zero bytes", QByteArray()},
+          {"random bytes", random},
+          {"truncated", good.left(good.size() / 2)},
+          {"truncated off a page", good.left(good.size() / 2 + 100)},
+          {"another kind of database", otherDb}};
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- data folder
@@ -134,6 +153,34 @@ TEST_F(Foundation, DeliveredFilesAreNeverOverwritten) {
     EXPECT_EQ(readFile(programFile(f)), QByteArray("kept ") + f);
 }
 
+TEST_F(Foundation, ADatabaseMadeFromAReadOnlyTemplateIsWritableByItsOwner) {
+  const QString templ = programFile(vel::kTemplateDb);
+  const QString customer = programFile(vel::kCustomerDb);
+  QFile::remove(customer);
+  ASSERT_TRUE(QFile::setPermissions(templ, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+  vel::EnsureDeliveredFiles();
+  ASSERT_TRUE(QFileInfo::exists(customer));
+  EXPECT_TRUE(QFileInfo(customer).permissions() & QFileDevice::WriteOwner);
+  EXPECT_FALSE(QFileInfo(templ).permissions() & QFileDevice::WriteOwner);  // the template is left as it was
+  EXPECT_EQ(readFile(customer), readFile(templ));
+}
+
+TEST_F(Foundation, ATemplateThatIsNoCustomerDatabaseIsNeverCopied) {
+  const QString templ = programFile(vel::kTemplateDb);
+  const QString customer = programFile(vel::kCustomerDb);
+  const QStringList before = QDir(testenv::home()).entryList(QDir::Files);
+  for (const auto& [name, bytes] : damagedFiles(templ)) {
+    SCOPED_TRACE(name);
+    writeFile(templ, bytes);
+    QFile::remove(customer);
+    vel::EnsureDeliveredFiles();
+    EXPECT_FALSE(QFileInfo::exists(customer));
+    EXPECT_THROW(vel::copyTemplate(templ, customer), store::StoreError);
+    // Nothing half-made is left beside it.
+    EXPECT_EQ(QDir(testenv::home()).entryList(QDir::Files), QStringList(before).filter(QStringLiteral(".dat")));
+  }
+}
+
 // ---------------------------------------------------------------- opening the customer database
 
 TEST_F(Foundation, OpeningAddsMissingListTables) {
@@ -185,25 +232,57 @@ TEST_F(Foundation, OpeningTheCustomersFolderOrTheServer) {
   EXPECT_EQ(QFileInfo(Globals::dbData->path()).absolutePath(), QFileInfo(server->path()).absoluteFilePath());
 }
 
-TEST_F(Foundation, MissingOrForeignDatabaseLeavesNothingOpenAndSaysNothing) {
-  vel::OpenCustomerDatabase();
+TEST_F(Foundation, MissingDatabaseIsNotCreatedAndItsFailureNamesTheFile) {
+  EXPECT_FALSE(vel::OpenCustomerDatabase());
   ASSERT_TRUE(Globals::dbData);
 
   const QString empty = testenv::home() + QStringLiteral("/Nobody");
   QDir().mkpath(empty);
   setCustomer(QStringLiteral("Nobody"));
-  vel::OpenCustomerDatabase();
+  const auto failure = vel::OpenCustomerDatabase();
   EXPECT_FALSE(Globals::dbData);
   EXPECT_FALSE(QFileInfo::exists(empty + QStringLiteral("/Veltranor.mdb")));  // not created
-
-  writeFile(empty + QStringLiteral("/Veltranor.mdb"), "not a database at all");
-  vel::OpenCustomerDatabase();
-  EXPECT_FALSE(Globals::dbData);
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->number(), store::errFileNotFound);
+  EXPECT_TRUE(failure->description().contains(empty + QStringLiteral("/Veltranor.mdb")));
 
   setCustomer(QStringLiteral("../elsewhere"));
   vel::OpenCustomerDatabase();
   EXPECT_FALSE(Globals::dbData);
-  EXPECT_TRUE(seam::shown().isEmpty());
+  EXPECT_TRUE(seam::shown().isEmpty());  // the caller shows the failure
+}
+
+TEST_F(Foundation, AFileThatIsNoCustomerDatabaseIsRefusedAndNeverWritten) {
+  const QString path = programFile(vel::kCustomerDb);
+  for (const auto& [name, bytes] : damagedFiles(programFile(vel::kTemplateDb))) {
+    SCOPED_TRACE(name);
+    writeFile(path, bytes);
+    const auto failure = vel::OpenCustomerDatabase();
+    EXPECT_FALSE(Globals::dbData);
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->description().contains(path)) << failure->description().toStdString();
+    EXPECT_EQ(readFile(path), bytes);  // not even the list tables were added
+  }
+}
+
+TEST_F(Foundation, APasswordDatabaseWithoutItsGuardIsRefused) {
+  const QString passwords = programFile(vel::kPasswordDb);
+  const QString key = vel::settings::passwordDbKey();
+  EXPECT_NO_THROW(store::Database::open(passwords, key));  // laid down by the first start
+  // The same tables with no protection, then an empty file.
+  QFile::remove(passwords);
+  store::Database::create(passwords)->execute(QStringLiteral("CREATE TABLE Passwords (User TEXT, Password TEXT, Level TEXT)"));
+  for (const char* state : {"unguarded", "empty"}) {
+    if (QByteArray(state) == "empty") writeFile(passwords, QByteArray());
+    for (const QString& anyKey : {key, QStringLiteral("guess")}) {
+      try {
+        store::Database::open(passwords, anyKey);
+        ADD_FAILURE() << state << " file opened with " << anyKey.toStdString();
+      } catch (const store::StoreError& e) {
+        EXPECT_EQ(e.number(), store::errNotValidPassword);
+      }
+    }
+  }
 }
 
 // ---------------------------------------------------------------- text formats

@@ -101,9 +101,9 @@ TEST_F(Archiving, NothingToArchiveStillMakesTheArchiveAndRowsAccumulate) {
 TEST_F(Archiving, AFailingStepDeletesNothing) {
   addRow(db(), "FixedGauges", cmdstest::gauge("G-1", 99));
   addRow(db(), "GaugeSave", cmdstest::gaugeReading("G-1", 1));
-  // The archive lacks the gauge table: the readings copy, the items fail.
+  // The archive refuses gauges: the readings copy, the items fail.
   QFile::copy(templ(), arcPath());
-  archive()->execute("DROP TABLE FixedGauges");
+  archive()->execute("CREATE TRIGGER NoGauges BEFORE INSERT ON FixedGauges BEGIN SELECT RAISE(ABORT, 'refused'); END");
   EXPECT_THROW(run(kGauges), store::StoreError);
   EXPECT_EQ(count(db(), "FixedGauges"), 1);
   EXPECT_EQ(count(db(), "GaugeSave"), 1);
@@ -122,6 +122,62 @@ TEST_F(Archiving, MissingTemplateOrFolderStopsBeforeAnyRowMoves) {
   EXPECT_FALSE(QFileInfo::exists(arcPath()));
   EXPECT_THROW(archiveKind(db(), kMasters, archivePathIn(""), templ()), store::StoreError);
   EXPECT_THROW(archiveKind(db(), kMasters, "/no/such/folder/VelArc.mdb", templ()), store::StoreError);
+  EXPECT_EQ(count(db(), "Masters"), 1);
+}
+
+TEST_F(Archiving, AnArchiveMadeFromAReadOnlyTemplateTakesRows) {
+  addRow(db(), "Masters", cmdstest::master("M-1", "99"));
+  ASSERT_TRUE(QFile::setPermissions(templ(), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+  EXPECT_EQ(run(kMasters).itemsMoved, 1);
+  EXPECT_TRUE(QFileInfo(arcPath()).permissions() & QFileDevice::WriteOwner);
+}
+
+TEST_F(Archiving, ABadTemplateMakesNoArchiveAndAnEmptyArchiveIsMadeAgainOnceItIsMended) {
+  addRow(db(), "Masters", cmdstest::master("M-1", "99"));
+  const QByteArray good = [this] {
+    QFile f(templ());
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+  }();
+  auto writeTemplate = [this](const QByteArray& bytes) {
+    QFile f(templ());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+  };
+  for (const QByteArray& bad : {QByteArray(), QByteArray(4096, 'x'), good.left(good.size() / 2)}) {
+    writeTemplate(bad);
+    EXPECT_THROW(run(kMasters), store::StoreError);
+    EXPECT_FALSE(QFileInfo::exists(arcPath()));
+    EXPECT_EQ(count(db(), "Masters"), 1);
+  }
+  // An empty archive, as a bad template used to leave, holds nothing: it is
+  // made again from the mended template.
+  QFile(arcPath()).open(QIODevice::WriteOnly);
+  writeTemplate(good);
+  EXPECT_TRUE(run(kMasters).archiveCreated);
+  EXPECT_EQ(count(*archive(), "Masters"), 1);
+}
+
+TEST_F(Archiving, AnArchiveThatIsNoCustomerDatabaseIsNeverWrittenInto) {
+  addRow(db(), "Masters", cmdstest::master("M-1", "99"));
+  {
+    auto other = store::Database::create(arcPath());
+    other->execute("CREATE TABLE Notes (Body TEXT)");
+  }
+  const QByteArray before = [this] {
+    QFile f(arcPath());
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+  }();
+  try {
+    run(kMasters);
+    FAIL();
+  } catch (const store::StoreError& e) {
+    EXPECT_TRUE(e.description().contains(arcPath())) << e.description().toStdString();
+  }
+  QFile f(arcPath());
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), before);
   EXPECT_EQ(count(db(), "Masters"), 1);
 }
 

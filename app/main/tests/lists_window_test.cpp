@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 
 using namespace mainwintest;
@@ -286,6 +288,22 @@ TEST_F(Lists, TheSearchSelectsTheFirstNumberBeginningWithTheText) {
   QApplication::sendEvent(box, &release);
   EXPECT_EQ(list()->row(), 3);
   EXPECT_TRUE(boxes("Search Error").isEmpty());
+}
+
+TEST_F(Lists, AnEmptyCustomerDatabaseIsNamedInOneBoxAndLeftEmpty) {
+  {
+    QFile f(customerDbPath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  }
+  logOnAsAdministrator();
+  EXPECT_FALSE(Globals::dbData);
+  const auto named = boxes("Veltranor Error");
+  ASSERT_EQ(named.size(), 1);
+  EXPECT_TRUE(named.first().prompt.startsWith("Error number: 3343\nDescription :'" + customerDbPath() + "'"))
+      << named.first().prompt.toStdString();
+  EXPECT_EQ(vel::seam::shown().first().title, "Veltranor Error");  // before what the lists report
+  EXPECT_EQ(QFileInfo(customerDbPath()).size(), 0);
+  EXPECT_EQ(label("lblView"), " List of Masters - 0");
 }
 
 TEST_F(Lists, AMissingCustomerDatabaseIsReportedAndTheHeadingsStillEnd) {

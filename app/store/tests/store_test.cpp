@@ -133,6 +133,12 @@ TEST_F(StoreTest, AttachTransactionsAndErrors) {
   EXPECT_THROW(Database::open(dir_->filePath("missing.mdb")), StoreError);
 }
 
+TEST_F(StoreTest, EveryConnectionCommitsToTheDiskInFull) {
+  const QString made = dir_->filePath("new.mdb");
+  for (const DatabasePtr& db : {db_, Database::open(path_, QString(), true), Database::create(made)})
+    EXPECT_EQ(db->scalar("PRAGMA synchronous").toInt(), 2) << db->path().toStdString();  // FULL
+}
+
 TEST_F(StoreTest, PasswordDatabaseNeedsItsPassword) {
   const QString p = dir_->filePath("pw.dat");
   createPasswordDatabase(p, "secret");

@@ -1,0 +1,20 @@
+// The customer database of a given folder: the check that a file is one, and
+// its opening into dbData.
+#pragma once
+
+#include <QString>
+
+namespace vel::admin {
+
+// True when the file opens as a customer database: a database file holding
+// the item and reading tables, whose quick check finds nothing wrong. why
+// receives the reason when it is not.
+bool isCustomerDatabase(const QString& path, QString* why = nullptr);
+
+// Closes dbData (and the shared recordsets on it).
+void closeCustomerDatabase();
+// Opens folder's Veltranor.mdb into dbData and creates the small list tables
+// when missing. Throws store::StoreError; dbData is then unset.
+void openCustomerDatabaseIn(const QString& folder);
+
+}  // namespace vel::admin

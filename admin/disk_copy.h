@@ -1,0 +1,63 @@
+// The copy of the customer database to and from the folder standing for the
+// removable disk: plain, or zipped under the password of the settings. Both
+// directions check what they wrote before they report it done: the copy to
+// the disk reads it back (sizes, and the zip's entry read through); the copy
+// from the disk lands in a temporary beside the customer database, must open
+// as a customer database, and only then takes its place by a rename.
+#pragma once
+
+#include "admin/zip_archive.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace vel::admin {
+
+inline constexpr const char* kDiskZip = "Veltranor.zip";
+// The temporary that a copy from the disk lands in before it replaces the
+// customer database.
+inline constexpr const char* kIncomingDb = "Veltranor.mdb.incoming";
+
+// What the copies show while they run.
+struct CopyProgress {
+  // A new progress text ("!! Varifying Disk !!", ...).
+  std::function<void(const QString& text)> stage;
+  // Bytes done of the total during a zip or unzip; false stops it.
+  ZipArchive::Progress bytes;
+};
+
+struct CopyOutcome {
+  enum Kind {
+    Done,
+    CopyFailed,       // the copy (or the zip) could not be written or read back
+    SizeDiffers,      // a plain copy's size differs from its source
+    NoFiles,          // the disk holds neither file
+    ExtractFailed,    // the zip could not be read (password, damage, no such entry)
+    NotCustomerDb,    // what came from the disk is no customer database
+  };
+  Kind kind = Done;
+  QString description;  // what went wrong, when known
+  bool ok() const { return kind == Done; }
+};
+
+enum class DiskSource { None, Zip, Plain };
+
+// The zip when the disk holds one, else the plain copy, else none.
+DiskSource sourceOnDisk(const QString& diskFolder);
+
+// Copies dataFolder's customer database to the disk: Veltranor.mdb, or
+// Veltranor.zip when zipped. The plain copy goes through ShellFileCopy (which
+// asks before it replaces a file on the disk and shows its progress).
+CopyOutcome copyToDisk(const QString& dataFolder, const QString& diskFolder, bool zipped, const QString& password,
+                       const CopyProgress& progress);
+
+// Brings the disk's database (from sourceOnDisk) into dataFolder in place of
+// its customer database. releaseDatabase is called just before the rename
+// (the open connection must go first); on any failure it is not called and
+// the customer database is untouched.
+CopyOutcome copyFromDisk(const QString& dataFolder, const QString& diskFolder, DiskSource source,
+                         const QString& password, const CopyProgress& progress,
+                         const std::function<void()>& releaseDatabase);
+
+}  // namespace vel::admin

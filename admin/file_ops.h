@@ -1,0 +1,17 @@
+// Small file steps the administration work needs to be safe on a disk that
+// can be pulled out: pushing a file to the medium, and replacing one file by
+// another in one step.
+#pragma once
+
+#include <QString>
+
+namespace vel::admin {
+
+// Writes what the system still holds of the file to its medium.
+void syncFile(const QString& path);
+
+// Renames source over target in one step (both in one folder): target is
+// either the old file or the new one, never missing. Throws AdminError.
+void replaceFile(const QString& source, const QString& target);
+
+}  // namespace vel::admin

@@ -1,0 +1,144 @@
+#include "admin/maintenance.h"
+
+#include "admin/admin_error.h"
+#include "admin/customer_db.h"
+#include "admin/file_ops.h"
+#include "app/datafiles.h"
+#include "app/shared_state.h"
+#include "app/store/database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace vel::admin {
+
+namespace {
+
+QString customerDb(const QString& folder) { return pathIn(folder, QString::fromLatin1(kCustomerDb)); }
+
+QString systemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+bool permissionError(int err) { return err == EACCES || err == EPERM; }
+
+// A file made by a step that failed goes again; one that was there before
+// the step stays.
+struct MadeHere {
+  QString path;
+  bool keep = false;
+  ~MadeHere() {
+    if (!keep) QFile::remove(path);
+  }
+};
+
+}  // namespace
+
+QStringList customerEntries(const QString& programFolder) {
+  QStringList names = QDir(programFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  std::sort(names.begin(), names.end(),
+            [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+  names.prepend(QStringLiteral(" "));
+  return names;
+}
+
+bool isAcceptableCustomerName(const QString& name) {
+  return isValidCustomerName(name) && !name.trimmed().startsWith(QLatin1Char('.'));
+}
+
+void addCustomer(const QString& programFolder, const QString& name) {
+  const QString customer = name.trimmed();
+  if (!isAcceptableCustomerName(customer))
+    throw AdminError(errBadFileName, QStringLiteral("Bad file name or number: '%1'.").arg(customer));
+  const QString folder = pathIn(programFolder, customer);
+  if (QFileInfo::exists(folder)) throw AdminError(errFileExists, QStringLiteral("File already exists: '%1'.").arg(folder));
+  if (!QDir(programFolder).mkdir(customer))
+    throw AdminError(errPathFileAccess, QStringLiteral("Path/File access error: '%1' was not created.").arg(folder));
+  const QString templ = pathIn(programFolder, QString::fromLatin1(kTemplateDb));
+  if (!QFileInfo(templ).isFile()) throw AdminError(errFileNotFound, QStringLiteral("File not found: '%1'.").arg(templ));
+  if (!Globals::ShellFileCopy(templ, customerDb(folder), false, false))
+    throw AdminError(errPathFileAccess, QStringLiteral("Path/File access error: '%1' was not copied.").arg(templ));
+}
+
+void deleteCustomer(const QString& programFolder, const QString& name) {
+  const QString customer = name.trimmed();
+  if (customer.isEmpty()) return;
+  if (!isValidCustomerName(customer))
+    throw AdminError(errBadFileName, QStringLiteral("Bad file name or number: '%1'.").arg(customer));
+  const QString folder = pathIn(programFolder, customer);
+  if (!QFileInfo(folder).isDir()) throw AdminError(errPathNotFound, QStringLiteral("Path not found: '%1'.").arg(folder));
+  const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+  for (const QFileInfo& file : files) {
+    if (::unlink(QFile::encodeName(file.absoluteFilePath()).constData()) == 0) continue;
+    const int err = errno;
+    if (permissionError(err)) continue;  // passed over: the folder then stays
+    throw AdminError(errPathFileAccess, QStringLiteral("Path/File access error: '%1': %2")
+                                            .arg(file.absoluteFilePath(), systemError(err)));
+  }
+  if (::rmdir(QFile::encodeName(folder).constData()) == 0) return;
+  const int err = errno;
+  if (permissionError(err)) return;
+  throw AdminError(errPathFileAccess, QStringLiteral("Path/File access error: '%1': %2").arg(folder, systemError(err)));
+}
+
+void compactCustomerDatabase(const QString& folder) {
+  const QString db = customerDb(folder);
+  const QString lenk = pathIn(folder, QString::fromLatin1(kCompactDb));
+  auto source = store::Database::open(db);
+  if (QFileInfo::exists(lenk))  // left by an earlier run: never written over
+    throw AdminError(errFileExists, QStringLiteral("Database '%1' already exists.").arg(lenk));
+  MadeHere made{lenk};
+  source->compactTo(lenk);
+  source->close();
+  syncFile(lenk);
+  replaceFile(lenk, db);
+  made.keep = true;
+}
+
+bool repairCustomerDatabase(const QString& folder, QString* report) {
+  const QString db = customerDb(folder);
+  if (!QFileInfo(db).isFile()) throw AdminError(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(db));
+  const QString rebuilt = db + QStringLiteral(".repair");
+  QFile::remove(rebuilt);  // a leftover of an interrupted repair
+  MadeHere made{rebuilt};
+  QString found;
+  const bool sound = store::Database::repair(db, rebuilt, &found);
+  if (report) *report = found;
+  if (!sound) {
+    QString why;
+    if (!isCustomerDatabase(rebuilt, &why))
+      throw AdminError(errPathFileAccess, QStringLiteral("The database could not be rebuilt (%1). %2").arg(found, why));
+    // The damaged original is kept beside the rebuilt one.
+    const QString damaged = pathIn(folder, QString::fromLatin1(kDamagedDb));
+    QFile::remove(damaged);
+    if (!QFile::copy(db, damaged))
+      throw AdminError(errPathFileAccess, QStringLiteral("Could not keep the damaged database as '%1'.").arg(damaged));
+    syncFile(damaged);
+  }
+  syncFile(rebuilt);
+  replaceFile(rebuilt, db);
+  made.keep = true;
+  return sound;
+}
+
+void startConverter(const QString& programFolder) {
+  const QString program = pathIn(programFolder, QString::fromLatin1(kConverter));
+  const QFileInfo info(program);
+  if (!info.exists()) throw AdminError(errFileNotFound, QStringLiteral("File not found: '%1'.").arg(program));
+  if (!info.isFile() || !info.isExecutable())
+    throw AdminError(errInvalidCall, QStringLiteral("Invalid procedure call or argument: '%1' is not a program.").arg(program));
+  QProcess process;
+  process.setProgram(program);
+  process.setWorkingDirectory(programFolder);
+  if (!process.startDetached())
+    throw AdminError(errInvalidCall, QStringLiteral("Invalid procedure call or argument: '%1' could not be started: %2")
+                            .arg(program, process.errorString()));
+}
+
+}  // namespace vel::admin

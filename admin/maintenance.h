@@ -1,0 +1,50 @@
+// The administration window's work on files: the customers (sub-folders of
+// the program folder), compaction and repair of a customer database, and the
+// start of the external converter.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace vel::admin {
+
+inline constexpr const char* kConverter = "KRDT.exe";
+// Where repair keeps a damaged database it had to rebuild.
+inline constexpr const char* kDamagedDb = "Veltranor.mdb.damaged";
+
+// The customer list: one entry of a single space (the program folder's own
+// database) and then every visible sub-folder of the program folder, sorted
+// without regard to case.
+QStringList customerEntries(const QString& programFolder);
+
+// True when the trimmed name can be a customer: one folder name, not hidden.
+bool isAcceptableCustomerName(const QString& name);
+
+// Makes the customer's folder and copies the template into it as its
+// customer database. Throws AdminError: a refused name, an existing folder,
+// a missing template (the folder made stays, as the copy can be tried again).
+void addCustomer(const QString& programFolder, const QString& name);
+
+// Deletes the files of the customer's folder and then the folder. A blank
+// name deletes nothing; a name that is no single folder name is refused.
+// Throws AdminError at the first file or folder that cannot be removed.
+void deleteCustomer(const QString& programFolder, const QString& name);
+
+// Compacts folder's customer database into Lenk.mdb and, when that is
+// complete and opens as a customer database, renames it over the customer
+// database. The database must not be open. Throws AdminError or
+// store::StoreError; the customer database is then unchanged.
+void compactCustomerDatabase(const QString& folder);
+
+// Checks folder's customer database and rebuilds it into a temporary from
+// what can be read, which then takes its place; a damaged original is kept
+// beside it as Veltranor.mdb.damaged. The database must not be open. Returns
+// true when the check found it sound. Throws AdminError or store::StoreError;
+// the customer database is then unchanged.
+bool repairCustomerDatabase(const QString& folder, QString* report = nullptr);
+
+// Starts the program folder's KRDT.exe without waiting for it. Throws
+// AdminError when it is missing or cannot be started.
+void startConverter(const QString& programFolder);
+
+}  // namespace vel::admin

@@ -1,0 +1,414 @@
+// The administration work on files: the zip of the disk copy, the verified
+// copies both ways, compaction and repair of real files, the customers and
+// the external converter.
+#include "admin/admin_error.h"
+#include "admin/customer_db.h"
+#include "admin/disk_copy.h"
+#include "admin/maintenance.h"
+#include "admin/zip_archive.h"
+#include "app/datafiles.h"
+#include "app/store/database.h"
+#include "app/store/schema.h"
+#include "app/ui_seam.h"
+#include "tests/support/test_env.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+using namespace vel::admin;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& data) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(data);
+}
+
+// A customer database in folder holding the given masters.
+QString makeCustomerDb(const QString& folder, const QStringList& masters) {
+  QDir().mkpath(folder);
+  const QString path = folder + QStringLiteral("/Veltranor.mdb");
+  QFile::remove(path);
+  store::createTemplate(path);
+  auto db = store::Database::open(path);
+  for (const QString& m : masters)
+    db->execute(QStringLiteral("INSERT INTO Masters (InstrumentNumber, Status) VALUES (?, ?)"),
+                {m, QStringLiteral("FIT FOR USE")});
+  return path;
+}
+
+QStringList masterNumbers(const QString& path) {
+  auto db = store::Database::open(path, QString(), true);
+  auto rs = db->openQuery(QStringLiteral("SELECT InstrumentNumber FROM Masters ORDER BY InstrumentNumber"));
+  QStringList out;
+  for (; !rs->eof(); rs->moveNext()) out << rs->text(0);
+  return out;
+}
+
+// An archive written by the zip library with the given method and entry name.
+void makeZip(const QString& archive, const QString& entry, const QByteArray& data, const char* password,
+             zip_uint16_t method) {
+  int err = 0;
+  zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  ASSERT_NE(za, nullptr);
+  QByteArray* copy = new QByteArray(data);  // lives until the archive is written
+  zip_source_t* src = zip_source_buffer(za, copy->constData(), zip_uint64_t(copy->size()), 0);
+  const QByteArray name = entry.toUtf8();
+  const zip_int64_t idx = zip_file_add(za, name.constData(), src, ZIP_FL_ENC_UTF_8);
+  ASSERT_GE(idx, 0);
+  if (method != ZIP_EM_NONE) ASSERT_EQ(zip_file_set_encryption(za, zip_uint64_t(idx), method, password), 0);
+  ASSERT_EQ(zip_close(za), 0);
+  delete copy;
+}
+
+zip_uint16_t entryEncryption(const QString& archive) {
+  int err = 0;
+  zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &err);
+  if (!za) return 0xffff;
+  zip_stat_t st;
+  zip_stat_index(za, 0, 0, &st);
+  const zip_uint16_t m = st.encryption_method;
+  zip_discard(za);
+  return m;
+}
+
+class AdminFiles : public testenv::Fresh {
+ protected:
+  void SetUp() override {
+    testenv::Fresh::SetUp();
+    dir = testenv::scratch();
+    data = dir->path() + QStringLiteral("/data");
+    disk = dir->path() + QStringLiteral("/disk");
+    QDir().mkpath(disk);
+    makeCustomerDb(data, {QStringLiteral("M-1"), QStringLiteral("M-2")});
+  }
+  QString db() const { return data + QStringLiteral("/Veltranor.mdb"); }
+  QString diskZip() const { return disk + QStringLiteral("/Veltranor.zip"); }
+  QString diskMdb() const { return disk + QStringLiteral("/Veltranor.mdb"); }
+
+  std::unique_ptr<QTemporaryDir> dir;
+  QString data, disk;
+  QStringList stages;
+  CopyProgress progress{[this](const QString& t) { stages << t; }, {}};
+};
+
+}  // namespace
+
+// ------------------------------------------------------------------ zip
+
+TEST_F(AdminFiles, ZipWritesTraditionalEncryptionAndReadsItBack) {
+  const QString archive = dir->path() + QStringLiteral("/a.zip");
+  qint64 lastDone = -1;
+  ZipArchive::writeSingle(archive, db(), QStringLiteral("Veltranor.mdb"), QStringLiteral("pw1"),
+                          [&](qint64 done, qint64) { lastDone = done; return true; });
+  EXPECT_EQ(entryEncryption(archive), ZIP_EM_TRAD_PKWARE);
+  EXPECT_EQ(lastDone, QFileInfo(db()).size());
+  EXPECT_EQ(ZipArchive::testEntry(archive, QStringLiteral("Veltranor.mdb"), QStringLiteral("pw1")),
+            QFileInfo(db()).size());
+  const QString out = dir->path() + QStringLiteral("/out.mdb");
+  ZipArchive::extractEntry(archive, QStringLiteral("Veltranor.mdb"), QStringLiteral("pw1"), out);
+  EXPECT_EQ(readAll(out), readAll(db()));
+}
+
+TEST_F(AdminFiles, ZipReadsAesAndStoredPathsButNeverUsesThePath) {
+  const QByteArray payload("the database bytes");
+  const QString out = dir->path() + QStringLiteral("/out.mdb");
+  struct Case {
+    const char* entry;
+    zip_uint16_t method;
+  } cases[] = {{"Veltranor.mdb", ZIP_EM_AES_256},
+               {"C:\\Data\\Acme\\Veltranor.mdb", ZIP_EM_TRAD_PKWARE},
+               {"../../Veltranor.mdb", ZIP_EM_AES_128}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    const QString archive = dir->path() + QStringLiteral("/b.zip");
+    makeZip(archive, QString::fromLatin1(c.entry), payload, "pw2", c.method);
+    QFile::remove(out);
+    ZipArchive::extractEntry(archive, QStringLiteral("Veltranor.mdb"), QStringLiteral("pw2"), out);
+    EXPECT_EQ(readAll(out), payload);
+    EXPECT_FALSE(QFileInfo::exists(dir->path() + QStringLiteral("/../Veltranor.mdb")));
+  }
+}
+
+TEST_F(AdminFiles, ZipRefusesWrongPasswordDamageAndOtherEntriesLeavingTheTargetAlone) {
+  const QString good = dir->path() + QStringLiteral("/good.zip");
+  ZipArchive::writeSingle(good, db(), QStringLiteral("Veltranor.mdb"), QStringLiteral("pw"));
+  const QByteArray bytes = readAll(good);
+  const QString truncated = dir->path() + QStringLiteral("/short.zip");
+  writeAll(truncated, bytes.left(bytes.size() / 2));
+  const QString other = dir->path() + QStringLiteral("/other.zip");
+  makeZip(other, QStringLiteral("Other.mdb"), readAll(db()), "pw", ZIP_EM_TRAD_PKWARE);
+  const QString garbage = dir->path() + QStringLiteral("/garbage.zip");
+  writeAll(garbage, QByteArray(4096, 'x'));
+
+  const QString out = dir->path() + QStringLiteral("/out.mdb");
+  writeAll(out, "keep me");
+  struct Case {
+    QString archive, password;
+  } cases[] = {{good, QStringLiteral("wrong")}, {good, QString()}, {truncated, QStringLiteral("pw")},
+               {other, QStringLiteral("pw")}, {garbage, QStringLiteral("pw")},
+               {dir->path() + QStringLiteral("/none.zip"), QStringLiteral("pw")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archive.toStdString() + " / " + c.password.toStdString());
+    EXPECT_THROW(ZipArchive::extractEntry(c.archive, QStringLiteral("Veltranor.mdb"), c.password, out), AdminError);
+    EXPECT_EQ(readAll(out), QByteArray("keep me"));
+  }
+  EXPECT_EQ(QDir(dir->path()).entryList({QStringLiteral("out.mdb*")}, QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// ------------------------------------------------------------------ to the disk
+
+TEST_F(AdminFiles, CopyToDiskPlainAndZippedAreReadBack) {
+  CopyOutcome plain = copyToDisk(data, disk, false, QStringLiteral("pindrove"), progress);
+  ASSERT_TRUE(plain.ok()) << plain.description.toStdString();
+  EXPECT_EQ(readAll(diskMdb()), readAll(db()));
+  EXPECT_EQ(stages, QStringList{QStringLiteral("!! Varifying Disk !!")});
+
+  stages.clear();
+  CopyOutcome zipped = copyToDisk(data, disk, true, QStringLiteral("secret"), progress);
+  ASSERT_TRUE(zipped.ok()) << zipped.description.toStdString();
+  EXPECT_EQ(stages, (QStringList{QStringLiteral("!! Creating VLT ZIP File !!"), QStringLiteral("!! Varifying Disk !!")}));
+  EXPECT_EQ(ZipArchive::testEntry(diskZip(), QStringLiteral("Veltranor.mdb"), QStringLiteral("secret")),
+            QFileInfo(db()).size());
+  EXPECT_TRUE(QFileInfo::exists(diskMdb()));  // the other kind of copy stays
+}
+
+TEST_F(AdminFiles, CopyToDiskFailuresAreReported) {
+  // No disk.
+  CopyOutcome r = copyToDisk(data, disk + QStringLiteral("/missing"), true, QStringLiteral("p"), progress);
+  EXPECT_EQ(r.kind, CopyOutcome::CopyFailed);
+  EXPECT_TRUE(r.description.contains(QStringLiteral("missing"))) << r.description.toStdString();
+  // No customer database in the data folder.
+  r = copyToDisk(disk, disk, false, QStringLiteral("p"), progress);
+  EXPECT_EQ(r.kind, CopyOutcome::CopyFailed);
+  // A plain file on the disk that the user will not replace.
+  writeAll(diskMdb(), "older copy");
+  vel::seam::queueAnswer(vel::vbNo);
+  r = copyToDisk(data, disk, false, QStringLiteral("p"), progress);
+  EXPECT_EQ(r.kind, CopyOutcome::CopyFailed);
+  EXPECT_EQ(readAll(diskMdb()), QByteArray("older copy"));
+  // A disk that cannot be written.
+  QFile::setPermissions(disk, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  if (!QFileInfo(disk).isWritable()) {
+    r = copyToDisk(data, disk, true, QStringLiteral("p"), progress);
+    EXPECT_EQ(r.kind, CopyOutcome::CopyFailed);
+    EXPECT_FALSE(QFileInfo::exists(diskZip()));
+  }
+  QFile::setPermissions(disk, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// ------------------------------------------------------------------ from the disk
+
+TEST_F(AdminFiles, CopyFromDiskTakesTheZipFirstAndReplacesOnlyAfterTheChecks) {
+  const QString elsewhere = dir->path() + QStringLiteral("/other");
+  makeCustomerDb(elsewhere, {QStringLiteral("FROM-ZIP")});
+  ZipArchive::writeSingle(diskZip(), elsewhere + QStringLiteral("/Veltranor.mdb"), QStringLiteral("Veltranor.mdb"),
+                          QStringLiteral("pw"));
+  makeCustomerDb(disk, {QStringLiteral("FROM-PLAIN")});
+  ASSERT_EQ(sourceOnDisk(disk), DiskSource::Zip);
+
+  bool released = false;
+  QStringList atRelease;
+  const CopyOutcome r = copyFromDisk(data, disk, DiskSource::Zip, QStringLiteral("pw"), progress, [&] {
+    released = true;
+    atRelease = masterNumbers(db());
+  });
+  ASSERT_TRUE(r.ok()) << r.description.toStdString();
+  EXPECT_TRUE(released);
+  EXPECT_EQ(atRelease, (QStringList{QStringLiteral("M-1"), QStringLiteral("M-2")}));  // replaced after release
+  EXPECT_EQ(masterNumbers(db()), QStringList{QStringLiteral("FROM-ZIP")});
+  EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("/Veltranor.mdb.incoming")));
+
+  QFile::remove(diskZip());
+  ASSERT_EQ(sourceOnDisk(disk), DiskSource::Plain);
+  stages.clear();
+  ASSERT_TRUE(copyFromDisk(data, disk, DiskSource::Plain, QString(), progress, {}).ok());
+  EXPECT_EQ(masterNumbers(db()), QStringList{QStringLiteral("FROM-PLAIN")});
+  EXPECT_EQ(stages, QStringList{QStringLiteral("!! Varifying File !!")});
+
+  QFile::remove(diskMdb());
+  EXPECT_EQ(sourceOnDisk(disk), DiskSource::None);
+  EXPECT_EQ(copyFromDisk(data, disk, DiskSource::None, QString(), progress, {}).kind, CopyOutcome::NoFiles);
+}
+
+TEST_F(AdminFiles, CopyFromDiskRefusalsLoseNothing) {
+  const QByteArray before = readAll(db());
+  ZipArchive::writeSingle(diskZip(), db(), QStringLiteral("Veltranor.mdb"), QStringLiteral("pw"));
+  const QByteArray goodZip = readAll(diskZip());
+  const QString notDb = dir->path() + QStringLiteral("/not.mdb");
+  writeAll(notDb, QByteArray(8192, 'z'));
+  const QString noTables = dir->path() + QStringLiteral("/empty.mdb");
+  store::Database::create(noTables)->execute(QStringLiteral("CREATE TABLE Other (x TEXT)"));
+
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    DiskSource source;
+    QString password;
+    CopyOutcome::Kind expected;
+  } cases[] = {
+      {"wrong password", [&] { writeAll(diskZip(), goodZip); }, DiskSource::Zip, QStringLiteral("nope"),
+       CopyOutcome::ExtractFailed},
+      {"truncated zip", [&] { writeAll(diskZip(), goodZip.left(goodZip.size() - 200)); }, DiskSource::Zip,
+       QStringLiteral("pw"), CopyOutcome::ExtractFailed},
+      {"other entry", [&] { makeZip(diskZip(), QStringLiteral("Evil.mdb"), before, "pw", ZIP_EM_TRAD_PKWARE); },
+       DiskSource::Zip, QStringLiteral("pw"), CopyOutcome::ExtractFailed},
+      {"zipped non-database", [&] { makeZip(diskZip(), QStringLiteral("Veltranor.mdb"), readAll(notDb), "pw",
+                                            ZIP_EM_TRAD_PKWARE); },
+       DiskSource::Zip, QStringLiteral("pw"), CopyOutcome::NotCustomerDb},
+      {"plain non-database", [&] { QFile::remove(diskZip()); writeAll(diskMdb(), readAll(notDb)); },
+       DiskSource::Plain, QString(), CopyOutcome::NotCustomerDb},
+      {"database without the customer tables", [&] { writeAll(diskMdb(), readAll(noTables)); }, DiskSource::Plain,
+       QString(), CopyOutcome::NotCustomerDb},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.prepare();
+    bool released = false;
+    const CopyOutcome r = copyFromDisk(data, disk, c.source, c.password, progress, [&] { released = true; });
+    EXPECT_EQ(r.kind, c.expected);
+    EXPECT_FALSE(r.description.isEmpty());
+    EXPECT_FALSE(released);
+    EXPECT_EQ(readAll(db()), before);
+    EXPECT_EQ(QDir(data).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Veltranor.mdb")});
+  }
+}
+
+// ------------------------------------------------------------------ compaction and repair
+
+TEST_F(AdminFiles, CompactionShrinksTheFileAndKeepsEveryRow) {
+  {
+    auto d = store::Database::open(db());
+    store::Transaction tx(*d);
+    for (int i = 0; i < 3000; ++i)
+      d->execute(QStringLiteral("INSERT INTO Masters (InstrumentNumber, MasterMemo) VALUES (?, ?)"),
+                 {QStringLiteral("X%1").arg(i), QString(200, QLatin1Char('m'))});
+    tx.commit();
+    d->execute(QStringLiteral("DELETE FROM Masters WHERE InstrumentNumber LIKE 'X%'"));
+  }
+  const qint64 before = QFileInfo(db()).size();
+  compactCustomerDatabase(data);
+  EXPECT_LT(QFileInfo(db()).size(), before / 4);
+  EXPECT_EQ(masterNumbers(db()), (QStringList{QStringLiteral("M-1"), QStringLiteral("M-2")}));
+  EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("/Lenk.mdb")));
+}
+
+TEST_F(AdminFiles, CompactionNeverWritesOverAnEarlierLenkAndLeavesTheDatabase) {
+  writeAll(data + QStringLiteral("/Lenk.mdb"), "earlier");
+  const QByteArray before = readAll(db());
+  try {
+    compactCustomerDatabase(data);
+    FAIL() << "compaction over an earlier Lenk.mdb";
+  } catch (const AdminError& e) {
+    EXPECT_TRUE(e.description().contains(QStringLiteral("Lenk.mdb")));
+  }
+  EXPECT_EQ(readAll(data + QStringLiteral("/Lenk.mdb")), QByteArray("earlier"));
+  EXPECT_EQ(readAll(db()), before);
+  QFile::remove(data + QStringLiteral("/Lenk.mdb"));
+  EXPECT_THROW(compactCustomerDatabase(disk), store::StoreError);  // no database there
+}
+
+TEST_F(AdminFiles, RepairOfASoundFileKeepsItsRows) {
+  QString report;
+  EXPECT_TRUE(repairCustomerDatabase(data, &report));
+  EXPECT_EQ(report, QStringLiteral("ok"));
+  EXPECT_EQ(masterNumbers(db()), (QStringList{QStringLiteral("M-1"), QStringLiteral("M-2")}));
+  EXPECT_EQ(QDir(data).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Veltranor.mdb")});
+}
+
+TEST_F(AdminFiles, RepairRebuildsADamagedFileAndKeepsTheOriginal) {
+  {
+    auto d = store::Database::open(db());
+    d->execute(QStringLiteral("PRAGMA page_size"));
+    store::Transaction tx(*d);
+    for (int i = 0; i < 2000; ++i)
+      d->execute(QStringLiteral("INSERT INTO InstrumentSave (InstrumentNum, Page, GridNum, Date) VALUES (?,1,1,?)"),
+                 {QStringLiteral("I%1").arg(i), QString(100, QLatin1Char('d'))});
+    tx.commit();
+  }
+  // Damage the index pages' region at the end of the file, leaving Masters readable.
+  QByteArray bytes = readAll(db());
+  const QByteArray original = bytes;
+  for (qsizetype i = bytes.size() - 4096 * 3; i < bytes.size() - 4096; ++i) bytes[i] = char(0xA5);
+  writeAll(db(), bytes);
+  QString report;
+  const bool sound = repairCustomerDatabase(data, &report);
+  EXPECT_FALSE(sound);
+  EXPECT_NE(report, QStringLiteral("ok"));
+  EXPECT_TRUE(isCustomerDatabase(db()));
+  EXPECT_EQ(masterNumbers(db()), (QStringList{QStringLiteral("M-1"), QStringLiteral("M-2")}));
+  EXPECT_EQ(readAll(data + QStringLiteral("/Veltranor.mdb.damaged")), bytes);
+
+  // A file with nothing readable is not replaced by an empty database.
+  writeAll(db(), QByteArray(16384, 'q'));
+  EXPECT_THROW(repairCustomerDatabase(data), AdminError);
+  EXPECT_EQ(readAll(db()), QByteArray(16384, 'q'));
+}
+
+// ------------------------------------------------------------------ customers
+
+TEST_F(AdminFiles, CustomerListAddAndDelete) {
+  const QString home = testenv::home();
+  for (const char* name : {"beta", "Alpha", ".hidden", "gamma co"}) QDir(home).mkdir(QString::fromLatin1(name));
+  writeAll(home + QStringLiteral("/afile"), "x");
+  EXPECT_EQ(customerEntries(home), (QStringList{QStringLiteral(" "), QStringLiteral("Alpha"), QStringLiteral("beta"),
+                                               QStringLiteral("gamma co")}));
+
+  addCustomer(home, QStringLiteral("  Acme Ltd.  "));
+  EXPECT_TRUE(isCustomerDatabase(home + QStringLiteral("/Acme Ltd./Veltranor.mdb")));
+
+  for (const char* bad : {"", "   ", "a/b", "a\\b", ".", "..", ".acme"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(isAcceptableCustomerName(QString::fromLatin1(bad)));
+    EXPECT_THROW(addCustomer(home, QString::fromLatin1(bad)), AdminError);
+  }
+  try {
+    addCustomer(home, QStringLiteral("beta"));
+    FAIL();
+  } catch (const AdminError& e) {
+    EXPECT_EQ(e.number(), errFileExists);
+  }
+  QFile::remove(home + QStringLiteral("/Vel.dat"));
+  EXPECT_THROW(addCustomer(home, QStringLiteral("NoTemplate")), AdminError);
+  EXPECT_TRUE(QFileInfo(home + QStringLiteral("/NoTemplate")).isDir());  // the folder stays
+
+  deleteCustomer(home, QStringLiteral(" Acme Ltd. "));
+  EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/Acme Ltd.")));
+  deleteCustomer(home, QStringLiteral(" "));  // the program folder's own database: nothing goes
+  EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/Veltranor.mdb")));
+  EXPECT_THROW(deleteCustomer(home, QStringLiteral("..")), AdminError);
+  QDir(home).mkpath(QStringLiteral("beta/sub"));
+  EXPECT_THROW(deleteCustomer(home, QStringLiteral("beta")), AdminError);
+}
+
+// ------------------------------------------------------------------ converter
+
+TEST_F(AdminFiles, ConverterStartsDetachedOrReportsWhy) {
+  const QString home = testenv::home();
+  try {
+    startConverter(home);
+    FAIL();
+  } catch (const AdminError& e) {
+    EXPECT_EQ(e.number(), errFileNotFound);
+  }
+  const QString program = home + QStringLiteral("/KRDT.exe");
+  writeAll(program, "#!/bin/sh\necho started > \"$PWD/krdt-ran\"\n");
+  EXPECT_THROW(startConverter(home), AdminError);  // not executable
+  QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  startConverter(home);
+  const QString marker = home + QStringLiteral("/krdt-ran");
+  for (int i = 0; i < 100 && !QFileInfo::exists(marker); ++i) QThread::msleep(50);
+  EXPECT_TRUE(QFileInfo::exists(marker));
+}

@@ -1,0 +1,43 @@
+// The information sheets of the three certificate windows share one scheme:
+// one page of bold 10-point Courier New, every line printed whole at 200
+// twips from the left; "VELTRANOR", the title with today's date, a rule of
+// 108 macrons, then label lines whose labels are padded to the sheet's
+// width and followed by ":" and six spaces, then the sheet's own lines.
+#pragma once
+
+#include "app/printing.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace vel::certs::sheet {
+
+inline constexpr double kLeft = 200;  // twips
+inline constexpr int kRuleLength = 108;
+
+PrintFont font();  // "Courier New", 10, bold
+// 108 macrons (character 175 of the Western code page).
+QString rule();
+// "<kind> Information (Printed: <today><additions>)".
+QString title(const QString& kind, const QString& today, const QString& additions = QString());
+// The label padded with spaces to width, ":", six spaces, the value without
+// its leading and trailing spaces.
+QString label(const QString& name, int width, const QString& value);
+
+struct Line {
+  QString text;
+  bool underline = false;
+};
+// The three lines every sheet begins with.
+QList<Line> head(const QString& kind, const QString& today, const QString& additions = QString());
+
+// Prints the lines as one document and ends it. Any failure abandons the
+// document (nothing of it is printed) and shows "Number: " with the error's
+// number, a line break and "Description: " with its text. busy(true) is
+// called before the first line, busy(false) at the end or on failure.
+// True when the sheet went to the printer.
+bool print(PrinterDevice& printer, const QList<Line>& lines, const std::function<void(bool)>& busy = {});
+
+}  // namespace vel::certs::sheet

@@ -1,0 +1,101 @@
+#include "certificates/common/pick_lists.h"
+
+#include "app/ui_seam.h"
+#include "button/button.h"
+#include "certificates/common/number_rule.h"
+
+#include <QComboBox>
+
+namespace vel::certs {
+
+PickListTable::PickListTable(store::Database& db, const PickListSpec& spec) : spec_(spec) {
+  const QString field = QString::fromLatin1(spec.field);
+  rs_ = db.openTable(QString::fromLatin1(spec.table), store::RecordsetType::Dynaset, QString(), {},
+                     store::quoteName(field));
+}
+
+bool PickListTable::add(const QString& value) {
+  const QString v = trim(value);
+  if (v.isEmpty()) return false;
+  const QString field = QString::fromLatin1(spec_.field);
+  if (rs_->findFirst({{field, v}})) return false;
+  rs_->addNew();
+  rs_->setValue(field, v);
+  rs_->update();
+  return true;
+}
+
+bool PickListTable::remove(const QString& value) {
+  if (!rs_->findFirst({{QString::fromLatin1(spec_.field), trim(value)}})) return false;
+  rs_->deleteCurrent();
+  return true;
+}
+
+QStringList PickListTable::values() const {
+  QStringList out;
+  if (rs_->BOF() && rs_->EOF_()) return out;
+  rs_->moveFirst();
+  for (; !rs_->EOF_(); rs_->moveNext()) {
+    const QVariant v = rs_->value(0);
+    if (!v.isNull()) out << v.toString();
+  }
+  return out;
+}
+
+PickListUpkeep::PickListUpkeep(QComboBox* list, std::shared_ptr<PickListTable> table, bool sortedList,
+                               std::function<void(const QString&)> writeItem, QObject* parent)
+    : QObject(parent), list_(list), table_(std::move(table)), sorted_(sortedList), writeItem_(std::move(writeItem)) {}
+
+void PickListUpkeep::connectButtons(Button* save, Button* remove) {
+  if (save) connect(save, &Button::Click, this, &PickListUpkeep::save);
+  if (remove) connect(remove, &Button::Click, this, &PickListUpkeep::remove);
+}
+
+void PickListUpkeep::refill() {
+  if (!list_) return;
+  list_->clear();
+  list_->setEditText(QString());
+  QStringList values = table_->values();
+  if (sorted_) values.sort(Qt::CaseInsensitive);
+  list_->addItems(values);
+  list_->setCurrentIndex(-1);
+  list_->setEditText(QString());
+}
+
+void PickListUpkeep::save() {
+  if (!list_) return;
+  const QString v = trim(list_->currentText());
+  if (v.isEmpty()) return;
+  try {
+    if (table_->add(v)) {
+      const QString kept = list_->currentText();
+      refill();
+      list_->setEditText(kept);
+    }
+    if (writeItem_) writeItem_(v);
+  } catch (const store::StoreError& e) {
+    MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Saving Error"));
+  }
+}
+
+void PickListUpkeep::remove() {
+  if (!list_) return;
+  const QString t = trim(list_->currentText());
+  const QString question = QStringLiteral("Are you sure you want to delete the\r\n") +
+                           QString::fromLatin1(table_->spec().questionWord) + t + QStringLiteral("' ?");
+  if (MsgBox(question, vbQuestion | vbYesNo, QStringLiteral("Delete?")) == vbYes) {
+    try {
+      table_->remove(t);
+    } catch (const store::StoreError& e) {
+      MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Delete Error"));
+    }
+    try {
+      refill();
+    } catch (const store::StoreError& e) {
+      MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Delete Error"));
+    }
+  }
+  list_->setFocus();
+}
+
+}  // namespace vel::certs

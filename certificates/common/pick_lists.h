@@ -1,0 +1,89 @@
+// The one-field pick lists that the certificate windows keep from their own
+// header: departments, item users, instrument makes and calibration items.
+// Beside each list a green Save button adds the typed value to its table at
+// once, and a red Delete button removes the shown value after a question.
+#pragma once
+
+#include "app/store/database.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QComboBox;
+
+namespace vel {
+class Button;
+}
+
+namespace vel::certs {
+
+struct PickListSpec {
+  const char* table;
+  const char* field;
+  const char* questionWord;  // "department '" in the Delete question
+};
+inline constexpr PickListSpec kDepartments{"Deps", "Departments", "department '"};
+inline constexpr PickListSpec kUsers{"Users", "Users", "user '"};
+inline constexpr PickListSpec kMakes{"InstrumentMake", "Make", "instrument make '"};
+inline constexpr PickListSpec kCalItems{"Calibration", "CalItem", "calibration item '"};
+
+// A list's table, opened once in the order of its values. It is not read
+// again while open: walking it gives the rows loaded, then the rows added
+// since in the order added, without the rows deleted since.
+class PickListTable {
+ public:
+  // Throws store::StoreError when the table cannot be opened.
+  PickListTable(store::Database& db, const PickListSpec& spec);
+  const PickListSpec& spec() const { return spec_; }
+
+  // The add rule: the value without leading and trailing spaces is added
+  // unless a row already holds it (the store's comparison ignores case).
+  // An empty value is never added. True when a row was added.
+  bool add(const QString& value);
+  // Deletes the first row holding the value (trimmed); true when one went.
+  bool remove(const QString& value);
+  QStringList values() const;
+
+ private:
+  PickListSpec spec_;
+  std::unique_ptr<store::Recordset> rs_;
+};
+
+// The green and red buttons of one pick list, with the list's refill.
+class PickListUpkeep : public QObject {
+  Q_OBJECT
+ public:
+  // writeItem(v), when set, puts a saved value straight into the record of
+  // the item on screen (edit mode); it may throw store::StoreError.
+  PickListUpkeep(QComboBox* list, std::shared_ptr<PickListTable> table, bool sortedList,
+                 std::function<void(const QString&)> writeItem = {}, QObject* parent = nullptr);
+
+  // Connects the buttons' clicks; either may be null.
+  void connectButtons(Button* save, Button* remove);
+
+  // Empties the list (entries and text) and fills it from the table.
+  void refill();
+  // Green button: the typed value joins the table (the list is refilled
+  // with the typed text kept), then writeItem. Blank text does nothing.
+  // A failure shows its box, titled "Saving Error", and ends the step.
+  void save();
+  // Red button: asks "Are you sure you want to delete the" / "<word><t>' ?"
+  // titled "Delete?"; on Yes deletes the value's first row and refills the
+  // list, leaving its text empty. The focus goes back to the list.
+  void remove();
+
+  PickListTable* table() const { return table_.get(); }
+
+ private:
+  QPointer<QComboBox> list_;
+  std::shared_ptr<PickListTable> table_;
+  bool sorted_;
+  std::function<void(const QString&)> writeItem_;
+};
+
+}  // namespace vel::certs

@@ -1,0 +1,22 @@
+// The steps that end a certificate window's Save, the same for masters,
+// fixed gauges and instruments: the list of items saved since log-on, the
+// number the main window selects again, and the data-changed flag.
+#pragma once
+
+#include "app/shared_state.h"
+
+#include <QString>
+
+namespace vel::certs {
+
+// Notes an existing item saved at the "Administrator" level (exact letters)
+// in its list; adding, or editing at any other level, notes nothing. A
+// number saved twice is noted twice.
+void noteSaved(Globals::SavedList& used, const QString& number, bool editing, const QString& level);
+
+// sLastSavedNumber becomes the number box's text trimmed (the number as
+// typed, without the user-entry rule); bDataChanged is set unless the level
+// is exactly "User". The main window then selects the saved number again.
+void finishSave(const QString& numberBoxText, const QString& level);
+
+}  // namespace vel::certs

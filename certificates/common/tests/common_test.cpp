@@ -1,0 +1,186 @@
+#include "app/datafiles.h"
+#include "app/printing.h"
+#include "app/shared_state.h"
+#include "app/ui_seam.h"
+#include "certificates/common/info_sheet.h"
+#include "certificates/common/number_rule.h"
+#include "certificates/common/pick_lists.h"
+#include "certificates/common/save_steps.h"
+#include "tests/support/test_env.h"
+
+#include <QComboBox>
+
+namespace {
+
+using namespace vel;
+
+TEST(NumberRule, Table) {
+  struct Case {
+    bool editing, xItem;
+    const char* box;
+    const char* stored;
+  } cases[] = {
+      {false, true, " 123 ", "[X]-123"},      {false, true, "[X]-123", "[X]-[X]-123"},
+      {false, false, "[X]-123", "[X]-123"},   {false, false, "123", "123"},
+      {true, true, "[X]-12", "[X]-12"},       {true, true, "12", "[X]-12"},
+      {true, false, "[X]-12", "12"},          {true, false, "[x]-12", "[x]-12"},
+      {true, false, "12", "12"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(certs::storedNumber(QString::fromLatin1(c.box), c.editing, c.xItem), QString::fromLatin1(c.stored))
+        << c.box << " editing " << c.editing << " x " << c.xItem;
+}
+
+TEST(NumberRule, TrimKeepsTabsAndBlankIsOneSpace) {
+  EXPECT_EQ(certs::trim(QStringLiteral("  a\t ")), QStringLiteral("a\t"));
+  EXPECT_EQ(certs::storedText(QStringLiteral("   ")), QStringLiteral(" "));
+  EXPECT_EQ(certs::storedText(QStringLiteral(" ab ")), QStringLiteral("ab"));
+}
+
+class SaveSteps : public testenv::Fresh {};
+
+TEST_F(SaveSteps, SavedListAndDataChangedByLevel) {
+  certs::noteSaved(Globals::sInstrumentsUsed, QStringLiteral("A1"), true, QStringLiteral("Administrator"));
+  certs::noteSaved(Globals::sInstrumentsUsed, QStringLiteral("A1"), true, QStringLiteral("Administrator"));
+  certs::noteSaved(Globals::sInstrumentsUsed, QStringLiteral("A2"), false, QStringLiteral("Administrator"));
+  certs::noteSaved(Globals::sInstrumentsUsed, QStringLiteral("A3"), true, QStringLiteral("administrator"));
+  EXPECT_EQ(Globals::sInstrumentsUsed.numbers(), QStringList({"A1", "A1"}));
+
+  certs::finishSave(QStringLiteral(" 12 "), QStringLiteral("User"));
+  EXPECT_EQ(Globals::sLastSavedNumber, QStringLiteral("12"));
+  EXPECT_FALSE(Globals::bDataChanged);
+  certs::finishSave(QStringLiteral("12"), QString());
+  EXPECT_TRUE(Globals::bDataChanged);
+}
+
+TEST(InfoSheet, SchemeLines) {
+  namespace sheet = certs::sheet;
+  EXPECT_EQ(sheet::rule(), QString(108, QChar(0x00AF)));
+  EXPECT_EQ(sheet::label(QStringLiteral("Status"), 20, QStringLiteral("  FIT FOR USE ")),
+            QStringLiteral("Status              :      FIT FOR USE"));
+  EXPECT_EQ(sheet::label(QStringLiteral("Last Test"), 18, QString()), QStringLiteral("Last Test         :      "));
+  const auto head = sheet::head(QStringLiteral("Master"), QStringLiteral("05/03/2004"));
+  ASSERT_EQ(head.size(), 3);
+  EXPECT_EQ(head[0].text, QStringLiteral("VELTRANOR"));
+  EXPECT_EQ(head[1].text, QStringLiteral("Master Information (Printed: 05/03/2004)"));
+}
+
+class FailingPrinter : public RecordingPrinter {
+ public:
+  void print(const QString& text, bool newLine) override {
+    if (text == QLatin1String("boom")) throw PrintError(QStringLiteral("Printer out of paper"));
+    RecordingPrinter::print(text, newLine);
+  }
+};
+
+class SheetPrint : public testenv::Fresh {};
+
+TEST_F(SheetPrint, PrintsEachLineAtTheMarginAndAbandonsOnError) {
+  RecordingPrinter printer;
+  QList<bool> busy;
+  EXPECT_TRUE(certs::sheet::print(printer, {{"a"}, {"b", true}}, [&](bool on) { busy << on; }));
+  EXPECT_EQ(printer.texts(), QStringList({"a", "b"}));
+  EXPECT_EQ(printer.ops[0].x, 200);
+  EXPECT_EQ(printer.ops[0].font.name, QStringLiteral("Courier New"));
+  EXPECT_TRUE(printer.ops[0].font.bold);
+  EXPECT_FALSE(printer.ops[0].font.underline);
+  EXPECT_TRUE(printer.ops[1].font.underline);
+  EXPECT_EQ(printer.pagesEnded(), 1);
+  EXPECT_EQ(busy, QList<bool>({true, false}));
+
+  FailingPrinter bad;
+  busy.clear();
+  EXPECT_FALSE(certs::sheet::print(bad, {{"a"}, {"boom"}}, [&](bool on) { busy << on; }));
+  EXPECT_TRUE(bad.killed());
+  EXPECT_EQ(bad.pagesEnded(), 0);
+  EXPECT_EQ(busy, QList<bool>({true, false}));
+  EXPECT_EQ(seam::last().prompt, QStringLiteral("Number: 482\nDescription: Printer out of paper"));
+  EXPECT_EQ(seam::last().style, vbOKOnly);
+}
+
+class PickLists : public testenv::Fresh {
+ protected:
+  void SetUp() override {
+    Fresh::SetUp();
+    OpenCustomerDatabase();
+    ASSERT_TRUE(Globals::dbData);
+    for (const char* v : {"Stores", "Assembly"})
+      Globals::dbData->execute(QStringLiteral("INSERT INTO Deps (Departments) VALUES (?)"), {QString::fromLatin1(v)});
+    table = std::make_shared<certs::PickListTable>(*Globals::dbData, certs::kDepartments);
+  }
+  int rows(const QString& v) {
+    return Globals::dbData->scalar(QStringLiteral("SELECT COUNT(*) FROM Deps WHERE Departments=?"), {v}).toInt();
+  }
+  std::shared_ptr<certs::PickListTable> table;
+};
+
+TEST_F(PickLists, AddRuleTrimsIgnoresCaseAndKeepsOrder) {
+  EXPECT_FALSE(table->add(QStringLiteral("   ")));
+  EXPECT_FALSE(table->add(QStringLiteral("stores")));
+  EXPECT_TRUE(table->add(QStringLiteral("  Lab  ")));
+  EXPECT_EQ(Globals::dbData->scalar(QStringLiteral("SELECT Departments FROM Deps WHERE rowid=last_insert_rowid()"))
+                .toString(),
+            QStringLiteral("Lab"));
+  EXPECT_TRUE(table->add(QStringLiteral("Bench")));
+  // Loaded rows in their order, then the added ones in the order added.
+  EXPECT_EQ(table->values(), QStringList({"Assembly", "Stores", "Lab", "Bench"}));
+  EXPECT_TRUE(table->remove(QStringLiteral("STORES")));
+  EXPECT_FALSE(table->remove(QStringLiteral("Nowhere")));
+  EXPECT_EQ(table->values(), QStringList({"Assembly", "Lab", "Bench"}));
+  EXPECT_EQ(rows(QStringLiteral("Stores")), 0);
+}
+
+TEST_F(PickLists, SaveAndDeleteButtons) {
+  QComboBox combo;
+  combo.setEditable(true);
+  QStringList written;
+  certs::PickListUpkeep upkeep(&combo, table, false, [&](const QString& v) { written << v; });
+  upkeep.refill();
+  EXPECT_EQ(combo.count(), 2);
+
+  combo.setEditText(QStringLiteral(" Lab "));
+  upkeep.save();
+  EXPECT_EQ(combo.count(), 3);
+  EXPECT_EQ(combo.itemText(2), QStringLiteral("Lab"));
+  EXPECT_EQ(combo.currentText(), QStringLiteral(" Lab "));  // the typed text stays
+  EXPECT_EQ(written, QStringList({"Lab"}));
+
+  combo.setEditText(QStringLiteral("ASSEMBLY"));  // listed already: no row, the record still gets it
+  upkeep.save();
+  EXPECT_EQ(combo.count(), 3);
+  EXPECT_EQ(rows(QStringLiteral("Assembly")), 1);
+  EXPECT_EQ(written.last(), QStringLiteral("ASSEMBLY"));
+
+  combo.setEditText(QStringLiteral("  "));
+  upkeep.save();
+  EXPECT_EQ(written.size(), 2);
+  EXPECT_TRUE(seam::shown().isEmpty());
+
+  combo.setEditText(QStringLiteral("Stores"));
+  seam::queueAnswer(vbNo);
+  upkeep.remove();
+  EXPECT_EQ(seam::last().prompt, QStringLiteral("Are you sure you want to delete the\r\ndepartment 'Stores' ?"));
+  EXPECT_EQ(seam::last().title, QStringLiteral("Delete?"));
+  EXPECT_EQ(rows(QStringLiteral("Stores")), 1);
+
+  seam::queueAnswer(vbYes);
+  upkeep.remove();
+  EXPECT_EQ(rows(QStringLiteral("Stores")), 0);
+  EXPECT_EQ(combo.count(), 2);
+  EXPECT_TRUE(combo.currentText().isEmpty());
+}
+
+TEST_F(PickLists, SaveFailureShowsSavingError) {
+  QComboBox combo;
+  combo.setEditable(true);
+  certs::PickListUpkeep upkeep(&combo, table, false, [](const QString&) {
+    throw store::StoreError(3021, QStringLiteral("No current record."));
+  });
+  combo.setEditText(QStringLiteral("Lab"));
+  upkeep.save();
+  EXPECT_EQ(seam::last().title, QStringLiteral("Saving Error"));
+  EXPECT_EQ(seam::last().prompt, errorText(3021, QStringLiteral("No current record.")));
+  EXPECT_EQ(rows(QStringLiteral("Lab")), 1);  // what was done before the error stays
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+#include "certificates/instruments/instrument_record.h"
+
+#include "app/textfmt.h"
+#include "certificates/common/number_rule.h"
+
+#include <QStringList>
+
+namespace vel::inst {
+
+namespace {
+constexpr const char* kNames[kFieldCount] = {"InstrumentType", "InstrumentNum", "DataFormat", "InstrumentMake",
+                                              "Procedure",      "Department",    "User",       "Standards",
+                                              "CalibrationFrequency", "InstrumentMemo", "InstDate", "Status"};
+}
+
+const char* fieldName(Field f) { return kNames[f]; }
+
+StoredRow readRow(const store::Recordset& rs) {
+  StoredRow row;
+  for (int f = 0; f < kFieldCount; ++f) row[size_t(f)] = rs.value(QString::fromLatin1(kNames[f]));
+  return row;
+}
+
+std::optional<MissingField> firstMissing(const Header& h) {
+  const std::array<std::pair<const QString*, MissingField>, 5> checks{{
+      {&h.number, {"txtInstNum", "Please Enter an Instrument Number", "No Number"}},
+      {&h.type, {"txtInstType", "Please Select an Instrument Type", "No Instrument Type"}},
+      {&h.format, {"txtInstFormat", "Please Select an Instrument Format", "No Format"}},
+      {&h.standard, {"txtInstStandard", "Please Select an Instrument Standard", "No Standard"}},
+      {&h.calib, {"txtInstCalib", "Please Select an Instrument Calibration", "No Calibration"}},
+  }};
+  for (const auto& [text, missing] : checks)
+    if (certs::trim(*text).isEmpty()) return missing;
+  return std::nullopt;
+}
+
+QString instDateToStore(const QString& dateBox, const QString& today) {
+  const auto d = fmt::normaliseDate(dateBox);
+  return d ? *d : today;
+}
+
+bool noEntries(const QString& dateBox) {
+  return dateBox == QLatin1String("00/00/0000") || dateBox == QLatin1String("0");
+}
+
+qint64 InstrumentTable::write(std::optional<qint64> rowId, const QString& storedNumber, const Header& h,
+                              const QString& memo, const QString& instDate) {
+  using certs::storedText;
+  const store::Params values{storedText(h.type),     storedNumber,           storedText(h.format),
+                             storedText(h.make),     storedText(h.proc),     storedText(h.dep),
+                             storedText(h.user),     storedText(h.standard), storedText(h.calib),
+                             storedText(memo),       instDate,               storedText(h.status)};
+  QStringList cols;
+  for (const char* n : kNames) cols << store::quoteName(QString::fromLatin1(n));
+  if (rowId) {
+    QStringList sets;
+    for (const QString& c : cols) sets << c + QStringLiteral("=?");
+    store::Params p = values;
+    p.push_back(*rowId);
+    const int changed =
+        db_.execute(QStringLiteral("UPDATE \"Instruments\" SET %1 WHERE rowid=?").arg(sets.join(QLatin1Char(','))), p);
+    if (changed != 1)
+      throw store::StoreError(store::errNoCurrentRecord,
+                              QStringLiteral("The instrument's record is no longer in the database."));
+    return *rowId;
+  }
+  db_.execute(QStringLiteral("INSERT INTO \"Instruments\" (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)")
+                  .arg(cols.join(QLatin1Char(','))),
+              values);
+  return db_.scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
+}
+
+bool InstrumentTable::writeField(qint64 rowId, Field f, const QString& value) {
+  return db_.execute(QStringLiteral("UPDATE \"Instruments\" SET %1=? WHERE rowid=?")
+                         .arg(store::quoteName(QString::fromLatin1(kNames[f]))),
+                     {value, rowId}) == 1;
+}
+
+bool InstrumentTable::numberUsedElsewhere(const QString& number, std::optional<qint64> rowId) const {
+  const QVariant hit = db_.scalar(QStringLiteral("SELECT 1 FROM \"Instruments\" WHERE \"InstrumentNum\"=? AND rowid<>? LIMIT 1"),
+                                  {number, rowId.value_or(-1)});
+  return hit.isValid() && !hit.isNull();
+}
+
+}  // namespace vel::inst

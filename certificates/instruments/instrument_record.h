@@ -1,0 +1,63 @@
+// An instrument's header and its row of the Instruments table: the texts the
+// window's header shows, the checks Save makes on them, the row as read and
+// as written, and the date Save stores.
+#pragma once
+
+#include "app/store/database.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <array>
+#include <optional>
+
+namespace vel::inst {
+
+// The header boxes, as the window shows them (untrimmed).
+struct Header {
+  QString type, number, format, make, proc, status, dep, user, standard, calib;
+};
+
+// The Instruments columns, in their stored order.
+enum Field {
+  fType, fNumber, fFormat, fMake, fProc, fDep, fUser, fStandard, fCalib, fMemo, fInstDate, fStatus, kFieldCount
+};
+const char* fieldName(Field f);
+
+// A stored row read field by field (Null stays Null, nothing trimmed).
+using StoredRow = std::array<QVariant, kFieldCount>;
+StoredRow readRow(const store::Recordset& rs);
+
+// The first empty field among number, type, format, standard and frequency,
+// with its message and title; nullopt when none is empty.
+struct MissingField {
+  const char* control;  // object name of the box
+  const char* message;
+  const char* title;
+};
+std::optional<MissingField> firstMissing(const Header& h);
+
+// The date Save stores: the box's date as "dd/MM/yyyy", or today's date when
+// the box holds no date.
+QString instDateToStore(const QString& dateBox, const QString& today);
+// True when the box says no reading was ever dated ("00/00/0000" or "0").
+bool noEntries(const QString& dateBox);
+
+// Writes of the Instruments row, always by its row id.
+class InstrumentTable {
+ public:
+  explicit InstrumentTable(store::Database& db) : db_(db) {}
+  // Writes the whole row (text fields trimmed, blanks as one space); a new
+  // row when rowId is empty. Returns the row id written.
+  qint64 write(std::optional<qint64> rowId, const QString& storedNumber, const Header& h, const QString& memo,
+               const QString& instDate);
+  // One field of an existing row; false when the row is no longer there.
+  bool writeField(qint64 rowId, Field f, const QString& value);
+  // True when another row than rowId carries the number (letter case ignored).
+  bool numberUsedElsewhere(const QString& number, std::optional<qint64> rowId) const;
+
+ private:
+  store::Database& db_;
+};
+
+}  // namespace vel::inst

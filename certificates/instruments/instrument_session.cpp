@@ -1,0 +1,81 @@
+#include "certificates/instruments/instrument_session.h"
+
+#include "certificates/common/number_rule.h"
+
+namespace vel::inst {
+
+InstrumentSession::InstrumentSession(store::DatabasePtr db, bool editing, bool xItemMode, const QString& level)
+    : db_(std::move(db)),
+      editing_(editing),
+      xItemMode_(xItemMode),
+      viewOnly_(!xItemMode && level == QLatin1String("User")) {}
+
+void InstrumentSession::openRow(qint64 rowId, const QString& storedNumber) {
+  rowId_ = rowId;
+  storedNumber_ = storedNumber;
+  pagesKey_ = storedNumber;
+}
+
+QString InstrumentSession::saveKey(const QString& numberBox) const {
+  return editing_ ? storedNumber_ : certs::storedNumber(numberBox, false, xItemMode_);
+}
+
+StoredPage InstrumentSession::loadPage(int page) const {
+  if (pagesKey_.isEmpty()) return {};
+  return PageStore(*db_).load(pagesKey_, page);
+}
+
+int InstrumentSession::totalPages() const {
+  if (pagesKey_.isEmpty()) return 0;
+  return PageStore(*db_).maxPage(pagesKey_);
+}
+
+LastRow InstrumentSession::lastRow() const {
+  if (pagesKey_.isEmpty()) return {};
+  return PageStore(*db_).lastRow(pagesKey_);
+}
+
+InstrumentSession::Outcome InstrumentSession::savePage(const QString& numberBox, int page, const QString& pageName,
+                                                       const PageGrid& grid) {
+  if (viewOnly_) return Outcome::ViewOnly;
+  const QString key = saveKey(numberBox);
+  PageStore pages(*db_);
+  if (!editing_) {
+    if (InstrumentTable(*db_).numberUsedElsewhere(key, std::nullopt)) return Outcome::Duplicate;
+    // Pages stored under a number typed earlier go with the number now typed.
+    if (!pagesKey_.isEmpty() && pagesKey_ != key) pages.renumber(pagesKey_, key);
+    pagesKey_ = key;
+  }
+  pages.save(key, page, pageName, grid);
+  return Outcome::Done;
+}
+
+InstrumentSession::Outcome InstrumentSession::saveRecord(const QString& numberBox, const Header& header,
+                                                         const QString& memo, const QString& instDate) {
+  if (viewOnly_) return Outcome::ViewOnly;
+  const QString number = certs::storedNumber(numberBox, editing_, xItemMode_);
+  InstrumentTable table(*db_);
+  const bool renumbered = editing_ ? number != storedNumber_ : (!pagesKey_.isEmpty() && pagesKey_ != number);
+  if ((!editing_ || renumbered) && table.numberUsedElsewhere(number, rowId_)) return Outcome::Duplicate;
+  store::Transaction tx(*db_);
+  const qint64 id = table.write(rowId_, number, header, memo, instDate);
+  if (renumbered) PageStore(*db_).renumber(editing_ ? storedNumber_ : pagesKey_, number);
+  tx.commit();
+  rowId_ = id;
+  storedNumber_ = number;
+  pagesKey_ = number;
+  editing_ = true;
+  return Outcome::Done;
+}
+
+bool InstrumentSession::keepMemo(const QString& memo) {
+  if (viewOnly_ || !editing_ || !rowId_ || certs::trim(memo).isEmpty()) return false;
+  return InstrumentTable(*db_).writeField(*rowId_, fMemo, certs::trim(memo));
+}
+
+bool InstrumentSession::writeListField(Field f, const QString& value) {
+  if (viewOnly_ || !editing_ || !rowId_) return false;
+  return InstrumentTable(*db_).writeField(*rowId_, f, value);
+}
+
+}  // namespace vel::inst

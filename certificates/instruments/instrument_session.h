@@ -1,0 +1,71 @@
+// What one opening of the instrument window does to the store, without the
+// window: which instrument it works on, under which number its pages are
+// kept, the page saves and loads, and the writes of Save, Cancel and the
+// pick-list buttons.
+//
+// One key for the reading rows: the stored number of the instrument opened;
+// while a new instrument is added, the number as Save will store it. A save
+// that changes the stored number takes every page along. Rows of another
+// instrument are never shown or written: a number that another instrument
+// carries is refused. A view-only window (the "User" level outside
+// user-entry mode) writes nothing.
+#pragma once
+
+#include "app/store/database.h"
+#include "certificates/instruments/instrument_record.h"
+#include "certificates/instruments/page_store.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace vel::inst {
+
+class InstrumentSession {
+ public:
+  InstrumentSession(store::DatabasePtr db, bool editing, bool xItemMode, const QString& level);
+
+  bool editing() const { return editing_; }
+  bool viewOnly() const { return viewOnly_; }
+  store::Database& db() const { return *db_; }
+
+  // Edit mode: the row opened, by its row id, and its stored number.
+  void openRow(qint64 rowId, const QString& storedNumber);
+  std::optional<qint64> rowId() const { return rowId_; }
+  const QString& storedNumber() const { return storedNumber_; }
+
+  // The number the pages are stored under (empty while a new instrument has
+  // none stored yet).
+  const QString& pagesKey() const { return pagesKey_; }
+  StoredPage loadPage(int page) const;
+  int totalPages() const;
+  LastRow lastRow() const;
+
+  enum class Outcome { Done, ViewOnly, Duplicate };
+
+  // Stores the page under the key for the number box (the user-entry rule in
+  // add mode; the stored number in edit mode).
+  Outcome savePage(const QString& numberBox, int page, const QString& pageName, const PageGrid& grid);
+  // Writes the Instruments row of the opened instrument (a new one in add
+  // mode), moving its pages when the stored number changes, in one
+  // transaction. Throws store::StoreError when the write fails.
+  Outcome saveRecord(const QString& numberBox, const Header& header, const QString& memo, const QString& instDate);
+  // Cancel: keeps a memo that is not blank in the opened row. True when written.
+  bool keepMemo(const QString& memo);
+  // A pick-list value saved into the opened row. True when written.
+  bool writeListField(Field f, const QString& value);
+
+  // The number a save would store for the number box.
+  QString saveKey(const QString& numberBox) const;
+
+ private:
+  store::DatabasePtr db_;
+  bool editing_;
+  bool xItemMode_;
+  bool viewOnly_;
+  std::optional<qint64> rowId_;
+  QString storedNumber_;
+  QString pagesKey_;
+};
+
+}  // namespace vel::inst

@@ -1,0 +1,51 @@
+// Where an instrument's pages of readings are kept: the table InstrumentSave,
+// one row for each dated row of a page, keyed by the instrument's stored
+// number, the page (1 to 10) and the row (1 to 30).
+#pragma once
+
+#include "app/store/database.h"
+#include "certificates/instruments/readings.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace vel::inst {
+
+struct StoredPage {
+  PageGrid grid;     // columns Date to Range of the stored rows; no labels
+  QString pageName;  // empty when the page has no rows or no name
+};
+
+// The date of an instrument's last reading row: the row with the highest
+// row number over all pages, of the highest page among those that share it.
+struct LastRow {
+  bool found = false;
+  QVariant date;  // as stored, Null possible
+};
+
+class PageStore {
+ public:
+  explicit PageStore(store::Database& db) : db_(db) {}
+
+  // The index the page reads go through, made when missing.
+  static void ensureIndex(store::Database& db);
+
+  StoredPage load(const QString& key, int page) const;
+  // Replaces the stored rows 1 to 30 of the page with the grid's dated rows,
+  // in one transaction: rows whose date (trimmed) is no date are left out;
+  // numbers are stored as they read, a blank as 0. A blank page name is
+  // stored as Null.
+  void save(const QString& key, int page, const QString& pageName, const PageGrid& grid);
+  // The highest page with a stored row, 0 when none.
+  int maxPage(const QString& key) const;
+  LastRow lastRow(const QString& key) const;
+  // Moves every stored row of one number to another.
+  void renumber(const QString& from, const QString& to);
+
+ private:
+  store::Database& db_;
+};
+
+}  // namespace vel::inst

@@ -1,0 +1,156 @@
+#include "certificates/instruments/info_sheet.h"
+#include "certificates/instruments/instrument_record.h"
+#include "certificates/instruments/readings.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace vel::inst;
+
+TEST(WorkOut, MeanAndRangeTable) {
+  struct Case {
+    std::array<QString, 5> in;
+    const char* mean;
+    const char* range;
+  } cases[] = {
+      {{"1", "2", "3", "4", "5"}, "3.000", "4.0000"},
+      {{"2.5", "2.5", "2.5", "2.5", "2.5"}, "2.500", "0.0000"},
+      {{"1", "", "", "", ""}, "0.200", "1.0000"},          // blanks count 0, divisor 5
+      {{"-1", "-2", "", " ", ""}, "-0.600", "2.0000"},
+      {{"1-2", "3", "", "", ""}, "0.600", "3.0000"},       // no number: 0
+      {{"0.0001", "0.0002", "0.0003", "0.0004", "0.0005"}, "0.000", "0.0004"},
+      {{"1.0005", "1.0005", "1.0005", "1.0005", "1.0005"}, "1.001", "0.0000"},  // half away from zero
+  };
+  for (const Case& c : cases) {
+    const MeanRange r = WorkOut(c.in);
+    EXPECT_EQ(r.mean, QString::fromLatin1(c.mean)) << c.in[0].toStdString();
+    EXPECT_EQ(r.range, QString::fromLatin1(c.range)) << c.in[0].toStdString();
+  }
+}
+
+TEST(ReadingCells, LeaveFormatsAndKeysFilter) {
+  EXPECT_EQ(leaveReading(QStringLiteral("1.5")), QStringLiteral("1.5000"));
+  EXPECT_EQ(leaveReading(QStringLiteral(" -.5 ")), QStringLiteral("-0.5000"));
+  EXPECT_EQ(leaveReading(QStringLiteral("2")), QStringLiteral("2.0000"));
+  EXPECT_EQ(leaveReading(QStringLiteral("1--")), QStringLiteral("1--"));  // stays as typed
+  EXPECT_FALSE(leaveReading(QStringLiteral("   ")).has_value());
+
+  EXPECT_EQ(dropSecondPoint(QStringLiteral("1.2.")), QStringLiteral("1.2"));
+  EXPECT_EQ(dropSecondPoint(QStringLiteral(".")), QStringLiteral("."));
+  EXPECT_EQ(dropSecondPoint(QStringLiteral("12.")), QStringLiteral("12."));
+
+  for (QChar c : QStringLiteral("0129-.\b")) EXPECT_TRUE(readingKeyAllowed(c)) << int(c.unicode());
+  for (QChar c : QStringLiteral("a /\r\x16")) EXPECT_FALSE(readingKeyAllowed(c)) << int(c.unicode());
+  for (QChar c : QStringLiteral("09/\b")) EXPECT_TRUE(dateKeyAllowed(c));
+  for (QChar c : QStringLiteral("a-.\r\x04")) EXPECT_FALSE(dateKeyAllowed(c));
+}
+
+TEST(RowLabels, ByDimensions) {
+  EXPECT_EQ(rowLabels(QStringLiteral("1"))->at(29), QStringLiteral("30"));
+  const QStringList two = *rowLabels(QStringLiteral("2"));
+  EXPECT_EQ(two.mid(0, 5), QStringList({"1x", "1y", "2x", "2y", "3x"}));
+  EXPECT_EQ(two.last(), QStringLiteral("15y"));
+  const QStringList three = *rowLabels(QVariant(3.0));
+  EXPECT_EQ(three.mid(0, 5), QStringList({"1x", "1y", "1z", "2x", "2y"}));
+  EXPECT_EQ(three.last(), QStringLiteral("10z"));
+  EXPECT_EQ(*rowLabels(QStringLiteral(" ")), plainLabels());    // blank counts as 1
+  EXPECT_EQ(*rowLabels(QStringLiteral("abc")), plainLabels());  // so does text
+  EXPECT_FALSE(rowLabels(QStringLiteral("4")).has_value());     // labels stay
+  EXPECT_FALSE(rowLabels(QVariant()).has_value());
+}
+
+TEST(Pages, ComboTextAndBlocks) {
+  EXPECT_EQ(pageOfText(QStringLiteral("P 1")), 1);
+  EXPECT_EQ(pageOfText(QStringLiteral("P10")), 10);
+  EXPECT_EQ(pageOfText(QStringLiteral("P 10")), 10);
+  EXPECT_FALSE(pageOfText(QStringLiteral("Px")).has_value());
+  EXPECT_EQ(pageText(1), QStringLiteral("P 1"));
+  EXPECT_EQ(pageText(10), QStringLiteral("P10"));
+  EXPECT_EQ(pageRow(1, 0), 1);
+  EXPECT_EQ(pageRow(3, 1), 12);
+  EXPECT_EQ(pageRow(6, 4), 30);
+}
+
+TEST(SaveChecks, OrderAndMessages) {
+  Header h;
+  h.type = QStringLiteral("Caliper");
+  auto m = firstMissing(h);
+  ASSERT_TRUE(m);
+  EXPECT_STREQ(m->title, "No Number");
+  EXPECT_STREQ(m->message, "Please Enter an Instrument Number");
+  h.number = QStringLiteral("A1");
+  h.type = QStringLiteral("   ");
+  EXPECT_STREQ(firstMissing(h)->control, "txtInstType");
+  h.type = QStringLiteral("Caliper");
+  EXPECT_STREQ(firstMissing(h)->title, "No Format");
+  h.format = QStringLiteral("F");
+  EXPECT_STREQ(firstMissing(h)->message, "Please Select an Instrument Standard");
+  h.standard = QStringLiteral("S");
+  h.calib = QStringLiteral(" ");
+  EXPECT_STREQ(firstMissing(h)->title, "No Calibration");
+  h.calib = QStringLiteral("3");
+  EXPECT_FALSE(firstMissing(h));
+}
+
+TEST(InstDate, Cases) {
+  const QString today = QStringLiteral("14/12/2026");
+  EXPECT_EQ(instDateToStore(QStringLiteral("5/3/2024"), today), QStringLiteral("05/03/2024"));
+  EXPECT_EQ(instDateToStore(QStringLiteral("31/12/2025"), today), QStringLiteral("31/12/2025"));
+  EXPECT_EQ(instDateToStore(QStringLiteral("31/02/2025"), today), today);
+  EXPECT_EQ(instDateToStore(QStringLiteral("00/00/0000"), today), today);
+  EXPECT_TRUE(noEntries(QStringLiteral("00/00/0000")));
+  EXPECT_TRUE(noEntries(QStringLiteral("0")));
+  EXPECT_FALSE(noEntries(QStringLiteral("")));
+}
+
+TEST(InfoSheetLines, RowFields) {
+  PageGrid g;
+  g.setLabels(plainLabels());
+  g.at(1, cDate) = QStringLiteral("05/03/2004");
+  for (int c = cOne; c <= cRange; ++c) g.at(1, c) = QStringLiteral("1.5");
+  const QString full = sheetRow(g, 1);
+  EXPECT_EQ(full.size(), 92);  // 91 and one trailing space
+  EXPECT_EQ(full.left(16), QStringLiteral(" 1  05/03/2004  "));
+  EXPECT_EQ(full.mid(16, 9), QStringLiteral(" 001.5000"));
+  EXPECT_EQ(full.mid(82, 9), QStringLiteral(" 001.5000"));
+
+  g.at(1, cOne + 3).clear();  // an empty 4th reading: trimmed
+  EXPECT_EQ(sheetRow(g, 1).left(3), QStringLiteral("1  "));
+  EXPECT_FALSE(sheetRow(g, 1).endsWith(QLatin1Char(' ')));
+  EXPECT_EQ(sheetRow(g, 2), QStringLiteral("2"));  // no date, no values
+
+  EXPECT_EQ(sheetValue(QStringLiteral("-1.5")), QStringLiteral("-001.5000"));
+  EXPECT_EQ(sheetValue(QStringLiteral("3.100")), QStringLiteral(" 003.1000"));
+  EXPECT_EQ(sheetValue(QStringLiteral("1234.5")), QStringLiteral("1234.5000"));
+  EXPECT_EQ(sheetValue(QString()), QStringLiteral(" "));
+  EXPECT_EQ(sheetValue(QStringLiteral("1--")), QStringLiteral(" 1--"));
+}
+
+TEST(InfoSheetLines, WholeSheet) {
+  SheetInput in;
+  in.header.type = QStringLiteral(" Caliper ");
+  in.header.number = QStringLiteral("A1");
+  in.header.calib = QStringLiteral("12");
+  in.pageText = QStringLiteral("P 2");
+  in.pageName = QStringLiteral("  ");
+  in.nominal = {QStringLiteral("10.000"), QStringLiteral("20.000"), QString(), QString(), QStringLiteral("50")};
+  in.grid.setLabels(plainLabels());
+  in.today = QStringLiteral("05/03/2004");
+  const auto lines = instrumentSheet(in);
+  ASSERT_EQ(lines.size(), 47);
+  EXPECT_EQ(lines[1].text, QStringLiteral("Instrument Information (Printed: 05/03/2004 - P 2 - )"));
+  EXPECT_EQ(lines[3].text, QStringLiteral("Instrument Type     :      Caliper"));
+  EXPECT_EQ(lines[5].text, QStringLiteral("Data Format         :      "));
+  EXPECT_EQ(lines[12].text, QStringLiteral("Calibration Freq.   :      12"));
+  EXPECT_TRUE(lines[13].text.isEmpty());
+  EXPECT_EQ(lines[14].text.size(), 91);
+  EXPECT_EQ(lines[15].text, QStringLiteral("Nominal Std.     10.000     20.000                           50         "));
+  EXPECT_EQ(lines[16].text, QString(108, QChar(0x00AF)));
+  EXPECT_FALSE(lines[16].underline);
+  EXPECT_TRUE(lines[17].underline);
+  EXPECT_EQ(lines[17].text, QStringLiteral("1"));
+  EXPECT_EQ(lines[46].text, QStringLiteral("30"));
+}
+
+}  // namespace

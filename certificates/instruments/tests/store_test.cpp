@@ -1,0 +1,191 @@
+#include "app/datafiles.h"
+#include "app/shared_state.h"
+#include "certificates/instruments/instrument_session.h"
+#include "certificates/instruments/page_store.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+using namespace vel;
+using namespace vel::inst;
+
+class PageStorage : public testenv::Fresh {
+ protected:
+  void SetUp() override {
+    Fresh::SetUp();
+    OpenCustomerDatabase();
+    ASSERT_TRUE(Globals::dbData);
+    db = Globals::dbData;
+  }
+  qint64 addInstrument(const QString& number) {
+    db->execute(QStringLiteral("INSERT INTO Instruments (InstrumentType, InstrumentNum, InstDate) VALUES ('T', ?, ' ')"),
+                {number});
+    return db->scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
+  }
+  int rows(const QString& number, int page = 0) {
+    return db
+        ->scalar(QStringLiteral("SELECT COUNT(*) FROM InstrumentSave WHERE InstrumentNum=? AND (?=0 OR Page=?)"),
+                 {number, page, page})
+        .toInt();
+  }
+  static PageGrid dated(std::initializer_list<int> rowsWithDates, const QString& reading = QStringLiteral("1.5")) {
+    PageGrid g;
+    for (int r : rowsWithDates) {
+      g.at(r, cDate) = QStringLiteral("%1/03/2024").arg(r, 2, 10, QLatin1Char('0'));
+      g.at(r, cOne) = reading;
+    }
+    return g;
+  }
+  store::DatabasePtr db;
+};
+
+TEST_F(PageStorage, SaveReplacesThePageAndLoadsItBack) {
+  PageStore pages(*db);
+  PageGrid g = dated({1, 2, 30});
+  g.at(2, cDate) = QStringLiteral("12/34");  // no date: left out
+  g.at(30, cMean) = QStringLiteral("  ");    // blank: 0
+  pages.save(QStringLiteral("A1"), 2, QStringLiteral(" Morning "), g);
+  pages.save(QStringLiteral("A1"), 3, QString(), dated({5}));
+  EXPECT_EQ(rows(QStringLiteral("A1"), 2), 2);
+  EXPECT_TRUE(db->scalar(QStringLiteral("SELECT PageName FROM InstrumentSave WHERE Page=3")).isNull());
+
+  const StoredPage p = pages.load(QStringLiteral("a1"), 2);  // letter case ignored, as the store does
+  EXPECT_EQ(p.pageName, QStringLiteral("Morning"));
+  EXPECT_EQ(p.grid.at(1, cDate), QStringLiteral("01/03/2024"));
+  EXPECT_EQ(p.grid.at(1, cOne), QStringLiteral("1.5000"));
+  EXPECT_EQ(p.grid.at(1, cOne + 1), QStringLiteral("0.0000"));
+  EXPECT_EQ(p.grid.at(30, cMean), QStringLiteral("0.0000"));
+  EXPECT_TRUE(p.grid.at(2, cDate).isEmpty());
+  EXPECT_TRUE(p.grid.at(1, cLabel).isEmpty());
+
+  // Saving the page again with fewer rows leaves only those; other pages stay.
+  pages.save(QStringLiteral("A1"), 2, QString(), dated({7}));
+  EXPECT_EQ(rows(QStringLiteral("A1"), 2), 1);
+  EXPECT_EQ(rows(QStringLiteral("A1"), 3), 1);
+  EXPECT_EQ(pages.maxPage(QStringLiteral("A1")), 3);
+  pages.save(QStringLiteral("A1"), 3, QString(), PageGrid());
+  EXPECT_EQ(pages.maxPage(QStringLiteral("A1")), 2);
+  EXPECT_EQ(pages.maxPage(QStringLiteral("none")), 0);
+}
+
+TEST_F(PageStorage, RowsOutsideOneToThirtyStayAndNeverShow) {
+  db->execute(QStringLiteral("INSERT INTO InstrumentSave (InstrumentNum, Page, GridNum, Date) VALUES ('A1', 1, 31, "
+                             "'01/01/2020'), ('A1', 1, 0, '01/01/2020')"));
+  PageStore pages(*db);
+  pages.save(QStringLiteral("A1"), 1, QString(), PageGrid());
+  EXPECT_EQ(rows(QStringLiteral("A1")), 2);
+  const StoredPage p = pages.load(QStringLiteral("A1"), 1);
+  for (int r = 1; r <= kRows; ++r) EXPECT_TRUE(p.grid.at(r, cDate).isEmpty());
+}
+
+TEST_F(PageStorage, APageSaveIsOneTransaction) {
+  PageStore pages(*db);
+  pages.save(QStringLiteral("A1"), 1, QString(), dated({1, 2}));
+  db->execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON InstrumentSave WHEN NEW.GridNum = 3 "
+                             "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+  EXPECT_THROW(pages.save(QStringLiteral("A1"), 1, QString(), dated({1, 3})), store::StoreError);
+  EXPECT_EQ(rows(QStringLiteral("A1"), 1), 2);  // the old page is still whole
+}
+
+TEST_F(PageStorage, LastRowTakesTheHighestRowThenTheHighestPage) {
+  PageStore pages(*db);
+  EXPECT_FALSE(pages.lastRow(QStringLiteral("A1")).found);
+  PageGrid p1 = dated({30});
+  PageGrid p2 = dated({12});
+  PageGrid p4 = dated({30});
+  p4.at(30, cDate) = QStringLiteral("09/09/2025");
+  pages.save(QStringLiteral("A1"), 4, QString(), p4);
+  pages.save(QStringLiteral("A1"), 1, QString(), p1);
+  pages.save(QStringLiteral("A1"), 2, QString(), p2);
+  EXPECT_EQ(pages.lastRow(QStringLiteral("A1")).date.toString(), QStringLiteral("09/09/2025"));
+  pages.save(QStringLiteral("A1"), 4, QString(), PageGrid());
+  EXPECT_EQ(pages.lastRow(QStringLiteral("A1")).date.toString(), QStringLiteral("30/03/2024"));
+}
+
+TEST_F(PageStorage, RenumberingSaveKeepsEveryPage) {
+  const qint64 id = addInstrument(QStringLiteral("[X]-12"));
+  InstrumentSession s(db, true, false, QStringLiteral("Administrator"));
+  s.openRow(id, QStringLiteral("[X]-12"));
+  for (int page = 1; page <= 10; ++page)
+    ASSERT_EQ(s.savePage(QStringLiteral("[X]-12"), page, QString(), dated({1, 2})), InstrumentSession::Outcome::Done);
+  Header h;
+  h.number = QStringLiteral("[X]-12");
+  h.type = QStringLiteral("Caliper");
+  ASSERT_EQ(s.saveRecord(h.number, h, QString(), QStringLiteral("01/01/2024")), InstrumentSession::Outcome::Done);
+  EXPECT_EQ(rows(QStringLiteral("[X]-12")), 0);
+  EXPECT_EQ(rows(QStringLiteral("12")), 20);
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT InstrumentNum FROM Instruments WHERE rowid=?"), {id}).toString(),
+            QStringLiteral("12"));
+}
+
+TEST_F(PageStorage, AddModeKeysPagesByTheNumberSaveWillStore) {
+  addInstrument(QStringLiteral("OLD"));
+  db->execute(QStringLiteral("INSERT INTO InstrumentSave (InstrumentNum, Page, GridNum, Date) VALUES ('OLD', 1, 1, "
+                             "'01/01/2020')"));
+  InstrumentSession s(db, false, false, QStringLiteral("Administrator"));
+  EXPECT_EQ(s.totalPages(), 0);  // nothing of another instrument
+  EXPECT_EQ(s.loadPage(1).grid.at(1, cDate), QString());
+  // A number another instrument carries is refused; its rows stay untouched.
+  EXPECT_EQ(s.savePage(QStringLiteral("old"), 1, QString(), PageGrid()), InstrumentSession::Outcome::Duplicate);
+  EXPECT_EQ(rows(QStringLiteral("OLD")), 1);
+
+  s = InstrumentSession(db, false, true, QStringLiteral("User"));
+  EXPECT_FALSE(s.viewOnly());
+  ASSERT_EQ(s.savePage(QStringLiteral("7"), 1, QString(), dated({1})), InstrumentSession::Outcome::Done);
+  ASSERT_EQ(s.savePage(QStringLiteral("8"), 2, QString(), dated({1})), InstrumentSession::Outcome::Done);
+  EXPECT_EQ(rows(QStringLiteral("[X]-8")), 2);  // the first page went along
+  EXPECT_EQ(s.totalPages(), 2);
+  Header h;
+  h.number = QStringLiteral("9");
+  ASSERT_EQ(s.saveRecord(h.number, h, QString(), QStringLiteral("01/03/2024")), InstrumentSession::Outcome::Done);
+  EXPECT_EQ(rows(QStringLiteral("[X]-9")), 2);
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM Instruments WHERE InstrumentNum='[X]-9'")).toInt(), 1);
+}
+
+TEST_F(PageStorage, FailedRecordWriteKeepsPagesUnderTheirNumber) {
+  const qint64 id = addInstrument(QStringLiteral("[X]-5"));
+  InstrumentSession s(db, true, false, QStringLiteral("Administrator"));
+  s.openRow(id, QStringLiteral("[X]-5"));
+  s.savePage(QStringLiteral("[X]-5"), 1, QString(), dated({1}));
+  db->execute(QStringLiteral("DELETE FROM Instruments"));  // the row went away beneath the window
+  Header h;
+  h.number = QStringLiteral("[X]-5");
+  EXPECT_THROW(s.saveRecord(h.number, h, QString(), QStringLiteral("01/01/2024")), store::StoreError);
+  EXPECT_EQ(rows(QStringLiteral("[X]-5")), 1);
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM Instruments")).toInt(), 0);
+}
+
+TEST_F(PageStorage, ViewOnlyWritesNothing) {
+  const qint64 id = addInstrument(QStringLiteral("A1"));
+  InstrumentSession s(db, true, false, QStringLiteral("User"));
+  s.openRow(id, QStringLiteral("A1"));
+  EXPECT_TRUE(s.viewOnly());
+  EXPECT_EQ(s.savePage(QStringLiteral("A1"), 1, QString(), dated({1})), InstrumentSession::Outcome::ViewOnly);
+  EXPECT_FALSE(s.keepMemo(QStringLiteral("memo")));
+  EXPECT_FALSE(s.writeListField(fDep, QStringLiteral("Lab")));
+  EXPECT_EQ(rows(QStringLiteral("A1")), 0);
+  EXPECT_TRUE(db->scalar(QStringLiteral("SELECT InstrumentMemo FROM Instruments")).isNull());
+}
+
+TEST_F(PageStorage, CancelMemoGoesToTheOpenedRowOnly) {
+  const qint64 first = addInstrument(QStringLiteral("A1"));
+  const qint64 second = addInstrument(QStringLiteral("A1"));
+  InstrumentSession s(db, true, false, QStringLiteral("Administrator"));
+  s.openRow(second, QStringLiteral("A1"));
+  EXPECT_FALSE(s.keepMemo(QStringLiteral("   ")));
+  EXPECT_TRUE(s.keepMemo(QStringLiteral(" new memo ")));
+  EXPECT_TRUE(db->scalar(QStringLiteral("SELECT InstrumentMemo FROM Instruments WHERE rowid=?"), {first}).isNull());
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT InstrumentMemo FROM Instruments WHERE rowid=?"), {second}).toString(),
+            QStringLiteral("new memo"));
+}
+
+TEST_F(PageStorage, IndexIsMadeWhenMissing) {
+  PageStore::ensureIndex(*db);
+  PageStore::ensureIndex(*db);
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND "
+                                      "name='ixInstrumentSavePage'"))
+                .toInt(),
+            1);
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+#include "rr/study.h"
+
+#include "app/textfmt.h"
+
+#include <cmath>
+
+namespace rr {
+
+void clearRRData(OperatorData& data) {
+  for (OperatorRecord& r : data) {
+    r.RBar = QStringLiteral("0");
+    r.Name.clear();
+    r.Ranges.fill(QStringLiteral("0"));
+    for (TrialCells& t : r.Values) t.fill(QStringLiteral("0"));
+  }
+}
+
+double numberValue(const QString& text) {
+  QString s = text;
+  s.remove(QLatin1Char(' '));
+  return vel::fmt::val(s);
+}
+
+QString displayForm(double value) {
+  if (!std::isfinite(value)) return QString();
+  return vel::fmt::fixed4(numberValue(vel::fmt::scientific3(value)));
+}
+
+QString partRange(const std::array<QString, kTrials>& row, const std::array<bool, kTrials>& enabled) {
+  std::optional<double> low, high;
+  for (int t = 0; t < kTrials; ++t) {
+    if (!enabled[size_t(t)]) continue;
+    const double v = numberValue(row[size_t(t)]);
+    if (!low || v < *low) low = v;
+    if (!high || v > *high) high = v;
+  }
+  return displayForm(low ? *high - *low : 0.0);
+}
+
+std::array<bool, kTrials> enabledTrials(const QString& trialsText) {
+  const bool two = trialsText == QLatin1String("2");
+  return {true, true, !two, false, false};
+}
+
+bool readingKeyAccepted(QChar ch, const QString& text) {
+  if (ch == QChar(8)) return true;
+  if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) return true;
+  return ch == QLatin1Char('.') && !text.contains(QLatin1Char('.'));
+}
+
+int countReadings(const OperatorRecord& record) {
+  int n = 0;
+  for (const TrialCells& t : record.Values)
+    for (const QString& cell : t)
+      if (!cell.isEmpty() && cell != QLatin1String("0")) ++n;
+  return n;
+}
+
+OperatorFigures operatorFigures(const Readings& readings, const std::array<bool, kTrials>& enabled) {
+  OperatorFigures f;
+  for (int t = 0; t < kTrials; ++t) {
+    double sum = 0;
+    for (int p = 0; p < kParts; ++p) sum += numberValue(readings[size_t(t)][size_t(p)]);
+    f.totals[size_t(t)] = displayForm(sum);
+  }
+  double rangeSum = 0;
+  for (int p = 0; p < kParts; ++p) {
+    std::array<QString, kTrials> row;
+    for (int t = 0; t < kTrials; ++t) row[size_t(t)] = readings[size_t(t)][size_t(p)];
+    f.ranges[size_t(p)] = partRange(row, enabled);
+    rangeSum += numberValue(f.ranges[size_t(p)]);
+  }
+  f.rangeSum = displayForm(rangeSum);
+  f.rBar = displayForm(numberValue(f.rangeSum) / kParts);
+  return f;
+}
+
+void storeOperator(OperatorRecord& record, const Readings& readings, const OperatorFigures& figures) {
+  for (int t = 0; t < kTrials; ++t)
+    for (int p = 0; p < kParts; ++p) record.Values[size_t(t)][size_t(p)] = readings[size_t(t)][size_t(p)];
+  for (int p = 0; p < kParts; ++p) record.Ranges[size_t(p)] = figures.ranges[size_t(p)];
+  record.RBar = figures.rBar;
+
+  const int n = countReadings(record);
+  if (n == 0) return;
+  double sum = 0;
+  for (int t = 0; t < kTrials; ++t)
+    for (int p = 0; p < kParts; ++p) sum += numberValue(record.Values[size_t(t)][size_t(p)]);
+  // Full precision: the spread between operators is often far below the
+  // third significant digit of their averages.
+  record.XBar = QString::number(sum / n, 'g', 17);
+}
+
+TrialConstants trialConstants(const QString& trialsText) {
+  if (trialsText == QLatin1String("2")) return {QStringLiteral("3.27"), QStringLiteral("5.32")};
+  if (trialsText == QLatin1String("3")) return {QStringLiteral("2.58"), QStringLiteral("3.54")};
+  return {};
+}
+
+QString operatorConstant(const QString& operatorsText) {
+  if (operatorsText == QLatin1String("2")) return QStringLiteral("4.26");
+  if (operatorsText == QLatin1String("3")) return QStringLiteral("3.14");
+  return QString();
+}
+
+double maxAverage(double a, double b, double c, const QString& operatorsText) {
+  double m = a;
+  if (b > m) m = b;
+  if (operatorsText == QLatin1String("3") && c > m) m = c;
+  return m;
+}
+
+double minAverage(double a, double b, double c, const QString& operatorsText) {
+  double m = a;
+  if (b != 0 && b < m) m = b;
+  if (operatorsText == QLatin1String("3") && c != 0 && c < m) m = c;
+  return m;
+}
+
+namespace {
+
+// Writes the shown form of a figure into a caption; a figure that cannot be
+// worked out (out of range) leaves the caption as it was.
+void put(ResultCaptions& captions, int row, double value) {
+  const QString shown = displayForm(value);
+  if (!shown.isEmpty()) captions[size_t(row)] = shown;
+}
+
+double shownValue(const ResultCaptions& captions, int row) { return numberValue(captions[size_t(row)]); }
+
+}  // namespace
+
+void calcResults(ResultCaptions& c, const OperatorData& data, const QString& operatorsText,
+                 const QString& tolerance) {
+  const double rA = numberValue(data[0].RBar), rB = numberValue(data[1].RBar);
+  const double xA = numberValue(data[0].XBar), xB = numberValue(data[1].XBar);
+  if (operatorsText == QLatin1String("2")) {
+    put(c, kRbar, (rA + rB) / 2);
+    put(c, kXbarDiff, std::fabs(xA - xB));
+  } else if (operatorsText == QLatin1String("3")) {
+    const double rC = numberValue(data[2].RBar), xC = numberValue(data[2].XBar);
+    put(c, kRbar, (rA + rB + rC) / 3);
+    put(c, kXbarDiff, maxAverage(xA, xB, xC, operatorsText) - minAverage(xA, xB, xC, operatorsText));
+  } else {
+    c[kRbar].clear();
+    c[kXbarDiff].clear();
+  }
+  const double tol = numberValue(tolerance);
+  put(c, kUclr, shownValue(c, kRbar) * shownValue(c, kD4));
+  put(c, kEv, shownValue(c, kRbar) * shownValue(c, kK1));
+  if (tol != 0) put(c, kEvPct, shownValue(c, kEv) / tol * 100);
+  put(c, kAv, shownValue(c, kXbarDiff) * shownValue(c, kK2));
+  if (tol != 0) put(c, kAvPct, shownValue(c, kAv) / tol * 100);
+  put(c, kRR, std::sqrt(std::pow(shownValue(c, kAv), 2) + std::pow(shownValue(c, kEv), 2)));
+  if (tol != 0) put(c, kRRPct, shownValue(c, kRR) / tol * 100);
+  c[12] = c[kEvPct];
+  c[13] = c[kAvPct];
+  c[14] = c[kRRPct];
+}
+
+}  // namespace rr

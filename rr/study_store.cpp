@@ -1,0 +1,131 @@
+#include "rr/study_store.h"
+
+#include "app/store/schema.h"
+
+namespace rr {
+
+namespace {
+
+using store::StoreError;
+
+const QString kRRList = QStringLiteral("RRList");
+const QString kRRDetails = QStringLiteral("RRDetails");
+
+// Runtime errors of a value that the window's controls cannot take.
+constexpr int errInvalidUseOfNull = 94;
+constexpr int errInvalidPropertyValue = 380;
+
+QVariant textValue(const QString& s) { return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s); }
+
+QString nonNullText(const store::Recordset& rs, const QString& field) {
+  const QVariant v = rs.value(field);
+  if (!v.isValid() || v.isNull()) throw StoreError(errInvalidUseOfNull, QStringLiteral("Invalid use of Null"));
+  return v.toString();
+}
+
+// A stored count as the choice list takes it: "2" or "3".
+QString countText(const store::Recordset& rs, const QString& field) {
+  const QString text = nonNullText(rs, field).trimmed();
+  bool ok = false;
+  const int n = text.toInt(&ok);
+  if (!ok || (n != 2 && n != 3)) throw StoreError(errInvalidPropertyValue, QStringLiteral("Invalid property value"));
+  return QString::number(n);
+}
+
+void step(const std::function<void(const QString&)>& progress, const QString& text) {
+  if (progress) progress(text);
+}
+
+}  // namespace
+
+bool StudyStore::tablesExist() {
+  try {
+    db_.openQuery(QStringLiteral("SELECT Instrument FROM RRList"))->close();
+    db_.openQuery(QStringLiteral("SELECT Instrument FROM RRDetails"))->close();
+    return true;
+  } catch (const StoreError&) {
+    return false;
+  }
+}
+
+void StudyStore::createMissingTables() {
+  for (const QString& name : {kRRList, kRRDetails})
+    if (!db_.tableExists(name)) store::createTable(db_, *store::findTable(name));
+}
+
+bool StudyStore::load(const QString& key, Study& study, const std::function<void(const QString&)>& progress) {
+  auto header = db_.openQuery(
+      QStringLiteral("SELECT Operators, Trials, Sig, RRDate FROM RRList WHERE Instrument = ? ORDER BY rowid"), {key});
+  if (header->eof()) return false;
+  auto rows = db_.openQuery(QStringLiteral("SELECT OName, Value1, Value2, Value3, Value4, Value5, Value6, Value7, "
+                                           "Value8, Value9, Value10 FROM RRDetails WHERE Instrument = ? "
+                                           "ORDER BY Operator, Trial, rowid"),
+                            {key});
+  if (rows->eof()) throw StoreError(errNoStudyReadings, QStringLiteral("Unable to append records to the database - RRDetails."));
+  step(progress, QStringLiteral("Getting RR Information"));
+
+  study.headerRows = db_.scalar(QStringLiteral("SELECT COUNT(*) FROM RRList WHERE Instrument = ?"), {key}).toInt();
+  study.header.operators = countText(*header, QStringLiteral("Operators"));
+  study.header.trials = countText(*header, QStringLiteral("Trials"));
+  study.header.sig = nonNullText(*header, QStringLiteral("Sig"));
+  study.header.date = header->text(QStringLiteral("RRDate"));
+  header->close();
+
+  for (int r = 0; r < kOperators * kTrials; ++r) {
+    const int o = r / kTrials, t = r % kTrials;
+    if (t == 0) step(progress, QStringLiteral("Loading Operator%1").arg(o + 1));
+    if (r > 0) rows->moveNext();
+    if (rows->eof()) throw StoreError(store::errNoCurrentRecord, QStringLiteral("No current record."));
+    OperatorRecord& rec = study.data[size_t(o)];
+    if (t == 0) rec.Name = nonNullText(*rows, QStringLiteral("OName"));
+    for (int p = 0; p < kParts; ++p)
+      rec.Values[size_t(t)][size_t(p)] = nonNullText(*rows, QStringLiteral("Value%1").arg(p + 1));
+  }
+  return true;
+}
+
+void StudyStore::save(const QString& key, const StudyHeader& header, const OperatorData& data,
+                      const std::function<void(const QString&)>& progress) {
+  store::Transaction tx(db_);
+  db_.execute(QStringLiteral("DELETE FROM RRList WHERE Instrument = ?"), {key});
+  db_.execute(QStringLiteral("DELETE FROM RRDetails WHERE Instrument = ?"), {key});
+  step(progress, QStringLiteral("Saving RR Information"));
+  const int operators = header.operators.isEmpty() ? 2 : header.operators.toInt();
+  const int trials = header.trials.isEmpty() ? 3 : header.trials.toInt();
+  db_.execute(QStringLiteral("INSERT INTO RRList (Instrument, Trials, Operators, Sig, RRDate) VALUES (?, ?, ?, ?, ?)"),
+              {key, trials, operators, textValue(header.sig), textValue(header.date)});
+  const QString insert = QStringLiteral(
+      "INSERT INTO RRDetails (Instrument, Operator, OName, Trial, Value1, Value2, Value3, Value4, Value5, Value6, "
+      "Value7, Value8, Value9, Value10) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  for (int o = 0; o < kOperators; ++o) {
+    step(progress, QStringLiteral("Saving Operator%1").arg(o + 1));
+    const OperatorRecord& rec = data[size_t(o)];
+    for (int t = 0; t < kTrials; ++t) {
+      store::Params params{key, o, textValue(rec.Name), t};
+      for (int p = 0; p < kParts; ++p) params.push_back(textValue(rec.Values[size_t(t)][size_t(p)]));
+      db_.execute(insert, params);
+    }
+  }
+  tx.commit();
+}
+
+void openStudy(StudyStore& studies, const QString& key, Study& study,
+               const std::function<void(const StoreError&)>& onSaveError,
+               const std::function<void(const QString&)>& progress) {
+  if (!studies.load(key, study, progress)) {
+    clearRRData(study.data);
+    try {
+      studies.save(key, study.header, study.data);
+    } catch (const StoreError& e) {
+      if (onSaveError) onSaveError(e);
+    }
+    if (!studies.load(key, study, progress))
+      throw StoreError(errNoStudyHeader, QStringLiteral("Unable to append records to the database - RRList."));
+  }
+}
+
+QString errorMessage(const StoreError& e) {
+  return QStringLiteral("Error: %1\r\n%2").arg(e.number()).arg(e.description());
+}
+
+}  // namespace rr

@@ -1,0 +1,79 @@
+// Storage of R&R studies in the customer database: one RRList row (counts,
+// tolerance, date) and fifteen RRDetails rows (operator by trial: name and
+// the ten readings) per study key, the item number followed by "G" for a
+// fixed gauge or "I" for an instrument.
+#pragma once
+
+#include "app/store/database.h"
+#include "rr/study.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace rr {
+
+// The study's settings as the window holds them: the texts of the two
+// choice lists (empty while nothing is chosen), the tolerance and the date.
+struct StudyHeader {
+  QString operators;
+  QString trials;
+  QString sig = QStringLiteral("0.5");
+  QString date = QStringLiteral("00/00/0000");
+};
+
+struct Study {
+  StudyHeader header;
+  OperatorData data;    // names and readings (cells 0 to 9) filled
+  int headerRows = 1;   // more than 1: the key has duplicate RRList rows
+};
+
+// The error numbers of a study that cannot be read back after storing.
+inline constexpr int errNoStudyHeader = -1;
+inline constexpr int errNoStudyReadings = -2;
+
+class StudyStore {
+ public:
+  explicit StudyStore(store::Database& db) : db_(db) {}
+
+  // RRTablesExist: both tables can be read.
+  bool tablesExist();
+  // CreateRRTables: creates whichever of the two tables is missing (the
+  // other keeps its rows). Throws store::StoreError.
+  void createMissingTables();
+
+  // Reads the stored study of the key into `study`; false (nothing read)
+  // when the key has no RRList row. Readings come back exactly as stored,
+  // taken by their place in Operator, Trial order; the totals cells, ranges,
+  // R-bars and averages are left alone. Throws store::StoreError: no reading
+  // rows (errNoStudyReadings), fewer than fifteen, a null where a text or
+  // number belongs, a count that is neither 2 nor 3; what was read before
+  // the error stays in `study`.
+  bool load(const QString& key, Study& study, const std::function<void(const QString& step)>& progress = {});
+
+  // SaveRR: replaces the study of the key with the header and the records'
+  // names and readings (cells 0 to 9 of all five trials of all three
+  // operators), in one transaction: a failed save leaves the stored study as
+  // it was. An empty count is stored as 2 operators, 3 trials. Throws
+  // store::StoreError.
+  void save(const QString& key, const StudyHeader& header, const OperatorData& data,
+            const std::function<void(const QString& step)>& progress = {});
+
+ private:
+  store::Database& db_;
+};
+
+// The window's load into `study` (whose header holds the window's own
+// values): the stored study of the key; when the key has none, a blank study
+// (ClearRRData, the header as it stands) is stored first and read back. A
+// failed blank save goes to onSaveError and the load goes on, ending in
+// errNoStudyHeader when nothing was stored. Throws store::StoreError.
+void openStudy(StudyStore& studies, const QString& key, Study& study,
+               const std::function<void(const store::StoreError&)>& onSaveError = {},
+               const std::function<void(const QString& step)>& progress = {});
+
+// The text of an error of this window's boxes: "Error: " number, line break,
+// description.
+QString errorMessage(const store::StoreError& e);
+
+}  // namespace rr

@@ -1,0 +1,175 @@
+// Storing, replacing and reading back R&R studies in the customer database.
+#include "rr/study_store.h"
+
+#include "app/store/schema.h"
+#include "tests/support/test_env.h"
+
+using namespace rr;
+using store::StoreError;
+
+namespace {
+
+class StudyStorage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = testenv::scratch();
+    const QString path = dir_->filePath("Veltranor.mdb");
+    store::createTemplate(path);  // without the R&R tables
+    db_ = store::Database::open(path);
+  }
+  int count(const QString& sql, const store::Params& params = {}) { return db_->scalar(sql, params).toInt(); }
+
+  // A filled study: every reading names its operator, trial and part.
+  static Study sample() {
+    Study s;
+    s.header = {"3", "2", "0.25", "14/12/2026"};
+    clearRRData(s.data);
+    for (int o = 0; o < kOperators; ++o) {
+      s.data[size_t(o)].Name = QStringLiteral("Op%1").arg(o);
+      for (int t = 0; t < kTrials; ++t)
+        for (int p = 0; p < kParts; ++p)
+          s.data[size_t(o)].Values[size_t(t)][size_t(p)] = QStringLiteral("%1.%2%3").arg(o).arg(t).arg(p);
+    }
+    s.data[1].Values[0][3] = " 1.50 ";  // texts come back exactly as stored
+    s.data[2].Values[4][9] = "";
+    return s;
+  }
+
+  std::unique_ptr<QTemporaryDir> dir_;
+  store::DatabasePtr db_;
+};
+
+}  // namespace
+
+TEST_F(StudyStorage, CreatesOnlyTheMissingTable) {
+  StudyStore studies(*db_);
+  EXPECT_FALSE(studies.tablesExist());
+  store::createTable(*db_, *store::findTable("RRList"));
+  db_->execute("INSERT INTO RRList (Instrument, Trials, Operators) VALUES ('K1G', 3, 2)");
+  EXPECT_FALSE(studies.tablesExist());
+
+  studies.createMissingTables();
+  EXPECT_TRUE(studies.tablesExist());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM RRList"), 1);
+  EXPECT_EQ(db_->fieldNames("RRDetails"),
+            QStringList({"Instrument", "Operator", "OName", "Trial", "Value1", "Value2", "Value3", "Value4", "Value5",
+                         "Value6", "Value7", "Value8", "Value9", "Value10"}));
+  EXPECT_EQ(db_->fieldNames("RRList"), QStringList({"Instrument", "Trials", "Operators", "Sig", "RRDate"}));
+  studies.createMissingTables();  // both there: nothing to do
+}
+
+TEST_F(StudyStorage, FirstOpeningStoresABlankStudy) {
+  StudyStore studies(*db_);
+  studies.createMissingTables();
+  Study s;  // the window's own values: nothing chosen, "0.5", "00/00/0000"
+  openStudy(studies, "G-7G", s);
+
+  auto head = db_->openQuery("SELECT Instrument, Trials, Operators, Sig, RRDate FROM RRList");
+  EXPECT_EQ(head->text("Instrument"), "G-7G");
+  EXPECT_EQ(head->value("Operators").toInt(), 2);
+  EXPECT_EQ(head->value("Trials").toInt(), 3);
+  EXPECT_EQ(head->text("Sig"), "0.5");
+  EXPECT_EQ(head->text("RRDate"), "00/00/0000");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM RRList"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM RRDetails WHERE Instrument = 'G-7G'"), 15);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM RRDetails WHERE OName = '' AND Value1 = '0' AND Value10 = '0'"), 15);
+  EXPECT_EQ(count("SELECT COUNT(DISTINCT Operator * 10 + Trial) FROM RRDetails"), 15);
+
+  EXPECT_EQ(s.header.operators, "2");
+  EXPECT_EQ(s.header.trials, "3");
+  EXPECT_EQ(s.data[2].Values[4][9], "0");
+  EXPECT_EQ(s.data[0].Name, "");
+}
+
+TEST_F(StudyStorage, SaveAndReloadGiveTheSameStudyEvenForAKeyWithAQuote) {
+  StudyStore studies(*db_);
+  studies.createMissingTables();
+  const Study saved = sample();
+  for (const QString key : {"A-1I", "O'Neil's 2G"}) {
+    studies.save(key, saved.header, saved.data);
+    studies.save(key, saved.header, saved.data);  // a second save replaces the first
+    Study back;
+    ASSERT_TRUE(studies.load(key, back)) << key.toStdString();
+    EXPECT_EQ(back.headerRows, 1);
+    EXPECT_EQ(back.header.operators, "3");
+    EXPECT_EQ(back.header.trials, "2");
+    EXPECT_EQ(back.header.sig, "0.25");
+    EXPECT_EQ(back.header.date, "14/12/2026");
+    for (int o = 0; o < kOperators; ++o) {
+      EXPECT_EQ(back.data[size_t(o)].Name, saved.data[size_t(o)].Name);
+      for (int t = 0; t < kTrials; ++t)
+        for (int p = 0; p < kParts; ++p)
+          EXPECT_EQ(back.data[size_t(o)].Values[size_t(t)][size_t(p)], saved.data[size_t(o)].Values[size_t(t)][size_t(p)]);
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM RRDetails WHERE Instrument = ?", {key}), 15);
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM RRList"), 2);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM RRDetails WHERE Value10 IS NULL"), 0);
+}
+
+TEST_F(StudyStorage, AFailedSaveKeepsTheStoredStudy) {
+  StudyStore studies(*db_);
+  studies.createMissingTables();
+  Study old = sample();
+  studies.save("K9G", old.header, old.data);
+  // The engine refuses the third operator's rows half-way through the save.
+  db_->execute("CREATE TRIGGER refuse BEFORE INSERT ON RRDetails WHEN NEW.Operator = 2 "
+               "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  Study changed = sample();
+  changed.header.sig = "9";
+  changed.data[0].Name = "Someone else";
+  EXPECT_THROW(studies.save("K9G", changed.header, changed.data), StoreError);
+
+  Study back;
+  ASSERT_TRUE(studies.load("K9G", back));
+  EXPECT_EQ(back.header.sig, "0.25");
+  EXPECT_EQ(back.data[0].Name, "Op0");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM RRDetails WHERE Instrument = 'K9G'"), 15);
+  EXPECT_FALSE(db_->inTransaction());
+}
+
+TEST_F(StudyStorage, ReadingRowsGoByTheirPlaceAndMustBeFifteen) {
+  StudyStore studies(*db_);
+  studies.createMissingTables();
+  db_->execute("INSERT INTO RRList (Instrument, Trials, Operators, Sig, RRDate) VALUES ('P1I', 2, 2, '1', NULL)");
+  Study s;
+  try {
+    studies.load("P1I", s);
+    FAIL() << "a study without reading rows loads";
+  } catch (const StoreError& e) {
+    EXPECT_EQ(errorMessage(e), "Error: -2\r\nUnable to append records to the database - RRDetails.");
+  }
+  // Nine rows: A's five trials and B's first four are read, then the load fails.
+  const auto addRows = [&](int from, int to) {
+    for (int r = from; r < to; ++r)
+      db_->execute("INSERT INTO RRDetails (Instrument, Operator, OName, Trial, Value1, Value2, Value3, Value4, "
+                   "Value5, Value6, Value7, Value8, Value9, Value10) "
+                   "VALUES ('P1I', ?, ?, ?, ?, '', '', '', '', '', '', '', '', '')",
+                   {r / 5, QStringLiteral("N%1").arg(r), r % 5, QStringLiteral("v%1").arg(r)});
+  };
+  addRows(0, 9);
+  EXPECT_THROW(studies.load("P1I", s), StoreError);
+  EXPECT_EQ(s.header.date, "");  // a null date is an empty box
+  EXPECT_EQ(s.data[1].Name, "N5");
+  EXPECT_EQ(s.data[1].Values[3][0], "v8");
+  EXPECT_EQ(s.data[1].Values[4][0], "");
+
+  addRows(9, 15);
+  EXPECT_TRUE(studies.load("P1I", s));
+  EXPECT_EQ(s.data[2].Values[4][0], "v14");
+  // A count that the choice lists do not offer ends the load.
+  db_->execute("UPDATE RRList SET Operators = 4");
+  EXPECT_THROW(studies.load("P1I", s), StoreError);
+}
+
+TEST_F(StudyStorage, DuplicateHeaderRowsAreCountedAndTheFirstIsUsed) {
+  StudyStore studies(*db_);
+  studies.createMissingTables();
+  Study s = sample();
+  studies.save("D1G", s.header, s.data);
+  db_->execute("INSERT INTO RRList (Instrument, Trials, Operators, Sig, RRDate) VALUES ('D1G', 3, 3, '7', '')");
+  Study back;
+  ASSERT_TRUE(studies.load("D1G", back));
+  EXPECT_EQ(back.headerRows, 2);
+  EXPECT_EQ(back.header.sig, "0.25");
+}
