@@ -9,6 +9,7 @@
 #include <iterator>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -85,19 +86,46 @@ class DueDates {
 
   const Due& of(const lists::RawField& last, const lists::RawField& freq) {
     if (last.null || freq.null) return unknown_;
+    // Most rows: a stored date and a whole number of months, as one number.
+    if (const auto packed = pack(last.text, freq.text)) {
+      const auto found = seenPacked_.find(*packed);
+      if (found != seenPacked_.end()) return found->second;
+      return seenPacked_.emplace(*packed, compute(last, freq)).first->second;
+    }
     lookup_.assign(last.text);
     lookup_.push_back('\0');
     lookup_.append(freq.text);
     const auto found = seen_.find(lookup_);
     if (found != seen_.end()) return found->second;
-    Due due;
-    if (const auto lastDate = lists::readDateUtf8(last.text))
-      if (const auto months = lists::frequencyMonths(kind_, freq, nullptr))
-        if (const auto d = lists::dueDate(*lastDate, *months)) due = forDay(*d);
-    return seen_.emplace(lookup_, due).first->second;
+    return seen_.emplace(lookup_, compute(last, freq)).first->second;
   }
 
  private:
+  // "dd/MM/yyyy" and up to three digits of months: the digits, the number of
+  // month digits and the months in one number.
+  static std::optional<quint64> pack(std::string_view date, std::string_view months) {
+    if (date.size() != 10 || date[2] != '/' || date[5] != '/' || months.empty() || months.size() > 3)
+      return std::nullopt;
+    quint64 v = 0;
+    for (const int i : {0, 1, 3, 4, 6, 7, 8, 9}) {
+      if (date[size_t(i)] < '0' || date[size_t(i)] > '9') return std::nullopt;
+      v = v * 10 + quint64(date[size_t(i)] - '0');
+    }
+    v = v * 4 + months.size();
+    for (const char c : months) {
+      if (c < '0' || c > '9') return std::nullopt;
+      v = v * 10 + quint64(c - '0');
+    }
+    return v;
+  }
+
+  Due compute(const lists::RawField& last, const lists::RawField& freq) {
+    if (const auto lastDate = lists::readDateUtf8(last.text))
+      if (const auto months = lists::frequencyMonths(kind_, freq, nullptr))
+        if (const auto d = lists::dueDate(*lastDate, *months)) return forDay(*d);
+    return {};
+  }
+
   Due forDay(const QDate& d) {
     Due& due = byDay_[d.toJulianDay()];
     if (!due.known) {
@@ -114,6 +142,7 @@ class DueDates {
   const Due unknown_{};
   std::string lookup_;
   std::unordered_map<std::string, Due> seen_;
+  std::unordered_map<quint64, Due> seenPacked_;
   std::unordered_map<qint64, Due> byDay_;
 };
 
@@ -179,11 +208,10 @@ ReportBody readDue(store::Database& db, Kind kind, std::optional<QDate> from, co
 ReportBody readByValue(store::Database& db, Kind kind, const QString& field, const QString& value) {
   ReportBody body;
   DueDates dues(kind, *body.texts);
-  Query q(db,
-          selectFields(kind) + QStringLiteral(" WHERE ") + store::quoteName(field) + QStringLiteral(" = ? ORDER BY ") +
-              store::quoteName(QString::fromLatin1(kFields[kind][0])),
+  Query q(db, selectFields(kind) + QStringLiteral(" WHERE ") + store::quoteName(field) + QStringLiteral(" = ?"),
           {value});
   while (q.step()) appendRow(body, q, dues.of(q.field(4), q.field(5)));
+  sortBody(body, 0, body.rows() - 1, 0, 0);
   return body;
 }
 
@@ -264,9 +292,7 @@ void sortBody(ReportBody& body, int firstRow, int lastRow, int firstCol, int las
     if (!keys[k].texts) keys[k].texts = std::make_unique<FoldedTexts>(body, firstRow, count, firstCol + int(k));
     return *keys[k].texts;
   };
-  std::vector<int> order(static_cast<size_t>(count));
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+  auto less = [&](int a, int b) {
     for (size_t k = 0; k < keys.size(); ++k) {
       if (keys[k].byDate) {
         if (keys[k].dates[size_t(a)] != keys[k].dates[size_t(b)]) return keys[k].dates[size_t(a)] < keys[k].dates[size_t(b)];
@@ -277,7 +303,41 @@ void sortBody(ReportBody& body, int firstRow, int lastRow, int firstCol, int las
       if (cmp != 0) return cmp < 0;
     }
     return false;
-  });
+  };
+
+  // The first key packed into a number (the date, or the first characters
+  // of the folded text) orders nearly every pair; rows whose numbers are
+  // equal are then compared in full.
+  std::vector<std::pair<quint64, int>> packed(static_cast<size_t>(count));
+  if (keys[0].byDate) {
+    for (int i = 0; i < count; ++i) packed[size_t(i)] = {quint64(keys[0].dates[size_t(i)]) ^ (quint64(1) << 63), i};
+  } else {
+    const FoldedTexts& t = folded(0);
+    bool narrow = true;
+    for (int i = 0; i < count && narrow; ++i)
+      for (char16_t c : t[i])
+        if (c > 0xFF) {
+          narrow = false;
+          break;
+        }
+    const size_t width = narrow ? 8 : 4;
+    const int bits = narrow ? 8 : 16;
+    for (int i = 0; i < count; ++i) {
+      const std::u16string_view text = t[i];
+      quint64 key = 0;
+      for (size_t c = 0; c < width && c < text.size(); ++c) key |= quint64(text[c]) << (64 - bits * int(c + 1));
+      packed[size_t(i)] = {key, i};
+    }
+  }
+  std::sort(packed.begin(), packed.end());
+  std::vector<int> order(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) order[size_t(i)] = packed[size_t(i)].second;
+  for (int i = 0; i < count;) {
+    int j = i + 1;
+    while (j < count && packed[size_t(j)].first == packed[size_t(i)].first) ++j;
+    if (j - i > 1) std::stable_sort(order.begin() + i, order.begin() + j, less);
+    i = j;
+  }
 
   lists::TextIds sorted(static_cast<size_t>(count) * kGridCols);
   for (int i = 0; i < count; ++i)

@@ -48,7 +48,7 @@ struct ReportBody {
 ReportBody readDue(store::Database& db, Kind kind, std::optional<QDate> from, const QDate& to);
 
 // The items of the kind whose field equals the value (ignoring case),
-// ordered by number; their due-date cells stay empty when the due date
+// ordered by number (ignoring case); their due-date cells stay empty when the due date
 // cannot be worked out. Throws StoreError for a field the kind lacks.
 ReportBody readByValue(store::Database& db, Kind kind, const QString& field, const QString& value);
 
