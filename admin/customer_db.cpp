@@ -1,7 +1,7 @@
 #include "admin/customer_db.h"
 
-#include "app/datafiles.h"
-#include "app/shared_state.h"
+#include "app/core/datafiles.h"
+#include "app/core/shared_state.h"
 #include "app/store/database.h"
 
 namespace vel::admin {

@@ -3,8 +3,9 @@
 #include "admin/admin_error.h"
 #include "admin/customer_db.h"
 #include "admin/file_ops.h"
-#include "app/datafiles.h"
-#include "app/shared_state.h"
+#include "app/core/datafiles.h"
+#include "app/core/shared_state.h"
+#include "app/ui/file_copy.h"
 
 #include <QFile>
 #include <QFileInfo>

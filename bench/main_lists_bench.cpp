@@ -5,14 +5,14 @@
 //
 // Run by hand from the build folder:  ./bench/main_lists_bench [N ...]
 // (default N = 1000 10000 100000). Works in a scratch program folder.
-#include "app/datafiles.h"
-#include "app/flexgrid.h"
+#include "app/core/datafiles.h"
+#include "app/ui/flexgrid.h"
 #include "app/main/frmmain.h"
 #include "app/main/itemlists.h"
 #include "app/main/startup.h"
-#include "app/shared_state.h"
+#include "app/core/shared_state.h"
 #include "app/store/database.h"
-#include "app/ui_seam.h"
+#include "app/ui/ui_seam.h"
 #include "bench/bench_data.h"
 
 #include <QApplication>

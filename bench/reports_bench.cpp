@@ -6,12 +6,13 @@
 //
 // Run by hand from the build folder:  ./bench/reports_bench [N ...]
 // (default N = 10000 100000). Works in a scratch program folder.
-#include "app/datafiles.h"
-#include "app/flexgrid.h"
-#include "app/shared_state.h"
+#include "app/core/clock.h"
+#include "app/core/datafiles.h"
+#include "app/ui/flexgrid.h"
+#include "app/core/shared_state.h"
 #include "app/store/database.h"
-#include "app/textfmt.h"
-#include "app/ui_seam.h"
+#include "app/core/textfmt.h"
+#include "app/ui/ui_seam.h"
 #include "bench/bench_data.h"
 #include "reports/frm_rep_dates.h"
 #include "reports/frm_select.h"
@@ -250,7 +251,7 @@ int main(int argc, char** argv) {
         QStringList lines;
         void line(const QString& text) override { lines << text; }
       } out;
-      vel::reports::writeStatusReport(*Globals::dbData, saved, true, QDateTime::currentDateTime(),
+      vel::reports::writeStatusReport(*Globals::dbData, saved, true, vel::clock::now(),
                                       vel::reports::StatusLayout::Screen, out);
       const QString text = out.lines.join(QLatin1Char('\n'));
       lines = int(out.lines.size()) + int(text.size() < 0);

@@ -6,7 +6,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 
-#include "app/textfmt.h"
+#include "app/core/textfmt.h"
 #include "button/colors.h"
 
 namespace vel {

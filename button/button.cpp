@@ -10,8 +10,8 @@
 #include <QScreen>
 #include <QShortcut>
 
-#include "app/textfmt.h"
-#include "app/ui_seam.h"
+#include "app/core/textfmt.h"
+#include "app/ui/ui_seam.h"
 #include "button/about_box.h"
 #include "button/button_geometry.h"
 #include "button/gradient.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/textfmt.h"
+#include "app/core/textfmt.h"
 
 namespace vel::btn {
 

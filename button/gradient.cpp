@@ -5,7 +5,7 @@
 #include <limits>
 #include <new>
 
-#include "app/ui_seam.h"
+#include "app/ui/ui_seam.h"
 #include "button/colors.h"
 
 namespace vel {

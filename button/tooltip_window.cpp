@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "app/textfmt.h"
+#include "app/core/textfmt.h"
 #include "button/colors.h"
 
 namespace vel {

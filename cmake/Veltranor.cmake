@@ -17,9 +17,10 @@ function(vel_library name)
   endif()
 endfunction()
 
-# vel_tests(NAME LIBS...): one test program of every *_test.cpp in ./tests,
-# each case registered with ctest.
-function(vel_tests name)
+# _vel_test_program(NAME MAIN SUPPORT LIBS...): one test program of every
+# *_test.cpp in ./tests with the given entry point and test support, each case
+# registered with ctest.
+function(_vel_test_program name main support)
   if(NOT VELTRANOR_TESTS)
     return()
   endif()
@@ -27,11 +28,23 @@ function(vel_tests name)
   if(NOT _src)
     return()
   endif()
-  add_executable(${name} ${_src} ${PROJECT_SOURCE_DIR}/tests/test_main.cpp)
+  add_executable(${name} ${_src} ${PROJECT_SOURCE_DIR}/tests/${main})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE ${ARGN} vel_testsupport GTest::gtest)
+  target_link_libraries(${name} PRIVATE ${ARGN} ${support} GTest::gtest)
   gtest_discover_tests(${name}
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 60
     DISCOVERY_MODE PRE_TEST)
+endfunction()
+
+# vel_tests(NAME LIBS...): the test program of a library with windows (a
+# QApplication, scripted message boxes and modal windows).
+function(vel_tests name)
+  _vel_test_program(${name} test_main.cpp vel_testsupport ${ARGN})
+endfunction()
+
+# vel_core_tests(NAME LIBS...): the test program of a widget-free library: a
+# QCoreApplication, and no Qt Widgets linked.
+function(vel_core_tests name)
+  _vel_test_program(${name} test_main_core.cpp vel_testsupport_core ${ARGN})
 endfunction()

@@ -1,11 +1,13 @@
 #include "definitions/frm_options.h"
 
-#include "app/datafiles.h"
-#include "app/flexgrid.h"
-#include "app/settings.h"
-#include "app/shared_state.h"
-#include "app/textfmt.h"
-#include "app/ui_seam.h"
+#include "app/core/datafiles.h"
+#include "app/core/errors.h"
+#include "app/ui/flexgrid.h"
+#include "app/core/settings.h"
+#include "app/core/shared_state.h"
+#include "app/core/textfmt.h"
+#include "app/ui/ui_seam.h"
+#include "app/ui/textfit.h"
 #include "definitions/panel_logic.h"
 
 #include <QApplication>
@@ -36,7 +38,7 @@ using defs::trimSpaces;
 
 namespace {
 
-constexpr int kNoObject = 91;  // no database or recordset to work on
+constexpr int kNoObject = kErrObjectNotSet;  // no database or recordset to work on
 
 QRect twips(int left, int top, int width, int height) {
   return QRect(fmt::twipsToPixels(left), fmt::twipsToPixels(top), fmt::twipsToPixels(width),
@@ -73,18 +75,24 @@ W* make(QWidget* parent, const QString& name, const QRect& geometry) {
 
 // A limit on what can be typed into a box. Text put there by the program is
 // never cut: a stored value longer than the limit shows whole and can only be
-// shortened.
+// shortened. The box already holds the new text when it is checked, so the
+// text before the change is kept here.
 class TypingLimit : public QValidator {
  public:
-  TypingLimit(QLineEdit* box, int limit) : QValidator(box), box_(box), limit_(limit) {}
+  TypingLimit(QLineEdit* box, int limit) : QValidator(box), box_(box), limit_(limit) {
+    QObject::connect(box, &QLineEdit::textChanged, this, [this](const QString& text) { before_ = text; });
+  }
   State validate(QString& input, int&) const override {
-    if (input.size() > limit_ && input.size() > box_->text().size()) return Invalid;
+    // Text the program sets leaves the box unmodified.
+    if (!box_->isModified()) return Acceptable;
+    if (input.size() > limit_ && input.size() > before_.size()) return Invalid;
     return Acceptable;
   }
 
  private:
   QLineEdit* box_;
   int limit_;
+  QString before_;
 };
 
 QLineEdit* textBox(QWidget* parent, const QString& name, const QRect& geometry, int limit = 0,
@@ -294,6 +302,7 @@ frmOptions::frmOptions(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
   setFixedSize(twips(0, 0, 8910, 6165).size());
   setFont(sansSerif(8.25, false));
   buildWindow();
+  fitCaptionsToBoxes(this);
   connectHandlers();
   load();
 }
@@ -390,8 +399,10 @@ void frmOptions::panelHead(PanelControls& c, QWidget* panel, const QString& titl
 }
 
 void frmOptions::panelFoot(PanelControls& c, QWidget* panel, const QString& cancel, const QString& save) {
-  c.cancel = framedButton(panel, cancel, QStringLiteral("&Cancel"), 4560, 4320, true, false);
+  // Save comes first in the tab order: Enter in the last box, then Enter
+  // again, saves what was typed rather than dropping it.
   c.save = framedButton(panel, save, QStringLiteral("&Save"), 5460, 4320, true, false);
+  c.cancel = framedButton(panel, cancel, QStringLiteral("&Cancel"), 4560, 4320, true, false);
 }
 
 QWidget* frmOptions::gridPanelHead(GridPanel& g, int menuIndex, const QStringList& names, const QRect& gridPlace) {
@@ -665,6 +676,23 @@ bool frmOptions::eventFilter(QObject* watched, QEvent* event) {
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !key->isAutoRepeat()) queueTab();
   }
   return QDialog::eventFilter(watched, event);
+}
+
+void frmOptions::keyPressEvent(QKeyEvent* event) {
+  // The window is left by Back or its close box only: Escape does nothing.
+  if (event->matches(QKeySequence::Cancel)) {
+    event->accept();
+    return;
+  }
+  // Enter presses the push button that has the focus; no button is pressed
+  // by default from anywhere else.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    auto* button = qobject_cast<QPushButton*>(focusWidget());
+    if (button && button->isEnabled() && button->isVisible() && !event->isAutoRepeat()) button->click();
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void frmOptions::queueTab() {

@@ -1,21 +1,13 @@
 #include "definitions/panel_logic.h"
 
-#include "app/password_hash.h"
-#include "app/textfmt.h"
+#include "app/core/password_hash.h"
+#include "app/core/textfmt.h"
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
 
 namespace vel::defs {
-
-QString trimSpaces(const QString& text) {
-  qsizetype begin = 0;
-  qsizetype end = text.size();
-  while (begin < end && text.at(begin) == QLatin1Char(' ')) ++begin;
-  while (end > begin && text.at(end - 1) == QLatin1Char(' ')) --end;
-  return text.mid(begin, end - begin);
-}
 
 PanelLook panelLook(PanelMode mode, const QString& title) {
   switch (mode) {

@@ -4,6 +4,7 @@
 // values, and the searches and writes behind Save and Delete.
 #pragma once
 
+#include "app/core/textfmt.h"
 #include "app/store/database.h"
 
 #include <QString>
@@ -15,8 +16,7 @@
 
 namespace vel::defs {
 
-// Removes leading and trailing space characters only (tabs stay).
-QString trimSpaces(const QString& text);
+using fmt::trimSpaces;
 
 // ------------------------------------------------------------ panel states
 

@@ -1,9 +1,9 @@
 #include "graphs/frm_graphs.h"
 
-#include "app/main/layout.h"
-#include "app/printing.h"
+#include "app/ui/placement.h"
+#include "app/ui/printing.h"
 #include "app/store/database.h"
-#include "app/ui_seam.h"
+#include "app/ui/ui_seam.h"
 #include "button/button.h"
 #include "graphs/graph_chart.h"
 

@@ -1,6 +1,6 @@
 #include "graphs/graph_chart.h"
 
-#include "app/textfmt.h"
+#include "app/core/textfmt.h"
 
 #include <QGraphicsLayout>
 #include <QGraphicsScene>

@@ -1,7 +1,7 @@
 #include "graphs/graph_feed.h"
 
 #include "app/store/database.h"
-#include "app/textfmt.h"
+#include "app/core/textfmt.h"
 
 namespace vel::graph {
 

@@ -5,6 +5,8 @@
 // point is a pure function so that it can be checked on its own.
 #pragma once
 
+#include "app/core/graph_feed.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -16,32 +18,6 @@ class Database;
 }
 
 namespace vel::graph {
-
-// The kinds of graph, as the graph window's hidden kind label holds them.
-inline constexpr const char* kGauge = "G";      // cG1, cG2
-inline constexpr const char* kOneAxis = "2";    // cT1, cT2
-inline constexpr const char* kTwoAxes = "4";    // cF1 to cF4
-inline constexpr const char* kThreeAxes = "6";  // cS1 to cS6
-
-// One chart: a fixed number of points (1-based on the chart, index 0 here)
-// and its value axis from minimum to maximum.
-struct ChartFeed {
-  std::vector<double> points;
-  float maximum = 0;
-  float minimum = 0;
-};
-
-struct GraphFeed {
-  // The identification strip, as the certificate window shows the texts.
-  QString instName;
-  QString cal;
-  QString dep;
-  QString user;
-  // "G", "2", "4", "6", or empty when no chart set applies.
-  QString kind;
-  // The charts of the kind's set in the order of chartNames(kind).
-  std::vector<ChartFeed> charts;
-};
 
 // The chart names of a kind's set ("cG1", "cG2"; "cT1", "cT2"; "cF1".."cF4";
 // "cS1".."cS6"), empty for any other kind.

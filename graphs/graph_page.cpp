@@ -1,6 +1,6 @@
 #include "graphs/graph_page.h"
 
-#include "app/printing.h"
+#include "app/ui/printing.h"
 #include "graphs/graph_feed.h"
 
 namespace vel::graph {

@@ -1,9 +1,14 @@
 #include "reports/frm_history.h"
 
-#include "app/printing.h"
-#include "app/shared_state.h"
-#include "app/textfmt.h"
-#include "app/ui_seam.h"
+#include "app/ui/letterhead.h"
+#include "app/ui/main_window.h"
+#include "app/ui/print_job.h"
+#include "app/ui/printing.h"
+#include "app/core/clock.h"
+#include "app/core/errors.h"
+#include "app/core/shared_state.h"
+#include "app/core/textfmt.h"
+#include "app/ui/ui_seam.h"
 #include "button/button.h"
 #include "reports/status_report.h"
 
@@ -43,7 +48,7 @@ Button* systemButton(const QString& caption, const QString& name, QWidget* paren
 
 }  // namespace
 
-frmHistory::frmHistory(QWidget* parent, const QImage& letterhead) : QDialog(parent), letterhead_(letterhead) {
+frmHistory::frmHistory(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmHistory"));
   setWindowTitle(QStringLiteral("Status Report"));
   // Sizable, with a maximise box and no minimise box.
@@ -105,14 +110,13 @@ void frmHistory::LoadHistory() {
     void line(const QString& text) override { lines << text; }
   } out;
   try {
-    if (!Globals::dbData || !Globals::dbData->isOpen())
-      throw store::StoreError(91, QStringLiteral("Object variable or With block variable not set"));
-    reports::writeStatusReport(*Globals::dbData, savedNumbers(), notUsed, QDateTime::currentDateTime(),
+    if (!Globals::dbData || !Globals::dbData->isOpen()) throw objectNotSet();
+    reports::writeStatusReport(*Globals::dbData, savedNumbers(), notUsed, clock::now(),
                                reports::StatusLayout::Screen, out);
   } catch (const store::StoreError& e) {
     // The lines written so far stay in the box.
     txtHistory_->setPlainText(out.lines.join(QLatin1Char('\n')));
-    MsgBox(QStringLiteral("Number: %1\nDescription: %2").arg(e.number()).arg(e.description()), vbOKOnly);
+    MsgBox(printErrorText(e.number(), e.description()), vbOKOnly);
     return;
   }
   txtHistory_->setPlainText(out.lines.join(QLatin1Char('\n')));
@@ -121,18 +125,26 @@ void frmHistory::LoadHistory() {
 
 void frmHistory::cmdClose_Click() { accept(); }
 
+void showHistory() {
+  frmHistory window(dynamic_cast<QWidget*>(mainWindow()));
+  ShowModal(&window);
+}
+
 void frmHistory::cmdPrint_Click() {
   reports::StatusPrintJob job;
   job.withNotUsed = askNotUsed() == vbYes;
   job.saved = savedNumbers();
-  job.letterhead = letterhead_;
-  if (!letterhead_.isNull()) {
-    job.letterheadWidth = fmt::pixelsToTwips(letterhead_.width());
-    job.letterheadHeight = fmt::pixelsToTwips(letterhead_.height());
+  // The main window's letterhead, as the report printout paints it.
+  if (const MainWindow* main = mainWindow()) {
+    job.letterhead = main->letterheadPicture();
+    job.letterheadWidth = main->letterheadTwips().width();
+    job.letterheadHeight = main->letterheadTwips().height();
+  } else {
+    job.letterhead = pictures::letterhead().toImage();
   }
   QApplication::processEvents();
   if (!Globals::dbData || !Globals::dbData->isOpen()) {
-    MsgBox(QStringLiteral("Number: 91\nDescription: Object variable or With block variable not set"), vbOKOnly);
+    MsgBox(printErrorText(kErrObjectNotSet, errorDescription(kErrObjectNotSet)), vbOKOnly);
     return;
   }
   // The lists of saved items are emptied once the printout has gone.

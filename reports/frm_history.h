@@ -5,7 +5,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QImage>
 
 class QPlainTextEdit;
 class QTimer;
@@ -17,8 +16,7 @@ class Button;
 class frmHistory : public QDialog {
   Q_OBJECT
  public:
-  // letterhead: the picture printed at the head of the printout.
-  explicit frmHistory(QWidget* parent = nullptr, const QImage& letterhead = QImage());
+  explicit frmHistory(QWidget* parent = nullptr);
 
   // The one-shot load timer: builds the report once.
   void tmrLoad_Timer();
@@ -38,8 +36,10 @@ class frmHistory : public QDialog {
   Button* cmdClose_ = nullptr;
   Button* cmdPrint_ = nullptr;
   QTimer* tmrLoad_ = nullptr;
-  QImage letterhead_;
   bool loaded_ = false;
 };
+
+// The History hook of the main window: frmHistory shown modally over it.
+void showHistory();
 
 }  // namespace vel

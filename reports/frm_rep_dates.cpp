@@ -1,8 +1,8 @@
 #include "reports/frm_rep_dates.h"
 
-#include "app/shared_state.h"
-#include "app/textfmt.h"
-#include "app/ui_seam.h"
+#include "app/core/shared_state.h"
+#include "app/core/textfmt.h"
+#include "app/ui/ui_seam.h"
 #include "button/button.h"
 #include "reports/report_dialogs.h"
 

@@ -1,6 +1,7 @@
 #include "reports/report_builders.h"
 
-#include "app/textfmt.h"
+#include "app/core/errors.h"
+#include "app/core/textfmt.h"
 
 #include <sqlite3.h>
 
@@ -43,7 +44,7 @@ QString selectFields(Kind kind) {
 class Query {
  public:
   Query(store::Database& db, const QString& sql, const store::Params& params = {}) : db_(db) {
-    if (!db.handle()) throw store::StoreError(lists::kErrObjectNotSet, lists::errorDescription(lists::kErrObjectNotSet));
+    if (!db.handle()) throw objectNotSet();
     const QByteArray text = sql.toUtf8();
     db.check(sqlite3_prepare_v2(db.handle(), text.constData(), int(text.size()), &st_, nullptr));
     for (size_t i = 0; i < params.size(); ++i) {
@@ -339,7 +340,7 @@ void sortBody(ReportBody& body, int firstRow, int lastRow, int firstCol, int las
     i = j;
   }
 
-  lists::TextIds sorted(static_cast<size_t>(count) * kGridCols);
+  std::vector<TextId> sorted(static_cast<size_t>(count) * kGridCols);
   for (int i = 0; i < count; ++i)
     std::copy_n(body.ids.begin() + qsizetype(firstRow + order[size_t(i)]) * kGridCols, kGridCols,
                 sorted.begin() + qsizetype(i) * kGridCols);

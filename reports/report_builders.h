@@ -4,8 +4,9 @@
 // grid's cells, and the grid's sort over a block of rows and key columns.
 #pragma once
 
-#include "app/flexgrid.h"
-#include "app/main/itemlists.h"
+#include "app/ui/flexgrid.h"
+#include "app/core/cell_texts.h"
+#include "app/core/items.h"
 #include "app/store/database.h"
 
 #include <QDate>
@@ -13,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vel::reports {
 
@@ -33,7 +35,7 @@ ReportSpec reportSpec(Kind kind, const QString& name);
 // (number, three fields, due date, due-date key) into one pool of texts.
 struct ReportBody {
   std::shared_ptr<CellTexts> texts = std::make_shared<CellTexts>();
-  lists::TextIds ids;
+  std::vector<CellTexts::Id> ids;
 
   int rows() const { return int(ids.size() / lists::kGridCols); }
   QString text(int row, int col) const { return texts->text(ids[size_t(row) * lists::kGridCols + size_t(col)]); }

@@ -1,7 +1,7 @@
 #include "reports/report_dialogs.h"
 
-#include "app/textfmt.h"
-#include "app/ui_seam.h"
+#include "app/core/textfmt.h"
+#include "app/ui/ui_seam.h"
 
 namespace vel::reports {
 

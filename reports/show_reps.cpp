@@ -1,11 +1,16 @@
 #include "reports/show_reps.h"
 
-#include "app/shared_state.h"
-#include "app/textfmt.h"
-#include "app/ui_seam.h"
+#include "app/core/clock.h"
+#include "app/core/errors.h"
+#include "app/core/shared_state.h"
+#include "app/core/textfmt.h"
+#include "app/ui/main_window.h"
+#include "app/ui/ui_seam.h"
 #include "reports/frm_rep_dates.h"
 #include "reports/frm_select.h"
 #include "reports/report_builders.h"
+
+#include <QWidget>
 
 #include <exception>
 
@@ -23,7 +28,7 @@ Globals::RecordsetPtr& itemSlot(Kind kind) {
 
 store::Database& database() {
   if (!Globals::dbData || !Globals::dbData->isOpen())
-    throw store::StoreError(lists::kErrObjectNotSet, lists::errorDescription(lists::kErrObjectNotSet));
+    throw objectNotSet();
   return *Globals::dbData;
 }
 
@@ -69,7 +74,7 @@ void showReps(Kind kind, const QString& name, const ReportPanel& panel) {
       if (panel.setToolTip) panel.setToolTip(QString());
       return;
     case ReportType::Overdue:
-      step([&] { body = readDue(database(), kind, std::nullopt, *fmt::parseDate(fmt::today())); });
+      step([&] { body = readDue(database(), kind, std::nullopt, clock::today()); });
       if (panel.setToolTip) panel.setToolTip(QString());
       break;
     case ReportType::DateRange: {
@@ -111,6 +116,29 @@ void showReps(Kind kind, const QString& name, const ReportPanel& panel) {
 void ShowMasterReps(QString& name, const ReportPanel& panel) { showReps(lists::kMasters, name, panel); }
 void ShowGaugeReps(QString& name, const ReportPanel& panel) { showReps(lists::kGauges, name, panel); }
 void ShowInstrumentReps(QString& name, const ReportPanel& panel) { showReps(lists::kInstruments, name, panel); }
+
+void showMainWindowReport(Kind kind, QString& name) {
+  MainWindow* main = mainWindow();
+  if (!main || !main->reportGrid()) return;
+  FlexGrid* grid = main->reportGrid();
+  if (!grid->property("followsItems").toBool()) {
+    grid->setProperty("followsItems", true);
+    QObject::connect(grid, &FlexGrid::RowColChange, grid, [grid] {
+      if (MainWindow* m = mainWindow()) followReportRow(m->kindShown(), *grid);
+    });
+  }
+  ReportPanel panel;
+  panel.grid = grid;
+  panel.setToolTip = [main](const QString& tip) { main->setReportToolTip(tip); };
+  panel.showAll = [main](Kind k) { main->reloadKind(k); };
+  panel.owner = dynamic_cast<QWidget*>(main);
+  switch (kind) {
+    case lists::kMasters: ShowMasterReps(name, panel); break;
+    case lists::kGauges: ShowGaugeReps(name, panel); break;
+    case lists::kInstruments: ShowInstrumentReps(name, panel); break;
+    default: break;
+  }
+}
 
 void followReportRow(Kind kind, const FlexGrid& grid) {
   const QString number = grid.textMatrix(grid.row(), 0);

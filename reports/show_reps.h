@@ -3,8 +3,8 @@
 // picked value where the report needs one.
 #pragma once
 
-#include "app/flexgrid.h"
-#include "app/main/itemlists.h"
+#include "app/ui/flexgrid.h"
+#include "app/core/items.h"
 
 #include <QString>
 
@@ -36,5 +36,10 @@ void ShowInstrumentReps(QString& name, const ReportPanel& panel);
 // The kind's shared recordset moves to the item of the report grid's
 // current row (nothing happens on an empty row).
 void followReportRow(Kind kind, const FlexGrid& grid);
+
+// The report hook of the main window: the builder of the kind over the main
+// window's report grid; from then on a click in the report grid brings the
+// kind's shared recordset to the item of the row clicked.
+void showMainWindowReport(Kind kind, QString& name);
 
 }  // namespace vel::reports

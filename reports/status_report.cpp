@@ -1,12 +1,12 @@
 #include "reports/status_report.h"
 
-#include "app/textfmt.h"
-#include "app/ui_seam.h"
+#include "app/core/clock.h"
+#include "app/core/textfmt.h"
+#include "app/ui/print_job.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include <exception>
 #include <optional>
 #include <vector>
 
@@ -17,7 +17,6 @@ namespace {
 constexpr double kLeft = 200;  // twips: left edge of every printed line
 constexpr double kLetterheadTop = 100;
 constexpr double kBelowLetterhead = 160;
-constexpr int kPrinterError = 482;  // a failure without a number of its own
 constexpr int kNotUsedRowsPerPage = 57;
 
 struct KindTables {
@@ -222,39 +221,24 @@ void SendToPrinter(PrinterDevice& printer, const QString& sText, long& iPage, co
 }
 
 bool printStatusReport(PrinterDevice& printer, store::Database& db, const StatusPrintJob& job) {
-  auto now = [&job] { return job.clock ? job.clock() : QDateTime::currentDateTime(); };
   long page = 0;
   struct Lines : StatusSink {
     PrinterDevice& printer;
     long& page;
-    std::function<QDateTime()> now;
-    Lines(PrinterDevice& p, long& pg, std::function<QDateTime()> n) : printer(p), page(pg), now(std::move(n)) {}
-    void line(const QString& text) override { SendToPrinter(printer, text, page, now()); }
+    Lines(PrinterDevice& p, long& pg) : printer(p), page(pg) {}
+    void line(const QString& text) override { SendToPrinter(printer, text, page, clock::now()); }
     void newPage() override { printer.newPage(); }
-  } lines(printer, page, now);
-  auto abandon = [&printer](int number, const QString& description) {
-    try {
-      printer.killDoc();
-    } catch (const std::exception&) {
-    }
-    MsgBox(QStringLiteral("Number: %1\nDescription: %2").arg(number).arg(description), vbOKOnly);
-    return false;
-  };
-  try {
+  } lines(printer, page);
+  return runPrintJob(printer, [&] {
     printer.font.name = QStringLiteral("Courier New");
     printer.font.size = 10;
     printer.paintPicture(job.letterhead, kLeft, kLetterheadTop, job.letterheadWidth, job.letterheadHeight);
     printer.font.bold = true;
     lines.line(QString());
     printer.currentY = job.letterheadHeight + kBelowLetterhead;
-    writeStatusReport(db, job.saved, job.withNotUsed, now(), StatusLayout::Paper, lines);
+    writeStatusReport(db, job.saved, job.withNotUsed, clock::now(), StatusLayout::Paper, lines);
     printer.endDoc();
-    return true;
-  } catch (const store::StoreError& e) {
-    return abandon(e.number(), e.description());
-  } catch (const std::exception& e) {
-    return abandon(kPrinterError, QString::fromLocal8Bit(e.what()));
-  }
+  });
 }
 
 }  // namespace vel::reports

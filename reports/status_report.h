@@ -5,7 +5,7 @@
 // printed through the print layer.
 #pragma once
 
-#include "app/printing.h"
+#include "app/ui/printing.h"
 #include "app/store/database.h"
 
 #include <QDateTime>
@@ -14,7 +14,6 @@
 #include <QStringList>
 
 #include <array>
-#include <functional>
 
 namespace vel::reports {
 
@@ -71,7 +70,6 @@ struct StatusPrintJob {
   QImage letterhead;
   double letterheadWidth = 5730;  // twips
   double letterheadHeight = 900;
-  std::function<QDateTime()> clock;  // the current date and time; empty for the system clock
 };
 
 // Prints the report in Courier New 10 bold under the letterhead and ends the

@@ -1,6 +1,6 @@
 #include "rr/study.h"
 
-#include "app/textfmt.h"
+#include "app/core/textfmt.h"
 
 #include <cmath>
 

@@ -1,6 +1,7 @@
-// Test entry point: a headless application with every message box and modal
-// window scripted, and the program folder and settings in a scratch folder.
-#include "tests/support/test_env.h"
+// Test entry point of the programs with windows: a headless application with
+// every message box and modal window scripted, and the program folder and
+// settings in a scratch folder.
+#include "tests/support/window_test.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -6,10 +6,10 @@
 #include "admin/disk_copy.h"
 #include "admin/maintenance.h"
 #include "admin/zip_archive.h"
-#include "app/datafiles.h"
+#include "app/core/datafiles.h"
 #include "app/store/database.h"
 #include "app/store/schema.h"
-#include "app/ui_seam.h"
+#include "app/ui/ui_seam.h"
 #include "tests/support/test_env.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "app/main/archiving.h"
 
-#include "app/datafiles.h"
+#include "app/core/datafiles.h"
 #include "app/main/itemlists.h"
 #include "app/store/schema.h"
 
@@ -50,10 +50,6 @@ struct Attached {
 };
 
 }  // namespace
-
-QString archivePathIn(const QString& dataFolder) {
-  return dataFolder.isEmpty() ? QString() : pathIn(dataFolder, QLatin1String(kArchiveDb));
-}
 
 bool ensureArchive(const QString& archivePath, const QString& templatePath) {
   if (archivePath.isEmpty())

@@ -6,7 +6,8 @@
 // removed, or nothing leaves the customer database.
 #pragma once
 
-#include "app/main/itemlists.h"
+#include "app/core/datafiles.h"
+#include "app/core/items.h"
 #include "app/store/database.h"
 
 #include <QString>
@@ -18,9 +19,6 @@ struct ArchiveOutcome {
   int itemsMoved = 0;
   int readingsMoved = 0;
 };
-
-// The archive's path in a data folder ("" when the folder is empty).
-QString archivePathIn(const QString& dataFolder);
 
 // Makes the archive as a copy of the template when no file of that path
 // exists, or only an empty one (it holds nothing); returns true when it was

@@ -1,7 +1,7 @@
 #include "app/main/disk_merge.h"
 
-#include "app/datafiles.h"
-#include "app/settings.h"
+#include "app/core/datafiles.h"
+#include "app/core/settings.h"
 #include "app/store/schema.h"
 
 #include <QFile>
@@ -31,8 +31,6 @@ void ensureCustomerTable(store::Database& db, const store::TableDef& def) {
 }
 
 }  // namespace
-
-QString diskDatabasePath() { return pathIn(settings::diskFolder(), QLatin1String(kCustomerDb)); }
 
 QStringList mergeMatchFields(const QString& table) {
   const store::TableDef* def = store::findTable(table);

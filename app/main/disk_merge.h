@@ -7,6 +7,7 @@
 // Values read from the disk file are bound, never joined into statements.
 #pragma once
 
+#include "app/core/datafiles.h"
 #include "app/store/database.h"
 
 #include <QString>
@@ -15,9 +16,6 @@
 #include <functional>
 
 namespace vel::cmds {
-
-// The disk copy's path: the disk folder's Veltranor.mdb.
-QString diskDatabasePath();
 
 // The fields that identify one row of a table in the merge: the key field
 // (the first field; InstrumentNum for Instruments), followed for the reading

@@ -1,15 +1,15 @@
 #include "app/main/frmlogin.h"
 
-#include "app/datafiles.h"
+#include "app/core/datafiles.h"
 #include "app/main/frmmain.h"
 #include "app/main/itemlists.h"
-#include "app/main/layout.h"
+#include "app/ui/placement.h"
 #include "app/main/pictures.h"
 #include "app/main/startup.h"
-#include "app/settings.h"
-#include "app/shared_state.h"
-#include "app/textfmt.h"
-#include "app/ui_seam.h"
+#include "app/core/settings.h"
+#include "app/core/shared_state.h"
+#include "app/core/textfmt.h"
+#include "app/ui/ui_seam.h"
 #include "button/button.h"
 
 #include <QGuiApplication>
@@ -112,7 +112,7 @@ void FrmLogin::Form_Load() {
     errorBox(e.number(), e.description());
   }
   try {
-    if (!dbPass_) throw store::StoreError(lists::kErrObjectNotSet, lists::errorDescription(lists::kErrObjectNotSet));
+    if (!dbPass_) throw objectNotSet();
     rsPass_ = dbPass_->openTable(QStringLiteral("Passwords"));
   } catch (const store::StoreError& e) {
     errorBox(e.number(), e.description());
@@ -121,7 +121,7 @@ void FrmLogin::Form_Load() {
 }
 
 store::Recordset& FrmLogin::passwords() {
-  if (!rsPass_) throw store::StoreError(lists::kErrObjectNotSet, lists::errorDescription(lists::kErrObjectNotSet));
+  if (!rsPass_) throw objectNotSet();
   return *rsPass_;
 }
 

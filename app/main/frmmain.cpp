@@ -1,16 +1,17 @@
 #include "app/main/frmmain.h"
 
-#include "app/datafiles.h"
-#include "app/flexgrid.h"
+#include "app/core/datafiles.h"
+#include "app/ui/flexgrid.h"
 #include "app/main/frmlogin.h"
 #include "app/main/frmsplash.h"
-#include "app/main/layout.h"
+#include "app/ui/placement.h"
 #include "app/main/pictures.h"
+#include "app/ui/letterhead.h"
 #include "app/main/startup.h"
-#include "app/settings.h"
-#include "app/shared_state.h"
-#include "app/textfmt.h"
-#include "app/ui_seam.h"
+#include "app/core/settings.h"
+#include "app/core/shared_state.h"
+#include "app/core/textfmt.h"
+#include "app/ui/ui_seam.h"
 #include "button/button.h"
 
 #include <QApplication>
@@ -52,27 +53,9 @@ void setTabLook(Button* b, bool selected) {
   }
 }
 
-Globals::RecordsetPtr& itemSlot(Kind kind) {
-  switch (kind) {
-    case lists::kGauges: return Globals::rsGauges;
-    case lists::kInstruments: return Globals::rsInstruments;
-    default: return Globals::rsMasters;
-  }
-}
-
-// The failure of a step that needs an object that is not there.
-store::StoreError notSet() {
-  return store::StoreError(lists::kErrObjectNotSet, lists::errorDescription(lists::kErrObjectNotSet));
-}
-
 store::Recordset& need(const Globals::RecordsetPtr& rs) {
-  if (!rs) throw notSet();
+  if (!rs) throw objectNotSet();
   return *rs;
-}
-
-store::Database& needDb() {
-  if (!Globals::dbData || !Globals::dbData->isOpen()) throw notSet();
-  return *Globals::dbData;
 }
 
 // A small disk with an arrow: the picture of the update-from-disk button.
@@ -111,9 +94,13 @@ FrmMain::FrmMain(QWidget* parent) : QWidget(parent) {
   // The data folder reads the customer banner of the newest main window.
   customerBanner() = cmdCust_;
   setCustomerCaptionSource([]() { return customerBanner() ? customerBanner()->caption() : QString(); });
+  setMainWindow(this);
 }
 
-FrmMain::~FrmMain() { splash_.reset(); }
+FrmMain::~FrmMain() {
+  if (mainWindow() == this) setMainWindow(nullptr);
+  splash_.reset();
+}
 
 Button* FrmMain::addButton(QWidget* parent, const QString& name, const QString& caption, int left, int top,
                            int width, int height) {
@@ -336,6 +323,38 @@ void FrmMain::closeEvent(QCloseEvent* e) {
 
 lists::Kind FrmMain::kindShown() const { return lists::kindFromListHeading(lblView_->text()); }
 
+QString FrmMain::selectedNumber() const { return gridMasters_->text(); }
+
+lists::Kind FrmMain::kindTab() const {
+  for (int i = 0; i < 3; ++i)
+    if (cmdItems_[i]->borderStyle() == 3) return Kind(i);
+  return lists::kNoKind;
+}
+
+QRect FrmMain::geometryTwips() const {
+  const QRect g = geometry();
+  return QRect(fmt::pixelsToTwips(g.x()), fmt::pixelsToTwips(g.y()), fmt::pixelsToTwips(g.width()),
+               fmt::pixelsToTwips(g.height()));
+}
+
+QString FrmMain::customerCaption() const { return cmdCust_->caption(); }
+void FrmMain::setCustomerCaption(const QString& caption) { cmdCust_->setCaption(caption); }
+
+void FrmMain::reloadKind(lists::Kind kind) {
+  switch (kind) {
+    case lists::kMasters: ShowMasters(); break;
+    case lists::kGauges: ShowGauges(); break;
+    case lists::kInstruments: ShowInstruments(); break;
+    default: break;
+  }
+}
+
+void FrmMain::setReportToolTip(const QString& tip) { cmbReps_->setToolTip(tip); }
+QImage FrmMain::letterheadPicture() const { return picPrint_->pixmap().toImage(); }
+QSizeF FrmMain::letterheadTwips() const {
+  return QSizeF(fmt::pixelsToTwips(picPrint_->width()), fmt::pixelsToTwips(picPrint_->height()));
+}
+
 void FrmMain::EnableItemButts(bool enabled) {
   for (Button* b : cmdItems_) b->setEnabled(enabled);
   QCoreApplication::processEvents();
@@ -400,7 +419,7 @@ void FrmMain::dataShowError(int number, const QString& description) {
 
 void FrmMain::loadKind(Kind kind) {
   const lists::KindInfo& k = lists::info(kind);
-  Globals::RecordsetPtr& items = itemSlot(kind);
+  Globals::RecordsetPtr& items = Globals::ItemRecordset(kind);
   // Each step is trapped on its own: a failure shows its box and the next
   // step runs, so the headings always get their final captions.
   auto step = [this](const std::function<void()>& body) {
@@ -414,17 +433,17 @@ void FrmMain::loadKind(Kind kind) {
 
   step([&] {
     items.reset();
-    items = needDb().openTable(QLatin1String(k.table));
+    items = Globals::OpenDb().openTable(QLatin1String(k.table));
   });
   if (kind == lists::kGauges) {
     step([&] {
       Globals::rsGaugeSave.reset();
-      Globals::rsGaugeSave = needDb().openTable(QLatin1String(k.readingsTable));
+      Globals::rsGaugeSave = Globals::OpenDb().openTable(QLatin1String(k.readingsTable));
     });
   } else if (kind == lists::kInstruments) {
     step([&] {
       Globals::rsInstrumentSave.reset();
-      Globals::rsInstrumentSave = needDb().openTable(QLatin1String(k.readingsTable));
+      Globals::rsInstrumentSave = Globals::OpenDb().openTable(QLatin1String(k.readingsTable));
     });
   }
   step([&] {
@@ -457,7 +476,7 @@ void FrmMain::loadKind(Kind kind) {
   lists::LoadedKind loaded;
   step([&] {
     need(items);
-    loaded = lists::readKind(needDb(), kind, count);
+    loaded = lists::readKind(Globals::OpenDb(), kind, count);
   });
   for (const lists::CellError& e : loaded.errors) dataShowError(e.number, e.description);
   loaded.errors.clear();
@@ -489,7 +508,7 @@ void FrmMain::followList() {
   // Errors are passed over: a step that fails is skipped.
   const Kind kind = kindShown();
   if (kind == lists::kNoKind) return;
-  Globals::RecordsetPtr& rs = itemSlot(kind);
+  Globals::RecordsetPtr& rs = Globals::ItemRecordset(kind);
   if (!rs) return;
   try {
     if (rs->recordCount() == 0) return;

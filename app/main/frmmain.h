@@ -2,14 +2,13 @@
 // and instruments with their due dates, the list and report panels, Log On
 // again, Quit and the close guard.
 //
-// Windows of other libraries reach it by its object name "frmMain" and call
-// its invokable members (ShowMasters, ShowGauges, ShowInstruments,
-// cmdItems_Click, cmdView_Click) through QMetaObject::invokeMethod; its
-// controls carry their names as object names.
+// Windows of other libraries reach it through its interface MainWindow
+// (app/ui/main_window.h); its controls carry their names as object names.
 #pragma once
 
 #include "app/main/itemlists.h"
 #include "app/main/logon.h"
+#include "app/ui/main_window.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -26,7 +25,7 @@ class Button;
 class FlexGrid;
 class FrmSplash;
 
-class FrmMain : public QWidget {
+class FrmMain : public QWidget, public MainWindow {
   Q_OBJECT
  public:
   explicit FrmMain(QWidget* parent = nullptr);
@@ -91,7 +90,20 @@ class FrmMain : public QWidget {
   void SendToPrinter(const QString& sText, long& iPage);
 
   // The kind the list heading names.
-  lists::Kind kindShown() const;
+  lists::Kind kindShown() const override;
+
+  // MainWindow.
+  QString selectedNumber() const override;
+  lists::Kind kindTab() const override;
+  QRect geometryTwips() const override;
+  QString customerCaption() const override;
+  void setCustomerCaption(const QString& caption) override;
+  void reloadKind(lists::Kind kind) override;
+  void selectKind(int index) override { cmdItems_Click(index); }
+  FlexGrid* reportGrid() const override { return gridMasterReps_; }
+  void setReportToolTip(const QString& tip) override;
+  QImage letterheadPicture() const override;
+  QSizeF letterheadTwips() const override;
 
   FlexGrid* gridMasters() const { return gridMasters_; }
   FlexGrid* gridMasterReps() const { return gridMasterReps_; }

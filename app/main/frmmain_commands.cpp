@@ -1,18 +1,18 @@
 // The main window's commands: Add, Edit / View, Delete and the user-entry
 // buttons; the launchers Options, Admin, History and Recycle; the "Arc 99"
 // buttons; the update from disk; the report combo and the report printout.
-#include "app/datafiles.h"
-#include "app/flexgrid.h"
+#include "app/core/datafiles.h"
+#include "app/ui/flexgrid.h"
 #include "app/main/archiving.h"
 #include "app/main/disk_merge.h"
 #include "app/main/frmmain.h"
 #include "app/main/item_commands.h"
 #include "app/main/report_printout.h"
-#include "app/main/window_hooks.h"
-#include "app/printing.h"
-#include "app/shared_state.h"
-#include "app/textfmt.h"
-#include "app/ui_seam.h"
+#include "app/ui/window_hooks.h"
+#include "app/ui/printing.h"
+#include "app/core/shared_state.h"
+#include "app/core/textfmt.h"
+#include "app/ui/ui_seam.h"
 #include "button/button.h"
 #include "definitions/frm_options.h"
 
@@ -31,20 +31,6 @@ using lists::Kind;
 constexpr const char* kFinished = "Finished";
 
 hooks::WindowHooks& windows() { return hooks::windowHooks(); }
-
-Globals::RecordsetPtr& itemRecordset(Kind kind) {
-  switch (kind) {
-    case lists::kGauges: return Globals::rsGauges;
-    case lists::kInstruments: return Globals::rsInstruments;
-    default: return Globals::rsMasters;
-  }
-}
-
-store::Database& openDatabase() {
-  if (!Globals::dbData || !Globals::dbData->isOpen())
-    throw store::StoreError(lists::kErrObjectNotSet, lists::errorDescription(lists::kErrObjectNotSet));
-  return *Globals::dbData;
-}
 
 // The report combo takes no typing: an entry is chosen from its list.
 class DiscardTyping : public QObject {
@@ -154,7 +140,7 @@ void FrmMain::cmdDelete_Click() {
   const QString number = gridMasters_->text().trimmed();
   if (number.isEmpty()) return;
   try {
-    const cmds::DeleteOutcome outcome = cmds::deleteItem(openDatabase(), kind, itemRecordset(kind).get(), number);
+    const cmds::DeleteOutcome outcome = cmds::deleteItem(Globals::OpenDb(), kind, Globals::ItemRecordset(kind).get(), number);
     // A gauge or instrument that is no longer there leaves the list alone.
     if (outcome == cmds::DeleteOutcome::NotFound && kind != lists::kMasters) return;
   } catch (const store::StoreError& e) {
@@ -220,7 +206,7 @@ void FrmMain::cmdArc_Click(Kind kind) {
   cmdVersion_->setCaption(QStringLiteral("Archiving"));
   QCoreApplication::processEvents();
   try {
-    cmds::archiveKind(openDatabase(), kind, cmds::archivePathIn(DataFolder()),
+    cmds::archiveKind(Globals::OpenDb(), kind, archivePathIn(DataFolder()),
                       pathIn(ProgramFolder(), QLatin1String(kTemplateDb)));
   } catch (const store::StoreError& e) {
     // No row has left the customer database.
@@ -253,8 +239,8 @@ void FrmMain::cmdUpdate_Click() {
   bool merged = false;
   try {
     caption(QStringLiteral("Working..."));
-    const QString disk = cmds::diskDatabasePath();
-    cmds::mergeFromDisk(openDatabase(), disk, caption);
+    const QString disk = diskDatabasePath();
+    cmds::mergeFromDisk(Globals::OpenDb(), disk, caption);
     merged = true;
     caption(QStringLiteral("Finalising..."));
     cmds::removeDiskFile(disk);
@@ -292,9 +278,9 @@ void FrmMain::cmdPrint_Click(int index) {
   Picture1_->setFocus();
   cmds::ReportPrintJob job;
   job.index = index;
-  job.letterhead = picPrint_->pixmap().toImage();
-  job.letterheadWidth = fmt::pixelsToTwips(picPrint_->width());
-  job.letterheadHeight = fmt::pixelsToTwips(picPrint_->height());
+  job.letterhead = letterheadPicture();
+  job.letterheadWidth = letterheadTwips().width();
+  job.letterheadHeight = letterheadTwips().height();
   job.heading = lblReps_->text();
   job.reportName = cmbReps_->currentText();
   job.rows.reserve(gridMasterReps_->rows());

@@ -2,7 +2,7 @@
 
 #include "app/main/frmmain.h"
 #include "app/main/pictures.h"
-#include "app/textfmt.h"
+#include "app/core/textfmt.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -1,43 +1,9 @@
 #include "app/main/item_commands.h"
 
-#include "app/shared_state.h"
-#include "app/ui_seam.h"
+#include "app/core/shared_state.h"
+#include "app/ui/ui_seam.h"
 
 namespace vel::cmds {
-
-bool hasUserEntryPrefix(const QString& number) {
-  return number.startsWith(QLatin1String(kUserEntryPrefix), Qt::CaseSensitive);
-}
-
-Gate addGate(const QString& level, bool xItemMode) {
-  return (!xItemMode && level == QLatin1String(logon::kUser)) ? Gate::Refuse : Gate::Proceed;
-}
-
-Gate editGate(const QString& selectedNumber) {
-  return selectedNumber.isEmpty() ? Gate::Stop : Gate::Proceed;
-}
-
-Gate deleteGate(const QString& level, const QString& currentNumber) {
-  return (level == QLatin1String(logon::kUser) && !hasUserEntryPrefix(currentNumber)) ? Gate::Refuse : Gate::Proceed;
-}
-
-Gate optionsGate(const QString& level) {
-  if (level == QLatin1String(logon::kUser)) return Gate::Refuse;
-  if (level == QLatin1String(logon::kAdministrator)) return Gate::Proceed;
-  return Gate::Stop;
-}
-
-Gate administratorGate(const QString& level) {
-  return level == QLatin1String(logon::kAdministrator) ? Gate::Proceed : Gate::Refuse;
-}
-
-QString accessDeniedText() {
-  return QStringLiteral("You do not have enough security clearance\nto access this option.");
-}
-
-void showAccessDenied() {
-  MsgBox(accessDeniedText(), vbOKOnly | vbInformation, QStringLiteral("Access Denied"));
-}
 
 DeleteQuestion deleteQuestion(lists::Kind kind) {
   static const char* const nouns[3] = {"Master", "Gauge", "Instrument"};

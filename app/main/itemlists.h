@@ -1,10 +1,11 @@
-// The item lists of the main window without the window: the three item
-// kinds, their headings, format texts and column widths, the due date and its
-// key, the reading of a kind's rows into the list and report grids, the
-// sorts and the incremental search.
+// The item lists of the main window without the window: the reading of a
+// kind's rows into the list and report grids, the sorts and the incremental
+// search. The item rules themselves (kinds, due dates, keys) are in
+// app/core/items.h.
 #pragma once
 
-#include "app/flexgrid.h"
+#include "app/core/cell_texts.h"
+#include "app/core/items.h"
 #include "app/store/database.h"
 
 #include <QDate>
@@ -23,90 +24,6 @@
 #include <vector>
 
 namespace vel::lists {
-
-enum Kind { kNoKind = -1, kMasters = 0, kGauges = 1, kInstruments = 2 };
-
-using Row = QVector<QString>;
-using Rows = QVector<Row>;
-
-inline constexpr int kGridCols = 6;
-inline constexpr int kKeyCol = 5;
-
-// What is fixed per kind.
-struct KindInfo {
-  const char* table;          // item table
-  const char* readingsTable;  // reading rows, or nullptr
-  const char* numberField;
-  const char* listKindText;    // "List of Masters"
-  const char* reportKindText;  // "Report on Masters"
-  const char* listFormat;
-  const char* reportFormat;
-  std::array<int, kGridCols> listWidths;    // twips
-  std::array<int, kGridCols> reportWidths;  // twips
-  int listDueCol;    // column of the due date in the list, -1 when none
-  QStringList comboEntries;
-};
-const KindInfo& info(Kind kind);
-
-// The kind a heading names: its caption up to the first "-", trimmed,
-// compared exactly with the kind texts; kNoKind when it names none.
-Kind kindFromListHeading(const QString& caption);
-Kind kindFromReportHeading(const QString& caption);
-
-// " List of Masters - 12" / " Report on Masters - 12".
-QString listHeading(Kind kind, int count);
-QString reportHeading(Kind kind, int count);
-
-// A trapped error of one cell: number and description, as the box shows them.
-struct CellError {
-  int number;
-  QString description;
-};
-inline constexpr int kErrTypeMismatch = 13;
-inline constexpr int kErrInvalidNull = 94;
-inline constexpr int kErrInvalidArgument = 5;
-inline constexpr int kErrObjectNotSet = 91;
-QString errorDescription(int number);
-
-// A date text "dd/MM/yyyy" (d/M/yyyy and surrounding blanks taken too).
-std::optional<QDate> readDate(const QString& text);
-
-// The due date: the last date plus whole calendar months, keeping the day of
-// the month or taking the last day of a shorter month. A fractional number of
-// months is rounded half to even. Fails with "Invalid procedure call" past
-// the years 100 to 9999.
-std::optional<QDate> dueDate(const QDate& last, double months, CellError* error = nullptr);
-
-// The sort key of a due date: 1 January 1990 minus the date, in days.
-QString sortKey(const QDate& due);
-// The key of a due-date cell, read back as a date; nullopt (type mismatch)
-// when the cell holds no date.
-std::optional<QString> sortKeyOfCell(const QString& dueCell);
-
-// A value read from a table: Null, a number, or its UTF-8 text (valid while
-// the row is being built). Numbers shown come as their text.
-struct RawField {
-  bool null = true;
-  bool isNumber = false;
-  double number = 0;
-  std::string_view text;
-};
-std::optional<QDate> readDateUtf8(std::string_view utf8);
-
-// The months of a calibration frequency for a kind: masters and gauges take
-// the value as a number (Null and non-numbers fail); instruments take the
-// leading number of the text (0 when it begins with none; Null fails).
-std::optional<double> frequencyMonths(Kind kind, const RawField& freq, CellError* error);
-
-// The fields of one item that the grids show, by kind:
-//   number  InstrumentNumber / FixedGaugeNum / InstrumentNum
-//   item    CalibrationItem / CalibrationItem / InstrumentType
-//   ref     ReferenceSTD / ReferenceSTD / User
-//   extra   Procedure / NominalMeasurement / Department (empty when Null)
-//   lastDate LastTest / GaugeDate / InstDate, frequency CalibrationFrequency
-struct ItemFields {
-  RawField number, item, ref, extra, lastDate, frequency;
-};
 
 using TextId = CellTexts::Id;
 using TextIds = std::vector<TextId>;

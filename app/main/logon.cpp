@@ -1,7 +1,7 @@
 #include "app/main/logon.h"
 
-#include "app/password_hash.h"
-#include "app/settings.h"
+#include "app/core/password_hash.h"
+#include "app/core/settings.h"
 
 namespace vel::logon {
 

@@ -3,6 +3,7 @@
 // gives the main window.
 #pragma once
 
+#include "app/core/levels.h"
 #include "app/store/database.h"
 
 #include <QString>
@@ -17,8 +18,6 @@ struct Outcome {
   bool ok() const { return way != Way::None; }
 };
 
-inline constexpr const char* kAdministrator = "Administrator";
-inline constexpr const char* kUser = "User";
 
 // The built-in pairs, in order: the administrator pair (trimmed, any case),
 // the same-word pair (trimmed, exact case, password equal to the name) and

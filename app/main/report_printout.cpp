@@ -1,11 +1,8 @@
 #include "app/main/report_printout.h"
 
-#include "app/store/database.h"
-#include "app/textfmt.h"
-#include "app/ui_seam.h"
-
-
-#include <exception>
+#include "app/core/clock.h"
+#include "app/core/textfmt.h"
+#include "app/ui/print_job.h"
 
 namespace vel::cmds {
 
@@ -14,21 +11,9 @@ namespace {
 constexpr double kLeft = 200;          // twips: left edge of every line
 constexpr double kLetterheadTop = 100;
 constexpr double kBelowLetterhead = 160;
-constexpr int kPrinterError = 482;     // a failure without a number of its own
 constexpr const char* kMacron = "\u00AF";
 
-QDateTime nowFrom(const Clock& clock) { return clock ? clock() : QDateTime::currentDateTime(); }
-
-// Ends a failed run: status back, document abandoned, then the error box.
-void abandon(PrinterDevice& printer, const ReportPrintJob& job, int number, const QString& description) {
-  if (job.finished) job.finished();
-  try {
-    printer.killDoc();
-  } catch (const std::exception&) {
-  }
-  MsgBox(QStringLiteral("Number: %1\nDescription: %2").arg(number).arg(description), vbOKOnly);
-}
-
+QDateTime nowFrom() { return clock::now(); }
 }  // namespace
 
 const PrintSize& printSize(int index) {
@@ -64,7 +49,7 @@ QString pageHeaderLine(int page, const QDateTime& when) {
   return QStringLiteral("- Page %1 -    [%2]").arg(page).arg(dateTimeText(when));
 }
 
-void SendToPrinter(PrinterDevice& printer, const QString& sText, long& iPage, const Clock& clock) {
+void SendToPrinter(PrinterDevice& printer, const QString& sText, long& iPage) {
   const int current = printer.page();
   if (current != iPage) {
     iPage = iPage == 0 ? 1 : current;
@@ -73,7 +58,7 @@ void SendToPrinter(PrinterDevice& printer, const QString& sText, long& iPage, co
       printer.font.bold = true;
       printer.print(QString());
       printer.currentX = kLeft;
-      printer.print(pageHeaderLine(int(iPage), nowFrom(clock)));
+      printer.print(pageHeaderLine(int(iPage), nowFrom()));
       printer.print(QString());
       printer.currentX = kLeft;
       printer.font.bold = wasBold;
@@ -82,25 +67,25 @@ void SendToPrinter(PrinterDevice& printer, const QString& sText, long& iPage, co
   printer.print(sText.trimmed().isEmpty() ? QString() : sText);
 }
 
-bool printReport(PrinterDevice& printer, const ReportPrintJob& job, const Clock& clock) {
+bool printReport(PrinterDevice& printer, const ReportPrintJob& job) {
   const PrintSize& size = printSize(job.index);
   long page = 0;
-  try {
-    SendToPrinter(printer, QString(), page, clock);
+  const bool done = runPrintJob(printer, [&] {
+    SendToPrinter(printer, QString(), page);
     printer.font.name = QStringLiteral("Courier New");
     printer.font.size = size.fontSize;
     printer.paintPicture(job.letterhead, kLeft, kLetterheadTop, job.letterheadWidth, job.letterheadHeight);
     printer.font.bold = true;
     printer.currentX = kLeft;
     printer.currentY = job.letterheadHeight + kBelowLetterhead;
-    SendToPrinter(printer, firstLine(job.index, nowFrom(clock)), page, clock);
+    SendToPrinter(printer, firstLine(job.index, nowFrom()), page);
     printer.currentX = kLeft;
-    SendToPrinter(printer, job.heading.trimmed() + QStringLiteral(" - ") + job.reportName.trimmed(), page, clock);
+    SendToPrinter(printer, job.heading.trimmed() + QStringLiteral(" - ") + job.reportName.trimmed(), page);
     printer.currentX = kLeft;
-    SendToPrinter(printer, gridLine(job.index, job.rows.value(0)), page, clock);
+    SendToPrinter(printer, gridLine(job.index, job.rows.value(0)), page);
     printer.currentX = kLeft;
-    SendToPrinter(printer, ruleLine(job.index), page, clock);
-    SendToPrinter(printer, QString(), page, clock);
+    SendToPrinter(printer, ruleLine(job.index), page);
+    SendToPrinter(printer, QString(), page);
     int lines = 3;
     for (int r = 1; r < job.rows.size(); ++r) {
       if (++lines == size.newPageAt) {
@@ -108,17 +93,12 @@ bool printReport(PrinterDevice& printer, const ReportPrintJob& job, const Clock&
         lines = 1;
       }
       printer.currentX = kLeft;
-      SendToPrinter(printer, gridLine(job.index, job.rows[r]), page, clock);
+      SendToPrinter(printer, gridLine(job.index, job.rows[r]), page);
     }
     printer.endDoc();
-    if (job.finished) job.finished();
-    return true;
-  } catch (const store::StoreError& e) {
-    abandon(printer, job, e.number(), e.description());
-  } catch (const std::exception& e) {
-    abandon(printer, job, kPrinterError, QString::fromLocal8Bit(e.what()));
-  }
-  return false;
+  }, job.finished);
+  if (done && job.finished) job.finished();
+  return done;
 }
 
 }  // namespace vel::cmds

@@ -6,7 +6,7 @@
 // and shows the error.
 #pragma once
 
-#include "app/printing.h"
+#include "app/ui/printing.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -41,13 +41,10 @@ QString ruleLine(int index);
 QString gridLine(int index, const QStringList& cells);
 QString pageHeaderLine(int page, const QDateTime& when);
 
-// The clock of a print run (tests put a fixed one in place).
-using Clock = std::function<QDateTime()>;
-
 // Prints one line at the printer's current position and ends the line; when
 // a page after the first has begun since the last call, heads it first. The
 // caller's page counter starts at 0 for a run.
-void SendToPrinter(PrinterDevice& printer, const QString& sText, long& iPage, const Clock& clock = {});
+void SendToPrinter(PrinterDevice& printer, const QString& sText, long& iPage);
 
 // What the printout takes from the main window.
 struct ReportPrintJob {
@@ -63,9 +60,9 @@ struct ReportPrintJob {
   std::function<void()> finished;
 };
 
-// Prints the report grid and ends the document. On any error the document is
-// abandoned and the box "Number: ... / Description: ..." is shown; returns
-// false then.
-bool printReport(PrinterDevice& printer, const ReportPrintJob& job, const Clock& clock = {});
+// Prints the report grid and ends the document, as one print job (see
+// app/ui/print_job.h); returns false when the job was abandoned. The date and
+// time come from the program's clock.
+bool printReport(PrinterDevice& printer, const ReportPrintJob& job);
 
 }  // namespace vel::cmds

@@ -1,7 +1,11 @@
 #include "app/main/startup.h"
 
-#include "app/datafiles.h"
+#include "app/core/datafiles.h"
 #include "app/main/frmmain.h"
+#include "app/ui/window_hooks.h"
+#include "graphs/frm_graphs.h"
+#include "reports/frm_history.h"
+#include "reports/show_reps.h"
 
 #include <QApplication>
 
@@ -32,8 +36,28 @@ void tuneMemory() {
 #endif
 }
 
+void installWindowHooks() {
+  hooks::WindowHooks& h = hooks::windowHooks();
+  // Each hook names the function of the library that builds its window; a
+  // window not built yet leaves its hook empty and its command only makes
+  // its checks.
+  h.certificate = nullptr;
+  h.admin = nullptr;
+  h.history = [] { showHistory(); };
+  h.recycle = nullptr;
+  h.report = [](lists::Kind kind, QString& name) { reports::showMainWindowReport(kind, name); };
+  h.graph = [](const graph::GraphFeed& feed) { graph::showGraphs(feed); };
+  h.rr = nullptr;
+  h.archiveRestore = nullptr;
+  h.duplicateReadings = nullptr;
+  h.bulkRename = nullptr;
+  h.oldDataImport = nullptr;
+  h.oldGaugeImport = nullptr;
+}
+
 int runProgram() {
   EnsureDeliveredFiles();
+  installWindowHooks();
   // The program ends by Quit or by Cancel at the first log-on, never because
   // the splash or the log-on window was the last one on screen.
   QApplication::setQuitOnLastWindowClosed(false);

@@ -18,7 +18,11 @@ void setQuitHook(std::function<void()> hook);
 // program's entry calls it first, before the application object exists.
 void tuneMemory();
 
-// The program: lays down the delivered files, loads the hidden main window,
+// Points every window hook (app/ui/window_hooks.h) at the library function
+// that shows its window.
+void installWindowHooks();
+
+// The program: lays down the delivered files, installs the window hooks, loads the hidden main window,
 // which shows the splash, and runs the event loop. Needs a QApplication.
 int runProgram();
 

@@ -29,10 +29,9 @@ int errorNumberFor(sqlite3* db, int rc) {
   }
 }
 
-void bindValue(sqlite3_stmt* st, int idx, const QVariant& v) {
+int bindValue(sqlite3_stmt* st, int idx, const QVariant& v) {
   if (!v.isValid() || v.isNull()) {
-    sqlite3_bind_null(st, idx);
-    return;
+    return sqlite3_bind_null(st, idx);
   }
   switch (v.typeId()) {
     case QMetaType::Bool:
@@ -43,21 +42,17 @@ void bindValue(sqlite3_stmt* st, int idx, const QVariant& v) {
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::Long:
-      sqlite3_bind_int64(st, idx, v.toLongLong());
-      break;
+      return sqlite3_bind_int64(st, idx, v.toLongLong());
     case QMetaType::Double:
     case QMetaType::Float:
-      sqlite3_bind_double(st, idx, v.toDouble());
-      break;
+      return sqlite3_bind_double(st, idx, v.toDouble());
     case QMetaType::QByteArray: {
       const QByteArray b = v.toByteArray();
-      sqlite3_bind_blob(st, idx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-      break;
+      return sqlite3_bind_blob(st, idx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
     }
     default: {
       const QByteArray u = v.toString().toUtf8();
-      sqlite3_bind_text(st, idx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-      break;
+      return sqlite3_bind_text(st, idx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
     }
   }
 }
@@ -75,29 +70,6 @@ QVariant columnValue(sqlite3_stmt* st, int col) {
     default: return QVariant();
   }
 }
-
-// A prepared statement that finalizes itself.
-class Stmt {
- public:
-  Stmt(const Database& db, const QString& sql, const Params& params = {}) : db_(db) {
-    const QByteArray u = sql.toUtf8();
-    db.check(sqlite3_prepare_v2(db.handle(), u.constData(), int(u.size()), &st_, nullptr), sql);
-    for (size_t i = 0; i < params.size(); ++i) bindValue(st_, int(i) + 1, params[i]);
-  }
-  ~Stmt() { sqlite3_finalize(st_); }
-  bool step() {
-    const int rc = sqlite3_step(st_);
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    db_.check(rc);
-    return false;
-  }
-  sqlite3_stmt* get() const { return st_; }
-
- private:
-  const Database& db_;
-  sqlite3_stmt* st_ = nullptr;
-};
 
 bool ensureSodium() {
   static const bool ok = sodium_init() >= 0;
@@ -118,6 +90,97 @@ QVariant blankAsSpace(const QString& text) {
 
 QVariant nullIfBlank(const QString& text) {
   return text.trimmed().isEmpty() ? QVariant() : QVariant(text);
+}
+
+// ---------------------------------------------------------------- Statement
+
+Statement::Statement(const Database& db, const QString& sql, const Params& params) : db_(db) {
+  if (!db.handle()) throw StoreError(errGeneric, QStringLiteral("Database not open."));
+  const QByteArray u = sql.toUtf8();
+  db.check(sqlite3_prepare_v2(db.handle(), u.constData(), int(u.size()), &st_, nullptr), sql);
+  bindAll(params);
+}
+
+Statement::~Statement() { sqlite3_finalize(st_); }
+
+void Statement::bind(int index, const QVariant& value) {
+  const int rc = bindValue(st_, index, value);
+  if (rc != SQLITE_OK) db_.check(rc);
+}
+
+void Statement::bindAll(const Params& params) {
+  for (size_t i = 0; i < params.size(); ++i) bind(int(i) + 1, params[i]);
+}
+
+void Statement::clearBindings() { sqlite3_clear_bindings(st_); }
+
+bool Statement::step() {
+  const int rc = sqlite3_step(st_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  db_.check(rc);
+  return false;
+}
+
+void Statement::reset() { sqlite3_reset(st_); }
+
+int Statement::execute(const Params& params) {
+  reset();
+  bindAll(params);
+  while (step()) {
+  }
+  const int changed = sqlite3_changes(db_.handle());
+  reset();
+  return changed;
+}
+
+int Statement::columnCount() const { return sqlite3_column_count(st_); }
+QString Statement::columnName(int col) const { return QString::fromUtf8(sqlite3_column_name(st_, col)); }
+bool Statement::isNull(int col) const { return sqlite3_column_type(st_, col) == SQLITE_NULL; }
+QVariant Statement::value(int col) const { return columnValue(st_, col); }
+QString Statement::text(int col) const {
+  const auto t = utf8(col);
+  return t ? QString::fromUtf8(t->data(), qsizetype(t->size())) : QString();
+}
+qint64 Statement::integer(int col) const { return sqlite3_column_int64(st_, col); }
+double Statement::number(int col) const { return sqlite3_column_double(st_, col); }
+
+std::optional<std::string_view> Statement::utf8(int col) const {
+  const char* data = reinterpret_cast<const char*>(sqlite3_column_text(st_, col));
+  if (!data) return std::nullopt;
+  return std::string_view(data, size_t(sqlite3_column_bytes(st_, col)));
+}
+
+// ---------------------------------------------------------------- Transaction
+
+Transaction::Transaction(Database& db) : db_(db) {
+  if (!db_.inTransaction()) {
+    db_.beginTransaction();
+    return;
+  }
+  // The name is the program's own, unique among the savepoints open.
+  static quint64 counter = 0;
+  savepoint_ = QStringLiteral("vel_sp_%1").arg(++counter);
+  db_.execute(QStringLiteral("SAVEPOINT ") + savepoint_);
+}
+
+Transaction::~Transaction() {
+  if (done_) return;
+  try {
+    if (savepoint_.isEmpty()) {
+      db_.rollback();
+    } else {
+      db_.execute(QStringLiteral("ROLLBACK TO ") + savepoint_);
+      db_.execute(QStringLiteral("RELEASE ") + savepoint_);
+    }
+  } catch (...) {
+  }
+}
+
+void Transaction::commit() {
+  if (savepoint_.isEmpty()) db_.commit();
+  else db_.execute(QStringLiteral("RELEASE ") + savepoint_);
+  done_ = true;
 }
 
 // ---------------------------------------------------------------- Database
@@ -221,7 +284,7 @@ void Database::setPassword(const QString& password) {
 
 int Database::execute(const QString& sql, const Params& params) {
   if (!db_) throw StoreError(errGeneric, QStringLiteral("Object invalid or no longer set."));
-  Stmt st(*this, sql, params);
+  Statement st(*this, sql, params);
   while (st.step()) {
   }
   return sqlite3_changes(db_);
@@ -229,7 +292,7 @@ int Database::execute(const QString& sql, const Params& params) {
 
 QVariant Database::scalar(const QString& sql, const Params& params) {
   if (!db_) throw StoreError(errGeneric, QStringLiteral("Object invalid or no longer set."));
-  Stmt st(*this, sql, params);
+  Statement st(*this, sql, params);
   if (st.step()) return columnValue(st.get(), 0);
   return QVariant();
 }
@@ -243,7 +306,7 @@ bool Database::tableExists(const QString& table, const QString& schema) {
 
 QStringList Database::tableNames(const QString& schema) {
   QStringList out;
-  Stmt st(*this,
+  Statement st(*this,
           QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' "
                          "AND name <> ? ORDER BY rowid")
               .arg(quoteName(schema)),
@@ -254,7 +317,7 @@ QStringList Database::tableNames(const QString& schema) {
 
 QStringList Database::fieldNames(const QString& table, const QString& schema) {
   QStringList out;
-  Stmt st(*this, QStringLiteral("SELECT name FROM pragma_table_info(?, ?) ORDER BY cid"), {table, schema});
+  Statement st(*this, QStringLiteral("SELECT name FROM pragma_table_info(?, ?) ORDER BY cid"), {table, schema});
   while (st.step()) out << columnValue(st.get(), 0).toString();
   if (out.isEmpty())
     throw StoreError(errNoSuchTable, QStringLiteral("Cannot find the input table or query '%1'.").arg(table));
@@ -284,7 +347,7 @@ std::unique_ptr<Recordset> Database::openQuery(const QString& sql, const Params&
   rs->params_ = params;
   rs->updatable_ = false;
   {
-    Stmt st(*this, sql, params);
+    Statement st(*this, sql, params);
     const int n = sqlite3_column_count(st.get());
     for (int i = 0; i < n; ++i) rs->fields_ << QString::fromUtf8(sqlite3_column_name(st.get(), i));
   }
@@ -331,7 +394,7 @@ bool Database::repair(const QString& path, const QString& destPath, QString* rep
   // Rebuild: copy every table that can still be read, row by row.
   DatabasePtr dst(new Database);
   dst->openFile(destPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-  Stmt tables(*src, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"));
+  Statement tables(*src, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"));
   std::vector<std::pair<QString, QString>> defs;
   while (true) {
     try {
@@ -348,7 +411,7 @@ bool Database::repair(const QString& path, const QString& destPath, QString* rep
       const QStringList cols = src->fieldNames(name);
       QStringList marks;
       for (int i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
-      Stmt rows(*src, QStringLiteral("SELECT * FROM %1").arg(quoteName(name)));
+      Statement rows(*src, QStringLiteral("SELECT * FROM %1").arg(quoteName(name)));
       const QString ins = QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(quoteName(name), marks.join(','));
       while (true) {
         try {
@@ -394,7 +457,7 @@ void Recordset::loadKeys() {
     // The first row id only; the others are read when they are needed.
     keys_.clear();
     keysPending_ = false;
-    Stmt st(*db_, keysSql() + QStringLiteral(" LIMIT 1"), params_);
+    Statement st(*db_, keysSql() + QStringLiteral(" LIMIT 1"), params_);
     if (st.step()) {
       firstKey_ = sqlite3_column_int64(st.get(), 0);
       keysPending_ = true;
@@ -426,7 +489,7 @@ void Recordset::ensureKeys() const {
   if (!keysPending_) return;
   keysPending_ = false;
   keys_.clear();
-  Stmt st(*db_, keysSql(), params_);
+  Statement st(*db_, keysSql(), params_);
   while (st.step()) keys_.push_back(sqlite3_column_int64(st.get(), 0));
   count_ = int(keys_.size());
   // The first row stays the current one wherever it now stands; when it has
@@ -499,7 +562,7 @@ void Recordset::fetchCurrent() const {
   row_.assign(fields_.size(), QVariant());
   if (!table_.isEmpty()) {
     const qint64 key = keysPending_ ? firstKey_ : keys_[size_t(pos_)];
-    Stmt st(*db_, QStringLiteral("SELECT * FROM %1 WHERE rowid=?").arg(quoteName(table_)), {key});
+    Statement st(*db_, QStringLiteral("SELECT * FROM %1 WHERE rowid=?").arg(quoteName(table_)), {key});
     if (!st.step()) throw StoreError(errNoCurrentRecord, QStringLiteral("Record is deleted."));
     for (int i = 0; i < fields_.size(); ++i) row_[size_t(i)] = columnValue(st.get(), i);
   } else {
@@ -607,7 +670,7 @@ int Recordset::findFrom(int start, int step, const Criteria& criteria) {
   if (!table_.isEmpty()) {
     // The matching row ids, then the first of them in recordset order.
     std::unordered_set<qint64> hits;
-    Stmt st(*db_, QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(quoteName(table_), cond), p);
+    Statement st(*db_, QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(quoteName(table_), cond), p);
     while (st.step()) hits.insert(sqlite3_column_int64(st.get(), 0));
     if (hits.empty()) return -1;
     for (int i = start; i >= 0 && i < count_; i += step)

@@ -1,7 +1,7 @@
 // A small database layer over the SQLite C API: databases, recordsets
 // (updatable dynasets and read-only snapshots), find, add / edit / update /
-// delete, statements with bound values, ATTACH, transactions, compaction and
-// repair. Table and field names come only from the program's own lists;
+// delete, prepared statements with bound values, ATTACH, transactions that
+// nest, compaction and repair. Table and field names come only from the program's own lists;
 // every value travels as a bound parameter.
 #pragma once
 
@@ -10,6 +10,8 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <stdexcept>
 #include <vector>
 
@@ -126,20 +128,70 @@ class Database : public std::enable_shared_from_this<Database> {
 
 using DatabasePtr = std::shared_ptr<Database>;
 
-// RAII transaction: rolls back unless commit() was called.
+// A transaction that rolls back unless commit() was called. Inside a
+// transaction already open on the database it is a savepoint: committing it
+// keeps its work for the outer transaction to commit or roll back; rolling
+// it back drops its own work only. So a helper with a transaction of its own
+// can run inside a larger one.
 class Transaction {
  public:
-  explicit Transaction(Database& db) : db_(db) { db_.beginTransaction(); }
-  ~Transaction() {
-    if (!done_) {
-      try { db_.rollback(); } catch (...) {}
-    }
-  }
-  void commit() { db_.commit(); done_ = true; }
+  explicit Transaction(Database& db);
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  void commit();
+  // True when this transaction is a savepoint inside another.
+  bool nested() const { return !savepoint_.isEmpty(); }
 
  private:
   Database& db_;
+  QString savepoint_;
   bool done_ = false;
+};
+
+// A prepared statement: prepared once, then bound, stepped and reset as often
+// as needed; values are always bound, never joined into the text. Column
+// reads refer to the current row (after step() returned true).
+class Statement {
+ public:
+  // Prepares sql on the database, binding params (1, 2, ...) when given.
+  // Throws StoreError when the database is not open or the text is wrong.
+  Statement(const Database& db, const QString& sql, const Params& params = {});
+  ~Statement();
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  // Binds one value (index from 1; an invalid or null QVariant binds Null),
+  // or every value from 1 on.
+  void bind(int index, const QVariant& value);
+  void bindAll(const Params& params);
+  void clearBindings();
+  // Runs to the next row: true when one is ready, false when the statement
+  // is done. Throws StoreError on failure.
+  bool step();
+  // Makes the statement ready to run again; the bindings stay.
+  void reset();
+  // Binds params, runs the statement to its end and resets it; returns the
+  // number of rows it changed.
+  int execute(const Params& params);
+
+  int columnCount() const;
+  QString columnName(int col) const;
+  bool isNull(int col) const;
+  QVariant value(int col) const;            // Null as an invalid QVariant
+  QString text(int col) const;              // "" for Null
+  qint64 integer(int col) const;
+  double number(int col) const;
+  // The column's text as UTF-8, nullopt for Null; valid until the next step,
+  // reset or read of the same column in another form.
+  std::optional<std::string_view> utf8(int col) const;
+
+ private:
+  friend class Database;
+  friend class Recordset;
+  sqlite3_stmt* get() const { return st_; }
+  const Database& db_;
+  sqlite3_stmt* st_ = nullptr;
 };
 
 // A recordset keeps only the row ids of its rows (table recordsets) or a

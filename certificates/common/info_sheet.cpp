@@ -1,6 +1,6 @@
 #include "certificates/common/info_sheet.h"
 
-#include "app/ui_seam.h"
+#include "app/ui/ui_seam.h"
 #include "certificates/common/number_rule.h"
 
 #include <exception>

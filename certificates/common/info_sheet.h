@@ -5,7 +5,7 @@
 // width and followed by ":" and six spaces, then the sheet's own lines.
 #pragma once
 
-#include "app/printing.h"
+#include "app/ui/printing.h"
 
 #include <QList>
 #include <QString>

@@ -3,7 +3,7 @@
 // number the main window selects again, and the data-changed flag.
 #pragma once
 
-#include "app/shared_state.h"
+#include "app/core/shared_state.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "certificates/instruments/instrument_record.h"
 
-#include "app/textfmt.h"
+#include "app/core/textfmt.h"
 #include "certificates/common/number_rule.h"
 
 #include <QStringList>

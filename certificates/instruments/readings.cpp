@@ -1,6 +1,6 @@
 #include "certificates/instruments/readings.h"
 
-#include "app/textfmt.h"
+#include "app/core/textfmt.h"
 #include "certificates/common/number_rule.h"
 
 namespace vel::inst {

@@ -2,7 +2,7 @@
 // states, duplicates, required fields and deletes, over every panel.
 #include "definitions/tests/options_window_support.h"
 
-#include "app/password_hash.h"
+#include "app/core/password_hash.h"
 
 #include <functional>
 

@@ -1,16 +1,17 @@
 // Drives the definitions window through its controls, as a user would.
 #pragma once
 
-#include "app/datafiles.h"
-#include "app/flexgrid.h"
-#include "app/settings.h"
-#include "app/shared_state.h"
-#include "app/ui_seam.h"
+#include "app/core/datafiles.h"
+#include "app/ui/flexgrid.h"
+#include "app/core/settings.h"
+#include "app/core/shared_state.h"
+#include "app/ui/ui_seam.h"
 #include "definitions/frm_options.h"
 #include "tests/support/test_env.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -21,6 +22,26 @@
 #include <memory>
 
 namespace optionstest {
+
+// Types each character into the widget as key presses and releases.
+inline void typeKeys(QWidget* target, const QString& keys) {
+  for (const QChar ch : keys) {
+    const int code = ch.isDigit() ? Qt::Key_0 + ch.digitValue() : ch == QLatin1Char('.') ? Qt::Key_Period
+                                                                                        : ch.toUpper().unicode();
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(target, &release);
+  }
+}
+
+// Presses and releases one key that types nothing (Enter, Escape, Backspace).
+inline void pressKey(QWidget* target, int key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+  QApplication::sendEvent(target, &release);
+}
 
 class Window : public testenv::Fresh {
  protected:

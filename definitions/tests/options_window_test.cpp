@@ -2,7 +2,8 @@
 // and grids, number texts, keys, and the users that the log-on checks.
 #include "definitions/tests/options_window_support.h"
 
-#include "app/password_hash.h"
+#include "app/core/password_hash.h"
+#include "app/ui/textfit.h"
 
 #include <QFile>
 #include <QKeyEvent>
@@ -69,17 +70,103 @@ TEST_F(Window, CompanyNameIsSavedTrimmedAndTakesTwentyCharacters) {
   EXPECT_EQ(text("txtCompany"), QStringLiteral("  Calibration Ltd  "));
   EXPECT_EQ(focusName(), QStringLiteral("Picture1"));
 
-  const QValidator* limit = box("txtCompany")->validator();
-  ASSERT_TRUE(limit);
-  QString twenty(20, QLatin1Char('x')), more(21, QLatin1Char('x'));
-  int pos = 0;
-  EXPECT_EQ(limit->validate(twenty, pos), QValidator::Acceptable);
-  EXPECT_EQ(limit->validate(more, pos), QValidator::Invalid);
 
   type("txtCompany", "   ");
   click("cmdNameSave");
   EXPECT_EQ(vel::settings::companyName(), QString());
   EXPECT_TRUE(vel::seam::shown().isEmpty());
+}
+
+TEST_F(Window, EveryCaptionFitsItsBoxWithTheFontsFound) {
+  open();
+  EXPECT_EQ(vel::clippedCaptions(w.get()).join(' ').toStdString(), "");
+  // The substitute is made smaller as a whole: the header stays larger than
+  // the labels under it.
+  EXPECT_GT(find("lblReps")->font().pointSizeF(), find("Label39")->font().pointSizeF());
+}
+
+TEST_F(Window, TypingStopsAtEachBoxsLimit) {
+  open();
+  const struct {
+    const char* panel;  // menu button, then Add
+    const char* add;
+    const char* box;
+    int limit;
+  } boxes[] = {
+      {"optGeneral", nullptr, "txtCompany", 20}, {"optFormats", "cmdDAdd", "txtFAcc", 7},
+      {"optFormats", "cmdDAdd", "txtFMean", 7},  {"optFormats", "cmdDAdd", "txtFRange", 7},
+      {"optTypes", "cmdIAdd", "txtIDimen", 2},   {"optTypes", "cmdIAdd", "txtIMin", 8},
+      {"optTypes", "cmdIAdd", "txtIMax", 8},     {"optTypes", "cmdIAdd", "txtI1", 8},
+      {"optTypes", "cmdIAdd", "txtI5", 8},
+  };
+  for (const auto& b : boxes) {
+    SCOPED_TRACE(b.box);
+    click(b.panel);
+    if (b.add) click(b.add);
+    QLineEdit* e = box(b.box);
+    e->setFocus();
+    e->selectAll();
+    typeKeys(e, QStringLiteral("2.123456789012345678901234567890"));
+    EXPECT_EQ(e->text().toStdString(), QStringLiteral("2.123456789012345678901234567890").left(b.limit).toStdString());
+    if (b.add) click(QString::fromLatin1(b.add).replace("Add", "Cancel"));
+  }
+
+  // A longer text put there by the program shows whole; typing only shortens it.
+  click("optGeneral");
+  QLineEdit* company = box("txtCompany");
+  const QString stored(25, QLatin1Char('N'));
+  company->setText(stored);
+  EXPECT_EQ(company->text(), stored);
+  company->setFocus();
+  company->end(false);
+  typeKeys(company, QStringLiteral("x"));
+  EXPECT_EQ(company->text(), stored);
+  pressKey(company, Qt::Key_Backspace);
+  EXPECT_EQ(company->text(), stored.left(24));
+  typeKeys(company, QStringLiteral("x"));
+  EXPECT_EQ(company->text(), stored.left(24));
+}
+
+TEST_F(Window, EscapeNeverLeavesTheWindow) {
+  open();
+  pressKey(box("txtCompany"), Qt::Key_Escape);
+  EXPECT_TRUE(w->isVisible());
+
+  // Not while a panel is busy either: the typed entry stays.
+  click("optUnits");
+  click("cmdMAdd");
+  QLineEdit* unit = box("txtUnits");
+  unit->setFocus();
+  typeKeys(unit, QStringLiteral("mm"));
+  pressKey(unit, Qt::Key_Escape);
+  pressKey(w.get(), Qt::Key_Escape);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(w->result(), 0);
+  EXPECT_EQ(unit->text(), QStringLiteral("mm"));
+  EXPECT_TRUE(find("cmdMSave")->isEnabled());
+  EXPECT_FALSE(find("cmdBack")->isEnabled());
+}
+
+TEST_F(Window, EnterPressesTheFocusedButton) {
+  open();
+  click("optUnits");
+  click("cmdMAdd");
+  QLineEdit* unit = box("txtUnits");
+  unit->setFocus();
+  typeKeys(unit, QStringLiteral("mm"));
+  // Enter in the box moves on to Save; Enter there saves.
+  pressKey(unit, Qt::Key_Return);
+  QApplication::processEvents();
+  ASSERT_EQ(focusName().toStdString(), "cmdMSave");
+  EXPECT_TRUE(column("MeasurementUnits", "Unit").isEmpty());
+  pressKey(find("cmdMSave"), Qt::Key_Return);
+  EXPECT_EQ(column("MeasurementUnits", "Unit"), QStringList{"mm"});
+  EXPECT_TRUE(vel::seam::shown().isEmpty());
+
+  // The keypad's Enter on a focused menu button switches the panel.
+  find("optFormats")->setFocus();
+  pressKey(find("optFormats"), Qt::Key_Enter);
+  EXPECT_TRUE(find("picDataFormats")->isVisible());
 }
 
 TEST_F(Window, ListsShowTheirTablesStandardsSortedUnitsInTableOrder) {

@@ -3,10 +3,10 @@
 // real tables.
 #include "definitions/panel_logic.h"
 
-#include "app/datafiles.h"
-#include "app/password_hash.h"
-#include "app/settings.h"
-#include "app/shared_state.h"
+#include "app/core/datafiles.h"
+#include "app/core/password_hash.h"
+#include "app/core/settings.h"
+#include "app/core/shared_state.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>

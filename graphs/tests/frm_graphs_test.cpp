@@ -1,8 +1,8 @@
 #include "graphs/frm_graphs.h"
 
-#include "app/printing.h"
-#include "app/settings.h"
-#include "app/ui_seam.h"
+#include "app/ui/printing.h"
+#include "app/core/settings.h"
+#include "app/ui/ui_seam.h"
 #include "button/button.h"
 #include "graphs/graph_chart.h"
 #include "tests/support/test_env.h"

@@ -5,10 +5,11 @@
 #include "reports/show_reps.h"
 #include "reports/tests/reports_fixture.h"
 
-#include "app/flexgrid.h"
-#include "app/printing.h"
-#include "app/textfmt.h"
-#include "app/ui_seam.h"
+#include "app/ui/flexgrid.h"
+#include "app/ui/printing.h"
+#include "app/core/clock.h"
+#include "app/core/textfmt.h"
+#include "app/ui/ui_seam.h"
 #include "button/button.h"
 
 #include <QLineEdit>
@@ -21,7 +22,7 @@ namespace seam = vel::seam;
 
 namespace {
 
-QString daysFromToday(int days) { return vel::fmt::date(QDate::currentDate().addDays(days)); }
+QString daysFromToday(int days) { return vel::fmt::date(vel::clock::today().addDays(days)); }
 
 TEST(ReportDates, ChecksInOrder) {
   struct Case {
@@ -54,16 +55,13 @@ TEST(ReportDates, ChecksInOrder) {
   }
 }
 
-class ReportWindows : public CustomerDb {
- protected:
-  void TearDown() override { seam::reset(); }
-};
+class ReportWindows : public CustomerDb {};
 
 TEST_F(ReportWindows, DateDialogStartsAtTodayAndStoresTheTrimmedDates) {
   Globals::sRepFrom = "kept";
   vel::frmRepDates dlg;
-  EXPECT_EQ(dlg.txtDate1()->text(), vel::fmt::today());
-  EXPECT_EQ(dlg.txtDate2()->text(), vel::fmt::today());
+  EXPECT_EQ(dlg.txtDate1()->text(), "14/12/2026");
+  EXPECT_EQ(dlg.txtDate2()->text(), "14/12/2026");
   dlg.txtDate1()->setText("");
   dlg.cmdOK_Click();
   EXPECT_EQ(seam::last().prompt, "Please enter a 'From' Date.");

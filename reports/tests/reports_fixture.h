@@ -2,10 +2,10 @@
 // in dbData, and items added with the fields the reports read.
 #pragma once
 
-#include "app/datafiles.h"
-#include "app/shared_state.h"
+#include "app/core/datafiles.h"
+#include "app/core/shared_state.h"
 #include "app/store/database.h"
-#include "tests/support/test_env.h"
+#include "tests/support/window_test.h"
 
 #include <QVariantList>
 
@@ -46,11 +46,12 @@ inline void instrument(const QVariant& num, const QVariant& freq, const QVariant
   addRow("Instruments", {type, num, "Fmt", "Make", "P1", dept, user, "Std", freq, " ", date, status});
 }
 
-// testenv::Fresh with the program folder's customer database open in dbData.
-class CustomerDb : public testenv::Fresh {
+// A window test (clock fixed at 14/12/2026 09:30:00) with the program
+// folder's customer database open in dbData.
+class CustomerDb : public testenv::WindowTest {
  protected:
   void SetUp() override {
-    testenv::Fresh::SetUp();
+    testenv::WindowTest::SetUp();
     vel::OpenCustomerDatabase();
     ASSERT_TRUE(Globals::dbData);
   }

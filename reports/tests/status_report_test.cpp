@@ -1,9 +1,9 @@
 #include "reports/status_report.h"
 #include "reports/tests/reports_fixture.h"
 
-#include "app/printing.h"
-#include "app/settings.h"
-#include "app/ui_seam.h"
+#include "app/ui/printing.h"
+#include "app/core/settings.h"
+#include "app/ui/ui_seam.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -14,7 +14,7 @@ using namespace reportstest;
 
 namespace {
 
-const QDateTime kNow(QDate(2026, 12, 14), QTime(9, 30, 5));
+const QDateTime kNow(QDate(2026, 12, 14), QTime(9, 30, 0));  // the fixed clock
 const QString kRule(90, QChar(0x00AF));
 
 struct Collect : StatusSink {
@@ -57,7 +57,7 @@ TEST_F(StatusReport, ScreenTextAgainstGolden) {
   writeStatusReport(db(), saved, true, kNow, StatusLayout::Screen, out);
   const QStringList golden = {
       "VELTRANOR",
-      "Status Report - 14/12/2026 09:30:05",
+      "Status Report - 14/12/2026 09:30:00",
       kRule,
       "                    MASTERS                GAUGES                 INSTRUMENTS             ",
       kRule,
@@ -134,7 +134,6 @@ class StatusPrintout : public StatusReport {
     j.saved = saved;
     j.withNotUsed = notUsed;
     j.letterhead = QImage(382, 60, QImage::Format_RGB32);
-    j.clock = [] { return kNow; };
     return j;
   }
 };
@@ -152,7 +151,7 @@ TEST_F(StatusPrintout, PaperLinesAndPageHeads) {
   ASSERT_EQ(first.size(), 31);
   EXPECT_EQ(first[0], "");
   EXPECT_EQ(first[1], "VELTRANOR");
-  EXPECT_EQ(first[2], "Status Report - 14/12/2026 09:30:05");
+  EXPECT_EQ(first[2], "Status Report - 14/12/2026 09:30:00");
   EXPECT_EQ(first[3], kRule);
   EXPECT_EQ(first[16], kRule);
   EXPECT_EQ(first.mid(17, 5), QStringList({"", "MISSING MASTERS (Number and Date)", kRule,
@@ -161,7 +160,7 @@ TEST_F(StatusPrintout, PaperLinesAndPageHeads) {
   EXPECT_EQ(first[23], "MISSING GAUGES (Number and Date)");
   EXPECT_EQ(first.mid(first.size() - 3), QStringList({"MISSING INSTRUMENTS (Number and Date)", kRule, " - none - "}));
   // The second page: its heading, then the masters not used.
-  EXPECT_EQ(p.pageTexts(2), QStringList({"", "- Page 2 -    [14/12/2026 09:30:05]", "", "",
+  EXPECT_EQ(p.pageTexts(2), QStringList({"", "- Page 2 -    [14/12/2026 09:30:00]", "", "",
                                          "LIST OF MASTERS NOT USED DURING SESSION", kRule,
                                          "M-4                             04/04/2026    SCRAP"}));
   EXPECT_EQ(p.pageTexts(3)[6], "G-2                             05/05/2026    CHECK LATER");
@@ -191,7 +190,7 @@ TEST_F(StatusPrintout, NotUsedListsBreakAfter57RowsThen58) {
   EXPECT_EQ(rows(2), 57);
   EXPECT_EQ(rows(3), 58);
   EXPECT_EQ(rows(4), 1);
-  EXPECT_EQ(p.pageTexts(3).mid(0, 4), QStringList({"", "- Page 3 -    [14/12/2026 09:30:05]", "", "M-058" + QString(25, ' ') + "  01/01/2026    FIT FOR USE"}));
+  EXPECT_EQ(p.pageTexts(3).mid(0, 4), QStringList({"", "- Page 3 -    [14/12/2026 09:30:00]", "", "M-058" + QString(25, ' ') + "  01/01/2026    FIT FOR USE"}));
   EXPECT_EQ(p.pageTexts(5)[4], "LIST OF GAUGES NOT USED DURING SESSION");
   EXPECT_EQ(p.pageTexts(6)[4], "LIST OF INSTRUMENTS NOT USED DURING SESSION");
 
@@ -227,9 +226,9 @@ TEST_F(StatusPrintout, PdfReadsBack) {
   pdftotext.start("pdftotext", {"-layout", pdf, "-"});
   ASSERT_TRUE(pdftotext.waitForFinished(30000));
   const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
-  EXPECT_TRUE(text.contains("Status Report - 14/12/2026 09:30:05")) << text.toStdString();
+  EXPECT_TRUE(text.contains("Status Report - 14/12/2026 09:30:00")) << text.toStdString();
   EXPECT_TRUE(text.contains(QRegularExpression(R"(NOT AVBLE FOR CALIB\s+1\s+-\s+-)")));
-  EXPECT_TRUE(text.contains(QRegularExpression(R"(- Page 2 -\s+\[14/12/2026 09:30:05\])")));
+  EXPECT_TRUE(text.contains(QRegularExpression(R"(- Page 2 -\s+\[14/12/2026 09:30:00\])")));
   EXPECT_TRUE(text.contains("G-LONGNUMBER-ABCDEFGHIJKLMNOPQ"));
   EXPECT_FALSE(text.contains("G-LONGNUMBER-ABCDEFGHIJKLMNOPQR"));
   EXPECT_EQ(text.count('\f'), 4);

@@ -1,14 +1,16 @@
 #include "tests/support/test_env.h"
 
-#include "app/datafiles.h"
-#include "app/shared_state.h"
-#include "app/ui_seam.h"
+#include "app/core/clock.h"
+#include "app/core/datafiles.h"
+#include "app/core/shared_state.h"
 
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
 
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 namespace testenv {
 
@@ -17,7 +19,14 @@ QTemporaryDir* root() {
   static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/veltranor-test-XXXXXX"));
   return &dir;
 }
+
+std::vector<std::function<void()>>& resetSteps() {
+  static std::vector<std::function<void()>> steps;
+  return steps;
+}
 }  // namespace
+
+void addResetStep(std::function<void()> step) { resetSteps().push_back(std::move(step)); }
 
 void prepareEnvironment() {
   const QString r = root()->path();
@@ -31,15 +40,23 @@ void prepareEnvironment() {
   if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
-void afterApplication() {
-  vel::seam::setScripted(true);
-  QStandardPaths::setTestModeEnabled(false);
-}
+void afterCoreApplication() { QStandardPaths::setTestModeEnabled(false); }
 
 QString home() { return qEnvironmentVariable("VELTRANOR_HOME"); }
 
 std::unique_ptr<QTemporaryDir> scratch() {
   return std::make_unique<QTemporaryDir>(root()->path() + QStringLiteral("/scratch-XXXXXX"));
+}
+
+void writeFile(const QString& path, const QByteArray& data) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(data);
+}
+
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 void resetAll() {
@@ -74,7 +91,8 @@ void resetAll() {
   sMastersUsed.clear();
   sGaugesUsed.clear();
   sInstrumentsUsed.clear();
-  vel::seam::reset();
+  vel::clock::release();
+  for (const auto& step : resetSteps()) step();
   vel::EnsureDeliveredFiles();
 }
 

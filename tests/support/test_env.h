@@ -1,5 +1,7 @@
-// Shared test environment: a scratch program folder and settings store for
-// each test program, scripted message boxes and modal windows.
+// Shared test environment of every test program, with or without widgets: a
+// scratch program folder and settings store, the shared state and the clock
+// reset before each test. Programs with windows add the scripted message
+// boxes and modal windows (tests/support/window_test.h).
 #pragma once
 
 #include <QString>
@@ -7,20 +9,30 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace testenv {
 
-void prepareEnvironment();   // before QApplication
-void afterApplication();     // after QApplication
+void prepareEnvironment();     // before the application object
+void afterCoreApplication();   // after it
+
+// A step resetAll() takes as well (the widget layer's seam).
+void addResetStep(std::function<void()> step);
 
 // The program folder of this test program ($VELTRANOR_HOME).
 QString home();
 // A scratch folder removed at the end of the test.
 std::unique_ptr<QTemporaryDir> scratch();
 
-// Empties the program folder, the settings and the shared state, lays down
-// the delivered files again and resets the message box script.
+// Writes a whole file (the test fails when it cannot), and reads one back
+// ("<missing>" when it cannot be read).
+void writeFile(const QString& path, const QByteArray& data);
+QByteArray readFile(const QString& path);
+
+// Empties the program folder, the settings and the shared state, releases
+// the clock, runs the added reset steps and lays down the delivered files
+// again.
 void resetAll();
 
 // A fixture that calls resetAll() before each test.

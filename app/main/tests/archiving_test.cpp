@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 using namespace vel::cmds;
+using vel::archivePathIn;
 using vel::lists::kMasters;
 using vel::lists::kGauges;
 using vel::lists::kInstruments;

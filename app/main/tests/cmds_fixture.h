@@ -2,9 +2,9 @@
 // program folder, opened into dbData, and rows added by column position.
 #pragma once
 
-#include "app/datafiles.h"
+#include "app/core/datafiles.h"
 #include "app/main/tests/mainwin_fixture.h"
-#include "app/shared_state.h"
+#include "app/core/shared_state.h"
 #include "app/store/database.h"
 #include "tests/support/test_env.h"
 

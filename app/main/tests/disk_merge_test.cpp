@@ -1,6 +1,6 @@
 #include "app/main/disk_merge.h"
 #include "app/main/tests/cmds_fixture.h"
-#include "app/settings.h"
+#include "app/core/settings.h"
 #include "app/store/schema.h"
 
 #include <QDir>
@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 using namespace vel::cmds;
+using vel::diskDatabasePath;
 using cmdstest::addRow;
 using cmdstest::column;
 using cmdstest::count;

@@ -1,7 +1,7 @@
 #include "app/main/item_commands.h"
 #include "app/main/tests/cmds_fixture.h"
 #include "app/store/schema.h"
-#include "app/ui_seam.h"
+#include "app/ui/ui_seam.h"
 
 using namespace vel::cmds;
 using vel::lists::kMasters;

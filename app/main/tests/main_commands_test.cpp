@@ -4,8 +4,8 @@
 #include "app/main/disk_merge.h"
 #include "app/main/report_printout.h"
 #include "app/main/tests/mainwin_fixture.h"
-#include "app/main/window_hooks.h"
-#include "app/printing.h"
+#include "app/ui/window_hooks.h"
+#include "app/ui/printing.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -298,7 +298,7 @@ TEST_F(Commands, UpdateFromDiskMergesAndRemovesTheDiskFile) {
   EXPECT_EQ(win->windowTitle(), caption);
   EXPECT_TRUE(win->isEnabled());
 
-  const QString disk = vel::cmds::diskDatabasePath();
+  const QString disk = vel::diskDatabasePath();
   QFile::copy(vel::pathIn(vel::ProgramFolder(), vel::kTemplateDb), disk);
   addRows(disk, "Instruments",
           {instrument("I-1", "Stores", "6", "02/02/2024"), instrument("I-2", "Lab", "12", "01/01/2024")});

@@ -3,16 +3,16 @@
 // through the splash timer with a scripted log-on window.
 #pragma once
 
-#include "app/datafiles.h"
-#include "app/flexgrid.h"
+#include "app/core/datafiles.h"
+#include "app/ui/flexgrid.h"
 #include "app/main/frmlogin.h"
 #include "app/main/frmmain.h"
 #include "app/main/frmsplash.h"
 #include "app/main/startup.h"
-#include "app/password_hash.h"
-#include "app/settings.h"
-#include "app/shared_state.h"
-#include "app/ui_seam.h"
+#include "app/core/password_hash.h"
+#include "app/core/settings.h"
+#include "app/core/shared_state.h"
+#include "app/ui/ui_seam.h"
 #include "button/button.h"
 #include "tests/support/test_env.h"
 

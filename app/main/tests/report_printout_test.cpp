@@ -1,8 +1,9 @@
-#include "app/main/pictures.h"
+#include "app/core/clock.h"
+#include "app/ui/letterhead.h"
 #include "app/main/report_printout.h"
-#include "app/printing.h"
-#include "app/settings.h"
-#include "app/ui_seam.h"
+#include "app/ui/printing.h"
+#include "app/core/settings.h"
+#include "app/ui/ui_seam.h"
 #include "tests/support/test_env.h"
 
 #include <QDir>
@@ -17,7 +18,6 @@ using namespace vel::cmds;
 namespace {
 
 const QDateTime kWhen(QDate(2026, 12, 13), QTime(7, 37, 2));
-QDateTime fixedClock() { return kWhen; }
 
 ReportPrintJob jobOf(int index, int items) {
   ReportPrintJob job;
@@ -58,7 +58,14 @@ TEST(ReportLines, WidthsOfEverySize) {
   EXPECT_EQ(gridLine(0, {}), QString(90, ' '));
 }
 
-class ReportPrintout : public testenv::Fresh {};
+class ReportPrintout : public testenv::Fresh {
+ protected:
+  void SetUp() override {
+    testenv::Fresh::SetUp();
+    vel::clock::fix(kWhen);
+  }
+  void TearDown() override { vel::clock::release(); }
+};
 
 TEST_F(ReportPrintout, FirstPageLayout) {
   vel::RecordingPrinter p;
@@ -66,7 +73,7 @@ TEST_F(ReportPrintout, FirstPageLayout) {
   ReportPrintJob job = jobOf(0, 2);
   job.rows << QStringList{"", "", "", "", "", "-5"};  // an empty row prints as an empty line
   job.finished = [&] { finished = true; };
-  ASSERT_TRUE(printReport(p, job, fixedClock));
+  ASSERT_TRUE(printReport(p, job));
   EXPECT_TRUE(finished);
   EXPECT_EQ(p.pagesEnded(), 1);
   EXPECT_FALSE(p.killed());
@@ -117,7 +124,7 @@ TEST_F(ReportPrintout, PagingAtBothSizes) {
     vel::RecordingPrinter p;
     p.pageHeight = 100000;
     ReportPrintJob job = jobOf(c.index, c.items);
-    ASSERT_TRUE(printReport(p, job, fixedClock));
+    ASSERT_TRUE(printReport(p, job));
     int pages = 1;
     for (const vel::PrintOp& op : p.ops) pages += op.kind == vel::PrintOp::NewPage;
     ASSERT_EQ(pages, c.perPage.size());
@@ -146,15 +153,15 @@ TEST_F(ReportPrintout, PagingAtBothSizes) {
 TEST_F(ReportPrintout, SendToPrinterHeadsOnlyLaterPages) {
   vel::RecordingPrinter p;
   long page = 0;
-  SendToPrinter(p, "one", page, fixedClock);
+  SendToPrinter(p, "one", page);
   EXPECT_EQ(page, 1);
-  SendToPrinter(p, "   ", page, fixedClock);
+  SendToPrinter(p, "   ", page);
   p.newPage();
   p.font.bold = false;
-  SendToPrinter(p, "two", page, fixedClock);
+  SendToPrinter(p, "two", page);
   EXPECT_EQ(page, 2);
   EXPECT_FALSE(p.font.bold);  // the page line's bold is put back
-  SendToPrinter(p, "three", page, fixedClock);
+  SendToPrinter(p, "three", page);
   EXPECT_EQ(p.texts(), QStringList({"one", "", "", pageHeaderLine(2, kWhen), "", "two", "three"}));
 }
 
@@ -179,7 +186,7 @@ TEST_F(ReportPrintout, AFailureAbandonsTheDocumentAndShowsTheError) {
     ++finished;
     EXPECT_TRUE(vel::seam::shown().isEmpty());  // the status is back before the box
   };
-  EXPECT_FALSE(printReport(p, job, fixedClock));
+  EXPECT_FALSE(printReport(p, job));
   EXPECT_EQ(finished, 1);
   EXPECT_TRUE(p.killed());
   EXPECT_EQ(p.pagesEnded(), 0);
@@ -193,7 +200,7 @@ TEST_F(ReportPrintout, RealPdfReadsBack) {
   auto dir = testenv::scratch();
   vel::settings::set(vel::settings::kPdfFolder, dir->path());
   auto printer = vel::makeDefaultPrinter();
-  ASSERT_TRUE(printReport(*printer, jobOf(1, 80), fixedClock));
+  ASSERT_TRUE(printReport(*printer, jobOf(1, 80)));
   const QString pdf = printer->destination();
   ASSERT_TRUE(QFileInfo(pdf).isFile()) << pdf.toStdString();
   QProcess pdftotext;

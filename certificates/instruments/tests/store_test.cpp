@@ -1,5 +1,5 @@
-#include "app/datafiles.h"
-#include "app/shared_state.h"
+#include "app/core/datafiles.h"
+#include "app/core/shared_state.h"
 #include "certificates/instruments/instrument_session.h"
 #include "certificates/instruments/page_store.h"
 #include "tests/support/test_env.h"

@@ -1,0 +1,148 @@
+#include "app/core/datafiles.h"
+
+#include "app/core/settings.h"
+#include "app/core/shared_state.h"
+#include "app/store/schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace vel {
+
+namespace {
+std::function<QString()>& captionSource() {
+  static std::function<QString()> source;
+  return source;
+}
+}  // namespace
+
+QString ProgramFolder() {
+  const QString env = qEnvironmentVariable("VELTRANOR_HOME");
+  if (!env.isEmpty()) return QDir::cleanPath(env);
+  const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  return QDir::cleanPath((data.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : data) +
+                         QStringLiteral("/Veltranor"));
+}
+
+QString pathIn(const QString& folder, const QString& fileName) {
+  return folder.endsWith(QLatin1Char('/')) ? folder + fileName : folder + QLatin1Char('/') + fileName;
+}
+
+bool isValidCustomerName(const QString& name) {
+  const QString n = name.trimmed();
+  return !n.isEmpty() && n != QLatin1String(".") && n != QLatin1String("..") && !n.contains(QLatin1Char('/')) &&
+         !n.contains(QLatin1Char('\\')) && !n.contains(QChar(0));
+}
+
+QString DataFolderFor(int server, const QString& serverPath, const QString& programFolder,
+                      const QString& customerCaption) {
+  if (server != 0) return serverPath;
+  const QString customer = customerCaption.trimmed();
+  if (customer.isEmpty()) return programFolder;
+  if (!isValidCustomerName(customer)) return QString();
+  return pathIn(programFolder, customer);
+}
+
+QString DataFolder() {
+  const QString caption = captionSource() ? captionSource()() : QString();
+  return DataFolderFor(settings::server(), settings::serverPath(), ProgramFolder(), caption);
+}
+
+void setCustomerCaptionSource(std::function<QString()> source) { captionSource() = std::move(source); }
+
+QString archivePathIn(const QString& dataFolder) {
+  return dataFolder.isEmpty() ? QString() : pathIn(dataFolder, QLatin1String(kArchiveDb));
+}
+QString archivePath() { return archivePathIn(DataFolder()); }
+QString diskDatabasePath() { return pathIn(settings::diskFolder(), QLatin1String(kCustomerDb)); }
+QString diskZipPath() { return pathIn(settings::diskFolder(), QLatin1String(kDiskZip)); }
+QString procFilePath() { return pathIn(ProgramFolder(), QLatin1String(kProcFile)); }
+
+void EnsureDeliveredFiles() {
+  const QString folder = ProgramFolder();
+  QDir().mkpath(folder);
+  const QString passwords = pathIn(folder, QString::fromLatin1(kPasswordDb));
+  const QString templ = pathIn(folder, QString::fromLatin1(kTemplateDb));
+  const QString customer = pathIn(folder, QString::fromLatin1(kCustomerDb));
+  // Each file is built under a temporary name and renamed when complete.
+  auto build = [](const QString& target, const std::function<void(const QString&)>& make) {
+    if (QFileInfo::exists(target)) return;
+    const QString tmp = target + QStringLiteral(".new");
+    QFile::remove(tmp);
+    try {
+      make(tmp);
+      QFile::rename(tmp, target);
+    } catch (const store::StoreError&) {
+      QFile::remove(tmp);
+    }
+  };
+  build(passwords, [](const QString& p) { store::createPasswordDatabase(p, settings::passwordDbKey()); });
+  build(templ, [](const QString& p) { store::createTemplate(p); });
+  build(customer, [&templ](const QString& p) { copyTemplate(templ, p); });
+}
+
+void copyTemplate(const QString& templatePath, const QString& target) {
+  if (QFileInfo::exists(target))
+    throw store::StoreError(store::errGeneric, QStringLiteral("Database '%1' already exists.").arg(target));
+  store::checkCustomerFile(templatePath);
+  const QString tmp = target + QStringLiteral(".tmp");
+  QFile::remove(tmp);
+  try {
+    if (!QFile::copy(templatePath, tmp))
+      throw store::StoreError(store::errGeneric,
+                              QStringLiteral("Could not copy '%1' to '%2'.").arg(templatePath, target));
+    // A template delivered read-only (from a CD, a locked-down install) must
+    // not make every database laid down from it read-only too.
+    QFile::setPermissions(tmp, QFile::permissions(tmp) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    store::checkCustomerFile(tmp);
+    if (!QFile::rename(tmp, target))
+      throw store::StoreError(store::errGeneric, QStringLiteral("Could not make '%1'.").arg(target));
+  } catch (...) {
+    QFile::remove(tmp);
+    throw;
+  }
+}
+
+std::optional<store::StoreError> OpenCustomerDatabase() {
+  using namespace Globals;
+  CloseSharedRecordsets();
+  if (dbData) {
+    dbData->close();
+    dbData.reset();
+  }
+  const QString folder = DataFolder();
+  if (folder.isEmpty()) return std::nullopt;
+  try {
+    store::DatabasePtr db = store::Database::open(pathIn(folder, QString::fromLatin1(kCustomerDb)));
+    // Checked before anything is written: the list tables below are added
+    // only to a customer database.
+    store::checkCustomerDatabase(*db);
+    dbData = std::move(db);
+  } catch (const store::StoreError& e) {
+    return e;
+  }
+  EnsureListTables();
+  return std::nullopt;
+}
+
+void EnsureListTables() {
+  using namespace Globals;
+  if (!dbData) return;
+  for (const char* name : {"Calibration", "InstrumentMake"}) {
+    const QString table = QString::fromLatin1(name);
+    try {
+      auto rs = dbData->openTable(table, store::RecordsetType::Snapshot);
+      rs->close();
+    } catch (const store::StoreError& e) {
+      if (e.number() != store::errNoSuchTable) continue;
+      try {
+        store::createTable(*dbData, *store::findTable(table));
+      } catch (const store::StoreError&) {
+      }
+    }
+  }
+}
+
+}  // namespace vel

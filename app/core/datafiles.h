@@ -1,0 +1,67 @@
+// Where the data files live, and the opening of the customer database.
+#pragma once
+
+#include "app/store/database.h"
+
+#include <functional>
+#include <optional>
+
+namespace vel {
+
+inline constexpr const char* kCustomerDb = "Veltranor.mdb";
+inline constexpr const char* kPasswordDb = "Veltranor.dat";
+inline constexpr const char* kTemplateDb = "Vel.dat";
+inline constexpr const char* kArchiveDb = "VelArc.mdb";
+inline constexpr const char* kCompactDb = "Lenk.mdb";
+inline constexpr const char* kProcFile = "Proc.dat";
+inline constexpr const char* kDiskZip = "Veltranor.zip";
+
+// $VELTRANOR_HOME when set, else the user's data folder.
+QString ProgramFolder();
+// folder + "/" + file name.
+QString pathIn(const QString& folder, const QString& fileName);
+
+// True when a customer name can stand as one folder name: not empty, no
+// path separator, not "." or "..".
+bool isValidCustomerName(const QString& name);
+
+// The data folder rule, from its inputs: the server path when server is not 0,
+// else the program folder, or its sub-folder named after the trimmed customer.
+// An unusable customer name gives an empty text (no folder).
+QString DataFolderFor(int server, const QString& serverPath, const QString& programFolder,
+                      const QString& customerCaption);
+// The same from the settings and the customer banner of the main window.
+QString DataFolder();
+// Where DataFolder() reads the customer banner's caption.
+void setCustomerCaptionSource(std::function<QString()> source);
+
+// The archive database in a data folder ("" when the folder is empty), and
+// the one of the current data folder.
+QString archivePathIn(const QString& dataFolder);
+QString archivePath();
+// The copies on the removable disk (the DiskFolder setting): the plain
+// customer database and the zipped one.
+QString diskDatabasePath();
+QString diskZipPath();
+// The procedure list in the program folder.
+QString procFilePath();
+// Makes `target` (which must not exist) a copy of the template. The template
+// must be a customer database; the copy is built under a temporary name, made
+// writable by its owner whatever the template's mode, checked and only then
+// given its name. Throws store::StoreError and leaves nothing behind on failure.
+void copyTemplate(const QString& templatePath, const QString& target);
+
+// Lays down, when missing, what the program folder must hold: the password
+// database with an empty Passwords table, the template and the program
+// folder's own customer database (a copy of the template).
+void EnsureDeliveredFiles();
+
+// Closes dbData and opens the data folder's customer database into it, then
+// EnsureListTables. dbData is left unset when the file is missing, cannot be
+// opened or is not a customer database (nothing is written into it then);
+// the error is returned for the caller to show.
+std::optional<store::StoreError> OpenCustomerDatabase();
+// Creates Calibration and InstrumentMake when missing.
+void EnsureListTables();
+
+}  // namespace vel

@@ -1,0 +1,20 @@
+#include "app/core/errors.h"
+
+namespace vel {
+
+QString errorDescription(int number) {
+  switch (number) {
+    case kErrTypeMismatch: return QStringLiteral("Type mismatch");
+    case kErrInvalidNull: return QStringLiteral("Invalid use of Null");
+    case kErrInvalidArgument: return QStringLiteral("Invalid procedure call or argument");
+    case kErrObjectNotSet: return QStringLiteral("Object variable or With block variable not set");
+  }
+  return QStringLiteral("Application-defined or object-defined error");
+}
+
+store::StoreError objectNotSet(const QString& description) {
+  return store::StoreError(kErrObjectNotSet,
+                           description.isEmpty() ? errorDescription(kErrObjectNotSet) : description);
+}
+
+}  // namespace vel

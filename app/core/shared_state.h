@@ -1,0 +1,95 @@
+// The state every window shares: the open customer database, the recordsets
+// whose current row is the item chosen in the main list, the log-on level,
+// the hand-over between windows, the copy buffers and the lists of items
+// saved since log-on. One thread: nothing here is locked.
+#pragma once
+
+#include "app/core/items.h"
+#include "app/store/database.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+
+namespace Globals {
+
+using RecordsetPtr = std::unique_ptr<store::Recordset>;
+
+// The open customer database and the shared recordsets on it.
+inline store::DatabasePtr dbData;
+inline RecordsetPtr rsMasters;
+inline RecordsetPtr rsGauges;
+inline RecordsetPtr rsGaugeSave;
+inline RecordsetPtr rsInstruments;
+inline RecordsetPtr rsInstrumentSave;
+inline RecordsetPtr rsInstrumentTypes;
+inline RecordsetPtr rsMeasurementUnits;
+inline RecordsetPtr rsDataFormats;
+inline RecordsetPtr rsStandards;
+inline RecordsetPtr rsStatus;
+
+// Log-on, edit and hand-over state.
+inline QString sUserLevel;
+inline bool bEditing = false;
+inline QString sOldKey;
+inline bool bXItemMode = false;
+inline bool bEditCancelled = false;
+inline QString sLastSavedNumber;
+inline QString sMemoText;
+inline bool bDataChanged = false;
+inline short iDeleteAnswer = 0;
+inline QString sRepFrom;
+inline QString sRepTo;
+inline QString sSelectWhat;
+inline QString sSelected;
+inline QString sGraphSQL;
+
+// Copy buffers, every field text, in this order.
+struct InstrumentCopyBuffer {
+  QString instType, instNum, instFormat, instMake, instProc, status, instDep, instUser, instStandard, instCalib, memo;
+};
+struct GaugeCopyBuffer {
+  QString gNum, gDep, gUser, gCalibItem, gProc, refStd, meas, gCalib, gNomMeas, gGoMax, gGoMin, gNoGoMax, gNoGoMin,
+      status, memo;
+};
+struct MasterCopyBuffer {
+  QString instNum, calItem, refStd, proc, calFreq, lastTest, status, memo;
+};
+inline InstrumentCopyBuffer InstrumentCopy;
+inline GaugeCopyBuffer GaugeCopy;
+inline MasterCopyBuffer MasterCopy;
+
+// A list of item numbers at positions 1 to n; an emptied list holds only a
+// blank position 0, so an upper position of 0 means it holds no numbers.
+class SavedList {
+ public:
+  void append(const QString& number) { items_.append(number); }
+  void clear() { items_ = QStringList{QString()}; }
+  int upper() const { return int(items_.size()) - 1; }
+  // Position 1 to upper(); position 0 is always blank.
+  QString at(int pos) const { return items_.value(pos); }
+  QStringList numbers() const { return items_.mid(1); }
+
+ private:
+  QStringList items_{QString()};
+};
+
+inline SavedList sMastersUsed;
+inline SavedList sGaugesUsed;
+inline SavedList sInstrumentsUsed;
+
+// True when the text holds a decimal point anywhere.
+bool HasDecimalPoint(const QString& text);
+
+// The shared recordset of a kind's items: rsMasters, rsGauges or
+// rsInstruments.
+RecordsetPtr& ItemRecordset(vel::lists::Kind kind);
+// The open customer database; throws error 91 when none is open.
+store::Database& OpenDb();
+
+// Closes every shared recordset (before the database they stand on goes).
+void CloseSharedRecordsets();
+
+}  // namespace Globals

@@ -1,0 +1,366 @@
+// The widget-free foundation: the data folder rule, the delivered files, the
+// opening of the customer database (which, linking no widgets, can show no
+// box), the text formats and the shared routines.
+#include "app/core/datafiles.h"
+#include "app/core/settings.h"
+#include "app/core/shared_state.h"
+#include "app/store/schema.h"
+#include "app/core/textfmt.h"
+#include "tests/support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace fmt = vel::fmt;
+
+namespace {
+
+using testenv::readFile;
+using testenv::writeFile;
+
+QString programFile(const char* name) { return vel::pathIn(testenv::home(), QString::fromLatin1(name)); }
+
+int rowCount(store::Database& db, const QString& table) {
+  return db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + store::quoteName(table)).toInt();
+}
+
+// Files that are no customer database, made from a sound template.
+std::vector<std::pair<const char*, QByteArray>> damagedFiles(const QString& templatePath) {
+  const QByteArray good = readFile(templatePath);
+  QByteArray random(8192, '\0');
+  for (int i = 0; i < random.size(); ++i) random[i] = char((i * 7919 + 13) % 251);
+  QByteArray otherDb;
+  {
+    const auto dir = testenv::scratch();
+    const QString p = dir->filePath(QStringLiteral("other.db"));
+    store::Database::create(p)->execute(QStringLiteral("CREATE TABLE Notes (Body TEXT)"));
+    otherDb = readFile(p);
+  }
+  return {{"zero bytes", QByteArray()},
+          {"random bytes", random},
+          {"truncated", good.left(good.size() / 2)},
+          {"truncated off a page", good.left(good.size() / 2 + 100)},
+          {"another kind of database", otherDb}};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- data folder
+
+TEST(DataFolder, RuleFromItsInputs) {
+  const QString prog = QStringLiteral("/opt/vel");
+  const struct {
+    int server;
+    const char* serverPath;
+    const char* customer;
+    QString expected;
+  } cases[] = {
+      {1, "/srv/data", "Acme", QStringLiteral("/srv/data")},
+      {1, "/srv/data", "", QStringLiteral("/srv/data")},
+      {0, "/srv/data", "", prog},
+      {0, "", "   ", prog},
+      {0, "", " Acme ", prog + QStringLiteral("/Acme")},
+      {0, "", "Acme Ltd", prog + QStringLiteral("/Acme Ltd")},
+      {0, "", "a/b", QString()},
+      {0, "", "..", QString()},
+      {0, "", " .. ", QString()},
+      {0, "", "../x", QString()},
+      {0, "", "a\\b", QString()},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(vel::DataFolderFor(c.server, QString::fromLatin1(c.serverPath), prog, QString::fromLatin1(c.customer)),
+              c.expected)
+        << c.server << " '" << c.customer << "'";
+}
+
+class Foundation : public testenv::Fresh {
+ protected:
+  void TearDown() override {
+    vel::setCustomerCaptionSource({});
+    Globals::CloseSharedRecordsets();
+    Globals::dbData.reset();
+  }
+  void setCustomer(const QString& caption) {
+    vel::setCustomerCaptionSource([caption] { return caption; });
+  }
+};
+
+TEST_F(Foundation, ServerSettingReadsAsWholeNumber) {
+  const QString key = QString::fromLatin1(vel::settings::kServer);
+  EXPECT_EQ(vel::settings::server(), 0);  // absent
+  for (const auto& [text, expected] : {std::pair{"abc", 0}, {"1", 1}, {" 1 ", 1}, {"0", 0}, {"", 0}}) {
+    vel::settings::set(key, QString::fromLatin1(text));
+    EXPECT_EQ(vel::settings::server(), expected) << text;
+  }
+}
+
+TEST_F(Foundation, DataFolderReadsSettingsAndBanner) {
+  setCustomer(QStringLiteral(" Acme "));
+  EXPECT_EQ(vel::DataFolder(), vel::ProgramFolder() + QStringLiteral("/Acme"));
+  vel::settings::set(QString::fromLatin1(vel::settings::kServer), QStringLiteral("1"));
+  vel::settings::set(QString::fromLatin1(vel::settings::kServerPath), QStringLiteral("/srv/data"));
+  EXPECT_EQ(vel::DataFolder(), QStringLiteral("/srv/data"));
+}
+
+// ---------------------------------------------------------------- delivered files
+
+TEST_F(Foundation, DeliveredFilesAreLaidDownOnAnEmptyFolder) {
+  QDir(testenv::home()).removeRecursively();
+  vel::EnsureDeliveredFiles();
+
+  // The password database: only its key opens it; its Passwords table is empty.
+  const QString passwords = programFile(vel::kPasswordDb);
+  EXPECT_THROW(store::Database::open(passwords), store::StoreError);
+  EXPECT_THROW(store::Database::open(passwords, QStringLiteral("wrong")), store::StoreError);
+  auto pw = store::Database::open(passwords, vel::settings::passwordDbKey());
+  EXPECT_EQ(rowCount(*pw, QStringLiteral("Passwords")), 0);
+  EXPECT_EQ(pw->fieldNames(QStringLiteral("Passwords")), (QStringList{"User", "Password", "Level"}));
+
+  // The template: every template table with its columns in order, none of
+  // the four the program makes itself.
+  auto templ = store::Database::open(programFile(vel::kTemplateDb));
+  for (const store::TableDef& t : store::templateTables()) {
+    QStringList columns;
+    for (const store::ColumnDef& c : t.columns) columns << QString::fromLatin1(c.name);
+    EXPECT_EQ(templ->fieldNames(QString::fromLatin1(t.name)), columns) << t.name;
+  }
+  for (const char* t : {"Calibration", "InstrumentMake", "RRList", "RRDetails"})
+    EXPECT_FALSE(templ->tableExists(QString::fromLatin1(t))) << t;
+
+  // The program folder's customer database is a copy of the template.
+  EXPECT_EQ(readFile(programFile(vel::kCustomerDb)), readFile(programFile(vel::kTemplateDb)));
+  EXPECT_FALSE(QFileInfo::exists(programFile(vel::kCustomerDb) + QStringLiteral(".new")));
+}
+
+TEST_F(Foundation, DeliveredFilesAreNeverOverwritten) {
+  for (const char* f : {vel::kPasswordDb, vel::kTemplateDb, vel::kCustomerDb})
+    writeFile(programFile(f), QByteArray("kept ") + f);
+  vel::EnsureDeliveredFiles();
+  for (const char* f : {vel::kPasswordDb, vel::kTemplateDb, vel::kCustomerDb})
+    EXPECT_EQ(readFile(programFile(f)), QByteArray("kept ") + f);
+}
+
+TEST_F(Foundation, ADatabaseMadeFromAReadOnlyTemplateIsWritableByItsOwner) {
+  const QString templ = programFile(vel::kTemplateDb);
+  const QString customer = programFile(vel::kCustomerDb);
+  QFile::remove(customer);
+  ASSERT_TRUE(QFile::setPermissions(templ, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+  vel::EnsureDeliveredFiles();
+  ASSERT_TRUE(QFileInfo::exists(customer));
+  EXPECT_TRUE(QFileInfo(customer).permissions() & QFileDevice::WriteOwner);
+  EXPECT_FALSE(QFileInfo(templ).permissions() & QFileDevice::WriteOwner);  // the template is left as it was
+  EXPECT_EQ(readFile(customer), readFile(templ));
+}
+
+TEST_F(Foundation, ATemplateThatIsNoCustomerDatabaseIsNeverCopied) {
+  const QString templ = programFile(vel::kTemplateDb);
+  const QString customer = programFile(vel::kCustomerDb);
+  const QStringList before = QDir(testenv::home()).entryList(QDir::Files);
+  for (const auto& [name, bytes] : damagedFiles(templ)) {
+    SCOPED_TRACE(name);
+    writeFile(templ, bytes);
+    QFile::remove(customer);
+    vel::EnsureDeliveredFiles();
+    EXPECT_FALSE(QFileInfo::exists(customer));
+    EXPECT_THROW(vel::copyTemplate(templ, customer), store::StoreError);
+    // Nothing half-made is left beside it.
+    EXPECT_EQ(QDir(testenv::home()).entryList(QDir::Files), QStringList(before).filter(QStringLiteral(".dat")));
+  }
+}
+
+// ---------------------------------------------------------------- opening the customer database
+
+TEST_F(Foundation, OpeningAddsMissingListTables) {
+  vel::OpenCustomerDatabase();
+  ASSERT_TRUE(Globals::dbData);
+  EXPECT_EQ(Globals::dbData->fieldNames(QStringLiteral("Calibration")), QStringList{"CalItem"});
+  EXPECT_EQ(Globals::dbData->fieldNames(QStringLiteral("InstrumentMake")), QStringList{"Make"});
+  EXPECT_EQ(rowCount(*Globals::dbData, QStringLiteral("Calibration")), 0);
+  EXPECT_EQ(rowCount(*Globals::dbData, QStringLiteral("InstrumentMake")), 0);
+}
+
+TEST_F(Foundation, OpeningLeavesExistingListTablesAlone) {
+  {
+    auto db = store::Database::open(programFile(vel::kCustomerDb));
+    // A Calibration of its own making, with rows; no InstrumentMake.
+    db->execute(QStringLiteral("CREATE TABLE Calibration (CalItem TEXT, Note TEXT)"));
+    db->execute(QStringLiteral("INSERT INTO Calibration VALUES (?, ?)"), {QStringLiteral("Bore"), QStringLiteral("x")});
+  }
+  vel::OpenCustomerDatabase();
+  ASSERT_TRUE(Globals::dbData);
+  EXPECT_EQ(Globals::dbData->fieldNames(QStringLiteral("Calibration")), (QStringList{"CalItem", "Note"}));
+  EXPECT_EQ(rowCount(*Globals::dbData, QStringLiteral("Calibration")), 1);
+  EXPECT_EQ(Globals::dbData->fieldNames(QStringLiteral("InstrumentMake")), QStringList{"Make"});
+
+  // Both there: a second opening keeps the rows of both.
+  Globals::dbData->execute(QStringLiteral("INSERT INTO InstrumentMake VALUES (?)"), {QStringLiteral("Mitutoyo")});
+  vel::OpenCustomerDatabase();
+  ASSERT_TRUE(Globals::dbData);
+  EXPECT_EQ(rowCount(*Globals::dbData, QStringLiteral("Calibration")), 1);
+  EXPECT_EQ(rowCount(*Globals::dbData, QStringLiteral("InstrumentMake")), 1);
+}
+
+TEST_F(Foundation, OpeningTheCustomersFolderOrTheServer) {
+  const QString acme = testenv::home() + QStringLiteral("/Acme");
+  QDir().mkpath(acme);
+  ASSERT_TRUE(QFile::copy(programFile(vel::kTemplateDb), acme + QStringLiteral("/Veltranor.mdb")));
+  setCustomer(QStringLiteral(" Acme "));
+  vel::OpenCustomerDatabase();
+  ASSERT_TRUE(Globals::dbData);
+  EXPECT_EQ(QFileInfo(Globals::dbData->path()).absolutePath(), QFileInfo(acme).absoluteFilePath());
+
+  const auto server = testenv::scratch();
+  ASSERT_TRUE(QFile::copy(programFile(vel::kTemplateDb), server->path() + QStringLiteral("/Veltranor.mdb")));
+  vel::settings::set(QString::fromLatin1(vel::settings::kServer), QStringLiteral("1"));
+  vel::settings::set(QString::fromLatin1(vel::settings::kServerPath), server->path());
+  vel::OpenCustomerDatabase();
+  ASSERT_TRUE(Globals::dbData);
+  EXPECT_EQ(QFileInfo(Globals::dbData->path()).absolutePath(), QFileInfo(server->path()).absoluteFilePath());
+}
+
+TEST_F(Foundation, MissingDatabaseIsNotCreatedAndItsFailureNamesTheFile) {
+  EXPECT_FALSE(vel::OpenCustomerDatabase());
+  ASSERT_TRUE(Globals::dbData);
+
+  const QString empty = testenv::home() + QStringLiteral("/Nobody");
+  QDir().mkpath(empty);
+  setCustomer(QStringLiteral("Nobody"));
+  const auto failure = vel::OpenCustomerDatabase();
+  EXPECT_FALSE(Globals::dbData);
+  EXPECT_FALSE(QFileInfo::exists(empty + QStringLiteral("/Veltranor.mdb")));  // not created
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->number(), store::errFileNotFound);
+  EXPECT_TRUE(failure->description().contains(empty + QStringLiteral("/Veltranor.mdb")));
+
+  setCustomer(QStringLiteral("../elsewhere"));
+  vel::OpenCustomerDatabase();
+  EXPECT_FALSE(Globals::dbData);
+}
+
+TEST_F(Foundation, AFileThatIsNoCustomerDatabaseIsRefusedAndNeverWritten) {
+  const QString path = programFile(vel::kCustomerDb);
+  for (const auto& [name, bytes] : damagedFiles(programFile(vel::kTemplateDb))) {
+    SCOPED_TRACE(name);
+    writeFile(path, bytes);
+    const auto failure = vel::OpenCustomerDatabase();
+    EXPECT_FALSE(Globals::dbData);
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->description().contains(path)) << failure->description().toStdString();
+    EXPECT_EQ(readFile(path), bytes);  // not even the list tables were added
+  }
+}
+
+TEST_F(Foundation, APasswordDatabaseWithoutItsGuardIsRefused) {
+  const QString passwords = programFile(vel::kPasswordDb);
+  const QString key = vel::settings::passwordDbKey();
+  EXPECT_NO_THROW(store::Database::open(passwords, key));  // laid down by the first start
+  // The same tables with no protection, then an empty file.
+  QFile::remove(passwords);
+  store::Database::create(passwords)->execute(QStringLiteral("CREATE TABLE Passwords (User TEXT, Password TEXT, Level TEXT)"));
+  for (const char* state : {"unguarded", "empty"}) {
+    if (QByteArray(state) == "empty") writeFile(passwords, QByteArray());
+    for (const QString& anyKey : {key, QStringLiteral("guess")}) {
+      try {
+        store::Database::open(passwords, anyKey);
+        ADD_FAILURE() << state << " file opened with " << anyKey.toStdString();
+      } catch (const store::StoreError& e) {
+        EXPECT_EQ(e.number(), store::errNotValidPassword);
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------- text formats
+
+TEST(TextFormats, NumberPatterns) {
+  const struct {
+    double v;
+    const char* pattern;
+    const char* expected;
+  } cases[] = {
+      {1.5, "0.0000", "1.5000"},
+      {-0.5, "0.0000", "-0.5000"},
+      {2, "0.0000", "2.0000"},
+      {1.23456, "0.0000", "1.2346"},
+      {0.00005, "0.0000", "0.0001"},     // a half goes away from zero
+      {-0.00005, "0.0000", "-0.0001"},
+      {-0.00004, "0.0000", "0.0000"},    // no "-0.0000"
+      {1.5, "0000.0000", "0001.5000"},
+      {12345.6, "0000.0000", "12345.6000"},
+      {0, "0000.0000", "0000.0000"},
+      {3, "0.000", "3.000"},
+      {1.0005, "0.000", "1.001"},
+      {-0.6, "0.000", "-0.600"},
+      {0.5, "0.00000", "0.50000"},
+      {2.675, "0.00", "2.68"},
+      {2.5, "0", "3"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fmt::number(c.v, QString::fromLatin1(c.pattern)), c.expected) << c.v;
+  EXPECT_EQ(fmt::fixed4(0.1), QStringLiteral("0.1000"));
+  EXPECT_EQ(fmt::fixed3(0.2), QStringLiteral("0.200"));
+  EXPECT_EQ(fmt::fixed5(0.5), QStringLiteral("0.50000"));
+  // A 32-bit mean formats as the value it shows.
+  EXPECT_EQ(fmt::fixed3(fmt::singleValue(5.0025f / 5.0f)), QStringLiteral("1.001"));
+}
+
+TEST(TextFormats, ScientificThreeSignificantDigits) {
+  const struct {
+    double v;
+    const char* expected;
+  } cases[] = {
+      {0, "0.00E+00"},         {100.47, "1.00E+02"},    {0.013266, "1.33E-02"},  {12345.678, "1.23E+04"},
+      {0.0125, "1.25E-02"},    {0.01245, "1.25E-02"},   {9.995, "1.00E+01"},     {-0.034572, "-3.46E-02"},
+      {1e-120, "1.00E-120"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fmt::scientific3(c.v), c.expected) << c.v;
+  EXPECT_EQ(fmt::number(0.00012, QStringLiteral("0.00E+00")), QStringLiteral("1.20E-04"));
+}
+
+TEST(TextFormats, LeadingNumber) {
+  const struct {
+    const char* text;
+    double expected;
+  } cases[] = {
+      {"12", 12},    {"  3.5abc", 3.5}, {"-2", -2},       {".5", 0.5}, {"1e3x", 1000}, {"1e", 1},
+      {"abc", 0},    {"", 0},           {"0,5", 0},       {"1.2.3", 1.2}, {"12 months", 12},
+  };
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(fmt::val(QString::fromLatin1(c.text)), c.expected) << c.text;
+  EXPECT_TRUE(fmt::isNumeric(QStringLiteral(" 1.5 ")));
+  EXPECT_FALSE(fmt::isNumeric(QStringLiteral("1.5a")));
+  EXPECT_FALSE(fmt::isNumeric(QString()));
+}
+
+TEST(TextFormats, Dates) {
+  EXPECT_FALSE(fmt::parseDate(QStringLiteral("31/02/2003")));
+  EXPECT_FALSE(fmt::parseDate(QStringLiteral("00/00/0000")));
+  EXPECT_FALSE(fmt::parseDate(QStringLiteral(" ")));
+  EXPECT_FALSE(fmt::parseDate(QStringLiteral("2003-02-01")));
+  EXPECT_EQ(fmt::normaliseDate(QStringLiteral("1/2/2003")), QStringLiteral("01/02/2003"));
+  EXPECT_EQ(fmt::parseDate(QStringLiteral("29/02/2024")), QDate(2024, 2, 29));
+  const QDate jan31(2024, 1, 31);
+  EXPECT_EQ(fmt::date(fmt::addMonths(jan31, 1)), QStringLiteral("29/02/2024"));
+  EXPECT_EQ(fmt::date(fmt::addMonths(jan31, 13)), QStringLiteral("28/02/2025"));
+  EXPECT_EQ(fmt::date(fmt::addMonths(QDate(2024, 3, 15), 0)), QStringLiteral("15/03/2024"));
+}
+
+TEST(TextFormats, RoundingAndTwips) {
+  for (const auto& [v, expected] : {std::pair{2.5, 2.0}, {3.5, 4.0}, {-2.5, -2.0}, {2.4, 2.0}, {-3.5, -4.0}})
+    EXPECT_EQ(fmt::roundHalfEven(v), expected) << v;
+  EXPECT_EQ(fmt::roundHalfAway(2.5), 3.0);
+  EXPECT_EQ(fmt::roundHalfAway(-2.5), -3.0);
+  for (const auto& [twips, px] : {std::pair{1500.0, 100}, {22.5, 2}, {37.5, 2}, {52.5, 4}, {7.4, 0}})
+    EXPECT_EQ(fmt::twipsToPixels(twips), px) << twips;
+  EXPECT_EQ(fmt::pixelsToTwips(100), 1500);
+}
+
+// ---------------------------------------------------------------- shared routines
+
+TEST(SharedRoutines, HasDecimalPoint) {
+  EXPECT_FALSE(Globals::HasDecimalPoint(QString()));
+  EXPECT_TRUE(Globals::HasDecimalPoint(QStringLiteral(".")));
+  EXPECT_TRUE(Globals::HasDecimalPoint(QStringLiteral("1.5")));
+  EXPECT_FALSE(Globals::HasDecimalPoint(QStringLiteral("15")));
+}
+

@@ -1,0 +1,89 @@
+// The item rules: due dates and their keys, dates and frequencies as stored,
+// and the kind a heading names.
+#include "app/core/items.h"
+
+#include <gtest/gtest.h>
+
+using namespace vel;
+using namespace vel::lists;
+
+namespace {
+
+RawField raw(const char* t) { return RawField{false, false, 0, t}; }
+RawField rawNumber(double v) { return RawField{false, true, v, {}}; }
+const RawField rawNull{};
+
+QDate d(const char* text) { return *readDate(QString::fromLatin1(text)); }
+
+}  // namespace
+
+TEST(ItemListsDates, DueDatesKeepTheDayOrTakeTheLastDayOfAShorterMonth) {
+  struct Case {
+    const char* last;
+    double months;
+    const char* due;
+  } cases[] = {
+      {"31/01/2024", 1, "29/02/2024"},  {"31/01/2024", 13, "28/02/2025"}, {"31/01/2023", 1, "28/02/2023"},
+      {"30/11/2024", 3, "28/02/2025"},  {"15/03/2024", 0, "15/03/2024"},  {"31/03/2024", -1, "29/02/2024"},
+      {"31/12/2024", 12, "31/12/2025"}, {"10/01/2024", 2.5, "10/03/2024"}, {"10/01/2024", 3.5, "10/05/2024"},
+  };
+  for (const Case& c : cases) {
+    const auto due = dueDate(d(c.last), c.months);
+    ASSERT_TRUE(due.has_value()) << c.last;
+    EXPECT_EQ(due->toString("dd/MM/yyyy"), QString::fromLatin1(c.due)) << c.last << " + " << c.months;
+  }
+  CellError e{};
+  EXPECT_FALSE(dueDate(d("01/01/2024"), 12 * 8000, &e).has_value());
+  EXPECT_EQ(e.number, kErrInvalidArgument);
+}
+
+TEST(ItemListsDates, KeysCountDaysBeforeTheFirstOfJanuary1990) {
+  EXPECT_EQ(sortKey(d("01/01/2024")), "-12418");
+  EXPECT_EQ(sortKey(d("01/03/2025")), "-12843");
+  EXPECT_EQ(sortKey(d("10/05/2017")), "-9991");
+  EXPECT_EQ(sortKey(d("01/01/1990")), "0");
+  EXPECT_EQ(sortKey(d("31/12/1989")), "1");
+  EXPECT_EQ(sortKeyOfCell("01/01/2024"), QString("-12418"));
+  EXPECT_FALSE(sortKeyOfCell("").has_value());
+}
+
+TEST(ItemListsDates, OnlyRealDatesAreRead) {
+  EXPECT_EQ(readDate(QString("15/03/2024")), QDate(2024, 3, 15));
+  EXPECT_EQ(readDateUtf8("15/03/2024"), QDate(2024, 3, 15));
+  EXPECT_EQ(readDate(QString(" 5/3/2024 ")), QDate(2024, 3, 5));
+  EXPECT_EQ(readDateUtf8(" 5/3/2024 "), QDate(2024, 3, 5));
+  for (const char* bad : {" ", "", "00/00/0000", "31/02/2024", "2024-03-15", "15/13/2024", "ab/cd/efgh", "01/01/0050"}) {
+    EXPECT_FALSE(readDate(QString::fromLatin1(bad)).has_value()) << bad;
+    EXPECT_FALSE(readDateUtf8(bad).has_value()) << bad;
+  }
+}
+
+TEST(ItemListsDates, FrequencyIsANumberForMastersAndGaugesAndALeadingNumberForInstruments) {
+  CellError e{};
+  EXPECT_EQ(frequencyMonths(kMasters, raw("12"), &e), 12.0);
+  EXPECT_EQ(frequencyMonths(kMasters, raw(" 6 "), &e), 6.0);
+  EXPECT_EQ(frequencyMonths(kMasters, raw("1.5"), &e), 1.5);
+  EXPECT_FALSE(frequencyMonths(kMasters, raw(" "), &e).has_value());
+  EXPECT_EQ(e.number, kErrTypeMismatch);
+  EXPECT_FALSE(frequencyMonths(kMasters, raw("12 months"), &e).has_value());
+  EXPECT_FALSE(frequencyMonths(kGauges, rawNull, &e).has_value());
+  EXPECT_EQ(e.number, kErrInvalidNull);
+  EXPECT_EQ(frequencyMonths(kGauges, rawNumber(24), &e), 24.0);
+  EXPECT_EQ(frequencyMonths(kInstruments, raw(" "), &e), 0.0);
+  EXPECT_EQ(frequencyMonths(kInstruments, raw("12 months"), &e), 12.0);
+  EXPECT_FALSE(frequencyMonths(kInstruments, rawNull, &e).has_value());
+}
+
+TEST(ItemListsHeadings, TheKindIsTheTextBeforeTheFirstDash) {
+  EXPECT_EQ(kindFromListHeading(" List of Masters - 12"), kMasters);
+  EXPECT_EQ(kindFromListHeading(" List of Gauges - 0"), kGauges);
+  EXPECT_EQ(kindFromListHeading("List of Instruments-3"), kInstruments);
+  EXPECT_EQ(kindFromListHeading(" List of Masters"), kNoKind);
+  EXPECT_EQ(kindFromListHeading(" Loading ..."), kNoKind);
+  EXPECT_EQ(kindFromListHeading(" List of masters - 1"), kNoKind);
+  EXPECT_EQ(kindFromReportHeading(" Report on Gauges - 4"), kGauges);
+  EXPECT_EQ(kindFromReportHeading(" List of Gauges - 4"), kNoKind);
+  EXPECT_EQ(listHeading(kInstruments, 0), " List of Instruments - 0");
+  EXPECT_EQ(reportHeading(kMasters, 1234), " Report on Masters - 1234");
+}
+

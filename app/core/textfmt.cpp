@@ -1,0 +1,127 @@
+#include "app/core/textfmt.h"
+
+#include "app/core/clock.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace vel::fmt {
+
+QString trimSpaces(const QString& text) {
+  qsizetype begin = 0;
+  qsizetype end = text.size();
+  while (begin < end && text.at(begin) == QLatin1Char(' ')) ++begin;
+  while (end > begin && text.at(end - 1) == QLatin1Char(' ')) --end;
+  return text.mid(begin, end - begin);
+}
+
+namespace {
+
+// v scaled to the decimals kept, with binary representation noise removed so
+// that 2.675 * 100 counts as the half it shows.
+double scaled(double v, int decimals) {
+  const double x = v * std::pow(10.0, decimals);
+  const double nearest = std::nearbyint(x * 1e6) / 1e6;
+  return std::fabs(nearest - x) < 1e-9 * std::max(1.0, std::fabs(x)) ? nearest : x;
+}
+
+}  // namespace
+
+double roundHalfEven(double v, int decimals) {
+  const double x = scaled(v, decimals);
+  const double fl = std::floor(x);
+  const double diff = x - fl;
+  double r;
+  if (diff > 0.5) r = fl + 1;
+  else if (diff < 0.5) r = fl;
+  else r = (std::fmod(fl, 2.0) == 0.0) ? fl : fl + 1;
+  return r / std::pow(10.0, decimals);
+}
+
+double roundHalfAway(double v, int decimals) {
+  const double x = scaled(v, decimals);
+  const double r = x < 0 ? -std::floor(-x + 0.5) : std::floor(x + 0.5);
+  return r / std::pow(10.0, decimals);
+}
+
+double singleValue(float v) { return QString::number(double(v), 'g', 7).toDouble(); }
+
+long long roundToInt(double v) { return static_cast<long long>(roundHalfEven(v, 0)); }
+
+QString number(double v, const QString& pattern) {
+  if (pattern.contains(QLatin1Char('E'), Qt::CaseInsensitive)) return scientific3(v);
+  const int dot = pattern.indexOf(QLatin1Char('.'));
+  const int decimals = dot < 0 ? 0 : int(pattern.size()) - dot - 1;
+  const int intDigits = dot < 0 ? int(pattern.size()) : dot;
+  const double r = roundHalfAway(v, decimals);
+  QString s = QString::number(std::fabs(r), 'f', decimals);
+  int curInt = s.indexOf(QLatin1Char('.'));
+  if (curInt < 0) curInt = int(s.size());
+  if (curInt < intDigits) s.prepend(QString(intDigits - curInt, QLatin1Char('0')));
+  const bool negative = r < 0 && s.contains(QRegularExpression(QStringLiteral("[1-9]")));
+  return negative ? QLatin1Char('-') + s : s;
+}
+
+QString fixed4(double v) { return number(v, QStringLiteral("0.0000")); }
+QString fixed3(double v) { return number(v, QStringLiteral("0.000")); }
+QString fixed5(double v) { return number(v, QStringLiteral("0.00000")); }
+
+QString scientific3(double v) {
+  if (v == 0.0) return QStringLiteral("0.00E+00");
+  int exp = int(std::floor(std::log10(std::fabs(v))));
+  double mant = roundHalfAway(v / std::pow(10.0, exp), 2);
+  if (std::fabs(mant) >= 10.0) {
+    mant /= 10.0;
+    ++exp;
+  }
+  QString s = QString::number(mant, 'f', 2);
+  s += exp < 0 ? QStringLiteral("E-") : QStringLiteral("E+");
+  s += QStringLiteral("%1").arg(std::abs(exp), 2, 10, QLatin1Char('0'));
+  return s;
+}
+
+double val(const QString& text) {
+  static const QRegularExpression re(QStringLiteral("^[ \\t]*([-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?)"));
+  const QRegularExpressionMatch m = re.match(text);
+  if (!m.hasMatch()) return 0.0;
+  return m.captured(1).toDouble();
+}
+
+bool isNumeric(const QString& text) {
+  static const QRegularExpression re(QStringLiteral("^[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?$"));
+  return re.match(text.trimmed()).hasMatch();
+}
+
+QString date(const QDate& d) { return d.toString(QString::fromLatin1(kDateFormat)); }
+QString time(const QTime& t) { return t.toString(QString::fromLatin1(kTimeFormat)); }
+QString today() { return date(clock::today()); }
+QString now() {
+  const QDateTime n = clock::now();
+  return date(n.date()) + QLatin1Char(' ') + time(n.time());
+}
+
+std::optional<QDate> parseDate(const QString& text) {
+  static const QRegularExpression re(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
+  const QRegularExpressionMatch m = re.match(text.trimmed());
+  if (!m.hasMatch()) return std::nullopt;
+  const QDate d(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+  if (!d.isValid()) return std::nullopt;
+  return d;
+}
+
+bool isDate(const QString& text) { return parseDate(text).has_value(); }
+
+std::optional<QString> normaliseDate(const QString& text) {
+  const auto d = parseDate(text);
+  if (!d) return std::nullopt;
+  return date(*d);
+}
+
+QDate addMonths(const QDate& d, int months) { return d.addMonths(months); }
+
+int twipsToPixels(double twips) { return int(roundToInt(twips / kTwipsPerPixel)); }
+int pixelsToTwips(double pixels) { return int(roundToInt(pixels * kTwipsPerPixel)); }
+
+}  // namespace vel::fmt

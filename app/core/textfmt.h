@@ -1,0 +1,67 @@
+// Number, date and time texts as the program shows, takes and stores them.
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+
+namespace vel::fmt {
+
+inline constexpr const char* kDateFormat = "dd/MM/yyyy";
+inline constexpr const char* kTimeFormat = "HH:mm:ss";
+inline constexpr const char* kEmptyDate = "00/00/0000";
+
+// Removes leading and trailing space characters only (tabs and line breaks
+// stay).
+QString trimSpaces(const QString& text);
+
+// Rounds half to the even neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2): how a
+// fractional value becomes a whole number (pixels, twips, counts).
+double roundHalfEven(double v, int decimals = 0);
+long long roundToInt(double v);
+// Rounds half away from zero (2.5 -> 3, -2.5 -> -3): how the number formats
+// below round in their last place.
+double roundHalfAway(double v, int decimals = 0);
+// A 32-bit float's value as the program shows it (7 significant digits), so
+// that 1.0005f formats as the 1.0005 it stands for.
+double singleValue(float v);
+
+// Formats with a fixed pattern: "0.0000", "0000.0000", "0.000", "0.00000",
+// "0.00", "0", and the scientific "0.00E+00" (three significant digits); a
+// half in the last place goes away from zero.
+QString number(double v, const QString& pattern);
+QString fixed4(double v);       // "0.0000"
+QString fixed3(double v);       // "0.000"
+QString fixed5(double v);       // "0.00000"
+QString scientific3(double v);  // "0.00E+00"
+
+// The leading number of a text, as the program's Val reads it: leading blanks
+// skipped, digits with one decimal point and an optional exponent; 0 when
+// the text does not begin with a number.
+double val(const QString& text);
+// True when the whole trimmed text is a number.
+bool isNumeric(const QString& text);
+
+// Dates in "dd/MM/yyyy". Parsing takes d/M/yyyy too and refuses impossible
+// dates (31/02/2003).
+QString date(const QDate& d);
+QString time(const QTime& t);
+// Today and now from the program's clock (app/core/clock.h, which tests fix).
+QString today();
+QString now();  // "dd/MM/yyyy HH:mm:ss"
+std::optional<QDate> parseDate(const QString& text);
+bool isDate(const QString& text);
+// A typed date rewritten as "dd/MM/yyyy", or nullopt when it is no date.
+std::optional<QString> normaliseDate(const QString& text);
+
+// Calendar months added, keeping the day of the month or taking the last day
+// of a shorter month (31/01/2024 + 1 = 29/02/2024).
+QDate addMonths(const QDate& d, int months);
+
+// Screen units: 15 twips to the pixel.
+inline constexpr int kTwipsPerPixel = 15;
+int twipsToPixels(double twips);
+int pixelsToTwips(double pixels);
+
+}  // namespace vel::fmt

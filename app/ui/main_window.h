@@ -1,0 +1,55 @@
+// What the other windows use of the main window, reached through
+// mainWindow() rather than by looking the window up: the number selected in
+// the list, the kind on show, the window's place, the customer banner, the
+// reload of a kind's list, and what the report builders fill and print.
+#pragma once
+
+#include "app/core/items.h"
+
+#include <QImage>
+#include <QRect>
+#include <QSizeF>
+#include <QString>
+
+namespace vel {
+
+class FlexGrid;
+
+class MainWindow {
+ public:
+  virtual ~MainWindow() = default;
+
+  // The text of the list grid's current cell: the number of the item of the
+  // selected row exactly as stored ("[X]-" included), empty when none.
+  virtual QString selectedNumber() const = 0;
+  // The kind the list heading names (kNoKind before the first load).
+  virtual lists::Kind kindShown() const = 0;
+  // The kind of the item-kind tab that is selected (kNoKind when none is).
+  virtual lists::Kind kindTab() const = 0;
+  // Left, Top, Width and Height in twips.
+  virtual QRect geometryTwips() const = 0;
+  // The customer banner's caption (cmdCust), and its change.
+  virtual QString customerCaption() const = 0;
+  virtual void setCustomerCaption(const QString& caption) = 0;
+  // ShowMasters, ShowGauges or ShowInstruments: reloads both grids and both
+  // headings of a kind.
+  virtual void reloadKind(lists::Kind kind) = 0;
+  // cmdItems_Click: selects the item-kind tab (0 masters, 1 gauges, 2
+  // instruments) and shows its list.
+  virtual void selectKind(int index) = 0;
+
+  // The report grid the report builders refill (row 0 the headings), the
+  // report combo's tool tip, and the letterhead picture of the printouts
+  // with its size in twips.
+  virtual FlexGrid* reportGrid() const = 0;
+  virtual void setReportToolTip(const QString& tip) = 0;
+  virtual QImage letterheadPicture() const = 0;
+  virtual QSizeF letterheadTwips() const = 0;
+};
+
+// The main window of the program, or nullptr when there is none (the main
+// window registers itself while it exists).
+MainWindow* mainWindow();
+void setMainWindow(MainWindow* window);
+
+}  // namespace vel

@@ -1,0 +1,39 @@
+#include "app/ui/print_job.h"
+
+#include "app/core/errors.h"
+#include "app/ui/ui_seam.h"
+
+#include <exception>
+
+namespace vel {
+
+namespace {
+
+void abandon(PrinterDevice& printer, const std::function<void()>& onFailure, int number, const QString& description) {
+  if (onFailure) onFailure();
+  try {
+    printer.killDoc();
+  } catch (const std::exception&) {
+  }
+  MsgBox(printErrorText(number, description), vbOKOnly);
+}
+
+}  // namespace
+
+QString printErrorText(int number, const QString& description) {
+  return QStringLiteral("Number: %1\nDescription: %2").arg(number).arg(description);
+}
+
+bool runPrintJob(PrinterDevice& printer, const std::function<void()>& body, const std::function<void()>& onFailure) {
+  try {
+    if (body) body();
+    return true;
+  } catch (const store::StoreError& e) {
+    abandon(printer, onFailure, e.number(), e.description());
+  } catch (const std::exception& e) {
+    abandon(printer, onFailure, kErrPrinter, QString::fromLocal8Bit(e.what()));
+  }
+  return false;
+}
+
+}  // namespace vel

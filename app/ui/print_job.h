@@ -1,0 +1,28 @@
+// One print job as every printout runs it: the body prints and ends the
+// document; when any step fails the job is abandoned (the document killed)
+// and the error box "Number: n" / "Description: text" is shown, with no
+// title of its own. Used by the report printout, the information sheets, the
+// status report and the graph pages.
+#pragma once
+
+#include "app/ui/printing.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace vel {
+
+// The box of a failed print job: "Number: " number, a line break,
+// "Description: " text.
+QString printErrorText(int number, const QString& description);
+
+// Runs body on the printer. On an error thrown by body (a StoreError or a
+// PrintError with its number, any other exception as 482 with its text):
+// onFailure runs first (a window restores its status line), then the
+// document is killed (a failure to kill it is ignored) and the error box is
+// shown. Returns true when body finished without error.
+bool runPrintJob(PrinterDevice& printer, const std::function<void()>& body,
+                 const std::function<void()>& onFailure = {});
+
+}  // namespace vel

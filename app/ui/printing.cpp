@@ -1,0 +1,403 @@
+#include "app/ui/printing.h"
+
+#include "app/core/clock.h"
+#include "app/core/settings.h"
+#include "app/core/textfmt.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include <algorithm>
+
+namespace vel {
+
+namespace {
+
+constexpr double kTwipsPerInch = 1440.0;
+constexpr double kTwipsPerPixel = 15.0;
+constexpr double kMarginTwips = 360.0;  // a quarter inch all round
+
+QColor colourOf(quint32 bgr) { return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)); }
+
+// Where "Courier New" itself is not installed, fonts of its line height come
+// first: the printouts count their lines per page with its metrics, and the
+// system's own monospace stand-ins are taller, so their pages would overflow.
+void preferCourierNewMetrics() {
+  static const bool done = [] {
+    QFont::insertSubstitutions(QStringLiteral("Courier New"),
+                               {QStringLiteral("Liberation Mono"), QStringLiteral("Cousine"),
+                                QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Mono")});
+    return true;
+  }();
+  (void)done;
+}
+
+QFont qtFont(const PrintFont& f) {
+  preferCourierNewMetrics();
+  QFont q(f.name);
+  q.setPointSizeF(f.size > 0 ? f.size : 10);
+  q.setBold(f.bold);
+  q.setItalic(f.italic);
+  q.setUnderline(f.underline);
+  const QString n = f.name.toLower();
+  if (n.contains(QLatin1String("courier")) || n.contains(QLatin1String("console")) ||
+      n.contains(QLatin1String("mono")))
+    q.setStyleHint(QFont::TypeWriter);
+  else if (n.contains(QLatin1String("times")) || n.contains(QLatin1String("serif")))
+    q.setStyleHint(QFont::Serif);
+  else
+    q.setStyleHint(QFont::SansSerif);
+  return q;
+}
+
+// A PDF name that no file (or file being written) has yet.
+QString uniquePdfPath(const QString& folder) {
+  const QString base = QDir(folder).filePath(
+      QStringLiteral("Veltranor ") + clock::now().toString(QStringLiteral("yyyy-MM-dd HHmmss")));
+  QString candidate = base + QStringLiteral(".pdf");
+  for (int n = 2; QFileInfo::exists(candidate) || QFileInfo::exists(candidate + QStringLiteral(".part")); ++n)
+    candidate = base + QStringLiteral(" (%1).pdf").arg(n);
+  return candidate;
+}
+
+PrintOp makeOp(PrintOp::Kind kind, double x, double y, double x2, double y2, int page) {
+  PrintOp op{kind};
+  op.x = x;
+  op.y = y;
+  op.x2 = x2;
+  op.y2 = y2;
+  op.page = page;
+  return op;
+}
+
+std::shared_ptr<PrinterDevice>& currentPrinter() {
+  static std::shared_ptr<PrinterDevice> printer;
+  return printer;
+}
+
+}  // namespace
+
+QSizeF pictureTwips(const QImage& picture) {
+  const double dpmX = picture.dotsPerMeterX(), dpmY = picture.dotsPerMeterY();
+  const double perPixelX = dpmX > 0 ? kTwipsPerInch / (dpmX * 0.0254) : kTwipsPerPixel;
+  const double perPixelY = dpmY > 0 ? kTwipsPerInch / (dpmY * 0.0254) : kTwipsPerPixel;
+  return QSizeF(picture.width() * perPixelX, picture.height() * perPixelY);
+}
+
+// ---------------------------------------------------------------- recording
+
+void RecordingPrinter::print(const QString& text, bool newLine) {
+  const double h = textHeight();
+  if (currentY > 0 && currentY + h > pageHeight) newPage();
+  PrintOp op = makeOp(PrintOp::Text, currentX, currentY, currentX, currentY, page_);
+  op.text = text;
+  op.font = font;
+  op.color = foreColor;
+  ops.append(op);
+  if (newLine) {
+    currentX = 0;
+    currentY += h;
+  } else {
+    currentX += textWidth(text);
+  }
+}
+
+double RecordingPrinter::textWidth(const QString& text) const { return double(text.size()) * 120.0 * font.size / 10.0; }
+
+double RecordingPrinter::textHeight(const QString&) const { return 240.0 * font.size / 10.0; }
+
+void RecordingPrinter::line(double x1, double y1, double x2, double y2) {
+  PrintOp op = makeOp(PrintOp::Line, x1, y1, x2, y2, page_);
+  op.color = foreColor;
+  op.drawWidth = drawWidth;
+  ops.append(op);
+}
+
+void RecordingPrinter::box(double x1, double y1, double x2, double y2, bool filled, quint32 color) {
+  PrintOp op = makeOp(PrintOp::Box, x1, y1, x2, y2, page_);
+  op.color = color;
+  op.filled = filled;
+  op.drawWidth = drawWidth;
+  ops.append(op);
+}
+
+void RecordingPrinter::paintPicture(const QImage& picture, double x, double y, double width, double height) {
+  const QSizeF own = pictureTwips(picture);
+  ops.append(makeOp(PrintOp::Picture, x, y, x + (width < 0 ? own.width() : width),
+                    y + (height < 0 ? own.height() : height), page_));
+}
+
+void RecordingPrinter::paint(double x, double y, double width, double height, const PaintFn& fn) {
+  PrintOp op = makeOp(PrintOp::Paint, x, y, x + width, y + height, page_);
+  QImage picture(QSize(std::max(1, fmt::twipsToPixels(width)), std::max(1, fmt::twipsToPixels(height))),
+                 QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::white);
+  {
+    QPainter painter(&picture);
+    if (fn) fn(painter, QRectF(QPointF(0, 0), QSizeF(picture.size())));
+  }
+  op.picture = picture;
+  ops.append(op);
+}
+
+void RecordingPrinter::newPage() {
+  ++page_;
+  currentX = 0;
+  currentY = 0;
+  ops.append(makeOp(PrintOp::NewPage, 0, 0, 0, 0, page_));
+}
+
+void RecordingPrinter::endDoc() { finishDocument(PrintOp::EndDoc); }
+
+void RecordingPrinter::killDoc() { finishDocument(PrintOp::KillDoc); }
+
+void RecordingPrinter::finishDocument(PrintOp::Kind kind) {
+  ops.append(makeOp(kind, 0, 0, 0, 0, page_));
+  page_ = 1;
+  currentX = 0;
+  currentY = 0;
+}
+
+QStringList RecordingPrinter::texts() const {
+  QStringList out;
+  for (const PrintOp& op : ops)
+    if (op.kind == PrintOp::Text) out << op.text;
+  return out;
+}
+
+QStringList RecordingPrinter::pageTexts(int page) const {
+  QStringList out;
+  for (const PrintOp& op : ops)
+    if (op.kind == PrintOp::Text && op.page == page) out << op.text;
+  return out;
+}
+
+int RecordingPrinter::pagesEnded() const {
+  return int(std::count_if(ops.cbegin(), ops.cend(), [](const PrintOp& op) { return op.kind == PrintOp::EndDoc; }));
+}
+
+bool RecordingPrinter::killed() const {
+  return std::any_of(ops.cbegin(), ops.cend(), [](const PrintOp& op) { return op.kind == PrintOp::KillDoc; });
+}
+
+// ---------------------------------------------------------------- the real printer
+
+struct DevicePrinter::Impl {
+  bool pdf = false;
+  std::unique_ptr<QPrinter> printer;
+  QPainter painter;
+  bool started = false;
+  int page = 1;
+  QString partPath;   // the PDF being written
+  QString finalPath;  // its name once finished
+  QString destination;
+
+  void makePrinter() {
+    printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setCreator(QStringLiteral("Veltranor"));
+    printer->setDocName(QStringLiteral("Veltranor"));
+    if (pdf) {
+      printer->setOutputFormat(QPrinter::PdfFormat);
+      printer->setPageSize(QPageSize(QPageSize::A4));
+      const double mm = kMarginTwips / kTwipsPerInch * 25.4;
+      printer->setPageMargins(QMarginsF(mm, mm, mm, mm), QPageLayout::Millimeter);
+    } else {
+      printer->setPrinterName(QPrinterInfo::defaultPrinter().printerName());
+    }
+  }
+
+  double dpi() const { return printer->resolution(); }
+  double toDevice(double twips) const { return twips * dpi() / kTwipsPerInch; }
+  double toTwips(double device) const { return device * kTwipsPerInch / dpi(); }
+  QRectF pageRect() const { return printer->pageRect(QPrinter::DevicePixel); }
+
+  void begin() {
+    if (started) return;
+    if (pdf) {
+      const QString folder = settings::pdfFolder();
+      if (folder.trimmed().isEmpty() || !QDir().mkpath(folder))
+        throw PrintError(QStringLiteral("The folder for printouts cannot be made: %1").arg(folder));
+      finalPath = uniquePdfPath(folder);
+      partPath = finalPath + QStringLiteral(".part");
+      printer->setOutputFileName(partPath);
+    }
+    if (!painter.begin(printer.get())) {
+      if (pdf) QFile::remove(partPath);
+      throw PrintError(pdf ? QStringLiteral("The PDF file cannot be written: %1").arg(finalPath)
+                           : QStringLiteral("The printer %1 cannot start a document").arg(printer->printerName()));
+    }
+    started = true;
+  }
+
+  void reset(PrinterDevice& device) {
+    started = false;
+    page = 1;
+    device.currentX = 0;
+    device.currentY = 0;
+    partPath.clear();
+    finalPath.clear();
+    makePrinter();
+  }
+};
+
+DevicePrinter::DevicePrinter(Target target) : d(std::make_unique<Impl>()) {
+  d->pdf = target == Target::PdfFile || !hasSystemPrinter();
+  d->makePrinter();
+}
+
+DevicePrinter::~DevicePrinter() {
+  if (!d->started) return;
+  try {
+    endDoc();
+  } catch (const std::exception&) {
+  }
+}
+
+double DevicePrinter::scaleWidth() const { return d->toTwips(d->pageRect().width()); }
+double DevicePrinter::scaleHeight() const { return d->toTwips(d->pageRect().height()); }
+
+double DevicePrinter::textWidth(const QString& text) const {
+  return d->toTwips(QFontMetricsF(qtFont(font), d->printer.get()).horizontalAdvance(text));
+}
+
+double DevicePrinter::textHeight(const QString&) const {
+  return d->toTwips(QFontMetricsF(qtFont(font), d->printer.get()).height());
+}
+
+void DevicePrinter::print(const QString& text, bool newLine) {
+  d->begin();
+  const QFont f = qtFont(font);
+  const QFontMetricsF fm(f, d->printer.get());
+  const double h = d->toTwips(fm.height());
+  if (currentY > 0 && currentY + h > scaleHeight()) newPage();
+  if (!text.isEmpty()) {
+    d->painter.setFont(f);
+    d->painter.setPen(colourOf(foreColor));
+    d->painter.drawText(QPointF(d->toDevice(currentX), d->toDevice(currentY) + fm.ascent()), text);
+  }
+  if (newLine) {
+    currentX = 0;
+    currentY += h;
+  } else {
+    currentX += d->toTwips(fm.horizontalAdvance(text));
+  }
+}
+
+void DevicePrinter::line(double x1, double y1, double x2, double y2) {
+  d->begin();
+  d->painter.setPen(QPen(colourOf(foreColor), d->toDevice(std::max(drawWidth, 1) * kTwipsPerPixel)));
+  d->painter.drawLine(QPointF(d->toDevice(x1), d->toDevice(y1)), QPointF(d->toDevice(x2), d->toDevice(y2)));
+}
+
+void DevicePrinter::box(double x1, double y1, double x2, double y2, bool filled, quint32 color) {
+  d->begin();
+  const QRectF r = QRectF(QPointF(d->toDevice(x1), d->toDevice(y1)), QPointF(d->toDevice(x2), d->toDevice(y2)))
+                       .normalized();
+  if (filled) d->painter.fillRect(r, colourOf(color));
+  d->painter.setPen(QPen(colourOf(color), d->toDevice(std::max(drawWidth, 1) * kTwipsPerPixel)));
+  d->painter.setBrush(Qt::NoBrush);
+  d->painter.drawRect(r);
+}
+
+void DevicePrinter::paintPicture(const QImage& picture, double x, double y, double width, double height) {
+  d->begin();
+  const QSizeF own = pictureTwips(picture);
+  const double w = width < 0 ? own.width() : width;
+  const double h = height < 0 ? own.height() : height;
+  d->painter.drawImage(QRectF(d->toDevice(x), d->toDevice(y), d->toDevice(w), d->toDevice(h)), picture);
+}
+
+void DevicePrinter::paint(double x, double y, double width, double height, const PaintFn& fn) {
+  d->begin();
+  if (!fn) return;
+  d->painter.save();
+  fn(d->painter, QRectF(d->toDevice(x), d->toDevice(y), d->toDevice(width), d->toDevice(height)));
+  d->painter.restore();
+}
+
+void DevicePrinter::newPage() {
+  d->begin();
+  if (!d->printer->newPage()) throw PrintError(QStringLiteral("The printer cannot start a new page"));
+  ++d->page;
+  currentX = 0;
+  currentY = 0;
+}
+
+void DevicePrinter::endDoc() {
+  if (!d->started) {
+    currentX = 0;
+    currentY = 0;
+    return;
+  }
+  d->painter.end();
+  QString failure;
+  if (d->pdf) {
+    if (QFile::rename(d->partPath, d->finalPath)) {
+      d->destination = d->finalPath;
+    } else {
+      d->destination = d->partPath;
+      failure = QStringLiteral("The PDF file cannot be named %1").arg(d->finalPath);
+    }
+  } else {
+    d->destination = d->printer->printerName();
+  }
+  d->reset(*this);
+  if (!failure.isEmpty()) throw PrintError(failure);
+}
+
+void DevicePrinter::killDoc() {
+  if (d->started) {
+    d->printer->abort();
+    if (d->painter.isActive()) d->painter.end();
+    if (d->pdf) QFile::remove(d->partPath);
+  }
+  d->reset(*this);
+}
+
+int DevicePrinter::page() const { return d->page; }
+QString DevicePrinter::destination() const { return d->destination; }
+bool DevicePrinter::writesPdf() const { return d->pdf; }
+bool DevicePrinter::inDocument() const { return d->started; }
+
+bool hasSystemPrinter() { return !QPrinterInfo::defaultPrinter().isNull(); }
+
+QString defaultPrinterName() {
+  const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+  return info.isNull() ? QStringLiteral("PDF file") : info.printerName();
+}
+
+QString defaultPrinterPort() {
+  const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+  return info.isNull() ? settings::pdfFolder() : info.location();
+}
+
+// ---------------------------------------------------------------- the printer in use
+
+PrinterDevice& Printer() {
+  std::shared_ptr<PrinterDevice>& p = currentPrinter();
+  if (!p) {
+    p = makeDefaultPrinter();
+    // The printer goes with the application, before the statics.
+    static const bool cleanup = [] {
+      qAddPostRoutine([] { currentPrinter().reset(); });
+      return true;
+    }();
+    (void)cleanup;
+  }
+  return *p;
+}
+
+void setPrinter(std::shared_ptr<PrinterDevice> printer) { currentPrinter() = std::move(printer); }
+
+std::shared_ptr<PrinterDevice> makeDefaultPrinter() { return std::make_shared<DevicePrinter>(); }
+
+}  // namespace vel

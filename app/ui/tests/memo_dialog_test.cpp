@@ -1,0 +1,75 @@
+#include "app/ui/frmmemo.h"
+#include "app/core/shared_state.h"
+#include "app/ui/ui_seam.h"
+#include "button/button.h"
+#include "tests/support/test_env.h"
+
+#include <QPlainTextEdit>
+
+using vel::FrmMemo;
+
+namespace {
+
+class Memo : public testenv::Fresh {};
+
+TEST_F(Memo, CloseTrimsOnlySpaces) {
+  struct Case {
+    QString typed, out;
+  } cases[] = {
+      {"   ", ""},
+      {"", ""},
+      {"  first and last  ", "first and last"},
+      {"ends in a break\n", "ends in a break\n"},
+      {"ends in a break\n  ", "ends in a break\n"},
+      {"\tTabbed\t", "\tTabbed\t"},
+      {" inner  spaces stay ", "inner  spaces stay"},
+      {"\n two lines \n", "\n two lines \n"},
+  };
+  for (const Case& c : cases) {
+    Globals::sMemoText = "before";
+    FrmMemo dlg;
+    dlg.txtMemo()->setPlainText(c.typed);
+    dlg.cmdClose()->click();
+    EXPECT_EQ(Globals::sMemoText, c.out) << c.typed.toStdString();
+  }
+}
+
+TEST_F(Memo, LoadsTheSharedTextAndCloseHandsItBackTrimmed) {
+  Globals::sMemoText = "Checked by  Ann";
+  FrmMemo dlg;
+  EXPECT_EQ(dlg.windowTitle(), "Memo Screen");
+  EXPECT_EQ(dlg.txtMemo()->toPlainText(), "Checked by  Ann");
+  EXPECT_EQ(dlg.cmdClose()->caption(), "&Close");
+  EXPECT_FALSE(dlg.windowFlags() & Qt::WindowCloseButtonHint);
+  dlg.txtMemo()->setPlainText("  Checked by Bob\n  ");
+  EXPECT_EQ(Globals::sMemoText, "Checked by  Ann");  // nothing before Close
+  dlg.cmdClose()->click();
+  EXPECT_EQ(Globals::sMemoText, "Checked by Bob\n");
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+}
+
+TEST_F(Memo, UntouchedMemoComesBackExactly) {
+  for (const QString memo : {QString("Line one\r\nLine two"), QString("a\nb"), QString(), QString("x\u00A0y")}) {
+    Globals::sMemoText = memo;
+    FrmMemo dlg;
+    dlg.cmdClose()->click();
+    EXPECT_EQ(Globals::sMemoText, memo);
+  }
+  Globals::sMemoText = "    ";
+  FrmMemo dlg;
+  dlg.cmdClose()->click();
+  EXPECT_EQ(Globals::sMemoText, "");
+}
+
+TEST_F(Memo, ClosingAnyOtherWayLeavesTheMemo) {
+  Globals::sMemoText = "kept";
+  vel::seam::pushModalHandler("frmMemo", [](QWidget* w) {
+    static_cast<FrmMemo*>(w)->txtMemo()->setPlainText("changed");
+    return 0;
+  });
+  FrmMemo dlg;
+  vel::ShowModal(&dlg);
+  EXPECT_EQ(Globals::sMemoText, "kept");
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+#include "app/ui/printing.h"
+
+#include "app/core/settings.h"
+#include "tests/support/test_env.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using vel::PrintOp;
+using vel::RecordingPrinter;
+
+namespace {
+
+QString pdfText(const QString& path) {
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+  if (!p.waitForFinished(30000) || p.exitCode() != 0) return QStringLiteral("<pdftotext failed>");
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files); }
+
+}  // namespace
+
+TEST(RecordingPrinter, PositionsFollowPrintAndMetrics) {
+  RecordingPrinter p;
+  p.print(QStringLiteral("AB"));
+  EXPECT_EQ(p.currentX, 0);
+  EXPECT_EQ(p.currentY, 240);
+  p.print(QStringLiteral("CD"), false);
+  EXPECT_EQ(p.currentX, 240);
+  p.font.size = 8;
+  p.print(QStringLiteral("E"));
+  EXPECT_EQ(p.currentY, 240 + 192);
+  ASSERT_EQ(p.ops.size(), 3);
+  EXPECT_EQ(p.ops[2].x, 240);
+  EXPECT_EQ(p.ops[2].y, 240);
+  EXPECT_EQ(p.ops[2].font.size, 8);
+  EXPECT_EQ(p.textWidth(QStringLiteral("abcd")), 4 * 96);
+  EXPECT_EQ(p.texts(), (QStringList{"AB", "CD", "E"}));
+
+  p.paintPicture(QImage(382, 60, QImage::Format_RGB32), 200, 100);
+  EXPECT_EQ(p.ops.last().kind, PrintOp::Picture);
+  EXPECT_NEAR(p.ops.last().x2, 200 + 5730, 1);
+  EXPECT_NEAR(p.ops.last().y2, 100 + 900, 1);
+}
+
+TEST(RecordingPrinter, PagingAndDocuments) {
+  RecordingPrinter p;
+  EXPECT_EQ(p.page(), 1);
+  p.print(QStringLiteral("one"));
+  p.newPage();
+  EXPECT_EQ(p.page(), 2);
+  EXPECT_EQ(p.currentY, 0);
+  p.print(QStringLiteral("two"));
+  EXPECT_EQ(p.pageTexts(1), QStringList{"one"});
+  EXPECT_EQ(p.pageTexts(2), QStringList{"two"});
+
+  // A line that would pass the page's foot starts a new page.
+  p.pageHeight = 600;
+  p.print(QStringLiteral("a"));
+  p.print(QStringLiteral("b"));
+  EXPECT_EQ(p.page(), 3);
+  EXPECT_EQ(p.ops.last().y, 0);
+  EXPECT_EQ(p.pageTexts(3), QStringList{"b"});
+
+  p.endDoc();
+  EXPECT_EQ(p.pagesEnded(), 1);
+  EXPECT_EQ(p.page(), 1);
+  EXPECT_EQ(p.currentX, 0);
+  EXPECT_EQ(p.currentY, 0);
+  EXPECT_FALSE(p.killed());
+  p.print(QStringLiteral("next"));
+  p.killDoc();
+  EXPECT_TRUE(p.killed());
+  EXPECT_EQ(p.page(), 1);
+}
+
+class DevicePrinterTest : public testenv::Fresh {
+ protected:
+  void SetUp() override {
+    testenv::Fresh::SetUp();
+    dir = testenv::scratch();
+    folder = dir->path() + QStringLiteral("/Print outs");  // made on the first document
+    vel::settings::set(QString::fromLatin1(vel::settings::kPdfFolder), folder);
+  }
+  std::unique_ptr<QTemporaryDir> dir;
+  QString folder;
+};
+
+TEST_F(DevicePrinterTest, WritesPdfIntoPdfFolder) {
+  vel::DevicePrinter p(vel::DevicePrinter::Target::PdfFile);
+  ASSERT_TRUE(p.writesPdf());
+  EXPECT_NEAR(p.scaleWidth(), 11906 - 720, 20);
+  EXPECT_NEAR(p.scaleHeight(), 16838 - 720, 20);
+  EXPECT_EQ(p.page(), 1);
+  EXPECT_FALSE(p.inDocument());
+
+  p.font.name = QStringLiteral("Courier New");
+  p.font.size = 10;
+  p.currentX = 200;
+  p.print(QStringLiteral("VELTRANOR"), false);
+  EXPECT_TRUE(p.inDocument());
+  EXPECT_NEAR(p.currentX, 200 + p.textWidth(QStringLiteral("VELTRANOR")), 1);
+  EXPECT_GT(p.textWidth(QStringLiteral("VELTRANOR")), 0);
+  p.print(QStringLiteral(" Calibration Report"));
+  EXPECT_EQ(p.currentX, 0);
+  EXPECT_NEAR(p.currentY, p.textHeight(), 1);
+  p.foreColor = 0x000000FF;
+  p.drawWidth = 2;
+  p.line(200, 800, 5000, 800);
+  p.box(200, 900, 1200, 1400, true, 0x00C0C0C0);
+  QImage picture(40, 20, QImage::Format_RGB32);
+  picture.fill(Qt::blue);
+  p.paintPicture(picture, 2000, 1000);
+  p.newPage();
+  EXPECT_EQ(p.page(), 2);
+  p.print(QStringLiteral("Second page line"));
+  p.endDoc();
+
+  const QString file = p.destination();
+  EXPECT_EQ(QFileInfo(file).absolutePath(), QFileInfo(folder).absoluteFilePath());
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^Veltranor \\d{4}-\\d\\d-\\d\\d \\d{6}\\.pdf$"))
+                  .match(QFileInfo(file).fileName())
+                  .hasMatch())
+      << file.toStdString();
+  EXPECT_EQ(filesIn(folder), QStringList{QFileInfo(file).fileName()});
+  const QString text = pdfText(file);
+  EXPECT_TRUE(text.contains(QStringLiteral("VELTRANOR Calibration Report"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Second page line"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QLatin1Char('\f')));  // two pages
+
+  // The next output starts a new document in a file of its own.
+  EXPECT_EQ(p.page(), 1);
+  EXPECT_EQ(p.currentY, 0);
+  p.print(QStringLiteral("Another"));
+  p.endDoc();
+  EXPECT_NE(p.destination(), file);
+  EXPECT_EQ(filesIn(folder).size(), 2);
+  EXPECT_TRUE(pdfText(file).contains(QStringLiteral("VELTRANOR")));
+  EXPECT_TRUE(pdfText(p.destination()).contains(QStringLiteral("Another")));
+}
+
+TEST_F(DevicePrinterTest, KillDocLeavesNoFile) {
+  vel::DevicePrinter p(vel::DevicePrinter::Target::PdfFile);
+  p.print(QStringLiteral("abandoned"));
+  p.newPage();
+  p.killDoc();
+  EXPECT_FALSE(p.inDocument());
+  EXPECT_EQ(p.page(), 1);
+  EXPECT_TRUE(filesIn(folder).isEmpty());
+  EXPECT_TRUE(p.destination().isEmpty());
+  p.endDoc();  // nothing open: nothing written
+  EXPECT_TRUE(filesIn(folder).isEmpty());
+}
+
+TEST_F(DevicePrinterTest, UnusablePdfFolderIsAPrintError) {
+  QFile blocker(dir->path() + QStringLiteral("/plain file"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  vel::settings::set(QString::fromLatin1(vel::settings::kPdfFolder), blocker.fileName() + QStringLiteral("/sub"));
+  vel::DevicePrinter p(vel::DevicePrinter::Target::PdfFile);
+  try {
+    p.print(QStringLiteral("x"));
+    FAIL() << "no error";
+  } catch (const store::StoreError& e) {
+    EXPECT_EQ(e.number(), vel::PrintError::kNumber);
+  }
+  EXPECT_FALSE(p.inDocument());
+}
+
+TEST_F(DevicePrinterTest, PrinterInUseIsReplaceable) {
+  auto recording = std::make_shared<RecordingPrinter>();
+  vel::setPrinter(recording);
+  EXPECT_EQ(&vel::Printer(), recording.get());
+  vel::Printer().print(QStringLiteral("to the recorder"));
+  EXPECT_EQ(recording->texts(), QStringList{"to the recorder"});
+  vel::setPrinter(nullptr);
+  auto* device = dynamic_cast<vel::DevicePrinter*>(&vel::Printer());
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(&vel::Printer(), device);  // made once, then kept
+  if (!vel::hasSystemPrinter()) {
+    EXPECT_TRUE(device->writesPdf());
+    vel::Printer().print(QStringLiteral("default device"));
+    vel::Printer().endDoc();
+    EXPECT_TRUE(pdfText(vel::Printer().destination()).contains(QStringLiteral("default device")));
+  }
+  vel::setPrinter(nullptr);
+}

@@ -1,0 +1,127 @@
+// The widget layer's own foundation: the file copy with its progress dialog
+// and overwrite question, and the message box and modal window seam.
+#include "app/core/shared_state.h"
+#include "app/ui/file_copy.h"
+#include "app/ui/ui_seam.h"
+#include "tests/support/test_env.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace seam = vel::seam;
+
+namespace {
+
+using testenv::readFile;
+using testenv::writeFile;
+
+class Foundation : public testenv::Fresh {};
+
+}  // namespace
+
+class FileCopy : public testenv::Fresh {
+ protected:
+  void SetUp() override {
+    testenv::Fresh::SetUp();
+    dir = testenv::scratch();
+    source = dir->path() + QStringLiteral("/source.mdb");
+    dest = dir->path() + QStringLiteral("/dest.mdb");
+    content = QByteArray(700 * 1024, 'v');  // more than one step of the copy
+    writeFile(source, content);
+  }
+  std::unique_ptr<QTemporaryDir> dir;
+  QString source, dest;
+  QByteArray content;
+};
+
+TEST_F(FileCopy, CopiesAndFailsOnMissingSource) {
+  EXPECT_TRUE(Globals::ShellFileCopy(source, dest, true, true));
+  EXPECT_EQ(readFile(dest), content);
+  EXPECT_FALSE(Globals::ShellFileCopy(dir->path() + QStringLiteral("/none.mdb"), dest + QStringLiteral("2"), true, true));
+  EXPECT_FALSE(QFileInfo::exists(dest + QStringLiteral("2")));
+  EXPECT_FALSE(Globals::ShellFileCopy(source, dir->path() + QStringLiteral("/no folder/x.mdb"), false, false));
+  EXPECT_TRUE(seam::shown().isEmpty());
+}
+
+TEST_F(FileCopy, CancelLeavesNoDestination) {
+  seam::setCancelProgress(true);
+  EXPECT_FALSE(Globals::ShellFileCopy(source, dest, true, true));
+  EXPECT_FALSE(QFileInfo::exists(dest));
+  writeFile(source, QByteArray());  // an empty file is cancelled as well
+  EXPECT_FALSE(Globals::ShellFileCopy(source, dest, true, true));
+  EXPECT_FALSE(QFileInfo::exists(dest));
+  EXPECT_EQ(QDir(dir->path()).entryList(QDir::Files), QStringList{"source.mdb"});
+  // Without a progress dialog there is nothing to cancel.
+  EXPECT_TRUE(Globals::ShellFileCopy(source, dest, true, false));
+}
+
+TEST_F(FileCopy, ConfirmBeforeReplacing) {
+  writeFile(dest, "old");
+  seam::queueAnswer(vel::vbNo);
+  EXPECT_FALSE(Globals::ShellFileCopy(source, dest, true, true));
+  EXPECT_EQ(readFile(dest), QByteArray("old"));
+  ASSERT_EQ(seam::shown().size(), 1);
+  EXPECT_EQ(seam::last().style & 7, vel::vbYesNo);
+
+  seam::queueAnswer(vel::vbYes);
+  EXPECT_TRUE(Globals::ShellFileCopy(source, dest, true, true));
+  EXPECT_EQ(readFile(dest), content);
+
+  // Without confirm an existing file is replaced with no question.
+  writeFile(dest, "old");
+  EXPECT_TRUE(Globals::ShellFileCopy(source, dest, false, true));
+  EXPECT_EQ(readFile(dest), content);
+  EXPECT_EQ(seam::shown().size(), 2);
+}
+
+// ---------------------------------------------------------------- the seam
+
+TEST_F(Foundation, MessageBoxesAnswerFromTheQueueOrTheDefaultButton) {
+  seam::queueAnswer(vel::vbCancel);
+  EXPECT_EQ(vel::MsgBox(QStringLiteral("Sure?"), vel::vbOKCancel, QStringLiteral("Delete")), vel::vbCancel);
+  const struct {
+    int style;
+    int expected;
+  } defaults[] = {
+      {vel::vbOKOnly, vel::vbOK},
+      {vel::vbYesNo, vel::vbYes},
+      {vel::vbYesNo | vel::vbDefaultButton2, vel::vbNo},
+      {vel::vbYesNoCancel | vel::vbDefaultButton3, vel::vbCancel},
+      {vel::vbOKCancel | vel::vbCritical, vel::vbOK},
+      {vel::vbOKOnly | vel::vbDefaultButton2, vel::vbOK},  // no second button
+  };
+  for (const auto& d : defaults) EXPECT_EQ(vel::MsgBox(QStringLiteral("q"), d.style), d.expected) << d.style;
+
+  ASSERT_EQ(seam::shown().size(), 7);
+  EXPECT_EQ(seam::shown()[0].prompt, QStringLiteral("Sure?"));
+  EXPECT_EQ(seam::shown()[0].title, QStringLiteral("Delete"));
+  EXPECT_EQ(seam::shown()[0].answer, vel::vbCancel);
+  EXPECT_EQ(seam::last().title, QStringLiteral("Veltranor"));
+  EXPECT_EQ(vel::errorText(3021, QStringLiteral("No current record.")), QStringLiteral("3021\nNo current record."));
+}
+
+TEST_F(Foundation, ModalWindowsGoToTheirHandlerAndNeverBlock) {
+  QDialog dialog;
+  dialog.setObjectName(QStringLiteral("frmMemo"));
+  QString seen;
+  seam::pushModalHandler(QStringLiteral("frmMemo"), [&seen](QWidget* w) {
+    seen = w->objectName();
+    EXPECT_TRUE(w->isVisible());
+    static_cast<QDialog*>(w)->accept();
+    return int(QDialog::Accepted);
+  });
+  EXPECT_EQ(vel::ShowModal(&dialog), QDialog::Accepted);
+  EXPECT_EQ(seen, QStringLiteral("frmMemo"));
+  EXPECT_FALSE(dialog.isVisible());
+
+  // No handler for the name: shown, closed at once, no block.
+  QDialog other;
+  other.setObjectName(QStringLiteral("frmOther"));
+  EXPECT_EQ(vel::ShowModal(&other), QDialog::Rejected);
+  EXPECT_FALSE(other.isVisible());
+  EXPECT_EQ(seam::shownModals(), (QStringList{"frmMemo", "frmOther"}));
+}

@@ -1,0 +1,79 @@
+#include "app/ui/textfit.h"
+
+#include <QAbstractButton>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QWidget>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace vel {
+
+namespace {
+
+// The room a control gives its caption and the width the caption needs; a
+// room of 0 means the control holds no caption to check.
+std::pair<int, int> roomAndNeed(const QWidget* w) {
+  if (auto* l = qobject_cast<const QLabel*>(w)) {
+    if (l->wordWrap() || l->text().isEmpty() || l->textFormat() == Qt::RichText) return {0, 0};
+    const int room = l->contentsRect().width() - 2 * l->margin() - std::max(l->indent(), 0);
+    return {std::max(room, 1), l->fontMetrics().horizontalAdvance(l->text())};
+  }
+  if (auto* b = qobject_cast<const QPushButton*>(w)) {
+    QString text = b->text();
+    text.remove(QLatin1Char('&'));
+    if (text.isEmpty()) return {0, 0};
+    const int margin = b->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b) +
+                       2 * b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);
+    return {std::max(b->width() - margin, 1), b->fontMetrics().horizontalAdvance(text)};
+  }
+  return {0, 0};
+}
+
+// The largest factor (at most 1) by which the fonts can stay so that every
+// caption fits.
+double fittingFactor(const QWidget* window) {
+  double factor = 1.0;
+  for (const QWidget* w : window->findChildren<QWidget*>()) {
+    const auto [room, need] = roomAndNeed(w);
+    if (room > 0 && need > room) factor = std::min(factor, double(room) / need);
+  }
+  return factor;
+}
+
+}  // namespace
+
+QStringList clippedCaptions(const QWidget* window) {
+  QStringList out;
+  for (const QWidget* w : window->findChildren<QWidget*>()) {
+    const auto [room, need] = roomAndNeed(w);
+    if (room > 0 && need > room) out << w->objectName();
+  }
+  return out;
+}
+
+void fitCaptionsToBoxes(QWidget* window) {
+  // Every font set on the window or a control, with the size it has now.
+  std::vector<std::pair<QWidget*, QFont>> fonts{{window, window->font()}};
+  for (QWidget* w : window->findChildren<QWidget*>())
+    if (w->testAttribute(Qt::WA_SetFont)) fonts.emplace_back(w, w->font());
+  double factor = fittingFactor(window);
+  // Text widths do not shrink in proportion with hinted faces: step on until
+  // everything fits, but never below two thirds of the design size.
+  for (double applied = 1.0; factor < 1.0 && applied > 0.67;) {
+    applied *= std::max(factor, 0.67 / applied) * 0.995;
+    for (auto& [w, f] : fonts) {
+      QFont smaller = f;
+      if (f.pointSizeF() > 0) smaller.setPointSizeF(f.pointSizeF() * applied);
+      else smaller.setPixelSize(std::max(1, int(f.pixelSize() * applied)));
+      w->setFont(smaller);
+    }
+    factor = fittingFactor(window);
+  }
+}
+
+}  // namespace vel

@@ -1,0 +1,191 @@
+#include "app/ui/ui_seam.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QWidget>
+
+#include <utility>
+#include <vector>
+
+namespace vel {
+
+namespace {
+
+struct SeamState {
+  bool scripted = false;
+  QList<int> answers;
+  QList<seam::ShownMessage> shown;
+  std::vector<std::pair<QString, seam::ModalHandler>> handlers;
+  QStringList modals;
+  bool cancelProgress = false;
+};
+
+SeamState& state() {
+  static SeamState s;
+  return s;
+}
+
+struct ButtonSet {
+  QList<int> results;  // in display order
+};
+
+ButtonSet buttonsFor(int style) {
+  switch (style & 7) {
+    case vbOKCancel: return {{vbOK, vbCancel}};
+    case vbAbortRetryIgnore: return {{vbAbort, vbRetry, vbIgnore}};
+    case vbYesNoCancel: return {{vbYes, vbNo, vbCancel}};
+    case vbYesNo: return {{vbYes, vbNo}};
+    case vbRetryCancel: return {{vbRetry, vbCancel}};
+    default: return {{vbOK}};
+  }
+}
+
+int defaultAnswer(int style) {
+  const ButtonSet set = buttonsFor(style);
+  int idx = 0;
+  if (style & vbDefaultButton3) idx = 2;
+  else if (style & vbDefaultButton2) idx = 1;
+  if (idx >= set.results.size()) idx = 0;
+  return set.results[idx];
+}
+
+QMessageBox::StandardButton standardFor(int result) {
+  switch (result) {
+    case vbOK: return QMessageBox::Ok;
+    case vbCancel: return QMessageBox::Cancel;
+    case vbAbort: return QMessageBox::Abort;
+    case vbRetry: return QMessageBox::Retry;
+    case vbIgnore: return QMessageBox::Ignore;
+    case vbYes: return QMessageBox::Yes;
+    case vbNo: return QMessageBox::No;
+  }
+  return QMessageBox::Ok;
+}
+
+int resultFor(int standard) {
+  switch (standard) {
+    case QMessageBox::Ok: return vbOK;
+    case QMessageBox::Cancel: return vbCancel;
+    case QMessageBox::Abort: return vbAbort;
+    case QMessageBox::Retry: return vbRetry;
+    case QMessageBox::Ignore: return vbIgnore;
+    case QMessageBox::Yes: return vbYes;
+    case QMessageBox::No: return vbNo;
+  }
+  return vbCancel;
+}
+
+QMessageBox::Icon iconFor(int style) {
+  switch (style & 0x70) {
+    case vbCritical: return QMessageBox::Critical;
+    case vbQuestion: return QMessageBox::Question;
+    case vbExclamation: return QMessageBox::Warning;
+    case vbInformation: return QMessageBox::Information;
+  }
+  return QMessageBox::NoIcon;
+}
+
+// Ends a local event loop when the watched window hides or goes.
+class HideWatcher : public QObject {
+ public:
+  HideWatcher(QWidget* w, QEventLoop* loop) : loop_(loop) { w->installEventFilter(this); }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Hide || e->type() == QEvent::Destroy) loop_->quit();
+    return QObject::eventFilter(o, e);
+  }
+
+ private:
+  QEventLoop* loop_;
+};
+
+}  // namespace
+
+QString errorText(int number, const QString& description) {
+  return QString::number(number) + QLatin1Char('\n') + description;
+}
+
+int MsgBox(const QString& prompt, int style, const QString& title) {
+  SeamState& s = state();
+  const QString shownTitle = title.isEmpty() ? QString::fromLatin1(kAppTitle) : title;
+  seam::ShownMessage m{prompt, style, shownTitle, 0};
+  if (s.scripted) {
+    m.answer = s.answers.isEmpty() ? defaultAnswer(style) : s.answers.takeFirst();
+    s.shown.append(m);
+    return m.answer;
+  }
+  QMessageBox box(iconFor(style), shownTitle, prompt, QMessageBox::NoButton, QApplication::activeWindow());
+  const ButtonSet set = buttonsFor(style);
+  for (int r : set.results) box.addButton(standardFor(r));
+  box.setDefaultButton(standardFor(defaultAnswer(style)));
+  if (set.results.contains(vbCancel)) box.setEscapeButton(standardFor(vbCancel));
+  else if (set.results.size() == 1) box.setEscapeButton(standardFor(set.results.first()));
+  box.exec();
+  QAbstractButton* clicked = box.clickedButton();
+  m.answer = clicked ? resultFor(box.standardButton(clicked)) : defaultAnswer(style);
+  s.shown.append(m);
+  return m.answer;
+}
+
+int ShowModal(QWidget* window) {
+  SeamState& s = state();
+  QPointer<QWidget> w(window);
+  s.modals.append(window->objectName());
+  if (s.scripted) {
+    seam::ModalHandler handler;
+    for (auto& [name, h] : s.handlers) {
+      if (name.isEmpty() || name == window->objectName()) {
+        handler = h;
+        break;
+      }
+    }
+    window->setWindowModality(Qt::ApplicationModal);
+    window->show();
+    QCoreApplication::processEvents();
+    int result = 0;
+    if (handler && w) result = handler(window);
+    else if (auto* d = qobject_cast<QDialog*>(window)) result = d->result();
+    if (w && w->isVisible()) w->close();
+    QCoreApplication::processEvents();
+    return result;
+  }
+  if (auto* d = qobject_cast<QDialog*>(window)) return d->exec();
+  window->setWindowModality(Qt::ApplicationModal);
+  QEventLoop loop;
+  HideWatcher watch(window, &loop);
+  window->show();
+  if (w && w->isVisible()) loop.exec();
+  return 0;
+}
+
+namespace seam {
+
+void setScripted(bool on) { state().scripted = on; }
+bool scripted() { return state().scripted; }
+void queueAnswer(int answer) { state().answers.append(answer); }
+void clearAnswers() { state().answers.clear(); }
+const QList<ShownMessage>& shown() { return state().shown; }
+void clearShown() { state().shown.clear(); }
+ShownMessage last() { return state().shown.isEmpty() ? ShownMessage{} : state().shown.last(); }
+void pushModalHandler(const QString& objectName, ModalHandler handler) {
+  state().handlers.emplace_back(objectName, std::move(handler));
+}
+void clearModalHandlers() { state().handlers.clear(); }
+const QStringList& shownModals() { return state().modals; }
+void setCancelProgress(bool on) { state().cancelProgress = on; }
+bool cancelProgress() { return state().cancelProgress; }
+void reset() {
+  SeamState& s = state();
+  s.cancelProgress = false;
+  s.answers.clear();
+  s.shown.clear();
+  s.handlers.clear();
+  s.modals.clear();
+}
+
+}  // namespace seam
+}  // namespace vel

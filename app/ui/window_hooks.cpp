@@ -1,0 +1,10 @@
+#include "app/ui/window_hooks.h"
+
+namespace vel::hooks {
+
+WindowHooks& windowHooks() {
+  static WindowHooks hooks;
+  return hooks;
+}
+
+}  // namespace vel::hooks

@@ -1,0 +1,50 @@
+// Where one window opens a window of another library: the main window's
+// certificate windows (Add and Edit / View), the administration window
+// (Admin), the status report (History), the archive restore window
+// (Recycle), the report builders (the report combo), the certificate
+// windows' graph and R&R windows, and the administration window's tool
+// windows. Each library provides the function that shows its window;
+// runProgram() sets every hook. An empty hook opens nothing (the command
+// only makes its checks).
+#pragma once
+
+#include "app/core/graph_feed.h"
+#include "app/core/items.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace vel::hooks {
+
+struct WindowHooks {
+  // Shows frmMasters, frmGauges or frmInstruments modally for the kind, in
+  // the edit mode of bEditing, and returns when it has closed.
+  std::function<void(lists::Kind kind)> certificate;
+  // Shows frmAdmin modally.
+  std::function<void()> admin;
+  // Shows frmHistory modally.
+  std::function<void()> history;
+  // frmRecycle.ShowData with the kind: shows the archive restore window
+  // modally and returns when it has closed.
+  std::function<void(lists::Kind kind)> recycle;
+  // ShowMasterReps, ShowGaugeReps or ShowInstrumentReps with the report
+  // name (a copy of the report combo's text).
+  std::function<void(lists::Kind kind, QString& reportName)> report;
+  // The graph window for what a certificate window's cmdGraph hands over.
+  std::function<void(const graph::GraphFeed& feed)> graph;
+  // The R&R window for sInstrument: the item number followed by "G" (fixed
+  // gauge) or "I" (instrument).
+  std::function<void(const QString& sInstrument)> rr;
+
+  // The administration window's tool windows, each shown modally.
+  std::function<void()> archiveRestore;     // restore from the archive
+  std::function<void()> duplicateReadings;  // frmDuplicates
+  std::function<void()> bulkRename;         // frmUpdate
+  std::function<void()> oldDataImport;      // import of old data files
+  std::function<void()> oldGaugeImport;     // import of old fixed-gauge files
+};
+
+WindowHooks& windowHooks();
+
+}  // namespace vel::hooks

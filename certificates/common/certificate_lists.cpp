@@ -1,0 +1,38 @@
+#include "certificates/common/certificate_lists.h"
+
+namespace vel::certs {
+
+const QStringList& standardStatuses() {
+  static const QStringList list{QString::fromLatin1(kFitForUse),
+                                QStringLiteral("NOT FIT FOR USE"),
+                                QStringLiteral("REMOVE FROM SYSTEM"),
+                                QStringLiteral("SCRAP"),
+                                QStringLiteral("LIMITATION (SEE MEMO)"),
+                                QStringLiteral("RESIGNED"),
+                                QStringLiteral("NOT AVAIBLE FOR CALIBRATION"),
+                                QStringLiteral("REMOVE FOR REPAIR"),
+                                QStringLiteral("REMOVE FOR EXTERNAL CAL"),
+                                QStringLiteral("MISSING")};
+  return list;
+}
+
+QStringList statusList(const QStringList& tableRows) {
+  QStringList out = standardStatuses();
+  for (const QString& row : tableRows) {
+    const QString status = row.trimmed();
+    if (!status.isEmpty() && !out.contains(status)) out << status;
+  }
+  return out;
+}
+
+bool isHighlightedStatus(const QString& status) { return status != QLatin1String(kFitForUse); }
+
+const QStringList& calibrationFrequencies() {
+  static const QStringList list{QStringLiteral("3"), QStringLiteral("4"),  QStringLiteral("6"),  QStringLiteral("12"),
+                                QStringLiteral("1"), QStringLiteral("2"),  QStringLiteral("5"),  QStringLiteral("7"),
+                                QStringLiteral("8"), QStringLiteral("9"),  QStringLiteral("10"), QStringLiteral("11"),
+                                QStringLiteral("24"), QStringLiteral("36"), QStringLiteral("99")};
+  return list;
+}
+
+}  // namespace vel::certs

@@ -1,0 +1,32 @@
+// Test support of the programs with windows: message boxes and modal windows
+// scripted (never shown, never blocking), reset before each test with the
+// rest of the environment, and a base for window tests.
+#pragma once
+
+#include "app/core/clock.h"
+#include "app/ui/ui_seam.h"
+#include "tests/support/test_env.h"
+
+#include <QDateTime>
+
+namespace testenv {
+
+// After the QApplication: scripts the seam and adds its reset to resetAll().
+void afterApplication();
+
+// A window test: a fresh environment (program folder, settings, shared state),
+// the seam scripted and emptied, and the clock fixed at fixedNow.
+class WindowTest : public Fresh {
+ protected:
+  static inline const QDateTime fixedNow{QDate(2026, 12, 14), QTime(9, 30, 0)};
+  void SetUp() override {
+    Fresh::SetUp();
+    vel::clock::fix(fixedNow);
+  }
+  void TearDown() override {
+    vel::clock::release();
+    vel::seam::reset();
+  }
+};
+
+}  // namespace testenv
