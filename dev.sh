@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(g++ make cmake pkg-config qt6-base-dev qt6-charts-dev qt6-multimedia-dev libqt6opengl6-dev libgl-dev
-          libsqlite3-dev libsodium-dev libzip-dev googletest libgtest-dev libgmock-dev poppler-utils)
+          libsqlite3-dev libsodium-dev libzip-dev googletest libgtest-dev libgmock-dev poppler-utils fonts-liberation2)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

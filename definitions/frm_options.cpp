@@ -2,6 +2,7 @@
 
 #include "app/core/datafiles.h"
 #include "app/core/errors.h"
+#include "app/core/password_hash.h"
 #include "app/ui/flexgrid.h"
 #include "app/core/settings.h"
 #include "app/core/shared_state.h"
@@ -1071,8 +1072,8 @@ void frmOptions::passMouseUp() {
 }
 
 bool frmOptions::userSelected() const {
-  const QString name = trimSpaces(ui_->txtPassName->text());
-  return !name.isEmpty() && trimSpaces(ui_->gridPass->textMatrix(ui_->gridPass->row(), 0)) == name;
+  const QString name = trimCredential(ui_->txtPassName->text());
+  return !name.isEmpty() && trimCredential(ui_->gridPass->textMatrix(ui_->gridPass->row(), 0)) == name;
 }
 
 void frmOptions::passAdd() {
@@ -1094,7 +1095,7 @@ void frmOptions::passEdit() {
   }
   QString old;
   try {
-    if (!rsPasswords_ || !defs::findKey(*rsPasswords_, QStringLiteral("User"), trimSpaces(u.txtPassName->text())))
+    if (!rsPasswords_ || !defs::findKey(*rsPasswords_, QStringLiteral("User"), trimCredential(u.txtPassName->text())))
       return;
     old = rsPasswords_->text(QStringLiteral("User"));
   } catch (const store::StoreError&) {
@@ -1118,8 +1119,9 @@ void frmOptions::passCancel() {
 
 void frmOptions::passSave() {
   Ui& u = *ui_;
-  const QString name = trimSpaces(u.txtPassName->text());
-  const QString password = trimSpaces(u.txtPassPassword->text());
+  // The log-on trims what is typed by the same rule.
+  const QString name = trimCredential(u.txtPassName->text());
+  const QString password = trimCredential(u.txtPassPassword->text());
   const QString level = trimSpaces(u.cmbPassLevel->currentText());
   if (name.isEmpty()) {
     MsgBox(QStringLiteral("Please Enter a User Name"), vbInformation, QStringLiteral("No Name"));

@@ -1,23 +1,22 @@
 #include "graphs/frm_graphs.h"
 
 #include "app/ui/placement.h"
+#include "app/ui/print_job.h"
 #include "app/ui/printing.h"
 #include "app/store/database.h"
 #include "app/ui/ui_seam.h"
 #include "button/button.h"
 #include "graphs/graph_chart.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
 
-#include <exception>
 
 namespace vel::graph {
 
 namespace {
-
-constexpr int kPrinterError = 482;  // a failure without a number of its own
 
 QFont sansSerif(double points, bool bold) {
   QFont f;
@@ -72,21 +71,6 @@ class BlackWhilePrinted {
   QColor saved_;
 };
 
-// Draws a chart into the printer over a rectangle in twips.
-void paintChart(PrinterDevice& printer, GraphChart* chart, const QRectF& twips) {
-  constexpr int kScale = 4;  // 360 dots an inch
-  QImage picture(chart->size() * kScale, QImage::Format_RGB32);
-  picture.fill(Qt::white);
-  const double dotsPerMeter = 96.0 * kScale / 0.0254;
-  picture.setDotsPerMeterX(qRound(dotsPerMeter * twips.width() / (chart->width() * 15.0)));
-  picture.setDotsPerMeterY(qRound(dotsPerMeter * twips.height() / (chart->height() * 15.0)));
-  {
-    QPainter painter(&picture);
-    chart->paintInto(painter, QRectF(QPointF(0, 0), QSizeF(picture.size())));
-  }
-  printer.paintPicture(picture, twips.x(), twips.y(), twips.width(), twips.height());
-}
-
 }  // namespace
 
 FrmGraphs::FrmGraphs(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
@@ -124,7 +108,7 @@ FrmGraphs::FrmGraphs(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Customi
     // Room for the captions at the charts' left; fewer ticks on narrow charts.
     const bool axisCaptions = c.box == picFour_ || c.box == picSix_;
     chart->setLeftMargin(c.box == picG_ ? 66 : axisCaptions ? 40 : 20);
-    if (c.box == picSix_) chart->setValueTicks(3);
+    if (axisCaptions) chart->setValueTicks(3);
     charts_[chart->objectName()] = chart;
   }
 
@@ -238,32 +222,25 @@ void FrmGraphs::printPage(const QString& kind, PageLayout (*layoutOf)(double, co
   printing_ = true;
   PrinterDevice& printer = Printer();
   const std::vector<GraphChart*> charts = chartsOf(kind);
-  const auto abandon = [&](int number, const QString& description) {
-    try {
-      printer.killDoc();
-    } catch (const std::exception&) {
-    }
-    MsgBox(errorText(number, description), vbOKOnly);
-  };
-  try {
+  runPrintJob(printer, [&] {
     std::vector<ChartSize> sizes;
     for (GraphChart* c : charts) sizes.push_back({c->widthTwips(), c->heightTwips()});
     const PageLayout layout = layoutOf(printer.scaleWidth(), sizes);
     printGraphPage(printer, layout, {lblInstName_->text(), lblCal_->text(), lblDep_->text(), lblUser_->text()},
                    [&](int i, const QRectF& twips) {
                      const BlackWhilePrinted black(charts[i]);
-                     paintChart(printer, charts[i], twips);
+                     printer.paint(twips.x(), twips.y(), twips.width(), twips.height(),
+                                   [&](QPainter& painter, const QRectF& target) {
+                                     charts[i]->paintInto(painter, target);
+                                   });
                    });
-  } catch (const store::StoreError& e) {
-    abandon(e.number(), e.description());
-  } catch (const std::exception& e) {
-    abandon(kPrinterError, QString::fromLocal8Bit(e.what()));
-  }
+  });
   printing_ = false;
 }
 
 void showGraphs(const GraphFeed& feed, QWidget* parent) {
-  FrmGraphs window(parent);
+  // Centred on the window that hands the charts over.
+  FrmGraphs window(parent ? parent : QApplication::activeWindow());
   window.setFeed(feed);
   ShowModal(&window);
 }

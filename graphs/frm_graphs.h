@@ -4,7 +4,7 @@
 // report of the shown kind) and Close.
 #pragma once
 
-#include "graphs/graph_feed.h"
+#include "app/core/graph_feed.h"
 #include "graphs/graph_page.h"
 
 #include <QDialog>

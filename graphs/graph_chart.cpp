@@ -17,10 +17,13 @@ namespace vel::graph {
 namespace {
 
 const QColor kSeriesColor(0, 64, 192);
+// A band left free above the printed chart: the last header line of the
+// page reaches into the top of the first row of charts.
+constexpr int kPrintedTopBand = 18;  // pixels of the window
 
 QFont axisFont() {
   QFont f;
-  f.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+  f.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
   f.setPixelSize(8);
   return f;
 }
@@ -115,6 +118,8 @@ void GraphChart::applyAxis() {
     high += pad;
   }
   axisY_->setRange(low, high);
+  // New limits give labels of another width: lay the chart out again.
+  if (QChart* c = series_->chart()) c->layout()->invalidate();
 }
 
 void GraphChart::load(const ChartFeed& feed) {
@@ -154,7 +159,12 @@ void GraphChart::paintInto(QPainter& painter, const QRectF& target) {
     chart()->resize(own.size());
     scene()->setSceneRect(own);
   }
-  scene()->render(&painter, target, own);
+  // Without its background, so that what the page holds beneath shows.
+  const bool background = chart()->isBackgroundVisible();
+  chart()->setBackgroundVisible(false);
+  const double band = target.height() * kPrintedTopBand / std::max(1.0, own.height());
+  scene()->render(&painter, target.adjusted(0, band, 0, 0), own, Qt::IgnoreAspectRatio);
+  chart()->setBackgroundVisible(background);
 }
 
 }  // namespace vel::graph

@@ -4,7 +4,7 @@
 // page included), where it stays drawn in vectors.
 #pragma once
 
-#include "graphs/graph_feed.h"
+#include "app/core/graph_feed.h"
 
 #include <QChartView>
 #include <QColor>
@@ -52,7 +52,8 @@ class GraphChart : public QChartView {
   void setLeftMargin(int pixels);
   void setValueTicks(int ticks);
 
-  // Draws the chart as it stands at its window size, scaled into target.
+  // Draws the chart as it stands at its window size, scaled into target
+  // below a free band at its top, without its background.
   void paintInto(QPainter& painter, const QRectF& target);
 
  private:

@@ -1,7 +1,7 @@
 #include "graphs/graph_page.h"
 
 #include "app/ui/printing.h"
-#include "graphs/graph_feed.h"
+#include "app/core/graph_feed.h"
 
 namespace vel::graph {
 

@@ -1,5 +1,6 @@
 #include "rr/study_store.h"
 
+#include "app/core/errors.h"
 #include "app/store/schema.h"
 
 namespace rr {
@@ -11,15 +12,14 @@ using store::StoreError;
 const QString kRRList = QStringLiteral("RRList");
 const QString kRRDetails = QStringLiteral("RRDetails");
 
-// Runtime errors of a value that the window's controls cannot take.
-constexpr int errInvalidUseOfNull = 94;
+// A stored value that the window's choice lists cannot take.
 constexpr int errInvalidPropertyValue = 380;
 
 QVariant textValue(const QString& s) { return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s); }
 
 QString nonNullText(const store::Recordset& rs, const QString& field) {
   const QVariant v = rs.value(field);
-  if (!v.isValid() || v.isNull()) throw StoreError(errInvalidUseOfNull, QStringLiteral("Invalid use of Null"));
+  if (!v.isValid() || v.isNull()) throw StoreError(vel::kErrInvalidNull, vel::errorDescription(vel::kErrInvalidNull));
   return v.toString();
 }
 
@@ -94,16 +94,16 @@ void StudyStore::save(const QString& key, const StudyHeader& header, const Opera
   const int trials = header.trials.isEmpty() ? 3 : header.trials.toInt();
   db_.execute(QStringLiteral("INSERT INTO RRList (Instrument, Trials, Operators, Sig, RRDate) VALUES (?, ?, ?, ?, ?)"),
               {key, trials, operators, textValue(header.sig), textValue(header.date)});
-  const QString insert = QStringLiteral(
-      "INSERT INTO RRDetails (Instrument, Operator, OName, Trial, Value1, Value2, Value3, Value4, Value5, Value6, "
-      "Value7, Value8, Value9, Value10) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  store::Statement insert(db_, QStringLiteral("INSERT INTO RRDetails (Instrument, Operator, OName, Trial, Value1, "
+                                              "Value2, Value3, Value4, Value5, Value6, Value7, Value8, Value9, "
+                                              "Value10) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
   for (int o = 0; o < kOperators; ++o) {
     step(progress, QStringLiteral("Saving Operator%1").arg(o + 1));
     const OperatorRecord& rec = data[size_t(o)];
     for (int t = 0; t < kTrials; ++t) {
       store::Params params{key, o, textValue(rec.Name), t};
       for (int p = 0; p < kParts; ++p) params.push_back(textValue(rec.Values[size_t(t)][size_t(p)]));
-      db_.execute(insert, params);
+      insert.execute(params);
     }
   }
   tx.commit();

@@ -40,4 +40,6 @@ bool verifyPassword(const QString& hash, const QString& typed) {
                                   static_cast<unsigned long long>(utf8.size())) == 0;
 }
 
+QString trimCredential(const QString& text) { return text.trimmed(); }
+
 }  // namespace vel

@@ -15,6 +15,11 @@ QString hashPassword(const QString& password);
 // not a hash of this kind never matches.
 bool verifyPassword(const QString& hash, const QString& typed);
 
+// A user name or password as the users panel stores it and the log-on
+// compares it: white space of every kind (spaces, tabs, line breaks) trimmed
+// from both ends. Both use this one rule, so what is saved can log on.
+QString trimCredential(const QString& text);
+
 // True when the text has the form of a stored hash.
 bool isPasswordHash(const QString& text);
 

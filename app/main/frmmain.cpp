@@ -430,6 +430,9 @@ void FrmMain::loadKind(Kind kind) {
     }
   };
   int count = 0;
+  // While the grids take the new kind's shape, the heading still names the
+  // kind shown before: a cell change then must not follow that kind's list.
+  loadingKind_ = true;
 
   step([&] {
     items.reset();
@@ -488,6 +491,7 @@ void FrmMain::loadKind(Kind kind) {
 
   selectRow(gridMasters_, 1, 3);
   selectRow(gridMasterReps_, 1, 4);
+  loadingKind_ = false;
   followList();
 
   setHeading(lblView_, lists::listHeading(kind, count), false);
@@ -506,6 +510,7 @@ void FrmMain::selectRow(FlexGrid* grid, int row, int lastCol) {
 
 void FrmMain::followList() {
   // Errors are passed over: a step that fails is skipped.
+  if (loadingKind_) return;
   const Kind kind = kindShown();
   if (kind == lists::kNoKind) return;
   Globals::RecordsetPtr& rs = Globals::ItemRecordset(kind);

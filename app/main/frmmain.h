@@ -117,6 +117,8 @@ class FrmMain : public QWidget, public MainWindow {
   Button* addButton(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width,
                     int height);
   void loadKind(lists::Kind kind);
+  // True while a kind loads: the list is not followed until it is filled.
+  bool loadingKind_ = false;
   void sortGrid(FlexGrid* grid, int column);
   void selectRow(FlexGrid* grid, int row, int lastCol);
   void setHeading(QLabel* label, const QString& caption, bool loading);

@@ -6,8 +6,8 @@
 namespace vel::logon {
 
 Outcome matchBuiltIn(const QString& user, const QString& password) {
-  const QString u = user.trimmed();
-  const QString p = password.trimmed();
+  const QString u = trimCredential(user);
+  const QString p = trimCredential(password);
   auto anyCase = [](const QString& typed, const QString& wanted) {
     return !wanted.isEmpty() && typed.toLower() == wanted.trimmed().toLower();
   };
@@ -21,9 +21,9 @@ Outcome matchBuiltIn(const QString& user, const QString& password) {
 }
 
 Outcome matchPasswordRow(store::Recordset& passwords, const QString& user, const QString& password) {
-  if (!passwords.findFirst({{QStringLiteral("User"), user.trimmed()}})) return {};
+  if (!passwords.findFirst({{QStringLiteral("User"), trimCredential(user)}})) return {};
   const QString hash = passwords.text(QStringLiteral("Password"));
-  if (!verifyPassword(hash, password.trimmed())) return {};
+  if (!verifyPassword(hash, trimCredential(password))) return {};
   const QString level = passwords.text(QStringLiteral("Level"));
   if (level.trimmed().isEmpty()) return {};
   return {Way::PasswordRow, level};

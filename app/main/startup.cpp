@@ -1,11 +1,15 @@
 #include "app/main/startup.h"
 
+#include "admin/frm_duplicates.h"
+#include "admin/frm_recycle.h"
+#include "admin/frm_update.h"
 #include "app/core/datafiles.h"
 #include "app/main/frmmain.h"
 #include "app/ui/window_hooks.h"
 #include "graphs/frm_graphs.h"
 #include "reports/frm_history.h"
 #include "reports/show_reps.h"
+#include "rr/frm_rr.h"
 
 #include <QApplication>
 
@@ -44,13 +48,13 @@ void installWindowHooks() {
   h.certificate = nullptr;
   h.admin = nullptr;
   h.history = [] { showHistory(); };
-  h.recycle = nullptr;
+  h.recycle = [](lists::Kind kind) { FrmRecycle::ShowData(int(kind)); };
   h.report = [](lists::Kind kind, QString& name) { reports::showMainWindowReport(kind, name); };
   h.graph = [](const graph::GraphFeed& feed) { graph::showGraphs(feed); };
-  h.rr = nullptr;
+  h.rr = [](const QString& sInstrument) { ShowRR(sInstrument); };
   h.archiveRestore = nullptr;
-  h.duplicateReadings = nullptr;
-  h.bulkRename = nullptr;
+  h.duplicateReadings = &FrmDuplicates::showModal;
+  h.bulkRename = &FrmUpdate::showModal;
   h.oldDataImport = nullptr;
   h.oldGaugeImport = nullptr;
 }

@@ -1,17 +1,28 @@
-// Placing the controls of the windows: positions and sizes in twips.
+// Placing and wiring the controls of the windows: positions and sizes in
+// twips, the colours as the program stores them (&H00BBGGRR&), the key codes
+// the key handlers test, and Enter moving the focus on as Tab does.
 #pragma once
 
 #include "app/core/textfmt.h"
+#include "button/colors.h"
 
+#include <QRect>
 #include <QWidget>
 
 #include <utility>
 
+class QKeyEvent;
+
 namespace vel {
 
+// A rectangle given in twips, in pixels.
+inline QRect twipsRect(int left, int top, int width, int height) {
+  return QRect(fmt::twipsToPixels(left), fmt::twipsToPixels(top), fmt::twipsToPixels(width),
+               fmt::twipsToPixels(height));
+}
+
 inline void place(QWidget* w, int left, int top, int width, int height) {
-  w->setGeometry(fmt::twipsToPixels(left), fmt::twipsToPixels(top), fmt::twipsToPixels(width),
-                 fmt::twipsToPixels(height));
+  w->setGeometry(twipsRect(left, top, width, height));
 }
 
 // A new control on parent, with its name, at its place; args go to the
@@ -23,5 +34,49 @@ T* control(QWidget* parent, const QString& name, int left, int top, int width, i
   place(c, left, top, width, height);
   return c;
 }
+
+// Colours: toQColor, toVbColor, sysColor and rgbOf of button/colors.h.
+
+// The key codes the key handlers test (KeyDown / KeyUp codes, not
+// characters).
+namespace keys {
+inline constexpr int kBackspace = 8;
+inline constexpr int kTab = 9;
+inline constexpr int kEnter = 13;
+inline constexpr int kShift = 16;
+inline constexpr int kControl = 17;
+inline constexpr int kEscape = 27;
+inline constexpr int kLeft = 37;
+inline constexpr int kUp = 38;
+inline constexpr int kRight = 39;
+inline constexpr int kDown = 40;
+inline constexpr int kDelete = 46;
+inline constexpr int kD = 68;
+inline constexpr int kR = 82;
+inline constexpr int kDecimal = 110;   // the keypad's decimal point
+inline constexpr int kPeriod = 190;    // the full stop
+// Shift-state bits.
+inline constexpr int kShiftMask = 1;
+inline constexpr int kCtrlMask = 2;
+inline constexpr int kAltMask = 4;
+
+// The key code of a key event: letters and digits as their capitals and
+// digits, "." as 190 (110 on the keypad), Delete as 46, Enter (either) as
+// 13; 0 for a key without a code here.
+int keyCode(const QKeyEvent* e);
+// The shift state of a key event (kShiftMask | kCtrlMask | kAltMask).
+int shiftState(const QKeyEvent* e);
+// True for Enter or Return.
+bool isEnter(const QKeyEvent* e);
+}  // namespace keys
+
+// Moves the focus from a control to the next one in tab order, as the Tab
+// key does; queued, so it happens once the current event is over.
+void focusNext(QWidget* from);
+
+// Enter moves on: the Enter press is swallowed (unless passEnter, so that the
+// control gets it) and its release moves the focus to the next control.
+// Installs an event filter owned by the control.
+void enterMovesOn(QWidget* control, bool passEnter = false);
 
 }  // namespace vel

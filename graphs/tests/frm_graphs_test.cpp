@@ -20,17 +20,24 @@ using vel::RecordingPrinter;
 
 namespace {
 
-// Keeps the pictures painted; the n-th picture (from 1) fails when failAt is set.
+// The n-th painting (from 1) fails, while the chart is drawn, when failAt is set.
 class PicturePrinter : public RecordingPrinter {
  public:
-  void paintPicture(const QImage& picture, double x, double y, double width, double height) override {
-    if (++count == failAt) throw vel::PrintError(QStringLiteral("The printer is out of paper"));
-    pictures.append(picture);
-    RecordingPrinter::paintPicture(picture, x, y, width, height);
+  void paint(double x, double y, double width, double height, const PaintFn& fn) override {
+    const bool fail = ++count == failAt;
+    RecordingPrinter::paint(x, y, width, height, [&](QPainter& painter, const QRectF& target) {
+      fn(painter, target);
+      if (fail) throw vel::PrintError(QStringLiteral("The printer is out of paper"));
+    });
+  }
+  QList<QImage> pictures() const {
+    QList<QImage> out;
+    for (const PrintOp& op : ops)
+      if (op.kind == PrintOp::Paint) out.append(op.picture);
+    return out;
   }
   int failAt = 0;
   int count = 0;
-  QList<QImage> pictures;
 };
 
 GraphFeed feedOf(const QString& kind) {
@@ -129,17 +136,17 @@ TEST_F(GraphWindow, PrintPaintsEachChartBlackAndKeepsItsColour) {
   EXPECT_TRUE(vel::seam::shown().isEmpty());
   EXPECT_EQ(printer->pagesEnded(), 1);
   EXPECT_EQ(printer->texts().first(), "Veltranor Graph Report");
-  ASSERT_EQ(printer->pictures.size(), 4);
+  ASSERT_EQ(printer->pictures().size(), 4);
   const double xs[] = {1213, 5800, 1213, 5800}, ys[] = {1200, 1200, 4100, 4160};
   int i = 0;
   for (const PrintOp& op : printer->ops) {
-    if (op.kind != PrintOp::Picture) continue;
+    if (op.kind != PrintOp::Paint) continue;
     EXPECT_EQ(op.x, xs[i]);
     EXPECT_EQ(op.y, ys[i]);
     EXPECT_NEAR(op.x2 - op.x, i % 2 ? 4380 : 4387, 0.01);
     ++i;
   }
-  for (const QImage& p : printer->pictures) {
+  for (const QImage& p : printer->pictures()) {
     EXPECT_TRUE(hasColour(p, qRgb(0, 0, 0)));
     EXPECT_FALSE(hasColour(p, own.rgb()));
   }
@@ -153,7 +160,7 @@ TEST_F(GraphWindow, PrintErrorMidPageRestoresColourAndAbandonsTheJob) {
   printer->failAt = 2;  // the range chart
   w.findChild<vel::Button*>("cmdPrint")->click();
   ASSERT_EQ(vel::seam::shown().size(), 1);
-  EXPECT_EQ(vel::seam::last().prompt, "482\nThe printer is out of paper");
+  EXPECT_EQ(vel::seam::last().prompt, "Number: 482\nDescription: The printer is out of paper");
   EXPECT_EQ(vel::seam::last().title, vel::kAppTitle);
   EXPECT_TRUE(printer->killed());
   EXPECT_EQ(printer->pagesEnded(), 0);

@@ -1,6 +1,6 @@
 #include "app/main/archiving.h"
 #include "app/main/item_commands.h"
-#include "app/main/tests/cmds_fixture.h"
+#include "tests/support/customer_db.h"
 #include "app/store/schema.h"
 
 #include <QFile>
@@ -11,13 +11,13 @@ using vel::archivePathIn;
 using vel::lists::kMasters;
 using vel::lists::kGauges;
 using vel::lists::kInstruments;
-using cmdstest::addRow;
-using cmdstest::column;
-using cmdstest::count;
+using testdb::addRow;
+using testdb::column;
+using testdb::count;
 
 namespace {
 
-class Archiving : public cmdstest::CustomerDb {
+class Archiving : public testdb::OpenCustomerDb {
  protected:
   QString folder() { return vel::DataFolder(); }
   QString arcPath() { return archivePathIn(folder()); }
@@ -28,14 +28,11 @@ class Archiving : public cmdstest::CustomerDb {
 
 TEST_F(Archiving, GaugesOfFrequency99MoveWithTheirReadingsIntoANewArchive) {
   ASSERT_FALSE(QFileInfo::exists(arcPath()));
-  addRow(db(), "FixedGauges", cmdstest::gauge("G-1", 99));
-  addRow(db(), "FixedGauges", cmdstest::gauge("G-2", 12));
-  addRow(db(), "FixedGauges", cmdstest::gauge("G-3", 99));
-  for (int r = 1; r <= 3; ++r) {
-    addRow(db(), "GaugeSave", cmdstest::gaugeReading("G-1", r));
-    addRow(db(), "GaugeSave", cmdstest::gaugeReading("G-2", r));
-  }
-  addRow(db(), "GaugeSave", cmdstest::gaugeReading("G-3", 9, "0.5000"));
+  testdb::CustomerDb(folder())
+      .gauge(testdb::gauge("G-1", 99), 3)
+      .gauge(testdb::gauge("G-2", 12), 3)
+      .gauge(testdb::gauge("G-3", 99));
+  addRow(db(), "GaugeSave", testdb::gaugeReading("G-3", 9, "0.5000"));
   store::createTable(db(), *store::findTable("RRList"));
   addRow(db(), "RRList", {"G-1G", 2, 2, " ", " "});
 
@@ -61,16 +58,16 @@ TEST_F(Archiving, GaugesOfFrequency99MoveWithTheirReadingsIntoANewArchive) {
 }
 
 TEST_F(Archiving, MastersAndInstrumentsCompareTheFrequencyAsText) {
-  addRow(db(), "Masters", cmdstest::master("M-1", "99"));
-  addRow(db(), "Masters", cmdstest::master("M-2", "099"));
-  addRow(db(), "Masters", cmdstest::master("M-3", " 99"));
-  addRow(db(), "Masters", cmdstest::master("M-4", "12"));
-  addRow(db(), "Instruments", cmdstest::instrument("I-1", "99"));
-  addRow(db(), "Instruments", cmdstest::instrument("I-2", " 99"));
-  addRow(db(), "Instruments", cmdstest::instrument("I-3", "099"));
-  addRow(db(), "InstrumentSave", cmdstest::instrumentReading("I-1", 1, 1));
-  addRow(db(), "InstrumentSave", cmdstest::instrumentReading("I-1", 4, 30));
-  addRow(db(), "InstrumentSave", cmdstest::instrumentReading("I-2", 1, 1));
+  addRow(db(), "Masters", testdb::master("M-1", "99"));
+  addRow(db(), "Masters", testdb::master("M-2", "099"));
+  addRow(db(), "Masters", testdb::master("M-3", " 99"));
+  addRow(db(), "Masters", testdb::master("M-4", "12"));
+  addRow(db(), "Instruments", testdb::instrument("I-1", "99"));
+  addRow(db(), "Instruments", testdb::instrument("I-2", " 99"));
+  addRow(db(), "Instruments", testdb::instrument("I-3", "099"));
+  addRow(db(), "InstrumentSave", testdb::instrumentReading("I-1", 1, 1));
+  addRow(db(), "InstrumentSave", testdb::instrumentReading("I-1", 4, 30));
+  addRow(db(), "InstrumentSave", testdb::instrumentReading("I-2", 1, 1));
 
   EXPECT_EQ(run(kMasters).itemsMoved, 1);
   EXPECT_EQ(column(db(), "Masters", "InstrumentNumber"), QStringList({"M-2", "M-3", "M-4"}));
@@ -87,21 +84,21 @@ TEST_F(Archiving, MastersAndInstrumentsCompareTheFrequencyAsText) {
 }
 
 TEST_F(Archiving, NothingToArchiveStillMakesTheArchiveAndRowsAccumulate) {
-  addRow(db(), "Masters", cmdstest::master("M-4", "12"));
+  addRow(db(), "Masters", testdb::master("M-4", "12"));
   EXPECT_EQ(run(kMasters).itemsMoved, 0);
   EXPECT_TRUE(QFileInfo::exists(arcPath()));
   EXPECT_EQ(count(db(), "Masters"), 1);
-  addRow(db(), "Masters", cmdstest::master("M-1", "99"));
+  addRow(db(), "Masters", testdb::master("M-1", "99"));
   run(kMasters);
-  addRow(db(), "Masters", cmdstest::master("M-1", "99", "SCRAP"));
+  addRow(db(), "Masters", testdb::master("M-1", "99", "SCRAP"));
   run(kMasters);
   // Archiving only adds: both rows of M-1 stand in the archive.
   EXPECT_EQ(column(*archive(), "Masters", "Status"), QStringList({"FIT FOR USE", "SCRAP"}));
 }
 
 TEST_F(Archiving, AFailingStepDeletesNothing) {
-  addRow(db(), "FixedGauges", cmdstest::gauge("G-1", 99));
-  addRow(db(), "GaugeSave", cmdstest::gaugeReading("G-1", 1));
+  addRow(db(), "FixedGauges", testdb::gauge("G-1", 99));
+  addRow(db(), "GaugeSave", testdb::gaugeReading("G-1", 1));
   // The archive refuses gauges: the readings copy, the items fail.
   QFile::copy(templ(), arcPath());
   archive()->execute("CREATE TRIGGER NoGauges BEFORE INSERT ON FixedGauges BEGIN SELECT RAISE(ABORT, 'refused'); END");
@@ -117,7 +114,7 @@ TEST_F(Archiving, AFailingStepDeletesNothing) {
 }
 
 TEST_F(Archiving, MissingTemplateOrFolderStopsBeforeAnyRowMoves) {
-  addRow(db(), "Masters", cmdstest::master("M-1", "99"));
+  addRow(db(), "Masters", testdb::master("M-1", "99"));
   QFile::remove(templ());
   EXPECT_THROW(run(kMasters), store::StoreError);
   EXPECT_FALSE(QFileInfo::exists(arcPath()));
@@ -127,14 +124,14 @@ TEST_F(Archiving, MissingTemplateOrFolderStopsBeforeAnyRowMoves) {
 }
 
 TEST_F(Archiving, AnArchiveMadeFromAReadOnlyTemplateTakesRows) {
-  addRow(db(), "Masters", cmdstest::master("M-1", "99"));
+  addRow(db(), "Masters", testdb::master("M-1", "99"));
   ASSERT_TRUE(QFile::setPermissions(templ(), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
   EXPECT_EQ(run(kMasters).itemsMoved, 1);
   EXPECT_TRUE(QFileInfo(arcPath()).permissions() & QFileDevice::WriteOwner);
 }
 
 TEST_F(Archiving, ABadTemplateMakesNoArchiveAndAnEmptyArchiveIsMadeAgainOnceItIsMended) {
-  addRow(db(), "Masters", cmdstest::master("M-1", "99"));
+  addRow(db(), "Masters", testdb::master("M-1", "99"));
   const QByteArray good = [this] {
     QFile f(templ());
     f.open(QIODevice::ReadOnly);
@@ -160,7 +157,7 @@ TEST_F(Archiving, ABadTemplateMakesNoArchiveAndAnEmptyArchiveIsMadeAgainOnceItIs
 }
 
 TEST_F(Archiving, AnArchiveThatIsNoCustomerDatabaseIsNeverWrittenInto) {
-  addRow(db(), "Masters", cmdstest::master("M-1", "99"));
+  addRow(db(), "Masters", testdb::master("M-1", "99"));
   {
     auto other = store::Database::create(arcPath());
     other->execute("CREATE TABLE Notes (Body TEXT)");

@@ -1,5 +1,5 @@
 #include "app/main/disk_merge.h"
-#include "app/main/tests/cmds_fixture.h"
+#include "tests/support/customer_db.h"
 #include "app/core/settings.h"
 #include "app/store/schema.h"
 
@@ -9,16 +9,16 @@
 
 using namespace vel::cmds;
 using vel::diskDatabasePath;
-using cmdstest::addRow;
-using cmdstest::column;
-using cmdstest::count;
+using testdb::addRow;
+using testdb::column;
+using testdb::count;
 
 namespace {
 
-class DiskMerge : public cmdstest::CustomerDb {
+class DiskMerge : public testdb::OpenCustomerDb {
  protected:
   void SetUp() override {
-    cmdstest::CustomerDb::SetUp();
+    testdb::OpenCustomerDb::SetUp();
     diskDir_ = testenv::scratch();
     vel::settings::set(vel::settings::kDiskFolder, diskDir_->path());
   }
@@ -31,26 +31,26 @@ class DiskMerge : public cmdstest::CustomerDb {
 };
 
 TEST_F(DiskMerge, OverwritesByNumberAddsTheRestAndKeepsReadingRowsApart) {
-  addRow(db(), "Masters", cmdstest::master("M-1", "12", "FIT FOR USE"));
-  addRow(db(), "Masters", cmdstest::master("M-9", "12"));
-  addRow(db(), "FixedGauges", cmdstest::gauge("G-1", 12));
-  addRow(db(), "GaugeSave", cmdstest::gaugeReading("G-1", 1, "1.0000"));
-  addRow(db(), "GaugeSave", cmdstest::gaugeReading("G-1", 3, "3.0000"));
-  addRow(db(), "InstrumentSave", cmdstest::instrumentReading("I-1", 1, 1, 1.0));
+  addRow(db(), "Masters", testdb::master("M-1", "12", "FIT FOR USE"));
+  addRow(db(), "Masters", testdb::master("M-9", "12"));
+  addRow(db(), "FixedGauges", testdb::gauge("G-1", 12));
+  addRow(db(), "GaugeSave", testdb::gaugeReading("G-1", 1, "1.0000"));
+  addRow(db(), "GaugeSave", testdb::gaugeReading("G-1", 3, "3.0000"));
+  addRow(db(), "InstrumentSave", testdb::instrumentReading("I-1", 1, 1, 1.0));
   addRow(db(), "Standards", {"ISO 1"});
   ASSERT_FALSE(db().tableExists("RRDetails"));
 
   {
     auto disk = makeDisk();
-    addRow(*disk, "Masters", cmdstest::master("m-1", "6", "SCRAP"));  // the same master, any case
-    addRow(*disk, "Masters", cmdstest::master("M-2", "99"));
-    addRow(*disk, "GaugeSave", cmdstest::gaugeReading("G-1", 1, "1.5000"));
-    addRow(*disk, "GaugeSave", cmdstest::gaugeReading("G-1", 2, "2.0000"));
-    addRow(*disk, "GaugeSave", cmdstest::gaugeReading("G-2", 1, "7.0000"));
+    addRow(*disk, "Masters", testdb::master("m-1", "6", "SCRAP"));  // the same master, any case
+    addRow(*disk, "Masters", testdb::master("M-2", "99"));
+    addRow(*disk, "GaugeSave", testdb::gaugeReading("G-1", 1, "1.5000"));
+    addRow(*disk, "GaugeSave", testdb::gaugeReading("G-1", 2, "2.0000"));
+    addRow(*disk, "GaugeSave", testdb::gaugeReading("G-2", 1, "7.0000"));
     // The same row number on two pages of one instrument stays two rows.
-    addRow(*disk, "InstrumentSave", cmdstest::instrumentReading("I-1", 1, 1, 1.5));
-    addRow(*disk, "InstrumentSave", cmdstest::instrumentReading("I-1", 2, 1, 2.5));
-    addRow(*disk, "Instruments", cmdstest::instrument("I-1", "12"));
+    addRow(*disk, "InstrumentSave", testdb::instrumentReading("I-1", 1, 1, 1.5));
+    addRow(*disk, "InstrumentSave", testdb::instrumentReading("I-1", 2, 1, 2.5));
+    addRow(*disk, "Instruments", testdb::instrument("I-1", "12"));
     addRow(*disk, "Standards", {"iso 1"});
     addRow(*disk, "Standards", {"ISO 2"});
     store::createTable(*disk, *store::findTable("RRDetails"));
@@ -92,11 +92,11 @@ TEST_F(DiskMerge, OverwritesByNumberAddsTheRestAndKeepsReadingRowsApart) {
 }
 
 TEST_F(DiskMerge, ValuesFromTheDiskNeverBecomeStatements) {
-  addRow(db(), "Masters", cmdstest::master("M-1", "12"));
+  addRow(db(), "Masters", testdb::master("M-1", "12"));
   {
     auto disk = makeDisk();
-    addRow(*disk, "Masters", cmdstest::master("x' OR '1'='1", "6"));
-    addRow(*disk, "Masters", cmdstest::master("O'Neil's", "6"));
+    addRow(*disk, "Masters", testdb::master("x' OR '1'='1", "6"));
+    addRow(*disk, "Masters", testdb::master("O'Neil's", "6"));
   }
   mergeFromDisk(db(), diskDatabasePath());
   EXPECT_EQ(column(db(), "Masters", "InstrumentNumber"), QStringList({"M-1", "x' OR '1'='1", "O'Neil's"}));
@@ -104,7 +104,7 @@ TEST_F(DiskMerge, ValuesFromTheDiskNeverBecomeStatements) {
 }
 
 TEST_F(DiskMerge, FailuresLeaveTheCustomerDatabaseAsItWas) {
-  addRow(db(), "Masters", cmdstest::master("M-1", "12"));
+  addRow(db(), "Masters", testdb::master("M-1", "12"));
   // No disk file.
   try {
     mergeFromDisk(db(), diskDatabasePath());
@@ -116,7 +116,7 @@ TEST_F(DiskMerge, FailuresLeaveTheCustomerDatabaseAsItWas) {
   // even the tables before it.
   {
     auto disk = makeDisk();
-    addRow(*disk, "Masters", cmdstest::master("M-2", "6"));
+    addRow(*disk, "Masters", testdb::master("M-2", "6"));
     disk->execute("ALTER TABLE Users ADD COLUMN Extra TEXT");
     addRow(*disk, "Users", {"Ann", "x"});
   }
@@ -125,7 +125,7 @@ TEST_F(DiskMerge, FailuresLeaveTheCustomerDatabaseAsItWas) {
   EXPECT_FALSE(db().inTransaction());
   // A template table missing from the customer database is not made up.
   QFile::remove(diskDatabasePath());
-  { addRow(*makeDisk(), "Masters", cmdstest::master("M-2", "6")); }
+  { addRow(*makeDisk(), "Masters", testdb::master("M-2", "6")); }
   db().execute("DROP TABLE Standards");
   EXPECT_THROW(mergeFromDisk(db(), diskDatabasePath()), store::StoreError);
   EXPECT_EQ(count(db(), "Masters"), 1);

@@ -1,5 +1,6 @@
 #include "app/main/item_commands.h"
-#include "app/main/tests/cmds_fixture.h"
+#include "app/core/shared_state.h"
+#include "tests/support/customer_db.h"
 #include "app/store/schema.h"
 #include "app/ui/ui_seam.h"
 
@@ -7,8 +8,8 @@ using namespace vel::cmds;
 using vel::lists::kMasters;
 using vel::lists::kGauges;
 using vel::lists::kInstruments;
-using cmdstest::addRow;
-using cmdstest::count;
+using testdb::addRow;
+using testdb::count;
 
 namespace {
 
@@ -73,50 +74,50 @@ TEST(ItemCommandRules, DeleteQuestionsAndRefusal) {
   EXPECT_EQ(m.style, vel::vbOKOnly | vel::vbInformation);
 }
 
-class DeleteItem : public cmdstest::CustomerDb {};
+class DeleteItem : public testdb::OpenCustomerDb {};
 
 TEST_F(DeleteItem, GaugeGoesWithExactlyItsReadingRowsOnEveryPage) {
-  addRow(db(), "FixedGauges", cmdstest::gauge("G-1", 12));
-  addRow(db(), "FixedGauges", cmdstest::gauge("G-2", 12));
+  addRow(db(), "FixedGauges", testdb::gauge("G-1", 12));
+  addRow(db(), "FixedGauges", testdb::gauge("G-2", 12));
   // 20 rows of G-1 over three pages (8 rows a page), G-2's rows between them.
   for (int r = 1; r <= 20; ++r) {
-    addRow(db(), "GaugeSave", cmdstest::gaugeReading("G-1", r));
-    if (r % 5 == 0) addRow(db(), "GaugeSave", cmdstest::gaugeReading("G-2", r));
+    addRow(db(), "GaugeSave", testdb::gaugeReading("G-1", r));
+    if (r % 5 == 0) addRow(db(), "GaugeSave", testdb::gaugeReading("G-2", r));
   }
   store::createTable(db(), *store::findTable("RRList"));
   addRow(db(), "RRList", {"G-1G", 2, 2, " ", "01/01/2024"});
   auto items = db().openTable("FixedGauges");
   EXPECT_EQ(deleteItem(db(), kGauges, items.get(), "g-1"), DeleteOutcome::Deleted);
-  EXPECT_EQ(cmdstest::column(db(), "FixedGauges", "FixedGaugeNum"), QStringList{"G-2"});
+  EXPECT_EQ(testdb::column(db(), "FixedGauges", "FixedGaugeNum"), QStringList{"G-2"});
   EXPECT_EQ(count(db(), "GaugeSave", "FixedGaugeNum = 'G-1'"), 0);
   EXPECT_EQ(count(db(), "GaugeSave", "FixedGaugeNum = 'G-2'"), 4);
   EXPECT_EQ(count(db(), "RRList"), 1);  // R&R studies are not touched
 }
 
 TEST_F(DeleteItem, InstrumentReadingsOnThreePagesGo) {
-  addRow(db(), "Instruments", cmdstest::instrument("I-1", "12"));
-  addRow(db(), "Instruments", cmdstest::instrument("I-10", "12"));
+  addRow(db(), "Instruments", testdb::instrument("I-1", "12"));
+  addRow(db(), "Instruments", testdb::instrument("I-10", "12"));
   for (int page = 1; page <= 3; ++page)
     for (int r = 1; r <= 4; ++r) {
-      addRow(db(), "InstrumentSave", cmdstest::instrumentReading("I-1", page, r));
-      addRow(db(), "InstrumentSave", cmdstest::instrumentReading("I-10", page, r));
+      addRow(db(), "InstrumentSave", testdb::instrumentReading("I-1", page, r));
+      addRow(db(), "InstrumentSave", testdb::instrumentReading("I-10", page, r));
     }
   auto items = db().openTable("Instruments");
   EXPECT_EQ(deleteItem(db(), kInstruments, items.get(), "I-1"), DeleteOutcome::Deleted);
-  EXPECT_EQ(cmdstest::column(db(), "Instruments", "InstrumentNum"), QStringList{"I-10"});
+  EXPECT_EQ(testdb::column(db(), "Instruments", "InstrumentNum"), QStringList{"I-10"});
   EXPECT_EQ(count(db(), "InstrumentSave", "InstrumentNum = 'I-1'"), 0);
   EXPECT_EQ(count(db(), "InstrumentSave", "InstrumentNum = 'I-10'"), 12);
 }
 
 TEST_F(DeleteItem, NumbersWithQuotesAndMissingItems) {
-  addRow(db(), "Masters", cmdstest::master("O'Neil's", "12"));
-  addRow(db(), "Masters", cmdstest::master("M-2", "12"));
-  addRow(db(), "FixedGauges", cmdstest::gauge("G-1", 12));
-  addRow(db(), "GaugeSave", cmdstest::gaugeReading("G-9", 1));
+  addRow(db(), "Masters", testdb::master("O'Neil's", "12"));
+  addRow(db(), "Masters", testdb::master("M-2", "12"));
+  addRow(db(), "FixedGauges", testdb::gauge("G-1", 12));
+  addRow(db(), "GaugeSave", testdb::gaugeReading("G-9", 1));
   auto masters = db().openTable("Masters");
   EXPECT_EQ(deleteItem(db(), kMasters, masters.get(), "o'neil's"), DeleteOutcome::Deleted);
   EXPECT_EQ(deleteItem(db(), kMasters, masters.get(), "x' OR '1'='1"), DeleteOutcome::NotFound);
-  EXPECT_EQ(cmdstest::column(db(), "Masters", "InstrumentNumber"), QStringList{"M-2"});
+  EXPECT_EQ(testdb::column(db(), "Masters", "InstrumentNumber"), QStringList{"M-2"});
   // A gauge that is not in the table: nothing goes, not even stray readings.
   auto gauges = db().openTable("FixedGauges");
   EXPECT_EQ(deleteItem(db(), kGauges, gauges.get(), "G-9"), DeleteOutcome::NotFound);
@@ -125,12 +126,12 @@ TEST_F(DeleteItem, NumbersWithQuotesAndMissingItems) {
 }
 
 TEST_F(DeleteItem, ReadingsStayWhileAnotherItemHasTheNumber) {
-  addRow(db(), "FixedGauges", cmdstest::gauge("G-1", 12));
-  addRow(db(), "FixedGauges", cmdstest::gauge("G-1", 6));
-  addRow(db(), "GaugeSave", cmdstest::gaugeReading("G-1", 1));
+  addRow(db(), "FixedGauges", testdb::gauge("G-1", 12));
+  addRow(db(), "FixedGauges", testdb::gauge("G-1", 6));
+  addRow(db(), "GaugeSave", testdb::gaugeReading("G-1", 1));
   auto gauges = db().openTable("FixedGauges");
   EXPECT_EQ(deleteItem(db(), kGauges, gauges.get(), "G-1"), DeleteOutcome::Deleted);
-  EXPECT_EQ(cmdstest::column(db(), "FixedGauges", "CalibrationFrequency"), QStringList{"6"});
+  EXPECT_EQ(testdb::column(db(), "FixedGauges", "CalibrationFrequency"), QStringList{"6"});
   EXPECT_EQ(count(db(), "GaugeSave"), 1);
   gauges = db().openTable("FixedGauges");
   EXPECT_EQ(deleteItem(db(), kGauges, gauges.get(), "G-1"), DeleteOutcome::Deleted);
@@ -138,7 +139,7 @@ TEST_F(DeleteItem, ReadingsStayWhileAnotherItemHasTheNumber) {
 }
 
 TEST_F(DeleteItem, AFailedStepDeletesNothing) {
-  addRow(db(), "Instruments", cmdstest::instrument("I-1", "12"));
+  addRow(db(), "Instruments", testdb::instrument("I-1", "12"));
   db().execute("DROP TABLE InstrumentSave");
   auto items = db().openTable("Instruments");
   EXPECT_THROW(deleteItem(db(), kInstruments, items.get(), "I-1"), store::StoreError);

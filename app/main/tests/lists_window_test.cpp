@@ -101,6 +101,21 @@ TEST_F(Lists, AnEmptyTableShowsOneEmptyRowAndLeavesTheStatusLine) {
   EXPECT_TRUE(boxes("Data Show Error").isEmpty());
 }
 
+TEST_F(Lists, SwitchingFromALowerRowToAnEmptyKindKeepsTheStatusShown) {
+  addRows(customerDbPath(), "Masters",
+          {master("M-1", "Ring", "C", "12", "01/01/2024", "CALIBRATED"),
+           master("M-2", "Ring", "C", "12", "01/01/2024", "SPARE"),
+           master("M-3", "Ring", "C", "12", "01/01/2024", "OUT")});
+  logOnAsAdministrator();
+  list()->setRow(3);  // the grid's cell change follows the list
+  ASSERT_EQ(label("lblStatus"), "Status: OUT");
+  for (int kind : {1, 2}) {
+    win->cmdItems_Click(kind);
+    EXPECT_EQ(list()->rows(), 2);
+    EXPECT_EQ(label("lblStatus"), "Status: OUT") << kind;
+  }
+}
+
 TEST_F(Lists, SelectingAKindSetsTabsComboButtonsAndRecordsets) {
   addRows(customerDbPath(), "FixedGauges", {gauge("G-1", 6, "15/08/2024"), gauge("G-2", QVariant(), "01/01/2024")});
   addRows(customerDbPath(), "Instruments",

@@ -3,7 +3,10 @@
 // log-on, the blinking light, the keys and the close guard.
 #include "app/main/tests/mainwin_fixture.h"
 
+#include "definitions/frm_options.h"
+
 #include <QApplication>
+#include <QPushButton>
 #include <QKeyEvent>
 #include <QTimer>
 
@@ -117,6 +120,29 @@ TEST_F(LogOn, RefusedAttemptsKeepTheWindowOpenAndLogNobodyOn) {
   EXPECT_EQ(Globals::sUserLevel, "Administrator");
   EXPECT_EQ(child("cmdEdit_1")->caption(), "View");
   EXPECT_EQ(vel::seam::shown().size(), users.size());
+}
+
+TEST_F(LogOn, AUserSavedWithATrailingTabLogsOn) {
+  // Saved through the users panel, pasted with a tab at the end of each.
+  {
+    ASSERT_FALSE(vel::OpenCustomerDatabase());
+    vel::frmOptions options;
+    auto button = [&options](const char* name) { options.findChild<QPushButton*>(name)->click(); };
+    button("optPasswords");
+    button("cmdPassAdd");
+    options.findChild<QLineEdit*>("txtPassName")->setText("Tabby\t");
+    options.findChild<QLineEdit*>("txtPassPassword")->setText(" Pw-7\t");
+    button("cmdPassSave");
+    ASSERT_TRUE(vel::seam::shown().isEmpty()) << vel::seam::last().prompt.toStdString();
+  }
+  for (const auto& [user, password] : {std::pair{"Tabby\t", " Pw-7\t"}, {"tabby", "Pw-7"}, {" TABBY \n", "\tPw-7 "}}) {
+    win = std::make_unique<vel::FrmMain>();
+    Globals::sUserLevel.clear();
+    vel::seam::clearShown();
+    logOn(user, password);
+    EXPECT_TRUE(vel::seam::shown().isEmpty()) << vel::seam::last().prompt.toStdString();
+    EXPECT_EQ(Globals::sUserLevel, "User");
+  }
 }
 
 TEST_F(LogOn, WithoutThePasswordDatabaseOnlyTheBuiltInPairsLogOn) {

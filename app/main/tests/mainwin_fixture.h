@@ -1,6 +1,6 @@
-// Test helpers for the main window: a fresh program folder, rows added to its
-// customer database, users in the password database, and the log-on worked
-// through the splash timer with a scripted log-on window.
+// Test helpers for the main window: a fresh program folder (its customer
+// database and users come from tests/support/customer_db.h) and the log-on
+// worked through the splash timer with a scripted log-on window.
 #pragma once
 
 #include "app/core/datafiles.h"
@@ -14,76 +14,30 @@
 #include "app/core/shared_state.h"
 #include "app/ui/ui_seam.h"
 #include "button/button.h"
-#include "tests/support/test_env.h"
+#include "tests/support/customer_db.h"
+#include "tests/support/window_test.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
-#include <QVariantList>
 
 #include <memory>
 
 namespace mainwintest {
 
-inline QString customerDbPath(const QString& folder = testenv::home()) {
-  return vel::pathIn(folder, QString::fromLatin1(vel::kCustomerDb));
-}
+using namespace testdb;
 
-// Adds rows to a table of a database file, the values in column order
-// (missing trailing values Null).
-inline void addRows(const QString& dbPath, const QString& table, const QList<QVariantList>& rows) {
-  store::DatabasePtr db = store::Database::open(dbPath);
-  const QStringList fields = db->fieldNames(table);
-  store::Transaction tx(*db);
-  for (const QVariantList& values : rows) {
-    QStringList cols, marks;
-    store::Params p;
-    for (int i = 0; i < values.size(); ++i) {
-      cols << store::quoteName(fields[i]);
-      marks << QStringLiteral("?");
-      p.push_back(values[i]);
-    }
-    db->execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                    .arg(store::quoteName(table), cols.join(','), marks.join(',')),
-                p);
-  }
-  tx.commit();
-}
-
-// Masters row: number, calibration item, reference, procedure, frequency,
-// last test, status.
-inline QVariantList master(const QVariant& num, const QVariant& item, const QVariant& proc, const QVariant& freq,
-                           const QVariant& lastTest, const QVariant& status = "FIT FOR USE") {
-  return {num, item, "Std", proc, " ", " ", " ", freq, lastTest, status, " "};
-}
-inline QVariantList gauge(const QString& num, const QVariant& freq, const QVariant& date,
-                          const QVariant& status = "FIT FOR USE") {
-  return {num, "Dep", "User", "Plug", "P1", "Std", "mm", freq, "10", "1", "0.9", "1.1", "1", " ", date, status};
-}
-inline QVariantList instrument(const QString& num, const QVariant& dept, const QVariant& freq, const QVariant& date,
-                               const QVariant& status = "FIT FOR USE") {
-  return {"Caliper", num, "Fmt", "Make", "P1", dept, "Ann", "Std", freq, " ", date, status};
-}
-
-inline void addUser(const QString& user, const QString& password, const QVariant& level) {
-  store::DatabasePtr db =
-      store::Database::open(vel::pathIn(vel::ProgramFolder(), QString::fromLatin1(vel::kPasswordDb)),
-                            vel::settings::passwordDbKey());
-  db->execute(QStringLiteral("INSERT INTO Passwords (User, Password, Level) VALUES (?, ?, ?)"),
-              {user, vel::hashPassword(password), level});
-}
-
-class MainWindow : public testenv::Fresh {
+class MainWindow : public testenv::WindowTest {
  protected:
   void SetUp() override {
-    testenv::Fresh::SetUp();
+    testenv::WindowTest::SetUp();
     vel::setQuitHook([this] { ++quits; });
     win = std::make_unique<vel::FrmMain>();
   }
   void TearDown() override {
     win.reset();
     vel::setQuitHook({});
-    vel::seam::reset();
+    testenv::WindowTest::TearDown();
   }
 
   template <class T = vel::Button>

@@ -1,4 +1,4 @@
-#include "graphs/graph_feed.h"
+#include "app/core/graph_feed.h"
 
 #include "app/store/database.h"
 #include "app/core/textfmt.h"
@@ -133,12 +133,12 @@ GraphFeed instrumentFeed(store::Database& db, const InstrumentHeader& header, co
   format->close();
 
   std::vector<InstrumentRow> rows;
-  auto rs = db.openQuery(QStringLiteral("SELECT GridNum, Mean, Range FROM InstrumentSave "
-                                        "WHERE InstrumentNum = ? AND Page = ? ORDER BY GridNum, rowid"),
-                         {readingKey, page});
-  for (; !rs->eof(); rs->moveNext())
-    rows.push_back({rs->value(0).toInt(), rs->value(1), rs->value(2)});
-  rs->close();
+  if (!readingKey.isEmpty()) {  // a new instrument with nothing stored has no key yet
+    auto rs = db.openQuery(QStringLiteral("SELECT GridNum, Mean, Range FROM InstrumentSave "
+                                          "WHERE InstrumentNum = ? AND Page = ? ORDER BY GridNum, rowid"),
+                           {readingKey, page});
+    for (; !rs->eof(); rs->moveNext()) rows.push_back({rs->value(0).toInt(), rs->value(1), rs->value(2)});
+  }
 
   feed.kind = kindForAxes(axes);
   feed.charts = instrumentCharts(axes, rows, meanLimit, rangeLimit);
@@ -168,6 +168,11 @@ GraphFeed gaugeFeed(store::Database& db, const GaugeHeader& header, const QStrin
   feed.kind = QString::fromLatin1(kGauge);
 
   GaugeLimits limits;
+  std::vector<GaugeRow> rows;
+  if (readingKey.isEmpty()) {  // a new gauge with nothing stored
+    feed.charts = gaugeCharts(rows, limits, page);
+    return feed;
+  }
   auto lim = db.openQuery(QStringLiteral("SELECT GoDimensionsMax, GoDimensionsMin, NoGoDimensionsMax, "
                                          "NoGoDimensionsMin FROM FixedGauges WHERE FixedGaugeNum = ? "
                                          "ORDER BY rowid LIMIT 1"),
@@ -180,7 +185,6 @@ GraphFeed gaugeFeed(store::Database& db, const GaugeHeader& header, const QStrin
   }
   lim->close();
 
-  std::vector<GaugeRow> rows;
   auto rs = db.openQuery(QStringLiteral("SELECT GridNum, LeadGo, LeadNoGo FROM GaugeSave "
                                         "WHERE FixedGaugeNum = ? ORDER BY GridNum, rowid"),
                          {readingKey});

@@ -1,4 +1,4 @@
-#include "graphs/graph_feed.h"
+#include "app/core/graph_feed.h"
 
 #include "app/store/database.h"
 #include "app/store/schema.h"
@@ -132,11 +132,15 @@ TEST_F(FeedDb, InstrumentFeedReadsTheKeyAndPageItIsGiven) {
   EXPECT_EQ(feed.charts[0].minimum, -0.05f);
   EXPECT_EQ(feed.charts[2].maximum, 0.02f);
 
-  // Nothing stored under the key (a new instrument): the set shows, all 0.
-  const GraphFeed none = instrumentFeed(*db_, {"", "", "", "", "Caliper", "0.001 mm"}, "NEW-1", 1);
-  EXPECT_EQ(none.kind, "2");
-  for (const auto& c : none.charts)
-    for (double v : c.points) EXPECT_EQ(v, 0);
+  // Nothing stored under the key, or no key yet (a new instrument): the set
+  // shows, all 0, even beside rows stored under an empty number.
+  reading("", 1, 1, 5, 5);
+  for (const char* k : {"NEW-1", ""}) {
+    const GraphFeed none = instrumentFeed(*db_, {"", "", "", "", "Caliper", "0.001 mm"}, k, 1);
+    EXPECT_EQ(none.kind, "2");
+    for (const auto& c : none.charts)
+      for (double v : c.points) EXPECT_EQ(v, 0);
+  }
 
   // Limits that are no number read as 0.
   const GraphFeed unset = instrumentFeed(*db_, {"", "", "", "", "Caliper", "Unset"}, key, 10);

@@ -1,0 +1,187 @@
+#include "admin/admin_tools.h"
+
+#include "app/store/schema.h"
+
+#include <QFileInfo>
+
+namespace vel::admintools {
+
+namespace {
+
+QString q(const char* name) { return store::quoteName(QLatin1String(name)); }
+
+QString columnList(const char* table) {
+  const store::TableDef* def = store::findTable(QLatin1String(table));
+  QStringList cols;
+  for (const store::ColumnDef& c : def->columns) cols << store::quoteName(QLatin1String(c.name));
+  return cols.join(QStringLiteral(", "));
+}
+
+constexpr const char* kArchiveAlias = "VelArc";
+
+struct Detach {
+  store::Database& db;
+  ~Detach() {
+    try {
+      db.detach(QLatin1String(kArchiveAlias));
+    } catch (const store::StoreError&) {
+    }
+  }
+};
+
+const char* readingsTable(ReadingKind k) { return k == ReadingKind::Gauges ? "GaugeSave" : "InstrumentSave"; }
+const char* readingsNumber(ReadingKind k) { return k == ReadingKind::Gauges ? "FixedGaugeNum" : "InstrumentNum"; }
+
+// A cell as the grid shows a field: text as stored, numbers in plain decimals,
+// Null empty.
+QString cellText(const QVariant& v) {
+  if (v.isNull()) return QString();
+  if (v.typeId() == QMetaType::Double) return QString::number(v.toDouble(), 'g', 15);
+  return v.toString();
+}
+
+}  // namespace
+
+const RecycleKind& recycleKind(int kind) {
+  static const RecycleKind kinds[3] = {
+      {"Masters", "InstrumentNumber", "Recycle - Masters", "Recycle back to - MASTERS",
+       "<Inst. Number|<Status|<Cal Freq."},
+      {"FixedGauges", "FixedGaugeNum", "Recycle - Gauges", "Recycle back to - GAUGES",
+       "<Gauge Number|<Status|<Cal Freq."},
+      {"Instruments", "InstrumentNum", "Recycle - Instruments", "Recycle back to - INSTRUMENTS",
+       "<Inst. Number|<Status|<Cal Freq."},
+  };
+  return kinds[std::clamp(kind, 0, 2)];
+}
+
+std::vector<ArchivedItem> archivedItems(const QString& archivePath, int kind) {
+  const RecycleKind& k = recycleKind(kind);
+  store::DatabasePtr arc = store::Database::open(archivePath, QString(), true);
+  auto rs = arc->openQuery(QStringLiteral("SELECT %1, \"Status\", \"CalibrationFrequency\" FROM %2 ORDER BY %1")
+                               .arg(q(k.numberField), q(k.table)));
+  std::vector<ArchivedItem> out;
+  for (; !rs->eof(); rs->moveNext()) out.push_back({rs->text(0), rs->text(1), rs->text(2)});
+  return out;
+}
+
+int restoreItem(store::Database& customer, const QString& archivePath, int kind, const QString& number) {
+  if (!QFileInfo(archivePath).isFile())
+    throw store::StoreError(store::errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(archivePath));
+  const RecycleKind& k = recycleKind(kind);
+  const QString cols = columnList(k.table);
+  const QString where = QStringLiteral("%1 = ?").arg(q(k.numberField));
+  customer.attach(archivePath, QLatin1String(kArchiveAlias));
+  Detach detach{customer};
+  store::Transaction tx(customer);
+  const int copied = customer.execute(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM %3.%1 WHERE %4")
+                                          .arg(q(k.table), cols, q(kArchiveAlias), where),
+                                      {number});
+  const int removed =
+      customer.execute(QStringLiteral("DELETE FROM %1.%2 WHERE %3").arg(q(kArchiveAlias), q(k.table), where), {number});
+  if (copied != removed)
+    throw store::StoreError(store::errGeneric, QStringLiteral("The customer database did not take every row of %1.")
+                                                   .arg(QLatin1String(k.table)));
+  tx.commit();
+  return removed;
+}
+
+QStringList itemNumbers(store::Database& db, ReadingKind kind) {
+  const char* table = kind == ReadingKind::Gauges ? "FixedGauges" : "Instruments";
+  auto rs = db.openQuery(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(q(readingsNumber(kind)), q(table)));
+  QStringList out;
+  for (; !rs->eof(); rs->moveNext()) out << rs->text(0);
+  return out;
+}
+
+std::array<bool, 33> rowsWithEntries(store::Database& db, ReadingKind kind, const QString& number) {
+  std::array<bool, 33> out{};
+  auto rs = db.openQuery(QStringLiteral("SELECT DISTINCT \"GridNum\" FROM %1 WHERE %2 = ?")
+                             .arg(q(readingsTable(kind)), q(readingsNumber(kind))),
+                         {number});
+  for (; !rs->eof(); rs->moveNext()) {
+    const int n = rs->value(0).toInt();
+    if (n >= 1 && n <= 32) out[size_t(n)] = true;
+  }
+  return out;
+}
+
+std::vector<Entry> entries(store::Database& db, ReadingKind kind, const QString& number, int row) {
+  const bool g = kind == ReadingKind::Gauges;
+  const QString sql =
+      g ? QStringLiteral("SELECT rowid, \"FixedGaugeNum\", \"Date\", \"LeadGo\", \"LeadNoGo\" FROM \"GaugeSave\" "
+                         "WHERE \"FixedGaugeNum\" = ? AND \"GridNum\" = ? ORDER BY \"FixedGaugeNum\", \"Date\", rowid")
+        : QStringLiteral("SELECT rowid, \"InstrumentNum\", \"Page\", \"Date\", \"One\", \"Two\" FROM \"InstrumentSave\" "
+                         "WHERE \"InstrumentNum\" = ? AND \"GridNum\" = ? "
+                         "ORDER BY \"InstrumentNum\", \"Page\", \"Date\", rowid");
+  auto rs = db.openQuery(sql, {number, row});
+  std::vector<Entry> out;
+  for (; !rs->eof(); rs->moveNext()) {
+    Entry e;
+    e.rowId = rs->value(0).toLongLong();
+    for (int i = 1; i < rs->fieldCount(); ++i) e.cells << cellText(rs->value(i));
+    out.push_back(e);
+  }
+  return out;
+}
+
+QString entriesFormat(ReadingKind kind) {
+  return kind == ReadingKind::Gauges ? QStringLiteral("<Num|<Date|<LeadGo|<LeadNoGo")
+                                     : QStringLiteral("<Num|<Page|<Date|<1st|<2nd");
+}
+
+std::vector<int> entriesWidths(ReadingKind kind) {
+  return kind == ReadingKind::Gauges ? std::vector<int>{2200, 1400, 1500, 1500}
+                                     : std::vector<int>{2000, 500, 1300, 1400, 1400};
+}
+
+int dateColumn(ReadingKind kind) { return kind == ReadingKind::Gauges ? 1 : 2; }
+
+bool deleteEntry(store::Database& db, ReadingKind kind, qint64 rowId) {
+  return db.execute(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(q(readingsTable(kind))), {rowId}) > 0;
+}
+
+QString updateRefusal(ReadingKind kind, const std::vector<Entry>& shown, int current) {
+  if (kind == ReadingKind::Gauges) {
+    if (shown.size() > 1)
+      return QStringLiteral("You can only update the date if there are no duplicates.\nPlease delete the duplicates first.");
+    return QString();
+  }
+  if (current < 0 || current >= int(shown.size())) return QString();
+  const QString page = shown[size_t(current)].cells.value(1);
+  for (int i = 0; i < int(shown.size()); ++i) {
+    if (i != current && shown[size_t(i)].cells.value(1) == page)
+      return QStringLiteral(
+                 "You can only update the date if there are no duplicates.\nThere is more than one entry for page %1 ."
+                 "\nPlease delete the duplicates first.")
+          .arg(page);
+  }
+  return QString();
+}
+
+bool updateEntryDate(store::Database& db, ReadingKind kind, qint64 rowId, const QString& date) {
+  return db.execute(QStringLiteral("UPDATE %1 SET \"Date\" = ? WHERE rowid = ?").arg(q(readingsTable(kind))),
+                    {date.trimmed(), rowId}) > 0;
+}
+
+const RenamePanel& renamePanel(int panel) {
+  static const RenamePanel panels[4] = {
+      {" Standards", "Old Standard", "New Standard",
+       {{"Masters", "ReferenceSTD"}, {"FixedGauges", "ReferenceSTD"}, {"Instruments", "Standards"}}},
+      {" Data Formats", "Old Format", "New Format", {{"Instruments", "DataFormat"}}},
+      {" Measurement Units", "Old Unit", "New Unit", {{"Masters", "MeasurementUnit"}, {"FixedGauges", "MeasurementUnit"}}},
+      {" Instrument Types", "Old Standard", "New Standard", {{"Instruments", "InstrumentType"}}},
+  };
+  return panels[std::clamp(panel, 0, 3)];
+}
+
+int renameValues(store::Database& db, int panel, const QString& oldValue, const QString& newValue) {
+  int changed = 0;
+  store::Transaction tx(db);
+  for (const auto& [table, column] : renamePanel(panel).columns)
+    changed += db.execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(q(table), q(column)),
+                          {newValue, oldValue});
+  tx.commit();
+  return changed;
+}
+
+}  // namespace vel::admintools

@@ -1,0 +1,88 @@
+// What the administrator's tool windows do to the databases, without the
+// windows: moving archived items back (Recycle), looking at and mending the
+// reading rows of one gauge or instrument (Duplicates), and replacing one
+// reference value by another in every item (Update Data).
+#pragma once
+
+#include "app/store/database.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <vector>
+
+namespace vel::admintools {
+
+// ---- Archive restore ----------------------------------------------------
+
+struct RecycleKind {
+  const char* table;
+  const char* numberField;
+  const char* windowCaption;  // "Recycle - Masters"
+  const char* buttonCaption;  // "Recycle back to - MASTERS"
+  const char* listFormat;     // grid heading
+};
+// Kind 0 masters, 1 fixed gauges, 2 instruments.
+const RecycleKind& recycleKind(int kind);
+
+struct ArchivedItem {
+  QString number, status, frequency;
+};
+
+// The archived items of the kind in the archive file, by number.
+std::vector<ArchivedItem> archivedItems(const QString& archivePath, int kind);
+
+// Moves every archived row of the kind with this number back into the
+// customer database (its reading rows stay in the archive). Copy and delete
+// are one transaction: an item leaves the archive only when it has arrived.
+// Returns the rows moved; throws StoreError when a step fails.
+int restoreItem(store::Database& customer, const QString& archivePath, int kind, const QString& number);
+
+// ---- Duplicate readings -------------------------------------------------
+
+enum class ReadingKind { Gauges, Instruments };
+
+// The item numbers of the kind, ascending (a number held twice is listed twice).
+QStringList itemNumbers(store::Database& db, ReadingKind kind);
+
+// For row numbers 1 to 32: true when the item has an entry of that GridNum
+// (instruments: on any page). Index 0 is unused.
+std::array<bool, 33> rowsWithEntries(store::Database& db, ReadingKind kind, const QString& number);
+
+// One stored reading row as the grid shows it.
+struct Entry {
+  qint64 rowId = 0;
+  QStringList cells;  // gauges: Num, Date, LeadGo, LeadNoGo; instruments: Num, Page, Date, 1st, 2nd
+};
+std::vector<Entry> entries(store::Database& db, ReadingKind kind, const QString& number, int row);
+// The grid's headings and column widths (twips) of the kind.
+QString entriesFormat(ReadingKind kind);
+std::vector<int> entriesWidths(ReadingKind kind);
+int dateColumn(ReadingKind kind);
+
+// Deletes one entry by its row identity; false when it is gone already.
+bool deleteEntry(store::Database& db, ReadingKind kind, qint64 rowId);
+
+// Whether the date of entry `current` may be rewritten: an empty text when it
+// may, else the message that refuses it (other entries of the same row, for
+// instruments of the same page).
+QString updateRefusal(ReadingKind kind, const std::vector<Entry>& shown, int current);
+// Rewrites the entry's date (trimmed); false when it is gone already.
+bool updateEntryDate(store::Database& db, ReadingKind kind, qint64 rowId, const QString& date);
+
+// ---- Bulk rename --------------------------------------------------------
+
+struct RenamePanel {
+  const char* caption;
+  const char* oldLabel;
+  const char* newLabel;
+  std::vector<std::pair<const char*, const char*>> columns;  // table, column
+};
+const RenamePanel& renamePanel(int panel);  // 0 to 3
+
+// Replaces the old value (any case) by the new one in every column of the
+// panel, in one transaction; returns the rows changed. Throws StoreError.
+int renameValues(store::Database& db, int panel, const QString& oldValue, const QString& newValue);
+
+}  // namespace vel::admintools

@@ -1,0 +1,136 @@
+#include "admin/frm_recycle.h"
+
+#include "admin/admin_tools.h"
+#include "app/core/datafiles.h"
+#include "app/core/shared_state.h"
+#include "app/ui/flexgrid.h"
+#include "app/ui/main_window.h"
+#include "admin/tool_window.h"
+#include "app/ui/placement.h"
+#include "app/ui/ui_seam.h"
+
+#include <QEvent>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace vel {
+
+namespace {
+
+QString archiveInDataFolder() { return archivePathIn(DataFolder()); }
+
+}  // namespace
+
+FrmRecycle::FrmRecycle(QWidget* parent) : QDialog(parent) {
+  setUpToolWindow(this, QStringLiteral("frmRecycle"), QStringLiteral("Recycle"), 8565, 5625, true);
+
+  txtSearch_ = control<QLineEdit>(this, QStringLiteral("txtSearch"), 120, 120, 5235, 285);
+  txtSearch_->setToolTip(QStringLiteral("Search"));
+  auto* pic = control<QWidget>(this, QStringLiteral("Picture1"), 5460, 120, 2955, 315);
+  cmdRecycle_ = control<QPushButton>(pic, QStringLiteral("cmdRecycle"), 0, 0, 2895, 255,
+                                     QStringLiteral("Recycle back to - MASTERS"));
+  cmdRecycle_->setAutoDefault(false);
+  gridData_ = control<FlexGrid>(this, QStringLiteral("gridData"), 120, 480, 8295, 4995);
+  gridData_->setCols(3);
+  gridData_->setFixedRows(1);
+  tmrLoad_ = new QTimer(this);
+  tmrLoad_->setObjectName(QStringLiteral("tmrLoad"));
+  tmrLoad_->setSingleShot(true);
+  tmrLoad_->setInterval(1);
+
+  connect(tmrLoad_, &QTimer::timeout, this, &FrmRecycle::loadList);
+  connect(cmdRecycle_, &QPushButton::clicked, this, &FrmRecycle::cmdRecycle_Click);
+  connect(gridData_, &QAbstractItemView::doubleClicked, this, [this] { cmdRecycle_Click(); });
+  connect(txtSearch_, &QLineEdit::textChanged, this, &FrmRecycle::txtSearch_Change);
+  txtSearch_->installEventFilter(this);
+}
+
+void FrmRecycle::ShowData(int mData) {
+  FrmRecycle w;
+  w.setRecycleKind(mData);
+  // Centred over the main window.
+  if (MainWindow* m = mainWindow()) {
+    const QRect r = m->geometryTwips();
+    w.move(fmt::twipsToPixels(r.left() + (r.width() - 8565) / 2), fmt::twipsToPixels(r.top() + (r.height() - 5625) / 2));
+  }
+  w.tmrLoad_->start();
+  ShowModal(&w);
+  w.hide();
+  if (MainWindow* m = mainWindow()) {
+    try {
+      m->selectKind(mData);
+    } catch (const std::exception&) {
+      // The main window reports its own list errors.
+    }
+  }
+}
+
+void FrmRecycle::loadList() {
+  tmrLoad_->stop();
+  gridData_->setRows(1);
+  const QString arc = archiveInDataFolder();
+  if (arc.isEmpty() || !QFileInfo(arc).isFile()) {
+    cmdRecycle_->setText(QStringLiteral("Recycle"));
+    setWindowTitle(QStringLiteral("Recycle - No Data"));
+    return;
+  }
+  const admintools::RecycleKind& k = admintools::recycleKind(recycleKind_);
+  setWindowTitle(QLatin1String(k.windowCaption));
+  cmdRecycle_->setText(QLatin1String(k.buttonCaption));
+  std::vector<admintools::ArchivedItem> items;
+  try {
+    items = admintools::archivedItems(arc, recycleKind_);
+  } catch (const store::StoreError&) {
+    // An archive that cannot be read shows an empty list.
+  }
+  QVector<QVector<QString>> rows;
+  rows.reserve(qsizetype(items.size()));
+  for (const admintools::ArchivedItem& it : items) rows.push_back({it.number, it.status, it.frequency});
+  gridData_->setBodyRows(std::move(rows));
+  gridData_->setFixedRows(1);
+  gridData_->setFormatString(QLatin1String(k.listFormat));
+  gridData_->setColWidth(0, 4000);
+  gridData_->setColWidth(1, 3000);
+  gridData_->setColWidth(2, 1200);
+  if (gridData_->rows() > 1) {
+    gridData_->setRow(1);
+    gridData_->setCol(0);
+    gridData_->setColSel(2);
+  }
+}
+
+void FrmRecycle::cmdRecycle_Click() {
+  const QString arc = archiveInDataFolder();
+  if (arc.isEmpty() || !QFileInfo(arc).isFile()) return;
+  if (gridData_->row() < 1 || gridData_->row() >= gridData_->rows()) return;
+  const QString number = gridData_->textMatrix(gridData_->row(), 0);
+  try {
+    admintools::restoreItem(Globals::OpenDb(), arc, recycleKind_, number);
+  } catch (const store::StoreError& e) {
+    MsgBox(errorText(e.number(), e.description()), vbCritical, QStringLiteral("Recycle Error"));
+  }
+  tmrLoad_->start();
+}
+
+bool FrmRecycle::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == txtSearch_ && event->type() == QEvent::FocusIn)
+    QTimer::singleShot(0, txtSearch_, &QLineEdit::selectAll);
+  return QDialog::eventFilter(watched, event);
+}
+
+void FrmRecycle::txtSearch_Change() {
+  const QString wanted = txtSearch_->text().toLower();
+  for (int r = 1; r < gridData_->rows(); ++r) {
+    if (gridData_->textMatrix(r, 0).left(wanted.size()).toLower() == wanted) {
+      gridData_->setRow(r);
+      gridData_->setTopRow(r);
+      gridData_->setCol(0);
+      gridData_->setColSel(2);
+      return;
+    }
+  }
+}
+
+}  // namespace vel

@@ -1,0 +1,273 @@
+#include "admin/olddata.h"
+
+#include <QStringDecoder>
+
+namespace vel::olddata {
+
+namespace {
+
+std::vector<FieldMap> gaugeFields() {
+  using T = Take;
+  std::vector<FieldMap> f = {
+      {1, "FixedGaugeNum", T::Trimmed},         {3, "User", T::SpaceWhenBlank},
+      {4, "Department", T::SpaceWhenBlank},     {5, "CalibrationItem", T::SpaceWhenBlank},
+      {6, "MeasurementUnit", T::SpaceWhenBlank}, {7, "NominalMeasurement", T::SpaceWhenBlank},
+      {8, "ReferenceSTD", T::SpaceWhenBlank},   {9, "CalibrationFrequency", T::ZeroWhenBlank},
+      {19, "GoDimensionsMax", T::ZeroWhenBlank}, {20, "GoDimensionsMin", T::ZeroWhenBlank},
+      {21, "LeadGo", T::ZeroWhenBlank, 1},      {22, "CentreGo", T::ZeroWhenBlank, 1},
+      {23, "TrailGo", T::ZeroWhenBlank, 1},     {24, "NoGoDimensionsMax", T::ZeroWhenBlank},
+      {25, "NoGoDimensionsMin", T::ZeroWhenBlank}, {26, "LeadNoGo", T::ZeroWhenBlank, 1},
+      {27, "CentreNoGo", T::ZeroWhenBlank, 1},  {28, "TrailNoGo", T::ZeroWhenBlank, 1},
+  };
+  static const char* const readings[] = {"LeadGo", "CentreGo", "TrailGo", "LeadNoGo", "CentreNoGo", "TrailNoGo"};
+  for (int row = 2; row <= 8; ++row)
+    for (int i = 0; i < 6; ++i) f.push_back({6 * row + 17 + i, readings[i], T::ZeroWhenBlank, row});
+  return f;
+}
+
+std::vector<Layout> makeLayouts() {
+  using T = Take;
+  return {
+      {Member::Instruments, "File1.bas", "Instruments", 18,
+       {{5, "InstrumentNum", T::SpaceWhenBlank},
+        {6, "InstrumentType", T::SpaceWhenBlank},
+        {7, "InstrumentMake", T::SpaceWhenBlank},
+        {8, "User", T::SpaceWhenBlank},
+        {9, "Department", T::SpaceWhenBlank},
+        {10, "CalibrationFrequency", T::SpaceWhenBlank},
+        {11, "Standards", T::SpaceWhenBlank}},
+       "InstDate"},
+      {Member::DataFormats, "File2.bas", "DataFormats", 4,
+       {{1, "FormatDescription", T::Trimmed},
+        {2, "AccuracyClass", T::ZeroWhenBlank},
+        {3, "GraphRangeMean", T::ZeroWhenBlank},
+        {4, "GraphRangeRange", T::ZeroWhenBlank}},
+       nullptr},
+      {Member::InstrumentTypes, "File3.bas", "InstrumentTypes", 10,
+       {{1, "InstrumentName", T::Trimmed},
+        {2, "Dimensions", T::SpaceWhenBlank},
+        {3, "UnitType", T::SpaceWhenBlank},
+        {4, "MeasurementWidthMin", T::ZeroWhenBlank},
+        {5, "MeasurementWidthMax", T::ZeroWhenBlank},
+        {6, "1stNomSTD", T::ZeroWhenBlank},
+        {7, "2ndNomSTD", T::ZeroWhenBlank},
+        {8, "3rdNomSTD", T::ZeroWhenBlank},
+        {9, "4thNomSTD", T::ZeroWhenBlank},
+        {10, "5thNomSTD", T::ZeroWhenBlank}},
+       nullptr},
+      {Member::Masters, "File5.bas", "Masters", 9,
+       {{1, "InstrumentNumber", T::Trimmed},
+        {3, "CalibrationItem", T::Trimmed},
+        {4, "MeasurementUnit", T::Trimmed},
+        {5, "MeasurementWidthMin", T::Trimmed},
+        {6, "MeasurementWidthMax", T::Trimmed},
+        {7, "ReferenceSTD", T::Trimmed},
+        {8, "CalibrationFrequency", T::Trimmed}},
+       "LastTest"},
+      {Member::MeasurementUnits, "File6.bas", "MeasurementUnits", 1, {{1, "Unit", T::Trimmed}}, nullptr},
+      {Member::Standards, "File7.bas", "Standards", 1, {{1, "Standards", T::Trimmed}}, nullptr},
+      {Member::FixedGauges, "File8.bas", "FixedGauges", 70, gaugeFields(), "GaugeDate"},
+  };
+}
+
+// The file's text: UTF-8 when it is valid UTF-8, else the single-byte
+// Western code page the earlier program wrote. Null bytes and control
+// characters other than tab and line ends mean the file is no text; a
+// trailing end-of-file mark (Ctrl+Z) is dropped.
+std::optional<QString> decode(QByteArray bytes, QString* why) {
+  while (bytes.endsWith('\x1a')) bytes.chop(1);
+  for (qsizetype i = 0; i < bytes.size(); ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x20 && c != '\t' && c != '\r' && c != '\n') {
+      *why = QStringLiteral("The file holds a byte that is not text (code %1 at byte %2).").arg(c).arg(i + 1);
+      return std::nullopt;
+    }
+    if (c == 0x7f) {
+      *why = QStringLiteral("The file holds a byte that is not text (code 127 at byte %1).").arg(i + 1);
+      return std::nullopt;
+    }
+  }
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = utf8.decode(bytes);
+  if (!utf8.hasError()) return text;
+  return QString::fromLatin1(bytes);
+}
+
+struct Item {
+  QString text;
+  int line = 1;
+  bool endsLine = false;  // a line end (or the end of the file) follows it
+};
+
+}  // namespace
+
+const Layout& layout(Member member) {
+  static const std::vector<Layout> layouts = makeLayouts();
+  for (const Layout& l : layouts)
+    if (l.member == member) return l;
+  return layouts.front();
+}
+
+QString fieldValue(const QString& item, Take take) {
+  const QString t = item.trimmed();
+  switch (take) {
+    case Take::Trimmed: return t;
+    case Take::SpaceWhenBlank: return t.isEmpty() ? QStringLiteral(" ") : t;
+    case Take::ZeroWhenBlank: return t.isEmpty() ? QStringLiteral("0") : t;
+    case Take::Skipped: return QString();
+  }
+  return t;
+}
+
+bool isBlankRecord(const Record& record) { return record.items.isEmpty() || record.items.front().trimmed().isEmpty(); }
+
+std::optional<Fault> checkRecord(const Layout& layout, const Record& record) {
+  for (const FieldMap& f : layout.fields) {
+    if (f.take != Take::ZeroWhenBlank) continue;
+    const QString t = record.items.value(f.item - 1).trimmed();
+    bool ok = true;
+    if (!t.isEmpty()) t.toDouble(&ok);
+    if (!ok)
+      return Fault{record.number, QStringLiteral("Item %1 (%2) \"%3\" is not a number.").arg(f.item).arg(
+                                      QLatin1String(f.field), t)};
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+struct Split {
+  std::vector<Item> items;
+  std::optional<QString> fault;  // quoting fault, after the items before it
+};
+
+// Splits the text into items, noting the line of each and whether a line
+// end (or the end of the file) follows it.
+Split splitItems(const QString& s) {
+  Split out;
+  qsizetype end = s.size();
+  while (end > 0 && (s[end - 1] == u'\r' || s[end - 1] == u'\n')) --end;  // trailing line ends hold nothing
+  auto atLineEnd = [&](qsizetype p) { return p < end && (s[p] == u'\r' || s[p] == u'\n'); };
+  auto pastLineEnd = [&](qsizetype p) { return (s[p] == u'\r' && p + 1 < end && s[p + 1] == u'\n') ? p + 2 : p + 1; };
+  int line = 1;
+  qsizetype i = 0;
+  while (i < end) {
+    Item item;
+    item.line = line;
+    qsizetype p = i;
+    while (p < end && (s[p] == u' ' || s[p] == u'\t')) ++p;
+    if (p < end && s[p] == u'"') {
+      const qsizetype close = s.indexOf(u'"', p + 1);
+      if (close < 0 || close >= end) {
+        out.fault = QStringLiteral("A quote opened on line %1 is never closed.").arg(line);
+        return out;
+      }
+      item.text = s.mid(p + 1, close - p - 1);
+      line += int(item.text.count(u'\n'));
+      p = close + 1;
+      while (p < end && (s[p] == u' ' || s[p] == u'\t')) ++p;
+      if (p < end && s[p] != u',' && !atLineEnd(p)) {
+        out.fault = QStringLiteral("Text follows a closing quote on line %1.").arg(line);
+        return out;
+      }
+    } else {
+      while (p < end && s[p] != u',' && !atLineEnd(p)) ++p;
+      item.text = s.mid(i, p - i);
+      if (item.text.contains(u'"')) {
+        out.fault = QStringLiteral("A quote stands inside an item on line %1.").arg(line);
+        return out;
+      }
+    }
+    if (p >= end) {  // the last item of the file
+      item.endsLine = true;
+      out.items.push_back(item);
+      return out;
+    }
+    if (s[p] == u',') {
+      out.items.push_back(item);
+      i = p + 1;
+      if (i >= end || atLineEnd(i)) {  // a comma ending a line leaves one more, empty item
+        Item empty;
+        empty.line = line;
+        empty.endsLine = true;
+        out.items.push_back(empty);
+        if (i < end) {
+          i = pastLineEnd(i);
+          ++line;
+        }
+      }
+      continue;
+    }
+    item.endsLine = true;
+    out.items.push_back(item);
+    i = pastLineEnd(p);
+    ++line;
+  }
+  return out;
+}
+
+}  // namespace
+
+ReadResult readRecords(const QByteArray& bytes, int itemsPerRecord) {
+  ReadResult out;
+  QString why;
+  const std::optional<QString> text = decode(bytes, &why);
+  if (!text) {
+    out.fault = Fault{0, why};
+    return out;
+  }
+  const Split split = splitItems(*text);
+  const std::vector<Item>& items = split.items;
+  const qsizetype total = qsizetype(items.size());
+  const qsizetype per = std::max(1, itemsPerRecord);
+  // The record a fault among the items lies in (0 for the header).
+  auto recordOf = [&](qsizetype itemIndex) { return itemIndex < per ? 0 : int((itemIndex - per) / per) + 1; };
+
+  if (total < per) {
+    out.fault = Fault{0, split.fault.value_or(
+                             QStringLiteral("The file ends inside its header (%1 of %2 items).").arg(total).arg(per))};
+    return out;
+  }
+  // A header on a line of its own means one record a line.
+  const bool oneRecordALine = items[size_t(per - 1)].endsLine && items.front().line == items[size_t(per - 1)].line;
+
+  qint64 characters = 0;
+  int number = 0;
+  for (qsizetype start = per; start < total; start += per) {
+    ++number;
+    if (start + per > total) {
+      out.fault = Fault{number, split.fault.value_or(QStringLiteral("The file ends inside this record (%1 of %2 items).")
+                                                         .arg(total - start)
+                                                         .arg(per))};
+      return out;
+    }
+    if (oneRecordALine) {
+      bool wholeLine = items[size_t(start - 1)].endsLine && items[size_t(start + per - 1)].endsLine;
+      for (qsizetype k = start; wholeLine && k < start + per - 1; ++k) wholeLine = !items[size_t(k)].endsLine;
+      if (!wholeLine) {
+        int onLine = 0;
+        for (qsizetype k = start; k < total; ++k) {
+          ++onLine;
+          if (items[size_t(k)].endsLine) break;
+        }
+        out.fault = Fault{number, QStringLiteral("Line %1 holds %2 items; a record has %3.")
+                                      .arg(items[size_t(start)].line)
+                                      .arg(onLine)
+                                      .arg(per)};
+        return out;
+      }
+    }
+    Record r;
+    r.number = number;
+    r.charactersBefore = characters;
+    for (qsizetype k = start; k < start + per; ++k) {
+      r.items << items[size_t(k)].text;
+      characters += items[size_t(k)].text.size();
+    }
+    out.records << r;
+  }
+  if (split.fault) out.fault = Fault{recordOf(total), *split.fault};
+  return out;
+}
+
+}  // namespace vel::olddata

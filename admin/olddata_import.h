@@ -1,0 +1,52 @@
+// Storing the records of an old-data file in the customer database, and the
+// run of one import button of the administration window around it.
+#pragma once
+
+#include "admin/olddata.h"
+#include "app/store/database.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace vel::olddata {
+
+struct ImportResult {
+  int stored = 0;          // records that became rows
+  int passedOver = 0;      // records whose first item is blank
+  int alreadyPresent = 0;  // instruments whose number the table holds
+  std::optional<Fault> fault;  // what stopped the import, if anything
+};
+
+// Stores the records in order, each one whole or not at all (a fixed gauge
+// with its eight reading rows), all in one transaction. The first record that
+// cannot be stored stops the import; the records before it stay stored.
+// progress gets the characters read up to each record's first item.
+ImportResult importRecords(store::Database& db, const Layout& layout, const QList<Record>& records,
+                           const QString& today, const std::function<void(qint64 characters)>& progress = {});
+
+// Reads the file's bytes and stores its whole records; a fault in the file
+// comes after the records before it are stored.
+ImportResult importFile(store::Database& db, Member member, const QByteArray& bytes, const QString& today,
+                        const std::function<void(qint64 characters)>& progress = {});
+
+// What the administration window lends an import: its button lock, its
+// progress strip and its bar.
+struct ImportWindow {
+  std::function<void()> lockButtons;
+  std::function<void()> enableButtons;
+  std::function<void(bool shown)> showStrip;
+  std::function<void(int twips)> setBar;  // width of the bar in the 2895-twip strip
+};
+inline constexpr int kStripTwips = 2895;
+
+// One import button: nothing when the member's file is missing from the
+// old-data folder; else the question, the import with its bar, and the
+// finished box, or a box naming the file and the record that stopped it.
+void runImport(Member member, const ImportWindow& window);
+
+// The member's file in the old-data folder.
+QString filePath(Member member);
+
+}  // namespace vel::olddata

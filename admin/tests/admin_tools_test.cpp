@@ -1,0 +1,129 @@
+#include "admin/admin_tools.h"
+
+#include "app/core/datafiles.h"
+#include "app/core/shared_state.h"
+#include "app/store/database.h"
+#include "app/store/schema.h"
+#include "tests/support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace vel::admintools;
+
+namespace {
+
+class ToolsDb : public testenv::Fresh {
+ protected:
+  void SetUp() override {
+    testenv::Fresh::SetUp();
+    vel::OpenCustomerDatabase();
+    ASSERT_TRUE(Globals::dbData);
+  }
+  store::Database& db() { return *Globals::dbData; }
+  int count(const QString& sql, const store::Params& p = {}) { return db().scalar(sql, p).toInt(); }
+  void gaugeReading(const QString& num, int grid, const QString& date, const QString& lead = "1.0000") {
+    db().execute("INSERT INTO GaugeSave (FixedGaugeNum, GridNum, Date, LeadGo, LeadNoGo) VALUES (?,?,?,?,?)",
+                 {num, grid, date, lead, "0.9000"});
+  }
+  void instrumentReading(const QString& num, int page, int grid, const QString& date, double one) {
+    db().execute("INSERT INTO InstrumentSave (InstrumentNum, Page, GridNum, Date, One, Two) VALUES (?,?,?,?,?,?)",
+                 {num, page, grid, date, one, 2.0});
+  }
+};
+
+}  // namespace
+
+TEST_F(ToolsDb, RestoreMovesEveryRowOfTheNumberBackAndLeavesTheReadings) {
+  const QString arc = vel::pathIn(testenv::home(), "VelArc.mdb");
+  store::createTemplate(arc);
+  {
+    store::DatabasePtr a = store::Database::open(arc);
+    for (const char* n : {"G-1", "g-1", "G-2", "O'Brien"})
+      a->execute("INSERT INTO FixedGauges (FixedGaugeNum, Status, CalibrationFrequency) VALUES (?, 'SCRAP', 99)",
+                 {QString(n)});
+    a->execute("INSERT INTO GaugeSave (FixedGaugeNum, GridNum) VALUES ('G-1', 1)");
+  }
+  const std::vector<ArchivedItem> listed = archivedItems(arc, 1);
+  ASSERT_EQ(listed.size(), 4u);
+  EXPECT_EQ(listed[0].number, "G-1");
+  EXPECT_EQ(listed[0].frequency, "99");
+
+  EXPECT_EQ(restoreItem(db(), arc, 1, "G-1"), 2);  // both rows of the number, in any case
+  EXPECT_EQ(restoreItem(db(), arc, 1, "O'Brien"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM FixedGauges WHERE CalibrationFrequency = 99"), 3);
+  EXPECT_EQ(archivedItems(arc, 1).size(), 1u);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM GaugeSave"), 0);
+  store::DatabasePtr a = store::Database::open(arc);
+  EXPECT_EQ(a->scalar("SELECT COUNT(*) FROM GaugeSave").toInt(), 1);
+}
+
+TEST_F(ToolsDb, ARestoreThatCannotArriveLeavesTheArchiveWhole) {
+  const QString arc = vel::pathIn(testenv::home(), "VelArc.mdb");
+  store::createTemplate(arc);
+  store::Database::open(arc)->execute("INSERT INTO Masters (InstrumentNumber, CalibrationFrequency) VALUES ('M-1', '99')");
+  db().execute("DROP TABLE Masters");
+  EXPECT_THROW(restoreItem(db(), arc, 0, "M-1"), store::StoreError);
+  EXPECT_EQ(archivedItems(arc, 0).size(), 1u);
+  EXPECT_THROW(restoreItem(db(), arc + ".none", 0, "M-1"), store::StoreError);
+}
+
+TEST_F(ToolsDb, DuplicateEntriesAreListedByRowAndChangedByIdentity) {
+  gaugeReading("G-1", 5, "02/01/2024");
+  gaugeReading("G-1", 5, "01/01/2024");
+  gaugeReading("G-1", 5, "01/01/2024");  // an exact copy
+  gaugeReading("G-1", 2, "01/01/2024");
+  gaugeReading("G-2", 5, "01/01/2024");
+
+  const auto rows = rowsWithEntries(db(), ReadingKind::Gauges, "G-1");
+  EXPECT_TRUE(rows[2]);
+  EXPECT_TRUE(rows[5]);
+  EXPECT_FALSE(rows[1]);
+  auto e = entries(db(), ReadingKind::Gauges, "G-1", 5);
+  ASSERT_EQ(e.size(), 3u);
+  EXPECT_EQ(e[0].cells, (QStringList{"G-1", "01/01/2024", "1.0000", "0.9000"}));
+  EXPECT_EQ(e[2].cells.value(1), "02/01/2024");
+  EXPECT_FALSE(updateRefusal(ReadingKind::Gauges, e, 0).isEmpty());
+
+  // Deleting one of two exact copies takes exactly that one.
+  EXPECT_TRUE(deleteEntry(db(), ReadingKind::Gauges, e[1].rowId));
+  EXPECT_FALSE(deleteEntry(db(), ReadingKind::Gauges, e[1].rowId));
+  EXPECT_TRUE(deleteEntry(db(), ReadingKind::Gauges, e[2].rowId));
+  e = entries(db(), ReadingKind::Gauges, "G-1", 5);
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_TRUE(updateRefusal(ReadingKind::Gauges, e, 0).isEmpty());
+  EXPECT_TRUE(updateEntryDate(db(), ReadingKind::Gauges, e[0].rowId, " 03/03/2024 "));
+  EXPECT_EQ(entries(db(), ReadingKind::Gauges, "G-1", 5)[0].cells.value(1), "03/03/2024");
+  EXPECT_EQ(entries(db(), ReadingKind::Gauges, "G-2", 5)[0].cells.value(1), "01/01/2024");
+}
+
+TEST_F(ToolsDb, InstrumentEntriesOfOnePageRefuseADateUpdate) {
+  instrumentReading("I-1", 2, 3, "01/01/2024", 1.5);
+  instrumentReading("I-1", 2, 3, "02/01/2024", 1.5);
+  instrumentReading("I-1", 1, 3, "01/01/2024", 1.0);
+  const auto e = entries(db(), ReadingKind::Instruments, "I-1", 3);
+  ASSERT_EQ(e.size(), 3u);
+  EXPECT_EQ(e[0].cells, (QStringList{"I-1", "1", "01/01/2024", "1", "2"}));
+  EXPECT_EQ(e[1].cells.value(3), "1.5");
+  EXPECT_TRUE(updateRefusal(ReadingKind::Instruments, e, 0).isEmpty());
+  EXPECT_EQ(updateRefusal(ReadingKind::Instruments, e, 1),
+            "You can only update the date if there are no duplicates.\nThere is more than one entry for page 2 .\n"
+            "Please delete the duplicates first.");
+}
+
+TEST_F(ToolsDb, RenameReplacesAValueInEveryColumnOfItsPanel) {
+  db().execute("INSERT INTO Masters (InstrumentNumber, ReferenceSTD) VALUES ('M', 'std-a')");
+  db().execute("INSERT INTO FixedGauges (FixedGaugeNum, ReferenceSTD) VALUES ('G', 'STD-A')");
+  db().execute("INSERT INTO Instruments (InstrumentNum, Standards, InstrumentType) VALUES ('I', 'Std-A', 'Std-A')");
+  EXPECT_EQ(renameValues(db(), 0, "STD-A", "Std O'Neil"), 3);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM Masters WHERE ReferenceSTD = 'Std O''Neil'"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM Instruments WHERE Standards = 'Std O''Neil' AND InstrumentType = 'Std-A'"), 1);
+  // A panel whose table is missing changes nothing at all.
+  db().execute("DROP TABLE FixedGauges");
+  EXPECT_THROW(renameValues(db(), 2, "x", "y"), store::StoreError);
+  db().execute("INSERT INTO Masters (InstrumentNumber, MeasurementUnit) VALUES ('M2', 'x')");
+  EXPECT_THROW(renameValues(db(), 2, "x", "y"), store::StoreError);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM Masters WHERE MeasurementUnit = 'x'"), 1);
+}

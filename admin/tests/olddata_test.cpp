@@ -1,0 +1,291 @@
+#include "admin/olddata.h"
+#include "admin/olddata_import.h"
+
+#include "app/core/datafiles.h"
+#include "app/core/settings.h"
+#include "app/core/shared_state.h"
+#include "app/store/database.h"
+#include "app/ui/ui_seam.h"
+#include "tests/support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace vel::olddata;
+
+namespace {
+
+QStringList items(const ReadResult& r, int record) { return r.records.value(record - 1).items; }
+
+// A gauge record of File8.bas: item k holds "i<k>" unless given.
+QStringList gaugeItems(const QString& number) {
+  QStringList it;
+  for (int k = 1; k <= 70; ++k) it << QString::number(k) + ".5";
+  it[0] = number;
+  for (int k : {3, 4, 5, 6, 7, 8}) it[k - 1] = QStringLiteral("t%1").arg(k);
+  it[8] = QStringLiteral("12");
+  return it;
+}
+
+QByteArray lines(const QList<QStringList>& rows) {
+  QByteArray out;
+  for (const QStringList& r : rows) {
+    QStringList q;
+    for (const QString& v : r) q << (v.contains(',') ? "\"" + v + "\"" : v);
+    out += q.join(',').toUtf8() + "\r\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(OldDataReader, ItemsQuotesAndBlankLinesAsTheEarlierProgramWroteThem) {
+  const ReadResult r = readRecords("\"Num\",\"Std\"\r\n\"A, 1\",  x  \r\n,\"\"\r\n\"B\",\"y\"\r\n\r\n", 2);
+  ASSERT_FALSE(r.fault) << r.fault->reason.toStdString();
+  ASSERT_EQ(r.records.size(), 3);
+  EXPECT_EQ(items(r, 1), (QStringList{"A, 1", "  x  "}));
+  EXPECT_EQ(items(r, 2), (QStringList{"", ""}));
+  EXPECT_TRUE(isBlankRecord(r.records[1]));
+  EXPECT_EQ(items(r, 3), (QStringList{"B", "y"}));
+  // Characters before a record count the items' texts only, not separators.
+  EXPECT_EQ(r.records[2].charactersBefore, 4 + 5);
+}
+
+TEST(OldDataReader, AStreamOfItemsWhenTheHeaderSpansLines) {
+  // A header over two lines: line ends carry no meaning, items are counted.
+  const ReadResult r = readRecords("h1\nh2,h3\na,b\nc\nd,e,f\n", 3);
+  ASSERT_FALSE(r.fault);
+  ASSERT_EQ(r.records.size(), 2);
+  EXPECT_EQ(items(r, 1), (QStringList{"a", "b", "c"}));
+  EXPECT_EQ(items(r, 2), (QStringList{"d", "e", "f"}));
+}
+
+TEST(OldDataReader, FaultsNameTheRecordAndKeepTheRecordsBefore) {
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    int per;
+    int wholeRecords;
+    int faultRecord;
+    const char* reasonHas;
+  };
+  const Case cases[] = {
+      {"short last record", "a,b,c\n1,2,3\n4,5\n", 3, 1, 2, "ends inside this record"},
+      {"extra item on a line", "a,b\n1,2\n3,4,5\n6,7\n", 2, 1, 2, "holds 3 items"},
+      {"missing item on a line", "a,b\n1,2\n3\n4,5\n", 2, 1, 2, "holds 1 items"},
+      {"quote never closed", "a,b\n1,2\n\"3,4\n5,6\n", 2, 1, 2, "never closed"},
+      {"text after a closing quote", "a,b\n\"1\"x,2\n", 2, 0, 1, "follows a closing quote"},
+      {"quote inside an item", "a\nab\"c\n", 1, 0, 1, "quote stands inside"},
+      {"header cut short", "a,b", 3, 0, 0, "inside its header"},
+      {"empty file", "", 1, 0, 0, "inside its header"},
+      {"binary bytes", QByteArray("a,b\n1,\0\n", 8), 2, 0, 0, "not text"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReadResult r = readRecords(c.bytes, c.per);
+    ASSERT_TRUE(r.fault);
+    EXPECT_EQ(r.records.size(), c.wholeRecords);
+    EXPECT_EQ(r.fault->record, c.faultRecord);
+    EXPECT_TRUE(r.fault->reason.contains(QLatin1String(c.reasonHas))) << r.fault->reason.toStdString();
+  }
+}
+
+TEST(OldDataReader, LatinOneFilesAndTheEndOfFileMarkAreRead) {
+  const ReadResult r = readRecords(QByteArray("Unit\n\xb5m\n\x1a"), 1);
+  ASSERT_FALSE(r.fault);
+  EXPECT_EQ(items(r, 1), QStringList{QString::fromUtf8("\xc2\xb5m")});
+}
+
+TEST(OldDataFields, BlankRulesAndNumberChecks) {
+  EXPECT_EQ(fieldValue("  12.5  ", Take::ZeroWhenBlank), "12.5");
+  EXPECT_EQ(fieldValue("   ", Take::ZeroWhenBlank), "0");
+  EXPECT_EQ(fieldValue("", Take::SpaceWhenBlank), " ");
+  EXPECT_EQ(fieldValue("  ", Take::Trimmed), "");
+
+  Record rec;
+  rec.number = 4;
+  rec.items = {"Fmt", "1.5", "abc", ""};
+  const auto fault = checkRecord(layout(Member::DataFormats), rec);
+  ASSERT_TRUE(fault);
+  EXPECT_EQ(fault->record, 4);
+  EXPECT_TRUE(fault->reason.contains("Item 3 (GraphRangeMean)")) << fault->reason.toStdString();
+}
+
+TEST(OldDataLayouts, GaugeReadingRowsTakeTheirItems) {
+  const Layout& g = layout(Member::FixedGauges);
+  auto itemOf = [&](int row, const char* field) {
+    for (const FieldMap& f : g.fields)
+      if (f.gaugeRow == row && QLatin1String(f.field) == QLatin1String(field)) return f.item;
+    return -1;
+  };
+  EXPECT_EQ(itemOf(1, "LeadGo"), 21);
+  EXPECT_EQ(itemOf(1, "LeadNoGo"), 26);
+  EXPECT_EQ(itemOf(2, "LeadGo"), 29);
+  EXPECT_EQ(itemOf(2, "LeadNoGo"), 32);
+  EXPECT_EQ(itemOf(8, "TrailNoGo"), 70);
+  EXPECT_EQ(itemOf(0, "NoGoDimensionsMax"), 24);
+  EXPECT_EQ(itemOf(0, "NoGoDimensionsMin"), 25);
+}
+
+class OldDataImport : public testenv::Fresh {
+ protected:
+  void SetUp() override {
+    testenv::Fresh::SetUp();
+    vel::OpenCustomerDatabase();
+    ASSERT_TRUE(Globals::dbData);
+  }
+  store::Database& db() { return *Globals::dbData; }
+  int count(const QString& table) {
+    return db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(store::quoteName(table))).toInt();
+  }
+  QStringList row(const QString& sql, const store::Params& p = {}) {
+    auto rs = db().openQuery(sql, p);
+    QStringList out;
+    if (!rs->eof())
+      for (int i = 0; i < rs->fieldCount(); ++i) out << rs->text(i);
+    return out;
+  }
+};
+
+TEST_F(OldDataImport, InstrumentsAreStoredOnceBySearchingTheTrimmedNumber) {
+  QList<QStringList> rows;
+  rows << QStringList(18, "h");
+  QStringList rec(18, "");
+  rec[0] = "1";
+  rec[4] = " I-1";
+  rec[5] = "Caliper";
+  rows << rec;
+  QStringList same = rec;
+  same[4] = "i-1";  // the same number in other letters: already there
+  rows << same;
+  QStringList blank(18, "x");
+  blank[0] = "  ";  // passed over whole
+  rows << blank;
+  const ImportResult r = importFile(db(), Member::Instruments, lines(rows), "14/12/2026");
+  EXPECT_FALSE(r.fault);
+  EXPECT_EQ(r.stored, 1);
+  EXPECT_EQ(r.alreadyPresent, 1);
+  EXPECT_EQ(r.passedOver, 1);
+  EXPECT_EQ(row("SELECT InstrumentNum, InstrumentType, InstrumentMake, InstDate, DataFormat IS NULL FROM Instruments"),
+            (QStringList{"I-1", "Caliper", " ", "14/12/2026", "1"}));
+  // A second run finds the stored (trimmed) number and adds nothing.
+  EXPECT_EQ(importFile(db(), Member::Instruments, lines(rows), "15/12/2026").stored, 0);
+  EXPECT_EQ(count("Instruments"), 1);
+}
+
+TEST_F(OldDataImport, AGaugeComesWithItsEightReadingRows) {
+  QList<QStringList> rows;
+  rows << QStringList(70, "h") << gaugeItems("G-1");
+  QStringList blanks = gaugeItems("G-2");
+  for (int k = 19; k <= 70; ++k) blanks[k - 1] = "  ";
+  blanks[6] = "";  // NominalMeasurement
+  blanks[8] = "";  // CalibrationFrequency
+  rows << blanks;
+  const ImportResult r = importFile(db(), Member::FixedGauges, lines(rows), "14/12/2026");
+  ASSERT_FALSE(r.fault) << r.fault->reason.toStdString();
+  EXPECT_EQ(r.stored, 2);
+  EXPECT_EQ(count("GaugeSave"), 16);
+  EXPECT_EQ(row("SELECT FixedGaugeNum, User, NominalMeasurement, CalibrationFrequency, GaugeDate, GoDimensionsMax, "
+                "NoGoDimensionsMax, NoGoDimensionsMin, Status IS NULL FROM FixedGauges WHERE FixedGaugeNum='G-1'"),
+            (QStringList{"G-1", "t3", "t7", "12", "14/12/2026", "19.5", "24.5", "25.5", "1"}));
+  EXPECT_EQ(row("SELECT LeadGo, CentreGo, TrailGo, LeadNoGo, CentreNoGo, TrailNoGo, Date FROM GaugeSave "
+                "WHERE FixedGaugeNum='G-1' AND GridNum=1"),
+            (QStringList{"21.5", "22.5", "23.5", "26.5", "27.5", "28.5", "14/12/2026"}));
+  EXPECT_EQ(row("SELECT LeadGo, LeadNoGo, TrailNoGo FROM GaugeSave WHERE FixedGaugeNum='G-1' AND GridNum=2"),
+            (QStringList{"29.5", "32.5", "34.5"}));
+  EXPECT_EQ(row("SELECT NominalMeasurement, CalibrationFrequency, GoDimensionsMax FROM FixedGauges "
+                "WHERE FixedGaugeNum='G-2'"),
+            (QStringList{" ", "0", "0"}));
+  EXPECT_EQ(row("SELECT COUNT(*), MIN(GridNum), MAX(GridNum), MAX(LeadGo), MAX(TrailNoGo) FROM GaugeSave "
+                "WHERE FixedGaugeNum='G-2'"),
+            (QStringList{"8", "1", "8", "0", "0"}));
+}
+
+TEST_F(OldDataImport, AFaultStopsAtItsRecordAndKeepsWholeRecordsBefore) {
+  // Record 2 holds a reading that is no number: record 1 stays, with all its
+  // rows, and nothing of record 2 or after is stored.
+  QList<QStringList> rows;
+  rows << QStringList(70, "h") << gaugeItems("G-1");
+  QStringList bad = gaugeItems("G-2");
+  bad[40] = "1,2x";
+  rows << bad << gaugeItems("G-3");
+  const ImportResult r = importFile(db(), Member::FixedGauges, lines(rows), "14/12/2026");
+  ASSERT_TRUE(r.fault);
+  EXPECT_EQ(r.fault->record, 2);
+  EXPECT_EQ(r.stored, 1);
+  EXPECT_EQ(count("FixedGauges"), 1);
+  EXPECT_EQ(count("GaugeSave"), 8);
+
+  // A file cut inside record 3: the two whole records are stored.
+  QByteArray cut = lines({QStringList(4, "h"), {"F1", "1", "2", "3"}, {"F2", "", "", ""}}) + "F3,1\r\n";
+  const ImportResult c = importFile(db(), Member::DataFormats, cut, "14/12/2026");
+  ASSERT_TRUE(c.fault);
+  EXPECT_EQ(c.fault->record, 3);
+  EXPECT_EQ(c.stored, 2);
+  EXPECT_EQ(row("SELECT FormatDescription, AccuracyClass FROM DataFormats WHERE FormatDescription='F2'"),
+            (QStringList{"F2", "0"}));
+}
+
+TEST_F(OldDataImport, AStoreThatFailsTakesNothingOfItsRecord) {
+  // Without GaugeSave the first reading row of a gauge fails; the gauge row is
+  // never written and the error names the engine's reason.
+  db().execute("DROP TABLE GaugeSave");
+  const ImportResult r =
+      importFile(db(), Member::FixedGauges, lines({QStringList(70, "h"), gaugeItems("G-1")}), "14/12/2026");
+  ASSERT_TRUE(r.fault);
+  EXPECT_EQ(r.fault->record, 1);
+  EXPECT_EQ(r.stored, 0);
+  EXPECT_EQ(count("FixedGauges"), 0);
+}
+
+TEST_F(OldDataImport, TheButtonAsksImportsWithItsBarAndSaysWhenFinished) {
+  QDir().mkpath(testenv::home() + "/old");
+  vel::settings::set(vel::settings::kOldDataFolder, testenv::home() + "/old");
+  QStringList calls;
+  std::vector<int> bars;
+  ImportWindow w{[&] { calls << "lock"; }, [&] { calls << "enable"; },
+                 [&](bool shown) { calls << (shown ? "strip" : "nostrip"); }, [&](int t) { bars.push_back(t); }};
+
+  // No file: nothing at all.
+  runImport(Member::MeasurementUnits, w);
+  EXPECT_TRUE(calls.isEmpty());
+  EXPECT_TRUE(vel::seam::shown().isEmpty());
+
+  QFile f(filePath(Member::MeasurementUnits));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("Unit\r\nmm\r\nin\r\n");
+  f.close();
+
+  vel::seam::queueAnswer(vel::vbNo);
+  runImport(Member::MeasurementUnits, w);
+  EXPECT_EQ(calls, (QStringList{"lock", "enable"}));
+  EXPECT_EQ(count("MeasurementUnits"), 0);
+
+  calls.clear();
+  vel::seam::clearShown();
+  vel::seam::queueAnswer(vel::vbYes);
+  runImport(Member::MeasurementUnits, w);
+  EXPECT_EQ(calls, (QStringList{"lock", "strip", "nostrip", "enable"}));
+  EXPECT_EQ(count("MeasurementUnits"), 2);
+  ASSERT_EQ(vel::seam::shown().size(), 2);
+  EXPECT_EQ(vel::seam::shown()[0].prompt, "Are you sure you want to import the old data?");
+  EXPECT_EQ(vel::seam::shown()[0].title, "Copy Data");
+  EXPECT_EQ(vel::seam::last().prompt, "Finished importing old data.");
+  EXPECT_EQ(vel::seam::last().title, "Finished");
+  // The bar: 2895 twips over the file's 14 bytes, after each first item.
+  ASSERT_FALSE(bars.empty());
+  EXPECT_EQ(bars.back(), qRound(4 * 2895.0 / 14));
+
+  // A damaged file: a box naming the file and the record, no finished box.
+  f.open(QIODevice::WriteOnly);
+  f.write("Unit\r\ncm\r\n\"open\r\n");
+  f.close();
+  vel::seam::queueAnswer(vel::vbYes);
+  runImport(Member::MeasurementUnits, w);
+  EXPECT_EQ(vel::seam::last().title, "Import Error");
+  EXPECT_TRUE(vel::seam::last().prompt.contains("File6.bas"));
+  EXPECT_TRUE(vel::seam::last().prompt.contains("record 2"));
+  EXPECT_EQ(count("MeasurementUnits"), 3);
+}

@@ -1,0 +1,156 @@
+#include "admin/frm_duplicates.h"
+#include "admin/frm_recycle.h"
+#include "admin/frm_update.h"
+
+#include "app/core/datafiles.h"
+#include "app/core/shared_state.h"
+#include "app/store/schema.h"
+#include "app/ui/flexgrid.h"
+#include "app/ui/ui_seam.h"
+#include "button/button.h"
+#include "tests/support/window_test.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace vel;
+
+namespace {
+
+class ToolWindows : public testenv::WindowTest {
+ protected:
+  void SetUp() override {
+    testenv::WindowTest::SetUp();
+    OpenCustomerDatabase();
+    ASSERT_TRUE(Globals::dbData);
+  }
+  store::Database& db() { return *Globals::dbData; }
+  int count(const QString& sql) { return db().scalar(sql).toInt(); }
+  template <class T>
+  static T* child(QWidget& w, const QString& name) {
+    T* c = w.findChild<T*>(name);
+    EXPECT_TRUE(c) << name.toStdString();
+    return c;
+  }
+};
+
+}  // namespace
+
+TEST_F(ToolWindows, RecycleListsSearchesAndMovesAnItemBack) {
+  FrmRecycle none;
+  none.loadList();
+  EXPECT_EQ(none.windowTitle(), "Recycle - No Data");
+  EXPECT_EQ(child<QPushButton>(none, "cmdRecycle")->text(), "Recycle");
+  none.cmdRecycle_Click();
+  EXPECT_TRUE(seam::shown().isEmpty());
+
+  const QString arc = archivePathIn(DataFolder());
+  store::createTemplate(arc);
+  {
+    store::DatabasePtr a = store::Database::open(arc);
+    for (const char* n : {"B-2", "a-1", "Ab-3"})
+      a->execute("INSERT INTO Instruments (InstrumentNum, Status, CalibrationFrequency) VALUES (?, 'SCRAP', '99')",
+                 {QString(n)});
+  }
+  FrmRecycle w;
+  w.setRecycleKind(2);
+  w.loadList();
+  EXPECT_EQ(w.windowTitle(), "Recycle - Instruments");
+  EXPECT_EQ(child<QPushButton>(w, "cmdRecycle")->text(), "Recycle back to - INSTRUMENTS");
+  auto* grid = child<FlexGrid>(w, "gridData");
+  ASSERT_EQ(grid->rows(), 4);
+  EXPECT_EQ(grid->textMatrix(0, 0), "Inst. Number");
+  EXPECT_EQ(grid->textMatrix(1, 0), "a-1");
+  EXPECT_EQ(grid->colWidth(0), 4000);
+
+  child<QLineEdit>(w, "txtSearch")->setText("AB");
+  EXPECT_EQ(grid->row(), 2);
+  child<QLineEdit>(w, "txtSearch")->setText("zz");
+  EXPECT_EQ(grid->row(), 2);
+
+  w.cmdRecycle_Click();
+  w.loadList();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM Instruments WHERE InstrumentNum = 'Ab-3'"), 1);
+  EXPECT_EQ(grid->rows(), 3);
+
+  // With no customer database the item stays in the archive and the box says why.
+  Globals::dbData.reset();
+  w.cmdRecycle_Click();
+  EXPECT_EQ(seam::last().title, "Recycle Error");
+  w.loadList();
+  EXPECT_EQ(grid->rows(), 3);
+}
+
+TEST_F(ToolWindows, DuplicatesDeleteTheChosenEntryAndUpdateASingleOne) {
+  db().execute("INSERT INTO FixedGauges (FixedGaugeNum) VALUES ('G-1'), ('G-2')");
+  for (const char* date : {"02/01/2024", "01/01/2024"})
+    db().execute("INSERT INTO GaugeSave (FixedGaugeNum, GridNum, Date, LeadGo, LeadNoGo) VALUES ('G-1', 1, ?, '1', '2')",
+                 {QString(date)});
+  db().execute("INSERT INTO GaugeSave (FixedGaugeNum, GridNum, Date) VALUES ('G-2', 3, '05/05/2024')");
+
+  FrmDuplicates w;
+  w.chooseKind(admintools::ReadingKind::Gauges);
+  auto* items = child<QComboBox>(w, "cmbItem");
+  ASSERT_EQ(items->count(), 2);
+  w.cmdNext_Click();  // none chosen: the first
+  EXPECT_EQ(items->currentText(), "G-1");
+  EXPECT_TRUE(child<QPushButton>(w, "optRow_1")->isEnabled());
+  EXPECT_FALSE(child<QPushButton>(w, "optRow_2")->isEnabled());
+  auto* grid = child<FlexGrid>(w, "gridEntries");
+  ASSERT_EQ(grid->rows(), 3);
+  EXPECT_EQ(grid->textMatrix(1, 1), "01/01/2024");
+  EXPECT_EQ(child<QLineEdit>(w, "txtDate")->text(), "01/01/2024");
+
+  w.cmdUpdate_Click();
+  EXPECT_EQ(seam::last().title, "Duplicates Exist");
+
+  grid->setRow(2);
+  seam::queueAnswer(vbYes);
+  w.cmdDelete_Click();
+  EXPECT_EQ(seam::last().prompt, "Are you sure you wan to delete the entry: G-1");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM GaugeSave WHERE FixedGaugeNum = 'G-1' AND Date = '02/01/2024'"), 0);
+  ASSERT_EQ(grid->rows(), 2);
+
+  child<QLineEdit>(w, "txtDate")->setText(" 09/09/2024 ");
+  w.cmdUpdate_Click();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM GaugeSave WHERE FixedGaugeNum = 'G-1' AND Date = '09/09/2024'"), 1);
+
+  // The next item has no entry in row 1: nothing of G-1 stays on view.
+  w.cmdNext_Click();
+  EXPECT_EQ(items->currentText(), "G-2");
+  EXPECT_TRUE(child<QPushButton>(w, "optRow_3")->isEnabled());
+  EXPECT_EQ(grid->textMatrix(1, 0), "");
+  seam::clearShown();
+  w.cmdDelete_Click();
+  EXPECT_EQ(seam::last().title, "No Entries");
+  w.cmdNext_Click();  // the last: nothing happens
+  EXPECT_EQ(items->currentText(), "G-2");
+}
+
+TEST_F(ToolWindows, UpdateDataChecksItsBoxesAndKeepsThemWhenItFails) {
+  db().execute("INSERT INTO Instruments (InstrumentNum, DataFormat) VALUES ('I', 'fmt-a')");
+  FrmUpdate w;
+  auto* oldBox = child<QLineEdit>(w, "txtS1_1");
+  auto* newBox = child<QLineEdit>(w, "txtS2_1");
+  w.cmdUpdate_Click(1);
+  EXPECT_EQ(seam::last().prompt, "You have to enter an old Value to replace with the new one.");
+  oldBox->setText("  FMT-A ");
+  w.cmdUpdate_Click(1);
+  EXPECT_EQ(seam::last().prompt, "You have to enter a new Value to replace the old one.");
+  newBox->setText(" Fmt B ");
+  w.cmdUpdate_Click(1);
+  EXPECT_EQ(seam::last().prompt, "Finished updating.");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM Instruments WHERE DataFormat = 'Fmt B'"), 1);
+  EXPECT_TRUE(oldBox->text().isEmpty());
+
+  db().execute("DROP TABLE Instruments");
+  oldBox->setText("x");
+  newBox->setText("y");
+  w.cmdUpdate_Click(1);
+  EXPECT_EQ(seam::last().title, "Update Error");
+  EXPECT_EQ(oldBox->text(), "x");
+  EXPECT_TRUE(child<Button>(w, "cmdUpdate_1")->isEnabled());
+}

@@ -1,0 +1,86 @@
+#include "app/ui/entry_cell.h"
+
+#include "app/core/shared_state.h"
+#include "app/core/textfmt.h"
+#include "app/ui/placement.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QTimer>
+
+namespace vel {
+
+EntryCell::EntryCell(QWidget* parent) : QLineEdit(parent) {}
+
+bool EntryCell::accepts(Filter filter, QChar c) {
+  if (c == QChar(8)) return true;
+  const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+  switch (filter) {
+    case Filter::None: return true;
+    case Filter::Reading: return digit || c == QLatin1Char('-') || c == QLatin1Char('.');
+    case Filter::Date: return digit || c == QLatin1Char('/');
+  }
+  return true;
+}
+
+void EntryCell::focusInEvent(QFocusEvent* e) {
+  QLineEdit::focusInEvent(e);
+  if (selectOnFocus_) {
+    // After the line edit's own handling, which may place the caret.
+    selectAll();
+    QTimer::singleShot(0, this, [this] {
+      if (hasFocus()) selectAll();
+    });
+  }
+}
+
+void EntryCell::focusOutEvent(QFocusEvent* e) {
+  QLineEdit::focusOutEvent(e);
+  if (format_ != Format::None) {
+    const QString t = text().trimmed();
+    if (t.isEmpty()) {
+      if (format_ == Format::Fixed4) setText(QString());
+    } else if (fmt::isNumeric(t)) {
+      setText(fmt::fixed4(t.toDouble()));
+    }
+  }
+  emit left();
+}
+
+void EntryCell::keyPressEvent(QKeyEvent* e) {
+  if (todayKey_ && e->key() == Qt::Key_D && (e->modifiers() & Qt::ControlModifier)) {
+    setText(fmt::today());
+    e->accept();
+    return;
+  }
+  if (keys::isEnter(e)) {
+    // Enter never reaches the box (nor the window's default button).
+    e->accept();
+    return;
+  }
+  const QString typed = e->text();
+  if (filter_ != Filter::None && !typed.isEmpty()) {
+    const QChar c = typed.at(0);
+    if (!accepts(filter_, c)) {
+      e->accept();
+      return;
+    }
+  }
+  QLineEdit::keyPressEvent(e);
+}
+
+void EntryCell::keyReleaseEvent(QKeyEvent* e) {
+  QLineEdit::keyReleaseEvent(e);
+  if (e->isAutoRepeat()) return;
+  const int code = keys::keyCode(e);
+  if (code == keys::kEnter) {
+    if (enterMovesOn_) focusNext(this);
+  } else if (singlePoint_ && (code == keys::kPeriod || code == keys::kDecimal) && !text().trimmed().isEmpty()) {
+    const QString before = text().left(text().size() - 1).trimmed();
+    if (Globals::HasDecimalPoint(before)) setText(before);
+    setCursorPosition(int(text().size()));
+  }
+  emit keyUp(code, keys::shiftState(e));
+}
+
+}  // namespace vel

@@ -1,0 +1,63 @@
+// One entry cell for the certificate and R&R windows: a single-line box with
+// an optional key filter (reading cells take digits, "-", "." and Backspace;
+// date cells digits, "/" and Backspace), its whole text selected when it
+// gets the focus, the number or date format applied when it is left, Ctrl+D
+// for today's date, and Enter moving on to the next control.
+#pragma once
+
+#include <QLineEdit>
+
+#include <functional>
+
+namespace vel {
+
+class EntryCell : public QLineEdit {
+  Q_OBJECT
+ public:
+  enum class Filter { None, Reading, Date };
+  // What leaving the cell does to its text.
+  enum class Format {
+    None,
+    Fixed4,        // a number becomes "0.0000"; a blank text becomes empty; other text stays
+    Fixed4KeepBlank,  // as Fixed4, but a blank text is left as it is
+  };
+
+  explicit EntryCell(QWidget* parent = nullptr);
+
+  void setFilter(Filter f) { filter_ = f; }
+  Filter filter() const { return filter_; }
+  void setFormat(Format f) { format_ = f; }
+  void setSelectOnFocus(bool on) { selectOnFocus_ = on; }
+  // Ctrl+D (with any other modifiers) puts today's date "dd/MM/yyyy".
+  void setTodayKey(bool on) { todayKey_ = on; }
+  // Enter is swallowed and its release moves the focus on (default on).
+  void setEnterMovesOn(bool on) { enterMovesOn_ = on; }
+  // A "." (190) or keypad "." (110) released at the end of a text that
+  // already held one is taken back off.
+  void setSingleDecimalPoint(bool on) { singlePoint_ = on; }
+
+  // True when the character may be typed under the filter (Backspace always).
+  static bool accepts(Filter filter, QChar c);
+
+ signals:
+  // The cell was left, after its text was formatted.
+  void left();
+  // A key came up: its code and shift state (app/ui/placement.h).
+  void keyUp(int keyCode, int shift);
+
+ protected:
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+
+ private:
+  Filter filter_ = Filter::None;
+  Format format_ = Format::None;
+  bool selectOnFocus_ = true;
+  bool todayKey_ = false;
+  bool enterMovesOn_ = true;
+  bool singlePoint_ = false;
+};
+
+}  // namespace vel

@@ -1,0 +1,137 @@
+#include "app/ui/pick_list.h"
+
+#include "app/ui/placement.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace vel {
+
+PickList::PickList(QWidget* parent) : QComboBox(parent) {
+  setEditable(true);
+  setInsertPolicy(QComboBox::NoInsert);
+  setCompleter(nullptr);  // completion is ours
+  setMaxVisibleItems(8);
+  view()->installEventFilter(this);
+}
+
+void PickList::addEntry(const QString& text) {
+  if (!sorted_) {
+    addItem(text);
+    return;
+  }
+  int at = 0;
+  while (at < count() && QString::compare(itemText(at), text, Qt::CaseInsensitive) <= 0) ++at;
+  insertItem(at, text);
+}
+
+void PickList::setEntries(const QStringList& list) {
+  const QString keep = currentText();
+  clear();
+  for (const QString& e : list) addEntry(e);
+  setEditText(keep);
+}
+
+QStringList PickList::entries() const {
+  QStringList out;
+  for (int i = 0; i < count(); ++i) out << itemText(i);
+  return out;
+}
+
+int PickList::findEntry(const QStringList& entries, const QString& text) {
+  const int n = int(entries.size());
+  for (int k = 1; k <= n; ++k) {
+    const int i = k % n;
+    if (entries[i].startsWith(text, Qt::CaseInsensitive)) return i;
+  }
+  return -1;
+}
+
+void PickList::focusInEvent(QFocusEvent* e) {
+  QComboBox::focusInEvent(e);
+  if (!completing_) return;
+  autoFill_ = true;
+  if (count() > 0 && isVisible()) showPopup();
+}
+
+void PickList::focusOutEvent(QFocusEvent* e) {
+  QComboBox::focusOutEvent(e);
+  // The dropped list takes the focus for a moment: that is no leaving.
+  if (view()->isVisible() || e->reason() == Qt::PopupFocusReason) return;
+  autoFill_ = false;
+  emit left();
+}
+
+void PickList::complete() {
+  QLineEdit* edit = lineEdit();
+  const QString typed = edit->text().left(edit->cursorPosition());
+  if (typed.isEmpty() || edit->cursorPosition() != edit->text().size()) return;
+  const int i = findEntry(entries(), typed);
+  if (i < 0) return;
+  const QString entry = itemText(i);
+  setCurrentIndex(i);
+  // The typed part as typed, the completed rest selected so that the next
+  // key replaces it.
+  edit->setText(typed + entry.mid(typed.size()));
+  edit->setSelection(int(edit->text().size()), int(typed.size() - edit->text().size()));
+}
+
+void PickList::enterReleased() {
+  switch (enterMode_) {
+    case EnterMode::FirstEnter:
+      if (autoFill_) {
+        autoFill_ = false;
+        focusNext(this);
+      }
+      break;
+    case EnterMode::SecondEnter:
+      if (autoFill_) autoFill_ = false;
+      else focusNext(this);
+      break;
+    case EnterMode::Always: focusNext(this); break;
+  }
+}
+
+void PickList::keyPressEvent(QKeyEvent* e) {
+  if (keys::isEnter(e)) {
+    // Enter reaches the list (it closes a dropped list) but never the
+    // window's default button.
+    if (view()->isVisible()) hidePopup();
+    e->accept();
+    return;
+  }
+  QComboBox::keyPressEvent(e);
+  // Backspace takes back without completing again.
+  if (autoFill_ && completing_ && !e->text().isEmpty() && e->text().at(0).isPrint()) complete();
+}
+
+void PickList::keyReleaseEvent(QKeyEvent* e) {
+  QComboBox::keyReleaseEvent(e);
+  if (e->isAutoRepeat()) return;
+  const int code = keys::keyCode(e);
+  if (code == keys::kEnter) enterReleased();
+  emit keyUp(code, keys::shiftState(e));
+}
+
+bool PickList::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == view() && (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    // Typing while the list is down goes to the text; Enter picks the entry
+    // and closes the list as usual, and its release counts as here.
+    if (e->type() == QEvent::KeyPress && !keys::isEnter(k) && !k->text().isEmpty() && k->text().at(0).isPrint()) {
+      hidePopup();
+      QKeyEvent copy(QEvent::KeyPress, k->key(), k->modifiers(), k->text());
+      keyPressEvent(&copy);
+      return true;
+    }
+    if (e->type() == QEvent::KeyRelease && keys::isEnter(k)) {
+      if (!k->isAutoRepeat()) enterReleased();
+      return true;
+    }
+  }
+  return QComboBox::eventFilter(watched, e);
+}
+
+}  // namespace vel

@@ -1,0 +1,63 @@
+// One completing pick list for the certificate and R&R windows: an editable
+// drop-down list whose entries the window loads. When it gets the focus its
+// list drops down; typing completes the text from the first entry that
+// begins with what was typed (letter case ignored, searched from the second
+// entry on and the first tried last); Enter closes the list or moves on.
+#pragma once
+
+#include <QComboBox>
+#include <QStringList>
+
+namespace vel {
+
+class PickList : public QComboBox {
+  Q_OBJECT
+ public:
+  // When Enter moves on after the list got the focus: at the first Enter, or
+  // at the second (the first only ends completion for this visit).
+  enum class EnterMode { FirstEnter, SecondEnter, Always };
+
+  explicit PickList(QWidget* parent = nullptr);
+
+  void setEnterMode(EnterMode m) { enterMode_ = m; }
+  EnterMode enterMode() const { return enterMode_; }
+  // Whether the list drops down and completes (default on).
+  void setCompleting(bool on) { completing_ = on; }
+  // Keeps the entries in alphabetical order (letter case ignored) as they
+  // are added.
+  void setSortedEntries(bool on) { sorted_ = on; }
+  void addEntry(const QString& text);
+  void setEntries(const QStringList& entries);
+  QStringList entries() const;
+
+  // True from the focus until Enter ends completion or the list is left.
+  bool autoFill() const { return autoFill_; }
+
+  // The entry the search picks for a text: the first, from index 1 to the
+  // last and then index 0, that begins with the text, letter case ignored;
+  // -1 when none does.
+  static int findEntry(const QStringList& entries, const QString& text);
+
+ signals:
+  // The list was left.
+  void left();
+  void keyUp(int keyCode, int shift);
+
+ protected:
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void complete();
+  void enterReleased();
+
+  EnterMode enterMode_ = EnterMode::SecondEnter;
+  bool completing_ = true;
+  bool sorted_ = false;
+  bool autoFill_ = false;
+};
+
+}  // namespace vel

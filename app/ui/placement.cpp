@@ -1,0 +1,99 @@
+#include "app/ui/placement.h"
+
+#include <QKeyEvent>
+#include <QPointer>
+
+namespace vel {
+
+namespace keys {
+
+int keyCode(const QKeyEvent* e) {
+  const int k = e->key();
+  if (k >= Qt::Key_A && k <= Qt::Key_Z) return k;          // 65..90
+  if (k >= Qt::Key_0 && k <= Qt::Key_9) return (e->modifiers() & Qt::KeypadModifier) ? 96 + (k - Qt::Key_0) : k;
+  switch (k) {
+    case Qt::Key_Backspace: return kBackspace;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return kTab;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return kEnter;
+    case Qt::Key_Shift: return kShift;
+    case Qt::Key_Control: return kControl;
+    case Qt::Key_Escape: return kEscape;
+    case Qt::Key_Left: return kLeft;
+    case Qt::Key_Up: return kUp;
+    case Qt::Key_Right: return kRight;
+    case Qt::Key_Down: return kDown;
+    case Qt::Key_Delete: return kDelete;
+    case Qt::Key_Period:
+    case Qt::Key_Comma:
+      if (e->modifiers() & Qt::KeypadModifier) return kDecimal;
+      return k == Qt::Key_Period ? kPeriod : 188;
+    case Qt::Key_Minus: return (e->modifiers() & Qt::KeypadModifier) ? 109 : 189;
+    case Qt::Key_Slash: return (e->modifiers() & Qt::KeypadModifier) ? 111 : 191;
+  }
+  return 0;
+}
+
+int shiftState(const QKeyEvent* e) {
+  const Qt::KeyboardModifiers m = e->modifiers();
+  return ((m & Qt::ShiftModifier) ? kShiftMask : 0) | ((m & Qt::ControlModifier) ? kCtrlMask : 0) |
+         ((m & Qt::AltModifier) ? kAltMask : 0);
+}
+
+bool isEnter(const QKeyEvent* e) { return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter; }
+
+}  // namespace keys
+
+namespace {
+
+bool takesTabFocus(QWidget* w, QWidget* window) {
+  return w->window() == window && w->isEnabled() && w->isVisibleTo(window) && !w->focusProxy() &&
+         (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+}
+
+class EnterMovesOn : public QObject {
+ public:
+  EnterMovesOn(QWidget* control, bool passEnter) : QObject(control), passEnter_(passEnter) {}
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+      auto* k = static_cast<QKeyEvent*>(e);
+      if (keys::isEnter(k)) {
+        if (e->type() == QEvent::KeyRelease) {
+          if (!k->isAutoRepeat()) focusNext(static_cast<QWidget*>(parent()));
+          return true;
+        }
+        if (!passEnter_) return true;
+      }
+    }
+    return QObject::eventFilter(watched, e);
+  }
+
+ private:
+  bool passEnter_;
+};
+
+}  // namespace
+
+void focusNext(QWidget* from) {
+  QPointer<QWidget> guard(from);
+  QMetaObject::invokeMethod(
+      from,
+      [guard] {
+        if (!guard) return;
+        QWidget* window = guard->window();
+        for (QWidget* w = guard->nextInFocusChain(); w && w != guard; w = w->nextInFocusChain()) {
+          if (takesTabFocus(w, window)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+          }
+        }
+      },
+      Qt::QueuedConnection);
+}
+
+void enterMovesOn(QWidget* control, bool passEnter) {
+  control->installEventFilter(new EnterMovesOn(control, passEnter));
+}
+
+}  // namespace vel

@@ -1,0 +1,227 @@
+// The entry cell, the completing pick list, the key codes and Enter moving
+// on: what the certificate and R&R windows build their fields from.
+#include "app/core/clock.h"
+#include "app/ui/entry_cell.h"
+#include "app/ui/pick_list.h"
+#include "app/ui/placement.h"
+#include "tests/support/window_test.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+using namespace vel;
+
+namespace {
+
+void press(QWidget* w, int key, const QString& text = QString(), Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QKeyEvent down(QEvent::KeyPress, key, mods, text);
+  QApplication::sendEvent(w, &down);
+  QKeyEvent up(QEvent::KeyRelease, key, mods, text);
+  QApplication::sendEvent(w, &up);
+}
+
+void type(QWidget* w, const QString& text) {
+  for (QChar c : text) press(w, c.toUpper().unicode(), QString(c));
+}
+
+void focus(QWidget* w, bool in) {
+  QFocusEvent e(in ? QEvent::FocusIn : QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(w, &e);
+}
+
+class EntryWidgets : public testenv::WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    window.resize(400, 300);
+    first = new EntryCell(&window);
+    first->setObjectName("first");
+    list = new PickList(&window);
+    list->setObjectName("list");
+    last = new EntryCell(&window);
+    last->setObjectName("last");
+    window.show();
+    QApplication::processEvents();
+  }
+  // Where the focus went once the queued moves have run.
+  QString focused() {
+    QApplication::processEvents();
+    return window.focusWidget() ? window.focusWidget()->objectName() : QString();
+  }
+  QWidget window;
+  EntryCell* first;
+  PickList* list;
+  EntryCell* last;
+};
+
+TEST(KeyCodes, FullStopIsNeverTheDeleteCode) {
+  const struct {
+    int key;
+    Qt::KeyboardModifiers mods;
+    int code;
+  } cases[] = {
+      {Qt::Key_Period, Qt::NoModifier, keys::kPeriod},
+      {Qt::Key_Period, Qt::KeypadModifier, keys::kDecimal},
+      {Qt::Key_Delete, Qt::NoModifier, keys::kDelete},
+      {Qt::Key_Return, Qt::NoModifier, keys::kEnter},
+      {Qt::Key_Enter, Qt::KeypadModifier, keys::kEnter},
+      {Qt::Key_D, Qt::ControlModifier, keys::kD},
+      {Qt::Key_5, Qt::NoModifier, 53},
+      {Qt::Key_5, Qt::KeypadModifier, 101},
+  };
+  for (const auto& c : cases) {
+    QKeyEvent e(QEvent::KeyRelease, c.key, c.mods);
+    EXPECT_EQ(keys::keyCode(&e), c.code) << c.key;
+  }
+  QKeyEvent ctrlShift(QEvent::KeyPress, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(keys::shiftState(&ctrlShift), keys::kCtrlMask | keys::kShiftMask);
+  EXPECT_EQ(twipsRect(150, 300, 1500, 15), QRect(10, 20, 100, 1));
+}
+
+TEST_F(EntryWidgets, FiltersTakeOnlyTheirCharacters) {
+  first->setFilter(EntryCell::Filter::Reading);
+  type(first, "1a2.-5/x");
+  EXPECT_EQ(first->text(), "12.-5");
+  press(first, Qt::Key_Backspace, "\b");
+  EXPECT_EQ(first->text(), "12.-");
+  last->setFilter(EntryCell::Filter::Date);
+  type(last, "1/2.a-2026");
+  EXPECT_EQ(last->text(), "1/22026");
+  press(last, Qt::Key_C, "\x03", Qt::ControlModifier);  // a control character is refused too
+  EXPECT_EQ(last->text(), "1/22026");
+}
+
+TEST_F(EntryWidgets, CtrlDPutsTodayAndLeavingFormatsNumbers) {
+  last->setFilter(EntryCell::Filter::Date);
+  last->setTodayKey(true);
+  last->setText("garbage");
+  press(last, Qt::Key_D, "\x04", Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(last->text(), "14/12/2026");  // the fixed clock of the window tests
+  press(first, Qt::Key_D, "\x04", Qt::ControlModifier);  // not asked for: nothing
+  EXPECT_EQ(first->text(), "");
+
+  int leaves = 0;
+  QObject::connect(first, &EntryCell::left, [&] { ++leaves; });
+  const struct {
+    EntryCell::Format format;
+    const char* typed;
+    const char* after;
+  } cases[] = {
+      {EntryCell::Format::Fixed4, "5", "5.0000"},
+      {EntryCell::Format::Fixed4, " 0.1234567 ", "0.1235"},
+      {EntryCell::Format::Fixed4, "12.5", "12.5000"},
+      {EntryCell::Format::Fixed4, "-0.00005", "-0.0001"},
+      {EntryCell::Format::Fixed4, "abc", "abc"},
+      {EntryCell::Format::Fixed4, "   ", ""},
+      {EntryCell::Format::Fixed4KeepBlank, "   ", "   "},
+      {EntryCell::Format::None, "5", "5"},
+  };
+  for (const auto& c : cases) {
+    first->setFormat(c.format);
+    first->setText(c.typed);
+    focus(first, false);
+    EXPECT_EQ(first->text(), c.after) << c.typed;
+  }
+  EXPECT_EQ(leaves, int(std::size(cases)));
+
+  first->setText("0000.0000");
+  focus(first, true);
+  EXPECT_EQ(first->selectedText(), "0000.0000");
+}
+
+TEST_F(EntryWidgets, ASecondDecimalPointComesOffAsItsKeyComesUp) {
+  first->setFilter(EntryCell::Filter::Reading);
+  first->setSingleDecimalPoint(true);
+  type(first, "1.5.");
+  EXPECT_EQ(first->text(), "1.5");
+  EXPECT_EQ(first->cursorPosition(), 3);
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Period, Qt::KeypadModifier, ".");
+  QApplication::sendEvent(first, &down);
+  QKeyEvent up(QEvent::KeyRelease, Qt::Key_Period, Qt::KeypadModifier, ".");
+  QApplication::sendEvent(first, &up);
+  EXPECT_EQ(first->text(), "1.5");
+  // Delete (46) is no decimal point: nothing is taken off.
+  first->setText("2.");
+  first->setCursorPosition(0);
+  QKeyEvent del(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+  QApplication::sendEvent(first, &del);
+  EXPECT_EQ(first->text(), "2.");
+}
+
+TEST_F(EntryWidgets, EnterMovesOnAndNeverReachesTheBox) {
+  first->setFocus();
+  ASSERT_EQ(focused(), "first");
+  first->setText("7");
+  press(first, Qt::Key_Return, "\r");
+  EXPECT_EQ(first->text(), "7");
+  EXPECT_EQ(focused(), "list");
+
+  QLineEdit plain(&window);
+  plain.setObjectName("plain");
+  plain.show();
+  enterMovesOn(&plain);
+  plain.setFocus();
+  press(&plain, Qt::Key_Enter, "\r", Qt::KeypadModifier);
+  EXPECT_EQ(focused(), "first");  // round the tab order
+}
+
+TEST_F(EntryWidgets, PickListSearchStartsAtTheSecondEntryAndTriesTheFirstLast) {
+  const QStringList entries{"Bore", "Bar", "bolt", "Gap"};
+  EXPECT_EQ(PickList::findEntry(entries, "bo"), 2);
+  EXPECT_EQ(PickList::findEntry(entries, "BOR"), 0);
+  EXPECT_EQ(PickList::findEntry(entries, "b"), 1);
+  EXPECT_EQ(PickList::findEntry(entries, "x"), -1);
+  EXPECT_EQ(PickList::findEntry({}, "x"), -1);
+
+  list->setSortedEntries(true);
+  list->setEntries({"mm", "Inch", "cm"});
+  EXPECT_EQ(list->entries(), (QStringList{"cm", "Inch", "mm"}));
+}
+
+TEST_F(EntryWidgets, TypingCompletesFromTheListWhileItHasTheFocus) {
+  list->setEntries({"Assembly", "Press shop", "Paint"});
+  list->setFocus();
+  ASSERT_EQ(focused(), "list");
+  EXPECT_TRUE(list->autoFill());
+  EXPECT_TRUE(list->view()->isVisible());  // dropped down on the focus
+  // A key typed into the dropped list goes to the text.
+  QKeyEvent p(QEvent::KeyPress, Qt::Key_P, Qt::NoModifier, "p");
+  QApplication::sendEvent(list->view(), &p);
+  EXPECT_FALSE(list->view()->isVisible());
+  EXPECT_EQ(list->currentText(), "press shop");
+  list->setEditText("p");
+  type(list, "a");
+  EXPECT_EQ(list->currentText(), "paint");  // typed part as typed, the rest from the entry
+  EXPECT_EQ(list->lineEdit()->selectedText(), "int");
+  type(list, "x");
+  EXPECT_EQ(list->currentText(), "pax");  // no entry: the text stays as typed
+  press(list, Qt::Key_Backspace, "\b");
+  EXPECT_EQ(list->currentText(), "pa");
+}
+
+TEST_F(EntryWidgets, SecondEnterMovesOnFirstEnterModeMovesAtOnce) {
+  list->setEntries({"Assembly", "Paint"});
+  list->setFocus();
+  ASSERT_EQ(focused(), "list");
+  list->hidePopup();
+  press(list, Qt::Key_Return, "\r");  // ends completion, stays
+  EXPECT_EQ(focused(), "list");
+  EXPECT_FALSE(list->autoFill());
+  type(list, "as");
+  EXPECT_EQ(list->currentText(), "as");  // no completion after that Enter
+  press(list, Qt::Key_Return, "\r");
+  EXPECT_EQ(focused(), "last");
+
+  list->setEnterMode(PickList::EnterMode::FirstEnter);
+  list->setFocus();
+  ASSERT_EQ(focused(), "list");
+  list->hidePopup();
+  press(list, Qt::Key_Return, "\r");
+  EXPECT_EQ(focused(), "last");
+  EXPECT_FALSE(list->autoFill());
+}
+
+}  // namespace

@@ -1,0 +1,4 @@
+InstrumentNumber
+mm
+"in, inch"
+

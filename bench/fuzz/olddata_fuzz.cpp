@@ -1,0 +1,74 @@
+// Fuzzing the old-data record readers: any bytes in, records or a fault out,
+// never a crash, a hang or a leak.
+//
+// With clang: built as a libFuzzer target (-DVELTRANOR_FUZZ=ON with
+// CMAKE_CXX_COMPILER=clang++). With another compiler: a bounded random
+// driver that mutates the seed files for a given number of seconds under the
+// address sanitizer. See the README for the commands.
+#include "admin/olddata.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace vel::olddata;
+  const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+  for (Member m : kMembers) {
+    const Layout& l = layout(m);
+    const ReadResult r = readRecords(bytes, l.itemsPerRecord);
+    for (const Record& rec : r.records) {
+      if (rec.items.size() != l.itemsPerRecord) std::abort();  // a record is always whole
+      (void)checkRecord(l, rec);
+      for (const FieldMap& f : l.fields) (void)fieldValue(rec.items.value(f.item - 1), f.take);
+    }
+  }
+  return 0;
+}
+
+#ifndef VELTRANOR_LIBFUZZER
+// olddata_fuzz CORPUS_DIR [SECONDS]
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s CORPUS_DIR [SECONDS]\n", argv[0]);
+    return 2;
+  }
+  const int seconds = argc > 2 ? std::atoi(argv[2]) : 60;
+  std::vector<QByteArray> seeds;
+  const QDir dir(QString::fromLocal8Bit(argv[1]));
+  for (const QString& name : dir.entryList(QDir::Files)) {
+    QFile f(dir.filePath(name));
+    if (f.open(QIODevice::ReadOnly)) seeds.push_back(f.readAll());
+  }
+  if (seeds.empty()) seeds.push_back("a,b\n1,2\n");
+  std::mt19937_64 rng(20261214);
+  const char alphabet[] = ",\"\r\n \t0123456789.-eE+abcXYZ\x1a\x7f\xb5\xc3\x00";
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  long runs = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    QByteArray input = seeds[rng() % seeds.size()];
+    const int edits = 1 + int(rng() % 8);
+    for (int e = 0; e < edits; ++e) {
+      const qsizetype at = input.isEmpty() ? 0 : qsizetype(rng() % size_t(input.size() + 1));
+      const char c = alphabet[rng() % (sizeof alphabet - 1)];
+      switch (rng() % 4) {
+        case 0: input.insert(at, c); break;
+        case 1: if (at < input.size()) input[at] = c; break;
+        case 2: if (at < input.size()) input.remove(at, 1 + qsizetype(rng() % 4)); break;
+        default: input.insert(at, input.mid(qsizetype(rng() % size_t(input.size() + 1)), 16)); break;
+      }
+    }
+    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.constData()), size_t(input.size()));
+    ++runs;
+  }
+  std::printf("olddata_fuzz: %ld inputs in %d s, no fault\n", runs, seconds);
+  return 0;
+}
+#endif

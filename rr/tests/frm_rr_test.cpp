@@ -1,0 +1,246 @@
+// The R&R window: opening a study, typing readings, the choices, saving and
+// opening again.
+#include "rr/frm_rr.h"
+
+#include "app/core/datafiles.h"
+#include "app/core/shared_state.h"
+#include "app/core/textfmt.h"
+#include "app/ui/ui_seam.h"
+#include "button/button.h"
+#include "tests/support/window_test.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace vel;
+
+namespace {
+
+class RRWindow : public testenv::WindowTest {
+ protected:
+  void SetUp() override {
+    testenv::WindowTest::SetUp();
+    OpenCustomerDatabase();
+    ASSERT_TRUE(Globals::dbData);
+  }
+
+  // A window opened on the key as the certificate windows open it, loaded
+  // and through its operator chain.
+  std::unique_ptr<FrmRR> open(const QString& key) {
+    auto w = std::make_unique<FrmRR>();
+    w->sInstrument = key;
+    w->show();
+    w->activateWindow();
+    w->tmrLoad_Timer();
+    for (int i = 0; i < 3; ++i) w->tmrOpt_Timer(i);
+    return w;
+  }
+
+  static void type(QWidget* box, const QString& keys) {
+    box->setFocus();
+    QApplication::processEvents();  // entering a cell selects its text
+    for (QChar c : keys) {
+      const int key = c == QChar('\r') ? int(Qt::Key_Return) : c == QChar(8) ? int(Qt::Key_Backspace) : c.toUpper().unicode();
+      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(box, &press);
+    }
+  }
+  static void enter(QLineEdit* cell, const QString& reading) {
+    cell->setText(reading);
+  }
+  static void choose(QComboBox* list, const QString& text, FrmRR& w, bool operators) {
+    list->setCurrentIndex(list->findText(text));
+    if (operators) w.cmbOperators_Click();
+    else w.cmbTrials_Click();
+  }
+  // Readings of operator o: part p, trial t.
+  static QString reading(int o, int t, int p) {
+    return QString::number(10.0 + 0.01 * p + 0.002 * t + 0.004 * o, 'f', 4);
+  }
+  void typeStudy(FrmRR& w) {
+    choose(w.cmbOperators, "3", w, true);
+    for (int o = 0; o < 3; ++o) {
+      w.cmdOperator_Click(o);
+      w.txtName->setText(QStringLiteral(" Operator %1 ").arg(o));
+      w.txtName->setFocus();
+      w.picFocus->setFocus();  // leaving the name box stores it
+      for (int t = 0; t < 3; ++t)
+        for (int p = 0; p < rr::kParts; ++p) enter(w.txtTrial[size_t(t)][size_t(p)], reading(o, t, p));
+    }
+    w.txtSig->setText("0.25");
+    w.txtDate->setText("14/12/2026");
+  }
+  static QStringList results(const FrmRR& w) {
+    QStringList out;
+    for (QLabel* l : w.lblV) out << l->text();
+    return out;
+  }
+};
+
+}  // namespace
+
+TEST_F(RRWindow, FirstOpeningCreatesTheTablesAndShowsABlankStudy) {
+  Globals::dbData->execute("DROP TABLE IF EXISTS RRList");
+  Globals::dbData->execute("DROP TABLE IF EXISTS RRDetails");
+  auto w = open("GA-1G");
+  EXPECT_EQ(Globals::dbData->scalar("SELECT COUNT(*) FROM RRDetails WHERE Instrument = 'GA-1G'").toInt(), 15);
+  EXPECT_EQ(w->cmbOperators->currentText(), "2");
+  EXPECT_EQ(w->cmbTrials->currentText(), "3");
+  EXPECT_EQ(w->txtSig->text(), "0.5");
+  EXPECT_EQ(w->txtDate->text(), "00/00/0000");
+  for (const auto& column : w->txtTrial)
+    for (int p = 0; p < rr::kParts; ++p) EXPECT_EQ(column[size_t(p)]->text(), "0");
+  EXPECT_EQ(w->CurOperator, 0);
+  EXPECT_EQ(w->fraOperator->title(), QString::fromUtf8("\u00B7\u00B7[Operator A]\u00B7\u00B7"));
+  EXPECT_EQ(w->cmdOperator[0]->borderStyle(), 3);
+  EXPECT_EQ(w->cmdOperator[1]->borderStyle(), 6);
+  EXPECT_TRUE(w->cmdOperator[1]->isEnabled());
+  EXPECT_FALSE(w->cmdOperator[2]->isEnabled());
+  EXPECT_TRUE(w->txtTrial[2][0]->isEnabled());
+  EXPECT_FALSE(w->txtTrial[3][0]->isEnabled());
+  EXPECT_EQ(w->lblV[rr::kD4]->text(), "2.58");
+  EXPECT_EQ(w->lblV[rr::kK1]->text(), "3.54");
+  EXPECT_EQ(w->lblV[rr::kK2]->text(), "4.26");
+  EXPECT_EQ(w->lblV[rr::kRbar]->text(), "0.0000");
+  EXPECT_FALSE(w->findChild<QGroupBox*>("fraWorking")->isVisible());
+  EXPECT_FALSE(w->Loading);
+  EXPECT_TRUE(seam::shown().isEmpty());
+  w->cmdCancel_Click();
+  EXPECT_FALSE(w->isVisible());
+  // Cancel leaves the blank study stored.
+  EXPECT_EQ(Globals::dbData->scalar("SELECT COUNT(*) FROM RRList WHERE Instrument = 'GA-1G'").toInt(), 1);
+}
+
+TEST_F(RRWindow, ThreeOperatorsTypedSavedAndOpenedAgain) {
+  const QString key = "O'Hara 7I";
+  auto w = open(key);
+  typeStudy(*w);
+  w->cmdOperator_Click(0);
+  const QStringList shown = results(*w);
+  EXPECT_EQ(w->txtRange[11]->text(), "0.0040");  // three trials 0.002 apart
+  EXPECT_EQ(w->txtTrial[0][10]->text(), "100.0000");
+  EXPECT_EQ(shown[rr::kRbar], "0.0040");
+  EXPECT_EQ(shown[rr::kXbarDiff], "0.0080");
+  EXPECT_EQ(shown[rr::kK2], "3.14");
+  w->cmdSave_Click();
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_TRUE(seam::shown().isEmpty());
+  w.reset();
+
+  auto again = open(key);
+  EXPECT_EQ(again->cmbOperators->currentText(), "3");
+  EXPECT_EQ(again->txtSig->text(), "0.25");
+  EXPECT_EQ(again->txtDate->text(), "14/12/2026");
+  EXPECT_EQ(again->txtName->text(), "Operator 0");
+  EXPECT_EQ(results(*again), shown);
+  again->cmdOperator_Click(2);
+  EXPECT_EQ(again->txtName->text(), "Operator 2");
+  EXPECT_EQ(again->txtTrial[1][9]->text(), reading(2, 1, 9));
+  EXPECT_EQ(Globals::dbData->scalar("SELECT COUNT(*) FROM RRList").toInt(), 1);
+}
+
+TEST_F(RRWindow, ReadingCellsTakeDigitsAndOnePointAndGiveBlankCellsZero) {
+  auto w = open("K1G");
+  QLineEdit* cell = w->txtTrial[0][0];
+  type(cell, "12a-, 3.4.5");
+  EXPECT_EQ(cell->text(), "123.45");
+  EXPECT_EQ(w->txtRange[0]->text(), "123.0000");
+  type(cell, "\r");
+  EXPECT_EQ(QApplication::focusWidget(), w->txtTrial[0][1]);
+  cell->clear();
+  EXPECT_EQ(w->OperatorData[0].Values[0][0], "");
+  w->cmdHeader[0]->click();  // parks the focus; the emptied cell gets "0"
+  w->txtTrial[0][0]->setFocus();
+  w->picFocus->setFocus();
+  EXPECT_EQ(cell->text(), "0");
+  EXPECT_EQ(w->OperatorData[0].Values[0][0], "0");
+
+  // Ctrl+D in the date box enters today's date.
+  w->txtDate->setFocus();
+  QKeyEvent ctrlD(QEvent::KeyPress, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("\x04"));
+  QApplication::sendEvent(w->txtDate, &ctrlD);
+  EXPECT_EQ(w->txtDate->text(), fmt::today());
+}
+
+TEST_F(RRWindow, TwoTrialsDropTheThirdColumnFromTheRangesButKeepItsReadings) {
+  auto w = open("K2G");
+  enter(w->txtTrial[0][0], "1.000");
+  enter(w->txtTrial[1][0], "1.001");
+  enter(w->txtTrial[2][0], "1.009");
+  EXPECT_EQ(w->txtRange[0]->text(), "0.0090");
+  choose(w->cmbTrials, "2", *w, false);
+  EXPECT_FALSE(w->txtTrial[2][0]->isEnabled());
+  EXPECT_FALSE(w->cmdHeader[2]->isEnabled());
+  EXPECT_EQ(w->txtRange[0]->text(), "0.0010");
+  EXPECT_EQ(w->lblV[rr::kD4]->text(), "3.27");
+  EXPECT_EQ(w->lblV[rr::kK1]->text(), "5.32");
+  EXPECT_EQ(w->CountReadings(0), 3);
+  w->cmdSave_Click();
+  EXPECT_EQ(Globals::dbData->scalar("SELECT Value1 FROM RRDetails WHERE Instrument = 'K2G' AND Trial = 2 AND Operator = 0")
+                .toString(),
+            "1.009");
+  choose(w->cmbTrials, "3", *w, false);
+  EXPECT_EQ(w->txtRange[0]->text(), "0.0090");
+}
+
+TEST_F(RRWindow, EachOperatorKeepsItsOwnName) {
+  auto w = open("N1I");
+  w->txtName->setFocus();
+  w->txtName->setText("Ann");
+  w->cmdOperator_Click(1);  // the name box still has the focus
+  EXPECT_EQ(w->txtName->text(), "");
+  w->txtName->setText("Bob");
+  w->txtName->setFocus();
+  w->cmdOperator_Click(0);
+  EXPECT_EQ(w->txtName->text(), "Ann");
+  w->cmdOperator_Click(1);
+  EXPECT_EQ(w->txtName->text(), "Bob");
+}
+
+TEST_F(RRWindow, AFailedSaveShowsItsBoxClosesAndKeepsTheStoredStudy) {
+  auto w = open("F1G");
+  enter(w->txtTrial[0][0], "5");
+  Globals::dbData->execute("CREATE TRIGGER refuse BEFORE INSERT ON RRDetails WHEN NEW.Operator = 1 "
+                           "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  w->cmdSave_Click();
+  EXPECT_FALSE(w->isVisible());
+  ASSERT_EQ(seam::shown().size(), 1);
+  EXPECT_EQ(seam::last().title, "Save Error");
+  EXPECT_TRUE(seam::last().prompt.startsWith("Error: "));
+  EXPECT_TRUE(seam::last().prompt.contains("disk full"));
+  EXPECT_EQ(Globals::dbData->scalar("SELECT COUNT(*) FROM RRDetails WHERE Instrument = 'F1G'").toInt(), 15);
+  EXPECT_EQ(Globals::dbData->scalar("SELECT COUNT(*) FROM RRDetails WHERE Value1 = '5'").toInt(), 0);
+}
+
+TEST_F(RRWindow, AStudyThatCannotBeReadReportsAndLeavesTheWindowUsable) {
+  Globals::dbData->execute("CREATE TABLE RRList (Instrument TEXT, Trials INTEGER, Operators INTEGER, Sig TEXT, RRDate TEXT)");
+  Globals::dbData->execute("CREATE TABLE RRDetails (Instrument TEXT, Operator INTEGER, OName TEXT, Trial INTEGER, "
+                           "Value1 TEXT, Value2 TEXT, Value3 TEXT, Value4 TEXT, Value5 TEXT, Value6 TEXT, Value7 TEXT, "
+                           "Value8 TEXT, Value9 TEXT, Value10 TEXT)");
+  Globals::dbData->execute("INSERT INTO RRList VALUES ('E1G', 3, 2, '0.5', '')");
+  auto w = open("E1G");
+  ASSERT_FALSE(seam::shown().isEmpty());
+  EXPECT_EQ(seam::shown().first().title, "Error Loading RR Data");
+  EXPECT_EQ(seam::shown().first().prompt, "Error: -2\r\nUnable to append records to the database - RRDetails.");
+  EXPECT_FALSE(w->Loading);
+  EXPECT_FALSE(w->findChild<QGroupBox*>("fraWorking")->isVisible());
+}
+
+TEST_F(RRWindow, DuplicateStudyRowsAreReportedAndTheFirstIsShown) {
+  auto first = open("D1G");
+  first->txtSig->setText("0.3");
+  first->cmdSave_Click();
+  Globals::dbData->execute("INSERT INTO RRList (Instrument, Trials, Operators, Sig, RRDate) VALUES ('D1G', 2, 3, '9', '')");
+  seam::clearShown();
+  auto w = open("D1G");
+  ASSERT_EQ(seam::shown().size(), 1);
+  EXPECT_EQ(seam::last().title, "Duplicates?");
+  EXPECT_EQ(seam::last().style, vbExclamation | vbOKOnly);
+  EXPECT_EQ(w->txtSig->text(), "0.3");
+  EXPECT_EQ(w->CurOperator, 0);
+}
