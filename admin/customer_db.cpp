@@ -3,6 +3,7 @@
 #include "app/core/datafiles.h"
 #include "app/core/shared_state.h"
 #include "app/store/database.h"
+#include "app/store/schema.h"
 
 namespace vel::admin {
 
@@ -13,10 +14,7 @@ bool isCustomerDatabase(const QString& path, QString* why) {
   };
   try {
     auto db = store::Database::open(path, QString(), true);
-    for (const char* table : {"Masters", "FixedGauges", "GaugeSave", "Instruments", "InstrumentSave"})
-      if (!db->tableExists(QString::fromLatin1(table)))
-        return fail(QStringLiteral("'%1' is not a customer database: it has no table %2.")
-                        .arg(path, QString::fromLatin1(table)));
+    store::checkCustomerDatabase(*db);
     const QString check = db->scalar(QStringLiteral("PRAGMA quick_check")).toString();
     if (check != QLatin1String("ok")) return fail(QStringLiteral("'%1' is damaged: %2").arg(path, check));
   } catch (const store::StoreError& e) {
@@ -34,7 +32,10 @@ void closeCustomerDatabase() {
 
 void openCustomerDatabaseIn(const QString& folder) {
   closeCustomerDatabase();
-  Globals::dbData = store::Database::open(pathIn(folder, QString::fromLatin1(kCustomerDb)));
+  store::DatabasePtr db = store::Database::open(pathIn(folder, QString::fromLatin1(kCustomerDb)));
+  // Nothing is written into a file that is no customer database.
+  store::checkCustomerDatabase(*db);
+  Globals::dbData = std::move(db);
   EnsureListTables();
 }
 

@@ -6,15 +6,16 @@
 
 namespace vel::admin {
 
-// True when the file opens as a customer database: a database file holding
-// the item and reading tables, whose quick check finds nothing wrong. why
+// True when the file opens as a customer database (every table of the
+// template) and the engine's quick check finds nothing wrong in it. why
 // receives the reason when it is not.
 bool isCustomerDatabase(const QString& path, QString* why = nullptr);
 
 // Closes dbData (and the shared recordsets on it).
 void closeCustomerDatabase();
 // Opens folder's Veltranor.mdb into dbData and creates the small list tables
-// when missing. Throws store::StoreError; dbData is then unset.
+// when missing. Throws store::StoreError (also for a file that is no customer
+// database, which is left unwritten); dbData is then unset.
 void openCustomerDatabaseIn(const QString& folder);
 
 }  // namespace vel::admin

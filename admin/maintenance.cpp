@@ -4,8 +4,6 @@
 #include "admin/customer_db.h"
 #include "admin/file_ops.h"
 #include "app/core/datafiles.h"
-#include "app/core/shared_state.h"
-#include "app/ui/file_copy.h"
 #include "app/store/database.h"
 
 #include <QDir>
@@ -63,8 +61,7 @@ void addCustomer(const QString& programFolder, const QString& name) {
     throw AdminError(errPathFileAccess, QStringLiteral("Path/File access error: '%1' was not created.").arg(folder));
   const QString templ = pathIn(programFolder, QString::fromLatin1(kTemplateDb));
   if (!QFileInfo(templ).isFile()) throw AdminError(errFileNotFound, QStringLiteral("File not found: '%1'.").arg(templ));
-  if (!Globals::ShellFileCopy(templ, customerDb(folder), false, false))
-    throw AdminError(errPathFileAccess, QStringLiteral("Path/File access error: '%1' was not copied.").arg(templ));
+  copyTemplate(templ, customerDb(folder));
 }
 
 void deleteCustomer(const QString& programFolder, const QString& name) {

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <memory>
+
 namespace vel::olddata {
 
 namespace {
@@ -24,47 +26,70 @@ QString insertSql(const QString& table, const QStringList& fields) {
       .arg(store::quoteName(table), quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
 }
 
-// The statements of one layout: the member's row, and for fixed gauges the
-// reading rows.
-struct Writer {
-  QString itemSql;
-  std::vector<const FieldMap*> itemFields;
-  QString readingSql;  // GaugeSave, when the layout has readings
-  std::vector<std::vector<const FieldMap*>> rows;  // reading fields of rows 1..8
-
-  explicit Writer(const Layout& l) {
+// The statements of one layout, prepared once for a whole file: the
+// member's row, and for fixed gauges the reading rows.
+class Writer {
+ public:
+  Writer(store::Database& db, const Layout& l) : layout_(l) {
     QStringList names;
     for (const FieldMap& f : l.fields) {
       if (f.gaugeRow > 0) {
-        if (rows.size() < size_t(f.gaugeRow)) rows.resize(size_t(f.gaugeRow));
-        rows[size_t(f.gaugeRow - 1)].push_back(&f);
+        if (rows_.size() < size_t(f.gaugeRow)) rows_.resize(size_t(f.gaugeRow));
+        rows_[size_t(f.gaugeRow - 1)].push_back(&f);
         continue;
       }
-      itemFields.push_back(&f);
+      itemFields_.push_back(&f);
       names << QLatin1String(f.field);
     }
     if (l.todayField) names << QLatin1String(l.todayField);
-    itemSql = insertSql(QLatin1String(l.table), names);
-    if (!rows.empty()) {
+    item_ = std::make_unique<store::Statement>(db, insertSql(QLatin1String(l.table), names));
+    if (!rows_.empty()) {
       QStringList r = {QStringLiteral("FixedGaugeNum"), QStringLiteral("GridNum"), QStringLiteral("Date")};
-      for (const FieldMap* f : rows.front()) r << QLatin1String(f->field);
-      readingSql = insertSql(QStringLiteral("GaugeSave"), r);
+      for (const FieldMap* f : rows_.front()) r << QLatin1String(f->field);
+      reading_ = std::make_unique<store::Statement>(db, insertSql(QStringLiteral("GaugeSave"), r));
+      savepoint_ = std::make_unique<store::Statement>(db, QStringLiteral("SAVEPOINT olddata_record"));
+      release_ = std::make_unique<store::Statement>(db, QStringLiteral("RELEASE olddata_record"));
+      rollbackTo_ = std::make_unique<store::Statement>(db, QStringLiteral("ROLLBACK TO olddata_record"));
     }
   }
 
-  void write(store::Database& db, const Layout& l, const Record& rec, const QString& today) const {
-    store::Params values;
-    for (const FieldMap* f : itemFields) values.push_back(fieldValue(rec.items.value(f->item - 1), f->take));
-    if (l.todayField) values.push_back(today);
+  // Stores one record whole or not at all: a record of several rows (a gauge
+  // with its readings) within a savepoint of its own, prepared once.
+  void write(const Record& rec, const QString& today) {
+    if (!reading_) {
+      writeRows(rec, today);
+      return;
+    }
+    savepoint_->execute({});
+    try {
+      writeRows(rec, today);
+    } catch (const store::StoreError&) {
+      rollbackTo_->execute({});
+      release_->execute({});
+      throw;
+    }
+    release_->execute({});
+  }
+
+ private:
+  void writeRows(const Record& rec, const QString& today) {
     // The reading rows go first, then the gauge they belong to.
     const QString number = fieldValue(rec.items.value(0), Take::Trimmed);
-    for (size_t row = 0; row < rows.size(); ++row) {
+    for (size_t row = 0; row < rows_.size(); ++row) {
       store::Params r = {number, int(row + 1), today};
-      for (const FieldMap* f : rows[row]) r.push_back(fieldValue(rec.items.value(f->item - 1), f->take));
-      db.execute(readingSql, r);
+      for (const FieldMap* f : rows_[row]) r.push_back(fieldValue(rec.items.value(f->item - 1), f->take));
+      reading_->execute(r);
     }
-    db.execute(itemSql, values);
+    store::Params values;
+    for (const FieldMap* f : itemFields_) values.push_back(fieldValue(rec.items.value(f->item - 1), f->take));
+    if (layout_.todayField) values.push_back(today);
+    item_->execute(values);
   }
+
+  const Layout& layout_;
+  std::vector<const FieldMap*> itemFields_;
+  std::vector<std::vector<const FieldMap*>> rows_;  // reading fields of rows 1..8
+  std::unique_ptr<store::Statement> item_, reading_, savepoint_, release_, rollbackTo_;
 };
 
 // The instrument number a record of File1.bas stores, and searches for.
@@ -75,8 +100,20 @@ QString instrumentNumber(const Record& rec) { return fieldValue(rec.items.value(
 ImportResult importRecords(store::Database& db, const Layout& layout, const QList<Record>& records,
                            const QString& today, const std::function<void(qint64)>& progress) {
   ImportResult out;
-  const Writer writer(layout);
-  store::Transaction tx(db);
+  store::Transaction file(db);
+  std::unique_ptr<Writer> writer;
+  std::unique_ptr<store::Statement> present;
+  try {
+    writer = std::make_unique<Writer>(db, layout);
+    if (layout.member == Member::Instruments)
+      present = std::make_unique<store::Statement>(
+          db, QStringLiteral("SELECT 1 FROM \"Instruments\" WHERE \"InstrumentNum\" = ? LIMIT 1"));
+  } catch (const store::StoreError& e) {
+    // The table cannot take rows: not even the first record is stored.
+    out.fault = Fault{records.isEmpty() ? 0 : records.front().number,
+                      QStringLiteral("%1\n%2").arg(e.number()).arg(e.description())};
+    return out;
+  }
   for (const Record& rec : records) {
     if (progress) progress(rec.charactersBefore + rec.items.value(0).size());
     if (isBlankRecord(rec)) {
@@ -88,29 +125,22 @@ ImportResult importRecords(store::Database& db, const Layout& layout, const QLis
       break;
     }
     try {
-      if (layout.member == Member::Instruments &&
-          db.scalar(QStringLiteral("SELECT 1 FROM \"Instruments\" WHERE \"InstrumentNum\" = ? LIMIT 1"),
-                    {instrumentNumber(rec)})
-              .isValid()) {
-        ++out.alreadyPresent;
-        continue;
+      if (present) {
+        present->reset();
+        present->bind(1, instrumentNumber(rec));
+        if (present->step()) {
+          ++out.alreadyPresent;
+          continue;
+        }
       }
-      db.execute(QStringLiteral("SAVEPOINT olddata_record"));
-      try {
-        writer.write(db, layout, rec, today);
-        db.execute(QStringLiteral("RELEASE olddata_record"));
-      } catch (...) {
-        db.execute(QStringLiteral("ROLLBACK TO olddata_record"));
-        db.execute(QStringLiteral("RELEASE olddata_record"));
-        throw;
-      }
+      writer->write(rec, today);
       ++out.stored;
     } catch (const store::StoreError& e) {
       out.fault = Fault{rec.number, QStringLiteral("%1\n%2").arg(e.number()).arg(e.description())};
       break;
     }
   }
-  tx.commit();
+  file.commit();
   return out;
 }
 

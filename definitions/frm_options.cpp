@@ -1,5 +1,6 @@
 #include "definitions/frm_options.h"
 
+#include "app/ui/placement.h"
 #include "app/core/datafiles.h"
 #include "app/core/errors.h"
 #include "app/core/password_hash.h"
@@ -53,17 +54,6 @@ void setBackColour(QWidget* w, quint32 colour) {
   pal.setColor(QPalette::Window, vbColour(colour));
   w->setPalette(pal);
   w->setAutoFillBackground(true);
-}
-
-// The window's own face, or the nearest narrow sans serif this system has.
-QFont sansSerif(double points, bool bold) {
-  QFont f;
-  f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
-                 QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans Condensed")});
-  f.setStyleHint(QFont::SansSerif);
-  f.setPointSizeF(points);
-  f.setBold(bold);
-  return f;
 }
 
 template <class W>

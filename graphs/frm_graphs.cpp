@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 
@@ -17,16 +18,6 @@
 namespace vel::graph {
 
 namespace {
-
-QFont sansSerif(double points, bool bold) {
-  QFont f;
-  f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
-                 QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans Condensed")});
-  f.setStyleHint(QFont::SansSerif);
-  f.setPointSizeF(points);
-  f.setBold(bold);
-  return f;
-}
 
 QWidget* pictureBox(QWidget* parent, const QString& name) {
   auto* box = control<QWidget>(parent, name, 60, 60, 8775, 5535);
@@ -197,6 +188,14 @@ void FrmGraphs::setFeed(const GraphFeed& feed) {
   picTwo_->setVisible(feed.kind == QLatin1String(kOneAxis));
   picFour_->setVisible(feed.kind == QLatin1String(kTwoAxes));
   picSix_->setVisible(feed.kind == QLatin1String(kThreeAxes));
+}
+
+void FrmGraphs::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape) {
+    e->accept();
+    return;
+  }
+  QDialog::keyPressEvent(e);
 }
 
 void FrmGraphs::cmdClose_Click() {

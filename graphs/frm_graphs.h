@@ -44,6 +44,10 @@ class FrmGraphs : public QDialog {
   GraphChart* chart(const QString& name) const;
   QLabel* lblW() const { return lblW_; }
 
+ protected:
+  // Close is the window's way out: Escape does not close it.
+  void keyPressEvent(QKeyEvent* e) override;
+
  private:
   void printPage(const QString& kind, PageLayout (*layout)(double, const std::vector<ChartSize>&));
   std::vector<GraphChart*> chartsOf(const QString& kind) const;

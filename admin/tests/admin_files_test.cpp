@@ -2,6 +2,7 @@
 // copies both ways, compaction and repair of real files, the customers and
 // the external converter.
 #include "admin/admin_error.h"
+#include "admin/tests/admin_fixture.h"
 #include "admin/customer_db.h"
 #include "admin/disk_copy.h"
 #include "admin/maintenance.h"
@@ -10,7 +11,7 @@
 #include "app/store/database.h"
 #include "app/store/schema.h"
 #include "app/ui/ui_seam.h"
-#include "tests/support/test_env.h"
+#include "tests/support/window_test.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,37 +26,11 @@ using namespace vel::admin;
 
 namespace {
 
-QByteArray readAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using admintest::makeCustomerDb;
+using admintest::masterNumbers;
 
-void writeAll(const QString& path, const QByteArray& data) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(data);
-}
-
-// A customer database in folder holding the given masters.
-QString makeCustomerDb(const QString& folder, const QStringList& masters) {
-  QDir().mkpath(folder);
-  const QString path = folder + QStringLiteral("/Veltranor.mdb");
-  QFile::remove(path);
-  store::createTemplate(path);
-  auto db = store::Database::open(path);
-  for (const QString& m : masters)
-    db->execute(QStringLiteral("INSERT INTO Masters (InstrumentNumber, Status) VALUES (?, ?)"),
-                {m, QStringLiteral("FIT FOR USE")});
-  return path;
-}
-
-QStringList masterNumbers(const QString& path) {
-  auto db = store::Database::open(path, QString(), true);
-  auto rs = db->openQuery(QStringLiteral("SELECT InstrumentNumber FROM Masters ORDER BY InstrumentNumber"));
-  QStringList out;
-  for (; !rs->eof(); rs->moveNext()) out << rs->text(0);
-  return out;
-}
+QByteArray readAll(const QString& path) { return testenv::readFile(path); }
+void writeAll(const QString& path, const QByteArray& data) { testenv::writeFile(path, data); }
 
 // An archive written by the zip library with the given method and entry name.
 void makeZip(const QString& archive, const QString& entry, const QByteArray& data, const char* password,

@@ -229,15 +229,24 @@ TEST_F(OldDataImport, AFaultStopsAtItsRecordAndKeepsWholeRecordsBefore) {
 }
 
 TEST_F(OldDataImport, AStoreThatFailsTakesNothingOfItsRecord) {
-  // Without GaugeSave the first reading row of a gauge fails; the gauge row is
-  // never written and the error names the engine's reason.
-  db().execute("DROP TABLE GaugeSave");
-  const ImportResult r =
-      importFile(db(), Member::FixedGauges, lines({QStringList(70, "h"), gaugeItems("G-1")}), "14/12/2026");
+  // The fifth reading row of the second gauge is refused: its first four rows
+  // go too, the first gauge stays whole, and the error gives the engine's reason.
+  db().execute("CREATE TRIGGER refuse BEFORE INSERT ON GaugeSave WHEN NEW.FixedGaugeNum = 'G-2' AND NEW.GridNum = 5 "
+               "BEGIN SELECT RAISE(ABORT, 'row refused'); END");
+  const ImportResult r = importFile(
+      db(), Member::FixedGauges, lines({QStringList(70, "h"), gaugeItems("G-1"), gaugeItems("G-2")}), "14/12/2026");
   ASSERT_TRUE(r.fault);
-  EXPECT_EQ(r.fault->record, 1);
-  EXPECT_EQ(r.stored, 0);
-  EXPECT_EQ(count("FixedGauges"), 0);
+  EXPECT_EQ(r.fault->record, 2);
+  EXPECT_TRUE(r.fault->reason.contains("row refused"));
+  EXPECT_EQ(r.stored, 1);
+  EXPECT_EQ(count("FixedGauges"), 1);
+  EXPECT_EQ(count("GaugeSave"), 8);
+
+  // A table that cannot take rows at all stores nothing.
+  db().execute("DROP TABLE Standards");
+  const ImportResult none = importFile(db(), Member::Standards, "Std\nA\n", "14/12/2026");
+  ASSERT_TRUE(none.fault);
+  EXPECT_EQ(none.fault->record, 1);
 }
 
 TEST_F(OldDataImport, TheButtonAsksImportsWithItsBarAndSaysWhenFinished) {

@@ -1,11 +1,13 @@
 #include "app/main/startup.h"
 
+#include "admin/frm_admin.h"
 #include "admin/frm_duplicates.h"
 #include "admin/frm_recycle.h"
 #include "admin/frm_update.h"
 #include "app/core/datafiles.h"
 #include "app/main/frmmain.h"
 #include "app/ui/window_hooks.h"
+#include "certificates/gauges/certificate_windows.h"
 #include "graphs/frm_graphs.h"
 #include "reports/frm_history.h"
 #include "reports/show_reps.h"
@@ -45,8 +47,11 @@ void installWindowHooks() {
   // Each hook names the function of the library that builds its window; a
   // window not built yet leaves its hook empty and its command only makes
   // its checks.
-  h.certificate = nullptr;
-  h.admin = nullptr;
+  h.certificate = [](lists::Kind kind) {
+    if (kind == lists::kMasters) gauges::showMasterWindow();
+    if (kind == lists::kGauges) gauges::showGaugeWindow();
+  };
+  h.admin = showAdminWindow;
   h.history = [] { showHistory(); };
   h.recycle = [](lists::Kind kind) { FrmRecycle::ShowData(int(kind)); };
   h.report = [](lists::Kind kind, QString& name) { reports::showMainWindowReport(kind, name); };

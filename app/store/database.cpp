@@ -579,6 +579,12 @@ void Recordset::ensureCurrent() const {
   if (!cached_ || cachedPos_ != pos_) fetchCurrent();
 }
 
+qint64 Recordset::bookmark() const {
+  if (table_.isEmpty() || deletedCurrent_ || pos_ < 0 || pos_ >= count_)
+    throw StoreError(errNoCurrentRecord, QStringLiteral("No current record."));
+  return keysPending_ ? firstKey_ : keys_[size_t(pos_)];
+}
+
 void Recordset::setAbsolutePosition(int pos) {
   ensureKeys();
   if (pos < 0 || pos >= count_) throw StoreError(errNoCurrentRecord, QStringLiteral("No current record."));

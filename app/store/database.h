@@ -245,6 +245,9 @@ class Recordset {
   void cancelUpdate();
   void deleteCurrent();
   bool editing() const { return editMode_ != EditMode::None; }
+  // The row id of the current row of a table recordset, which finds that
+  // very row again; throws errNoCurrentRecord when there is no current row.
+  qint64 bookmark() const;
 
   // The row id of the current row of a table recordset (throws without one).
   qint64 currentRowId() const;

@@ -7,7 +7,9 @@
 #include "graphs/graph_chart.h"
 #include "tests/support/test_env.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
@@ -108,6 +110,14 @@ TEST_F(GraphWindow, DesignStateAndHandOver) {
   EXPECT_DOUBLE_EQ(w.chart("cS5")->point(10), 0.031);
   EXPECT_DOUBLE_EQ(w.chart("cS5")->axisHigh(), 0.04);
   EXPECT_DOUBLE_EQ(w.chart("cS5")->axisLow(), 0);
+
+  // Escape leaves it open; Close closes it.
+  w.show();
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(&w, &esc);
+  EXPECT_TRUE(w.isVisible());
+  w.findChild<vel::Button*>("cmdClose")->click();
+  EXPECT_FALSE(w.isVisible());
 
   // Equal limits still give an axis to draw on.
   w.chart("cS1")->setMaximum(0);

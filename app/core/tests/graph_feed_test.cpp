@@ -1,8 +1,7 @@
 #include "app/core/graph_feed.h"
 
 #include "app/store/database.h"
-#include "app/store/schema.h"
-#include "tests/support/test_env.h"
+#include "tests/support/customer_db.h"
 
 #include <gtest/gtest.h>
 
@@ -90,13 +89,11 @@ TEST(GraphFeed, GaugeChartsTakeThePageAndTheirOwnLimits) {
 
 namespace {
 
-class FeedDb : public testenv::Fresh {
+class FeedDb : public testdb::OpenCustomerDb {
  protected:
   void SetUp() override {
-    Fresh::SetUp();
-    dir_ = testenv::scratch();
-    db_ = store::Database::create(dir_->filePath("Veltranor.mdb"));
-    for (const auto& t : store::customerTables()) store::createTable(*db_, t);
+    OpenCustomerDb::SetUp();
+    db_ = &db();
     db_->execute("INSERT INTO InstrumentTypes (InstrumentName, Dimensions) VALUES ('Bore Gauge', '2'), "
                  "('Caliper', '1'), ('Odd', '4'), ('Blank', NULL)");
     db_->execute("INSERT INTO DataFormats (FormatDescription, GraphRangeMean, GraphRangeRange) VALUES "
@@ -107,8 +104,7 @@ class FeedDb : public testenv::Fresh {
                  "VALUES (?, ?, ?, '01/02/2026', ?, ?)",
                  {key, page, grid, mean, range});
   }
-  std::unique_ptr<QTemporaryDir> dir_;
-  store::DatabasePtr db_;
+  store::Database* db_ = nullptr;
 };
 
 }  // namespace

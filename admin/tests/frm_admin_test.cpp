@@ -1,0 +1,449 @@
+// The administration window: its load and enabled states, the change of
+// customer, new and deleted customers, compaction and repair, the copies to
+// and from the disk with their progress texts and the data-changed flag, the
+// converter's error box, Back, and the tool buttons' hooks.
+#include "admin/customer_db.h"
+#include "admin/frm_admin.h"
+#include "admin/tests/admin_fixture.h"
+#include "admin/zip_archive.h"
+#include "app/core/datafiles.h"
+#include "app/core/settings.h"
+#include "app/core/shared_state.h"
+#include "app/ui/main_window.h"
+#include "app/ui/ui_seam.h"
+#include "app/ui/window_hooks.h"
+#include "button/button.h"
+#include "tests/support/window_test.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace vel;
+using admintest::makeCustomerDb;
+using admintest::masterNumbers;
+
+namespace {
+
+class FakeMain : public MainWindow {
+ public:
+  QString selectedNumber() const override { return {}; }
+  lists::Kind kindShown() const override { return tab; }
+  lists::Kind kindTab() const override { return tab; }
+  QRect geometryTwips() const override { return {}; }
+  QString customerCaption() const override { return caption; }
+  void setCustomerCaption(const QString& c) override { caption = c; }
+  void reloadKind(lists::Kind) override {}
+  void selectKind(int index) override { selected << index; }
+  FlexGrid* reportGrid() const override { return nullptr; }
+  void setReportToolTip(const QString&) override {}
+  QImage letterheadPicture() const override { return {}; }
+  QSizeF letterheadTwips() const override { return {}; }
+
+  QString caption;
+  lists::Kind tab = lists::kMasters;
+  QList<int> selected;
+};
+
+class AdminWindow : public testenv::WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    setMainWindow(&main);
+    home = testenv::home();
+    disk = home + QStringLiteral("/../disk");
+    QDir().mkpath(disk);
+    disk = QFileInfo(disk).canonicalFilePath();
+    QDir(disk).removeRecursively();
+    QDir().mkpath(disk);
+    settings::set(QString::fromLatin1(settings::kDiskFolder), disk);
+    makeCustomerDb(home + QStringLiteral("/Acme"), {QStringLiteral("A-1"), QStringLiteral("A-2")});
+    QDir(home).mkdir(QStringLiteral("Beta"));  // a folder without a database
+    settings::set(QString::fromLatin1(settings::kCurrCust), QStringLiteral("Acme"));
+    main.caption = QStringLiteral("Acme");
+    admin::openCustomerDatabaseIn(home + QStringLiteral("/Acme"));
+    Globals::sUserLevel = QStringLiteral("Administrator");
+  }
+  void TearDown() override {
+    setMainWindow(nullptr);
+    hooks::windowHooks() = {};
+    WindowTest::TearDown();
+  }
+
+  std::unique_ptr<frmAdmin> open() {
+    auto w = std::make_unique<frmAdmin>();
+    QObject::connect(w.get(), &frmAdmin::infoChanged, [this](const QString& text, bool visible) {
+      if (visible && (progress.isEmpty() || progress.last() != text)) progress << text;
+    });
+    w->tmrLoad_Timer();
+    return w;
+  }
+  template <class T>
+  static T* find(QWidget* w, const char* name) {
+    T* c = w->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+  }
+  static void click(QWidget* w, const char* name) { find<Button>(w, name)->click(); }
+  static void choose(QWidget* w, const QString& entry) {
+    auto* combo = find<QComboBox>(w, "cmbCustomer");
+    const int i = combo->findText(entry);
+    ASSERT_GE(i, 0) << entry.toStdString();
+    combo->setCurrentIndex(i);
+    emit combo->activated(i);
+  }
+  QString openPath() const { return Globals::dbData ? Globals::dbData->path() : QString(); }
+  QString acmeDb() const { return home + QStringLiteral("/Acme/Veltranor.mdb"); }
+
+  FakeMain main;
+  QString home, disk;
+  QStringList progress;
+};
+
+const char* const kLocked[] = {"cmdRepair", "cmdCompact", "cmdUpdate", "cmdDuplicates", "cmd1", "cmd2", "cmd3",
+                               "cmd5",      "cmd6",       "cmd7",      "cmd8",          "cmdCopy", "cmdMove",
+                               "cmdBack"};
+const char* const kLeftAlone[] = {"cmdAdd", "cmdDelete", "cmdInfo", "cmdKRDT"};
+
+}  // namespace
+
+TEST_F(AdminWindow, LoadInCustomerModeListsTheCustomersAndOpensNothing) {
+  for (const char* server : {"0", "2", "x"}) {
+    SCOPED_TRACE(server);
+    settings::set(QString::fromLatin1(settings::kServer), QString::fromLatin1(server));
+    const store::Database* before = Globals::dbData.get();
+    auto w = open();
+    auto* combo = find<QComboBox>(w.get(), "cmbCustomer");
+    QStringList entries;
+    for (int i = 0; i < combo->count(); ++i) entries << combo->itemText(i);
+    EXPECT_EQ(entries, (QStringList{QStringLiteral(" "), QStringLiteral("Acme"), QStringLiteral("Beta")}));
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Acme"));
+    EXPECT_FALSE(find<QCheckBox>(w.get(), "chkServer")->isChecked());
+    EXPECT_FALSE(find<QLineEdit>(w.get(), "txtServer")->isEnabled());
+    EXPECT_TRUE(combo->isEnabled());
+    for (const char* name : kLeftAlone) EXPECT_TRUE(find<Button>(w.get(), name)->isEnabled()) << name;
+    EXPECT_EQ(Globals::dbData.get(), before);
+    EXPECT_TRUE(main.selected.isEmpty());
+    EXPECT_FALSE(find<QLabel>(w.get(), "lblInfo")->isVisibleTo(w.get()));
+  }
+}
+
+TEST_F(AdminWindow, ServerOneTicksTheBoxAndOpensTheServerDatabase) {
+  const QString server = home + QStringLiteral("/../server folder");
+  makeCustomerDb(server, {QStringLiteral("S-1")});
+  settings::set(QString::fromLatin1(settings::kServer), QStringLiteral("1"));
+  settings::set(QString::fromLatin1(settings::kServerPath), server);
+  auto w = open();
+  EXPECT_TRUE(find<QCheckBox>(w.get(), "chkServer")->isChecked());
+  EXPECT_TRUE(find<QLineEdit>(w.get(), "txtServer")->isEnabled());
+  EXPECT_FALSE(find<QComboBox>(w.get(), "cmbCustomer")->isEnabled());
+  for (const char* name : {"cmdAdd", "cmdDelete", "cmdInfo"}) EXPECT_FALSE(find<Button>(w.get(), name)->isEnabled());
+  EXPECT_TRUE(find<Button>(w.get(), "cmdKRDT")->isEnabled());
+  EXPECT_EQ(openPath(), server + QStringLiteral("/Veltranor.mdb"));
+  EXPECT_EQ(main.caption, QString());
+  EXPECT_EQ(settings::currCust(), QStringLiteral("Acme"));
+  EXPECT_EQ(main.selected, QList<int>{0});
+  EXPECT_EQ(w->dataFolder(), server);
+
+  // LockButts leaves the server controls and four buttons alone; EnableButts
+  // enables the combo even in server mode and unticks Compress.
+  find<QCheckBox>(w.get(), "chkCompress")->setChecked(true);
+  w->LockButts();
+  EXPECT_FALSE(find<QComboBox>(w.get(), "cmbCustomer")->isEnabled());
+  for (const char* name : kLocked) EXPECT_FALSE(find<Button>(w.get(), name)->isEnabled()) << name;
+  EXPECT_TRUE(find<Button>(w.get(), "cmdKRDT")->isEnabled());
+  EXPECT_TRUE(find<QCheckBox>(w.get(), "chkServer")->isEnabled());
+  EXPECT_TRUE(find<QCheckBox>(w.get(), "chkCompress")->isChecked());
+  w->EnableButts();
+  EXPECT_TRUE(find<QComboBox>(w.get(), "cmbCustomer")->isEnabled());
+  for (const char* name : kLocked) EXPECT_TRUE(find<Button>(w.get(), name)->isEnabled()) << name;
+  EXPECT_FALSE(find<QCheckBox>(w.get(), "chkCompress")->isChecked());
+
+  // Unticking goes back to the customer in the combo.
+  find<QCheckBox>(w.get(), "chkServer")->setChecked(false);
+  EXPECT_EQ(openPath(), acmeDb());
+  EXPECT_EQ(main.caption, QStringLiteral("Acme"));
+  EXPECT_TRUE(find<Button>(w.get(), "cmdAdd")->isEnabled());
+}
+
+TEST_F(AdminWindow, ChangeOfCustomerRefusesAMissingDatabaseAndOpensTheOthers) {
+  auto w = open();
+  const store::Database* before = Globals::dbData.get();
+  choose(w.get(), QStringLiteral("Beta"));
+  EXPECT_EQ(seam::last().prompt, QStringLiteral("The database doesn't exist."));
+  EXPECT_EQ(seam::last().title, QStringLiteral("No Database."));
+  EXPECT_EQ(seam::last().style & 0x70, vbCritical);
+  EXPECT_EQ(Globals::dbData.get(), before);
+  EXPECT_EQ(settings::currCust(), QStringLiteral("Acme"));
+  EXPECT_EQ(main.caption, QStringLiteral("Acme"));
+  EXPECT_TRUE(main.selected.isEmpty());
+  EXPECT_EQ(find<QComboBox>(w.get(), "cmbCustomer")->currentText(), QStringLiteral("Beta"));
+
+  choose(w.get(), QStringLiteral(" "));
+  EXPECT_EQ(openPath(), home + QStringLiteral("/Veltranor.mdb"));
+  EXPECT_EQ(settings::currCust(), QString());
+  EXPECT_EQ(main.caption, QString());
+
+  main.tab = lists::kInstruments;
+  choose(w.get(), QStringLiteral("Acme"));
+  EXPECT_EQ(openPath(), acmeDb());
+  EXPECT_EQ(settings::currCust(), QStringLiteral("Acme"));
+  EXPECT_EQ(main.selected, (QList<int>{0, 2}));
+  EXPECT_EQ(masterNumbers(*Globals::dbData), (QStringList{QStringLiteral("A-1"), QStringLiteral("A-2")}));
+
+  // A folder whose database is another kind of file: named in the box, and
+  // nothing is written into it.
+  testenv::writeFile(home + QStringLiteral("/Beta/Veltranor.mdb"), QByteArray(4096, 'b'));
+  seam::clearShown();
+  choose(w.get(), QStringLiteral("Beta"));
+  EXPECT_FALSE(Globals::dbData);
+  EXPECT_TRUE(seam::last().prompt.contains(QStringLiteral("Beta/Veltranor.mdb"))) << seam::last().prompt.toStdString();
+  EXPECT_EQ(testenv::readFile(home + QStringLiteral("/Beta/Veltranor.mdb")), QByteArray(4096, 'b'));
+}
+
+TEST_F(AdminWindow, NewCustomersAreOneFolderNameAndOpenAtOnce) {
+  auto w = open();
+  auto answer = [](const QString& text, bool ok) {
+    seam::pushModalHandler(QStringLiteral("InputBox"), [text, ok](QWidget* box) {
+      box->findChild<QLineEdit*>(QStringLiteral("txtInput"))->setText(text);
+      return ok ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    });
+  };
+  answer(QStringLiteral("  New Co  "), true);
+  click(w.get(), "cmdAdd");
+  seam::clearModalHandlers();
+  EXPECT_TRUE(admin::isCustomerDatabase(home + QStringLiteral("/New Co/Veltranor.mdb")));
+  EXPECT_EQ(openPath(), home + QStringLiteral("/New Co/Veltranor.mdb"));
+  EXPECT_EQ(settings::currCust(), QStringLiteral("New Co"));
+  EXPECT_EQ(main.caption, QStringLiteral("New Co"));
+  EXPECT_EQ(find<QComboBox>(w.get(), "cmbCustomer")->findText(QStringLiteral("New Co")), 3);
+
+  struct Case {
+    const char* name;
+    bool ok;
+    const char* title;  // of the box shown, or none
+  } cases[] = {{"../evil", true, "New Customer"}, {"a\\b", true, "New Customer"}, {"..", true, "New Customer"},
+               {".hidden", true, "New Customer"}, {"Acme", true, "Veltranor"},     {"Cancelled", false, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    seam::clearShown();
+    answer(QString::fromLatin1(c.name), c.ok);
+    const QStringList before = QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    click(w.get(), "cmdAdd");
+    seam::clearModalHandlers();
+    EXPECT_EQ(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    EXPECT_EQ(openPath(), home + QStringLiteral("/New Co/Veltranor.mdb"));
+    if (c.title) {
+      ASSERT_EQ(seam::shown().size(), 1);
+      EXPECT_EQ(seam::last().title, QString::fromLatin1(c.title));
+      if (QByteArray(c.name) == "Acme") EXPECT_TRUE(seam::last().prompt.startsWith(QStringLiteral("58\n")));
+    } else {
+      EXPECT_TRUE(seam::shown().isEmpty());
+    }
+  }
+}
+
+TEST_F(AdminWindow, DeleteAsksThenReturnsToTheProgramFolder) {
+  auto w = open();
+  choose(w.get(), QStringLiteral("Acme"));
+  seam::queueAnswer(vbNo);
+  click(w.get(), "cmdDelete");
+  EXPECT_EQ(seam::last().prompt, QStringLiteral("Are you sure you want to delete the customer\n[ Acme ]?"));
+  EXPECT_EQ(seam::last().title, QStringLiteral("Delete?"));
+  EXPECT_TRUE(QFileInfo::exists(acmeDb()));
+  EXPECT_EQ(openPath(), home + QStringLiteral("/Veltranor.mdb"));  // No as well: the program folder's own
+  EXPECT_EQ(settings::currCust(), QString());
+
+  choose(w.get(), QStringLiteral("Acme"));
+  seam::queueAnswer(vbYes);
+  click(w.get(), "cmdDelete");
+  EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/Acme")));
+  EXPECT_EQ(openPath(), home + QStringLiteral("/Veltranor.mdb"));
+  EXPECT_EQ(find<QComboBox>(w.get(), "cmbCustomer")->findText(QStringLiteral("Acme")), -1);
+  EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/Veltranor.mdb")));
+}
+
+TEST_F(AdminWindow, CompactionAndRepairReopenTheDatabaseAndRefreshTheList) {
+  auto w = open();
+  for (const char* name : {"cmdCompact", "cmdRepair"}) {
+    SCOPED_TRACE(name);
+    main.selected.clear();
+    seam::clearShown();
+    click(w.get(), name);
+    EXPECT_TRUE(seam::shown().isEmpty());
+    EXPECT_EQ(openPath(), acmeDb());
+    EXPECT_EQ(masterNumbers(*Globals::dbData), (QStringList{QStringLiteral("A-1"), QStringLiteral("A-2")}));
+    EXPECT_EQ(main.selected, QList<int>{0});
+    EXPECT_TRUE(find<Button>(w.get(), "cmdBack")->isEnabled());
+  }
+  // An earlier Lenk.mdb: the error box, and the database is open again.
+  testenv::writeFile(home + QStringLiteral("/Acme/Lenk.mdb"), "earlier");
+  click(w.get(), "cmdCompact");
+  EXPECT_TRUE(seam::last().prompt.contains(QStringLiteral("Lenk.mdb")));
+  EXPECT_EQ(seam::last().title, QStringLiteral("Veltranor"));
+  EXPECT_EQ(openPath(), acmeDb());
+  EXPECT_TRUE(find<Button>(w.get(), "cmdCompact")->isEnabled());
+}
+
+TEST_F(AdminWindow, CopyToDiskClearsTheFlagOnlyAfterACopyReadBack) {
+  auto w = open();
+  auto* compress = find<QCheckBox>(w.get(), "chkCompress");
+  struct Case {
+    const char* name;
+    const char* level;
+    bool zipped;
+    int answer;
+    bool diskThere;
+    bool flagAfter;
+    const char* lastTitle;
+  } cases[] = {
+      {"zipped", "Administrator", true, vbYes, true, false, "Finished"},
+      {"plain", "Administrator", false, vbYes, true, false, "Finished"},
+      {"answered No", "Administrator", true, vbNo, true, true, "Copy Data"},
+      {"no disk", "Administrator", true, vbYes, false, true, "Error While Copying"},
+      {"no disk, plain", "Administrator", false, vbYes, false, true, "Error While Copying"},
+      {"User level", "User", true, vbYes, true, true, "Finished"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(disk).removeRecursively();
+    if (c.diskThere) QDir().mkpath(disk);
+    Globals::sUserLevel = QString::fromLatin1(c.level);
+    Globals::bDataChanged = true;
+    seam::clearShown();
+    progress.clear();
+    compress->setChecked(c.zipped);
+    seam::queueAnswer(c.answer);
+    click(w.get(), "cmdMove");
+    EXPECT_EQ(seam::shown().first().prompt, QStringLiteral("Are you sure you want to copy the data to disk?"));
+    EXPECT_EQ(seam::last().title, QString::fromLatin1(c.lastTitle));
+    EXPECT_EQ(Globals::bDataChanged, c.flagAfter);
+    EXPECT_FALSE(compress->isChecked());
+    EXPECT_TRUE(find<Button>(w.get(), "cmdMove")->isEnabled());
+    EXPECT_FALSE(find<QLabel>(w.get(), "lblInfo")->isVisibleTo(w.get()));
+    const bool written = c.answer == vbYes && c.diskThere;
+    EXPECT_EQ(QFileInfo::exists(disk + (c.zipped ? QStringLiteral("/Veltranor.zip") : QStringLiteral("/Veltranor.mdb"))),
+              written);
+    if (written && c.zipped)
+      EXPECT_EQ(progress, (QStringList{QStringLiteral("!! Compacting Data !!"), QStringLiteral("!! Creating VLT ZIP File !!"),
+                                       QStringLiteral("!! Varifying Disk !!")}));
+    if (written && !c.zipped)
+      EXPECT_EQ(progress, (QStringList{QStringLiteral("!! Copying Data !!"), QStringLiteral("!! Varifying Disk !!")}));
+    if (c.answer == vbNo) EXPECT_TRUE(progress.isEmpty());  // the label is shown only after Yes
+  }
+  EXPECT_EQ(seam::last().prompt, QStringLiteral("Finished copying data to A:"));
+}
+
+TEST_F(AdminWindow, CopyFromDiskBringsTheItemsBackAndRefusalsKeepTheOpenDatabase) {
+  auto w = open();
+  main.tab = lists::kGauges;
+  find<QCheckBox>(w.get(), "chkCompress")->setChecked(true);
+  seam::queueAnswer(vbYes);
+  click(w.get(), "cmdMove");
+  ASSERT_EQ(seam::last().prompt, QStringLiteral("Finished copying data to A:"));
+
+  Globals::dbData->execute(QStringLiteral("DELETE FROM Masters"));
+  seam::queueAnswer(vbYes);
+  progress.clear();
+  click(w.get(), "cmdCopy");
+  EXPECT_EQ(seam::last().prompt, QStringLiteral("Finished copying data from A:"));
+  EXPECT_EQ(seam::last().title, QStringLiteral("Finished"));
+  EXPECT_EQ(openPath(), acmeDb());
+  EXPECT_EQ(masterNumbers(*Globals::dbData), (QStringList{QStringLiteral("A-1"), QStringLiteral("A-2")}));
+  EXPECT_EQ(main.selected, QList<int>{1});
+  EXPECT_EQ(progress, QStringList{QStringLiteral("!! Retreiving VLT ZIP File !!")});
+
+  // Another password: refused, the open database untouched.
+  Globals::dbData->execute(QStringLiteral("DELETE FROM Masters WHERE InstrumentNumber = 'A-2'"));
+  const store::Database* before = Globals::dbData.get();
+  settings::set(QString::fromLatin1(settings::kZipPassword), QStringLiteral("another"));
+  seam::queueAnswer(vbYes);
+  click(w.get(), "cmdCopy");
+  EXPECT_EQ(seam::last().prompt, QStringLiteral("The data could not be extracted from the disk(s)!"));
+  EXPECT_EQ(seam::last().title, QStringLiteral("Error!"));
+  EXPECT_EQ(Globals::dbData.get(), before);
+  EXPECT_EQ(masterNumbers(*Globals::dbData), QStringList{QStringLiteral("A-1")});
+  EXPECT_TRUE(find<Button>(w.get(), "cmdCopy")->isEnabled());
+
+  // No: nothing happens. An empty disk: the "No File" box.
+  seam::queueAnswer(vbNo);
+  click(w.get(), "cmdCopy");
+  EXPECT_EQ(Globals::dbData.get(), before);
+  QDir(disk).removeRecursively();
+  QDir().mkpath(disk);
+  click(w.get(), "cmdCopy");
+  EXPECT_EQ(seam::last().prompt, QStringLiteral("There are no Veltranor files on the disk!"));
+  EXPECT_EQ(seam::last().title, QStringLiteral("No File"));
+  EXPECT_EQ(Globals::dbData.get(), before);
+}
+
+TEST_F(AdminWindow, ConverterInfoBackAndTheToolHooks) {
+  auto w = open();
+  click(w.get(), "cmdKRDT");
+  EXPECT_EQ(seam::last().title, QStringLiteral("KRDT Error"));
+  EXPECT_EQ(seam::last().style & 0x70, vbCritical);
+  EXPECT_TRUE(seam::last().prompt.startsWith(QStringLiteral("53\n")));
+
+  click(w.get(), "cmdInfo");
+  EXPECT_EQ(seam::last().title, QStringLiteral("Name Info"));
+  EXPECT_EQ(seam::last().prompt.count(QLatin1Char('\n')), 4);
+
+  QStringList called;
+  hooks::WindowHooks& h = hooks::windowHooks();
+  h.bulkRename = [&] { called << QStringLiteral("rename"); };
+  h.duplicateReadings = [&] { called << QStringLiteral("duplicates"); };
+  for (const char* name : {"cmdUpdate", "cmdDuplicates"}) click(w.get(), name);
+  EXPECT_EQ(called, (QStringList{QStringLiteral("rename"), QStringLiteral("duplicates")}));
+
+  // Back stores the server box and the trimmed path, and only Back closes.
+  w->show();
+  w->close();
+  EXPECT_TRUE(w->isVisible());
+  find<QLineEdit>(w.get(), "txtServer")->setText(QStringLiteral("  /srv/data  "));
+  click(w.get(), "cmdBack");
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(settings::get(QString::fromLatin1(settings::kServer)), QStringLiteral("0"));
+  EXPECT_EQ(settings::serverPath(), QStringLiteral("/srv/data"));
+}
+
+TEST_F(AdminWindow, TheAdminHookShowsTheWindowModally) {
+  seam::pushModalHandler(QStringLiteral("frmAdmin"), [](QWidget* w) {
+    EXPECT_EQ(activeAdminWindow(), w);
+    w->findChild<Button*>(QStringLiteral("cmdBack"))->click();
+    return 0;
+  });
+  showAdminWindow();
+  EXPECT_EQ(seam::shownModals(), QStringList{QStringLiteral("frmAdmin")});
+  EXPECT_EQ(activeAdminWindow(), nullptr);
+}
+
+TEST_F(AdminWindow, AnImportButtonRunsItsFileWithTheStripAndTheLock) {
+  const QString old = home + QStringLiteral("/../old data");
+  QDir().mkpath(old);
+  settings::set(QString::fromLatin1(settings::kOldDataFolder), old);
+  testenv::writeFile(old + QStringLiteral("/File6.bas"), "Unit\r\nmm\r\nin\r\n");
+  auto w = open();
+  QList<bool> strip;
+  QObject::connect(w.get(), &frmAdmin::infoChanged, [&](const QString& text, bool shown) {
+    if (shown) EXPECT_TRUE(text.isEmpty());  // an empty track
+    strip << shown;
+  });
+  seam::queueAnswer(vbYes);
+  click(w.get(), "cmd6");
+  EXPECT_EQ(seam::last().prompt, QStringLiteral("Finished importing old data."));
+  EXPECT_EQ(strip, (QList<bool>{true, false}));
+  EXPECT_EQ(Globals::dbData->scalar(QStringLiteral("SELECT COUNT(*) FROM MeasurementUnits")).toInt(), 2);
+  EXPECT_FALSE(find<QPushButton>(w.get(), "cmdBar")->isVisibleTo(w.get()));
+  for (const char* name : kLocked) EXPECT_TRUE(find<Button>(w.get(), name)->isEnabled()) << name;
+
+  // Another button's file is missing: nothing happens.
+  seam::clearShown();
+  click(w.get(), "cmd1");
+  EXPECT_TRUE(seam::shown().isEmpty());
+}

@@ -1,0 +1,158 @@
+// Times the old-data import: N records of File1.bas (instruments, each
+// looked up by number before it is stored) and of File8.bas (fixed gauges,
+// each with eight reading rows), read from the file's bytes and stored,
+// against the floor: the same rows inserted through one prepared statement
+// per table in one transaction on a bare SQLite connection.
+//
+// Run by hand from the build folder:  ./bench/olddata_import_bench [N ...]
+// (default N = 100000). Works in a scratch program folder.
+#include "admin/olddata.h"
+#include "admin/olddata_import.h"
+#include "app/core/datafiles.h"
+#include "app/store/database.h"
+#include "app/store/schema.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+
+using namespace vel::olddata;
+
+namespace {
+
+QByteArray instrumentsFile(int n) {
+  QByteArray out;
+  QStringList header;
+  for (int i = 1; i <= 18; ++i) header << QStringLiteral("\"h%1\"").arg(i);
+  out += header.join(',').toUtf8() + "\r\n";
+  for (int r = 0; r < n; ++r) {
+    out += QStringLiteral("\"1\",\"x\",\"y\",\"z\",\"I-%1\",\"Caliper\",\"Make\",\"User %2\",\"Dep %3\",\"12\",\"Std\","
+                          "\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n")
+               .arg(r)
+               .arg(r % 50)
+               .arg(r % 20)
+               .toUtf8();
+  }
+  return out;
+}
+
+QByteArray gaugesFile(int n) {
+  QByteArray out;
+  QStringList header;
+  for (int i = 1; i <= 70; ++i) header << QStringLiteral("\"h%1\"").arg(i);
+  out += header.join(',').toUtf8() + "\r\n";
+  for (int r = 0; r < n; ++r) {
+    QStringList it;
+    it << QStringLiteral("\"G-%1\"").arg(r) << "\"\"" << "\"User\"" << "\"Dep\"" << "\"Plug\"" << "\"mm\"" << "10"
+       << "\"Std\"" << "12";
+    for (int k = 10; k <= 70; ++k) it << QStringLiteral("%1.%2").arg(k).arg(r % 10000, 4, 10, QLatin1Char('0'));
+    out += it.join(',').toUtf8() + "\r\n";
+  }
+  return out;
+}
+
+double floorMs(const QString& path, const Layout& l, const QList<Record>& records) {
+  sqlite3* db = nullptr;
+  sqlite3_open(path.toUtf8().constData(), &db);
+  sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+  QElapsedTimer t;
+  t.start();
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  QStringList cols, marks, rowCols = {"FixedGaugeNum", "GridNum", "Date"}, rowMarks = {"?", "?", "?"};
+  std::vector<const FieldMap*> itemFields;
+  std::vector<std::vector<const FieldMap*>> rows(8);
+  for (const FieldMap& f : l.fields) {
+    if (f.gaugeRow > 0) {
+      rows[size_t(f.gaugeRow - 1)].push_back(&f);
+      if (f.gaugeRow == 1) rowCols << QLatin1String(f.field), rowMarks << "?";
+      continue;
+    }
+    itemFields.push_back(&f);
+    cols << QStringLiteral("\"%1\"").arg(QLatin1String(f.field));
+    marks << "?";
+  }
+  cols << QStringLiteral("\"%1\"").arg(QLatin1String(l.todayField));
+  marks << "?";
+  sqlite3_stmt* item = nullptr;
+  sqlite3_stmt* reading = nullptr;
+  sqlite3_prepare_v2(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QLatin1String(l.table), cols.join(','), marks.join(',')).toUtf8().constData(), -1, &item, nullptr);
+  sqlite3_prepare_v2(db, QStringLiteral("INSERT INTO GaugeSave (%1) VALUES (%2)").arg(rowCols.join(','), rowMarks.join(',')).toUtf8().constData(), -1, &reading, nullptr);
+  auto bind = [](sqlite3_stmt* st, int i, const QString& v) {
+    const QByteArray u = v.toUtf8();
+    sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+  };
+  for (const Record& rec : records) {
+    if (l.member == Member::FixedGauges) {
+      for (int r = 0; r < 8; ++r) {
+        bind(reading, 1, rec.items[0].trimmed());
+        sqlite3_bind_int(reading, 2, r + 1);
+        bind(reading, 3, QStringLiteral("14/12/2026"));
+        int i = 4;
+        for (const FieldMap* f : rows[size_t(r)]) bind(reading, i++, fieldValue(rec.items[f->item - 1], f->take));
+        sqlite3_step(reading);
+        sqlite3_reset(reading);
+      }
+    }
+    int i = 1;
+    for (const FieldMap* f : itemFields) bind(item, i++, fieldValue(rec.items[f->item - 1], f->take));
+    bind(item, i, QStringLiteral("14/12/2026"));
+    sqlite3_step(item);
+    sqlite3_reset(item);
+  }
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  const double ms = double(t.nsecsElapsed()) / 1e6;
+  sqlite3_finalize(item);
+  sqlite3_finalize(reading);
+  sqlite3_close(db);
+  return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/veltranor-bench-XXXXXX"));
+  std::vector<int> sizes;
+  for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+  if (sizes.empty()) sizes = {100000};
+  std::printf("%-8s %-12s %10s %10s %6s %10s\n", "N", "file", "import ms", "floor ms", "ratio", "of it read");
+  for (int n : sizes) {
+    for (Member m : {Member::Instruments, Member::FixedGauges}) {
+      const Layout& l = layout(m);
+      const QByteArray bytes = m == Member::Instruments ? instrumentsFile(n) : gaugesFile(n);
+      // Best of three rounds, each on fresh files.
+      double ms = 1e300, floor = 1e300, readMs = 1e300;
+      for (int round = 0; round < 3; ++round) {
+        const QString a = scratch.filePath(QStringLiteral("a-%1-%2-%3.mdb").arg(n).arg(int(m)).arg(round));
+        const QString b = scratch.filePath(QStringLiteral("b-%1-%2-%3.mdb").arg(n).arg(int(m)).arg(round));
+        store::createTemplate(a);
+        store::createTemplate(b);
+        QElapsedTimer t;
+        t.start();
+        store::DatabasePtr db = store::Database::open(a);
+        const ImportResult r = importFile(*db, m, bytes, QStringLiteral("14/12/2026"));
+        ms = std::min(ms, double(t.nsecsElapsed()) / 1e6);
+        if (r.fault || r.stored != n) {
+          std::printf("import failed: %s\n", qPrintable(r.fault ? r.fault->reason : QStringLiteral("count")));
+          return 1;
+        }
+        t.restart();
+        const ReadResult read = readRecords(bytes, l.itemsPerRecord);
+        readMs = std::min(readMs, double(t.nsecsElapsed()) / 1e6);
+        floor = std::min(floor, floorMs(b, l, read.records));
+        QFile::remove(a);
+        QFile::remove(b);
+      }
+      std::printf("%-8d %-12s %10.1f %10.1f %6.2f %10.1f\n", n, l.fileName, ms, floor, ms / floor, readMs);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,647 @@
+#include "certificates/gauges/frm_gauges.h"
+
+#include "app/core/graph_feed.h"
+#include "app/core/shared_state.h"
+#include "app/core/textfmt.h"
+#include "app/ui/entry_cell.h"
+#include "app/ui/pick_list.h"
+#include "app/ui/placement.h"
+#include "app/ui/ui_seam.h"
+#include "app/ui/window_hooks.h"
+#include "button/button.h"
+#include "certificates/gauges/certificate_frame.h"
+#include "certificates/common/certificate_lists.h"
+#include "certificates/common/number_rule.h"
+#include "certificates/common/pick_lists.h"
+#include "certificates/common/save_steps.h"
+#include "certificates/gauges/entry_rules.h"
+#include "certificates/gauges/info_sheets.h"
+#include "certificates/gauges/tool_pictures.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTimer>
+#include <QToolButton>
+
+namespace vel {
+
+using namespace gauges;
+
+namespace {
+
+constexpr int kLeftBox = 1560;
+constexpr int kRightBox = 6060;
+constexpr int kRowTop = 1680;
+constexpr int kRowStep = 300;
+
+int rowTop(int row) { return kRowTop + kRowStep * row; }
+
+}  // namespace
+
+struct frmGauges::Ui {
+  QLineEdit* txtGDate = nullptr;
+  QPushButton *cmdRR = nullptr, *cmdCopy = nullptr, *cmdPaste = nullptr, *cmdPrint = nullptr, *cmdMemo = nullptr,
+              *cmdGraph = nullptr;
+  QLineEdit *txtGNum = nullptr, *txtGProc = nullptr, *txtGNomMeas = nullptr, *txtGGoMax = nullptr,
+            *txtGGoMin = nullptr, *txtGNoGoMax = nullptr, *txtGNoGoMin = nullptr;
+  PickList *txtGDep = nullptr, *txtGUser = nullptr, *txtGCalibItem = nullptr, *cmbRefStd = nullptr,
+           *cmbMeas = nullptr, *txtGCalib = nullptr, *cmbStatus = nullptr;
+  Button *cmdDelDep = nullptr, *cmdSaveDep = nullptr, *cmdDelUser = nullptr, *cmdSaveUser = nullptr,
+         *cmdDelCalItem = nullptr, *cmdSaveCalItem = nullptr;
+  QWidget* pageArea = nullptr;
+  std::array<QWidget*, 4> frmSet{};
+  QScrollBar* vscBox = nullptr;
+  std::array<QLabel*, kRowsPerPage> lblNum{};
+  std::array<QLineEdit*, kRowsPerPage> txtDate{};
+  std::array<std::array<QLineEdit*, kRowsPerPage>, kReadings> cells{};
+  QWidget* pageStrip = nullptr;
+  std::array<QToolButton*, kPages> optNum{};
+  QLabel* Label15 = nullptr;
+  std::shared_ptr<certs::PickListTable> rsDeps, rsUsers, rsCalItems;
+};
+
+frmGauges::frmGauges(QWidget* parent)
+    : CertificateDialog(parent, QStringLiteral("frmGauges"), QStringLiteral("Fixed Gauges - Electronic Certificate")),
+      ui_(std::make_unique<Ui>()) {
+  build();
+  load();
+  // The first focus once the window is on screen.
+  QTimer::singleShot(1, this, [this] { ui_->txtDate[0]->setFocus(); });
+}
+
+frmGauges::~frmGauges() = default;
+
+void frmGauges::build() {
+  Ui& u = *ui_;
+  u.txtGDate = certframe::textBox(this, QStringLiteral("txtGDate"), 180, 60, 1215, 315, QString::fromLatin1(fmt::kEmptyDate));
+  u.txtGDate->hide();
+  using pictures::Tool;
+  u.cmdRR = certframe::toolButton(this, QStringLiteral("cmdRR"), pictures::toolIcon(Tool::RR), QStringLiteral("R&R"), 6120);
+  u.cmdRR->hide();
+  u.cmdCopy = certframe::toolButton(this, QStringLiteral("cmdCopy"), pictures::toolIcon(Tool::Copy), QStringLiteral("Copy"), 6660);
+  u.cmdPaste =
+      certframe::toolButton(this, QStringLiteral("cmdPaste"), pictures::toolIcon(Tool::Paste), QStringLiteral("Paste"), 7080);
+  u.cmdPrint =
+      certframe::toolButton(this, QStringLiteral("cmdPrint"), pictures::toolIcon(Tool::Print), QStringLiteral("Print"), 7500);
+  u.cmdMemo = certframe::toolButton(this, QStringLiteral("cmdMemo"), pictures::toolIcon(Tool::Memo), QStringLiteral("Memo"), 7920);
+  u.cmdGraph = certframe::toolButton(this, QStringLiteral("cmdGraph"), pictures::toolIcon(Tool::Graph),
+                                     QStringLiteral("Show Graph"), 8340);
+  buildFrame(QStringLiteral("Fixed Gauges"), 8220, 8520, 1620, u.cmdMemo);
+  for (QPushButton* b : {u.cmdRR, u.cmdCopy, u.cmdPaste, u.cmdPrint, u.cmdMemo, u.cmdGraph}) b->raise();
+
+  // Header fields, in their tab order: the left column, then the right one.
+  using certframe::ListKind;
+  constexpr ListKind Second = ListKind::CompleteSecondEnter, First = ListKind::CompleteFirstEnter,
+                     Plain = ListKind::Plain;
+  auto leftLabel = [this](const char* text, int row) {
+    certframe::fieldLabel(this, QString::fromLatin1(text), 120, rowTop(row) + 60, 1420);
+  };
+  auto rightLabel = [this](const char* text, int row) {
+    certframe::fieldLabel(this, QString::fromLatin1(text), 4140, rowTop(row) + 60, 1860);
+  };
+  leftLabel("Gauge Number:", 0);
+  u.txtGNum = certframe::textBox(this, QStringLiteral("txtGNum"), kLeftBox, rowTop(0), 2235);
+  leftLabel("Department:", 1);
+  u.txtGDep = certframe::pickList(this, QStringLiteral("txtGDep"), kLeftBox, rowTop(1), 2235, Second);
+  leftLabel("User:", 2);
+  u.txtGUser = certframe::pickList(this, QStringLiteral("txtGUser"), kLeftBox, rowTop(2), 2235, Second);
+  leftLabel("Calibration Item:", 3);
+  u.txtGCalibItem = certframe::pickList(this, QStringLiteral("txtGCalibItem"), kLeftBox, rowTop(3), 2235, Second);
+  leftLabel("Procedure:", 4);
+  u.txtGProc = certframe::textBox(this, QStringLiteral("txtGProc"), kLeftBox, rowTop(4), 2235);
+  leftLabel("Reference Std:", 5);
+  u.cmbRefStd = certframe::pickList(this, QStringLiteral("cmbRefStd"), kLeftBox, rowTop(5), 2235, First, true);
+  rightLabel("Measurement Unit:", 0);
+  u.cmbMeas = certframe::pickList(this, QStringLiteral("cmbMeas"), kRightBox, rowTop(0), 2715, First, true);
+  rightLabel("Calibration Frequency:", 1);
+  u.txtGCalib = certframe::pickList(this, QStringLiteral("txtGCalib"), kRightBox, rowTop(1), 735, Plain);
+  certframe::fieldLabel(this, QStringLiteral("Months"), kRightBox + 795, rowTop(1) + 60, 900);
+  rightLabel("Nominal Measurement:", 2);
+  u.txtGNomMeas = certframe::textBox(this, QStringLiteral("txtGNomMeas"), kRightBox, rowTop(2), 1215);
+  auto limits = [&](const char* text, int row, const QString& maxName, const QString& minName, QLineEdit*& max,
+                    QLineEdit*& min) {
+    rightLabel(text, row);
+    certframe::fieldLabel(this, QStringLiteral("Max."), kRightBox, rowTop(row) + 60, 375);
+    max = certframe::numberBox(this, maxName, kRightBox + 390, rowTop(row), 1035, 315, QString::fromLatin1(kEmptyReading));
+    certframe::fieldLabel(this, QStringLiteral("Min."), kRightBox + 1500, rowTop(row) + 60, 360);
+    min = certframe::numberBox(this, minName, kRightBox + 1680, rowTop(row), 1035, 315, QString::fromLatin1(kEmptyReading));
+  };
+  limits("GO Dimensions:", 3, QStringLiteral("txtGGoMax"), QStringLiteral("txtGGoMin"), u.txtGGoMax, u.txtGGoMin);
+  limits("NO GO Dimensios:", 4, QStringLiteral("txtGNoGoMax"), QStringLiteral("txtGNoGoMin"), u.txtGNoGoMax,
+         u.txtGNoGoMin);
+  rightLabel("Status:", 5);
+  u.cmbStatus = certframe::pickList(this, QStringLiteral("cmbStatus"), kRightBox, rowTop(5), 2715, Plain);
+  for (const QString& f : certs::calibrationFrequencies()) u.txtGCalib->addItem(f);
+  u.txtGCalib->setEditText(QStringLiteral("3"));
+  u.cmbStatus->setEditText(QString());
+
+  // The small Delete (red) and Save (green) buttons beside three lists.
+  auto smallPair = [this](const QString& list, int top, Button*& del, Button*& save) {
+    del = control<Button>(this, QStringLiteral("cmdDel") + list, 3780, top, 195, 135, QString());
+    save = control<Button>(this, QStringLiteral("cmdSave") + list, 3780, top + 135, 195, 165, QString());
+    for (Button* b : {del, save}) {
+      b->setBorderStyle(3);
+      b->setFocusPolicy(Qt::ClickFocus);
+    }
+    del->setBackColor(0x000000FF);
+    del->setToolTipTextEx(QStringLiteral("Delete"));
+    save->setBackColor(0x0000FF00);
+    save->setToolTipTextEx(QStringLiteral("Save"));
+  };
+  smallPair(QStringLiteral("Dep"), rowTop(1) - 0, u.cmdDelDep, u.cmdSaveDep);
+  smallPair(QStringLiteral("User"), rowTop(2), u.cmdDelUser, u.cmdSaveUser);
+  smallPair(QStringLiteral("CalItem"), rowTop(3), u.cmdDelCalItem, u.cmdSaveCalItem);
+
+  // The page area: four two-row panels over one another, and the scroll bar.
+  u.pageArea = control<QWidget>(this, QStringLiteral("fraPages"), 240, 3600, 8175, 1935);
+  const char* heads[3] = {"Lead", "Centre", "Trail"};
+  const int cols[3] = {3660, 5160, 6660};
+  for (int k = 0; k < 4; ++k) {
+    QWidget* set = control<QWidget>(u.pageArea, QStringLiteral("frmSet%1").arg(k + 1), 0, 0, 8175, 1935);
+    u.frmSet[size_t(k)] = set;
+    for (int c = 0; c < 3; ++c) {
+      QLabel* h = certframe::fieldLabel(set, QString::fromLatin1(heads[c]), cols[c], 180, 975);
+      h->setAlignment(Qt::AlignCenter);
+    }
+    auto* top = control<QFrame>(set, QString(), 300, 420, 7680, 15);
+    top->setFrameShape(QFrame::HLine);
+    auto* mid = control<QFrame>(set, QString(), 300, 1110, 7680, 15);
+    mid->setFrameShape(QFrame::HLine);
+    for (int x : {1020, 2520, 3540, 5040, 6540}) {
+      auto* v = control<QFrame>(set, QString(), x, 450, 15, 1380);
+      v->setFrameShape(QFrame::VLine);
+    }
+    for (int j = 0; j < 2; ++j) {
+      const int r = 2 * k + j;
+      const int go = 480 + 720 * j, noGo = 780 + 720 * j;
+      QLabel* num = control<QLabel>(set, QStringLiteral("lblNum_%1").arg(r), 420, go + 135, 495, 285,
+                                    QString::number(r + 1));
+      QFont bold = num->font();
+      bold.setBold(true);
+      num->setFont(bold);
+      num->setAlignment(Qt::AlignCenter);
+      u.lblNum[size_t(r)] = num;
+      auto* date = control<EntryCell>(set, QStringLiteral("txtDate_%1").arg(r), 1140, go, 1215, 285);
+      date->setText(QString::fromLatin1(fmt::kEmptyDate));
+      date->setTodayKey(true);
+      u.txtDate[size_t(r)] = date;
+      certframe::hintLabel(set, QString(), QStringLiteral("dd/mm/yyyy"), 1200, noGo + 15, 1215);
+      certframe::fieldLabel(set, QStringLiteral("GO"), 2640, go + 15, 855);
+      certframe::fieldLabel(set, QStringLiteral("NO GO"), 2640, noGo + 15, 855);
+      // GO line: lead, centre, trail; then the NO GO line.
+      const Reading order[kReadings] = {LeadGo, CentreGo, TrailGo, LeadNoGo, CentreNoGo, TrailNoGo};
+      for (int i = 0; i < kReadings; ++i) {
+        const Reading k2 = order[i];
+        const bool goLine = i < 3;
+        auto* cell = certframe::numberBox(set, QStringLiteral("txt%1_%2").arg(QLatin1String(readingFields()[k2])).arg(r),
+                                          cols[i % 3], goLine ? go : noGo, 975, 285, QString::fromLatin1(kEmptyReading));
+        u.cells[size_t(k2)][size_t(r)] = cell;
+      }
+    }
+    set->setVisible(k == 0);
+  }
+  u.vscBox = control<QScrollBar>(this, QStringLiteral("vscBox"), 8460, 3660, 255, 1815, Qt::Vertical);
+  u.vscBox->setRange(0, 3);
+  u.vscBox->setPageStep(1);
+  u.vscBox->setFocusPolicy(Qt::NoFocus);
+  connect(u.vscBox, &QScrollBar::valueChanged, this, &frmGauges::vscBox_Change);
+
+  // The bottom bar: Cancel, the page buttons with the hint, Save.
+  f_.Command2->lower();
+  u.pageStrip = control<QWidget>(this, QStringLiteral("fraPageButtons"), 1500, 5700, 5895, 375);
+  for (int i = 0; i < kPages; ++i) {
+    auto* b = control<QToolButton>(u.pageStrip, QStringLiteral("optNum_%1").arg(i), 60 + 390 * i, 30, 315, 315);
+    b->setCheckable(true);
+    b->setAutoExclusive(true);
+    b->setIcon(QIcon(pictures::pageDigit(i + 1, 16)));
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setProperty("Tag", i == 0 ? QStringLiteral("1") : QStringLiteral("0"));
+    b->setChecked(i == 0);
+    connect(b, &QToolButton::clicked, this, [this, i] { optNum_Click(i); });
+    u.optNum[size_t(i)] = b;
+  }
+  u.Label15 = control<QLabel>(u.pageStrip, QStringLiteral("Label15"), 1680, 60, 4155, 255,
+                              QStringLiteral("Press Ctrl + D to paste current date"));
+  u.Label15->setAlignment(Qt::AlignCenter);
+  f_.cmdCancel->raise();
+  f_.cmdSave->raise();
+
+  // Handlers.
+  connect(f_.cmdSave, &Button::Click, this, &frmGauges::cmdSave_Click);
+  connect(f_.cmdCancel, &Button::Click, this, &frmGauges::cmdCancel_Click);
+  connect(u.cmdCopy, &QPushButton::clicked, this, &frmGauges::cmdCopy_Click);
+  connect(u.cmdPaste, &QPushButton::clicked, this, &frmGauges::cmdPaste_Click);
+  connect(u.cmdPrint, &QPushButton::clicked, this, &frmGauges::cmdPrint_Click);
+  connect(u.cmdGraph, &QPushButton::clicked, this, &frmGauges::cmdGraph_Click);
+  connect(u.cmdRR, &QPushButton::clicked, this, &frmGauges::cmdRR_Click);
+  connect(u.cmbStatus, &QComboBox::activated, this, &frmGauges::applyStatusLook);
+  auto* rr = new QShortcut(this);
+  rr->setKeys({QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R),
+               QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R)});
+  rr->setContext(Qt::WindowShortcut);
+  connect(rr, &QShortcut::activated, this, &frmGauges::cmdRR_Click);
+
+  for (QLineEdit* d : u.txtDate) d->installEventFilter(this);
+
+  // Tab order: the header, then the rows (date, GO line, NO GO line), then
+  // Save and Cancel.
+  QList<QWidget*> chain{u.txtGNum,  u.txtGDep,   u.txtGUser,   u.txtGCalibItem, u.txtGProc,
+                        u.cmbRefStd, u.cmbMeas,  u.txtGCalib,  u.txtGNomMeas,   u.txtGGoMax,
+                        u.txtGGoMin, u.txtGNoGoMax, u.txtGNoGoMin, u.cmbStatus};
+  for (int r = 0; r < kRowsPerPage; ++r) {
+    chain << u.txtDate[size_t(r)];
+    for (Reading k : {LeadGo, CentreGo, TrailGo, LeadNoGo, CentreNoGo, TrailNoGo}) chain << u.cells[size_t(k)][size_t(r)];
+  }
+  chain << f_.cmdSave << f_.cmdCancel;
+  for (int i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
+}
+
+// ---------------------------------------------------------------- load
+
+void frmGauges::load() {
+  Ui& u = *ui_;
+  using namespace Globals;
+  certframe::placeAtMainWindow(this);
+  bEditCancelled = false;
+  editing_ = bEditing;
+  store::Database* db = dbData.get();
+
+  QStringList tableStatuses;
+  try {
+    rsStatus.reset();
+    rsStatus = db->openTable(QStringLiteral("Status"), store::RecordsetType::Dynaset, QString(), {},
+                             QStringLiteral("Status"));
+    for (rsStatus->moveFirst(); !rsStatus->eof(); rsStatus->moveNext()) tableStatuses << rsStatus->text(0);
+  } catch (const store::StoreError&) {
+  }
+  u.cmbStatus->addItems(certs::statusList(tableStatuses));
+  u.cmbStatus->setEditText(QString());
+
+  if (editing_) {
+    f_.lblHeading->setText(QStringLiteral(" Editing Fixed Gauge"));
+    std::optional<GaugeRecord> g;
+    try {
+      if (rsGauges) {
+        recordId_ = rsGauges->bookmark();
+        g = readGauge(*db, recordId_);
+      }
+    } catch (const store::StoreError&) {
+    }
+    if (g) {
+      const GaugeHeader& h = g->header;
+      u.txtGNum->setText(h.number);
+      u.txtGDep->setEditText(h.department);
+      u.txtGUser->setEditText(h.user);
+      u.txtGCalibItem->setEditText(h.calItem);
+      u.txtGProc->setText(h.procedure);
+      u.cmbRefStd->setEditText(h.refStd);
+      u.cmbMeas->setEditText(h.unit);
+      u.txtGCalib->setEditText(h.frequency);
+      u.txtGNomMeas->setText(h.nominal);
+      u.txtGGoMax->setText(h.goMax);
+      u.txtGGoMin->setText(h.goMin);
+      u.txtGNoGoMax->setText(h.noGoMax);
+      u.txtGNoGoMin->setText(h.noGoMin);
+      sMemoText = g->memo;
+      u.cmbStatus->setEditText(h.status);
+      sOldKey = h.number;
+      readings_ = GaugeReadings::opened(*db, h.number);
+    } else {
+      // No gauge to show: nothing this window does may write into another.
+      recordId_ = 0;
+      readings_ = GaugeReadings::adding(*db);
+    }
+    showPage(1);
+    u.txtGDate->setText(u.txtDate[0]->text());
+  } else {
+    f_.lblHeading->setText(QStringLiteral(" Adding a New Gauge"));
+    sMemoText.clear();
+    readings_ = GaugeReadings::adding(*db);
+  }
+  updateBlink();
+
+  auto fill = [db](const QString& sql, const std::function<void(const QString&)>& add) {
+    try {
+      auto rs = db->openQuery(sql);
+      for (; !rs->eof(); rs->moveNext()) add(rs->text(0));
+    } catch (const store::StoreError&) {
+    }
+  };
+  try {
+    rsMeasurementUnits.reset();
+    rsMeasurementUnits = db->openTable(QStringLiteral("MeasurementUnits"), store::RecordsetType::Dynaset, QString(),
+                                       {}, QStringLiteral("Unit"));
+    rsStandards.reset();
+    rsStandards = db->openTable(QStringLiteral("Standards"), store::RecordsetType::Dynaset, QString(), {},
+                                QStringLiteral("Standards"));
+  } catch (const store::StoreError&) {
+  }
+  fill(QStringLiteral("SELECT Unit FROM MeasurementUnits ORDER BY Unit"),
+       [&u](const QString& v) { u.cmbMeas->addEntry(v); });
+  fill(QStringLiteral("SELECT Standards FROM Standards ORDER BY Standards"),
+       [&u](const QString& v) { u.cmbRefStd->addEntry(v); });
+  // The department, user and calibration-item lists with their buttons;
+  // a value saved with a green button goes into the gauge opened too.
+  auto keep = [this, db](QComboBox* list, const certs::PickListSpec& spec, Button* save, Button* del,
+                         const QString& field) -> std::shared_ptr<certs::PickListTable> {
+    std::shared_ptr<certs::PickListTable> table;
+    try {
+      table = std::make_shared<certs::PickListTable>(*db, spec);
+      const QString text = list->currentText();
+      list->addItems(table->values());
+      list->setEditText(text);
+    } catch (const store::StoreError&) {
+      return nullptr;
+    }
+    auto* upkeep = new certs::PickListUpkeep(list, table, false, [this, field](const QString& v) {
+      if (editing_ && !viewOnly_ && recordId_ != 0) writeGaugeField(*Globals::dbData, recordId_, field, v);
+    }, this);
+    upkeep->connectButtons(save, del);
+    return table;
+  };
+  u.rsDeps = keep(u.txtGDep, certs::kDepartments, u.cmdSaveDep, u.cmdDelDep, QStringLiteral("Department"));
+  u.rsUsers = keep(u.txtGUser, certs::kUsers, u.cmdSaveUser, u.cmdDelUser, QStringLiteral("User"));
+  u.rsCalItems =
+      keep(u.txtGCalibItem, certs::kCalItems, u.cmdSaveCalItem, u.cmdDelCalItem, QStringLiteral("CalibrationItem"));
+  applyStatusLook();
+
+  viewOnly_ = !bXItemMode && sUserLevel == QLatin1String("User");
+  if (viewOnly_) {
+    f_.cmdSave->setEnabled(false);
+    u.cmdCopy->hide();
+    u.cmdPaste->hide();
+    u.cmdDelCalItem->hide();
+    u.cmdSaveCalItem->hide();
+  }
+}
+
+// ---------------------------------------------------------------- pages
+
+int frmGauges::page() const {
+  int p = 1;
+  for (int i = 0; i < kPages; ++i)
+    if (ui_->optNum[size_t(i)]->isChecked()) p = i + 1;
+  return p;
+}
+
+PageRows frmGauges::rowsOnScreen() const {
+  PageRows rows;
+  for (int r = 0; r < kRowsPerPage; ++r) {
+    rows[size_t(r)].date = ui_->txtDate[size_t(r)]->text();
+    for (int k = 0; k < kReadings; ++k) rows[size_t(r)].readings[size_t(k)] = ui_->cells[size_t(k)][size_t(r)]->text();
+  }
+  return rows;
+}
+
+void frmGauges::setRows(const PageRows& rows) {
+  for (int r = 0; r < kRowsPerPage; ++r) {
+    ui_->txtDate[size_t(r)]->setText(rows[size_t(r)].date);
+    for (int k = 0; k < kReadings; ++k) ui_->cells[size_t(k)][size_t(r)]->setText(rows[size_t(r)].readings[size_t(k)]);
+  }
+}
+
+void frmGauges::markPage(int p) {
+  markedPage_ = p;
+  for (int i = 0; i < kPages; ++i) {
+    ui_->optNum[size_t(i)]->setProperty("Tag", i == p - 1 ? QStringLiteral("1") : QStringLiteral("0"));
+    if (i == p - 1) ui_->optNum[size_t(i)]->setChecked(true);
+  }
+}
+
+void frmGauges::showPage(int p) {
+  setRows(clearedPage());
+  for (int r = 0; r < kRowsPerPage; ++r) ui_->lblNum[size_t(r)]->setText(QString::number(gridNum(p, r + 1)));
+  try {
+    setRows(readings_->loadPage(p));
+  } catch (const store::StoreError&) {
+    // The page stays cleared.
+  }
+  markPage(p);
+}
+
+namespace {
+
+// The first row in use whose date cell holds no date (nor the delete mark).
+int firstBadDate(const PageRows& rows) {
+  for (int r = 0; r < kRowsPerPage; ++r)
+    if (rowInUse(rows[size_t(r)]) && !dateCellAccepts(rows[size_t(r)].date)) return r;
+  return -1;
+}
+
+void showDateError() {
+  MsgBox(dateCellErrorText(), vbExclamation | vbOKOnly, QString::fromLatin1(kDateErrorTitle));
+}
+
+}  // namespace
+
+void frmGauges::optNum_Click(int index) {
+  const int p = index + 1;
+  if (p == markedPage_) return;
+  if (!viewOnly_) {
+    const int answer =
+        MsgBox(QStringLiteral("Do you wish to save the values of this page before moving on to page %1 ?").arg(p),
+               vbYesNo | vbQuestion, QStringLiteral("Save"));
+    if (answer == vbYes) {
+      const PageRows rows = rowsOnScreen();
+      const int bad = firstBadDate(rows);
+      if (bad >= 0) {
+        showDateError();
+        markPage(markedPage_);
+        ui_->txtDate[size_t(bad)]->setFocus();
+        return;
+      }
+      try {
+        readings_->savePage(markedPage_, rows,
+                            certs::storedNumber(ui_->txtGNum->text(), editing_, Globals::bXItemMode));
+      } catch (const store::StoreError& e) {
+        MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Saving Error"));
+        markPage(markedPage_);
+        return;
+      }
+    }
+  }
+  showPage(p);
+}
+
+void frmGauges::vscBox_Change(int value) {
+  for (int k = 0; k < 4; ++k) ui_->frmSet[size_t(k)]->setVisible(k == value);
+}
+
+// ---------------------------------------------------------------- entry rules
+
+bool frmGauges::eventFilter(QObject* watched, QEvent* event) {
+  auto* box = qobject_cast<QLineEdit*>(watched);
+  const auto& dates = ui_->txtDate;
+  if (box && event->type() == QEvent::FocusOut && std::find(dates.begin(), dates.end(), box) != dates.end())
+    checkDateLeft(box, static_cast<QFocusEvent*>(event)->reason(), dateCellAccepts(box->text()), dateCellErrorText());
+  return CertificateDialog::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- header
+
+GaugeHeader frmGauges::header() const {
+  const Ui& u = *ui_;
+  return {u.txtGNum->text(),      u.txtGDep->currentText(),   u.txtGUser->currentText(),
+          u.txtGCalibItem->currentText(), u.txtGProc->text(), u.cmbRefStd->currentText(),
+          u.cmbMeas->currentText(),  u.txtGCalib->currentText(), u.txtGNomMeas->text(),
+          u.txtGGoMax->text(),    u.txtGGoMin->text(),        u.txtGNoGoMax->text(),
+          u.txtGNoGoMin->text(),  u.cmbStatus->currentText()};
+}
+
+void frmGauges::applyStatusLook() { certframe::applyStatusLook(ui_->cmbStatus); }
+
+void frmGauges::focusField(int field) {
+  Ui& u = *ui_;
+  QWidget* w = nullptr;
+  switch (GaugeField(field)) {
+    case GaugeField::Number: w = u.txtGNum; break;
+    case GaugeField::RefStd: w = u.cmbRefStd; break;
+    case GaugeField::Unit: w = u.cmbMeas; break;
+    case GaugeField::Frequency: w = u.txtGCalib; break;
+    case GaugeField::Nominal: w = u.txtGNomMeas; break;
+    case GaugeField::GoMax: w = u.txtGGoMax; break;
+    case GaugeField::GoMin: w = u.txtGGoMin; break;
+    case GaugeField::NoGoMax: w = u.txtGNoGoMax; break;
+    case GaugeField::NoGoMin: w = u.txtGNoGoMin; break;
+    case GaugeField::FirstDate: w = u.txtDate[0]; break;
+  }
+  if (w) w->setFocus();
+}
+
+// ---------------------------------------------------------------- Save and Cancel
+
+void frmGauges::cmdSave_Click() {
+  Ui& u = *ui_;
+  if (viewOnly_) return;
+  const GaugeHeader h = header();
+  if (const auto refusal = checkGauge(h, u.txtDate[0]->text())) {
+    MsgBox(refusal->message, vbInformation | vbOKOnly, refusal->title);
+    focusField(refusal->field);
+    return;
+  }
+  GaugeSaveRequest q;
+  q.editing = editing_;
+  q.recordId = recordId_;
+  q.number = certs::storedNumber(h.number, editing_, Globals::bXItemMode);
+  q.header = h;
+  q.memo = Globals::sMemoText;
+  q.page = page();
+  q.rows = rowsOnScreen();
+  q.today = fmt::today();
+  const int bad = firstBadDate(q.rows);
+  if (bad >= 0) {
+    showDateError();
+    u.txtDate[size_t(bad)]->setFocus();
+    return;
+  }
+  try {
+    u.txtGDate->setText(saveGauge(*Globals::dbData, *readings_, q));
+  } catch (const store::StoreError& e) {
+    // Nothing was written; the window stays open to try again or cancel.
+    MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Saving Error"));
+    return;
+  }
+  certs::noteSaved(Globals::sGaugesUsed, h.number, editing_, Globals::sUserLevel);
+  certs::finishSave(h.number, Globals::sUserLevel);
+  // New departments, users and calibration items join their lists.
+  const std::pair<certs::PickListTable*, QString> lists[] = {
+      {u.rsDeps.get(), h.department}, {u.rsUsers.get(), h.user}, {u.rsCalItems.get(), h.calItem}};
+  for (const auto& [table, value] : lists) {
+    try {
+      if (table) table->add(value);
+    } catch (const store::StoreError& e) {
+      MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Saving Error"));
+    }
+  }
+  unload(QDialog::Accepted);
+}
+
+void frmGauges::cmdCancel_Click() {
+  Globals::bEditCancelled = true;
+  if (editing_ && !viewOnly_ && recordId_ != 0) {
+    try {
+      writeGaugeMemo(*Globals::dbData, recordId_, Globals::sMemoText);
+    } catch (const store::StoreError& e) {
+      MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Saving Error"));
+    }
+  }
+  unload(QDialog::Rejected);
+}
+
+// ---------------------------------------------------------------- tools
+
+void frmGauges::cmdCopy_Click() {
+  Ui& u = *ui_;
+  f_.Picture1->setFocus();
+  const GaugeHeader h = header();
+  Globals::GaugeCopy = {h.number, h.department, h.user,    h.calItem, h.procedure, h.refStd, h.unit,
+                        h.frequency, h.nominal, h.goMax, h.goMin, h.noGoMax, h.noGoMin, h.status,
+                        Globals::sMemoText};
+}
+
+void frmGauges::cmdPaste_Click() {
+  Ui& u = *ui_;
+  f_.Picture1->setFocus();
+  const Globals::GaugeCopyBuffer& c = Globals::GaugeCopy;
+  u.txtGDep->setEditText(c.gDep);
+  u.txtGUser->setEditText(c.gUser);
+  u.txtGCalibItem->setEditText(c.gCalibItem);
+  u.txtGProc->setText(c.gProc);
+  u.cmbRefStd->setEditText(c.refStd);
+  u.cmbMeas->setEditText(c.meas);
+  u.txtGCalib->setEditText(c.gCalib);
+  u.txtGNomMeas->setText(c.gNomMeas);
+  u.txtGGoMax->setText(c.gGoMax);
+  u.txtGGoMin->setText(c.gGoMin);
+  u.txtGNoGoMax->setText(c.gNoGoMax);
+  u.txtGNoGoMin->setText(c.gNoGoMin);
+  u.cmbStatus->setEditText(c.status);
+  Globals::sMemoText = c.memo;
+  u.txtGNum->setFocus();
+  u.txtGNum->selectAll();
+}
+
+void frmGauges::cmdPrint_Click() {
+  Ui& u = *ui_;
+  f_.Picture1->setFocus();
+  const QStringList lines = gaugeSheetLines(header(), page(), rowsOnScreen(), fmt::today());
+  printSheet(lines);
+}
+
+void frmGauges::cmdGraph_Click() {
+  f_.Picture1->setFocus();
+  if (!hooks::windowHooks().graph) return;
+  const Ui& u = *ui_;
+  const graph::GaugeHeader h{u.txtGNum->text(), u.txtGCalib->currentText(), u.txtGDep->currentText(),
+                             u.txtGUser->currentText()};
+  // The rows of the gauge opened; a gauge being added shows what its page
+  // changes stored.
+  graph::GraphFeed feed;
+  try {
+    feed = graph::gaugeFeed(*Globals::dbData, h, readings_->key(), page());
+  } catch (const store::StoreError& e) {
+    MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Graph Error"));
+    return;
+  }
+  hooks::windowHooks().graph(feed);
+}
+
+void frmGauges::cmdRR_Click() {
+  f_.Picture1->setFocus();
+  // The study of the gauge opened: its stored number; a gauge being added
+  // has only the number Save will store.
+  const QString number = editing_ && recordId_ != 0
+                             ? readings_->key()
+                             : certs::storedNumber(ui_->txtGNum->text(), editing_, Globals::bXItemMode);
+  if (number.trimmed().isEmpty()) return;
+  if (hooks::windowHooks().rr) hooks::windowHooks().rr(number + QLatin1Char('G'));
+}
+
+}  // namespace vel

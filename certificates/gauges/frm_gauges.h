@@ -1,0 +1,69 @@
+// The fixed-gauge window "Fixed Gauges - Electronic Certificate": a GO / NO GO
+// gauge's header with its limits and four pages of eight dated rows of lead,
+// centre and trail readings. Shown modally by the main window's Add and
+// Edit / View; it closes only through Save or Cancel.
+#pragma once
+
+#include "certificates/gauges/gauge_pages.h"
+#include "certificates/gauges/certificate_frame.h"
+#include "certificates/gauges/gauge_record.h"
+
+#include <array>
+#include <memory>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
+class QTimer;
+class QWidget;
+
+namespace vel {
+
+class frmGauges : public CertificateDialog {
+  Q_OBJECT
+ public:
+  explicit frmGauges(QWidget* parent = nullptr);
+  ~frmGauges() override;
+
+  // The page on screen (1 to 4) and its rows as the cells hold them.
+  int page() const;
+  gauges::PageRows rowsOnScreen() const;
+  gauges::GaugeHeader header() const;
+  bool viewOnly() const { return viewOnly_; }
+
+  // The handlers, as the controls run them.
+  void optNum_Click(int index);
+  void cmdSave_Click();
+  void cmdCancel_Click();
+  void cmdCopy_Click();
+  void cmdPaste_Click();
+  void cmdPrint_Click();
+  void cmdGraph_Click();
+  void cmdRR_Click();
+  void vscBox_Change(int value);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct Ui;
+  void build();
+  void load();
+  void showPage(int page);
+  void setRows(const gauges::PageRows& rows);
+  void markPage(int page);
+  void applyStatusLook();
+  void focusField(int field);
+
+  std::unique_ptr<Ui> ui_;
+  std::optional<gauges::GaugeReadings> readings_;
+  qint64 recordId_ = 0;   // the row opened (edit mode)
+  bool editing_ = false;
+  bool viewOnly_ = false;
+  int markedPage_ = 1;    // the page whose rows are on screen
+};
+
+}  // namespace vel

@@ -1,0 +1,276 @@
+#include "certificates/gauges/frm_masters.h"
+
+#include "app/core/shared_state.h"
+#include "app/core/textfmt.h"
+#include "app/ui/entry_cell.h"
+#include "app/ui/pick_list.h"
+#include "app/ui/placement.h"
+#include "app/ui/ui_seam.h"
+#include "button/button.h"
+#include "certificates/common/certificate_lists.h"
+#include "certificates/common/number_rule.h"
+#include "certificates/common/pick_lists.h"
+#include "certificates/common/save_steps.h"
+#include "certificates/gauges/entry_rules.h"
+#include "certificates/gauges/info_sheets.h"
+#include "certificates/gauges/tool_pictures.h"
+
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace vel {
+
+using namespace gauges;
+
+namespace {
+constexpr int kBox = 3960;
+constexpr int kLabel = 2340;
+}  // namespace
+
+struct frmMasters::Ui {
+  QPushButton *cmdCopy = nullptr, *cmdPaste = nullptr, *cmdPrint = nullptr, *cmdMemo = nullptr;
+  QLineEdit *txtInstNum = nullptr, *txtProc = nullptr, *txtLastTest = nullptr;
+  PickList *txtCalItem = nullptr, *cmbRefStd = nullptr, *txtCalFreq = nullptr, *cmbStatus = nullptr;
+  Button *cmdDelCalItem = nullptr, *cmdSaveCalItem = nullptr;
+  QLabel* Label14 = nullptr;
+  std::shared_ptr<certs::PickListTable> rsCalItems;
+};
+
+frmMasters::frmMasters(QWidget* parent)
+    : CertificateDialog(parent, QStringLiteral("frmMasters"), QStringLiteral("Master - Electronic Certificate")),
+      ui_(std::make_unique<Ui>()) {
+  build();
+  load();
+}
+
+frmMasters::~frmMasters() = default;
+
+void frmMasters::build() {
+  Ui& u = *ui_;
+  using pictures::Tool;
+  u.cmdCopy = certframe::toolButton(this, QStringLiteral("cmdCopy"), pictures::toolIcon(Tool::Copy), QStringLiteral("Copy"), 7080);
+  u.cmdPaste =
+      certframe::toolButton(this, QStringLiteral("cmdPaste"), pictures::toolIcon(Tool::Paste), QStringLiteral("Paste"), 7500);
+  u.cmdPrint =
+      certframe::toolButton(this, QStringLiteral("cmdPrint"), pictures::toolIcon(Tool::Print), QStringLiteral("Print"), 7920);
+  u.cmdMemo = certframe::toolButton(this, QStringLiteral("cmdMemo"), pictures::toolIcon(Tool::Memo), QStringLiteral("Memo"), 8340);
+  u.cmdMemo->setStyleSheet(QStringLiteral("QPushButton { background-color: #e0e0e0; }"));
+  buildFrame(QStringLiteral("Masters"), 8160, 8460, 1680, u.cmdMemo);
+  for (QPushButton* b : {u.cmdCopy, u.cmdPaste, u.cmdPrint, u.cmdMemo}) b->raise();
+
+  auto label = [this](const char* text, int top) {
+    certframe::fieldLabel(this, QString::fromLatin1(text), kLabel, top + 60, 1575);
+  };
+  label("Instrument Number:", 1920);
+  u.txtInstNum = certframe::textBox(this, QStringLiteral("txtInstNum"), kBox, 1920, 1695);
+  label("Calibration Item:", 2280);
+  u.txtCalItem = certframe::pickList(this, QStringLiteral("txtCalItem"), kBox, 2280, 2655,
+                                     certframe::ListKind::CompleteSecondEnter);
+  u.cmdDelCalItem = control<Button>(this, QStringLiteral("cmdDelCalItem"), 6660, 2280, 195, 135, QString());
+  u.cmdSaveCalItem = control<Button>(this, QStringLiteral("cmdSaveCalItem"), 6660, 2415, 195, 180, QString());
+  for (Button* b : {u.cmdDelCalItem, u.cmdSaveCalItem}) {
+    b->setBorderStyle(3);
+    b->setFocusPolicy(Qt::ClickFocus);
+  }
+  u.cmdDelCalItem->setBackColor(0x000000FF);
+  u.cmdDelCalItem->setToolTipTextEx(QStringLiteral("Delete"));
+  u.cmdSaveCalItem->setBackColor(0x0000FF00);
+  u.cmdSaveCalItem->setToolTipTextEx(QStringLiteral("Save"));
+  label("Reference Lab:", 2640);
+  u.cmbRefStd = certframe::pickList(this, QStringLiteral("cmbRefStd"), kBox, 2640, 2655,
+                                    certframe::ListKind::CompleteFirstEnter, true);
+  label("Certificate Number:", 3000);
+  u.txtProc = certframe::textBox(this, QStringLiteral("txtProc"), kBox, 3000, 2655);
+  label("Calibration Freq:", 3360);
+  u.txtCalFreq = certframe::pickList(this, QStringLiteral("txtCalFreq"), kBox, 3360, 615, certframe::ListKind::Plain);
+  for (const QString& f : certs::calibrationFrequencies()) u.txtCalFreq->addItem(f);
+  u.txtCalFreq->setEditText(QStringLiteral("3"));
+  label("Last Test:", 3720);
+  u.txtLastTest = certframe::textBox(this, QStringLiteral("txtLastTest"), kBox, 3720, 1215, 315,
+                                     QString::fromLatin1(fmt::kEmptyDate));
+  u.Label14 = certframe::hintLabel(this, QStringLiteral("Label14"), QStringLiteral("dd/mm/yyyy"), kBox + 1275, 3780, 1200);
+  label("Status:", 4080);
+  u.cmbStatus = certframe::pickList(this, QStringLiteral("cmbStatus"), kBox, 4080, 2655, certframe::ListKind::Plain);
+  u.cmbStatus->setEditText(QString());
+
+  connect(f_.cmdSave, &Button::Click, this, &frmMasters::cmdSave_Click);
+  connect(f_.cmdCancel, &Button::Click, this, &frmMasters::cmdCancel_Click);
+  connect(u.cmdCopy, &QPushButton::clicked, this, &frmMasters::cmdCopy_Click);
+  connect(u.cmdPaste, &QPushButton::clicked, this, &frmMasters::cmdPaste_Click);
+  connect(u.cmdPrint, &QPushButton::clicked, this, &frmMasters::cmdPrint_Click);
+  connect(u.cmbStatus, &QComboBox::activated, this, [this] { certframe::applyStatusLook(ui_->cmbStatus); });
+
+  const QList<QWidget*> chain{u.txtInstNum, u.txtCalItem, u.cmbRefStd, u.txtProc, u.txtCalFreq,
+                              u.txtLastTest, u.cmbStatus, f_.cmdSave, f_.cmdCancel};
+  for (int i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
+  u.txtLastTest->installEventFilter(this);
+}
+
+void frmMasters::load() {
+  Ui& u = *ui_;
+  using namespace Globals;
+  certframe::placeAtMainWindow(this);
+  bEditCancelled = false;
+  editing_ = bEditing;
+  store::Database* db = dbData.get();
+
+  try {
+    rsStandards.reset();
+    rsStandards = db->openTable(QStringLiteral("Standards"), store::RecordsetType::Dynaset, QString(), {},
+                                QStringLiteral("Standards"));
+    for (rsStandards->moveFirst(); !rsStandards->eof(); rsStandards->moveNext())
+      u.cmbRefStd->addEntry(rsStandards->text(0));
+  } catch (const store::StoreError&) {
+  }
+  QStringList tableStatuses;
+  try {
+    rsStatus.reset();
+    rsStatus = db->openTable(QStringLiteral("Status"), store::RecordsetType::Dynaset, QString(), {},
+                             QStringLiteral("Status"));
+    for (rsStatus->moveFirst(); !rsStatus->eof(); rsStatus->moveNext()) tableStatuses << rsStatus->text(0);
+  } catch (const store::StoreError&) {
+  }
+  u.cmbStatus->addItems(certs::statusList(tableStatuses));
+  u.cmbStatus->setEditText(QString());
+  try {
+    u.rsCalItems = std::make_shared<certs::PickListTable>(*db, certs::kCalItems);
+    u.txtCalItem->addItems(u.rsCalItems->values());
+    u.txtCalItem->setEditText(QString());
+    auto* upkeep = new certs::PickListUpkeep(u.txtCalItem, u.rsCalItems, false, {}, this);
+    upkeep->connectButtons(u.cmdSaveCalItem, u.cmdDelCalItem);
+  } catch (const store::StoreError&) {
+  }
+
+  if (editing_) {
+    f_.lblHeading->setText(QStringLiteral(" Editing Master"));
+    std::optional<MasterRecord> m;
+    try {
+      if (rsMasters) {
+        recordId_ = rsMasters->bookmark();
+        m = readMaster(*db, recordId_);
+      }
+    } catch (const store::StoreError&) {
+    }
+    if (m) {
+      u.txtInstNum->setText(m->fields.number);
+      u.txtCalItem->setEditText(m->fields.calItem);
+      u.cmbRefStd->setEditText(m->fields.refStd);
+      u.txtProc->setText(m->fields.certificate);
+      u.txtCalFreq->setEditText(m->fields.frequency);
+      u.txtLastTest->setText(m->fields.lastTest);
+      sMemoText = m->memo;
+      u.cmbStatus->setEditText(m->fields.status);
+      sOldKey = m->fields.number;
+    } else {
+      recordId_ = 0;  // nothing to write into
+    }
+  } else {
+    f_.lblHeading->setText(QStringLiteral(" Adding a New Master"));
+    u.txtLastTest->setText(fmt::today());
+  }
+  certframe::applyStatusLook(u.cmbStatus);
+  updateBlink();
+
+  viewOnly_ = !bXItemMode && sUserLevel == QLatin1String("User");
+  if (viewOnly_) {
+    f_.cmdSave->setEnabled(false);
+    u.cmdCopy->hide();
+    u.cmdPaste->hide();
+    u.cmdDelCalItem->hide();
+    u.cmdSaveCalItem->hide();
+  }
+}
+
+MasterFields frmMasters::fields() const {
+  const Ui& u = *ui_;
+  return {u.txtInstNum->text(), u.txtCalItem->currentText(), u.cmbRefStd->currentText(), u.txtProc->text(),
+          u.txtCalFreq->currentText(), u.txtLastTest->text(), u.cmbStatus->currentText()};
+}
+
+bool frmMasters::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ui_->txtLastTest && event->type() == QEvent::FocusOut)
+    checkDateLeft(ui_->txtLastTest, static_cast<QFocusEvent*>(event)->reason(), isValidDate(ui_->txtLastTest->text()),
+                  lastTestErrorText());
+  return CertificateDialog::eventFilter(watched, event);
+}
+
+void frmMasters::focusField(int field) {
+  Ui& u = *ui_;
+  switch (MasterField(field)) {
+    case MasterField::Number: u.txtInstNum->setFocus(); break;
+    case MasterField::CalItem: u.txtCalItem->setFocus(); break;
+    case MasterField::LastTest: u.txtLastTest->setFocus(); break;
+    case MasterField::RefStd: u.cmbRefStd->setFocus(); break;
+  }
+}
+
+void frmMasters::cmdSave_Click() {
+  if (viewOnly_) return;
+  const MasterFields f = fields();
+  if (const auto refusal = checkMaster(f)) {
+    const bool dateError = refusal->title == QLatin1String(kDateErrorTitle);
+    MsgBox(refusal->message, (dateError ? vbExclamation : vbInformation) | vbOKOnly, refusal->title);
+    focusField(refusal->field);
+    return;
+  }
+  try {
+    saveMaster(*Globals::dbData, {editing_, recordId_, certs::storedNumber(f.number, editing_, Globals::bXItemMode), f,
+                                  Globals::sMemoText});
+  } catch (const store::StoreError& e) {
+    MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Saving Error"));
+    return;
+  }
+  certs::noteSaved(Globals::sMastersUsed, Globals::sOldKey, editing_, Globals::sUserLevel);
+  certs::finishSave(f.number, Globals::sUserLevel);
+  try {
+    if (ui_->rsCalItems) ui_->rsCalItems->add(f.calItem);
+  } catch (const store::StoreError& e) {
+    MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Saving Error"));
+  }
+  unload(QDialog::Accepted);
+}
+
+void frmMasters::cmdCancel_Click() {
+  Globals::bEditCancelled = true;
+  if (editing_ && !viewOnly_ && recordId_ != 0) {
+    try {
+      writeMasterMemo(*Globals::dbData, recordId_, Globals::sMemoText);
+    } catch (const store::StoreError& e) {
+      MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Saving Error"));
+    }
+  }
+  unload(QDialog::Rejected);
+}
+
+void frmMasters::cmdCopy_Click() {
+  f_.Picture1->setFocus();
+  const MasterFields f = fields();
+  Globals::MasterCopy = {f.number, f.calItem, f.refStd, f.certificate, f.frequency, f.lastTest, f.status,
+                         Globals::sMemoText};
+}
+
+void frmMasters::cmdPaste_Click() {
+  Ui& u = *ui_;
+  f_.Picture1->setFocus();
+  const Globals::MasterCopyBuffer& c = Globals::MasterCopy;
+  u.txtCalItem->setEditText(c.calItem);
+  u.cmbRefStd->setEditText(c.refStd);
+  u.txtProc->setText(c.proc);
+  u.txtCalFreq->setEditText(c.calFreq);
+  u.txtLastTest->setText(c.lastTest);
+  u.cmbStatus->setEditText(c.status);
+  Globals::sMemoText = c.memo;
+  u.txtInstNum->setFocus();
+  u.txtInstNum->selectAll();
+}
+
+void frmMasters::cmdPrint_Click() {
+  f_.Picture1->setFocus();
+  printSheet(masterSheetLines(fields(), fmt::today()));
+}
+
+}  // namespace vel

@@ -1,0 +1,46 @@
+// The master window "Master - Electronic Certificate": a master's number,
+// calibration item, reference lab, certificate number, calibration
+// frequency, last test date, status and memo. Shown modally by the main
+// window's Add and Edit / View; it closes only through Save or Cancel.
+#pragma once
+
+#include "certificates/gauges/certificate_frame.h"
+#include "certificates/gauges/master_record.h"
+
+#include <memory>
+
+class QLineEdit;
+
+namespace vel {
+
+class frmMasters : public CertificateDialog {
+  Q_OBJECT
+ public:
+  explicit frmMasters(QWidget* parent = nullptr);
+  ~frmMasters() override;
+
+  gauges::MasterFields fields() const;
+  bool viewOnly() const { return viewOnly_; }
+
+  void cmdSave_Click();
+  void cmdCancel_Click();
+  void cmdCopy_Click();
+  void cmdPaste_Click();
+  void cmdPrint_Click();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct Ui;
+  void build();
+  void load();
+  void focusField(int field);
+
+  std::unique_ptr<Ui> ui_;
+  qint64 recordId_ = 0;  // the row opened (edit mode)
+  bool editing_ = false;
+  bool viewOnly_ = false;
+};
+
+}  // namespace vel

@@ -1,0 +1,103 @@
+// The reading pages of a fixed gauge: four pages of eight dated rows of lead,
+// centre and trail readings for GO and NO GO, stored in GaugeSave with
+// GridNum 1 to 32, and how the gauge window loads and stores one page.
+#pragma once
+
+#include "app/store/database.h"
+
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <map>
+
+namespace vel::gauges {
+
+inline constexpr int kPages = 4;
+inline constexpr int kRowsPerPage = 8;
+inline constexpr int kReadings = 6;
+
+// 0, 8, 16 or 24 for pages 1 to 4.
+int pageOffset(int page);
+// The stored row number of row 1 to 8 of a page: 8 x (page - 1) + row.
+int gridNum(int page, int row);
+
+// The readings of a row in their stored order.
+enum Reading { LeadGo, LeadNoGo, CentreGo, CentreNoGo, TrailGo, TrailNoGo };
+// GaugeSave's reading fields in that order.
+const std::array<const char*, kReadings>& readingFields();
+
+// One row as the window shows it.
+struct GaugeRow {
+  QString date;
+  std::array<QString, kReadings> readings;
+  static GaugeRow cleared();  // "00/00/0000" and six "0000.0000"
+  bool operator==(const GaugeRow&) const = default;
+};
+using PageRows = std::array<GaugeRow, kRowsPerPage>;
+PageRows clearedPage();
+
+// A row whose date cell holds the placeholder is not in use: never stored.
+bool rowInUse(const GaugeRow& row);
+// The delete mark: a date cell holding "0".
+bool rowMarkedForDeletion(const GaugeRow& row);
+// The texts a row in use is stored with: the date as "dd/MM/yyyy" and the
+// readings as "0.0000", each blank as one space.
+GaugeRow rowAsStored(const GaugeRow& row);
+
+// The reading rows of the gauge a window has open. A gauge opened for
+// editing keeps its rows under its stored number. A gauge being added has
+// none at first: a page change stores its page under the number as Save
+// will store it, and only the rows stored so are ever shown for it, so the
+// rows of another gauge with that number never appear in the new one.
+class GaugeReadings {
+ public:
+  static GaugeReadings opened(store::Database& db, const QString& storedNumber);
+  static GaugeReadings adding(store::Database& db);
+
+  bool adding() const { return adding_; }
+  // The number the rows stand under (a gauge being added: the number of its
+  // last page store, empty before one).
+  const QString& key() const { return key_; }
+  // The rows of a gauge being added that a page change stored: GridNum to
+  // the row's id.
+  const std::map<int, qint64>& storedRows() const { return stored_; }
+
+  // The rows of a page as shown: dates as "dd/MM/yyyy", readings as
+  // "0.0000"; rows not stored keep the cleared texts. Of two stored rows with
+  // one GridNum the later one is shown.
+  PageRows loadPage(int page) const;
+
+  // The page change's store: every row in use is written under its GridNum,
+  // replacing what was stored there (a row dated "0" is stored with that
+  // mark). Rows not in use leave their stored rows alone. A gauge opened
+  // stores under its stored number; a gauge being added under `number`, the
+  // number as Save will store it, moving its earlier page stores to it when
+  // it has changed. One transaction.
+  void savePage(int page, const PageRows& rows, const QString& number);
+
+  // The highest GridNum stored for the gauge and the date of that row, as
+  // Save works out the gauge's date.
+  std::optional<int> highestStored() const;
+  QString storedDate(int gridNum) const;
+
+  // Save's part, inside the caller's transaction: the page on screen is
+  // written (a row dated "0" deletes its stored row, a row in use replaces
+  // it, a row not in use is left alone), then the gauge's rows move to
+  // `number` (copied when another gauge record keeps the old number). A caller whose
+  // transaction fails puts back a copy of this object taken before.
+  void writeForSave(int page, const PageRows& rows, const QString& number, bool oldNumberStillUsed);
+
+ private:
+  GaugeReadings(store::Database& db, bool adding, const QString& key);
+  void moveTo(const QString& number, bool copy);
+  void removeStored(int gridNum);
+  void insertRow(int gridNum, const GaugeRow& stored);
+
+  store::Database* db_;
+  bool adding_;
+  QString key_;
+  std::map<int, qint64> stored_;
+};
+
+}  // namespace vel::gauges

@@ -1,0 +1,161 @@
+#include "certificates/gauges/gauge_record.h"
+
+#include "app/core/textfmt.h"
+
+#include <QRegularExpression>
+
+namespace vel::gauges {
+
+namespace {
+
+Refusal refuse(GaugeField field, const char* message, const char* title) {
+  return Refusal{int(field), QString::fromLatin1(message), QString::fromLatin1(title)};
+}
+
+bool isZeroLimit(const QString& text) { return formatReading(text.trimmed()) == QLatin1String("0.0000"); }
+
+// Months between calibrations: a whole number above 0.
+bool isFrequency(const QString& text) {
+  static const QRegularExpression re(QStringLiteral("^\\+?0*[1-9]\\d{0,8}$"));
+  return re.match(text).hasMatch();
+}
+
+QVariant limitToStore(const QString& text) { return store::blankAsSpace(formatReading(text.trimmed())); }
+
+}  // namespace
+
+std::optional<Refusal> checkGauge(const GaugeHeader& h, const QString& firstDate) {
+  if (h.number.trimmed().isEmpty())
+    return refuse(GaugeField::Number, "Please Enter a Fixed Gauge Number", "No Number");
+  if (h.refStd.trimmed().isEmpty())
+    return refuse(GaugeField::RefStd, "Please select a Reference Standard", "No Standard");
+  if (h.unit.trimmed().isEmpty())
+    return refuse(GaugeField::Unit, "Please select a Measurement Unit", "No Measurement Unit");
+  if (!isFrequency(h.frequency.trimmed()))
+    return refuse(GaugeField::Frequency, "Please Enter a Calibration Frequency", "No Calibration Frequency");
+  if (h.nominal.trimmed().isEmpty())
+    return refuse(GaugeField::Nominal, "Please Enter a Nominal Measurement", "No Measurement");
+  if (isZeroLimit(h.goMax)) return refuse(GaugeField::GoMax, "Please Enter a Maximum GO Dimension", "No Dimension");
+  if (isZeroLimit(h.goMin)) return refuse(GaugeField::GoMin, "Please Enter a Minimum GO Dimension", "No Dimension");
+  if (isZeroLimit(h.noGoMax))
+    return refuse(GaugeField::NoGoMax, "Please Enter a Maximum NO GO Dimension", "No Dimension");
+  if (isZeroLimit(h.noGoMin))
+    return refuse(GaugeField::NoGoMin, "Please Enter a Minimum NO GO Dimension", "No Dimension");
+  if (formatDate(firstDate.trimmed()).trimmed() == QLatin1String(fmt::kEmptyDate))
+    return refuse(GaugeField::FirstDate,
+                  "Please add at least one entry if you are on page one, otherwise you may click on the cancel "
+                  "button to exit because the data has already been saved.",
+                  "No Data");
+  return std::nullopt;
+}
+
+QString gaugeDate(const PageRows& rows, int page, std::optional<int> highestStored, const QString& highestStoredDate,
+                  const QString& today) {
+  QString taken = QString::fromLatin1(fmt::kEmptyDate);
+  int last = 0;
+  for (int r = 0; r < kRowsPerPage; ++r) {
+    const QString& d = rows[size_t(r)].date;
+    if (d.trimmed() == QLatin1String(fmt::kEmptyDate)) break;
+    taken = d;
+    last = gridNum(page, r + 1);
+  }
+  if (highestStored && *highestStored > last) taken = highestStoredDate;
+  return isValidDate(taken) ? formatDate(taken.trimmed()) : today;
+}
+
+std::optional<GaugeRecord> readGauge(store::Database& db, qint64 id) {
+  auto rs = db.openQuery(QStringLiteral("SELECT * FROM FixedGauges WHERE rowid = ?"), {id});
+  if (rs->eof()) return std::nullopt;
+  GaugeRecord g;
+  g.id = id;
+  GaugeHeader& h = g.header;
+  h.number = rs->text(0);
+  h.department = rs->text(1);
+  h.user = rs->text(2);
+  h.calItem = rs->text(3);
+  h.procedure = rs->text(4);
+  h.refStd = rs->text(5);
+  h.unit = rs->text(6);
+  h.frequency = rs->text(7);
+  h.nominal = rs->text(8);
+  h.goMax = formatReading(rs->text(9));
+  h.goMin = formatReading(rs->text(10));
+  h.noGoMax = formatReading(rs->text(11));
+  h.noGoMin = formatReading(rs->text(12));
+  g.memo = rs->text(QStringLiteral("GaugeMemo"));
+  h.status = rs->text(15);
+  return g;
+}
+
+QString saveGauge(store::Database& db, GaugeReadings& readings, const GaugeSaveRequest& q) {
+  const GaugeReadings before = readings;
+  try {
+    const std::optional<int> highest = readings.highestStored();
+    const QString date = gaugeDate(q.rows, q.page, highest, highest ? readings.storedDate(*highest) : QString(),
+                                   q.today);
+    const GaugeHeader& h = q.header;
+    const store::Params values{q.number,
+                               store::blankAsSpace(h.department.trimmed()),
+                               store::blankAsSpace(h.user.trimmed()),
+                               store::blankAsSpace(h.calItem.trimmed()),
+                               store::blankAsSpace(h.procedure.trimmed()),
+                               store::blankAsSpace(h.refStd.trimmed()),
+                               store::blankAsSpace(h.unit.trimmed()),
+                               h.frequency.trimmed().toInt(),
+                               store::blankAsSpace(h.nominal.trimmed()),
+                               limitToStore(h.goMax),
+                               limitToStore(h.goMin),
+                               limitToStore(h.noGoMax),
+                               limitToStore(h.noGoMin),
+                               store::blankAsSpace(q.memo.trimmed()),
+                               date,
+                               store::blankAsSpace(h.status.trimmed())};
+    store::Transaction tx(db);
+    bool oldNumberStillUsed = false;
+    if (q.editing) {
+      store::Params p = values;
+      p.push_back(q.recordId);
+      const int changed = db.execute(
+          QStringLiteral("UPDATE FixedGauges SET FixedGaugeNum = ?, Department = ?, \"User\" = ?, CalibrationItem = ?, "
+                         "\"Procedure\" = ?, ReferenceSTD = ?, MeasurementUnit = ?, CalibrationFrequency = ?, "
+                         "NominalMeasurement = ?, GoDimensionsMax = ?, GoDimensionsMin = ?, NoGoDimensionsMax = ?, "
+                         "NoGoDimensionsMin = ?, GaugeMemo = ?, GaugeDate = ?, Status = ? WHERE rowid = ?"),
+          p);
+      if (changed != 1) throw store::StoreError(store::errNoCurrentRecord, QStringLiteral("No current record."));
+      if (readings.key() != q.number)
+        oldNumberStillUsed =
+            db.scalar(QStringLiteral("SELECT 1 FROM FixedGauges WHERE FixedGaugeNum = ? AND rowid <> ? LIMIT 1"),
+                      {readings.key(), q.recordId})
+                .isValid();
+    } else {
+      db.execute(QStringLiteral("INSERT INTO FixedGauges (FixedGaugeNum, Department, \"User\", CalibrationItem, "
+                                "\"Procedure\", ReferenceSTD, MeasurementUnit, CalibrationFrequency, "
+                                "NominalMeasurement, GoDimensionsMax, GoDimensionsMin, NoGoDimensionsMax, "
+                                "NoGoDimensionsMin, GaugeMemo, GaugeDate, Status) "
+                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 values);
+    }
+    readings.writeForSave(q.page, q.rows, q.number, oldNumberStillUsed);
+    tx.commit();
+    return date;
+  } catch (...) {
+    readings = before;
+    throw;
+  }
+}
+
+void writeGaugeMemo(store::Database& db, qint64 id, const QString& memo) {
+  const QString m = memo.trimmed();
+  if (m.isEmpty()) return;
+  db.execute(QStringLiteral("UPDATE FixedGauges SET GaugeMemo = ? WHERE rowid = ?"), {m, id});
+}
+
+void writeGaugeField(store::Database& db, qint64 id, const QString& field, const QString& value) {
+  static const QStringList allowed{QStringLiteral("Department"), QStringLiteral("User"),
+                                   QStringLiteral("CalibrationItem")};
+  if (!allowed.contains(field)) throw store::StoreError(store::errItemNotFound, QStringLiteral("Item not found."));
+  db.execute(QStringLiteral("UPDATE FixedGauges SET %1 = ? WHERE rowid = ?").arg(store::quoteName(field)),
+             {value, id});
+}
+
+}  // namespace vel::gauges

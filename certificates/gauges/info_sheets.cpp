@@ -1,0 +1,74 @@
+#include "certificates/gauges/info_sheets.h"
+
+#include "app/core/textfmt.h"
+#include "certificates/common/info_sheet.h"
+#include "certificates/common/number_rule.h"
+
+namespace vel::gauges {
+
+namespace {
+
+QString masterLine(const char* name, const QString& value) {
+  return certs::sheet::label(QString::fromLatin1(name), 18, value);
+}
+QString gaugeLine(const char* name, const QString& value) {
+  return certs::sheet::label(QString::fromLatin1(name), 20, value);
+}
+
+}  // namespace
+
+QString sheetReading(const QString& text) {
+  const QString t = text.trimmed();
+  if (!fmt::isNumeric(t)) return t;
+  return fmt::number(fmt::val(t), QStringLiteral("0000.0000"));
+}
+
+QStringList masterSheetLines(const MasterFields& f, const QString& today) {
+  return {QStringLiteral("VELTRANOR"),
+          certs::sheet::title(QStringLiteral("Master"), today),
+          certs::sheet::rule(),
+          masterLine("Instrument Number", f.number),
+          masterLine("Calibration Item", f.calItem),
+          masterLine("Reference Lab", f.refStd),
+          masterLine("Certificate Number", f.certificate),
+          masterLine("Calibration Freq.", f.frequency),
+          masterLine("Last Test", f.lastTest),
+          masterLine("Status", f.status)};
+}
+
+QStringList gaugeSheetLines(const GaugeHeader& h, int page, const PageRows& rows, const QString& today) {
+  QStringList lines{QStringLiteral("VELTRANOR"),
+                    certs::sheet::title(QStringLiteral("Gauge"), today),
+                    certs::sheet::rule(),
+                    gaugeLine("Gauge Number", h.number),
+                    gaugeLine("Department", h.department),
+                    gaugeLine("User", h.user),
+                    gaugeLine("Calibration Item", h.calItem),
+                    gaugeLine("Procedure", h.procedure),
+                    gaugeLine("Reference Std.", h.refStd),
+                    gaugeLine("Measurement Unit", h.unit),
+                    gaugeLine("Calibration Freq.", h.frequency),
+                    gaugeLine("Nominal Measurement", h.nominal),
+                    gaugeLine("GO Dimensions", h.goMax) + QStringLiteral(" (MAX)   ") + certs::trim(h.goMin) +
+                        QStringLiteral(" (MIN)"),
+                    gaugeLine("NO GO Dimensions", h.noGoMax) + QStringLiteral(" (MAX)   ") + certs::trim(h.noGoMin) +
+                        QStringLiteral(" (MIN)"),
+                    gaugeLine("Status", h.status),
+                    QString(),
+                    QStringLiteral("   Date                 LEAD        CENTER      TRAIL    "),
+                    certs::sheet::rule()};
+  const QString gap(3, QLatin1Char(' '));
+  for (int n = 1; n <= kRowsPerPage; ++n) {
+    const GaugeRow& row = rows[size_t(n - 1)];
+    auto r = [&row](Reading k) { return sheetReading(row.readings[size_t(k)]); };
+    const QString rowLabel = (QString::number(gridNum(page, n)) + gap).left(3);
+    lines << rowLabel + certs::trim(row.date) + QStringLiteral("   GO      ") + r(LeadGo) + gap + r(CentreGo) + gap +
+                 r(TrailGo);
+    lines << QString(16, QLatin1Char(' ')) + QStringLiteral("NO GO   ") + r(LeadNoGo) + gap + r(CentreNoGo) + gap +
+                 r(TrailNoGo);
+    lines << certs::sheet::rule();
+  }
+  return lines;
+}
+
+}  // namespace vel::gauges

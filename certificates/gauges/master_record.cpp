@@ -1,0 +1,78 @@
+#include "certificates/gauges/master_record.h"
+
+
+namespace vel::gauges {
+
+namespace {
+
+Refusal refuse(MasterField field, const QString& message, const QString& title) {
+  return Refusal{int(field), message, title};
+}
+
+}  // namespace
+
+std::optional<Refusal> checkMaster(const MasterFields& f) {
+  if (f.number.trimmed().isEmpty())
+    return refuse(MasterField::Number, QStringLiteral("Please Enter an Instrument Number"), QStringLiteral("No Number"));
+  if (f.calItem.trimmed().isEmpty())
+    return refuse(MasterField::CalItem, QStringLiteral("Please Enter a Calibration Item"),
+                  QStringLiteral("No Calibration Item"));
+  if (f.lastTest.trimmed().isEmpty())
+    return refuse(MasterField::LastTest, QStringLiteral("Please Enter a Last Test Date"),
+                  QStringLiteral("No Last Test Date"));
+  if (!isValidDate(f.lastTest))
+    return refuse(MasterField::LastTest, lastTestErrorText(), QString::fromLatin1(kDateErrorTitle));
+  if (f.refStd.trimmed().isEmpty())
+    return refuse(MasterField::RefStd, QStringLiteral("Please select a Reference Standard"),
+                  QStringLiteral("No Standard"));
+  return std::nullopt;
+}
+
+std::optional<MasterRecord> readMaster(store::Database& db, qint64 id) {
+  auto rs = db.openQuery(QStringLiteral("SELECT * FROM Masters WHERE rowid = ?"), {id});
+  if (rs->eof()) return std::nullopt;
+  MasterRecord m;
+  m.id = id;
+  m.fields.number = rs->text(QStringLiteral("InstrumentNumber"));
+  m.fields.calItem = rs->text(QStringLiteral("CalibrationItem"));
+  m.fields.refStd = rs->text(QStringLiteral("ReferenceSTD"));
+  m.fields.certificate = rs->text(QStringLiteral("Procedure"));
+  m.fields.frequency = rs->text(QStringLiteral("CalibrationFrequency"));
+  m.fields.lastTest = formatDate(rs->text(QStringLiteral("LastTest")));
+  m.memo = rs->text(QStringLiteral("MasterMemo"));
+  m.fields.status = rs->text(QStringLiteral("Status"));
+  return m;
+}
+
+void saveMaster(store::Database& db, const MasterSaveRequest& q) {
+  const MasterFields& f = q.fields;
+  store::Params values{q.number,
+                       store::blankAsSpace(f.calItem.trimmed()),
+                       store::blankAsSpace(f.refStd.trimmed()),
+                       store::blankAsSpace(f.certificate.trimmed()),
+                       store::blankAsSpace(f.frequency.trimmed()),
+                       store::blankAsSpace(formatDate(f.lastTest.trimmed())),
+                       store::blankAsSpace(f.status.trimmed()),
+                       store::blankAsSpace(q.memo.trimmed())};
+  if (q.editing) {
+    values.push_back(q.recordId);
+    const int changed = db.execute(
+        QStringLiteral("UPDATE Masters SET InstrumentNumber = ?, CalibrationItem = ?, ReferenceSTD = ?, "
+                       "\"Procedure\" = ?, CalibrationFrequency = ?, LastTest = ?, Status = ?, MasterMemo = ? "
+                       "WHERE rowid = ?"),
+        values);
+    if (changed != 1) throw store::StoreError(store::errNoCurrentRecord, QStringLiteral("No current record."));
+  } else {
+    db.execute(QStringLiteral("INSERT INTO Masters (InstrumentNumber, CalibrationItem, ReferenceSTD, \"Procedure\", "
+                              "CalibrationFrequency, LastTest, Status, MasterMemo) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+               values);
+  }
+}
+
+void writeMasterMemo(store::Database& db, qint64 id, const QString& memo) {
+  const QString m = memo.trimmed();
+  if (m.isEmpty()) return;
+  db.execute(QStringLiteral("UPDATE Masters SET MasterMemo = ? WHERE rowid = ?"), {m, id});
+}
+
+}  // namespace vel::gauges

@@ -1,0 +1,50 @@
+// A master as the master window shows and saves it: reading it from
+// Masters, Save's field checks in their order and the save itself.
+#pragma once
+
+#include "app/store/database.h"
+#include "certificates/gauges/entry_rules.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace vel::gauges {
+
+// The fields, in the order of the master copy buffer.
+struct MasterFields {
+  QString number, calItem, refStd, certificate, frequency, lastTest, status;
+  bool operator==(const MasterFields&) const = default;
+};
+
+// The fields Save can refuse.
+enum class MasterField { Number, CalItem, LastTest, RefStd };
+
+// Save's checks in order; the first that fails, or nothing. A last-test
+// text that is no date is refused with the date box's own message.
+std::optional<Refusal> checkMaster(const MasterFields& fields);
+
+struct MasterRecord {
+  qint64 id = 0;
+  MasterFields fields;  // texts as stored, the last test as "dd/MM/yyyy"
+  QString memo;
+};
+std::optional<MasterRecord> readMaster(store::Database& db, qint64 id);
+
+struct MasterSaveRequest {
+  bool editing = false;
+  qint64 recordId = 0;  // editing: the row opened
+  QString number;       // the number to store
+  MasterFields fields;  // as typed
+  QString memo;
+};
+
+// Writes the fields of the master (the row opened, or a new one; the
+// measurement unit and widths are never written) in one statement; throws
+// StoreError with nothing written on failure.
+void saveMaster(store::Database& db, const MasterSaveRequest& request);
+
+// Cancel's memo write into the master opened (a blank memo writes nothing).
+void writeMasterMemo(store::Database& db, qint64 id, const QString& memo);
+
+}  // namespace vel::gauges

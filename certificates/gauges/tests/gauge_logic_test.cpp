@@ -1,0 +1,421 @@
+// The gauge and master windows' rules without the windows: field entry,
+// reading pages, Save's checks and writes, the information sheets.
+#include "certificates/gauges/entry_rules.h"
+#include "certificates/gauges/gauge_pages.h"
+#include "certificates/gauges/gauge_record.h"
+#include "certificates/gauges/info_sheets.h"
+#include "certificates/gauges/master_record.h"
+
+#include "app/store/schema.h"
+#include "certificates/common/info_sheet.h"
+#include "tests/support/test_env.h"
+
+using namespace vel::gauges;
+
+namespace {
+
+GaugeRow dated(const QString& date, const QString& leadGo = "1") {
+  GaugeRow r = GaugeRow::cleared();
+  r.date = date;
+  r.readings[LeadGo] = leadGo;
+  return r;
+}
+
+GaugeHeader fullHeader(const QString& number = "G1") {
+  return {number, "Dep", "Usr", "Plug", "P1", "STD", "mm", "12", "10.000", "10.0100", "10.0000", "9.9900",
+          "9.9800", "FIT FOR USE"};
+}
+
+class Customer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = testenv::scratch();
+    db_ = store::Database::create(dir_->filePath("Veltranor.mdb"));
+    for (const store::TableDef& t : store::customerTables()) store::createTable(*db_, t);
+  }
+  void addRow(const QString& number, int grid, const QString& date, const QString& leadGo = "1.0000") {
+    db_->execute("INSERT INTO GaugeSave VALUES (?, ?, ?, ?, '2.0000', '3.0000', '4.0000', '5.0000', '6.0000')",
+                 {number, grid, date, leadGo});
+  }
+  qint64 addGauge(const QString& number) {
+    db_->execute("INSERT INTO FixedGauges (FixedGaugeNum, GaugeMemo, Status) VALUES (?, 'memo', 'FIT FOR USE')",
+                 {number});
+    return db_->scalar("SELECT last_insert_rowid()").toLongLong();
+  }
+  int count(const QString& sql, const store::Params& p = {}) { return db_->scalar(sql, p).toInt(); }
+  // Rows of a gauge as "GridNum:Date:LeadGo", in GridNum order.
+  QStringList rowsOf(const QString& number) {
+    QStringList out;
+    auto rs = db_->openQuery("SELECT GridNum, Date, LeadGo FROM GaugeSave WHERE FixedGaugeNum = ? ORDER BY GridNum",
+                             {number});
+    for (; !rs->eof(); rs->moveNext()) out << rs->text(0) + ":" + rs->text(1) + ":" + rs->text(2);
+    return out;
+  }
+  std::unique_ptr<QTemporaryDir> dir_;
+  store::DatabasePtr db_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- field entry
+
+TEST(FieldEntry, ReadingsAndDatesAreRewrittenOrLeftAsTyped) {
+  const std::pair<const char*, const char*> readings[] = {
+      {"5", "5.0000"},       {"12.5", "12.5000"},   {"0.1234567", "0.1235"}, {"-.25", "-0.2500"},
+      {"2.34567", "2.3457"}, {"0000.0000", "0.0000"}, {"abc", "abc"},       {"", ""},
+      {" 7 ", "7.0000"},     {"1.2.3", "1.2.3"}};
+  for (const auto& [typed, shown] : readings) EXPECT_EQ(formatReading(typed), shown) << typed;
+
+  struct DateCase {
+    const char* typed;
+    bool accepted;
+    const char* formatted;
+  };
+  const DateCase dates[] = {{"1/2/2003", true, "01/02/2003"},   {"01/02/2003", true, "01/02/2003"},
+                            {"0", true, "0"},                   {" 0 ", true, " 0 "},
+                            {"31/02/2003", false, "31/02/2003"}, {"32/01/2020", false, "32/01/2020"},
+                            {"00/00/0000", false, "00/00/0000"}, {"", false, ""},
+                            {"29/02/2024", true, "29/02/2024"},  {"12/13/2020", false, "12/13/2020"}};
+  for (const DateCase& c : dates) {
+    EXPECT_EQ(dateCellAccepts(c.typed), c.accepted) << c.typed;
+    EXPECT_EQ(formatDate(c.typed), c.formatted) << c.typed;
+  }
+}
+
+// ---------------------------------------------------------------- pages
+
+TEST(GaugePagesGeometry, GridNumbersRunEightToAPage) {
+  EXPECT_EQ(gridNum(1, 1), 1);
+  EXPECT_EQ(gridNum(1, 8), 8);
+  EXPECT_EQ(gridNum(2, 1), 9);
+  EXPECT_EQ(gridNum(3, 1), 17);
+  EXPECT_EQ(gridNum(4, 8), 32);
+  EXPECT_EQ(pageOffset(4), 24);
+}
+
+TEST_F(Customer, APageShowsItsOwnRowsInPlace) {
+  addRow("G1", 17, "1/2/2003", "7");
+  addRow("G1", 24, " ");
+  addRow("G1", 9, "05/05/2005");
+  addRow("G1", 0, "01/01/2001");
+  addRow("G1", 33, "01/01/2001");
+  addRow("g1", 18, "02/02/2002");  // the same number in another case
+  addRow("G1", 18, "03/03/2003");  // a second row 18: the later one shows
+  addRow("G2", 19, "04/04/2004");
+  db_->execute("INSERT INTO GaugeSave (FixedGaugeNum, GridNum, Date) VALUES ('G1', 20, '06/06/2006')");
+
+  const GaugeReadings readings = GaugeReadings::opened(*db_, "G1");
+  const PageRows p3 = readings.loadPage(3);
+  EXPECT_EQ(p3[0].date, "01/02/2003");
+  EXPECT_EQ(p3[0].readings[LeadGo], "7.0000");
+  EXPECT_EQ(p3[0].readings[TrailNoGo], "6.0000");
+  EXPECT_EQ(p3[1].date, "03/03/2003");
+  EXPECT_EQ(p3[2], GaugeRow::cleared());  // G2's row
+  EXPECT_EQ(p3[3].date, "06/06/2006");
+  EXPECT_EQ(p3[3].readings[LeadGo], "0000.0000");  // Null stays cleared
+  EXPECT_EQ(p3[7].date, " ");                      // stored blank shows as blank
+  EXPECT_EQ(readings.loadPage(2)[0].date, "05/05/2005");
+  EXPECT_EQ(readings.loadPage(1), clearedPage());
+  EXPECT_EQ(readings.loadPage(4), clearedPage());
+}
+
+TEST_F(Customer, APageChangeStoresDatedRowsInPlaceOfTheStoredOnes) {
+  addRow("G1", 10, "10/10/2010", "9.0000");
+  addRow("G1", 11, "11/11/2011", "9.0000");
+  GaugeReadings readings = GaugeReadings::opened(*db_, "G1");
+  PageRows page = clearedPage();
+  page[0] = dated("1/2/2003", "7");
+  page[0].readings[CentreGo] = "";
+  page[2] = dated("0", "-.25");
+  readings.savePage(2, page, "ignored when editing");
+  readings.savePage(2, page, "ignored when editing");
+
+  EXPECT_EQ(rowsOf("G1"), QStringList({"9:01/02/2003:7.0000", "10:10/10/2010:9.0000", "11:0:-0.2500"}));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM GaugeSave WHERE GridNum = 9 AND CentreGo = ' ' AND LeadNoGo = '0.0000'"), 1);
+  const PageRows back = readings.loadPage(2);
+  EXPECT_EQ(back[0].readings[CentreGo], " ");
+  EXPECT_EQ(back[2].date, "0");  // the delete mark comes back as itself
+}
+
+TEST_F(Customer, AGaugeBeingAddedShowsOnlyTheRowsItStored) {
+  addGauge("12");
+  addRow("12", 1, "01/01/2001", "8.0000");
+  addRow("12", 9, "01/01/2001", "8.0000");
+  GaugeReadings readings = GaugeReadings::adding(*db_);
+  EXPECT_EQ(readings.loadPage(1), clearedPage());
+
+  PageRows page = clearedPage();
+  page[1] = dated("02/02/2002", "5");
+  readings.savePage(1, page, "12");
+  PageRows shown = readings.loadPage(1);
+  EXPECT_EQ(shown[0], GaugeRow::cleared());  // the other gauge's row 1
+  EXPECT_EQ(shown[1].readings[LeadGo], "5.0000");
+  EXPECT_EQ(readings.loadPage(2), clearedPage());
+
+  // Stored again under a number typed since: the rows follow the number.
+  page[1] = dated("03/03/2003", "6");
+  readings.savePage(1, page, "[X]-13");
+  EXPECT_EQ(rowsOf("12"), QStringList({"1:01/01/2001:8.0000", "9:01/01/2001:8.0000"}));
+  EXPECT_EQ(rowsOf("[X]-13"), QStringList({"2:03/03/2003:6.0000"}));
+}
+
+// ---------------------------------------------------------------- Save
+
+TEST(GaugeSaveChecks, RefuseTheFirstMissingFieldInOrder) {
+  struct Case {
+    std::function<void(GaugeHeader&, QString&)> spoil;
+    GaugeField field;
+    const char* message;
+    const char* title;
+  };
+  const Case cases[] = {
+      {[](GaugeHeader& h, QString&) { h.number = "  "; h.refStd = ""; }, GaugeField::Number,
+       "Please Enter a Fixed Gauge Number", "No Number"},
+      {[](GaugeHeader& h, QString&) { h.refStd = " "; h.unit = ""; }, GaugeField::RefStd,
+       "Please select a Reference Standard", "No Standard"},
+      {[](GaugeHeader& h, QString&) { h.unit = ""; h.frequency = ""; }, GaugeField::Unit,
+       "Please select a Measurement Unit", "No Measurement Unit"},
+      {[](GaugeHeader& h, QString&) { h.frequency = ""; }, GaugeField::Frequency,
+       "Please Enter a Calibration Frequency", "No Calibration Frequency"},
+      {[](GaugeHeader& h, QString&) { h.frequency = " 0 "; }, GaugeField::Frequency,
+       "Please Enter a Calibration Frequency", "No Calibration Frequency"},
+      {[](GaugeHeader& h, QString&) { h.frequency = "six"; }, GaugeField::Frequency,
+       "Please Enter a Calibration Frequency", "No Calibration Frequency"},
+      {[](GaugeHeader& h, QString&) { h.nominal = ""; h.goMax = "0"; }, GaugeField::Nominal,
+       "Please Enter a Nominal Measurement", "No Measurement"},
+      {[](GaugeHeader& h, QString&) { h.goMax = "0000.0000"; }, GaugeField::GoMax,
+       "Please Enter a Maximum GO Dimension", "No Dimension"},
+      {[](GaugeHeader& h, QString&) { h.goMin = "0"; }, GaugeField::GoMin, "Please Enter a Minimum GO Dimension",
+       "No Dimension"},
+      {[](GaugeHeader& h, QString&) { h.noGoMax = "-0.00001"; }, GaugeField::NoGoMax,
+       "Please Enter a Maximum NO GO Dimension", "No Dimension"},
+      {[](GaugeHeader& h, QString&) { h.noGoMin = "0.0000"; }, GaugeField::NoGoMin,
+       "Please Enter a Minimum NO GO Dimension", "No Dimension"},
+      {[](GaugeHeader&, QString& d) { d = "00/00/0000"; }, GaugeField::FirstDate,
+       "Please add at least one entry if you are on page one, otherwise you may click on the cancel button to exit "
+       "because the data has already been saved.",
+       "No Data"},
+  };
+  for (const Case& c : cases) {
+    GaugeHeader h = fullHeader();
+    QString first = "01/01/2020";
+    c.spoil(h, first);
+    const auto refusal = checkGauge(h, first);
+    ASSERT_TRUE(refusal) << c.message;
+    EXPECT_EQ(refusal->field, int(c.field));
+    EXPECT_EQ(refusal->message, c.message);
+    EXPECT_EQ(refusal->title, c.title);
+  }
+  GaugeHeader h = fullHeader();
+  h.goMax = "";  // an emptied limit passes
+  h.goMin = "0.0001";
+  EXPECT_FALSE(checkGauge(h, "0"));
+}
+
+TEST(GaugeSaveChecks, GaugeDateIsTheLastReadingOfThePageOrOfTheStoredRows) {
+  PageRows p = clearedPage();
+  p[0].date = "01/01/2020";
+  p[1].date = "2/1/2020";
+  p[2].date = "03/01/2020";
+  p[4].date = "05/01/2020";  // after the placeholder: not taken
+  EXPECT_EQ(gaugeDate(p, 2, std::nullopt, "", "14/12/2026"), "03/01/2020");
+  EXPECT_EQ(gaugeDate(p, 2, 11, "09/09/2009", "14/12/2026"), "03/01/2020");
+  EXPECT_EQ(gaugeDate(p, 2, 12, "09/09/2009", "14/12/2026"), "09/09/2009");
+  EXPECT_EQ(gaugeDate(p, 2, 12, " ", "14/12/2026"), "14/12/2026");
+  p[1].date = "2/1/2020";
+  p[2].date = "0";
+  EXPECT_EQ(gaugeDate(p, 1, std::nullopt, "", "14/12/2026"), "14/12/2026");
+}
+
+TEST_F(Customer, SavingAnEditedGaugeWritesTheRowOpenedAndKeepsAllItsRowsUnderANewNumber) {
+  const qint64 other = addGauge("G2");
+  const qint64 id = addGauge("G1");
+  for (int g : {1, 2, 9, 17, 32}) addRow("G1", g, "01/01/2001");
+  addRow("G2", 1, "02/02/2002");
+  GaugeReadings readings = GaugeReadings::opened(*db_, "G1");
+
+  GaugeSaveRequest q;
+  q.editing = true;
+  q.recordId = id;
+  q.number = "G2";  // renumbered to another gauge's number
+  q.header = fullHeader("G2");
+  q.header.department = " DEP ";
+  q.header.goMax = " 10.01";
+  q.memo = " note ";
+  q.page = 1;
+  q.rows = clearedPage();
+  q.rows[0] = dated("3/3/2003", "4");
+  q.rows[1] = dated("0");
+  q.today = "14/12/2026";
+  EXPECT_EQ(saveGauge(*db_, readings, q), "01/01/2001");  // row 32 stored is the last
+
+  EXPECT_EQ(rowsOf("G1"), QStringList());
+  EXPECT_EQ(rowsOf("G2"), QStringList({"1:02/02/2002:1.0000", "1:03/03/2003:4.0000", "9:01/01/2001:1.0000",
+                                       "17:01/01/2001:1.0000", "32:01/01/2001:1.0000"}));
+  auto rec = readGauge(*db_, id);
+  ASSERT_TRUE(rec);
+  EXPECT_EQ(rec->header.number, "G2");
+  EXPECT_EQ(rec->header.goMax, "10.0100");
+  EXPECT_EQ(rec->memo, "note");
+  EXPECT_EQ(readGauge(*db_, other)->memo, "memo");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM FixedGauges"), 2);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM FixedGauges WHERE rowid = ? AND GaugeDate = '01/01/2001' AND "
+                  "CalibrationFrequency = 12 AND Department = 'DEP'",
+                  {id}),
+            1);
+}
+
+TEST_F(Customer, ARenumberedGaugeLeavesTheRowsOfAnotherGaugeWithItsOldNumber) {
+  addGauge("G1");
+  const qint64 id = addGauge("G1");
+  addRow("G1", 3, "01/01/2001");
+  GaugeReadings readings = GaugeReadings::opened(*db_, "G1");
+  GaugeSaveRequest q{true, id, "G5", fullHeader("G5"), "", 1, clearedPage(), "14/12/2026"};
+  q.rows[0] = dated("02/02/2002");
+  saveGauge(*db_, readings, q);
+  EXPECT_EQ(rowsOf("G1"), QStringList({"3:01/01/2001:1.0000"}));
+  EXPECT_EQ(rowsOf("G5"), QStringList({"1:02/02/2002:1.0000", "3:01/01/2001:1.0000"}));
+}
+
+TEST_F(Customer, AddModeSaveAfterAPageChangeKeepsOneRowPerNumber) {
+  addGauge("7");
+  addRow("7", 1, "01/01/2001", "8.0000");
+  GaugeReadings readings = GaugeReadings::adding(*db_);
+  PageRows p1 = clearedPage();
+  p1[0] = dated("02/02/2002", "1");
+  p1[1] = dated("03/03/2003", "2");
+  readings.savePage(1, p1, "[X]-7");  // stored under the number as Save will store it
+  PageRows p2 = clearedPage();
+  p2[0] = dated("04/04/2004", "3");
+  readings.savePage(2, p2, "[X]-7");
+
+  // Back on page 1: the first row edited, the second marked for deletion.
+  p1 = readings.loadPage(1);
+  p1[0].readings[LeadGo] = "9";
+  p1[1].date = "0";
+  GaugeSaveRequest q{false, 0, "[X]-8", fullHeader("8"), "", 1, p1, "14/12/2026"};
+  EXPECT_EQ(saveGauge(*db_, readings, q), "04/04/2004");
+  EXPECT_EQ(rowsOf("[X]-7"), QStringList());
+  EXPECT_EQ(rowsOf("[X]-8"), QStringList({"1:02/02/2002:9.0000", "9:04/04/2004:3.0000"}));
+  EXPECT_EQ(rowsOf("7"), QStringList({"1:01/01/2001:8.0000"}));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM FixedGauges WHERE FixedGaugeNum = '[X]-8'"), 1);
+}
+
+TEST_F(Customer, AFailedSaveWritesNothing) {
+  const qint64 id = addGauge("G1");
+  addRow("G1", 1, "01/01/2001");
+  db_->execute("CREATE TRIGGER full BEFORE INSERT ON GaugeSave BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  GaugeReadings readings = GaugeReadings::opened(*db_, "G1");
+  GaugeSaveRequest q{true, id, "G9", fullHeader("G9"), "changed", 1, clearedPage(), "14/12/2026"};
+  q.rows[0] = dated("05/05/2005");
+  EXPECT_THROW(saveGauge(*db_, readings, q), store::StoreError);
+  EXPECT_EQ(readings.key(), "G1");
+  EXPECT_EQ(rowsOf("G1"), QStringList({"1:01/01/2001:1.0000"}));
+  EXPECT_EQ(readGauge(*db_, id)->header.number, "G1");
+
+  // A record gone since it was opened is not replaced by another.
+  db_->execute("DELETE FROM FixedGauges");
+  db_->execute("DROP TRIGGER full");
+  EXPECT_THROW(saveGauge(*db_, readings, q), store::StoreError);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM FixedGauges"), 0);
+}
+
+TEST_F(Customer, CancelAndThePickListButtonsWriteOnlyTheGaugeOpened) {
+  const qint64 a = addGauge("A");
+  const qint64 b = addGauge("B");
+  writeGaugeMemo(*db_, a, "   ");
+  writeGaugeField(*db_, a, "User", "Joe");
+  writeGaugeMemo(*db_, b, " new ");
+  EXPECT_EQ(readGauge(*db_, a)->memo, "memo");
+  EXPECT_EQ(readGauge(*db_, a)->header.user, "Joe");
+  EXPECT_EQ(readGauge(*db_, b)->memo, "new");
+  EXPECT_EQ(readGauge(*db_, b)->header.user, "");
+  EXPECT_THROW(writeGaugeField(*db_, a, "Status", "x"), store::StoreError);
+}
+
+// ---------------------------------------------------------------- masters
+
+TEST(MasterSaveChecks, RefuseTheFirstMissingFieldInOrder) {
+  MasterFields f;
+  auto r = checkMaster(f);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->message, "Please Enter an Instrument Number");
+  EXPECT_EQ(r->title, "No Number");
+  f.number = "M1";
+  f.lastTest = "01/01/2020";
+  r = checkMaster(f);
+  EXPECT_EQ(r->message, "Please Enter a Calibration Item");
+  EXPECT_EQ(r->title, "No Calibration Item");
+  f.calItem = "Block";
+  f.lastTest = " ";
+  EXPECT_EQ(checkMaster(f)->title, "No Last Test Date");
+  f.lastTest = "31/02/2020";
+  EXPECT_EQ(checkMaster(f)->title, "Date Error");
+  EXPECT_EQ(checkMaster(f)->field, int(MasterField::LastTest));
+  f.lastTest = "1/2/2020";
+  EXPECT_EQ(checkMaster(f)->message, "Please select a Reference Standard");
+  EXPECT_EQ(checkMaster(f)->title, "No Standard");
+  f.refStd = "Lab";
+  EXPECT_FALSE(checkMaster(f));
+}
+
+TEST_F(Customer, SavingAMasterWritesItsFieldsAndKeepsTheOthers) {
+  db_->execute("INSERT INTO Masters VALUES ('M1', 'Block', 'Lab', 'C1', 'mm', '1', '2', '12', '01/01/2020', "
+               "'FIT FOR USE', 'old')");
+  const qint64 id = db_->scalar("SELECT last_insert_rowid()").toLongLong();
+  auto m = readMaster(*db_, id);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->fields, (MasterFields{"M1", "Block", "Lab", "C1", "12", "01/01/2020", "FIT FOR USE"}));
+
+  saveMaster(*db_, {true, id, "M2", {" M2 ", " Ring ", "Lab", "", "6", "2/3/2021", ""}, " memo "});
+  saveMaster(*db_, {false, 0, "[X]-M3", {"M3", "Ring", "Lab", "C3", "3", "04/04/2024", "SCRAP"}, ""});
+  auto rs = db_->openQuery("SELECT * FROM Masters ORDER BY rowid");
+  QStringList rows;
+  for (; !rs->eof(); rs->moveNext()) {
+    QStringList f;
+    for (int i = 0; i < rs->fieldCount(); ++i) f << rs->text(i);
+    rows << f.join('|');
+  }
+  EXPECT_EQ(rows, QStringList({"M2|Ring|Lab| |mm|1|2|6|02/03/2021| |memo", "[X]-M3|Ring|Lab|C3||||3|04/04/2024|SCRAP| "}));
+  writeMasterMemo(*db_, id, "kept");
+  EXPECT_EQ(readMaster(*db_, id)->memo, "kept");
+}
+
+// ---------------------------------------------------------------- sheets
+
+TEST(InformationSheets, MasterLines) {
+  const QStringList lines =
+      masterSheetLines({" M1 ", "Block", "Lab", "C1", "12", "01/01/2020", "FIT FOR USE"}, "14/12/2026");
+  ASSERT_EQ(lines.size(), 10);
+  EXPECT_EQ(lines[0], "VELTRANOR");
+  EXPECT_EQ(lines[1], "Master Information (Printed: 14/12/2026)");
+  EXPECT_EQ(lines[2], QString(108, QChar(0xAF)));
+  EXPECT_EQ(lines[3], "Instrument Number :      M1");
+  EXPECT_EQ(lines[6], "Certificate Number:      C1");
+  EXPECT_EQ(lines[9], "Status            :      FIT FOR USE");
+}
+
+TEST(InformationSheets, GaugeLinesAndReadingRows) {
+  GaugeHeader h = fullHeader(" G1 ");
+  h.goMax = "0.1234";
+  h.goMin = "0.1200";
+  PageRows rows = clearedPage();
+  rows[0].date = "01/02/2003";
+  rows[0].readings = {"0.5", "12.25", "-1.25", "", "abc", "7"};
+  const QStringList lines = gaugeSheetLines(h, 3, rows, "14/12/2026");
+  ASSERT_EQ(lines.size(), 42);
+  EXPECT_EQ(lines[1], "Gauge Information (Printed: 14/12/2026)");
+  EXPECT_EQ(lines[3], "Gauge Number        :      G1");
+  EXPECT_EQ(lines[12], "GO Dimensions       :      0.1234 (MAX)   0.1200 (MIN)");
+  EXPECT_EQ(lines[13], "NO GO Dimensions    :      9.9900 (MAX)   9.9800 (MIN)");
+  EXPECT_EQ(lines[15], "");
+  EXPECT_EQ(lines[16], "   Date                 LEAD        CENTER      TRAIL    ");
+  EXPECT_EQ(lines[18], "17 01/02/2003   GO      0000.5000   -0001.2500   abc");
+  EXPECT_EQ(lines[19], "                NO GO   0012.2500      0007.0000");
+  EXPECT_EQ(lines[20], vel::certs::sheet::rule());
+  EXPECT_EQ(lines[21], "18 00/00/0000   GO      0000.0000   0000.0000   0000.0000");
+  EXPECT_EQ(lines[21].size(), 57);
+  EXPECT_EQ(lines[22].size(), 57);
+  EXPECT_TRUE(lines[39].startsWith("24 "));
+  EXPECT_TRUE(gaugeSheetLines(h, 1, rows, "")[18].startsWith("1  01/02/2003"));
+}

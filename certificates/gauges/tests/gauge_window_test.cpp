@@ -1,0 +1,453 @@
+// The fixed-gauge and master windows as the operator works them: opening,
+// pages, Save and Cancel, Copy / Paste, the view-only level, the date check
+// and the printed sheets.
+#include "app/core/settings.h"
+#include "app/core/shared_state.h"
+#include "app/store/schema.h"
+#include "app/ui/printing.h"
+#include "app/ui/window_hooks.h"
+#include "button/button.h"
+#include "certificates/gauges/frm_gauges.h"
+#include "certificates/gauges/frm_masters.h"
+#include "tests/support/window_test.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QDir>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace vel;
+
+namespace {
+
+class Certificates : public testenv::WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    dir_ = testenv::scratch();
+    path_ = dir_->filePath("Veltranor.mdb");
+    Globals::dbData = store::Database::create(path_);
+    for (const store::TableDef& t : store::customerTables()) store::createTable(db(), t);
+    Globals::sUserLevel = "Administrator";
+  }
+  void TearDown() override {
+    Globals::CloseSharedRecordsets();
+    Globals::dbData.reset();
+    hooks::windowHooks().rr = nullptr;
+    WindowTest::TearDown();
+  }
+  store::Database& db() { return *Globals::dbData; }
+  qint64 addGauge(const QString& number, const QString& memo = " ", const QString& status = "FIT FOR USE") {
+    db().execute("INSERT INTO FixedGauges VALUES (?, 'Dep', 'Usr', 'Plug', 'P1', 'STD', 'mm', 12, '10.000', "
+                 "'5', '12.3456', '9.99', ' ', ?, '01/01/2020', ?)",
+                 {number, memo, status});
+    return db().scalar("SELECT last_insert_rowid()").toLongLong();
+  }
+  void addRow(const QString& number, int grid, const QString& date, const QString& leadGo = "1") {
+    db().execute("INSERT INTO GaugeSave VALUES (?, ?, ?, ?, '2', '3', '4', '5', '6')", {number, grid, date, leadGo});
+  }
+  // The main list's click on a gauge, then Edit / View.
+  void editGauge(const QString& number) {
+    Globals::rsGauges = db().openTable("FixedGauges");
+    ASSERT_TRUE(Globals::rsGauges->findFirst({{"FixedGaugeNum", number}}));
+    Globals::bEditing = true;
+  }
+  void editMaster(const QString& number) {
+    Globals::rsMasters = db().openTable("Masters");
+    ASSERT_TRUE(Globals::rsMasters->findFirst({{"InstrumentNumber", number}}));
+    Globals::bEditing = true;
+  }
+  QStringList rows(const QString& sql, const store::Params& p = {}) {
+    QStringList out;
+    auto rs = db().openQuery(sql, p);
+    for (; !rs->eof(); rs->moveNext()) {
+      QStringList f;
+      for (int i = 0; i < rs->fieldCount(); ++i) f << rs->text(i);
+      out << f.join('|');
+    }
+    return out;
+  }
+  QByteArray fileHash() {
+    QFile f(path_);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+  }
+  template <class T = QLineEdit>
+  static T* get(QWidget& w, const QString& name) {
+    T* c = w.findChild<T*>(name);
+    EXPECT_NE(c, nullptr) << name.toStdString();
+    return c;
+  }
+  static QString text(QWidget& w, const QString& name) {
+    if (auto* e = w.findChild<QLineEdit*>(name)) return e->text();
+    if (auto* c = w.findChild<QComboBox*>(name)) return c->currentText();
+    if (auto* l = w.findChild<QLabel*>(name)) return l->text();
+    ADD_FAILURE() << "no " << name.toStdString();
+    return {};
+  }
+  static void set(QWidget& w, const QString& name, const QString& value) {
+    if (auto* e = w.findChild<QLineEdit*>(name)) return e->setText(value);
+    if (auto* c = w.findChild<QComboBox*>(name)) return c->setEditText(value);
+    ADD_FAILURE() << "no " << name.toStdString();
+  }
+  static void leave(QWidget* box, Qt::FocusReason reason = Qt::TabFocusReason) {
+    QFocusEvent out(QEvent::FocusOut, reason);
+    QApplication::sendEvent(box, &out);
+    QApplication::processEvents();
+  }
+  std::unique_ptr<QTemporaryDir> dir_;
+  QString path_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- gauges
+
+TEST_F(Certificates, AGaugeOpensWithItsHeaderAndFirstPageAndPagesThrough) {
+  addGauge("G1", "a memo", "SCRAP");
+  addRow("G1", 1, "1/2/2003", "7");
+  addRow("G1", 17, "17/01/2017");
+  addRow("G1", 24, "24/01/2017");
+  addRow("G9", 18, "18/01/2018");
+  editGauge("G1");
+  frmGauges w;
+  EXPECT_EQ(text(w, "lblHeading"), " Editing Fixed Gauge");
+  EXPECT_EQ(text(w, "txtGNum"), "G1");
+  EXPECT_EQ(text(w, "txtGGoMax"), "5.0000");
+  EXPECT_EQ(text(w, "txtGGoMin"), "12.3456");
+  EXPECT_EQ(text(w, "txtGNoGoMin"), " ");
+  EXPECT_EQ(text(w, "txtGCalib"), "12");
+  EXPECT_TRUE(get<QComboBox>(w, "cmbStatus")->font().bold());
+  EXPECT_EQ(text(w, "txtDate_0"), "01/02/2003");
+  EXPECT_EQ(text(w, "txtLeadGo_0"), "7.0000");
+  EXPECT_EQ(text(w, "txtTrailNoGo_0"), "6.0000");
+  EXPECT_EQ(text(w, "txtDate_1"), "00/00/0000");
+  EXPECT_EQ(Globals::sOldKey, "G1");
+  EXPECT_EQ(Globals::sMemoText, "a memo");
+  EXPECT_TRUE(get<QTimer>(w, "tmrLoop")->isActive());
+  EXPECT_TRUE(vel::seam::shown().isEmpty());  // the load's own page change asks nothing
+
+  vel::seam::queueAnswer(vbNo);
+  w.optNum_Click(2);
+  EXPECT_EQ(vel::seam::last().prompt, "Do you wish to save the values of this page before moving on to page 3 ?");
+  EXPECT_EQ(vel::seam::last().title, "Save");
+  EXPECT_EQ(w.page(), 3);
+  EXPECT_EQ(text(w, "lblNum_0"), "17");
+  EXPECT_EQ(text(w, "lblNum_7"), "24");
+  EXPECT_EQ(text(w, "txtDate_0"), "17/01/2017");
+  EXPECT_EQ(text(w, "txtDate_1"), "00/00/0000");  // G9's row 18 is not this gauge's
+  EXPECT_EQ(text(w, "txtDate_7"), "24/01/2017");
+  EXPECT_EQ(get<QToolButton>(w, "optNum_2")->property("Tag").toString(), "1");
+  EXPECT_EQ(get<QToolButton>(w, "optNum_0")->property("Tag").toString(), "0");
+
+  get<QScrollBar>(w, "vscBox")->setValue(3);
+  EXPECT_TRUE(get<QWidget>(w, "frmSet4")->isVisibleTo(&w));
+  EXPECT_FALSE(get<QWidget>(w, "frmSet1")->isVisibleTo(&w));
+  EXPECT_EQ(text(w, "txtDate_7"), "24/01/2017");
+}
+
+TEST_F(Certificates, AGaugeAddedWithTwoPagesIsSavedWithoutDuplicateRowsOrAnotherGaugesRows) {
+  addGauge("12");
+  addRow("12", 2, "02/02/2002", "8");
+  Globals::bEditing = false;
+  Globals::sMemoText = "left over";
+  frmGauges w;
+  EXPECT_EQ(text(w, "lblHeading"), " Adding a New Gauge");
+  EXPECT_EQ(text(w, "txtGNum"), "");
+  EXPECT_EQ(text(w, "txtGCalib"), "3");
+  EXPECT_EQ(text(w, "txtGGoMax"), "0000.0000");
+  EXPECT_EQ(text(w, "txtDate_1"), "00/00/0000");
+  EXPECT_EQ(text(w, "cmbStatus"), "");
+  EXPECT_TRUE(get<QComboBox>(w, "cmbStatus")->font().bold());
+  EXPECT_EQ(Globals::sMemoText, "");
+
+  set(w, "txtGNum", " 12 ");
+  set(w, "txtDate_0", "1/2/2003");
+  set(w, "txtLeadGo_0", "5");
+  vel::seam::queueAnswer(vbYes);
+  w.optNum_Click(1);  // the first page change asks and keeps the page
+  ASSERT_EQ(vel::seam::shown().size(), 1);
+  EXPECT_EQ(text(w, "lblNum_0"), "9");
+  EXPECT_EQ(text(w, "txtDate_0"), "00/00/0000");
+  set(w, "txtDate_3", "04/04/2004");
+  vel::seam::queueAnswer(vbYes);
+  w.optNum_Click(0);
+  EXPECT_EQ(text(w, "txtDate_0"), "01/02/2003");
+  EXPECT_EQ(text(w, "txtLeadGo_0"), "5.0000");
+  EXPECT_EQ(text(w, "txtDate_1"), "00/00/0000");  // the other gauge 12's row 2
+
+  set(w, "txtGDep", "Stores");
+  set(w, "cmbRefStd", "STD");
+  set(w, "cmbMeas", "mm");
+  set(w, "txtGNomMeas", "10");
+  for (const char* limit : {"txtGGoMax", "txtGGoMin", "txtGNoGoMax", "txtGNoGoMin"}) set(w, limit, "1");
+  set(w, "txtLeadGo_0", "6");
+  w.cmdSave_Click();
+  EXPECT_EQ(w.result(), QDialog::Accepted);
+  EXPECT_EQ(rows("SELECT GridNum, Date, LeadGo FROM GaugeSave ORDER BY GridNum, rowid"),
+            QStringList({"1|01/02/2003|6.0000", "2|02/02/2002|8", "12|04/04/2004|0.0000"}));
+  EXPECT_EQ(rows("SELECT FixedGaugeNum, Department, GaugeDate FROM FixedGauges ORDER BY rowid").last(),
+            "12|Stores|04/04/2004");
+  EXPECT_EQ(rows("SELECT Departments FROM Deps"), QStringList({"Stores"}));
+  EXPECT_EQ(Globals::sLastSavedNumber, "12");
+  EXPECT_TRUE(Globals::bDataChanged);
+  EXPECT_EQ(Globals::sGaugesUsed.upper(), 0);
+  EXPECT_FALSE(Globals::bXItemMode);
+}
+
+TEST_F(Certificates, GaugeSaveRefusesInOrderAndRenumbersWithAllRows) {
+  const qint64 id = addGauge("G1");
+  addGauge("G7");
+  for (int g : {1, 9, 25}) addRow("G1", g, "01/01/2021");
+  editGauge("G1");
+  frmGauges w;
+  w.show();
+  set(w, "txtGNum", "  ");
+  set(w, "cmbRefStd", "");
+  w.cmdSave_Click();
+  ASSERT_EQ(vel::seam::shown().size(), 1);
+  EXPECT_EQ(vel::seam::last().prompt, "Please Enter a Fixed Gauge Number");
+  EXPECT_EQ(vel::seam::last().title, "No Number");
+  EXPECT_EQ(vel::seam::last().style, vbInformation);
+  EXPECT_EQ(w.focusWidget(), get(w, "txtGNum"));
+  set(w, "txtGNum", "G7");
+  w.cmdSave_Click();
+  EXPECT_EQ(vel::seam::last().prompt, "Please select a Reference Standard");
+  EXPECT_EQ(w.focusWidget(), get<QComboBox>(w, "cmbRefStd"));
+  EXPECT_FALSE(w.isHidden());
+  EXPECT_EQ(rows("SELECT FixedGaugeNum FROM FixedGauges WHERE rowid = ?", {id}), QStringList({"G1"}));
+
+  set(w, "cmbRefStd", "STD");
+  set(w, "txtDate_1", "2/2/2022");
+  w.cmdSave_Click();
+  EXPECT_EQ(w.result(), QDialog::Accepted);
+  EXPECT_EQ(rows("SELECT FixedGaugeNum FROM FixedGauges ORDER BY rowid"), QStringList({"G7", "G7"}));
+  EXPECT_EQ(rows("SELECT GridNum, Date FROM GaugeSave WHERE FixedGaugeNum = 'G7' ORDER BY GridNum"),
+            QStringList({"1|01/01/2021", "2|02/02/2022", "9|01/01/2021", "25|01/01/2021"}));
+  EXPECT_EQ(Globals::sGaugesUsed.numbers(), QStringList({"G7"}));
+}
+
+TEST_F(Certificates, CopyOnOneGaugeAndPasteIntoANewOne) {
+  addGauge("G1", "copied memo");
+  editGauge("G1");
+  {
+    frmGauges w;
+    w.cmdCopy_Click();
+    w.cmdCancel_Click();
+  }
+  EXPECT_TRUE(Globals::bEditCancelled);
+  Globals::bEditing = false;
+  frmGauges w;
+  set(w, "txtDate_0", "03/03/2003");
+  w.cmdPaste_Click();
+  EXPECT_EQ(w.header(), (gauges::GaugeHeader{"", "Dep", "Usr", "Plug", "P1", "STD", "mm", "12", "10.000", "5.0000",
+                                             "12.3456", "9.9900", " ", "FIT FOR USE"}));
+  EXPECT_EQ(Globals::sMemoText, "copied memo");
+  EXPECT_FALSE(get<QTimer>(w, "tmrLoop")->isActive());
+  EXPECT_EQ(text(w, "txtDate_0"), "03/03/2003");
+  EXPECT_EQ(w.focusWidget(), get(w, "txtGNum"));
+}
+
+TEST_F(Certificates, TheViewOnlyLevelWritesNothing) {
+  const qint64 id = addGauge("G1", "kept");
+  addRow("G1", 1, "01/01/2021");
+  Globals::sUserLevel = "User";
+  editGauge("G1");
+  const QByteArray before = fileHash();
+  frmGauges w;
+  EXPECT_TRUE(w.viewOnly());
+  EXPECT_FALSE(get<Button>(w, "cmdSave")->isEnabled());
+  for (const char* hidden : {"cmdCopy", "cmdPaste"}) EXPECT_TRUE(get<QWidget>(w, hidden)->isHidden()) << hidden;
+  for (const char* hidden : {"cmdDelCalItem", "cmdSaveCalItem"}) EXPECT_TRUE(get<Button>(w, hidden)->isHidden());
+  EXPECT_FALSE(get<Button>(w, "cmdSaveDep")->isHidden());
+  set(w, "txtDate_0", "05/05/2025");
+  w.optNum_Click(1);  // no question, nothing stored
+  EXPECT_TRUE(vel::seam::shown().isEmpty());
+  Globals::sMemoText = "changed";
+  w.cmdSave_Click();
+  w.cmdCancel_Click();
+  EXPECT_EQ(fileHash(), before);
+
+  // The department list is kept as at any level; the gauge is not written.
+  editGauge("G1");
+  frmGauges again;
+  set(again, "txtGDep", "Lab");
+  get<Button>(again, "cmdSaveDep")->click();
+  EXPECT_EQ(rows("SELECT Departments FROM Deps"), QStringList({"Lab"}));
+  EXPECT_EQ(rows("SELECT Department, GaugeMemo FROM FixedGauges WHERE rowid = ?", {id}), QStringList({"Dep|kept"}));
+}
+
+TEST_F(Certificates, TheDepartmentButtonsKeepTheListAndWriteTheGaugeOpened) {
+  const qint64 a = addGauge("A");
+  const qint64 b = addGauge("B");
+  db().execute("INSERT INTO Deps VALUES ('Lab')");
+  editGauge("A");
+  frmGauges w;
+  set(w, "txtGNum", "B");  // typed over: the gauge opened is still A
+  set(w, "txtGDep", " Stores ");
+  get<Button>(w, "cmdSaveDep")->click();
+  EXPECT_EQ(rows("SELECT Departments FROM Deps ORDER BY rowid"), QStringList({"Lab", "Stores"}));
+  EXPECT_EQ(rows("SELECT Department FROM FixedGauges WHERE rowid IN (?, ?) ORDER BY rowid", {a, b}),
+            QStringList({"Stores", "Dep"}));
+  EXPECT_EQ(text(w, "txtGDep"), " Stores ");
+  vel::seam::queueAnswer(vbYes);
+  set(w, "txtGDep", "lab");
+  get<Button>(w, "cmdDelDep")->click();
+  EXPECT_EQ(vel::seam::last().prompt, "Are you sure you want to delete the\r\ndepartment 'lab' ?");
+  EXPECT_EQ(rows("SELECT Departments FROM Deps"), QStringList({"Stores"}));
+  EXPECT_EQ(text(w, "txtGDep"), "");
+}
+
+TEST_F(Certificates, TheDateCheckNeverTrapsTheOperator) {
+  addGauge("G1", "memo");
+  editGauge("G1");
+  frmGauges w;
+  QLineEdit* cell = get(w, "txtDate_2");
+  for (const char* accepted : {"0", "1/2/2003", "01/02/2003"}) {
+    cell->setText(accepted);
+    leave(cell);
+  }
+  EXPECT_TRUE(vel::seam::shown().isEmpty());
+  for (const char* refused : {"00/00/0000", "", "31/02/2003"}) {
+    vel::seam::clearShown();
+    cell->setText(refused);
+    leave(cell);
+    ASSERT_EQ(vel::seam::shown().size(), 1) << refused;
+    EXPECT_EQ(vel::seam::last().prompt, "The date you have entered is not a\r\nvalid date. Please re-enter.");
+    EXPECT_EQ(vel::seam::last().title, "Date Error");
+    EXPECT_EQ(w.focusWidget(), cell);
+  }
+  vel::seam::clearShown();
+  leave(cell, Qt::ActiveWindowFocusReason);  // its own box, or another window
+  EXPECT_TRUE(vel::seam::shown().isEmpty());
+  // Ctrl+D puts today's date in.
+  QKeyEvent ctrlD(QEvent::KeyPress, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier, "D");
+  QApplication::sendEvent(cell, &ctrlD);
+  EXPECT_EQ(cell->text(), "14/12/2026");
+  cell->setText("32/01/2020");
+  // Cancel is always reachable and writes the memo into the gauge opened.
+  Globals::sMemoText = " new memo ";
+  w.cmdCancel_Click();
+  EXPECT_EQ(w.result(), QDialog::Rejected);
+  EXPECT_TRUE(Globals::bEditCancelled);
+  EXPECT_EQ(rows("SELECT GaugeMemo FROM FixedGauges"), QStringList({"new memo"}));
+  EXPECT_EQ(Globals::sMemoText, "");
+}
+
+TEST_F(Certificates, CtrlRHandsTheStoredNumberToTheStudy) {
+  addGauge("[X]-12");
+  QStringList keys;
+  hooks::windowHooks().rr = [&keys](const QString& key) { keys << key; };
+  editGauge("[X]-12");
+  frmGauges w;
+  set(w, "txtGNum", "13");
+  w.cmdRR_Click();
+  Globals::bEditing = false;
+  frmGauges added;
+  set(added, "txtGNum", "14");
+  added.cmdRR_Click();
+  EXPECT_EQ(keys, QStringList({"[X]-12G", "14G"}));
+}
+
+TEST_F(Certificates, TheGaugeSheetPrintsThePageOnScreen) {
+  addGauge("G1");
+  addRow("G1", 17, "17/01/2017", "0.5");
+  editGauge("G1");
+  frmGauges w;
+  vel::seam::queueAnswer(vbNo);
+  w.optNum_Click(2);
+  set(w, "txtCentreGo_0", "-1.25");
+  auto printer = std::make_shared<RecordingPrinter>();
+  setPrinter(printer);
+  w.cmdPrint_Click();
+  setPrinter(nullptr);
+  const QStringList lines = printer->texts();
+  ASSERT_EQ(lines.size(), 42);
+  EXPECT_EQ(lines[1], "Gauge Information (Printed: 14/12/2026)");
+  EXPECT_EQ(lines[18], "17 17/01/2017   GO      0000.5000   -0001.2500   0005.0000");
+  EXPECT_EQ(printer->pagesEnded(), 1);
+  EXPECT_EQ(printer->ops.first().font.name, "Courier New");
+  EXPECT_TRUE(printer->ops.first().font.bold);
+  EXPECT_EQ(printer->ops.first().x, 200);
+  EXPECT_TRUE(get<QLabel>(w, "lblPrinting")->isHidden());
+}
+
+// ---------------------------------------------------------------- masters
+
+TEST_F(Certificates, AMasterIsEditedSavedAndNoted) {
+  db().execute("INSERT INTO Masters VALUES ('[X]-12', 'Block', 'Lab', 'C1', 'mm', '1', '2', '12', '1/2/2020', "
+               "'FIT FOR USE', 'old')");
+  editMaster("[X]-12");
+  frmMasters w;
+  EXPECT_EQ(text(w, "lblHeading"), " Editing Master");
+  EXPECT_EQ(text(w, "txtLastTest"), "01/02/2020");
+  EXPECT_FALSE(get<QComboBox>(w, "cmbStatus")->font().bold());
+  set(w, "txtInstNum", "[X]-13");
+  set(w, "txtCalItem", "");
+  w.cmdSave_Click();
+  EXPECT_EQ(vel::seam::last().prompt, "Please Enter a Calibration Item");
+  EXPECT_EQ(w.focusWidget(), get<QComboBox>(w, "txtCalItem"));
+  set(w, "txtCalItem", "Ring");
+  w.cmdSave_Click();
+  EXPECT_EQ(w.result(), QDialog::Accepted);
+  EXPECT_EQ(rows("SELECT * FROM Masters"), QStringList({"13|Ring|Lab|C1|mm|1|2|12|01/02/2020|FIT FOR USE|old"}));
+  EXPECT_EQ(rows("SELECT CalItem FROM Calibration"), QStringList({"Ring"}));
+  EXPECT_EQ(Globals::sMastersUsed.numbers(), QStringList({"[X]-12"}));
+  EXPECT_EQ(Globals::sLastSavedNumber, "[X]-13");
+}
+
+TEST_F(Certificates, ANewMasterStartsWithTodayAndItsLastTestIsChecked) {
+  Globals::bEditing = false;
+  Globals::bXItemMode = true;
+  frmMasters w;
+  EXPECT_EQ(text(w, "lblHeading"), " Adding a New Master");
+  EXPECT_EQ(text(w, "txtLastTest"), "14/12/2026");
+  EXPECT_EQ(text(w, "txtCalFreq"), "3");
+  QLineEdit* last = get(w, "txtLastTest");
+  last->setText("31/02/2020");
+  leave(last);
+  EXPECT_EQ(vel::seam::last().prompt, "The last test date you have entered\r\nis not a valid date. Please re-enter.");
+  set(w, "txtInstNum", "M1");
+  set(w, "txtCalItem", "Block");
+  set(w, "cmbRefStd", "Lab");
+  vel::seam::clearShown();
+  w.cmdSave_Click();
+  EXPECT_EQ(vel::seam::last().title, "Date Error");
+  last->setText("25/12/2020");
+  w.cmdSave_Click();
+  EXPECT_EQ(rows("SELECT InstrumentNumber, LastTest, Status FROM Masters"), QStringList({"[X]-M1|25/12/2020| "}));
+  EXPECT_EQ(Globals::sMastersUsed.upper(), 0);
+  EXPECT_FALSE(Globals::bXItemMode);
+}
+
+TEST_F(Certificates, TheMasterSheetGoesToAPdfWhenNoPrinterIsInstalled) {
+  if (hasSystemPrinter()) GTEST_SKIP() << "a printer is installed";
+  auto out = testenv::scratch();
+  settings::set(QString::fromLatin1(settings::kPdfFolder), out->path());
+  db().execute("INSERT INTO Masters VALUES ('M1', 'Block', 'Lab', 'C1', 'mm', '1', '2', '12', '01/02/2020', "
+               "'SCRAP', ' ')");
+  editMaster("M1");
+  frmMasters w;
+  setPrinter(makeDefaultPrinter());
+  w.cmdPrint_Click();
+  setPrinter(nullptr);
+  const QStringList pdfs = QDir(out->path()).entryList({"*.pdf"});
+  ASSERT_EQ(pdfs.size(), 1);
+  QProcess p;
+  p.start("pdftotext", {"-layout", out->filePath(pdfs.first()), "-"});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  const QString text = QString::fromUtf8(p.readAllStandardOutput());
+  EXPECT_TRUE(text.contains("Master Information (Printed: 14/12/2026)")) << text.toStdString();
+  EXPECT_TRUE(text.contains("Instrument Number :      M1"));
+  EXPECT_TRUE(text.contains("Status            :      SCRAP"));
+}
