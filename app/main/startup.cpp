@@ -9,6 +9,8 @@
 #include "app/ui/window_hooks.h"
 #include "certificates/gauges/certificate_windows.h"
 #include "graphs/frm_graphs.h"
+#include "reports/frm_history.h"
+#include "reports/show_reps.h"
 #include "rr/frm_rr.h"
 
 #include <QApplication>
@@ -50,9 +52,9 @@ void installWindowHooks() {
     if (kind == lists::kGauges) gauges::showGaugeWindow();
   };
   h.admin = showAdminWindow;
-  h.history = nullptr;
+  h.history = [] { showHistory(); };
   h.recycle = [](lists::Kind kind) { FrmRecycle::ShowData(int(kind)); };
-  h.report = nullptr;
+  h.report = [](lists::Kind kind, QString& name) { reports::showMainWindowReport(kind, name); };
   h.graph = [](const graph::GraphFeed& feed) { graph::showGraphs(feed); };
   h.rr = [](const QString& sInstrument) { ShowRR(sInstrument); };
   h.archiveRestore = nullptr;
