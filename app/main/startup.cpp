@@ -10,6 +10,8 @@
 #include "certificates/gauges/certificate_windows.h"
 #include "certificates/instruments/frm_instruments.h"
 #include "graphs/frm_graphs.h"
+#include "reports/frm_history.h"
+#include "reports/show_reps.h"
 #include "rr/frm_rr.h"
 
 #include <QApplication>
@@ -52,9 +54,9 @@ void installWindowHooks() {
     if (kind == lists::kInstruments) ShowInstrumentWindow(QApplication::activeWindow());
   };
   h.admin = showAdminWindow;
-  h.history = nullptr;
+  h.history = [] { showHistory(); };
   h.recycle = [](lists::Kind kind) { FrmRecycle::ShowData(int(kind)); };
-  h.report = nullptr;
+  h.report = [](lists::Kind kind, QString& name) { reports::showMainWindowReport(kind, name); };
   h.graph = [](const graph::GraphFeed& feed) { graph::showGraphs(feed); };
   h.rr = [](const QString& sInstrument) { ShowRR(sInstrument); };
   h.archiveRestore = nullptr;
