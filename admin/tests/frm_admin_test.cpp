@@ -413,14 +413,17 @@ TEST_F(AdminWindow, ConverterInfoBackAndTheToolHooks) {
 }
 
 TEST_F(AdminWindow, TheAdminHookShowsTheWindowModally) {
-  seam::pushModalHandler(QStringLiteral("frmAdmin"), [](QWidget* w) {
-    EXPECT_EQ(activeAdminWindow(), w);
+  bool closedByBack = false;
+  seam::pushModalHandler(QStringLiteral("frmAdmin"), [&](QWidget* w) {
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Administrative Tools and Settings"));
     w->findChild<Button*>(QStringLiteral("cmdBack"))->click();
+    closedByBack = !w->isVisible();
     return 0;
   });
-  showAdminWindow();
+  hooks::windowHooks().admin = showAdminWindow;
+  hooks::windowHooks().admin();
   EXPECT_EQ(seam::shownModals(), QStringList{QStringLiteral("frmAdmin")});
-  EXPECT_EQ(activeAdminWindow(), nullptr);
+  EXPECT_TRUE(closedByBack);
 }
 
 TEST_F(AdminWindow, AnImportButtonRunsItsFileWithTheStripAndTheLock) {
