@@ -8,6 +8,7 @@
 #include "app/main/frmmain.h"
 #include "app/ui/window_hooks.h"
 #include "certificates/gauges/certificate_windows.h"
+#include "certificates/instruments/frm_instruments.h"
 #include "graphs/frm_graphs.h"
 #include "reports/frm_history.h"
 #include "reports/show_reps.h"
@@ -50,6 +51,7 @@ void installWindowHooks() {
   h.certificate = [](lists::Kind kind) {
     if (kind == lists::kMasters) gauges::showMasterWindow();
     if (kind == lists::kGauges) gauges::showGaugeWindow();
+    if (kind == lists::kInstruments) ShowInstrumentWindow(QApplication::activeWindow());
   };
   h.admin = showAdminWindow;
   h.history = [] { showHistory(); };
