@@ -3,6 +3,7 @@
 #include "app/core/errors.h"
 #include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
+#include "app/ui/entry_cell.h"
 #include "app/ui/placement.h"
 #include "app/ui/textfit.h"
 #include "app/ui/ui_seam.h"
@@ -69,8 +70,10 @@ QLabel* rightLabel(QWidget* parent, const QString& name, int left, int top, int 
 }
 
 // A borderless, right-aligned cell of the grid.
-QLineEdit* gridCell(QWidget* parent, const QString& name, int left, int top, int width) {
-  auto* c = control<QLineEdit>(parent, name, left, top, width, 225, QStringLiteral("0"));
+template <class Box>
+Box* gridCell(QWidget* parent, const QString& name, int left, int top, int width) {
+  auto* c = control<Box>(parent, name, left, top, width, 225);
+  c->setText(QStringLiteral("0"));
   c->setFrame(false);
   c->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   c->setTextMargins(0, 0, 2, 0);
@@ -83,8 +86,6 @@ void operatorButtonLook(Button* b) {
   b->setForeColorHigh(kBlue);
   b->setBackColAngle(0);
 }
-
-bool isEnter(const QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter; }
 
 }  // namespace
 
@@ -122,6 +123,8 @@ void FrmRR::build() {
   fraOperator->setFont(windowFont(true));
   rightLabel(fraOperator, indexed("lblNumbers", 12), 600, 300, 495, 255, QStringLiteral("Name:"));
   txtName = control<QLineEdit>(fraOperator, QStringLiteral("txtName"), 600, 540, 5835, 285);
+  txtName->installEventFilter(this);
+  enterMovesOn(txtName);
   for (int i = 0; i < 10; ++i) {
     QLabel* l = rightLabel(fraOperator, indexed("lblNumbers", i), 300, 1200 + 240 * i, 255, 255,
                            QString::number(i + 1));
@@ -145,20 +148,24 @@ void FrmRR::build() {
   static const char* const columns[] = {"txtTrial1", "txtTrial2", "txtTrial3", "txtTrial4", "txtTrial5"};
   for (int t = 0; t < rr::kTrials; ++t) {
     for (int p = 0; p < rr::kCells; ++p) {
-      QLineEdit* c = gridCell(grid, indexed(columns[t], p), 960 * t, 270 + 240 * p, 945);
+      auto* c = gridCell<EntryCell>(grid, indexed(columns[t], p), 960 * t, 270 + 240 * p, 945);
       if (p == rr::kParts) {
         c->setReadOnly(true);
         c->setFocusPolicy(Qt::NoFocus);
       } else {
         c->setEnabled(t < 3);
-        c->installEventFilter(this);
+        c->installEventFilter(this);  // the readings' own key rule
+        // A cell left blank stands for no reading.
+        connect(c, &EntryCell::left, this, [c] {
+          if (c->text().trimmed().isEmpty()) c->setText(QStringLiteral("0"));
+        });
       }
       connect(c, &QLineEdit::textChanged, this, &FrmRR::readingChanged);
       txtTrial[size_t(t)][size_t(p)] = c;
     }
   }
   for (int i = 0; i < 12; ++i) {
-    QLineEdit* r = gridCell(grid, indexed("txtRange", i), 4800, 270 + 240 * i, 975);
+    QLineEdit* r = gridCell<QLineEdit>(grid, indexed("txtRange", i), 4800, 270 + 240 * i, 975);
     r->setReadOnly(true);
     r->setFocusPolicy(Qt::NoFocus);
     txtRange[size_t(i)] = r;
@@ -207,7 +214,11 @@ void FrmRR::build() {
   }
 
   rightLabel(this, QStringLiteral("Label12"), 240, 5160, 675, 255, QStringLiteral("Date:"));
-  txtDate = control<QLineEdit>(this, QStringLiteral("txtDate"), 960, 5100, 1215, 315, QStringLiteral("00/00/0000"));
+  auto* date = control<EntryCell>(this, QStringLiteral("txtDate"), 960, 5100, 1215, 315);
+  date->setText(QStringLiteral("00/00/0000"));
+  date->setSelectOnFocus(false);
+  date->setTodayKey(true);
+  txtDate = date;
   foreColour(control<QLabel>(this, QStringLiteral("Label14"), 2220, 5160, 915, 255, QStringLiteral("dd/mm/yyyy")),
              kGreyText);
   rightLabel(this, QStringLiteral("Label3"), 3660, 5160, 855, 255, QStringLiteral("Operators:"));
@@ -217,7 +228,7 @@ void FrmRR::build() {
   for (QComboBox* c : {cmbOperators, cmbTrials}) {
     c->addItems({QStringLiteral("2"), QStringLiteral("3")});
     c->setCurrentIndex(-1);
-    c->installEventFilter(this);
+    enterMovesOn(c);
   }
   connect(cmbOperators, &QComboBox::activated, this, &FrmRR::cmbOperators_Click);
   connect(cmbTrials, &QComboBox::activated, this, &FrmRR::cmbTrials_Click);
@@ -230,7 +241,7 @@ void FrmRR::build() {
     CalcOperator();
     Loading = false;
   });
-  for (QLineEdit* e : {txtName, txtDate, txtSig}) e->installEventFilter(this);
+  enterMovesOn(txtSig);
 
   cmdCancel = control<Button>(this, QStringLiteral("cmdCancel"), 120, 5700, 1215, 375, QStringLiteral("&Cancel"));
   cmdSave = control<Button>(this, QStringLiteral("cmdSave"), 7620, 5700, 1215, 375, QStringLiteral("&Save"));
@@ -310,27 +321,15 @@ void FrmRR::hideWorking() {
 // ---- Keys and focus of the boxes.
 
 bool FrmRR::eventFilter(QObject* watched, QEvent* event) {
-  auto* box = qobject_cast<QLineEdit*>(watched);
-  const QEvent::Type type = event->type();
-  if (type == QEvent::KeyPress) {
+  if (watched == txtName) {
+    if (event->type() == QEvent::FocusOut) storeName();
+  } else if (event->type() == QEvent::KeyPress) {
+    // A reading cell: digits, Backspace and one point; Enter goes on to the cell.
     auto* k = static_cast<QKeyEvent*>(event);
-    if (isEnter(k)) {
-      focusNextChild();
+    const QString typed = k->text();
+    auto* cell = qobject_cast<QLineEdit*>(watched);
+    if (cell && !keys::isEnter(k) && !typed.isEmpty() && !rr::readingKeyAccepted(typed.at(0), cell->text()))
       return true;
-    }
-    if (watched == txtDate && k->key() == Qt::Key_D && (k->modifiers() & Qt::ControlModifier)) {
-      txtDate->setText(fmt::today());
-      return true;
-    }
-    if (box && box != txtName && box != txtDate && box != txtSig) {
-      const QString typed = k->text();
-      if (!typed.isEmpty() && !rr::readingKeyAccepted(typed.at(0), box->text())) return true;
-    }
-  } else if (type == QEvent::FocusIn && box && box != txtName && box != txtDate && box != txtSig) {
-    QTimer::singleShot(0, box, [box] { box->selectAll(); });
-  } else if (type == QEvent::FocusOut && box) {
-    if (box == txtName) storeName();
-    else if (box != txtDate && box != txtSig && box->text().trimmed().isEmpty()) box->setText(QStringLiteral("0"));
   }
   return QDialog::eventFilter(watched, event);
 }

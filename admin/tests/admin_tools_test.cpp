@@ -4,7 +4,7 @@
 #include "app/core/shared_state.h"
 #include "app/store/database.h"
 #include "app/store/schema.h"
-#include "tests/support/test_env.h"
+#include "tests/support/customer_db.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,14 +15,8 @@ using namespace vel::admintools;
 
 namespace {
 
-class ToolsDb : public testenv::Fresh {
+class ToolsDb : public testdb::OpenCustomerDb {
  protected:
-  void SetUp() override {
-    testenv::Fresh::SetUp();
-    vel::OpenCustomerDatabase();
-    ASSERT_TRUE(Globals::dbData);
-  }
-  store::Database& db() { return *Globals::dbData; }
   int count(const QString& sql, const store::Params& p = {}) { return db().scalar(sql, p).toInt(); }
   void gaugeReading(const QString& num, int grid, const QString& date, const QString& lead = "1.0000") {
     db().execute("INSERT INTO GaugeSave (FixedGaugeNum, GridNum, Date, LeadGo, LeadNoGo) VALUES (?,?,?,?,?)",

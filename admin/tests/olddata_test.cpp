@@ -6,7 +6,7 @@
 #include "app/core/shared_state.h"
 #include "app/store/database.h"
 #include "app/ui/ui_seam.h"
-#include "tests/support/test_env.h"
+#include "tests/support/customer_db.h"
 
 #include <QDir>
 #include <QFile>
@@ -129,17 +129,9 @@ TEST(OldDataLayouts, GaugeReadingRowsTakeTheirItems) {
   EXPECT_EQ(itemOf(0, "NoGoDimensionsMin"), 25);
 }
 
-class OldDataImport : public testenv::Fresh {
+class OldDataImport : public testdb::OpenCustomerDb {
  protected:
-  void SetUp() override {
-    testenv::Fresh::SetUp();
-    vel::OpenCustomerDatabase();
-    ASSERT_TRUE(Globals::dbData);
-  }
-  store::Database& db() { return *Globals::dbData; }
-  int count(const QString& table) {
-    return db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(store::quoteName(table))).toInt();
-  }
+  int count(const QString& table) { return testdb::count(db(), table); }
   QStringList row(const QString& sql, const store::Params& p = {}) {
     auto rs = db().openQuery(sql, p);
     QStringList out;

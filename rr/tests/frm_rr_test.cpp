@@ -48,6 +48,9 @@ class RRWindow : public testenv::WindowTest {
       const int key = c == QChar('\r') ? int(Qt::Key_Return) : c == QChar(8) ? int(Qt::Key_Backspace) : c.toUpper().unicode();
       QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
       QApplication::sendEvent(box, &press);
+      QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(box, &release);
+      QApplication::processEvents();
     }
   }
   static void enter(QLineEdit* cell, const QString& reading) {
