@@ -97,7 +97,6 @@ FrmRR::FrmRR(QWidget* parent)
   setFixedSize(fmt::twipsToPixels(8910), fmt::twipsToPixels(6165));
   build();
   fitCaptionsToBoxes(this);
-  if (parent) move(parent->geometry().center() - rect().center());
 }
 
 FrmRR::~FrmRR() = default;
@@ -560,7 +559,9 @@ void FrmRR::cmdCancel_Click() {
 }
 
 void ShowRR(const QString& sInstrument) {
-  FrmRR window(QApplication::activeWindow());
+  // Centred on the window that opens it.
+  QWidget* owner = QApplication::activeModalWidget();
+  FrmRR window(owner ? owner : QApplication::activeWindow());
   window.sInstrument = sInstrument;
   window.tmrLoad->start();
   ShowModal(&window);
