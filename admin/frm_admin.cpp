@@ -28,7 +28,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -45,11 +44,6 @@ constexpr quint32 kWhite = 0xFFFFFF;
 constexpr quint32 kNavy = 0x800000;
 constexpr quint32 kBlue = 0xFF0000;
 constexpr quint32 kGrey = 0x808080;
-
-QPointer<frmAdmin>& activeWindow() {
-  static QPointer<frmAdmin> w;
-  return w;
-}
 
 void setColour(QWidget* w, QPalette::ColorRole role, quint32 colour) {
   QPalette pal = w->palette();
@@ -97,7 +91,6 @@ frmAdmin::frmAdmin(QWidget* parent)
   setColour(this, QPalette::Window, kLightGrey);
   setAutoFillBackground(true);
   build();
-  activeWindow() = this;
 }
 
 frmAdmin::~frmAdmin() = default;
@@ -414,9 +407,6 @@ void frmAdmin::cmdAdd_Click() {
     return;
   }
   try {
-    const QString folder = pathIn(ProgramFolder(), name);
-    if (QFileInfo::exists(folder))
-      throw admin::AdminError(admin::errFileExists, QStringLiteral("File already exists: '%1'.").arg(folder));
     admin::addCustomer(ProgramFolder(), name);
   } catch (const admin::AdminError& e) {
     MsgBox(errorText(e.number(), e.description()));
@@ -620,7 +610,5 @@ void showAdminWindow() {
   frmAdmin window(QApplication::activeWindow());
   ShowModal(&window);
 }
-
-frmAdmin* activeAdminWindow() { return activeWindow().data(); }
 
 }  // namespace vel

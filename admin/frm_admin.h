@@ -120,7 +120,5 @@ class frmAdmin : public QDialog {
 
 // Shows a new administration window modally (the main window's Admin).
 void showAdminWindow();
-// The administration window on screen, or nullptr.
-frmAdmin* activeAdminWindow();
 
 }  // namespace vel

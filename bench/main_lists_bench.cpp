@@ -13,6 +13,7 @@
 #include "app/core/shared_state.h"
 #include "app/store/database.h"
 #include "app/ui/ui_seam.h"
+#include "bench/bench_data.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,94 +33,6 @@ namespace {
 
 constexpr int kReadingsPerItem = 30;
 constexpr int kRounds = 5;
-
-long peakKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-  return -1;
-}
-
-QString date(int i) {
-  return QStringLiteral("%1/%2/%3")
-      .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
-      .arg(1 + (i / 28) % 12, 2, 10, QLatin1Char('0'))
-      .arg(2015 + i % 10);
-}
-
-// One prepared INSERT, bound column by column.
-class Insert {
- public:
-  Insert(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &st_, nullptr); }
-  ~Insert() { sqlite3_finalize(st_); }
-  Insert& text(const QString& v) {
-    const QByteArray u = v.toUtf8();
-    sqlite3_bind_text(st_, ++col_, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-    return *this;
-  }
-  Insert& integer(qint64 v) {
-    sqlite3_bind_int64(st_, ++col_, v);
-    return *this;
-  }
-  Insert& real(double v) {
-    sqlite3_bind_double(st_, ++col_, v);
-    return *this;
-  }
-  Insert& null() {
-    sqlite3_bind_null(st_, ++col_);
-    return *this;
-  }
-  void run() {
-    sqlite3_step(st_);
-    sqlite3_reset(st_);
-    col_ = 0;
-  }
-
- private:
-  sqlite3_stmt* st_ = nullptr;
-  int col_ = 0;
-};
-
-// Fills the customer database with n items of each kind, in a scrambled
-// number order, and their reading rows.
-void fill(const QString& path, int n) {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-  {
-    Insert masters(db, "INSERT INTO Masters VALUES (?,?,?,?,?,?,?,?,?,?,?)");
-    Insert gauges(db, "INSERT INTO FixedGauges VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-    Insert instruments(db, "INSERT INTO Instruments VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
-    Insert gaugeSave(db, "INSERT INTO GaugeSave VALUES (?,?,?,?,?,?,?,?,?)");
-    Insert instrumentSave(db, "INSERT INTO InstrumentSave VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
-    const QString months[] = {"3", "6", "12", "24"};
-    for (int i = 0; i < n; ++i) {
-      const int k = int((qint64(i) * 7919) % n);
-      const QString m = QStringLiteral("M-%1").arg(k, 6, 10, QLatin1Char('0'));
-      masters.text(m).text(QStringLiteral("Gauge block set %1").arg(k % 50)).text("ISO 3650")
-          .text(QStringLiteral("CERT-%1").arg(k)).text("mm").text(" ").text(" ").text(months[k % 4]).text(date(k))
-          .text("FIT FOR USE").text(" ").run();
-      const QString g = QStringLiteral("G-%1").arg(k, 6, 10, QLatin1Char('0'));
-      gauges.text(g).text(QStringLiteral("Dept %1").arg(k % 20)).text(QStringLiteral("User %1").arg(k % 40))
-          .text("Plug gauge").text("P-7").text("ISO 1938").text("mm").integer(months[k % 4].toInt())
-          .text(QStringLiteral("%1.000").arg(k % 100)).text("10.0050").text("10.0000").text("10.0150")
-          .text("10.0100").text(" ").text(date(k)).text("FIT FOR USE").run();
-      const QString inst = QStringLiteral("I-%1").arg(k, 6, 10, QLatin1Char('0'));
-      instruments.text("Caliper").text(inst).text("0-150 x 0.01").text("Mitutoyo").text("WI-12")
-          .text(QStringLiteral("Dept %1").arg(k % 20)).text(QStringLiteral("User %1").arg(k % 40)).text("ISO 13385")
-          .text(months[k % 4]).text(" ").text(date(k)).text("FIT FOR USE").run();
-      for (int r = 1; r <= kReadingsPerItem; ++r) {
-        gaugeSave.text(g).integer(r).text(date(k + r)).text("10.0020").text("10.0120").text("10.0021")
-            .text("10.0119").text("10.0022").text("10.0118").run();
-        instrumentSave.text(inst).integer(1 + (r - 1) / 10).null().integer(r).text(date(k + r)).real(10.01)
-            .real(10.02).real(10.0).real(9.99).real(10.01).real(10.006).real(0.03).run();
-      }
-    }
-  }
-  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-  sqlite3_close(db);
-}
 
 // The floor: the same columns of the same rows, read with a bare loop.
 double floorMs(const QString& path, vel::lists::Kind kind) {
@@ -187,7 +100,7 @@ int main(int argc, char** argv) {
       QFile::copy(templ, dbPath);
       QElapsedTimer build;
       build.start();
-      fill(dbPath, n);
+      bench::fill(dbPath, n, kReadingsPerItem);
       std::printf("N = %d (database built in %.1f s)\n", n, build.elapsed() / 1000.0);
       if (!cached.isEmpty()) QFile::copy(dbPath, cached);
     }
@@ -209,7 +122,7 @@ int main(int argc, char** argv) {
       std::printf("  %-11s list %4d rows  load %8.1f ms  floor %7.1f ms  ratio %5.2f\n", names[kind],
                   win.gridMasters()->rows() - 1, best, floor, best / floor);
     }
-    std::printf("  peak memory so far: %.1f MB\n", peakKb() / 1024.0);
+    std::printf("  peak memory so far: %.1f MB\n", bench::peakKb() / 1024.0);
     std::fflush(stdout);
   }
   Globals::CloseSharedRecordsets();

@@ -1,6 +1,6 @@
 #include "definitions/frm_options.h"
 
-#include "app/ui/placement.h"
+#include "app/ui/fonts.h"
 #include "app/core/datafiles.h"
 #include "app/core/errors.h"
 #include "app/core/password_hash.h"

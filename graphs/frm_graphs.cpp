@@ -1,5 +1,6 @@
 #include "graphs/frm_graphs.h"
 
+#include "app/ui/fonts.h"
 #include "app/ui/placement.h"
 #include "app/ui/print_job.h"
 #include "app/ui/printing.h"

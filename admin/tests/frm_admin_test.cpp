@@ -412,17 +412,6 @@ TEST_F(AdminWindow, ConverterInfoBackAndTheToolHooks) {
   EXPECT_EQ(settings::serverPath(), QStringLiteral("/srv/data"));
 }
 
-TEST_F(AdminWindow, TheAdminHookShowsTheWindowModally) {
-  seam::pushModalHandler(QStringLiteral("frmAdmin"), [](QWidget* w) {
-    EXPECT_EQ(activeAdminWindow(), w);
-    w->findChild<Button*>(QStringLiteral("cmdBack"))->click();
-    return 0;
-  });
-  showAdminWindow();
-  EXPECT_EQ(seam::shownModals(), QStringList{QStringLiteral("frmAdmin")});
-  EXPECT_EQ(activeAdminWindow(), nullptr);
-}
-
 TEST_F(AdminWindow, AnImportButtonRunsItsFileWithTheStripAndTheLock) {
   const QString old = home + QStringLiteral("/../old data");
   QDir().mkpath(old);

@@ -124,6 +124,11 @@ std::optional<store::StoreError> OpenCustomerDatabase() {
     return e;
   }
   EnsureListTables();
+  try {
+    // Files from a disk or an older copy gain the index of the reading pages.
+    store::ensureReadingIndexes(*Globals::dbData);
+  } catch (const store::StoreError&) {
+  }
   return std::nullopt;
 }
 

@@ -8,7 +8,10 @@
 #include "app/main/frmmain.h"
 #include "app/ui/window_hooks.h"
 #include "certificates/gauges/certificate_windows.h"
+#include "certificates/instruments/frm_instruments.h"
 #include "graphs/frm_graphs.h"
+#include "reports/frm_history.h"
+#include "reports/show_reps.h"
 #include "rr/frm_rr.h"
 
 #include <QApplication>
@@ -48,11 +51,12 @@ void installWindowHooks() {
   h.certificate = [](lists::Kind kind) {
     if (kind == lists::kMasters) gauges::showMasterWindow();
     if (kind == lists::kGauges) gauges::showGaugeWindow();
+    if (kind == lists::kInstruments) ShowInstrumentWindow(QApplication::activeWindow());
   };
   h.admin = showAdminWindow;
-  h.history = nullptr;
+  h.history = [] { showHistory(); };
   h.recycle = [](lists::Kind kind) { FrmRecycle::ShowData(int(kind)); };
-  h.report = nullptr;
+  h.report = [](lists::Kind kind, QString& name) { reports::showMainWindowReport(kind, name); };
   h.graph = [](const graph::GraphFeed& feed) { graph::showGraphs(feed); };
   h.rr = [](const QString& sInstrument) { ShowRR(sInstrument); };
   h.archiveRestore = nullptr;

@@ -122,6 +122,14 @@ void createIndexes(Database& db, const QString& schema) {
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1.%2 ON %3 (%4)")
                    .arg(quoteName(schema), quoteName(QStringLiteral("ix") + table), quoteName(table), quoteName(col)));
   }
+  ensureReadingIndexes(db, schema);
+}
+
+void ensureReadingIndexes(Database& db, const QString& schema) {
+  if (!db.tableExists(QStringLiteral("InstrumentSave"), schema)) return;
+  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1.\"ixInstrumentSavePage\" ON \"InstrumentSave\" "
+                            "(\"InstrumentNum\", \"Page\")")
+                 .arg(quoteName(schema)));
 }
 
 void checkCustomerDatabase(Database& db) {

@@ -36,6 +36,9 @@ QString createTableSql(const TableDef& table, const QString& schema = QStringLit
 void createTable(Database& db, const TableDef& table, const QString& schema = QStringLiteral("main"));
 // Helpful indexes on the item number columns (nothing relies on them).
 void createIndexes(Database& db, const QString& schema = QStringLiteral("main"));
+// The index an instrument's pages are read through (number, then page),
+// made when missing.
+void ensureReadingIndexes(Database& db, const QString& schema = QStringLiteral("main"));
 
 // A customer database holds every table of the template. Throws StoreError
 // (errUnrecognizedFormat, naming the file) for one that does not: an empty

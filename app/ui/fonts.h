@@ -3,9 +3,15 @@
 #pragma once
 
 #include <QFont>
+#include <QString>
 
 namespace vel {
 
 QFont windowFont(const QString& face, double points, bool bold = false);
+
+// The windows' own face, "MS Sans Serif", or the nearest.
+inline QFont sansSerif(double points, bool bold = false) {
+  return windowFont(QStringLiteral("MS Sans Serif"), points, bold);
+}
 
 }  // namespace vel

@@ -75,16 +75,6 @@ class EnterMovesOn : public QObject {
 
 }  // namespace
 
-QFont sansSerif(double points, bool bold) {
-  QFont f;
-  f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
-                 QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans Condensed")});
-  f.setStyleHint(QFont::SansSerif);
-  f.setPointSizeF(points);
-  f.setBold(bold);
-  return f;
-}
-
 void focusNext(QWidget* from) {
   QPointer<QWidget> guard(from);
   QMetaObject::invokeMethod(

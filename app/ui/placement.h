@@ -6,7 +6,6 @@
 #include "app/core/textfmt.h"
 #include "button/colors.h"
 
-#include <QFont>
 #include <QRect>
 #include <QWidget>
 
@@ -35,10 +34,6 @@ T* control(QWidget* parent, const QString& name, int left, int top, int width, i
   place(c, left, top, width, height);
   return c;
 }
-
-// The windows' own face at a size in points, or the nearest narrow sans
-// serif this system has.
-QFont sansSerif(double points, bool bold = false);
 
 // Colours: toQColor, toVbColor, sysColor and rgbOf of button/colors.h.
 

@@ -1,9 +1,7 @@
 #include "certificates/common/info_sheet.h"
 
-#include "app/ui/ui_seam.h"
+#include "app/ui/print_job.h"
 #include "certificates/common/number_rule.h"
-
-#include <exception>
 
 namespace vel::certs::sheet {
 
@@ -30,34 +28,24 @@ QList<Line> head(const QString& kind, const QString& today, const QString& addit
 }
 
 bool print(PrinterDevice& printer, const QList<Line>& lines, const std::function<void(bool)>& busy) {
-  auto failed = [&](int number, const QString& description) {
-    if (busy) busy(false);
-    try {
-      printer.killDoc();
-    } catch (...) {
-    }
-    MsgBox(QStringLiteral("Number: ") + QString::number(number) + QLatin1Char('\n') + QStringLiteral("Description: ") +
-               description,
-           vbOKOnly);
-    return false;
-  };
   if (busy) busy(true);
-  try {
-    printer.font = font();
-    for (const Line& line : lines) {
-      printer.font.underline = line.underline;
-      printer.currentX = kLeft;
-      printer.print(line.text);
-    }
-    printer.font.underline = false;
-    printer.endDoc();
-  } catch (const store::StoreError& e) {
-    return failed(e.number(), e.description());
-  } catch (const std::exception& e) {
-    return failed(store::errGeneric, QString::fromLocal8Bit(e.what()));
-  }
-  if (busy) busy(false);
-  return true;
+  const bool printed = runPrintJob(
+      printer,
+      [&] {
+        printer.font = font();
+        for (const Line& line : lines) {
+          printer.font.underline = line.underline;
+          printer.currentX = kLeft;
+          printer.print(line.text);
+        }
+        printer.font.underline = false;
+        printer.endDoc();
+      },
+      [&] {
+        if (busy) busy(false);
+      });
+  if (printed && busy) busy(false);
+  return printed;
 }
 
 }  // namespace vel::certs::sheet

@@ -1,9 +1,11 @@
 #include "certificates/common/number_rule.h"
 
+#include "app/core/levels.h"
+
 namespace vel::certs {
 
 namespace {
-const QString kPrefix = QStringLiteral("[X]-");
+const QString kPrefix = QString::fromLatin1(cmds::kUserEntryPrefix);
 }
 
 QString trim(const QString& text) {
@@ -20,7 +22,7 @@ QString storedText(const QString& text) {
 
 QString storedNumber(const QString& boxText, bool editing, bool xItemMode) {
   const QString n = trim(boxText);
-  const bool carries = n.startsWith(kPrefix, Qt::CaseSensitive);
+  const bool carries = cmds::hasUserEntryPrefix(n);
   if (!editing) return xItemMode ? kPrefix + n : n;
   if (xItemMode) return carries ? n : kPrefix + n;
   return carries ? n.mid(kPrefix.size()) : n;

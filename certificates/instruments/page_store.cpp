@@ -5,12 +5,6 @@
 
 namespace vel::inst {
 
-void PageStore::ensureIndex(store::Database& db) {
-  if (!db.tableExists(QStringLiteral("InstrumentSave"))) return;
-  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS \"ixInstrumentSavePage\" ON \"InstrumentSave\" "
-                            "(\"InstrumentNum\", \"Page\")"));
-}
-
 StoredPage PageStore::load(const QString& key, int page) const {
   StoredPage out;
   auto rs = db_.openQuery(QStringLiteral("SELECT GridNum, Date, One, Two, Three, Four, Five, Mean, Range, PageName "

@@ -29,9 +29,6 @@ class PageStore {
  public:
   explicit PageStore(store::Database& db) : db_(db) {}
 
-  // The index the page reads go through, made when missing.
-  static void ensureIndex(store::Database& db);
-
   StoredPage load(const QString& key, int page) const;
   // Replaces the stored rows 1 to 30 of the page with the grid's dated rows,
   // in one transaction: rows whose date (trimmed) is no date are left out;

@@ -37,25 +37,6 @@ MeanRange WorkOut(const std::array<QString, 5>& readings) {
   return {fmt::fixed3(fmt::singleValue(mean)), fmt::fixed4(fmt::singleValue(range))};
 }
 
-std::optional<QString> leaveReading(const QString& text) {
-  const QString t = certs::trim(text);
-  if (t.isEmpty()) return std::nullopt;
-  if (!fmt::isNumeric(t)) return text;
-  return fmt::fixed4(fmt::val(t));
-}
-
-QString dropSecondPoint(const QString& text) {
-  if (certs::trim(text).isEmpty()) return text;
-  const QString before = certs::trim(text.left(text.size() - 1));
-  return before.contains(QLatin1Char('.')) ? before : text;
-}
-
-bool readingKeyAllowed(QChar c) {
-  return c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('.') || c == QChar(8);
-}
-
-bool dateKeyAllowed(QChar c) { return c.isDigit() || c == QLatin1Char('/') || c == QChar(8); }
-
 QStringList plainLabels() {
   QStringList out;
   for (int r = 1; r <= kRows; ++r) out << QString::number(r);

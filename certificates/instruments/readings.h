@@ -1,10 +1,9 @@
 // An instrument's page of readings without the window: thirty rows of a
 // label, a date, five readings, their mean and their range, all held as
-// text; the five-row blocks the window shows; the typing and leaving rules of
-// the cells; the row labels an instrument type gives.
+// text; the five-row blocks the window shows; the row labels an instrument
+// type gives.
 #pragma once
 
-#include <QChar>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -45,18 +44,6 @@ struct MeanRange {
   QString mean, range;
 };
 MeanRange WorkOut(const std::array<QString, 5>& readings);
-
-// A reading cell left: empty when blank (nullopt: the row's mean and range
-// are not worked out again), else the trimmed text formatted "0.0000", or
-// the text unchanged when it is no number.
-std::optional<QString> leaveReading(const QString& text);
-// A point key released in a reading cell: when the text before its last
-// character (trimmed) already holds a point, that text; else the text as is.
-QString dropSecondPoint(const QString& text);
-// Characters a reading cell takes: digits, "-", "." and Backspace.
-bool readingKeyAllowed(QChar c);
-// Characters a date cell takes: digits, "/" and Backspace.
-bool dateKeyAllowed(QChar c);
 
 // The row labels an instrument type's Dimensions give: 1 "1".."30";
 // 2 "1x","1y",..,"15y"; 3 "1x","1y","1z",..,"10z". A value that is no

@@ -29,23 +29,6 @@ TEST(WorkOut, MeanAndRangeTable) {
   }
 }
 
-TEST(ReadingCells, LeaveFormatsAndKeysFilter) {
-  EXPECT_EQ(leaveReading(QStringLiteral("1.5")), QStringLiteral("1.5000"));
-  EXPECT_EQ(leaveReading(QStringLiteral(" -.5 ")), QStringLiteral("-0.5000"));
-  EXPECT_EQ(leaveReading(QStringLiteral("2")), QStringLiteral("2.0000"));
-  EXPECT_EQ(leaveReading(QStringLiteral("1--")), QStringLiteral("1--"));  // stays as typed
-  EXPECT_FALSE(leaveReading(QStringLiteral("   ")).has_value());
-
-  EXPECT_EQ(dropSecondPoint(QStringLiteral("1.2.")), QStringLiteral("1.2"));
-  EXPECT_EQ(dropSecondPoint(QStringLiteral(".")), QStringLiteral("."));
-  EXPECT_EQ(dropSecondPoint(QStringLiteral("12.")), QStringLiteral("12."));
-
-  for (QChar c : QStringLiteral("0129-.\b")) EXPECT_TRUE(readingKeyAllowed(c)) << int(c.unicode());
-  for (QChar c : QStringLiteral("a /\r\x16")) EXPECT_FALSE(readingKeyAllowed(c)) << int(c.unicode());
-  for (QChar c : QStringLiteral("09/\b")) EXPECT_TRUE(dateKeyAllowed(c));
-  for (QChar c : QStringLiteral("a-.\r\x04")) EXPECT_FALSE(dateKeyAllowed(c));
-}
-
 TEST(RowLabels, ByDimensions) {
   EXPECT_EQ(rowLabels(QStringLiteral("1"))->at(29), QStringLiteral("30"));
   const QStringList two = *rowLabels(QStringLiteral("2"));
@@ -151,6 +134,25 @@ TEST(InfoSheetLines, WholeSheet) {
   EXPECT_TRUE(lines[17].underline);
   EXPECT_EQ(lines[17].text, QStringLiteral("1"));
   EXPECT_EQ(lines[46].text, QStringLiteral("30"));
+}
+
+}  // namespace
+
+#include "certificates/instruments/procedures.h"
+
+namespace {
+
+TEST(Procedures, FileItems) {
+  const auto list = vel::inst::parseProcedures(
+      QStringLiteral("P-01, Caliper check\r\n  \"P-02\",\"Micrometer, outside\"\r\n\r\nP-03,Height gauge\nP-04"));
+  ASSERT_EQ(list.size(), 4);
+  EXPECT_EQ(list[0], vel::inst::Procedure("P-01", "Caliper check"));
+  EXPECT_EQ(list[1], vel::inst::Procedure("P-02", "Micrometer, outside"));
+  EXPECT_EQ(list[2], vel::inst::Procedure("P-03", "Height gauge"));
+  EXPECT_EQ(list[3], vel::inst::Procedure("P-04", ""));
+  const auto missing = vel::inst::readProcedureFile(QStringLiteral("/nonexistent/Proc.dat"));
+  ASSERT_EQ(missing.size(), 1);
+  EXPECT_EQ(missing[0], vel::inst::Procedure("", "No Procedure File"));
 }
 
 }  // namespace

@@ -180,8 +180,10 @@ TEST_F(PageStorage, CancelMemoGoesToTheOpenedRowOnly) {
 }
 
 TEST_F(PageStorage, IndexIsMadeWhenMissing) {
-  PageStore::ensureIndex(*db);
-  PageStore::ensureIndex(*db);
+  db->execute(QStringLiteral("DROP INDEX ixInstrumentSavePage"));
+  db->close();
+  OpenCustomerDatabase();  // an older file gains it on open
+  db = Globals::dbData;
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND "
                                       "name='ixInstrumentSavePage'"))
                 .toInt(),

@@ -1,0 +1,98 @@
+// The reports as the main window reaches them through the hooks that
+// installWindowHooks() sets: the report combo's builders over the report
+// grid, Print of what a report shows, Edit / View of a report row's item,
+// and History.
+#include "app/core/clock.h"
+#include "app/main/report_printout.h"
+#include "app/main/tests/mainwin_fixture.h"
+#include "app/ui/printing.h"
+#include "app/ui/window_hooks.h"
+#include "reports/frm_history.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+
+using namespace mainwintest;
+using vel::hooks::windowHooks;
+
+namespace {
+
+class ReportHooks : public MainWindow {
+ protected:
+  void SetUp() override {
+    MainWindow::SetUp();
+    vel::clock::fix(QDateTime(QDate(2026, 12, 14), QTime(9, 30, 0)));
+    vel::installWindowHooks();
+    // The certificate window notes the item it would open.
+    windowHooks().certificate = [this](vel::lists::Kind) {
+      opened << Globals::rsInstruments->text("InstrumentNum");
+      Globals::bEditCancelled = true;
+    };
+  }
+  void TearDown() override {
+    windowHooks() = {};
+    vel::setPrinter(nullptr);
+    vel::clock::release();
+    MainWindow::TearDown();
+  }
+  void chooseReport(const QString& name) {
+    auto* combo = child<QComboBox>("cmbReps");
+    const int index = combo->findText(name);
+    ASSERT_GE(index, 0) << name.toStdString();
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+  }
+  void click(const QString& name) { child(name)->click(); }
+  QStringList opened;
+};
+
+TEST_F(ReportHooks, OverdueReportPrintsAndEditOpensTheReportRowsItem) {
+  addRows(customerDbPath(), "Instruments",
+          {instrument("I-1", "Lab", "12", "14/12/2025"), instrument("I-2", "Lab", "12", "15/12/2025"),
+           instrument("I-3", "Lab", "1", "01/10/2026"), instrument("I-4", "Lab", "12", "01/01/2026")});
+  logOnAsAdministrator();
+  click("cmdItems_2");
+  click("cmdView_1");
+  chooseReport("Overdue Test Dates");
+  EXPECT_EQ(column(report(), 0), QStringList({"I-1", "I-3"}));
+  EXPECT_EQ(label("lblReps"), " Report on Instruments - 4");  // the heading keeps the count of all
+  EXPECT_EQ(child<QComboBox>("cmbReps")->toolTip(), "");
+
+  auto printer = std::make_shared<vel::RecordingPrinter>();
+  vel::setPrinter(printer);
+  click("cmdPrint_0");
+  const QStringList page = printer->pageTexts(1);
+  ASSERT_EQ(page.size(), 6 + 2);
+  EXPECT_EQ(page[2], "Report on Instruments - 4 - Overdue Test Dates");
+  EXPECT_EQ(page[7], vel::cmds::gridLine(0, {"I-3", "Caliper", "Ann", "Lab", "01/11/2026"}));
+
+  // Edit / View opens the item of the report row selected, row 1 after the
+  // build, then the row clicked.
+  click("cmdView_0");
+  click("cmdEdit_1");
+  report()->setRow(2);
+  click("cmdEdit_1");
+  EXPECT_EQ(opened, QStringList({"I-1", "I-3"}));
+}
+
+TEST_F(ReportHooks, HistoryShowsTheStatusReportForTheAdministrator) {
+  addRows(customerDbPath(), "Masters", {master("M-1", "Gauge block", "C-1", "12", "01/01/2026", "MISSING")});
+  logOnAsAdministrator();
+  Globals::sMastersUsed.append("M-1");
+  QString text;
+  vel::seam::pushModalHandler("frmHistory", [&](QWidget* w) {
+    auto* history = qobject_cast<vel::frmHistory*>(w);
+    vel::seam::queueAnswer(vel::vbNo);
+    history->tmrLoad_Timer();
+    text = history->txtHistory()->toPlainText();
+    history->cmdClose_Click();
+    return 0;
+  });
+  click("cmdHistory");
+  EXPECT_EQ(vel::seam::shownModals().last(), "frmHistory");
+  EXPECT_TRUE(text.startsWith("VELTRANOR\nStatus Report - 14/12/2026 09:30:00\n")) << text.toStdString();
+  EXPECT_TRUE(text.contains("\n    M-1                             01/01/2026\n"));
+  EXPECT_EQ(Globals::sMastersUsed.upper(), 1);
+}
+
+}  // namespace

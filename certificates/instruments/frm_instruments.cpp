@@ -1,0 +1,1041 @@
+#include "certificates/instruments/frm_instruments.h"
+
+#include "app/core/datafiles.h"
+#include "app/core/levels.h"
+#include "app/ui/entry_cell.h"
+#include "app/ui/flexgrid.h"
+#include "app/ui/frmmemo.h"
+#include "app/ui/main_window.h"
+#include "app/ui/pick_list.h"
+#include "app/ui/placement.h"
+#include "app/ui/printing.h"
+#include "app/core/shared_state.h"
+#include "app/core/textfmt.h"
+#include "app/ui/ui_seam.h"
+#include "app/ui/window_hooks.h"
+#include "button/button.h"
+#include "certificates/common/certificate_lists.h"
+#include "certificates/common/info_sheet.h"
+#include "certificates/common/number_rule.h"
+#include "certificates/common/pick_lists.h"
+#include "certificates/common/save_steps.h"
+#include "certificates/instruments/info_sheet.h"
+#include "certificates/instruments/procedures.h"
+#include "app/core/graph_feed.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace vel {
+
+using namespace inst;
+
+namespace {
+
+// The banner: the program's name on a dark blue band.
+class Banner : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    QLinearGradient g(0, 0, width(), 0);
+    g.setColorAt(0, QColor(0, 0, 96));
+    g.setColorAt(1, QColor(40, 80, 170));
+    p.fillRect(rect(), g);
+    p.setPen(Qt::white);
+    QFont f = font();
+    f.setBold(true);
+    f.setPointSizeF(16);
+    p.setFont(f);
+    p.drawText(rect().adjusted(12, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("VELTRANOR"));
+    f.setPointSizeF(9);
+    f.setBold(false);
+    p.setFont(f);
+    p.drawText(rect().adjusted(0, 0, -12, 0), Qt::AlignVCenter | Qt::AlignRight,
+               QStringLiteral("Electronic Certificate"));
+  }
+};
+
+// The small pictures of the heading strip's buttons.
+QPixmap glyph(char kind, bool lit = false) {
+  QPixmap pm(16, 16);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(Qt::black, 1));
+  switch (kind) {
+    case 'c':  // copy: two sheets
+      p.setBrush(Qt::white);
+      p.drawRect(1, 1, 8, 10);
+      p.drawRect(6, 5, 8, 10);
+      break;
+    case 'p':  // paste: a board and a sheet
+      p.setBrush(QColor(190, 140, 70));
+      p.drawRect(2, 2, 10, 12);
+      p.setBrush(Qt::white);
+      p.drawRect(6, 6, 8, 9);
+      break;
+    case 'r':  // print: a printer
+      p.setBrush(Qt::white);
+      p.drawRect(4, 1, 8, 6);
+      p.setBrush(QColor(160, 160, 160));
+      p.drawRect(1, 6, 14, 6);
+      p.setBrush(Qt::white);
+      p.drawRect(4, 10, 8, 5);
+      break;
+    case 'm':  // memo: a note, yellow while it blinks lit
+      p.setBrush(lit ? QColor(255, 220, 0) : QColor(255, 255, 220));
+      p.drawRect(2, 1, 12, 14);
+      p.drawLine(4, 5, 12, 5);
+      p.drawLine(4, 8, 12, 8);
+      p.drawLine(4, 11, 10, 11);
+      break;
+    case 'g':  // graph: bars
+      p.setBrush(QColor(0, 0, 160));
+      p.drawRect(2, 9, 3, 6);
+      p.drawRect(7, 4, 3, 11);
+      p.drawRect(12, 7, 3, 8);
+      break;
+  }
+  return pm;
+}
+
+// Sees the keys of the whole program before the controls do.
+class KeySpy : public QObject {
+ public:
+  KeySpy(QObject* parent, std::function<void(QObject*, QKeyEvent*)> onKey) : QObject(parent), onKey_(std::move(onKey)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::KeyPress) onKey_(watched, static_cast<QKeyEvent*>(e));
+    return false;
+  }
+
+ private:
+  std::function<void(QObject*, QKeyEvent*)> onKey_;
+};
+
+void setComboText(QComboBox* c, const QString& text) {
+  const int i = c->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+  c->setCurrentIndex(i);
+  c->setEditText(text);
+}
+
+}  // namespace
+
+FrmInstruments::FrmInstruments(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("frmInstruments"));
+  setWindowTitle(QStringLiteral("Instrument - Electronic Certificate"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  buildControls();
+  wire();
+}
+
+FrmInstruments::~FrmInstruments() { qApp->removeEventFilter(keySpy_); }
+
+// ---------------------------------------------------------------- controls
+
+void FrmInstruments::buildControls() {
+  setFixedSize(fmt::twipsToPixels(8910), fmt::twipsToPixels(6060));
+
+  Picture1_ = control<Banner>(this, QStringLiteral("Picture1"), 0, 0, 8910, 1200);
+  Picture1_->setFocusPolicy(Qt::ClickFocus);
+
+  lblHeading_ = control<QLabel>(this, QStringLiteral("lblHeading"), 0, 1230, 8910, 330);
+  lblHeading_->setAlignment(Qt::AlignCenter);
+  lblHeading_->setStyleSheet(QStringLiteral("background:#ff0000; color:white; font-weight:bold;"));
+  lblPrinting_ = control<QLabel>(this, QStringLiteral("lblPrinting"), 60, 1260, 1800, 270);
+  lblPrinting_->setText(QStringLiteral("Busy Printing ..."));
+  lblPrinting_->setStyleSheet(QStringLiteral("background:#000080; color:white;"));
+  lblPrinting_->hide();
+
+  struct Pic {
+    QPushButton** slot;
+    const char* name;
+    const char* tip;
+    char glyph;
+  } pics[] = {{&cmdCopy_, "cmdCopy", "Copy", 'c'},
+              {&cmdPaste_, "cmdPaste", "Paste", 'p'},
+              {&cmdPrint_, "cmdPrint", "Print", 'r'},
+              {&cmdMemo_, "cmdMemo", "Memo", 'm'},
+              {&cmdGraph_, "cmdGraph", "Show Graph", 'g'}};
+  int left = 7260;
+  for (const Pic& p : pics) {
+    *p.slot = control<QPushButton>(this, QString::fromLatin1(p.name), left, 1245, 300, 300);
+    (*p.slot)->setIcon(glyph(p.glyph));
+    (*p.slot)->setToolTip(QString::fromLatin1(p.tip));
+    (*p.slot)->setFocusPolicy(Qt::NoFocus);
+    left += 315;
+  }
+  M1_ = glyph('m', true);
+  M2_ = glyph('m', false);
+  cmdRR_ = control<QPushButton>(this, QStringLiteral("cmdRR"), 0, 0, 10, 10);
+  cmdRR_->setText(QStringLiteral("R&&R"));
+  cmdRR_->hide();
+
+  // Header: labels on the left and right, their boxes beside them.
+  auto label = [this](const QString& text, int l, int t, int w) {
+    auto* lbl = control<QLabel>(this, QString(), l, t, w, 300);
+    lbl->setText(text);
+    lbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return lbl;
+  };
+  auto combo = [this](const char* name, int l, int t, int w) {
+    auto* c = control<PickList>(this, QString::fromLatin1(name), l, t, w, 300);
+    c->setMaxVisibleItems(12);
+    return c;
+  };
+  const int rows[] = {1680, 1980, 2280, 2580, 2880};
+  label(QStringLiteral("Instrument Type:"), 60, rows[0], 1620);
+  label(QStringLiteral("Instrument Number:"), 60, rows[1], 1620);
+  label(QStringLiteral("Resolution:"), 60, rows[2], 1620);
+  label(QStringLiteral("Instrument Make:"), 60, rows[3], 1620);
+  label(QStringLiteral("Procedure:"), 60, rows[4], 1620);
+  txtInstType_ = combo("txtInstType", 1740, rows[0], 2460);
+  txtInstNum_ = control<EntryCell>(this, QStringLiteral("txtInstNum"), 1740, rows[1], 2460, 300);
+  txtInstFormat_ = combo("txtInstFormat", 1740, rows[2], 2460);
+  txtInstMake_ = combo("txtInstMake", 1740, rows[3], 2460);
+  txtInstProc_ = control<EntryCell>(this, QStringLiteral("txtInstProc"), 1740, rows[4], 1800, 300);
+  cmdProc_ = control<QPushButton>(this, QStringLiteral("cmdProc"), 3570, rows[4], 630, 300);
+  cmdProc_->setText(QStringLiteral("&Proc"));
+
+  label(QStringLiteral("Status:"), 4320, rows[0], 1860);
+  label(QStringLiteral("Department:"), 4320, rows[1], 1860);
+  label(QStringLiteral("User:"), 4320, rows[2], 1860);
+  label(QStringLiteral("Standards:"), 4320, rows[3], 1860);
+  label(QStringLiteral("Calibration Frequency:"), 4320, rows[4], 1860);
+  cmbStatus_ = combo("cmbStatus", 6240, rows[0], 2595);
+  txtInstDep_ = combo("txtInstDep", 6240, rows[1], 2385);
+  txtInstUser_ = combo("txtInstUser", 6240, rows[2], 2385);
+  txtInstStandard_ = combo("txtInstStandard", 6240, rows[3], 2595);
+  txtInstCalib_ = combo("txtInstCalib", 6240, rows[4], 900);
+  txtInstCalib_->addItems(certs::calibrationFrequencies());
+  static_cast<PickList*>(txtInstCalib_)->setCompleting(false);
+  static_cast<PickList*>(txtInstCalib_)->setEnterMode(PickList::EnterMode::Always);
+  static_cast<PickList*>(txtInstStandard_)->setEnterMode(PickList::EnterMode::FirstEnter);
+  static_cast<PickList*>(txtInstMake_)->setSortedEntries(true);
+  setComboText(txtInstCalib_, QStringLiteral("3"));
+  auto* months = control<QLabel>(this, QString(), 7200, rows[4], 900, 300);
+  months->setText(QStringLiteral("Months"));
+
+  auto pair = [this](Button** del, Button** save, const char* delName, const char* saveName, int l, int t) {
+    *del = control<Button>(this, QString::fromLatin1(delName), l, t, 195, 135, QString());
+    *save = control<Button>(this, QString::fromLatin1(saveName), l, t + 135, 195, 165, QString());
+    for (Button* b : {*del, *save}) {
+      b->setBorderStyle(3);
+      b->setBackColAngle(0);
+      b->setFocusPolicy(Qt::NoFocus);
+    }
+    (*del)->setBackColor(0x0000FF);
+    (*del)->setToolTipTextEx(QStringLiteral("Delete"));
+    (*save)->setBackColor(0x00FF00);
+    (*save)->setToolTipTextEx(QStringLiteral("Save"));
+  };
+  pair(&cmdDelDep_, &cmdSaveDep_, "cmdDelDep", "cmdSaveDep", 8640, rows[1]);
+  pair(&cmdDelUser_, &cmdSaveUser_, "cmdDelUser", "cmdSaveUser", 8640, rows[2]);
+  pair(&cmdDelMake_, &cmdSaveMake_, "cmdDelMake", "cmdSaveMake", 4200, rows[3]);
+
+  // Measuring range and nominal standards over the reading columns.
+  auto* fraType = control<QFrame>(this, QStringLiteral("fraType"), 180, 3240, 8535, 690);
+  fraType->setFrameShape(QFrame::StyledPanel);
+  auto* mw = control<QLabel>(fraType, QString(), 60, 45, 1500, 270);
+  mw->setText(QStringLiteral("Measurement Width:"));
+  lblMeasWidth_ = control<QLabel>(fraType, QStringLiteral("lblMeasWidth"), 1620, 45, 5000, 270);
+  auto* nom = control<QLabel>(fraType, QString(), 60, 360, 1260, 270);
+  nom->setText(QStringLiteral("Nominal Std."));
+  for (int i = 0; i < 5; ++i) {
+    const int colLeft = 1380 + 900 * i;
+    auto* n = control<QLabel>(fraType, QString(), colLeft, 360, 225, 270);
+    n->setText(QStringLiteral("%1:").arg(i + 1));
+    lblNom_[size_t(i)] = control<QLabel>(fraType, QStringLiteral("lblNom%1").arg(i + 1), colLeft + 225, 360, 675, 270);
+  }
+
+  buildGrid();
+
+  // Bottom row.
+  cmdCancel_ = control<Button>(this, QStringLiteral("cmdCancel"), 180, 5580, 1215, 405, QStringLiteral("&Cancel"));
+  cmdClear_ = control<Button>(this, QStringLiteral("cmdClear"), 1500, 5580, 1530, 405, QStringLiteral("Clear the &Grid"));
+  for (Button* b : {cmdCancel_, cmdClear_}) {
+    b->setBorderStyle(5);
+    b->setForeColorHigh(0xFF0000);
+  }
+  cmbPage_ = control<QComboBox>(this, QStringLiteral("cmbPage"), 3180, 5625, 780, 315);
+  enterMovesOn(cmbPage_);
+  for (int p = 1; p <= kPages; ++p) cmbPage_->addItem(pageText(p));
+  txtPName_ = control<EntryCell>(this, QStringLiteral("txtPName"), 4020, 5625, 1920, 315);
+  txtPName_->setPlaceholderText(QStringLiteral("Page name"));
+  lblTotalPages_ = control<QLabel>(this, QStringLiteral("lblTotalPages"), 5985, 5625, 480, 315);
+  lblTotalPages_->setText(QStringLiteral("/0"));
+  auto* hint = control<QLabel>(this, QString(), 6465, 5625, 1170, 315);
+  hint->setText(QStringLiteral("Ctrl + D = Date"));
+  cmdSave_ = control<Button>(this, QStringLiteral("cmdSave"), 7650, 5580, 1065, 405, QStringLiteral("&Save"));
+  cmdSave_->setBorderStyle(5);
+  cmdSave_->setForeColorHigh(0xFF0000);
+
+  gridProc_ = control<FlexGrid>(this, QStringLiteral("gridProc"), 45, 3240, 8805, 2715);
+  gridProc_->setProperty("Tag", QStringLiteral("0"));
+  gridProc_->hide();
+
+  txtIDate_ = control<QLineEdit>(this, QStringLiteral("txtIDate"), 0, 0, 10, 10);
+  txtIDate_->setText(QStringLiteral("00/00/0000"));
+  txtIDate_->hide();
+
+  tmrLoad_ = new QTimer(this);
+  tmrLoad_->setObjectName(QStringLiteral("tmrLoad"));
+  tmrLoad_->setSingleShot(true);
+  tmrLoad_->setInterval(1);
+  tmrLoop_ = new QTimer(this);
+  tmrLoop_->setObjectName(QStringLiteral("tmrLoop"));
+  tmrLoop_->setInterval(700);
+
+  setTabOrder(txtInstType_, txtInstNum_);
+  setTabOrder(txtInstNum_, txtInstFormat_);
+  setTabOrder(txtInstFormat_, txtInstMake_);
+  setTabOrder(txtInstMake_, txtInstProc_);
+  setTabOrder(txtInstProc_, cmbStatus_);
+  setTabOrder(cmbStatus_, txtInstDep_);
+  setTabOrder(txtInstDep_, txtInstUser_);
+  setTabOrder(txtInstUser_, txtInstStandard_);
+  setTabOrder(txtInstStandard_, txtInstCalib_);
+  setTabOrder(txtInstCalib_, txtDate_[0]);
+}
+
+void FrmInstruments::buildGrid() {
+  fraGrid_ = control<QFrame>(this, QStringLiteral("fraGrid"), 180, 3960, 8535, 1575);
+  const char* heads[] = {"No.", "Date", "1st", "2nd", "3rd", "4th", "5th", "Mean", "Range"};
+  const int lefts[] = {0, 420, 1380, 2280, 3180, 4080, 4980, 5880, 7020};
+  const int widths[] = {435, 975, 915, 915, 915, 915, 915, 1155, 1215};
+  QFont bold = font();
+  bold.setBold(true);
+  for (int c = 0; c < 9; ++c) {
+    // The last head stops at the scroll bar.
+    const int w = c == 8 ? 8250 - lefts[c] : widths[c];
+    auto* h = control<QPushButton>(fraGrid_, QStringLiteral("cmdHead_%1").arg(c), lefts[c], 120, w, 255);
+    h->setText(QString::fromLatin1(heads[c]));
+    h->setFont(bold);
+    h->setFocusPolicy(Qt::NoFocus);
+    cmdHead_[size_t(c)] = h;
+  }
+  auto cell = [this](const QString& name, int l, int t, int w, int maxLen) {
+    auto* e = control<EntryCell>(fraGrid_, name, l, t, w, 255);
+    e->setMaxLength(maxLen);
+    e->setContextMenuPolicy(Qt::NoContextMenu);
+    e->setTextMargins(1, 0, 1, 0);
+    return e;
+  };
+  for (int i = 0; i < kVisibleRows; ++i) {
+    const int top = 360 + 240 * i;
+    cmdNum_[size_t(i)] = control<QPushButton>(fraGrid_, QStringLiteral("cmdNum_%1").arg(i), 0, top, 435, 255);
+    cmdNum_[size_t(i)]->setText(QString::number(i + 1));
+    cmdNum_[size_t(i)]->setFocusPolicy(Qt::NoFocus);
+    EntryCell* date = cell(QStringLiteral("txtDate_%1").arg(i), 420, top, 975, 10);
+    date->setFilter(EntryCell::Filter::Date);
+    date->setTodayKey(true);
+    connect(date, &EntryCell::left, this, [this] {
+      // The instrument's date follows row 1 of page 1.
+      if (cmbPage_->currentText() == QLatin1String("P 1") && visibleBlock_ == 1) txtIDate_->setText(txtDate_[0]->text());
+    });
+    txtDate_[size_t(i)] = date;
+    for (int c = 0; c < 5; ++c) {
+      EntryCell* reading = cell(QStringLiteral("txt%1_%2").arg(c + 1).arg(i), 1380 + 900 * c, top, 915, 9);
+      reading->setFilter(EntryCell::Filter::Reading);
+      reading->setFormat(EntryCell::Format::Fixed4);
+      reading->setSingleDecimalPoint(true);
+      connect(reading, &EntryCell::left, this, [this, reading, i] {
+        if (!certs::trim(reading->text()).isEmpty()) WorkOut(i);
+      });
+      txtReading_[size_t(c)][size_t(i)] = reading;
+    }
+    txtMean_[size_t(i)] = control<QLineEdit>(fraGrid_, QStringLiteral("txtMean_%1").arg(i), 5880, top, 1155, 255);
+    txtRange_[size_t(i)] = control<QLineEdit>(fraGrid_, QStringLiteral("txtRange_%1").arg(i), 7020, top, 1230, 255);
+    for (QLineEdit* e : {txtMean_[size_t(i)], txtRange_[size_t(i)]}) {
+      e->setReadOnly(true);
+      e->setFont(bold);
+      e->setFocusPolicy(Qt::NoFocus);
+    }
+  }
+  // Tab goes along a row, then to the next row.
+  QWidget* prev = nullptr;
+  for (int i = 0; i < kVisibleRows; ++i) {
+    QWidget* chain[] = {txtDate_[size_t(i)], txtReading_[0][size_t(i)], txtReading_[1][size_t(i)],
+                        txtReading_[2][size_t(i)], txtReading_[3][size_t(i)], txtReading_[4][size_t(i)]};
+    for (QWidget* w : chain) {
+      if (prev) setTabOrder(prev, w);
+      prev = w;
+    }
+  }
+  Scroll_ = control<QScrollBar>(fraGrid_, QStringLiteral("Scroll"), 8250, 120, 285, 1455, Qt::Vertical);
+  Scroll_->setRange(1, kBlocks);
+  Scroll_->setValue(1);
+  Scroll_->setPageStep(1);
+}
+
+void FrmInstruments::wire() {
+  connect(cmdSave_, &Button::Click, this, &FrmInstruments::cmdSave_Click);
+  connect(cmdCancel_, &Button::Click, this, &FrmInstruments::cmdCancel_Click);
+  connect(cmdClear_, &Button::Click, this, &FrmInstruments::cmdClear_Click);
+  connect(cmdCopy_, &QPushButton::clicked, this, &FrmInstruments::cmdCopy_Click);
+  connect(cmdPaste_, &QPushButton::clicked, this, &FrmInstruments::cmdPaste_Click);
+  connect(cmdPrint_, &QPushButton::clicked, this, &FrmInstruments::cmdPrint_Click);
+  connect(cmdMemo_, &QPushButton::clicked, this, &FrmInstruments::cmdMemo_Click);
+  connect(cmdGraph_, &QPushButton::clicked, this, &FrmInstruments::cmdGraph_Click);
+  connect(cmdRR_, &QPushButton::clicked, this, &FrmInstruments::cmdRR_Click);
+  connect(cmdProc_, &QPushButton::clicked, this, &FrmInstruments::cmdProc_Click);
+  connect(gridProc_, &FlexGrid::DblClick, this, &FrmInstruments::gridProc_DblClick);
+  connect(tmrLoop_, &QTimer::timeout, this, &FrmInstruments::tmrLoop_Timer);
+  connect(tmrLoad_, &QTimer::timeout, this, [this] {
+    txtDate_[0]->setFocus(Qt::OtherFocusReason);
+  });
+  connect(txtInstType_, &QComboBox::activated, this, &FrmInstruments::txtInstType_Click);
+  connect(cmbStatus_, &QComboBox::activated, this, &FrmInstruments::cmbStatus_Click);
+  connect(cmbPage_, &QComboBox::activated, this, &FrmInstruments::cmbPage_Click);
+  connect(Scroll_, &QScrollBar::valueChanged, this, &FrmInstruments::Scroll_Change);
+  for (QPushButton* b : cmdHead_) connect(b, &QPushButton::clicked, this, &FrmInstruments::parkFocus);
+  for (QPushButton* b : cmdNum_) connect(b, &QPushButton::clicked, this, &FrmInstruments::parkFocus);
+
+  connect(static_cast<EntryCell*>(txtInstNum_), &EntryCell::left, this, [this] {
+    if (txtInstNum_->isEnabled()) txtInstNum_LostFocus();
+  });
+  gridProc_->installEventFilter(this);
+  // The window sees every key first (Ctrl+R); the key goes on to the control.
+  keySpy_ = new KeySpy(this, [this](QObject* watched, QKeyEvent* k) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (k->key() == Qt::Key_R && (k->modifiers() & Qt::ControlModifier) && !k->isAutoRepeat() && w &&
+        w->window() == this && watched == QApplication::focusWidget())
+      cmdRR_Click();
+  });
+  qApp->installEventFilter(keySpy_);
+}
+
+void FrmInstruments::parkFocus() { Picture1_->setFocus(Qt::OtherFocusReason); }
+
+// ---------------------------------------------------------------- load
+
+void FrmInstruments::Form_Load() {
+  using namespace Globals;
+  if (MainWindow* main = mainWindow()) {
+    const QRect g = main->geometryTwips();
+    move(fmt::twipsToPixels(g.left()), fmt::twipsToPixels(g.top()));
+  }
+  bEditCancelled = false;
+  currentPage_ = 1;
+  visibleBlock_ = Scroll_->value();
+  session_ = std::make_unique<InstrumentSession>(dbData, bEditing, bXItemMode, sUserLevel);
+
+  // Statuses: the ten of the program, then the table's not yet listed.
+  cmbStatus_->clear();
+  cmbStatus_->addItems(certs::standardStatuses());
+  auto reopen = [](Globals::RecordsetPtr& slot, const char* table, const char* order) {
+    if (slot) slot->close();
+    slot.reset();
+    slot = dbData->openTable(QString::fromLatin1(table), store::RecordsetType::Dynaset, QString(), {},
+                             store::quoteName(QString::fromLatin1(order)));
+  };
+  auto fill = [](QComboBox* c, store::Recordset& rs, const char* field) {
+    if (rs.BOF() && rs.EOF_()) return;
+    for (rs.moveFirst(); !rs.EOF_(); rs.moveNext()) {
+      const QVariant v = rs.value(QString::fromLatin1(field));
+      if (!v.isNull()) c->addItem(v.toString());
+    }
+  };
+  auto guarded = [](const std::function<void()>& step) {
+    try {
+      step();
+    } catch (const store::StoreError&) {
+    }
+  };
+  if (dbData) {
+    guarded([&] {
+      reopen(rsStatus, "Status", "Status");
+      QStringList rows;
+      if (!(rsStatus->BOF() && rsStatus->EOF_()))
+        for (rsStatus->moveFirst(); !rsStatus->EOF_(); rsStatus->moveNext()) rows << rsStatus->text(0);
+      cmbStatus_->clear();
+      cmbStatus_->addItems(certs::statusList(rows));
+    });
+    guarded([&] {
+      txtInstType_->clear();
+      reopen(rsInstrumentTypes, "InstrumentTypes", "InstrumentName");
+      fill(txtInstType_, *rsInstrumentTypes, "InstrumentName");
+    });
+    guarded([&] {
+      txtInstFormat_->clear();
+      reopen(rsDataFormats, "DataFormats", "FormatDescription");
+      fill(txtInstFormat_, *rsDataFormats, "FormatDescription");
+    });
+    guarded([&] {
+      txtInstStandard_->clear();
+      reopen(rsStandards, "Standards", "Standards");
+      fill(txtInstStandard_, *rsStandards, "Standards");
+    });
+  }
+  for (QComboBox* c : {txtInstType_, txtInstFormat_, txtInstStandard_, cmbStatus_}) {
+    c->setCurrentIndex(-1);
+    c->setEditText(QString());
+  }
+  grid_.setLabels(plainLabels());
+
+  bool complete = true;
+  if (bEditing) {
+    lblHeading_->setText(QStringLiteral(" Editing Instrument"));
+    // The number chosen in the main list; its row is the current one of rsInstruments.
+    QString number;
+    try {
+      if (MainWindow* main = mainWindow()) number = certs::trim(main->selectedNumber());
+      else if (rsInstruments) number = certs::trim(rsInstruments->text(QStringLiteral("InstrumentNum")));
+    } catch (const store::StoreError&) {
+    }
+    if (number.isEmpty() || !rsInstruments) {
+      complete = false;
+    } else {
+      try {
+        const StoredRow row = readRow(*rsInstruments);
+        session_->openRow(rsInstruments->currentRowId(), row[fNumber].toString());
+        sOldKey = row[fNumber].toString();
+        auto put = [&row](Field f, const std::function<void(const QString&)>& set) {
+          if (!row[size_t(f)].isNull()) set(row[size_t(f)].toString());
+        };
+        put(fType, [this](const QString& t) { setComboText(txtInstType_, t); });
+        put(fNumber, [this](const QString& t) { txtInstNum_->setText(t); });
+        put(fFormat, [this](const QString& t) { setComboText(txtInstFormat_, t); });
+        put(fMake, [this](const QString& t) { setComboText(txtInstMake_, t); });
+        put(fProc, [this](const QString& t) { txtInstProc_->setText(t); });
+        put(fDep, [this](const QString& t) { setComboText(txtInstDep_, t); });
+        put(fUser, [this](const QString& t) { setComboText(txtInstUser_, t); });
+        put(fStandard, [this](const QString& t) { setComboText(txtInstStandard_, t); });
+        put(fCalib, [this](const QString& t) { setComboText(txtInstCalib_, t); });
+        put(fMemo, [](const QString& t) { sMemoText = t; });
+        put(fStatus, [this](const QString& t) { setComboText(cmbStatus_, t); });
+      } catch (const store::StoreError&) {
+      }
+      txtInstNum_->setEnabled(false);
+      GetPageData();
+      txtIDate_->setText(grid_.at(1, cDate));
+    }
+  } else {
+    lblHeading_->setText(QStringLiteral(" Adding a New Instrument"));
+    sMemoText.clear();
+  }
+  try {
+    ShowTotalPages();
+  } catch (const store::StoreError&) {
+  }
+
+  if (complete) {
+    refreshMemoButton();
+    openPickLists();
+    ShowData(1);
+  }
+  applyLevelRules();
+  if (complete) {
+    fillProcedures();
+    showStatusLook(false);
+  }
+  tmrLoad_->start();
+}
+
+void FrmInstruments::openPickLists() {
+  using Globals::dbData;
+  if (!dbData) return;
+  const bool sorted[] = {false, false, true};
+  const certs::PickListSpec* specs[] = {&certs::kDepartments, &certs::kUsers, &certs::kMakes};
+  QComboBox* lists[] = {txtInstDep_, txtInstUser_, txtInstMake_};
+  std::shared_ptr<certs::PickListTable>* tables[] = {&rsDeps_, &rsUsers_, &rsMakes_};
+  std::unique_ptr<certs::PickListUpkeep>* upkeeps[] = {&depUpkeep_, &userUpkeep_, &makeUpkeep_};
+  const Field fields[] = {fDep, fUser, fMake};
+  Button* saves[] = {cmdSaveDep_, cmdSaveUser_, cmdSaveMake_};
+  Button* dels[] = {cmdDelDep_, cmdDelUser_, cmdDelMake_};
+  for (int i = 0; i < 3; ++i) {
+    try {
+      *tables[i] = std::make_shared<certs::PickListTable>(*dbData, *specs[i]);
+    } catch (const store::StoreError&) {
+      continue;
+    }
+    const Field f = fields[i];
+    auto write = [this, f](const QString& v) {
+      if (!session_->editing() || session_->viewOnly()) return;
+      if (!session_->writeListField(f, v))
+        throw store::StoreError(store::errNoCurrentRecord, QStringLiteral("No current record."));
+    };
+    *upkeeps[i] = std::make_unique<certs::PickListUpkeep>(lists[i], *tables[i], sorted[i], write);
+    (*upkeeps[i])->connectButtons(saves[i], dels[i]);
+    // The list is filled keeping the loaded text.
+    const QString text = lists[i]->currentText();
+    (*upkeeps[i])->refill();
+    setComboText(lists[i], text);
+  }
+}
+
+void FrmInstruments::applyLevelRules() {
+  if (!session_->viewOnly()) return;
+  cmdSave_->setEnabled(false);
+  cmdCopy_->hide();
+  cmdPaste_->hide();
+  cmdDelMake_->hide();
+  cmdSaveMake_->hide();
+  cmdClear_->setEnabled(false);
+}
+
+void FrmInstruments::fillProcedures() {
+  gridProc_->setFixedRows(0);
+  gridProc_->setCols(2);
+  gridProc_->setColWidth(0, 1500);
+  gridProc_->setColWidth(1, 7250);
+  gridProc_->setColAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
+  gridProc_->setColAlignment(1, Qt::AlignLeft | Qt::AlignVCenter);
+  const QList<Procedure> list = readProcedureFile(pathIn(ProgramFolder(), QString::fromLatin1(kProcFile)));
+  gridProc_->setRows(0);
+  gridProc_->setRows(int(list.size()));
+  for (int r = 0; r < list.size(); ++r) {
+    gridProc_->setTextMatrix(r, 0, list[r].first);
+    gridProc_->setTextMatrix(r, 1, list[r].second);
+  }
+}
+
+// ---------------------------------------------------------------- header
+
+void FrmInstruments::txtInstType_Click() {
+  try {
+    store::Recordset* rs = Globals::rsInstrumentTypes.get();
+    const bool found =
+        rs && rs->findFirst({{QStringLiteral("InstrumentName"), txtInstType_->currentText()}});
+    if (!found) {
+      // A type that names no row: no range, no nominal values.
+      lblMeasWidth_->clear();
+      for (QLabel* l : lblNom_) l->clear();
+    } else {
+      auto text = [rs](const char* f) { return rs->text(QString::fromLatin1(f)); };
+      lblMeasWidth_->setText(text("MeasurementWidthMin") + QLatin1Char(' ') + text("UnitType") +
+                             QStringLiteral(" to ") + text("MeasurementWidthMax") + QLatin1Char(' ') +
+                             text("UnitType"));
+      const char* noms[] = {"1stNomSTD", "2ndNomSTD", "3rdNomSTD", "4thNomSTD", "5thNomSTD"};
+      for (int i = 0; i < 5; ++i) lblNom_[size_t(i)]->setText(text(noms[i]));
+      if (const auto labels = rowLabels(rs->value(QStringLiteral("Dimensions")))) grid_.setLabels(*labels);
+    }
+  } catch (const store::StoreError&) {
+  }
+  ShowData(Scroll_->value());
+}
+
+void FrmInstruments::showStatusLook(bool allowNormal) {
+  const bool fit = cmbStatus_->currentText() == QLatin1String("FIT FOR USE");
+  if (fit && !allowNormal) return;
+  QFont f = cmbStatus_->font();
+  f.setBold(!fit);
+  cmbStatus_->setFont(f);
+  QPalette pal = cmbStatus_->palette();
+  pal.setColor(QPalette::Text, fit ? palette().color(QPalette::WindowText) : palette().color(QPalette::Highlight));
+  cmbStatus_->setPalette(pal);
+  cmbStatus_->setProperty("highlighted", !fit);
+}
+
+void FrmInstruments::cmbStatus_Click() { showStatusLook(true); }
+
+void FrmInstruments::txtInstNum_LostFocus() {
+  const QString m = certs::trim(txtInstNum_->text());
+  bool used = false;
+  try {
+    if (Globals::dbData) {
+      inst::InstrumentTable table(*Globals::dbData);
+      used = table.numberUsedElsewhere(m, session_->rowId()) ||
+             (!session_->editing() && table.numberUsedElsewhere(session_->saveKey(m), std::nullopt));
+    }
+  } catch (const store::StoreError&) {
+  }
+  if (used)
+    MsgBox(QStringLiteral("An Instrument with this number already exists!\nPlease enter another number."),
+           vbCritical | vbOKOnly, QStringLiteral("Duplicate"));
+  QPalette pal = txtInstNum_->palette();
+  pal.setColor(QPalette::Text, used ? QColor(255, 0, 0) : QColor(0, 0, 0));
+  txtInstNum_->setPalette(pal);
+}
+
+Header FrmInstruments::header() const {
+  Header h;
+  h.type = txtInstType_->currentText();
+  h.number = txtInstNum_->text();
+  h.format = txtInstFormat_->currentText();
+  h.make = txtInstMake_->currentText();
+  h.proc = txtInstProc_->text();
+  h.status = cmbStatus_->currentText();
+  h.dep = txtInstDep_->currentText();
+  h.user = txtInstUser_->currentText();
+  h.standard = txtInstStandard_->currentText();
+  h.calib = txtInstCalib_->currentText();
+  return h;
+}
+
+// ---------------------------------------------------------------- readings
+
+void FrmInstruments::ShowData(int block) {
+  for (int i = 0; i < kVisibleRows; ++i) {
+    const int r = pageRow(block, i);
+    cmdNum_[size_t(i)]->setText(grid_.at(r, cLabel));
+    txtDate_[size_t(i)]->setText(grid_.at(r, cDate));
+    for (int c = 0; c < 5; ++c) txtReading_[size_t(c)][size_t(i)]->setText(grid_.at(r, cOne + c));
+    txtMean_[size_t(i)]->setText(grid_.at(r, cMean));
+    txtRange_[size_t(i)]->setText(grid_.at(r, cRange));
+  }
+}
+
+void FrmInstruments::flush() {
+  for (int i = 0; i < kVisibleRows; ++i) {
+    const int r = pageRow(visibleBlock_, i);
+    grid_.at(r, cDate) = txtDate_[size_t(i)]->text();
+    for (int c = 0; c < 5; ++c) grid_.at(r, cOne + c) = txtReading_[size_t(c)][size_t(i)]->text();
+    grid_.at(r, cMean) = txtMean_[size_t(i)]->text();
+    grid_.at(r, cRange) = txtRange_[size_t(i)]->text();
+  }
+}
+
+void FrmInstruments::Scroll_Change() {
+  flush();
+  visibleBlock_ = Scroll_->value();
+  ShowData(visibleBlock_);
+}
+
+void FrmInstruments::WorkOut(int visibleRow) {
+  std::array<QString, 5> readings;
+  for (int c = 0; c < 5; ++c) readings[size_t(c)] = txtReading_[size_t(c)][size_t(visibleRow)]->text();
+  const MeanRange mr = inst::WorkOut(readings);
+  txtMean_[size_t(visibleRow)]->setText(mr.mean);
+  txtRange_[size_t(visibleRow)]->setText(mr.range);
+}
+
+void FrmInstruments::cmdClear_Click() {
+  if (MsgBox(QStringLiteral("Are you sure you want to clear the grid?"), vbQuestion | vbYesNo,
+             QStringLiteral("Clear Grid?")) != vbYes)
+    return;
+  parkFocus();
+  grid_.clear(cDate);
+  visibleBlock_ = 1;
+  {
+    const QSignalBlocker block(Scroll_);
+    Scroll_->setValue(1);
+  }
+  ShowData(1);
+}
+
+bool FrmInstruments::eventFilter(QObject* watched, QEvent* e) {
+  // The procedure list closes when the focus leaves it for another control.
+  if (watched == gridProc_ && e->type() == QEvent::FocusOut &&
+      static_cast<QFocusEvent*>(e)->reason() != Qt::ActiveWindowFocusReason)
+    gridProc_->hide();
+  return QDialog::eventFilter(watched, e);
+}
+
+void FrmInstruments::keyPressEvent(QKeyEvent* e) {
+  // Escape and Enter do not close the window.
+  if (e->key() == Qt::Key_Escape || keys::isEnter(e)) return;
+  QDialog::keyPressEvent(e);
+}
+
+void FrmInstruments::reject() {
+  if (closing_) QDialog::reject();
+}
+
+// ---------------------------------------------------------------- pages
+
+int FrmInstruments::comboPage() const { return pageOfText(cmbPage_->currentText()).value_or(1); }
+
+void FrmInstruments::SaveGrid() {
+  const auto outcome = session_->savePage(txtInstNum_->text(), savingPage_, txtPName_->text(), grid_);
+  if (outcome == InstrumentSession::Outcome::Duplicate)
+    throw store::StoreError(store::errGeneric, QStringLiteral("An Instrument with this number already exists!"));
+}
+
+void FrmInstruments::GetPageData() {
+  grid_.clear();
+  txtPName_->clear();
+  try {
+    const StoredPage page = session_->loadPage(comboPage());
+    for (int r = 1; r <= kRows; ++r)
+      for (int c = cDate; c <= cRange; ++c) grid_.at(r, c) = page.grid.at(r, c);
+    txtPName_->setText(page.pageName);
+  } catch (const store::StoreError&) {
+  }
+  grid_.setLabels(plainLabels());
+  txtInstType_Click();
+}
+
+void FrmInstruments::ShowTotalPages() {
+  lblTotalPages_->setText(QLatin1Char('/') + QString::number(session_->totalPages()));
+}
+
+void FrmInstruments::cmbPage_Click() {
+  savingPage_ = currentPage_;
+  const int page = comboPage();
+  if (page != currentPage_) {
+    bool save = false;
+    if (!session_->viewOnly())
+      save = MsgBox(QStringLiteral("Do you want to save this page before\nmoving to another page?"),
+                    vbQuestion | vbYesNo, QStringLiteral("Save?")) == vbYes;
+    if (save) {
+      auto refuse = [this] {
+        cmbPage_->setCurrentIndex(savingPage_ - 1);
+        txtInstNum_->setFocus(Qt::OtherFocusReason);
+      };
+      if (certs::trim(txtInstNum_->text()).isEmpty()) {
+        MsgBox(QStringLiteral("An Instrument Number is required to save the data!"), vbCritical | vbOKOnly,
+               QStringLiteral("Instrument Number?"));
+        refuse();
+        return;
+      }
+      flush();
+      try {
+        const auto outcome = session_->savePage(txtInstNum_->text(), savingPage_, txtPName_->text(), grid_);
+        if (outcome == InstrumentSession::Outcome::Duplicate) {
+          MsgBox(QStringLiteral("An Instrument with this number already exists!\nPlease enter another number."),
+                 vbCritical | vbOKOnly, QStringLiteral("Duplicate"));
+          refuse();
+          return;
+        }
+      } catch (const store::StoreError& e) {
+        // Nothing of the page was stored: the window stays on it.
+        MsgBox(errorText(e.number(), e.description()), vbOKOnly);
+        refuse();
+        return;
+      }
+    }
+    GetPageData();
+    ShowData(Scroll_->value());
+  }
+  currentPage_ = page;
+  try {
+    ShowTotalPages();
+  } catch (const store::StoreError&) {
+  }
+}
+
+// ---------------------------------------------------------------- save and cancel
+
+void FrmInstruments::savingError(int number, const QString& description) {
+  MsgBox(errorText(number, description), vbCritical | vbOKOnly, QStringLiteral("Error Saving"));
+}
+
+void FrmInstruments::cmdSave_Click() {
+  using namespace Globals;
+  if (session_->viewOnly()) return;
+  const Header h = header();
+  if (const auto missing = firstMissing(h)) {
+    MsgBox(QString::fromLatin1(missing->message), vbInformation | vbOKOnly, QString::fromLatin1(missing->title));
+    if (auto* w = findChild<QWidget*>(QString::fromLatin1(missing->control))) w->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  if (const auto p = pageOfText(cmbPage_->currentText())) savingPage_ = *p;
+  flush();
+  ShowData(visibleBlock_);
+  try {
+    const auto outcome = session_->savePage(txtInstNum_->text(), savingPage_, txtPName_->text(), grid_);
+    if (outcome == InstrumentSession::Outcome::Duplicate) {
+      MsgBox(QStringLiteral("An Instrument with this number already exists!\nPlease enter another number."),
+             vbCritical | vbOKOnly, QStringLiteral("Duplicate"));
+      txtInstNum_->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  } catch (const store::StoreError& e) {
+    MsgBox(errorText(e.number(), e.description()), vbOKOnly);
+    return;
+  }
+  try {
+    const LastRow last = session_->lastRow();
+    if (last.found) {
+      if (last.date.isNull()) savingError(94, QStringLiteral("Invalid use of Null"));
+      else txtIDate_->setText(last.date.toString());
+    }
+  } catch (const store::StoreError& e) {
+    savingError(e.number(), e.description());
+  }
+  if (noEntries(txtIDate_->text())) {
+    MsgBox(QStringLiteral("Please enter a date for the last entry before saving."), vbInformation | vbOKOnly,
+           QStringLiteral("No Entries."));
+    return;
+  }
+  try {
+    const auto outcome =
+        session_->saveRecord(txtInstNum_->text(), h, sMemoText, instDateToStore(txtIDate_->text(), fmt::today()));
+    if (outcome == InstrumentSession::Outcome::Duplicate) {
+      MsgBox(QStringLiteral("An Instrument with this number already exists!\nPlease enter another number."),
+             vbCritical | vbOKOnly, QStringLiteral("Duplicate"));
+      return;
+    }
+  } catch (const store::StoreError& e) {
+    // The row is not stored: the window stays open with everything typed.
+    savingError(e.number(), e.description());
+    return;
+  }
+  if (rsInstruments) rsInstruments->forgetCurrent();
+  certs::noteSaved(sInstrumentsUsed, txtInstNum_->text(), bEditing, sUserLevel);
+  certs::finishSave(txtInstNum_->text(), sUserLevel);
+  const std::pair<std::shared_ptr<certs::PickListTable>*, QComboBox*> lists[] = {
+      {&rsDeps_, txtInstDep_}, {&rsUsers_, txtInstUser_}, {&rsMakes_, txtInstMake_}};
+  for (const auto& [table, box] : lists) {
+    if (!*table) continue;
+    try {
+      (*table)->add(box->currentText());
+    } catch (const store::StoreError& e) {
+      savingError(e.number(), e.description());
+    }
+  }
+  sMemoText.clear();
+  unload(true);
+}
+
+void FrmInstruments::cmdCancel_Click() {
+  Globals::bEditCancelled = true;
+  try {
+    if (session_->keepMemo(Globals::sMemoText) && Globals::rsInstruments) Globals::rsInstruments->forgetCurrent();
+  } catch (const store::StoreError&) {
+    // The window still closes.
+  }
+  unload(false);
+}
+
+void FrmInstruments::unload(bool saved) {
+  Globals::bXItemMode = false;
+  Globals::sMemoText.clear();
+  tmrLoop_->stop();
+  depUpkeep_.reset();
+  userUpkeep_.reset();
+  makeUpkeep_.reset();
+  rsDeps_.reset();
+  rsUsers_.reset();
+  rsMakes_.reset();
+  qApp->removeEventFilter(keySpy_);
+  closing_ = true;
+  if (saved) accept();
+  else QDialog::reject();
+}
+
+// ---------------------------------------------------------------- commands
+
+void FrmInstruments::cmdCopy_Click() {
+  parkFocus();
+  Globals::InstrumentCopy = {txtInstType_->currentText(), txtInstNum_->text(),       txtInstFormat_->currentText(),
+                             txtInstMake_->currentText(), txtInstProc_->text(),      cmbStatus_->currentText(),
+                             txtInstDep_->currentText(),  txtInstUser_->currentText(), txtInstStandard_->currentText(),
+                             txtInstCalib_->currentText(), Globals::sMemoText};
+}
+
+void FrmInstruments::cmdPaste_Click() {
+  parkFocus();
+  const auto& c = Globals::InstrumentCopy;
+  setComboText(txtInstType_, c.instType);
+  setComboText(txtInstFormat_, c.instFormat);
+  setComboText(txtInstMake_, c.instMake);
+  txtInstProc_->setText(c.instProc);
+  setComboText(cmbStatus_, c.status);
+  setComboText(txtInstDep_, c.instDep);
+  setComboText(txtInstUser_, c.instUser);
+  setComboText(txtInstStandard_, c.instStandard);
+  setComboText(txtInstCalib_, c.instCalib);
+  Globals::sMemoText = c.memo;
+  txtInstNum_->setFocus(Qt::OtherFocusReason);
+  txtInstNum_->selectAll();
+}
+
+void FrmInstruments::cmdMemo_Click() {
+  parkFocus();
+  FrmMemo memo(this);
+  ShowModal(&memo);
+  refreshMemoButton();
+}
+
+bool FrmInstruments::memoBlinking() const { return tmrLoop_->isActive(); }
+
+void FrmInstruments::refreshMemoButton() {
+  if (!certs::trim(Globals::sMemoText).isEmpty()) {
+    tmrLoop_->start();
+  } else {
+    tmrLoop_->stop();
+    cmdMemo_->setIcon(M1_);
+    memoShowsM1_ = true;
+  }
+}
+
+void FrmInstruments::tmrLoop_Timer() {
+  memoShowsM1_ = !memoShowsM1_;
+  cmdMemo_->setIcon(memoShowsM1_ ? M1_ : M2_);
+}
+
+void FrmInstruments::cmdProc_Click() {
+  if (gridProc_->property("Tag").toString().toInt() == 1) {
+    gridProc_->setProperty("Tag", QStringLiteral("0"));
+    gridProc_->hide();
+    parkFocus();
+  } else {
+    gridProc_->setProperty("Tag", QStringLiteral("1"));
+    gridProc_->show();
+    gridProc_->raise();
+    gridProc_->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+void FrmInstruments::gridProc_DblClick() {
+  if (gridProc_->rows() > 0) txtInstProc_->setText(gridProc_->textMatrix(gridProc_->row(), 0));
+  gridProc_->setProperty("Tag", QStringLiteral("0"));
+  gridProc_->hide();
+}
+
+void FrmInstruments::cmdPrint_Click() {
+  parkFocus();
+  flush();
+  SheetInput in;
+  in.header = header();
+  in.pageText = cmbPage_->currentText();
+  in.pageName = txtPName_->text();
+  for (int i = 0; i < 5; ++i) in.nominal[size_t(i)] = lblNom_[size_t(i)]->text();
+  in.grid = grid_;
+  in.today = fmt::today();
+  certs::sheet::print(Printer(), instrumentSheet(in), [this](bool on) {
+    lblPrinting_->setVisible(on);
+    QApplication::processEvents();
+  });
+}
+
+void FrmInstruments::cmdGraph_Click() {
+  parkFocus();
+  const auto& hook = hooks::windowHooks().graph;
+  if (!hook || !Globals::dbData) return;
+  graph::InstrumentHeader h;
+  h.number = txtInstNum_->text();
+  h.calibration = txtInstCalib_->currentText();
+  h.department = txtInstDep_->currentText();
+  h.user = txtInstUser_->currentText();
+  h.type = txtInstType_->currentText();
+  h.dataFormat = txtInstFormat_->currentText();
+  graph::GraphFeed feed;
+  try {
+    feed = graph::instrumentFeed(*Globals::dbData, h, session_->pagesKey(), comboPage());
+  } catch (const store::StoreError& e) {
+    MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Loading Error"));
+    return;
+  }
+  hook(feed);
+}
+
+void FrmInstruments::cmdRR_Click() {
+  parkFocus();
+  // The study of the instrument as stored; a new one has none yet.
+  const auto& hook = hooks::windowHooks().rr;
+  if (!hook || !session_->rowId()) return;
+  hook(session_->storedNumber() + QLatin1Char('I'));
+}
+
+void ShowInstrumentWindow(QWidget* parent) {
+  FrmInstruments window(parent);
+  window.Form_Load();
+  ShowModal(&window);
+}
+
+}  // namespace vel

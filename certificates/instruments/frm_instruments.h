@@ -1,0 +1,173 @@
+// The instrument window frmInstruments ("Instrument - Electronic
+// Certificate"): the header of one measuring instrument, its pages of dated
+// readings with each row's mean and range, the page combo, the pick lists
+// kept from the header, the memo, the procedure list, the information sheet,
+// the graph and R&R hand-overs, and Save and Cancel, its only ways out.
+//
+// The work on the store is InstrumentSession's; the page is a PageGrid of
+// which five rows are on screen. Handlers carry the names of the events
+// they answer so that tests can run them directly.
+#pragma once
+
+#include "certificates/instruments/instrument_session.h"
+#include "certificates/instruments/readings.h"
+
+#include <QDialog>
+#include <QPixmap>
+
+#include <array>
+#include <memory>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
+class QTimer;
+
+namespace vel {
+
+class Button;
+class FlexGrid;
+
+namespace certs {
+class PickListTable;
+class PickListUpkeep;
+}  // namespace certs
+
+class FrmInstruments : public QDialog {
+  Q_OBJECT
+ public:
+  explicit FrmInstruments(QWidget* parent = nullptr);
+  ~FrmInstruments() override;
+
+  // The window's Load, run before it is shown.
+  void Form_Load();
+
+  // ---- Commands.
+  void cmdSave_Click();
+  void cmdCancel_Click();
+  void cmdCopy_Click();
+  void cmdPaste_Click();
+  void cmdMemo_Click();
+  void cmdPrint_Click();
+  void cmdGraph_Click();
+  void cmdRR_Click();
+  void cmdProc_Click();
+  void gridProc_DblClick();
+  void cmdClear_Click();
+  void tmrLoop_Timer();
+
+  // ---- Header.
+  void txtInstType_Click();
+  void cmbStatus_Click();
+  void txtInstNum_LostFocus();
+
+  // ---- Readings and pages.
+  void ShowData(int block);
+  void WorkOut(int visibleRow);
+  void Scroll_Change();
+  void cmbPage_Click();
+  void SaveGrid();
+  void GetPageData();
+  void ShowTotalPages();
+
+  // ---- State the tests look at.
+  const inst::PageGrid& pageGrid() const { return grid_; }
+  int visibleBlock() const { return visibleBlock_; }
+  int currentPage() const { return currentPage_; }
+  bool memoBlinking() const;
+  const inst::InstrumentSession* session() const { return session_.get(); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void reject() override;  // no way out but Save and Cancel
+
+ private:
+  void buildControls();
+  void buildGrid();
+  void wire();
+  void unload(bool saved);
+  inst::Header header() const;
+  void flush();
+  int comboPage() const;
+  void showStatusLook(bool allowNormal);
+  void refreshMemoButton();
+  void applyLevelRules();
+  void fillProcedures();
+  void openPickLists();
+  void savingError(int number, const QString& description);
+  void parkFocus();
+
+  std::unique_ptr<inst::InstrumentSession> session_;
+  inst::PageGrid grid_;
+  int visibleBlock_ = 1;
+  int currentPage_ = 1;
+  int savingPage_ = 1;
+  bool closing_ = false;
+  QObject* keySpy_ = nullptr;
+
+  std::shared_ptr<certs::PickListTable> rsDeps_, rsUsers_, rsMakes_;
+  std::unique_ptr<certs::PickListUpkeep> depUpkeep_, userUpkeep_, makeUpkeep_;
+
+  QWidget* Picture1_ = nullptr;
+  QLabel* lblHeading_ = nullptr;
+  QLabel* lblPrinting_ = nullptr;
+  QPushButton* cmdCopy_ = nullptr;
+  QPushButton* cmdPaste_ = nullptr;
+  QPushButton* cmdPrint_ = nullptr;
+  QPushButton* cmdMemo_ = nullptr;
+  QPushButton* cmdGraph_ = nullptr;
+  QPushButton* cmdRR_ = nullptr;
+  QPixmap M1_, M2_;
+  bool memoShowsM1_ = false;
+
+  QComboBox* txtInstType_ = nullptr;
+  QLineEdit* txtInstNum_ = nullptr;
+  QComboBox* txtInstFormat_ = nullptr;
+  QComboBox* txtInstMake_ = nullptr;
+  QLineEdit* txtInstProc_ = nullptr;
+  QPushButton* cmdProc_ = nullptr;
+  QComboBox* cmbStatus_ = nullptr;
+  QComboBox* txtInstDep_ = nullptr;
+  QComboBox* txtInstUser_ = nullptr;
+  QComboBox* txtInstStandard_ = nullptr;
+  QComboBox* txtInstCalib_ = nullptr;
+  Button* cmdSaveDep_ = nullptr;
+  Button* cmdDelDep_ = nullptr;
+  Button* cmdSaveUser_ = nullptr;
+  Button* cmdDelUser_ = nullptr;
+  Button* cmdSaveMake_ = nullptr;
+  Button* cmdDelMake_ = nullptr;
+
+  QLabel* lblMeasWidth_ = nullptr;
+  std::array<QLabel*, 5> lblNom_{};
+
+  QFrame* fraGrid_ = nullptr;
+  std::array<QPushButton*, 9> cmdHead_{};
+  std::array<QPushButton*, 5> cmdNum_{};
+  std::array<QLineEdit*, 5> txtDate_{};
+  std::array<std::array<QLineEdit*, 5>, 5> txtReading_{};  // [column 0..4][row]
+  std::array<QLineEdit*, 5> txtMean_{};
+  std::array<QLineEdit*, 5> txtRange_{};
+  QScrollBar* Scroll_ = nullptr;
+
+  FlexGrid* gridProc_ = nullptr;
+  Button* cmdCancel_ = nullptr;
+  Button* cmdClear_ = nullptr;
+  Button* cmdSave_ = nullptr;
+  QComboBox* cmbPage_ = nullptr;
+  QLineEdit* txtPName_ = nullptr;
+  QLabel* lblTotalPages_ = nullptr;
+  QLineEdit* txtIDate_ = nullptr;
+  QTimer* tmrLoad_ = nullptr;
+  QTimer* tmrLoop_ = nullptr;
+};
+
+// Shows the window modally for the shared edit mode and returns when it has
+// closed (the certificate hook of instruments).
+void ShowInstrumentWindow(QWidget* parent = nullptr);
+
+}  // namespace vel

@@ -1,0 +1,472 @@
+#include "app/core/datafiles.h"
+#include "app/ui/printing.h"
+#include "app/core/settings.h"
+#include "app/core/shared_state.h"
+#include "app/core/textfmt.h"
+#include "app/ui/ui_seam.h"
+#include "button/button.h"
+#include "certificates/instruments/frm_instruments.h"
+#include "tests/support/test_env.h"
+
+#include <QApplication>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+
+namespace {
+
+using namespace vel;
+using namespace vel::inst;
+
+void waitEvents() {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 20) QApplication::processEvents();
+}
+
+class InstrumentWindow : public testenv::Fresh {
+ protected:
+  void SetUp() override {
+    Fresh::SetUp();
+    OpenCustomerDatabase();
+    ASSERT_TRUE(Globals::dbData);
+    db = Globals::dbData;
+    db->execute(QStringLiteral("INSERT INTO InstrumentTypes VALUES ('Caliper', '1', 'mm', '0', '150', '10', '20', "
+                               "'30', '40', '50'), ('Bore', '2', 'mm', '5', '50', '5', '10', '', '', '')"));
+    db->execute(QStringLiteral("INSERT INTO DataFormats VALUES ('0.01', 'A', '0.1', '0.2')"));
+    db->execute(QStringLiteral("INSERT INTO Standards VALUES ('ISO 1')"));
+    db->execute(QStringLiteral("INSERT INTO Deps VALUES ('Stores')"));
+    Globals::sUserLevel = QStringLiteral("Administrator");
+  }
+  void TearDown() override { window.reset(); }
+
+  qint64 addInstrument(const QString& number, const QString& memo = QString()) {
+    db->execute(QStringLiteral("INSERT INTO Instruments VALUES ('Caliper', ?, '0.01', 'Acme', 'P-1', 'Stores', "
+                               "'Ann', 'ISO 1', '12', ?, '01/01/2024', 'FIT FOR USE')"),
+                {number, memo.isEmpty() ? QStringLiteral(" ") : memo});
+    return db->scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
+  }
+  void addRow(const QString& number, int page, int row, const QString& date, double one = 1.5) {
+    db->execute(QStringLiteral("INSERT INTO InstrumentSave (InstrumentNum, Page, PageName, GridNum, Date, One, Two, "
+                               "Three, Four, Five, Mean, Range) VALUES (?, ?, 'Name', ?, ?, ?, 0, 0, 0, 0, 0.3, ?)"),
+                {number, page, row, date, one, one});
+  }
+  // Opens the window as the main window's Edit / View does (number empty: Add).
+  void open(const QString& number = QString()) {
+    Globals::bEditing = !number.isEmpty();
+    Globals::rsInstruments = db->openTable(QStringLiteral("Instruments"));
+    if (!number.isEmpty()) ASSERT_TRUE(Globals::rsInstruments->findFirst({{QStringLiteral("InstrumentNum"), number}}));
+    window = std::make_unique<FrmInstruments>();
+    window->Form_Load();
+  }
+  template <class T = QWidget>
+  T* w(const char* name) {
+    auto* c = window->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_TRUE(c) << name;
+    return c;
+  }
+  QLineEdit* cell(const char* col, int row) {
+    return window->findChild<QLineEdit*>(QStringLiteral("%1_%2").arg(QLatin1String(col)).arg(row));
+  }
+  void choosePage(int page) {
+    w<QComboBox>("cmbPage")->setCurrentIndex(page - 1);
+    window->cmbPage_Click();
+  }
+  void fillHeader(const QString& number) {
+    w<QLineEdit>("txtInstNum")->setText(number);
+    w<QComboBox>("txtInstType")->setEditText(QStringLiteral("Caliper"));
+    w<QComboBox>("txtInstFormat")->setEditText(QStringLiteral("0.01"));
+    w<QComboBox>("txtInstStandard")->setEditText(QStringLiteral("ISO 1"));
+  }
+  int rows(const QString& number, int page = 0) {
+    return db
+        ->scalar(QStringLiteral("SELECT COUNT(*) FROM InstrumentSave WHERE InstrumentNum=? AND (?=0 OR Page=?)"),
+                 {number, page, page})
+        .toInt();
+  }
+  bool closed() const { return window->result() == QDialog::Accepted || Globals::bEditCancelled; }
+
+  store::DatabasePtr db;
+  std::unique_ptr<FrmInstruments> window;
+};
+
+TEST_F(InstrumentWindow, EditLoadsHeaderPageOneAndTypeLabels) {
+  addInstrument(QStringLiteral("A1"), QStringLiteral("a memo"));
+  addRow(QStringLiteral("A1"), 1, 1, QStringLiteral("05/03/2024"));
+  addRow(QStringLiteral("A1"), 4, 2, QStringLiteral("06/03/2024"));
+  db->execute(QStringLiteral("INSERT INTO Status VALUES ('SCRAP'), ('Scrap')"));
+  open(QStringLiteral("A1"));
+  EXPECT_EQ(w<QLabel>("lblHeading")->text(), QStringLiteral(" Editing Instrument"));
+  EXPECT_FALSE(w<QLineEdit>("txtInstNum")->isEnabled());
+  EXPECT_EQ(w<QComboBox>("txtInstDep")->currentText(), QStringLiteral("Stores"));
+  EXPECT_EQ(w<QComboBox>("cmbStatus")->count(), 11);  // "SCRAP" once, "Scrap" after the ten
+  EXPECT_EQ(w<QComboBox>("cmbStatus")->itemText(10), QStringLiteral("Scrap"));
+  EXPECT_EQ(cell("txtDate", 0)->text(), QStringLiteral("05/03/2024"));
+  EXPECT_EQ(cell("txt1", 0)->text(), QStringLiteral("1.5000"));
+  EXPECT_EQ(w<QLineEdit>("txtPName")->text(), QStringLiteral("Name"));
+  EXPECT_EQ(w<QLabel>("lblTotalPages")->text(), QStringLiteral("/4"));
+  EXPECT_EQ(w<QLabel>("lblMeasWidth")->text(), QStringLiteral("0 mm to 150 mm"));
+  EXPECT_EQ(w<QLabel>("lblNom5")->text(), QStringLiteral("50"));
+  EXPECT_TRUE(window->memoBlinking());
+  EXPECT_EQ(Globals::sMemoText, QStringLiteral("a memo"));
+
+  // A type of two axes labels the rows in pairs; one that names no row clears the labels.
+  w<QComboBox>("txtInstType")->setEditText(QStringLiteral("Bore"));
+  window->txtInstType_Click();
+  EXPECT_EQ(w<QPushButton>("cmdNum_4")->text(), QStringLiteral("3x"));
+  w<QComboBox>("txtInstType")->setEditText(QStringLiteral("Nothing"));
+  window->txtInstType_Click();
+  EXPECT_TRUE(w<QLabel>("lblMeasWidth")->text().isEmpty());
+  EXPECT_TRUE(w<QLabel>("lblNom1")->text().isEmpty());
+}
+
+TEST_F(InstrumentWindow, AddModeShowsNoOtherInstrumentsRows) {
+  addInstrument(QStringLiteral("A1"));
+  addRow(QStringLiteral("A1"), 1, 1, QStringLiteral("05/03/2024"));
+  Globals::rsInstruments = db->openTable(QStringLiteral("Instruments"));  // the list sits on A1
+  Globals::bEditing = false;
+  window = std::make_unique<FrmInstruments>();
+  window->Form_Load();
+  EXPECT_EQ(w<QLabel>("lblHeading")->text(), QStringLiteral(" Adding a New Instrument"));
+  EXPECT_EQ(w<QLabel>("lblTotalPages")->text(), QStringLiteral("/0"));
+  EXPECT_EQ(w<QComboBox>("txtInstCalib")->currentText(), QStringLiteral("3"));
+  EXPECT_TRUE(w<QLineEdit>("txtInstNum")->isEnabled());
+  choosePage(2);
+  seam::queueAnswer(vbNo);
+  choosePage(1);
+  EXPECT_TRUE(cell("txtDate", 0)->text().isEmpty());
+}
+
+TEST_F(InstrumentWindow, BlocksScrollAndClear) {
+  addInstrument(QStringLiteral("A1"));
+  open(QStringLiteral("A1"));
+  auto* scroll = w<QScrollBar>("Scroll");
+  scroll->setValue(3);
+  EXPECT_EQ(w<QPushButton>("cmdNum_1")->text(), QStringLiteral("12"));
+  cell("txt2", 1)->setText(QStringLiteral("7.0000"));
+  scroll->setValue(4);
+  EXPECT_TRUE(cell("txt2", 1)->text().isEmpty());
+  scroll->setValue(3);
+  EXPECT_EQ(cell("txt2", 1)->text(), QStringLiteral("7.0000"));
+  EXPECT_EQ(window->pageGrid().at(12, cOne + 1), QStringLiteral("7.0000"));
+
+  scroll->setValue(4);
+  seam::queueAnswer(vbNo);
+  window->cmdClear_Click();
+  EXPECT_EQ(window->pageGrid().at(12, cOne + 1), QStringLiteral("7.0000"));
+  seam::queueAnswer(vbYes);
+  window->cmdClear_Click();
+  EXPECT_EQ(seam::last().title, QStringLiteral("Clear Grid?"));
+  EXPECT_TRUE(window->pageGrid().at(12, cOne + 1).isEmpty());
+  EXPECT_EQ(window->pageGrid().at(12, cLabel), QStringLiteral("12"));
+  EXPECT_EQ(scroll->value(), 1);
+  EXPECT_EQ(window->visibleBlock(), 1);
+  cell("txt1", 0)->setText(QStringLiteral("3"));
+  window->Scroll_Change();
+  EXPECT_EQ(window->pageGrid().at(1, cOne), QStringLiteral("3"));
+}
+
+TEST_F(InstrumentWindow, PageChangeYesNoAndBlankNumber) {
+  addInstrument(QStringLiteral("A1"));
+  addRow(QStringLiteral("A1"), 2, 3, QStringLiteral("01/02/2024"));
+  open(QStringLiteral("A1"));
+  cell("txtDate", 0)->setText(QStringLiteral("05/03/2024"));
+  cell("txt1", 0)->setText(QStringLiteral("2.0000"));
+
+  seam::queueAnswer(vbNo);  // nothing written; page 2 shown
+  choosePage(2);
+  EXPECT_EQ(seam::last().title, QStringLiteral("Save?"));
+  EXPECT_EQ(rows(QStringLiteral("A1"), 1), 0);
+  EXPECT_EQ(window->currentPage(), 2);
+  EXPECT_EQ(window->pageGrid().at(3, cDate), QStringLiteral("01/02/2024"));
+
+  seam::clearShown();
+  choosePage(2);  // the page shown: no question
+  EXPECT_TRUE(seam::shown().isEmpty());
+
+  cell("txtDate", 0)->setText(QStringLiteral("07/03/2024"));
+  w<QLineEdit>("txtPName")->setText(QStringLiteral("Second"));
+  seam::queueAnswer(vbYes);
+  choosePage(1);
+  EXPECT_EQ(rows(QStringLiteral("A1"), 2), 2);
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM InstrumentSave WHERE PageName='Second'")).toInt(), 2);
+  EXPECT_EQ(window->currentPage(), 1);
+  EXPECT_EQ(w<QLabel>("lblTotalPages")->text(), QStringLiteral("/2"));
+
+  // Adding: Yes with a blank number is refused and the page stays.
+  window.reset();
+  open();
+  cell("txtDate", 0)->setText(QStringLiteral("07/03/2024"));
+  w<QLineEdit>("txtInstNum")->setText(QStringLiteral("   "));
+  seam::queueAnswer(vbYes);
+  choosePage(3);
+  EXPECT_EQ(seam::last().prompt, QStringLiteral("An Instrument Number is required to save the data!"));
+  EXPECT_EQ(seam::last().title, QStringLiteral("Instrument Number?"));
+  EXPECT_EQ(w<QComboBox>("cmbPage")->currentText(), QStringLiteral("P 1"));
+  EXPECT_EQ(window->currentPage(), 1);
+  EXPECT_EQ(cell("txtDate", 0)->text(), QStringLiteral("07/03/2024"));
+}
+
+TEST_F(InstrumentWindow, SaveChecksThenStoresEverything) {
+  addInstrument(QStringLiteral("A1"));
+  open(QStringLiteral("A1"));
+  w<QComboBox>("txtInstType")->setEditText(QString());
+  w<QComboBox>("txtInstStandard")->setEditText(QString());
+  window->cmdSave_Click();
+  EXPECT_EQ(seam::last().title, QStringLiteral("No Instrument Type"));
+  EXPECT_EQ(seam::shown().size(), 1);
+  EXPECT_FALSE(closed());
+
+  w<QComboBox>("txtInstType")->setEditText(QStringLiteral("Caliper"));
+  w<QComboBox>("txtInstStandard")->setEditText(QStringLiteral("ISO 1"));
+  cell("txtDate", 0)->setText(QStringLiteral("5/3/2024"));
+  cell("txt1", 0)->setText(QStringLiteral("1.0000"));
+  w<QComboBox>("txtInstDep")->setEditText(QStringLiteral(" Lab "));
+  w<QComboBox>("txtInstMake")->setEditText(QStringLiteral("Mitu"));
+  w<QComboBox>("cmbStatus")->setEditText(QStringLiteral("   "));
+  window->cmdSave_Click();
+  ASSERT_TRUE(closed());
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT InstDate FROM Instruments")).toString(), QStringLiteral("05/03/2024"));
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT Department FROM Instruments")).toString(), QStringLiteral("Lab"));
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT Status FROM Instruments")).toString(), QStringLiteral(" "));
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM Deps WHERE Departments='Lab'")).toInt(), 1);
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM InstrumentMake WHERE Make='Mitu'")).toInt(), 1);
+  EXPECT_EQ(rows(QStringLiteral("A1"), 1), 1);
+  EXPECT_EQ(Globals::sLastSavedNumber, QStringLiteral("A1"));
+  EXPECT_TRUE(Globals::bDataChanged);
+  EXPECT_EQ(Globals::sInstrumentsUsed.numbers(), QStringList{"A1"});
+  EXPECT_FALSE(Globals::bEditCancelled);
+  EXPECT_FALSE(Globals::bXItemMode);
+  EXPECT_TRUE(Globals::sMemoText.isEmpty());
+}
+
+TEST_F(InstrumentWindow, FailedInstrumentsWriteKeepsTheWindowOpen) {
+  addInstrument(QStringLiteral("A1"));
+  addRow(QStringLiteral("A1"), 1, 1, QStringLiteral("05/03/2024"));
+  open(QStringLiteral("A1"));
+  db->execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Instruments BEGIN SELECT RAISE(ABORT, 'disk "
+                             "full'); END"));
+  w<QComboBox>("txtInstUser")->setEditText(QStringLiteral("Bob"));
+  window->cmdSave_Click();
+  EXPECT_EQ(seam::last().title, QStringLiteral("Error Saving"));
+  EXPECT_TRUE(seam::last().prompt.contains(QStringLiteral("disk full")));
+  EXPECT_FALSE(closed());
+  EXPECT_EQ(w<QComboBox>("txtInstUser")->currentText(), QStringLiteral("Bob"));
+  EXPECT_TRUE(Globals::sLastSavedNumber.isEmpty());
+  EXPECT_FALSE(Globals::bDataChanged);
+  EXPECT_EQ(Globals::sInstrumentsUsed.upper(), 0);
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM Users WHERE Users='Bob'")).toInt(), 0);
+}
+
+TEST_F(InstrumentWindow, AddInUserEntryModeStoresPrefixedNumberWithItsPages) {
+  Globals::sUserLevel = QStringLiteral("User");
+  Globals::bXItemMode = true;
+  open();
+  fillHeader(QStringLiteral("123"));
+  window->cmdSave_Click();  // no dated row anywhere
+  EXPECT_EQ(seam::last().title, QStringLiteral("No Entries."));
+  EXPECT_FALSE(closed());
+  cell("txtDate", 0)->setText(QStringLiteral("05/03/2024"));
+  seam::queueAnswer(vbYes);
+  choosePage(2);
+  cell("txtDate", 1)->setText(QStringLiteral("06/03/2024"));
+  window->cmdSave_Click();
+  ASSERT_TRUE(closed());
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT InstrumentNum FROM Instruments")).toString(), QStringLiteral("[X]-123"));
+  EXPECT_EQ(rows(QStringLiteral("[X]-123")), 2);
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT InstDate FROM Instruments")).toString(), QStringLiteral("06/03/2024"));
+  EXPECT_EQ(Globals::sLastSavedNumber, QStringLiteral("123"));
+  EXPECT_FALSE(Globals::bDataChanged);  // the "User" level
+}
+
+TEST_F(InstrumentWindow, ViewOnlyWritesNothing) {
+  addInstrument(QStringLiteral("A1"));
+  addRow(QStringLiteral("A1"), 1, 1, QStringLiteral("05/03/2024"));
+  Globals::sUserLevel = QStringLiteral("User");
+  db->close();
+  Globals::dbData.reset();
+  auto fileHash = [] {
+    QFile f(pathIn(ProgramFolder(), QString::fromLatin1(kCustomerDb)));
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+  };
+  const QByteArray before = fileHash();
+  OpenCustomerDatabase();
+  db = Globals::dbData;
+  open(QStringLiteral("A1"));
+  EXPECT_FALSE(w<Button>("cmdSave")->isEnabled());
+  EXPECT_FALSE(w<Button>("cmdClear")->isEnabled());
+  EXPECT_TRUE(w<QPushButton>("cmdCopy")->isHidden());
+  EXPECT_TRUE(w<Button>("cmdSaveMake")->isHidden());
+  EXPECT_FALSE(w<Button>("cmdSaveDep")->isHidden());
+  cell("txtDate", 0)->setText(QStringLiteral("09/09/2024"));
+  choosePage(2);  // behaves as No, and asks nothing
+  EXPECT_TRUE(seam::shown().isEmpty());
+  w<QComboBox>("txtInstDep")->setEditText(QStringLiteral("Stores"));
+  w<Button>("cmdSaveDep")->click();  // listed already; the record is not written
+  Globals::sMemoText = QStringLiteral("typed memo");
+  window->cmdCancel_Click();
+  EXPECT_TRUE(Globals::bEditCancelled);
+  window.reset();
+  Globals::rsInstruments.reset();
+  Globals::CloseSharedRecordsets();
+  db->close();
+  Globals::dbData.reset();
+  EXPECT_EQ(fileHash(), before);
+}
+
+TEST_F(InstrumentWindow, CancelKeepsMemoOfTheOpenedRow) {
+  addInstrument(QStringLiteral("A1"));
+  const qint64 second = addInstrument(QStringLiteral("A1"));
+  Globals::bEditing = true;
+  Globals::rsInstruments = db->openTable(QStringLiteral("Instruments"));
+  Globals::rsInstruments->moveLast();
+  window = std::make_unique<FrmInstruments>();
+  window->Form_Load();
+  Globals::sMemoText = QStringLiteral(" note ");
+  window->cmdCancel_Click();
+  EXPECT_TRUE(Globals::bEditCancelled);
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM Instruments WHERE InstrumentMemo='note'")).toInt(), 1);
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT InstrumentMemo FROM Instruments WHERE rowid=?"), {second}).toString(),
+            QStringLiteral("note"));
+}
+
+TEST_F(InstrumentWindow, CopyPasteAcrossTwoInstruments) {
+  addInstrument(QStringLiteral("A1"), QStringLiteral("memo A"));
+  open(QStringLiteral("A1"));
+  w<QComboBox>("cmbStatus")->setEditText(QStringLiteral("MISSING"));
+  window->cmdCopy_Click();
+  window->cmdCancel_Click();
+  window.reset();
+  open();
+  EXPECT_TRUE(Globals::sMemoText.isEmpty());
+  w<QLineEdit>("txtInstNum")->setText(QStringLiteral("B2"));
+  window->cmdPaste_Click();
+  EXPECT_EQ(w<QLineEdit>("txtInstNum")->text(), QStringLiteral("B2"));
+  EXPECT_EQ(w<QComboBox>("txtInstType")->currentText(), QStringLiteral("Caliper"));
+  EXPECT_EQ(w<QComboBox>("cmbStatus")->currentText(), QStringLiteral("MISSING"));
+  EXPECT_EQ(w<QComboBox>("txtInstDep")->currentText(), QStringLiteral("Stores"));
+  EXPECT_EQ(w<QComboBox>("txtInstCalib")->currentText(), QStringLiteral("12"));
+  EXPECT_EQ(w<QLineEdit>("txtInstProc")->text(), QStringLiteral("P-1"));
+  EXPECT_EQ(Globals::sMemoText, QStringLiteral("memo A"));
+  EXPECT_FALSE(window->memoBlinking());
+}
+
+TEST_F(InstrumentWindow, DuplicateNumberWarning) {
+  addInstrument(QStringLiteral("[X]-7"));
+  addInstrument(QStringLiteral("A1"));
+  Globals::bXItemMode = true;
+  open();
+  auto* num = w<QLineEdit>("txtInstNum");
+  num->setText(QStringLiteral(" a1 "));
+  window->txtInstNum_LostFocus();
+  EXPECT_EQ(seam::last().title, QStringLiteral("Duplicate"));
+  EXPECT_EQ(num->palette().color(QPalette::Text), QColor(255, 0, 0));
+  seam::clearShown();
+  num->setText(QStringLiteral("7"));  // stored as [X]-7 in user-entry mode
+  window->txtInstNum_LostFocus();
+  EXPECT_EQ(seam::shown().size(), 1);
+  seam::clearShown();
+  num->setText(QStringLiteral("B9"));
+  window->txtInstNum_LostFocus();
+  EXPECT_TRUE(seam::shown().isEmpty());
+  EXPECT_EQ(num->palette().color(QPalette::Text), QColor(0, 0, 0));
+
+  // Save refuses a number another instrument carries.
+  fillHeader(QStringLiteral("7"));
+  cell("txtDate", 0)->setText(QStringLiteral("05/03/2024"));
+  window->cmdSave_Click();
+  EXPECT_EQ(seam::last().title, QStringLiteral("Duplicate"));
+  EXPECT_FALSE(closed());
+  EXPECT_EQ(rows(QStringLiteral("[X]-7")), 0);
+}
+
+TEST_F(InstrumentWindow, PickListButtonsInEditModeWriteTheRecord) {
+  addInstrument(QStringLiteral("A1"));
+  open(QStringLiteral("A1"));
+  w<QComboBox>("txtInstUser")->setEditText(QStringLiteral("  Zed "));
+  w<Button>("cmdSaveUser")->click();
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT User FROM Instruments")).toString(), QStringLiteral("Zed"));
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM Users WHERE Users='Zed'")).toInt(), 1);
+  w<QComboBox>("txtInstMake")->setEditText(QStringLiteral("Acme"));
+  seam::queueAnswer(vbYes);
+  w<Button>("cmdDelMake")->click();
+  EXPECT_EQ(seam::last().prompt, QStringLiteral("Are you sure you want to delete the\r\ninstrument make 'Acme' ?"));
+  EXPECT_TRUE(w<QComboBox>("txtInstMake")->currentText().isEmpty());
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT InstrumentMake FROM Instruments")).toString(), QStringLiteral("Acme"));
+}
+
+TEST_F(InstrumentWindow, EnterMovesOnAndKeysFilterCells) {
+  addInstrument(QStringLiteral("A1"));
+  open(QStringLiteral("A1"));
+  window->show();
+  QApplication::setActiveWindow(window.get());
+  waitEvents();  // the first-focus timer puts the focus in the first date cell
+  EXPECT_EQ(QApplication::focusWidget(), cell("txtDate", 0));
+  auto key = [](QWidget* target, int k, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, k, mods, text);
+    QKeyEvent release(QEvent::KeyRelease, k, mods, text);
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
+  };
+  auto* proc = w<QLineEdit>("txtInstProc");
+  proc->setFocus();
+  key(proc, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+  QApplication::processEvents();
+  // The status list has the focus and has dropped down.
+  EXPECT_TRUE(w<QComboBox>("cmbStatus")->view()->isVisible());
+  w<QComboBox>("cmbStatus")->hidePopup();
+
+  QLineEdit* reading = cell("txt1", 2);
+  reading->setFocus();
+  QApplication::processEvents();
+  reading->clear();
+  for (const char* ch : {"1", "a", ".", "2", " ", "."}) key(reading, ch[0] == '.' ? Qt::Key_Period : Qt::Key_A, {}, QString::fromLatin1(ch));
+  EXPECT_EQ(reading->text(), QStringLiteral("1.2"));
+  QLineEdit* date = cell("txtDate", 2);
+  date->setFocus();
+  EXPECT_FALSE(reading->hasFocus());
+  EXPECT_EQ(reading->text(), QStringLiteral("1.2000"));
+  EXPECT_EQ(cell("txtMean", 2)->text(), QStringLiteral("0.240"));
+  date->clear();
+  key(date, Qt::Key_X, {}, QStringLiteral("x"));
+  key(date, Qt::Key_D, Qt::ControlModifier, QStringLiteral("\x04"));
+  EXPECT_EQ(date->text(), fmt::today());
+}
+
+TEST_F(InstrumentWindow, PrintsTheSheetToPdf) {
+  auto dir = testenv::scratch();
+  settings::set(QString::fromLatin1(settings::kPdfFolder), dir->path());
+  setPrinter(std::make_shared<DevicePrinter>(DevicePrinter::Target::PdfFile));
+  addInstrument(QStringLiteral("A1"));
+  addRow(QStringLiteral("A1"), 1, 1, QStringLiteral("05/03/2024"));
+  open(QStringLiteral("A1"));
+  cell("txt2", 1)->setText(QStringLiteral("2.5000"));  // unsaved edits print
+  cell("txtDate", 1)->setText(QStringLiteral("06/03/2024"));
+  window->cmdPrint_Click();
+  const QString file = Printer().destination();
+  setPrinter(nullptr);
+  ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  const QString text = QString::fromUtf8(p.readAllStandardOutput());
+  EXPECT_TRUE(text.contains(QStringLiteral("Instrument Number   :      A1"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("1\\s+05/03/2024\\s+001\\.5000\\s+000\\.0000"))))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("06/03/2024"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("002.5000"))) << text.toStdString();
+  EXPECT_FALSE(w<QLabel>("lblPrinting")->isVisible());
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+// The date-range dialog of the reports: two dates, checked on OK and handed
+// back in sRepFrom and sRepTo. It has no Cancel and no close box: it closes
+// only after OK with two valid dates.
+#pragma once
+
+#include <QDialog>
+
+class QLineEdit;
+
+namespace vel {
+
+class Button;
+
+class frmRepDates : public QDialog {
+  Q_OBJECT
+ public:
+  explicit frmRepDates(QWidget* parent = nullptr);
+
+  void cmdOK_Click();
+  QLineEdit* txtDate1() const { return txtDate1_; }
+  QLineEdit* txtDate2() const { return txtDate2_; }
+
+ public slots:
+  void reject() override;  // Escape and the window manager's close do nothing
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  QLineEdit* txtDate1_ = nullptr;
+  QLineEdit* txtDate2_ = nullptr;
+  Button* cmdOK_ = nullptr;
+};
+
+}  // namespace vel

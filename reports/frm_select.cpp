@@ -1,0 +1,74 @@
+#include "reports/frm_select.h"
+
+#include "app/core/shared_state.h"
+#include "app/core/textfmt.h"
+#include "app/ui/ui_seam.h"
+#include "reports/report_dialogs.h"
+
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMouseEvent>
+
+namespace vel {
+
+namespace {
+int px(double twips) { return fmt::twipsToPixels(twips); }
+}  // namespace
+
+frmSelect::frmSelect(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("frmSelect"));
+  setWindowTitle(QStringLiteral("Select a "));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setFixedSize(px(3840), px(4320));
+
+  lstList_ = new QListWidget(this);
+  lstList_->setObjectName(QStringLiteral("lstList"));
+  lstList_->setGeometry(px(90), px(90), px(3840 - 180), px(4320 - 180));
+  lstList_->viewport()->installEventFilter(this);
+  lstList_->installEventFilter(this);
+
+  // Load: the list that sSelectWhat names, as stored.
+  if (Globals::dbData && Globals::dbData->isOpen()) {
+    try {
+      lstList_->addItems(reports::pickListValues(*Globals::dbData, Globals::sSelectWhat));
+    } catch (const store::StoreError& e) {
+      MsgBox(errorText(e.number(), e.description()), vbOKOnly);
+    }
+  }
+}
+
+void frmSelect::lstList_DblClick() {
+  const QList<QListWidgetItem*> picked = lstList_->selectedItems();
+  Globals::sSelected = picked.isEmpty() ? QString() : picked.first()->text();
+  accept();
+}
+
+void frmSelect::Form_DblClick() {
+  Globals::sSelected.clear();
+  accept();
+}
+
+void frmSelect::reject() {}
+
+void frmSelect::mouseDoubleClickEvent(QMouseEvent* e) {
+  e->accept();
+  Form_DblClick();
+}
+
+bool frmSelect::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == lstList_->viewport() && e->type() == QEvent::MouseButtonDblClick) {
+    lstList_DblClick();
+    return true;
+  }
+  // Enter picks the selected entry too, for those who work by keyboard.
+  if (watched == lstList_ && e->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      lstList_DblClick();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, e);
+}
+
+}  // namespace vel

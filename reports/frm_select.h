@@ -1,0 +1,35 @@
+// The pick-list dialog of the reports: the departments, users, instrument
+// types or statuses that sSelectWhat names; a double click on an entry
+// answers it in sSelected, a double click beside the list answers the empty
+// text. It has no Cancel and no close box.
+#pragma once
+
+#include <QDialog>
+
+class QListWidget;
+
+namespace vel {
+
+class frmSelect : public QDialog {
+  Q_OBJECT
+ public:
+  explicit frmSelect(QWidget* parent = nullptr);
+
+  QListWidget* lstList() const { return lstList_; }
+  // A double click in the list: the selected entry (or the empty text).
+  void lstList_DblClick();
+  // A double click on the dialog beside the list: the empty text.
+  void Form_DblClick();
+
+ public slots:
+  void reject() override;  // Escape and the window manager's close do nothing
+
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  QListWidget* lstList_ = nullptr;
+};
+
+}  // namespace vel

@@ -1,0 +1,153 @@
+#include "reports/show_reps.h"
+
+#include "app/core/clock.h"
+#include "app/core/errors.h"
+#include "app/core/shared_state.h"
+#include "app/core/textfmt.h"
+#include "app/ui/main_window.h"
+#include "app/ui/ui_seam.h"
+#include "reports/frm_rep_dates.h"
+#include "reports/frm_select.h"
+#include "reports/report_builders.h"
+
+#include <QWidget>
+
+#include <exception>
+
+namespace vel::reports {
+
+namespace {
+
+Globals::RecordsetPtr& itemSlot(Kind kind) {
+  switch (kind) {
+    case lists::kGauges: return Globals::rsGauges;
+    case lists::kInstruments: return Globals::rsInstruments;
+    default: return Globals::rsMasters;
+  }
+}
+
+store::Database& database() {
+  if (!Globals::dbData || !Globals::dbData->isOpen())
+    throw objectNotSet();
+  return *Globals::dbData;
+}
+
+// Runs one step of a build; a failure skips the step and nothing is shown.
+template <class F>
+void step(F&& body) {
+  try {
+    body();
+  } catch (const std::exception&) {
+  }
+}
+
+}  // namespace
+
+void showReps(Kind kind, const QString& name, const ReportPanel& panel) {
+  FlexGrid& grid = *panel.grid;
+  const ReportSpec spec = reportSpec(kind, name);
+  const lists::KindInfo& k = lists::info(kind);
+  // The grid's sort works on the rows and key columns that the last fill,
+  // heading double click or click left selected.
+  const int row = grid.row(), rowSel = grid.rowSel(), col = grid.col(), colSel = grid.colSel();
+
+  int count = 0;
+  step([&] {
+    Globals::RecordsetPtr& items = itemSlot(kind);
+    items.reset();
+    items = database().openTable(QLatin1String(k.table));
+    if (kind == lists::kGauges) {
+      Globals::rsGaugeSave.reset();
+      Globals::rsGaugeSave = database().openTable(QLatin1String(k.readingsTable));
+    }
+    count = items->recordCount();
+  });
+  grid.setCols(lists::kGridCols);
+  grid.setRows(count > 0 ? count + 1 : 2);
+  grid.clear();
+  grid.setFormatString(QLatin1String(k.reportFormat));
+
+  ReportBody body;
+  switch (spec.type) {
+    case ReportType::All:
+      if (panel.showAll) step([&] { panel.showAll(kind); });
+      if (panel.setToolTip) panel.setToolTip(QString());
+      return;
+    case ReportType::Overdue:
+      step([&] { body = readDue(database(), kind, std::nullopt, clock::today()); });
+      if (panel.setToolTip) panel.setToolTip(QString());
+      break;
+    case ReportType::DateRange: {
+      frmRepDates dates(panel.owner);
+      ShowModal(&dates);
+      const auto from = fmt::parseDate(Globals::sRepFrom);
+      const auto to = fmt::parseDate(Globals::sRepTo);
+      if (from && to) step([&] { body = readDue(database(), kind, from, *to); });
+      if (panel.setToolTip) panel.setToolTip(QString());
+      break;
+    }
+    case ReportType::ByValue: {
+      Globals::sSelectWhat = spec.selectWhat;
+      {
+        frmSelect select(panel.owner);
+        ShowModal(&select);
+      }
+      step([&] { body = readByValue(database(), kind, spec.field, Globals::sSelected); });
+      if (panel.setToolTip) panel.setToolTip(spec.toolTip + Globals::sSelected);
+      break;
+    }
+    case ReportType::Unknown:
+      // The grid keeps its headings and one empty row an item.
+      body.padTo(count);
+      if (kind == lists::kMasters && panel.setToolTip) panel.setToolTip(QString());
+      break;
+  }
+
+  for (int c = 0; c < lists::kGridCols; ++c) grid.setColWidth(c, k.reportWidths[size_t(c)]);
+  if (row == rowSel) sortBody(body, 0, body.rows() - 1, col, colSel);
+  else sortBody(body, std::min(row, rowSel) - 1, std::max(row, rowSel) - 1, col, colSel);
+  body.padTo(1);
+  grid.setBodyCells(body.take());
+  grid.setRow(1);
+  grid.setColSel(4);
+  followReportRow(kind, grid);
+}
+
+void ShowMasterReps(QString& name, const ReportPanel& panel) { showReps(lists::kMasters, name, panel); }
+void ShowGaugeReps(QString& name, const ReportPanel& panel) { showReps(lists::kGauges, name, panel); }
+void ShowInstrumentReps(QString& name, const ReportPanel& panel) { showReps(lists::kInstruments, name, panel); }
+
+void showMainWindowReport(Kind kind, QString& name) {
+  MainWindow* main = mainWindow();
+  if (!main || !main->reportGrid()) return;
+  FlexGrid* grid = main->reportGrid();
+  if (!grid->property("followsItems").toBool()) {
+    grid->setProperty("followsItems", true);
+    QObject::connect(grid, &FlexGrid::RowColChange, grid, [grid] {
+      if (MainWindow* m = mainWindow()) followReportRow(m->kindShown(), *grid);
+    });
+  }
+  ReportPanel panel;
+  panel.grid = grid;
+  panel.setToolTip = [main](const QString& tip) { main->setReportToolTip(tip); };
+  panel.showAll = [main](Kind k) { main->reloadKind(k); };
+  panel.owner = dynamic_cast<QWidget*>(main);
+  switch (kind) {
+    case lists::kMasters: ShowMasterReps(name, panel); break;
+    case lists::kGauges: ShowGaugeReps(name, panel); break;
+    case lists::kInstruments: ShowInstrumentReps(name, panel); break;
+    default: break;
+  }
+}
+
+void followReportRow(Kind kind, const FlexGrid& grid) {
+  const QString number = grid.textMatrix(grid.row(), 0);
+  Globals::RecordsetPtr& items = itemSlot(kind);
+  if (number.isEmpty() || !items) return;
+  step([&] {
+    items->moveFirst();
+    items->findFirst({{QLatin1String(lists::info(kind).numberField), number}});
+  });
+}
+
+}  // namespace vel::reports

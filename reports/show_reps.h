@@ -1,0 +1,45 @@
+// The report builders: fill the main window's report grid with the report
+// the report combo names for a kind, asking first for a date range or a
+// picked value where the report needs one.
+#pragma once
+
+#include "app/ui/flexgrid.h"
+#include "app/core/items.h"
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace vel::reports {
+
+using lists::Kind;
+
+// What the builders use of the main window.
+struct ReportPanel {
+  FlexGrid* grid = nullptr;                          // the report grid
+  std::function<void(const QString&)> setToolTip;    // the report combo's tool tip
+  std::function<void(Kind)> showAll;                 // ShowMasters, ShowGauges, ShowInstruments
+  QWidget* owner = nullptr;                          // the dialogs' owner
+};
+
+// Builds the named report of the kind. Errors are passed over: a step that
+// fails is skipped. Afterwards the kind's shared recordset stands on the
+// item of the report's selected row (the report of all items leaves it to
+// the list fill).
+void showReps(Kind kind, const QString& name, const ReportPanel& panel);
+void ShowMasterReps(QString& name, const ReportPanel& panel);
+void ShowGaugeReps(QString& name, const ReportPanel& panel);
+void ShowInstrumentReps(QString& name, const ReportPanel& panel);
+
+// The kind's shared recordset moves to the item of the report grid's
+// current row (nothing happens on an empty row).
+void followReportRow(Kind kind, const FlexGrid& grid);
+
+// The report hook of the main window: the builder of the kind over the main
+// window's report grid; from then on a click in the report grid brings the
+// kind's shared recordset to the item of the row clicked.
+void showMainWindowReport(Kind kind, QString& name);
+
+}  // namespace vel::reports

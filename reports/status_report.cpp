@@ -1,0 +1,244 @@
+#include "reports/status_report.h"
+
+#include "app/core/clock.h"
+#include "app/core/textfmt.h"
+#include "app/ui/print_job.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <optional>
+#include <vector>
+
+namespace vel::reports {
+
+namespace {
+
+constexpr double kLeft = 200;  // twips: left edge of every printed line
+constexpr double kLetterheadTop = 100;
+constexpr double kBelowLetterhead = 160;
+constexpr int kNotUsedRowsPerPage = 57;
+
+struct KindTables {
+  const char* table;
+  const char* number;
+  const char* date;
+  const char* missingHeading;
+  const char* notUsedHeading;
+};
+const KindTables kKinds[3] = {
+    {"Masters", "InstrumentNumber", "LastTest", "MISSING MASTERS (Number and Date)",
+     "LIST OF MASTERS NOT USED DURING SESSION"},
+    {"FixedGauges", "FixedGaugeNum", "GaugeDate", "MISSING GAUGES (Number and Date)",
+     "LIST OF GAUGES NOT USED DURING SESSION"},
+    {"Instruments", "InstrumentNum", "InstDate", "MISSING INSTRUMENTS (Number and Date)",
+     "LIST OF INSTRUMENTS NOT USED DURING SESSION"},
+};
+constexpr int kMissing = 9;  // the line of "MISSING"
+
+QString name(const char* n) { return store::quoteName(QString::fromLatin1(n)); }
+
+// The saved numbers of a kind as one bound value: a JSON array that
+// json_each() opens in the statement.
+QString numberList(const QStringList& numbers) {
+  QJsonArray list;
+  if (numbers.isEmpty()) list.append(QLatin1String(kNoNumbers));
+  for (const QString& n : numbers) list.append(n);
+  return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+}
+
+QString inSaved(const KindTables& k) {
+  return name(k.number) + QStringLiteral(" IN (SELECT value FROM json_each(?))");
+}
+
+// Counts by status of the saved items of a kind; 0 where none.
+std::array<qint64, 10> countsOf(store::Database& db, const KindTables& k, const QString& numbers) {
+  QStringList terms;
+  store::Params params;
+  for (const CountedStatus& s : countedStatuses()) {
+    terms << QStringLiteral("Sum(CASE WHEN \"Status\" = ? THEN 1 ELSE 0 END)");
+    params.push_back(QString::fromLatin1(s.status));
+  }
+  params.push_back(numbers);
+  auto rs = db.openQuery(QStringLiteral("SELECT ") + terms.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+                             name(k.table) + QStringLiteral(" WHERE ") + inSaved(k),
+                         params);
+  std::array<qint64, 10> out{};
+  if (!rs->eof())
+    for (int i = 0; i < 10; ++i) out[size_t(i)] = rs->value(i).toLongLong();
+  return out;
+}
+
+QString cut(const QString& text, int width) { return text.leftJustified(width, QLatin1Char(' '), true); }
+
+// Paper: every line through the sink; the not-used lists count their rows.
+class Writer {
+ public:
+  Writer(StatusLayout layout, StatusSink& sink) : paper_(layout == StatusLayout::Paper), sink_(sink) {}
+  bool paper() const { return paper_; }
+  void line(const QString& text) { sink_.line(text); }
+  void blank() {
+    if (paper_) sink_.line(QString());
+  }
+  void newPage() {
+    if (paper_) sink_.newPage();
+  }
+  // The screen indents the item lines by four blanks.
+  QString item(const QString& text) const { return paper_ ? text : QStringLiteral("    ") + text; }
+
+ private:
+  bool paper_;
+  StatusSink& sink_;
+};
+
+}  // namespace
+
+const std::array<CountedStatus, 10>& countedStatuses() {
+  // The status "NOT AVAIBLE FOR CALIBRATION" is spelt as the certificate
+  // windows offer and store it.
+  static const std::array<CountedStatus, 10> statuses = {{
+      {"FIT FOR USE         ", "FIT FOR USE"},
+      {"NOT FIT FOR USE     ", "NOT FIT FOR USE"},
+      {"REMOVE FROM SYSTEM  ", "REMOVE FROM SYSTEM"},
+      {"SCRAP               ", "SCRAP"},
+      {"LIMITATION          ", "LIMITATION (SEE MEMO)"},
+      {"RESIGNED            ", "RESIGNED"},
+      {"NOT AVBLE FOR CALIB ", "NOT AVAIBLE FOR CALIBRATION"},
+      {"REMOVE FOR REPAIR   ", "REMOVE FOR REPAIR"},
+      {"REMOVE FOR EXTR CAL ", "REMOVE FOR EXTERNAL CAL"},
+      {"MISSING             ", "MISSING"},
+  }};
+  return statuses;
+}
+
+QString statusRule() { return QString(kStatusWidth, QChar(0x00AF)); }
+
+QString statusColumnHead() {
+  return QString(20, QLatin1Char(' ')) + QStringLiteral("MASTERS") + QString(16, QLatin1Char(' ')) +
+         QStringLiteral("GAUGES") + QString(17, QLatin1Char(' ')) + QStringLiteral("INSTRUMENTS") +
+         QString(13, QLatin1Char(' '));
+}
+
+QString statusCountLine(int status, const std::array<qint64, 3>& counts) {
+  static const int widths[3] = {23, 23, 24};
+  QString out = QLatin1String(countedStatuses()[size_t(status)].label);
+  for (int k = 0; k < 3; ++k)
+    out += cut(counts[size_t(k)] == 0 ? QStringLiteral("-") : QString::number(counts[size_t(k)]), widths[k]);
+  return out;
+}
+
+QString generalDate(const QDateTime& when) {
+  const QString date = fmt::date(when.date());
+  if (when.time() == QTime(0, 0)) return date;
+  return date + QLatin1Char(' ') + fmt::time(when.time());
+}
+
+void writeStatusReport(store::Database& db, const SavedNumbers& saved, bool withNotUsed, const QDateTime& now,
+                       StatusLayout layout, StatusSink& sink) {
+  Writer out(layout, sink);
+  const QString rule = statusRule();
+  out.line(QStringLiteral("VELTRANOR"));
+  out.line(QStringLiteral("Status Report - ") + generalDate(now));
+  out.line(rule);
+
+  std::array<QString, 3> numbers;
+  for (int k = 0; k < 3; ++k) numbers[size_t(k)] = numberList(saved[size_t(k)]);
+  out.line(statusColumnHead());
+  out.line(rule);
+
+  std::array<std::array<qint64, 10>, 3> counts;
+  for (int k = 0; k < 3; ++k) counts[size_t(k)] = countsOf(db, kKinds[k], numbers[size_t(k)]);
+  for (int s = 0; s < 10; ++s) out.line(statusCountLine(s, {counts[0][size_t(s)], counts[1][size_t(s)], counts[2][size_t(s)]}));
+  out.line(rule);
+
+  out.blank();
+  for (int k = 0; k < 3; ++k) {
+    const KindTables& t = kKinds[k];
+    out.line(QLatin1String(t.missingHeading));
+    out.line(rule);
+    if (counts[size_t(k)][kMissing] == 0) {
+      out.line(QStringLiteral(" - none - "));
+    } else {
+      auto rs = db.openQuery(QStringLiteral("SELECT %1, %2 FROM %3 WHERE \"Status\" = ? AND %4 ORDER BY %1")
+                                 .arg(name(t.number), name(t.date), name(t.table), inSaved(t)),
+                             {QStringLiteral("MISSING"), numbers[size_t(k)]});
+      for (; !rs->eof(); rs->moveNext()) out.line(out.item(cut(rs->text(0), 30) + QStringLiteral("  ") + rs->text(1)));
+    }
+    if (k < 2) {
+      out.blank();
+      out.blank();
+    }
+  }
+
+  if (!withNotUsed) return;
+  out.newPage();
+  for (int k = 0; k < 3; ++k) {
+    const KindTables& t = kKinds[k];
+    out.blank();
+    out.line(QLatin1String(t.notUsedHeading));
+    out.line(rule);
+    auto rs = db.openQuery(QStringLiteral("SELECT %1, %2, \"Status\" FROM %3 WHERE %1 NOT IN "
+                                          "(SELECT value FROM json_each(?)) ORDER BY %1")
+                               .arg(name(t.number), name(t.date), name(t.table)),
+                           {numbers[size_t(k)]});
+    int rows = 0;
+    for (; !rs->eof(); rs->moveNext()) {
+      if (++rows > kNotUsedRowsPerPage) {
+        rows = 0;
+        out.newPage();
+      }
+      out.line(out.item(cut(rs->text(0), 30) + QStringLiteral("  ") + cut(rs->text(1), 12) + QStringLiteral("  ") +
+                        rs->text(2)));
+    }
+    if (k < 2) out.newPage();
+  }
+}
+
+void SendToPrinter(PrinterDevice& printer, const QString& sText, long& iPage, const QDateTime& now) {
+  // A line that would run off the page starts the next one here, so that
+  // the page's heading comes before it.
+  if (printer.currentY > 0 && printer.currentY + printer.textHeight() > printer.scaleHeight()) printer.newPage();
+  const int current = printer.page();
+  if (current != iPage) {
+    iPage = iPage == 0 ? 1 : current;
+    if (iPage != 1) {
+      const bool wasBold = printer.font.bold;
+      printer.font.bold = true;
+      printer.print(QString());
+      printer.currentX = kLeft;
+      printer.print(QStringLiteral("- Page %1 -    [%2]").arg(iPage).arg(generalDate(now)));
+      printer.print(QString());
+      printer.currentX = kLeft;
+      printer.font.bold = wasBold;
+    }
+  }
+  if (sText.trimmed().isEmpty()) {
+    printer.print(QString());
+    return;
+  }
+  printer.currentX = kLeft;
+  printer.print(sText);
+}
+
+bool printStatusReport(PrinterDevice& printer, store::Database& db, const StatusPrintJob& job) {
+  long page = 0;
+  struct Lines : StatusSink {
+    PrinterDevice& printer;
+    long& page;
+    Lines(PrinterDevice& p, long& pg) : printer(p), page(pg) {}
+    void line(const QString& text) override { SendToPrinter(printer, text, page, clock::now()); }
+    void newPage() override { printer.newPage(); }
+  } lines(printer, page);
+  return runPrintJob(printer, [&] {
+    printer.font.name = QStringLiteral("Courier New");
+    printer.font.size = 10;
+    printer.paintPicture(job.letterhead, kLeft, kLetterheadTop, job.letterheadWidth, job.letterheadHeight);
+    printer.font.bold = true;
+    lines.line(QString());
+    printer.currentY = job.letterheadHeight + kBelowLetterhead;
+    writeStatusReport(db, job.saved, job.withNotUsed, clock::now(), StatusLayout::Paper, lines);
+    printer.endDoc();
+  });
+}
+
+}  // namespace vel::reports

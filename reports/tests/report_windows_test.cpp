@@ -1,0 +1,287 @@
+#include "reports/frm_history.h"
+#include "reports/frm_rep_dates.h"
+#include "reports/frm_select.h"
+#include "reports/report_dialogs.h"
+#include "reports/show_reps.h"
+#include "reports/tests/reports_fixture.h"
+
+#include "app/ui/flexgrid.h"
+#include "app/ui/printing.h"
+#include "app/core/clock.h"
+#include "app/core/textfmt.h"
+#include "app/ui/ui_seam.h"
+#include "button/button.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+
+using namespace reportstest;
+using vel::lists::Kind;
+namespace seam = vel::seam;
+
+namespace {
+
+QString daysFromToday(int days) { return vel::fmt::date(vel::clock::today().addDays(days)); }
+
+TEST(ReportDates, ChecksInOrder) {
+  struct Case {
+    const char* from;
+    const char* to;
+    bool ok;
+    int focus;
+    const char* message;
+    const char* title;
+    int style;
+  };
+  const char* invalid = "The date you entered is invalid.";
+  const Case cases[] = {
+      {"", "", false, 1, "Please enter a 'From' Date.", "Enter a Date", vel::vbInformation},
+      {"   ", "01/01/2020", false, 1, "Please enter a 'From' Date.", "Enter a Date", vel::vbInformation},
+      {"01/01/2020", "  ", false, 2, "Please enter a 'To' Date.", "Enter a Date", vel::vbInformation},
+      {"32/01/2020", "", false, 2, "Please enter a 'To' Date.", "Enter a Date", vel::vbInformation},
+      {"32/01/2020", "01/01/2020", false, 1, invalid, "Date Error", vel::vbCritical},
+      {"01/01/2020", "29/02/2021", false, 2, invalid, "Date Error", vel::vbCritical},
+      {"00/00/0000", "01/01/2020", false, 1, invalid, "Date Error", vel::vbCritical},
+      {" 1/2/2020 ", "01/01/2019", true, 0, "", "", 0},  // any order, d/M/yyyy taken
+  };
+  for (const Case& c : cases) {
+    const vel::reports::DateCheck check = vel::reports::checkReportDates(c.from, c.to);
+    EXPECT_EQ(check.ok, c.ok) << c.from << " " << c.to;
+    EXPECT_EQ(check.focus, c.focus) << c.from << " " << c.to;
+    EXPECT_EQ(check.message, c.message) << c.from << " " << c.to;
+    EXPECT_EQ(check.title, c.title);
+    EXPECT_EQ(check.style, c.style);
+  }
+}
+
+class ReportWindows : public CustomerDb {};
+
+TEST_F(ReportWindows, DateDialogStartsAtTodayAndStoresTheTrimmedDates) {
+  Globals::sRepFrom = "kept";
+  vel::frmRepDates dlg;
+  EXPECT_EQ(dlg.txtDate1()->text(), "14/12/2026");
+  EXPECT_EQ(dlg.txtDate2()->text(), "14/12/2026");
+  dlg.txtDate1()->setText("");
+  dlg.cmdOK_Click();
+  EXPECT_EQ(seam::last().prompt, "Please enter a 'From' Date.");
+  EXPECT_EQ(dlg.result(), 0);
+  EXPECT_EQ(Globals::sRepFrom, "kept");  // nothing stored until both pass
+  dlg.reject();  // Escape and the close box do not leave without an answer
+  EXPECT_EQ(dlg.result(), 0);
+  dlg.txtDate1()->setText(" 1/2/2020 ");
+  dlg.txtDate2()->setText("01/01/2019 ");
+  dlg.cmdOK_Click();
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_EQ(Globals::sRepFrom, "1/2/2020");
+  EXPECT_EQ(Globals::sRepTo, "01/01/2019");
+}
+
+TEST_F(ReportWindows, PickListsOfferTheStoredValues) {
+  instrument("I-1", "12", "01/01/2026", "FIT FOR USE", "Dep", "Ann", "Caliper");
+  instrument("I-2", "12", "01/01/2026", "SCRAP", "Dep", "Ann", QVariant());
+  instrument("I-3", "12", "01/01/2026", QVariant(), "Dep", "Ann", " ");
+  instrument("I-4", "12", "01/01/2026", "fit for use", "Dep", "Ann", "Caliper");
+  instrument("I-5", "12", "01/01/2026", " ", "Dep", "Ann", "Micrometer");
+  addRow("Deps", {"Tool room"});
+  addRow("Deps", {"Assembly"});
+  addRow("Deps", {QVariant()});
+  addRow("Users", {"Bob"});
+  using vel::reports::pickListValues;
+  EXPECT_EQ(pickListValues(db(), "Status"), QStringList({" ", "FIT FOR USE", "SCRAP"}));
+  EXPECT_EQ(pickListValues(db(), "InstType"), QStringList({" ", "Caliper", "Micrometer"}));
+  EXPECT_EQ(pickListValues(db(), "Dep"), QStringList({"Assembly", "Tool room"}));
+  EXPECT_EQ(pickListValues(db(), "User"), QStringList({"Bob"}));
+  EXPECT_EQ(pickListValues(db(), "dep"), QStringList());
+
+  Globals::sSelectWhat = "Dep";
+  vel::frmSelect dlg;
+  ASSERT_EQ(dlg.lstList()->count(), 2);
+  dlg.lstList()->setCurrentRow(1);
+  dlg.lstList_DblClick();
+  EXPECT_EQ(Globals::sSelected, "Tool room");
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  vel::frmSelect margin;
+  margin.lstList()->setCurrentRow(0);
+  margin.Form_DblClick();  // beside the list: no value, even with an entry selected
+  EXPECT_EQ(Globals::sSelected, "");
+}
+
+// The report grid and combo of a main window, as the builders see them.
+class Builders : public ReportWindows {
+ protected:
+  vel::FlexGrid grid;
+  QString toolTip = "untouched";
+  QList<Kind> allShown;
+  vel::reports::ReportPanel panel{&grid, [this](const QString& t) { toolTip = t; },
+                                  [this](Kind k) { allShown << k; }, nullptr};
+
+  QStringList column(int col) const {
+    QStringList out;
+    for (int r = 1; r < grid.rows(); ++r) out << grid.textMatrix(r, col);
+    return out;
+  }
+  void run(Kind kind, QString name) {
+    switch (kind) {
+      case vel::lists::kMasters: vel::reports::ShowMasterReps(name, panel); break;
+      case vel::lists::kGauges: vel::reports::ShowGaugeReps(name, panel); break;
+      default: vel::reports::ShowInstrumentReps(name, panel); break;
+    }
+  }
+};
+
+TEST_F(Builders, OverdueFillsTheGridSortedAndSelectsRowOne) {
+  instrument("i-b", "1", daysFromToday(-31 - 30));  // due a month ago or so
+  instrument("I-TOMORROW", "0", daysFromToday(1));
+  instrument("I-a", "0", daysFromToday(0));
+  instrument("I-c", "0", daysFromToday(0));
+  grid.setCols(6);
+  grid.setRows(5);
+  grid.setRow(3);
+  grid.setColSel(4);
+  run(vel::lists::kInstruments, "Overdue Test Dates");
+  EXPECT_EQ(grid.formatString(), "<Instr N|<Instrument Type|<Instrument User|<Dept.|<Due Date");
+  EXPECT_EQ(column(0), QStringList({"I-a", "i-b", "I-c"}));
+  EXPECT_EQ(column(4)[0], daysFromToday(0));
+  const int widths[6] = {1300, 2400, 1800, 1500, 1335, 0};
+  for (int c = 0; c < 6; ++c) EXPECT_EQ(grid.colWidth(c), widths[c]) << c;
+  EXPECT_EQ(grid.row(), 1);
+  EXPECT_EQ(grid.colSel(), 4);
+  EXPECT_EQ(toolTip, "");
+  // Edit / View opens the item of the selected report row.
+  ASSERT_TRUE(Globals::rsInstruments);
+  EXPECT_EQ(Globals::rsInstruments->text("InstrumentNum"), "I-a");
+  grid.setRow(3);
+  vel::reports::followReportRow(vel::lists::kInstruments, grid);
+  EXPECT_EQ(Globals::rsInstruments->text("InstrumentNum"), "I-c");
+
+  // Nothing overdue: the header row and one empty row, row 1 selected.
+  db().execute("DELETE FROM Instruments WHERE InstrumentNum <> 'I-TOMORROW'");
+  run(vel::lists::kInstruments, "Overdue Test Dates");
+  EXPECT_EQ(grid.rows(), 2);
+  EXPECT_EQ(column(0), QStringList({""}));
+  EXPECT_EQ(grid.row(), 1);
+}
+
+TEST_F(Builders, DateRangeAsksForTheDatesFirst) {
+  master("M-FROM", "0", "15/12/2026");
+  master("M-TO", "0", "20/12/2026");
+  master("M-OUT", "0", "21/12/2026");
+  seam::pushModalHandler("frmRepDates", [](QWidget* w) {
+    auto* dlg = qobject_cast<vel::frmRepDates*>(w);
+    dlg->txtDate1()->setText("15/12/2026");
+    dlg->txtDate2()->setText("20/12/2026");
+    dlg->cmdOK_Click();
+    return dlg->result();
+  });
+  toolTip = "Dep : x";
+  run(vel::lists::kMasters, "Masters to be Tested");
+  EXPECT_EQ(seam::shownModals(), QStringList({"frmRepDates"}));
+  EXPECT_EQ(column(0), QStringList({"M-FROM", "M-TO"}));
+  EXPECT_EQ(toolTip, "");
+  EXPECT_EQ(grid.formatString(), "<Instr N|<Instrument Type|<Instrument User|<Cert. #|<Due Date");
+}
+
+TEST_F(Builders, PickedValueReportsTheValueInTheirToolTip) {
+  gauge("G-2", 12, "01/01/2020", "FIT FOR USE", "Tool room");
+  gauge("G-1", 12, "01/01/2099", "FIT FOR USE", "Tool room");
+  gauge("G-3", 12, "01/01/2020", "FIT FOR USE", "Assembly");
+  addRow("Deps", {"Tool room"});
+  addRow("Deps", {"Assembly"});
+  seam::pushModalHandler("frmSelect", [](QWidget* w) {
+    auto* dlg = qobject_cast<vel::frmSelect*>(w);
+    EXPECT_EQ(Globals::sSelectWhat, "Dep");
+    dlg->lstList()->setCurrentRow(1);
+    dlg->lstList_DblClick();
+    return dlg->result();
+  });
+  run(vel::lists::kGauges, "Gauges by Department");
+  EXPECT_EQ(column(0), QStringList({"G-1", "G-2"}));  // whatever their due dates
+  EXPECT_EQ(toolTip, "Dep : Tool room");
+  EXPECT_TRUE(Globals::rsGaugeSave);
+
+  // Dismissed without a value: one empty row, the tool tip alone.
+  seam::clearModalHandlers();
+  seam::pushModalHandler("frmSelect", [](QWidget* w) {
+    qobject_cast<vel::frmSelect*>(w)->Form_DblClick();
+    return 1;
+  });
+  run(vel::lists::kGauges, "Gauges by Users");
+  EXPECT_EQ(grid.rows(), 2);
+  EXPECT_EQ(toolTip, "User : ");
+}
+
+TEST_F(Builders, AllItemsAndUnknownNames) {
+  for (int i = 1; i <= 3; ++i) master(QString("M-%1").arg(i), "12", "01/01/2020");
+  run(vel::lists::kMasters, "All Masters");
+  EXPECT_EQ(allShown, QList<Kind>({vel::lists::kMasters}));
+  EXPECT_EQ(toolTip, "");
+  toolTip = "kept";
+  run(vel::lists::kInstruments, "All Masters");  // not an instruments report
+  EXPECT_EQ(toolTip, "kept");
+  EXPECT_EQ(grid.rows(), 2);
+  run(vel::lists::kMasters, "Gauges by Users");
+  EXPECT_EQ(grid.rows(), 4);  // an empty row per master
+  EXPECT_EQ(column(0), QStringList({"", "", ""}));
+  EXPECT_EQ(toolTip, "");
+}
+
+TEST_F(ReportWindows, HistoryShowsTheReportAndPrintEmptiesTheLists) {
+  master("M-1", "12", "01/01/2026", "MISSING");
+  instrument("I-'1", "12", "01/01/2026", "NOT AVAIBLE FOR CALIBRATION");
+  Globals::sMastersUsed.append("M-1");
+  Globals::sInstrumentsUsed.append("I-'1");  // a number holding a quote is counted
+
+  vel::frmHistory win;
+  seam::queueAnswer(vel::vbNo);
+  win.tmrLoad_Timer();
+  EXPECT_EQ(seam::last().title, "Print Not Used?");
+  EXPECT_EQ(seam::last().prompt,
+            "Do you also wish to print all the Masters, Gauges \nand Instruments that were not used during the "
+            "current session?");
+  const QStringList lines = win.txtHistory()->toPlainText().split('\n');
+  ASSERT_EQ(lines.size(), 25);
+  EXPECT_EQ(lines[11], "NOT AVBLE FOR CALIB -                      -                      1                       ");
+  EXPECT_EQ(lines[18], "    M-1                             01/01/2026");
+  win.tmrLoad_Timer();  // the report is built once
+  EXPECT_EQ(seam::shown().size(), 1);
+  EXPECT_EQ(Globals::sMastersUsed.upper(), 1);  // showing leaves the lists alone
+
+  auto printer = std::make_shared<vel::RecordingPrinter>();
+  vel::setPrinter(printer);
+  seam::queueAnswer(vel::vbYes);
+  win.cmdPrint_Click();
+  EXPECT_EQ(printer->pagesEnded(), 1);
+  EXPECT_TRUE(printer->texts().contains("LIST OF MASTERS NOT USED DURING SESSION"));
+  EXPECT_EQ(Globals::sMastersUsed.upper(), 0);
+  EXPECT_EQ(Globals::sInstrumentsUsed.upper(), 0);
+
+  // A failed printout keeps the lists.
+  Globals::sGaugesUsed.append("G-1");
+  db().execute("DROP TABLE Masters");
+  seam::queueAnswer(vel::vbNo);
+  win.cmdPrint_Click();
+  EXPECT_TRUE(printer->killed());
+  EXPECT_EQ(Globals::sGaugesUsed.upper(), 1);
+  vel::setPrinter(nullptr);
+}
+
+TEST_F(ReportWindows, HistoryLayoutFollowsItsSize) {
+  vel::frmHistory win;
+  auto* text = win.txtHistory();
+  auto* close = win.findChild<vel::Button*>("cmdClose");
+  auto* print = win.findChild<vel::Button*>("cmdPrint");
+  ASSERT_TRUE(close && print);
+  win.show();
+  win.resize(800, 600);
+  EXPECT_EQ(text->geometry(), QRect(4, 4, 792, 560));
+  EXPECT_EQ(close->pos(), QPoint(4, 571));
+  EXPECT_EQ(print->geometry().right(), text->geometry().right());
+  // It cannot be made so small that the text box vanishes.
+  win.resize(10, 10);
+  EXPECT_GT(text->height(), 40);
+  EXPECT_GT(close->x() + close->width(), 0);
+  EXPECT_LT(close->geometry().right(), print->x());
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+#include "reports/status_report.h"
+#include "reports/tests/reports_fixture.h"
+
+#include "app/ui/printing.h"
+#include "app/core/settings.h"
+#include "app/ui/ui_seam.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+using namespace vel::reports;
+using namespace reportstest;
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 12, 14), QTime(9, 30, 0));  // the fixed clock
+const QString kRule(90, QChar(0x00AF));
+
+struct Collect : StatusSink {
+  QStringList lines;
+  int pages = 1;
+  void line(const QString& text) override { lines << text; }
+  void newPage() override {
+    ++pages;
+    lines << "<new page>";
+  }
+};
+
+class StatusReport : public CustomerDb {
+ protected:
+  // Masters: one number on two rows, a missing one, one standing in the
+  // spelling the windows store; gauges: a number with a quote, a missing one
+  // with a long number, one in a status of the Status table; instruments:
+  // none saved, so the placeholder number is counted.
+  void seed() {
+    master("M-1", "12", "01/01/2026", "FIT FOR USE");
+    master("M-1", "12", "01/01/2026", "LIMITATION (SEE MEMO)");
+    master("M-2", "12", "02/02/2026", "MISSING");
+    master("M-3", "12", "02/02/2026", "NOT AVAIBLE FOR CALIBRATION");
+    master("M-4", "12", "04/04/2026", "SCRAP");
+    gauge("G-O'NEIL", 12, "03/03/2026", "SCRAP");
+    gauge("G-LONGNUMBER-ABCDEFGHIJKLMNOPQRSTUVWXYZ", 12, "03/03/2026", "MISSING");
+    gauge("G-2", 12, "05/05/2026", "CHECK LATER");
+    instrument("I-3", "12", "01/01/2026 extra", "REMOVE FOR REPAIR");
+    instrument("I-1", "12", "01/01/2026", "FIT FOR USE");
+    instrument("ABCDEFGHIJKLMNOPQRSTUVWXYZ", "12", "01/01/2026", "RESIGNED");
+    instrument("I-2", "12", QVariant(), QVariant());
+  }
+  const SavedNumbers saved{QStringList{"M-1", "M-2", "M-3", "M-1"},
+                           QStringList{"G-O'NEIL", "G-LONGNUMBER-ABCDEFGHIJKLMNOPQRSTUVWXYZ"}, QStringList{}};
+};
+
+TEST_F(StatusReport, ScreenTextAgainstGolden) {
+  seed();
+  Collect out;
+  writeStatusReport(db(), saved, true, kNow, StatusLayout::Screen, out);
+  const QStringList golden = {
+      "VELTRANOR",
+      "Status Report - 14/12/2026 09:30:00",
+      kRule,
+      "                    MASTERS                GAUGES                 INSTRUMENTS             ",
+      kRule,
+      "FIT FOR USE         1                      -                      -                       ",
+      "NOT FIT FOR USE     -                      -                      -                       ",
+      "REMOVE FROM SYSTEM  -                      -                      -                       ",
+      "SCRAP               -                      1                      -                       ",
+      "LIMITATION          1                      -                      -                       ",
+      "RESIGNED            -                      -                      1                       ",
+      "NOT AVBLE FOR CALIB 1                      -                      -                       ",
+      "REMOVE FOR REPAIR   -                      -                      -                       ",
+      "REMOVE FOR EXTR CAL -                      -                      -                       ",
+      "MISSING             1                      1                      -                       ",
+      kRule,
+      "MISSING MASTERS (Number and Date)",
+      kRule,
+      "    M-2                             02/02/2026",
+      "MISSING GAUGES (Number and Date)",
+      kRule,
+      "    G-LONGNUMBER-ABCDEFGHIJKLMNOPQ  03/03/2026",
+      "MISSING INSTRUMENTS (Number and Date)",
+      kRule,
+      " - none - ",
+      "LIST OF MASTERS NOT USED DURING SESSION",
+      kRule,
+      "    M-4                             04/04/2026    SCRAP",
+      "LIST OF GAUGES NOT USED DURING SESSION",
+      kRule,
+      "    G-2                             05/05/2026    CHECK LATER",
+      "LIST OF INSTRUMENTS NOT USED DURING SESSION",
+      kRule,
+      "    I-1                             01/01/2026    FIT FOR USE",
+      "    I-2                                           ",
+      "    I-3                             01/01/2026 e  REMOVE FOR REPAIR",
+  };
+  EXPECT_EQ(out.lines, golden);
+  for (int i = 2; i <= 15; ++i) EXPECT_EQ(out.lines[i].size(), 90) << i;
+  EXPECT_EQ(out.pages, 1);
+
+  // Answer No: the report ends with the missing instruments.
+  Collect no;
+  writeStatusReport(db(), saved, false, kNow, StatusLayout::Screen, no);
+  EXPECT_EQ(no.lines, golden.mid(0, 25));
+}
+
+TEST_F(StatusReport, NothingSavedCountsDashesAndListsEveryItem) {
+  seed();
+  Collect out;
+  writeStatusReport(db(), SavedNumbers{}, true, QDateTime(QDate(2026, 12, 14), QTime(0, 0)), StatusLayout::Screen,
+                    out);
+  EXPECT_EQ(out.lines[1], "Status Report - 14/12/2026");  // the date alone at midnight
+  for (int i = 5; i < 15; ++i)
+    EXPECT_EQ(out.lines[i].mid(20), i == 10 ? "-                      -                      1                       "
+                                            : "-                      -                      -                       ")
+        << i;  // only the item numbered as the placeholder is counted
+  EXPECT_EQ(out.lines.count(" - none - "), 3);
+  const int masters = int(out.lines.indexOf("LIST OF MASTERS NOT USED DURING SESSION"));
+  EXPECT_EQ(out.lines.mid(masters + 2, 5).join('|').count("    M-"), 5);
+}
+
+TEST(StatusLines, CellsAndColumnHead) {
+  EXPECT_EQ(statusCountLine(6, {1234567890123456780LL, 0, 7}),
+            "NOT AVBLE FOR CALIB 1234567890123456780    -                      7                       ");
+  EXPECT_EQ(statusColumnHead().size(), 90);
+  EXPECT_EQ(statusColumnHead().indexOf("MASTERS"), 20);
+  EXPECT_EQ(statusColumnHead().indexOf("GAUGES"), 43);
+  EXPECT_EQ(statusColumnHead().indexOf("INSTRUMENTS"), 66);
+}
+
+class StatusPrintout : public StatusReport {
+ protected:
+  StatusPrintJob job(bool notUsed) {
+    StatusPrintJob j;
+    j.saved = saved;
+    j.withNotUsed = notUsed;
+    j.letterhead = QImage(382, 60, QImage::Format_RGB32);
+    return j;
+  }
+};
+
+TEST_F(StatusPrintout, PaperLinesAndPageHeads) {
+  seed();
+  vel::RecordingPrinter p;
+  ASSERT_TRUE(printStatusReport(p, db(), job(true)));
+  EXPECT_EQ(p.pagesEnded(), 1);
+  ASSERT_FALSE(p.ops.isEmpty());
+  EXPECT_EQ(p.ops[0].kind, vel::PrintOp::Picture);
+  EXPECT_EQ(QRectF(QPointF(p.ops[0].x, p.ops[0].y), QPointF(p.ops[0].x2, p.ops[0].y2)), QRectF(200, 100, 5730, 900));
+
+  const QStringList first = p.pageTexts(1);
+  ASSERT_EQ(first.size(), 31);
+  EXPECT_EQ(first[0], "");
+  EXPECT_EQ(first[1], "VELTRANOR");
+  EXPECT_EQ(first[2], "Status Report - 14/12/2026 09:30:00");
+  EXPECT_EQ(first[3], kRule);
+  EXPECT_EQ(first[16], kRule);
+  EXPECT_EQ(first.mid(17, 5), QStringList({"", "MISSING MASTERS (Number and Date)", kRule,
+                                           "M-2                             02/02/2026", ""}));
+  EXPECT_EQ(first[22], "");
+  EXPECT_EQ(first[23], "MISSING GAUGES (Number and Date)");
+  EXPECT_EQ(first.mid(first.size() - 3), QStringList({"MISSING INSTRUMENTS (Number and Date)", kRule, " - none - "}));
+  // The second page: its heading, then the masters not used.
+  EXPECT_EQ(p.pageTexts(2), QStringList({"", "- Page 2 -    [14/12/2026 09:30:00]", "", "",
+                                         "LIST OF MASTERS NOT USED DURING SESSION", kRule,
+                                         "M-4                             04/04/2026    SCRAP"}));
+  EXPECT_EQ(p.pageTexts(3)[6], "G-2                             05/05/2026    CHECK LATER");
+  EXPECT_EQ(p.pageTexts(4).size(), 9);
+
+  // Every line in Courier New 10 bold; text lines 200 twips from the left,
+  // below the letterhead.
+  for (const vel::PrintOp& op : p.ops) {
+    if (op.kind != vel::PrintOp::Text) continue;
+    EXPECT_EQ(op.font.name, "Courier New");
+    EXPECT_EQ(op.font.size, 10);
+    EXPECT_TRUE(op.font.bold);
+    if (!op.text.isEmpty()) EXPECT_EQ(op.x, 200) << op.text.toStdString();
+    if (op.text == "VELTRANOR") EXPECT_EQ(op.y, 900 + 160);
+  }
+}
+
+TEST_F(StatusPrintout, NotUsedListsBreakAfter57RowsThen58) {
+  for (int i = 1; i <= 116; ++i) master(QString("M-%1").arg(i, 3, 10, QChar('0')), "12", "01/01/2026");
+  vel::RecordingPrinter p;
+  ASSERT_TRUE(printStatusReport(p, db(), job(true)));
+  auto rows = [&](int page) {
+    int n = 0;
+    for (const QString& t : p.pageTexts(page)) n += t.startsWith("M-") ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(rows(2), 57);
+  EXPECT_EQ(rows(3), 58);
+  EXPECT_EQ(rows(4), 1);
+  EXPECT_EQ(p.pageTexts(3).mid(0, 4), QStringList({"", "- Page 3 -    [14/12/2026 09:30:00]", "", "M-058" + QString(25, ' ') + "  01/01/2026    FIT FOR USE"}));
+  EXPECT_EQ(p.pageTexts(5)[4], "LIST OF GAUGES NOT USED DURING SESSION");
+  EXPECT_EQ(p.pageTexts(6)[4], "LIST OF INSTRUMENTS NOT USED DURING SESSION");
+
+  // Answer No: one page, no new page started.
+  vel::RecordingPrinter no;
+  ASSERT_TRUE(printStatusReport(no, db(), job(false)));
+  EXPECT_FALSE(std::any_of(no.ops.cbegin(), no.ops.cend(), [](const vel::PrintOp& op) { return op.kind == vel::PrintOp::NewPage; }));
+}
+
+TEST_F(StatusPrintout, FailureAbandonsTheDocument) {
+  seed();
+  db().execute("DROP TABLE FixedGauges");
+  vel::RecordingPrinter p;
+  EXPECT_FALSE(printStatusReport(p, db(), job(true)));
+  EXPECT_TRUE(p.killed());
+  EXPECT_EQ(p.pagesEnded(), 0);
+  const auto m = vel::seam::last();
+  EXPECT_TRUE(m.prompt.startsWith("Number: ")) << m.prompt.toStdString();
+  EXPECT_TRUE(m.prompt.contains("\nDescription: "));
+  EXPECT_EQ(m.style, vel::vbOKOnly);
+  EXPECT_EQ(m.title, vel::kAppTitle);
+}
+
+TEST_F(StatusPrintout, PdfReadsBack) {
+  seed();
+  auto dir = testenv::scratch();
+  vel::settings::set(vel::settings::kPdfFolder, dir->path());
+  auto printer = std::make_shared<vel::DevicePrinter>(vel::DevicePrinter::Target::PdfFile);
+  ASSERT_TRUE(printStatusReport(*printer, db(), job(true)));
+  const QString pdf = printer->destination();
+  ASSERT_TRUE(QFileInfo(pdf).isFile()) << pdf.toStdString();
+  QProcess pdftotext;
+  pdftotext.start("pdftotext", {"-layout", pdf, "-"});
+  ASSERT_TRUE(pdftotext.waitForFinished(30000));
+  const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+  EXPECT_TRUE(text.contains("Status Report - 14/12/2026 09:30:00")) << text.toStdString();
+  EXPECT_TRUE(text.contains(QRegularExpression(R"(NOT AVBLE FOR CALIB\s+1\s+-\s+-)")));
+  EXPECT_TRUE(text.contains(QRegularExpression(R"(- Page 2 -\s+\[14/12/2026 09:30:00\])")));
+  EXPECT_TRUE(text.contains("G-LONGNUMBER-ABCDEFGHIJKLMNOPQ"));
+  EXPECT_FALSE(text.contains("G-LONGNUMBER-ABCDEFGHIJKLMNOPQR"));
+  EXPECT_EQ(text.count('\f'), 4);
+}
+
+}  // namespace
