@@ -5,6 +5,7 @@
 #include "app/core/shared_state.h"
 #include "app/store/schema.h"
 #include "app/ui/printing.h"
+#include "app/ui/textfit.h"
 #include "app/ui/window_hooks.h"
 #include "button/button.h"
 #include "certificates/gauges/frm_gauges.h"
@@ -123,6 +124,7 @@ TEST_F(Certificates, AGaugeOpensWithItsHeaderAndFirstPageAndPagesThrough) {
   editGauge("G1");
   frmGauges w;
   EXPECT_EQ(text(w, "lblHeading"), " Editing Fixed Gauge");
+  EXPECT_EQ(clippedCaptions(&w), QStringList());
   EXPECT_EQ(text(w, "txtGNum"), "G1");
   EXPECT_EQ(text(w, "txtGGoMax"), "5.0000");
   EXPECT_EQ(text(w, "txtGGoMin"), "12.3456");
@@ -447,6 +449,7 @@ TEST_F(Certificates, ANewMasterStartsWithTodayAndItsLastTestIsChecked) {
   Globals::bXItemMode = true;
   frmMasters w;
   EXPECT_EQ(text(w, "lblHeading"), " Adding a New Master");
+  EXPECT_EQ(clippedCaptions(&w), QStringList());
   EXPECT_EQ(text(w, "txtLastTest"), "14/12/2026");
   EXPECT_EQ(text(w, "txtCalFreq"), "3");
   QLineEdit* last = get(w, "txtLastTest");
