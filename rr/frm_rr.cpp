@@ -481,7 +481,7 @@ void FrmRR::CreateRRTables() {
     rr::StudyStore studies(customerDatabase());
     if (studies.tablesExist()) return;
     showWorking(QStringLiteral("Creating RR Tables"), QStringLiteral("Initialising..."));
-    studies.createMissingTables();
+    studies.createMissingTables([this](const QString& step) { setStep(step); });
     lblWorking->clear();
   } catch (const store::StoreError& e) {
     MsgBox(rr::errorMessage(e), vbCritical | vbOKOnly, QStringLiteral("Error"));
