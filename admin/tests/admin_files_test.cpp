@@ -152,6 +152,7 @@ TEST_F(AdminFiles, CopyToDiskPlainAndZippedAreReadBack) {
   EXPECT_EQ(stages, QStringList{QStringLiteral("!! Varifying Disk !!")});
 
   stages.clear();
+  writeAll(diskZip(), QByteArray(5000, 'g'));  // a damaged archive from before is replaced
   CopyOutcome zipped = copyToDisk(data, disk, true, QStringLiteral("secret"), progress);
   ASSERT_TRUE(zipped.ok()) << zipped.description.toStdString();
   EXPECT_EQ(stages, (QStringList{QStringLiteral("!! Creating VLT ZIP File !!"), QStringLiteral("!! Varifying Disk !!")}));

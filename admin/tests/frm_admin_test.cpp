@@ -412,20 +412,6 @@ TEST_F(AdminWindow, ConverterInfoBackAndTheToolHooks) {
   EXPECT_EQ(settings::serverPath(), QStringLiteral("/srv/data"));
 }
 
-TEST_F(AdminWindow, TheAdminHookShowsTheWindowModally) {
-  bool closedByBack = false;
-  seam::pushModalHandler(QStringLiteral("frmAdmin"), [&](QWidget* w) {
-    EXPECT_EQ(w->windowTitle(), QStringLiteral("Administrative Tools and Settings"));
-    w->findChild<Button*>(QStringLiteral("cmdBack"))->click();
-    closedByBack = !w->isVisible();
-    return 0;
-  });
-  hooks::windowHooks().admin = showAdminWindow;
-  hooks::windowHooks().admin();
-  EXPECT_EQ(seam::shownModals(), QStringList{QStringLiteral("frmAdmin")});
-  EXPECT_TRUE(closedByBack);
-}
-
 TEST_F(AdminWindow, AnImportButtonRunsItsFileWithTheStripAndTheLock) {
   const QString old = home + QStringLiteral("/../old data");
   QDir().mkpath(old);

@@ -59,11 +59,8 @@ void installWindowHooks() {
   h.report = [](lists::Kind kind, QString& name) { reports::showMainWindowReport(kind, name); };
   h.graph = [](const graph::GraphFeed& feed) { graph::showGraphs(feed); };
   h.rr = [](const QString& sInstrument) { ShowRR(sInstrument); };
-  h.archiveRestore = nullptr;
   h.duplicateReadings = &FrmDuplicates::showModal;
   h.bulkRename = &FrmUpdate::showModal;
-  h.oldDataImport = nullptr;
-  h.oldGaugeImport = nullptr;
 }
 
 int runProgram() {

@@ -51,9 +51,10 @@ int PickList::findEntry(const QStringList& entries, const QString& text) {
 
 void PickList::focusInEvent(QFocusEvent* e) {
   QComboBox::focusInEvent(e);
-  // The focus coming back from the list's own popup (closed by a typed key)
-  // is no new visit: dropping it down again would catch every later key.
-  if (!completing_ || e->reason() == Qt::PopupFocusReason) return;
+  if (!completing_) return;
+  // The focus coming back as the list's own drop-down closes is no new
+  // visit: dropping the list again would send the next keys to it.
+  if (e->reason() == Qt::PopupFocusReason) return;
   autoFill_ = true;
   if (count() > 0 && isVisible()) showPopup();
 }

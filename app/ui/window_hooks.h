@@ -38,11 +38,8 @@ struct WindowHooks {
   std::function<void(const QString& sInstrument)> rr;
 
   // The administration window's tool windows, each shown modally.
-  std::function<void()> archiveRestore;     // restore from the archive
   std::function<void()> duplicateReadings;  // frmDuplicates
   std::function<void()> bulkRename;         // frmUpdate
-  std::function<void()> oldDataImport;      // import of old data files
-  std::function<void()> oldGaugeImport;     // import of old fixed-gauge files
 };
 
 WindowHooks& windowHooks();

@@ -6,6 +6,7 @@
 #include "app/ui/entry_cell.h"
 #include "app/ui/pick_list.h"
 #include "app/ui/placement.h"
+#include "app/ui/textfit.h"
 #include "app/ui/ui_seam.h"
 #include "app/ui/window_hooks.h"
 #include "button/button.h"
@@ -129,15 +130,17 @@ void frmGauges::build() {
                     QLineEdit*& min) {
     rightLabel(text, row);
     certframe::fieldLabel(this, QStringLiteral("Max."), kRightBox, rowTop(row) + 60, 375);
-    max = certframe::numberBox(this, maxName, kRightBox + 390, rowTop(row), 1035, 315, QString::fromLatin1(kEmptyReading));
-    certframe::fieldLabel(this, QStringLiteral("Min."), kRightBox + 1500, rowTop(row) + 60, 360);
-    min = certframe::numberBox(this, minName, kRightBox + 1680, rowTop(row), 1035, 315, QString::fromLatin1(kEmptyReading));
+    max = certframe::numberBox(this, maxName, kRightBox + 390, rowTop(row), 990, 315, QString::fromLatin1(kEmptyReading));
+    certframe::fieldLabel(this, QStringLiteral("Min."), kRightBox + 1410, rowTop(row) + 60, 360);
+    min = certframe::numberBox(this, minName, kRightBox + 1785, rowTop(row), 990, 315, QString::fromLatin1(kEmptyReading));
   };
   limits("GO Dimensions:", 3, QStringLiteral("txtGGoMax"), QStringLiteral("txtGGoMin"), u.txtGGoMax, u.txtGGoMin);
   limits("NO GO Dimensios:", 4, QStringLiteral("txtGNoGoMax"), QStringLiteral("txtGNoGoMin"), u.txtGNoGoMax,
          u.txtGNoGoMin);
-  rightLabel("Status:", 5);
-  u.cmbStatus = certframe::pickList(this, QStringLiteral("cmbStatus"), kRightBox, rowTop(5), 2715, Plain);
+  // The status list starts left of the column so that the longest status,
+  // bold, fits.
+  certframe::fieldLabel(this, QStringLiteral("Status:"), 4140, rowTop(5) + 60, 900);
+  u.cmbStatus = certframe::pickList(this, QStringLiteral("cmbStatus"), 5100, rowTop(5), 3675, Plain);
   for (const QString& f : certs::calibrationFrequencies()) u.txtGCalib->addItem(f);
   u.txtGCalib->setEditText(QStringLiteral("3"));
   u.cmbStatus->setEditText(QString());
@@ -261,6 +264,7 @@ void frmGauges::build() {
   }
   chain << f_.cmdSave << f_.cmdCancel;
   for (int i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
+  fitCaptionsToBoxes(this);
 }
 
 // ---------------------------------------------------------------- load

@@ -5,6 +5,7 @@
 #include "app/ui/entry_cell.h"
 #include "app/ui/pick_list.h"
 #include "app/ui/placement.h"
+#include "app/ui/textfit.h"
 #include "app/ui/ui_seam.h"
 #include "button/button.h"
 #include "certificates/common/certificate_lists.h"
@@ -94,7 +95,8 @@ void frmMasters::build() {
                                      QString::fromLatin1(fmt::kEmptyDate));
   u.Label14 = certframe::hintLabel(this, QStringLiteral("Label14"), QStringLiteral("dd/mm/yyyy"), kBox + 1275, 3780, 1200);
   label("Status:", 4080);
-  u.cmbStatus = certframe::pickList(this, QStringLiteral("cmbStatus"), kBox, 4080, 2655, certframe::ListKind::Plain);
+  // Wider than the other lists, so that the longest status, bold, fits.
+  u.cmbStatus = certframe::pickList(this, QStringLiteral("cmbStatus"), kBox, 4080, 3555, certframe::ListKind::Plain);
   u.cmbStatus->setEditText(QString());
 
   connect(f_.cmdSave, &Button::Click, this, &frmMasters::cmdSave_Click);
@@ -108,6 +110,7 @@ void frmMasters::build() {
                               u.txtLastTest, u.cmbStatus, f_.cmdSave, f_.cmdCancel};
   for (int i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
   u.txtLastTest->installEventFilter(this);
+  fitCaptionsToBoxes(this);
 }
 
 void frmMasters::load() {

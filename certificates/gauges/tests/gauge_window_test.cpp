@@ -5,6 +5,7 @@
 #include "app/core/shared_state.h"
 #include "app/store/schema.h"
 #include "app/ui/printing.h"
+#include "app/ui/textfit.h"
 #include "app/ui/window_hooks.h"
 #include "button/button.h"
 #include "certificates/gauges/frm_gauges.h"
@@ -44,6 +45,7 @@ class Certificates : public testenv::WindowTest {
     Globals::CloseSharedRecordsets();
     Globals::dbData.reset();
     hooks::windowHooks().rr = nullptr;
+    hooks::windowHooks().graph = nullptr;
     WindowTest::TearDown();
   }
   store::Database& db() { return *Globals::dbData; }
@@ -122,6 +124,7 @@ TEST_F(Certificates, AGaugeOpensWithItsHeaderAndFirstPageAndPagesThrough) {
   editGauge("G1");
   frmGauges w;
   EXPECT_EQ(text(w, "lblHeading"), " Editing Fixed Gauge");
+  EXPECT_EQ(clippedCaptions(&w), QStringList());
   EXPECT_EQ(text(w, "txtGNum"), "G1");
   EXPECT_EQ(text(w, "txtGGoMax"), "5.0000");
   EXPECT_EQ(text(w, "txtGGoMin"), "12.3456");
@@ -359,6 +362,41 @@ TEST_F(Certificates, CtrlRHandsTheStoredNumberToTheStudy) {
   EXPECT_EQ(keys, QStringList({"[X]-12G", "14G"}));
 }
 
+TEST_F(Certificates, TheGraphButtonHandsTheGaugeOpenedAndThePageOnScreen) {
+  addGauge("G1");  // GO 5 to 12.3456, NO GO 9.99 to blank
+  addRow("G1", 1, "01/02/2003", "7");
+  addRow("G1", 10, "02/02/2003", "3");
+  addRow("G9", 1, "03/02/2003", "99");
+  std::vector<graph::GraphFeed> feeds;
+  hooks::windowHooks().graph = [&feeds](const graph::GraphFeed& f) { feeds.push_back(f); };
+  editGauge("G1");
+  frmGauges w;
+  set(w, "txtGNum", "G1-new");  // the labels take the boxes as they stand
+  w.cmdGraph_Click();
+  vel::seam::queueAnswer(vbYes);
+  w.optNum_Click(1);
+  w.cmdGraph_Click();
+  Globals::bEditing = false;
+  frmGauges added;
+  added.cmdGraph_Click();
+  ASSERT_EQ(feeds.size(), 3u);
+  const graph::GraphFeed& first = feeds[0];
+  EXPECT_EQ(first.kind, "G");
+  EXPECT_EQ(first.instName, "G1-new");
+  EXPECT_EQ(first.cal, "12");
+  EXPECT_EQ(first.dep, "Dep");
+  ASSERT_EQ(first.charts.size(), 2u);
+  EXPECT_EQ(first.charts[0].points, (std::vector<double>{7, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(first.charts[0].maximum, 5.0f);
+  EXPECT_EQ(first.charts[0].minimum, 12.3456f);
+  EXPECT_EQ(first.charts[1].maximum, 9.99f);
+  EXPECT_EQ(first.charts[1].minimum, 0.0f);
+  EXPECT_EQ(feeds[1].charts[0].points, (std::vector<double>{0, 3, 0, 0, 0, 0, 0, 0}));  // page 2
+  EXPECT_EQ(feeds[2].kind, "G");  // a gauge being added: nothing stored, nothing charted
+  EXPECT_EQ(feeds[2].charts[0].points, std::vector<double>(8, 0.0));
+  EXPECT_EQ(feeds[2].charts[0].maximum, 0.0f);
+}
+
 TEST_F(Certificates, TheGaugeSheetPrintsThePageOnScreen) {
   addGauge("G1");
   addRow("G1", 17, "17/01/2017", "0.5");
@@ -411,6 +449,7 @@ TEST_F(Certificates, ANewMasterStartsWithTodayAndItsLastTestIsChecked) {
   Globals::bXItemMode = true;
   frmMasters w;
   EXPECT_EQ(text(w, "lblHeading"), " Adding a New Master");
+  EXPECT_EQ(clippedCaptions(&w), QStringList());
   EXPECT_EQ(text(w, "txtLastTest"), "14/12/2026");
   EXPECT_EQ(text(w, "txtCalFreq"), "3");
   QLineEdit* last = get(w, "txtLastTest");

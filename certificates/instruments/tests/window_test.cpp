@@ -4,6 +4,7 @@
 #include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/ui_seam.h"
+#include "app/ui/window_hooks.h"
 #include "button/button.h"
 #include "certificates/instruments/frm_instruments.h"
 #include "tests/support/test_env.h"
@@ -28,10 +29,13 @@ namespace {
 using namespace vel;
 using namespace vel::inst;
 
-void waitEvents() {
+// Lets events run until the condition holds (at most 5 s, for a busy machine).
+template <class Condition>
+bool waitFor(Condition done) {
   QElapsedTimer t;
   t.start();
-  while (t.elapsed() < 20) QApplication::processEvents();
+  while (!done() && t.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  return done();
 }
 
 class InstrumentWindow : public testenv::Fresh {
@@ -48,7 +52,10 @@ class InstrumentWindow : public testenv::Fresh {
     db->execute(QStringLiteral("INSERT INTO Deps VALUES ('Stores')"));
     Globals::sUserLevel = QStringLiteral("Administrator");
   }
-  void TearDown() override { window.reset(); }
+  void TearDown() override {
+    window.reset();
+    hooks::windowHooks().graph = nullptr;
+  }
 
   qint64 addInstrument(const QString& number, const QString& memo = QString()) {
     db->execute(QStringLiteral("INSERT INTO Instruments VALUES ('Caliper', ?, '0.01', 'Acme', 'P-1', 'Stores', "
@@ -215,6 +222,60 @@ TEST_F(InstrumentWindow, PageChangeYesNoAndBlankNumber) {
   EXPECT_EQ(w<QComboBox>("cmbPage")->currentText(), QStringLiteral("P 1"));
   EXPECT_EQ(window->currentPage(), 1);
   EXPECT_EQ(cell("txtDate", 0)->text(), QStringLiteral("07/03/2024"));
+}
+
+TEST_F(InstrumentWindow, GraphButtonHandsTheStoredPageOnScreenForTheTypesAxes) {
+  addInstrument(QStringLiteral("A1"));
+  addRow(QStringLiteral("A1"), 1, 1, QStringLiteral("05/03/2024"), 0.05);
+  addRow(QStringLiteral("A1"), 1, 2, QStringLiteral("06/03/2024"), 0.07);
+  addRow(QStringLiteral("A1"), 2, 3, QStringLiteral("07/03/2024"), 0.09);
+  addRow(QStringLiteral("B1"), 1, 4, QStringLiteral("08/03/2024"), 0.11);
+  std::vector<graph::GraphFeed> feeds;
+  hooks::windowHooks().graph = [&feeds](const graph::GraphFeed& f) { feeds.push_back(f); };
+  open(QStringLiteral("A1"));
+  cell("txtDate", 2)->setText(QStringLiteral("09/03/2024"));  // typed, not saved: not charted
+  cell("txt1", 2)->setText(QStringLiteral("3.0000"));
+  window->cmdGraph_Click();
+  seam::queueAnswer(vbNo);
+  choosePage(2);
+  window->cmdGraph_Click();
+  w<QComboBox>("txtInstType")->setEditText(QStringLiteral("Bore"));
+  window->cmdGraph_Click();
+  w<QComboBox>("txtInstType")->setEditText(QStringLiteral("Nothing"));
+  window->cmdGraph_Click();
+  ASSERT_EQ(feeds.size(), 4u);
+
+  const graph::GraphFeed& one = feeds[0];
+  EXPECT_EQ(one.kind, QStringLiteral("2"));
+  EXPECT_EQ(one.instName, QStringLiteral("A1"));
+  EXPECT_EQ(one.cal, QStringLiteral("12"));
+  EXPECT_EQ(one.dep, QStringLiteral("Stores"));
+  EXPECT_EQ(one.user, QStringLiteral("Ann"));
+  ASSERT_EQ(one.charts.size(), 2u);
+  EXPECT_DOUBLE_EQ(one.charts[0].points[0], 0.3);  // means
+  EXPECT_DOUBLE_EQ(one.charts[1].points[1], 0.07);  // ranges
+  EXPECT_EQ(one.charts[0].points[2], 0);
+  EXPECT_EQ(one.charts[1].points[3], 0);  // B1's row
+  EXPECT_EQ(one.charts[0].maximum, 0.1f);
+  EXPECT_EQ(one.charts[0].minimum, -0.1f);
+  EXPECT_EQ(one.charts[1].maximum, 0.2f);
+  EXPECT_DOUBLE_EQ(feeds[1].charts[1].points[2], 0.09);  // page 2, row 3
+  EXPECT_EQ(feeds[1].charts[1].points[0], 0);
+  EXPECT_EQ(feeds[2].kind, QStringLiteral("4"));  // two axes: row 3 is point 2 of X1
+  EXPECT_DOUBLE_EQ(feeds[2].charts[2].points[1], 0.09);
+  EXPECT_EQ(feeds[3].kind, QString());  // a type naming no row: no chart set
+  EXPECT_TRUE(feeds[3].charts.empty());
+
+  // A new instrument with nothing stored shows its chart set empty.
+  window.reset();
+  open();
+  fillHeader(QStringLiteral("NEW"));
+  window->cmdGraph_Click();
+  ASSERT_EQ(feeds.size(), 5u);
+  EXPECT_EQ(feeds[4].kind, QStringLiteral("2"));
+  EXPECT_EQ(feeds[4].instName, QStringLiteral("NEW"));
+  for (const auto& c : feeds[4].charts)
+    for (double v : c.points) EXPECT_EQ(v, 0);
 }
 
 TEST_F(InstrumentWindow, SaveChecksThenStoresEverything) {
@@ -411,8 +472,8 @@ TEST_F(InstrumentWindow, EnterMovesOnAndKeysFilterCells) {
   open(QStringLiteral("A1"));
   window->show();
   QApplication::setActiveWindow(window.get());
-  waitEvents();  // the first-focus timer puts the focus in the first date cell
-  EXPECT_EQ(QApplication::focusWidget(), cell("txtDate", 0));
+  // The first-focus timer puts the focus in the first date cell.
+  EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == cell("txtDate", 0); }));
   auto key = [](QWidget* target, int k, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
     QKeyEvent press(QEvent::KeyPress, k, mods, text);
     QKeyEvent release(QEvent::KeyRelease, k, mods, text);

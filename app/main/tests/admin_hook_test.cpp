@@ -1,0 +1,24 @@
+// The Admin hook that runProgram() installs: the administration window,
+// shown modally and closed with its Back button.
+#include "app/main/startup.h"
+#include "app/ui/window_hooks.h"
+#include "button/button.h"
+#include "tests/support/window_test.h"
+
+using namespace vel;
+
+class AdminHook : public testenv::WindowTest {};
+
+TEST_F(AdminHook, OpensTheAdministrationWindowModally) {
+  installWindowHooks();
+  ASSERT_TRUE(hooks::windowHooks().admin);
+  bool closed = false;
+  seam::pushModalHandler(QStringLiteral("frmAdmin"), [&](QWidget* w) {
+    w->findChild<Button*>(QStringLiteral("cmdBack"))->click();
+    closed = !w->isVisible();
+    return 0;
+  });
+  hooks::windowHooks().admin();
+  EXPECT_EQ(seam::shownModals(), QStringList{QStringLiteral("frmAdmin")});
+  EXPECT_TRUE(closed);
+}
