@@ -9,7 +9,7 @@
 //
 // Run by hand from the build folder:  ./bench/instrument_pages_bench [N]
 // (default N = 10000). VELTRANOR_BENCH_CACHE=<folder> keeps the database.
-#include "app/core/datafiles.h"
+#include "bench/bench_program.h"
 #include "app/main/startup.h"
 #include "app/core/shared_state.h"
 #include "app/store/database.h"
@@ -192,33 +192,13 @@ void report(const char* what, double ours, double floor) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/veltranor-bench-XXXXXX"));
-  qputenv("VELTRANOR_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/home")));
-  qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/config")));
-  vel::tuneMemory();
+  const auto scratch = bench::scratchProgram();
   QApplication app(argc, argv);
   vel::seam::setScripted(true);
   const int n = argc > 1 ? std::atoi(argv[1]) : 10000;
-
-  vel::EnsureDeliveredFiles();
-  const QString dbPath = vel::pathIn(vel::ProgramFolder(), QString::fromLatin1(vel::kCustomerDb));
-  const QString templ = vel::pathIn(vel::ProgramFolder(), QString::fromLatin1(vel::kTemplateDb));
-  QFile::remove(dbPath);
-  const QString cacheDir = qEnvironmentVariable("VELTRANOR_BENCH_CACHE");
-  const QString cached = cacheDir.isEmpty() ? QString() : QStringLiteral("%1/pages-%2.mdb").arg(cacheDir).arg(n);
-  if (!cached.isEmpty() && QFile::exists(cached)) {
-    QFile::copy(cached, dbPath);
-    std::printf("N = %d instruments (database from %s)\n", n, qPrintable(cached));
-  } else {
-    QFile::copy(templ, dbPath);
-    QElapsedTimer build;
-    build.start();
-    fill(dbPath, n);
-    std::printf("N = %d instruments (database built in %.1f s)\n", n, build.elapsed() / 1000.0);
-  }
-  vel::OpenCustomerDatabase();
-  if (!cached.isEmpty() && !QFile::exists(cached)) QFile::copy(dbPath, cached);
+  const QString dbPath = bench::customerDatabase(QStringLiteral("pages-%1.mdb").arg(n),
+                                                 QStringLiteral("N = %1 instruments").arg(n),
+                                                 [n](const QString& path) { fill(path, n); });
   std::printf("  %d reading rows, database file %.1f MB\n", n * kPagesEach * kRowsEach,
               QFileInfo(dbPath).size() / 1048576.0);
   Globals::sUserLevel = QStringLiteral("Administrator");

@@ -412,7 +412,7 @@ void FrmRR::CalcOperator() {
   rr::Readings readings;
   std::array<bool, rr::kTrials> enabled{};
   for (int t = 0; t < rr::kTrials; ++t) {
-    enabled[size_t(t)] = txtTrial[size_t(t)][0]->isEnabled();
+    enabled[size_t(t)] = txtTrial[size_t(t)][0]->isEnabledTo(txtTrial[size_t(t)][0]->parentWidget());
     for (int p = 0; p < rr::kParts; ++p) readings[size_t(t)][size_t(p)] = txtTrial[size_t(t)][size_t(p)]->text();
   }
   const rr::OperatorFigures f = rr::operatorFigures(readings, enabled);
@@ -481,7 +481,7 @@ void FrmRR::CreateRRTables() {
     rr::StudyStore studies(customerDatabase());
     if (studies.tablesExist()) return;
     showWorking(QStringLiteral("Creating RR Tables"), QStringLiteral("Initialising..."));
-    studies.createMissingTables();
+    studies.createMissingTables([this](const QString& step) { setStep(step); });
     lblWorking->clear();
   } catch (const store::StoreError& e) {
     MsgBox(rr::errorMessage(e), vbCritical | vbOKOnly, QStringLiteral("Error"));

@@ -48,9 +48,12 @@ bool StudyStore::tablesExist() {
   }
 }
 
-void StudyStore::createMissingTables() {
-  for (const QString& name : {kRRList, kRRDetails})
-    if (!db_.tableExists(name)) store::createTable(db_, *store::findTable(name));
+void StudyStore::createMissingTables(const std::function<void(const QString&)>& progress) {
+  for (const QString& name : {kRRList, kRRDetails}) {
+    if (db_.tableExists(name)) continue;
+    step(progress, name);
+    store::createTable(db_, *store::findTable(name));
+  }
 }
 
 bool StudyStore::load(const QString& key, Study& study, const std::function<void(const QString&)>& progress) {

@@ -39,8 +39,9 @@ class StudyStore {
   // RRTablesExist: both tables can be read.
   bool tablesExist();
   // CreateRRTables: creates whichever of the two tables is missing (the
-  // other keeps its rows). Throws store::StoreError.
-  void createMissingTables();
+  // other keeps its rows), telling `progress` each table's name first.
+  // Throws store::StoreError.
+  void createMissingTables(const std::function<void(const QString& step)>& progress = {});
 
   // Reads the stored study of the key into `study`; false (nothing read)
   // when the key has no RRList row. Readings come back exactly as stored,

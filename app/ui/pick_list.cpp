@@ -52,6 +52,9 @@ int PickList::findEntry(const QStringList& entries, const QString& text) {
 void PickList::focusInEvent(QFocusEvent* e) {
   QComboBox::focusInEvent(e);
   if (!completing_) return;
+  // The focus coming back as the list's own drop-down closes is no new
+  // visit: dropping the list again would send the next keys to it.
+  if (e->reason() == Qt::PopupFocusReason) return;
   autoFill_ = true;
   if (count() > 0 && isVisible()) showPopup();
 }

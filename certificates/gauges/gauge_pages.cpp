@@ -7,12 +7,43 @@ namespace vel::gauges {
 
 namespace {
 
-const QString kSelectRows = QStringLiteral(
+const char* const kSql[] = {
+    // Select
     "SELECT rowid, GridNum, Date, LeadGo, LeadNoGo, CentreGo, CentreNoGo, TrailGo, TrailNoGo FROM GaugeSave "
-    "WHERE FixedGaugeNum = ? AND GridNum BETWEEN ? AND ? ORDER BY rowid");
-const QString kInsertRow = QStringLiteral(
+    "WHERE FixedGaugeNum = ? AND GridNum BETWEEN ? AND ? ORDER BY rowid",
+    // Insert
     "INSERT INTO GaugeSave (FixedGaugeNum, GridNum, Date, LeadGo, LeadNoGo, CentreGo, CentreNoGo, TrailGo, "
-    "TrailNoGo) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    "TrailNoGo) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+    // LastId
+    "SELECT last_insert_rowid()",
+    // RemoveKey
+    "DELETE FROM GaugeSave WHERE FixedGaugeNum = ? AND GridNum = ?",
+    // RemoveId
+    "DELETE FROM GaugeSave WHERE rowid = ?",
+    // MoveKey
+    "UPDATE GaugeSave SET FixedGaugeNum = ? WHERE FixedGaugeNum = ?",
+    // MoveId
+    "UPDATE GaugeSave SET FixedGaugeNum = ? WHERE rowid = ?",
+    // CopyKey
+    "INSERT INTO GaugeSave (FixedGaugeNum, GridNum, Date, LeadGo, LeadNoGo, CentreGo, CentreNoGo, TrailGo, TrailNoGo) "
+    "SELECT ?, GridNum, Date, LeadGo, LeadNoGo, CentreGo, CentreNoGo, TrailGo, TrailNoGo FROM GaugeSave "
+    "WHERE FixedGaugeNum = ? ORDER BY rowid",
+    // MaxGrid
+    "SELECT MAX(GridNum) FROM GaugeSave WHERE FixedGaugeNum = ?",
+    // DateKey
+    "SELECT Date FROM GaugeSave WHERE FixedGaugeNum = ? AND GridNum = ? ORDER BY rowid DESC LIMIT 1",
+    // DateId
+    "SELECT Date FROM GaugeSave WHERE rowid = ?",
+};
+
+// The first column of the first row, or an invalid value when none.
+QVariant firstValue(store::Statement& st, const store::Params& params) {
+  st.reset();
+  st.bindAll(params);
+  QVariant v = st.step() ? st.value(0) : QVariant();
+  st.reset();
+  return v;
+}
 
 }  // namespace
 
@@ -63,23 +94,32 @@ GaugeReadings GaugeReadings::opened(store::Database& db, const QString& storedNu
 
 GaugeReadings GaugeReadings::adding(store::Database& db) { return GaugeReadings(db, true, QString()); }
 
+store::Statement& GaugeReadings::sql(Sql which) const {
+  std::unique_ptr<store::Statement>& st = (*prepared_)[size_t(which)];
+  if (!st) st = std::make_unique<store::Statement>(*db_, QString::fromLatin1(kSql[which]));
+  return *st;
+}
+
 PageRows GaugeReadings::loadPage(int page) const {
   PageRows rows = clearedPage();
   if (adding_ && stored_.empty()) return rows;
   const int first = gridNum(page, 1);
-  auto rs = db_->openQuery(kSelectRows, {key_, first, first + kRowsPerPage - 1});
-  for (; !rs->eof(); rs->moveNext()) {
-    const int g = rs->value(1).toInt();
+  store::Statement& st = sql(Select);
+  st.reset();
+  st.bindAll({key_, first, first + kRowsPerPage - 1});
+  while (st.step()) {
+    const int g = int(st.integer(1));
     if (adding_) {
       auto it = stored_.find(g);
-      if (it == stored_.end() || it->second != rs->value(0).toLongLong()) continue;
+      if (it == stored_.end() || it->second != st.integer(0)) continue;
     }
     GaugeRow& row = rows[size_t(g - first)];
     // A Null field leaves its cell as cleared.
-    if (!rs->value(2).isNull()) row.date = formatDate(rs->text(2));
+    if (!st.isNull(2)) row.date = formatDate(st.text(2));
     for (int i = 0; i < kReadings; ++i)
-      if (!rs->value(3 + i).isNull()) row.readings[size_t(i)] = formatReading(rs->text(3 + i));
+      if (!st.isNull(3 + i)) row.readings[size_t(i)] = formatReading(st.text(3 + i));
   }
+  st.reset();
   return rows;
 }
 
@@ -107,7 +147,7 @@ std::optional<int> GaugeReadings::highestStored() const {
     if (stored_.empty()) return std::nullopt;
     return stored_.rbegin()->first;
   }
-  const QVariant v = db_->scalar(QStringLiteral("SELECT MAX(GridNum) FROM GaugeSave WHERE FixedGaugeNum = ?"), {key_});
+  const QVariant v = firstValue(sql(MaxGrid), {key_});
   if (!v.isValid() || v.isNull()) return std::nullopt;
   return v.toInt();
 }
@@ -117,11 +157,9 @@ QString GaugeReadings::storedDate(int g) const {
   if (adding_) {
     auto it = stored_.find(g);
     if (it == stored_.end()) return QString();
-    v = db_->scalar(QStringLiteral("SELECT Date FROM GaugeSave WHERE rowid = ?"), {it->second});
+    v = firstValue(sql(DateId), {it->second});
   } else {
-    v = db_->scalar(QStringLiteral("SELECT Date FROM GaugeSave WHERE FixedGaugeNum = ? AND GridNum = ? "
-                                   "ORDER BY rowid DESC LIMIT 1"),
-                    {key_, g});
+    v = firstValue(sql(DateKey), {key_, g});
   }
   return v.toString();
 }
@@ -148,16 +186,9 @@ void GaugeReadings::writeForSave(int page, const PageRows& rows, const QString& 
 
 void GaugeReadings::moveTo(const QString& number, bool copy) {
   if (adding_) {
-    for (const auto& [g, id] : stored_)
-      db_->execute(QStringLiteral("UPDATE GaugeSave SET FixedGaugeNum = ? WHERE rowid = ?"), {number, id});
-  } else if (copy) {
-    db_->execute(QStringLiteral("INSERT INTO GaugeSave (FixedGaugeNum, GridNum, Date, LeadGo, LeadNoGo, CentreGo, "
-                                "CentreNoGo, TrailGo, TrailNoGo) SELECT ?, GridNum, Date, LeadGo, LeadNoGo, "
-                                "CentreGo, CentreNoGo, TrailGo, TrailNoGo FROM GaugeSave WHERE FixedGaugeNum = ? "
-                                "ORDER BY rowid"),
-                 {number, key_});
+    for (const auto& [g, id] : stored_) sql(MoveId).execute({number, id});
   } else {
-    db_->execute(QStringLiteral("UPDATE GaugeSave SET FixedGaugeNum = ? WHERE FixedGaugeNum = ?"), {number, key_});
+    sql(copy ? CopyKey : MoveKey).execute({number, key_});
   }
   key_ = number;
 }
@@ -166,18 +197,18 @@ void GaugeReadings::removeStored(int g) {
   if (adding_) {
     auto it = stored_.find(g);
     if (it == stored_.end()) return;
-    db_->execute(QStringLiteral("DELETE FROM GaugeSave WHERE rowid = ?"), {it->second});
+    sql(RemoveId).execute({it->second});
     stored_.erase(it);
     return;
   }
-  db_->execute(QStringLiteral("DELETE FROM GaugeSave WHERE FixedGaugeNum = ? AND GridNum = ?"), {key_, g});
+  sql(RemoveKey).execute({key_, g});
 }
 
 void GaugeReadings::insertRow(int g, const GaugeRow& s) {
   store::Params p{key_, g, s.date};
   for (const QString& v : s.readings) p.push_back(v);
-  db_->execute(kInsertRow, p);
-  if (adding_) stored_[g] = qint64(db_->scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong());
+  sql(Insert).execute(p);
+  if (adding_) stored_[g] = firstValue(sql(LastId), {}).toLongLong();
 }
 
 }  // namespace vel::gauges

@@ -10,6 +10,7 @@
 #include <array>
 #include <optional>
 #include <map>
+#include <memory>
 
 namespace vel::gauges {
 
@@ -89,12 +90,18 @@ class GaugeReadings {
   void writeForSave(int page, const PageRows& rows, const QString& number, bool oldNumberStillUsed);
 
  private:
+  // The statements, each prepared once on first use and shared by copies.
+  enum Sql { Select, Insert, LastId, RemoveKey, RemoveId, MoveKey, MoveId, CopyKey, MaxGrid, DateKey, DateId, kSqlCount };
+  using Prepared = std::array<std::unique_ptr<store::Statement>, kSqlCount>;
+
   GaugeReadings(store::Database& db, bool adding, const QString& key);
+  store::Statement& sql(Sql which) const;
   void moveTo(const QString& number, bool copy);
   void removeStored(int gridNum);
   void insertRow(int gridNum, const GaugeRow& stored);
 
   store::Database* db_;
+  std::shared_ptr<Prepared> prepared_ = std::make_shared<Prepared>();
   bool adding_;
   QString key_;
   std::map<int, qint64> stored_;

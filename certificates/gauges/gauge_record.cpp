@@ -64,26 +64,26 @@ QString gaugeDate(const PageRows& rows, int page, std::optional<int> highestStor
 }
 
 std::optional<GaugeRecord> readGauge(store::Database& db, qint64 id) {
-  auto rs = db.openQuery(QStringLiteral("SELECT * FROM FixedGauges WHERE rowid = ?"), {id});
-  if (rs->eof()) return std::nullopt;
+  store::Statement st(db, QStringLiteral("SELECT * FROM FixedGauges WHERE rowid = ?"), {id});
+  if (!st.step()) return std::nullopt;
   GaugeRecord g;
   g.id = id;
   GaugeHeader& h = g.header;
-  h.number = rs->text(0);
-  h.department = rs->text(1);
-  h.user = rs->text(2);
-  h.calItem = rs->text(3);
-  h.procedure = rs->text(4);
-  h.refStd = rs->text(5);
-  h.unit = rs->text(6);
-  h.frequency = rs->text(7);
-  h.nominal = rs->text(8);
-  h.goMax = formatReading(rs->text(9));
-  h.goMin = formatReading(rs->text(10));
-  h.noGoMax = formatReading(rs->text(11));
-  h.noGoMin = formatReading(rs->text(12));
-  g.memo = rs->text(QStringLiteral("GaugeMemo"));
-  h.status = rs->text(15);
+  h.number = st.text(0);
+  h.department = st.text(1);
+  h.user = st.text(2);
+  h.calItem = st.text(3);
+  h.procedure = st.text(4);
+  h.refStd = st.text(5);
+  h.unit = st.text(6);
+  h.frequency = st.text(7);
+  h.nominal = st.text(8);
+  h.goMax = formatReading(st.text(9));
+  h.goMin = formatReading(st.text(10));
+  h.noGoMax = formatReading(st.text(11));
+  h.noGoMin = formatReading(st.text(12));
+  g.memo = st.text(13);  // GaugeMemo
+  h.status = st.text(15);
   return g;
 }
 

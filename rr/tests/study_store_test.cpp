@@ -48,7 +48,9 @@ TEST_F(StudyStorage, CreatesOnlyTheMissingTable) {
   db_->execute("INSERT INTO RRList (Instrument, Trials, Operators) VALUES ('K1G', 3, 2)");
   EXPECT_FALSE(studies.tablesExist());
 
-  studies.createMissingTables();
+  QStringList steps;
+  studies.createMissingTables([&steps](const QString& step) { steps << step; });
+  EXPECT_EQ(steps, QStringList({"RRDetails"}));
   EXPECT_TRUE(studies.tablesExist());
   EXPECT_EQ(count("SELECT COUNT(*) FROM RRList"), 1);
   EXPECT_EQ(db_->fieldNames("RRDetails"),

@@ -192,6 +192,10 @@ TEST_F(EntryWidgets, TypingCompletesFromTheListWhileItHasTheFocus) {
   QApplication::sendEvent(list->view(), &p);
   EXPECT_FALSE(list->view()->isVisible());
   EXPECT_EQ(list->currentText(), "press shop");
+  // The focus coming back from the closed drop-down does not drop it again.
+  QFocusEvent back(QEvent::FocusIn, Qt::PopupFocusReason);
+  QApplication::sendEvent(list, &back);
+  EXPECT_FALSE(list->view()->isVisible());
   list->setEditText("p");
   type(list, "a");
   EXPECT_EQ(list->currentText(), "paint");  // typed part as typed, the rest from the entry

@@ -1,6 +1,7 @@
 // The fixed-gauge and master windows as the operator works them: opening,
 // pages, Save and Cancel, Copy / Paste, the view-only level, the date check
 // and the printed sheets.
+#include "app/core/graph_feed.h"
 #include "app/core/settings.h"
 #include "app/core/shared_state.h"
 #include "app/store/schema.h"
@@ -45,6 +46,7 @@ class Certificates : public testenv::WindowTest {
     Globals::CloseSharedRecordsets();
     Globals::dbData.reset();
     hooks::windowHooks().rr = nullptr;
+    hooks::windowHooks().graph = nullptr;
     hooks::windowHooks().graph = nullptr;
     WindowTest::TearDown();
   }
@@ -395,6 +397,67 @@ TEST_F(Certificates, TheGraphButtonHandsTheGaugeOpenedAndThePageOnScreen) {
   EXPECT_EQ(feeds[2].kind, "G");  // a gauge being added: nothing stored, nothing charted
   EXPECT_EQ(feeds[2].charts[0].points, std::vector<double>(8, 0.0));
   EXPECT_EQ(feeds[2].charts[0].maximum, 0.0f);
+}
+
+TEST_F(Certificates, StatusLookGraphAndClosing) {
+  addGauge("G1");
+  addRow("G1", 2, "02/02/2002", "3");
+  editGauge("G1");
+  frmGauges w;
+  auto* status = get<QComboBox>(w, "cmbStatus");
+  EXPECT_FALSE(status->font().bold());
+  status->setCurrentIndex(status->findText("MISSING"));
+  emit status->activated(status->currentIndex());
+  EXPECT_TRUE(status->font().bold());
+  status->setEditText("FIT FOR USE");  // typed: the look stays
+  EXPECT_TRUE(status->font().bold());
+
+  std::optional<graph::GraphFeed> fed;
+  hooks::windowHooks().graph = [&fed](const graph::GraphFeed& f) { fed = f; };
+  set(w, "txtGCalib", "24");
+  w.cmdGraph_Click();
+  hooks::windowHooks().graph = nullptr;
+  ASSERT_TRUE(fed);
+  EXPECT_EQ(fed->kind, "G");
+  EXPECT_EQ(fed->instName, "G1");
+  EXPECT_EQ(fed->cal, "24");
+  ASSERT_EQ(fed->charts.size(), 2u);
+  EXPECT_EQ(fed->charts[0].points[1], 3.0);
+
+  // Escape and the window's close box do not close it.
+  w.show();
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(&w, &escape);
+  w.close();
+  EXPECT_TRUE(w.isVisible());
+  w.cmdCancel_Click();
+  EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(Certificates, AMasterInTheViewOnlyLevelWritesNothing) {
+  db().execute("INSERT INTO Masters VALUES ('M1', 'Block', 'Lab', 'C1', 'mm', '1', '2', '12', '01/02/2020', "
+               "'FIT FOR USE', 'kept')");
+  db().execute("INSERT INTO Calibration VALUES ('Block')");
+  Globals::sUserLevel = "User";
+  editMaster("M1");
+  const QByteArray before = fileHash();
+  frmMasters w;
+  EXPECT_FALSE(get<Button>(w, "cmdSave")->isEnabled());
+  EXPECT_TRUE(get<Button>(w, "cmdSaveCalItem")->isHidden());
+  EXPECT_TRUE(get<QWidget>(w, "cmdCopy")->isHidden());
+  Globals::sMemoText = "changed";
+  w.cmdCancel_Click();
+  EXPECT_EQ(fileHash(), before);
+
+  // At the Administrator level the calibration-item buttons keep the list
+  // and never write the master.
+  Globals::sUserLevel = "Administrator";
+  editMaster("M1");
+  frmMasters admin;
+  set(admin, "txtCalItem", " Ring ");
+  get<Button>(admin, "cmdSaveCalItem")->click();
+  EXPECT_EQ(rows("SELECT CalItem FROM Calibration ORDER BY rowid"), QStringList({"Block", "Ring"}));
+  EXPECT_EQ(rows("SELECT CalibrationItem FROM Masters"), QStringList({"Block"}));
 }
 
 TEST_F(Certificates, TheGaugeSheetPrintsThePageOnScreen) {

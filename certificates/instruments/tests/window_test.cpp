@@ -29,10 +29,13 @@ namespace {
 using namespace vel;
 using namespace vel::inst;
 
-void waitEvents() {
+// Lets events run until the condition holds (at most 5 s, for a busy machine).
+template <class Condition>
+bool waitFor(Condition done) {
   QElapsedTimer t;
   t.start();
-  while (t.elapsed() < 20) QApplication::processEvents();
+  while (!done() && t.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  return done();
 }
 
 class InstrumentWindow : public testenv::Fresh {
@@ -469,8 +472,8 @@ TEST_F(InstrumentWindow, EnterMovesOnAndKeysFilterCells) {
   open(QStringLiteral("A1"));
   window->show();
   QApplication::setActiveWindow(window.get());
-  waitEvents();  // the first-focus timer puts the focus in the first date cell
-  EXPECT_EQ(QApplication::focusWidget(), cell("txtDate", 0));
+  // The first-focus timer puts the focus in the first date cell.
+  EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == cell("txtDate", 0); }));
   auto key = [](QWidget* target, int k, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
     QKeyEvent press(QEvent::KeyPress, k, mods, text);
     QKeyEvent release(QEvent::KeyRelease, k, mods, text);

@@ -1,0 +1,60 @@
+// How a benchmark sets the program up: a scratch program folder and settings
+// store for the run, the memory tuning and scripted boxes of the program,
+// and the customer database, built once or taken from the cache folder named
+// by VELTRANOR_BENCH_CACHE, opened as the program opens it.
+#pragma once
+
+#include "app/core/datafiles.h"
+#include "app/main/startup.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace bench {
+
+// Before the application object: the scratch folders (kept while the
+// returned object lives), headless unless a display is asked for.
+inline std::unique_ptr<QTemporaryDir> scratchProgram() {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  auto scratch = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/veltranor-bench-XXXXXX"));
+  qputenv("VELTRANOR_HOME", QFile::encodeName(scratch->path() + QStringLiteral("/home")));
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch->path() + QStringLiteral("/config")));
+  vel::tuneMemory();
+  return scratch;
+}
+
+// The program folder's customer database, made from the template and
+// filled by fill, or copied from the cache as cacheName; then opened. what
+// names the content in the line printed. Returns the database's path.
+inline QString customerDatabase(const QString& cacheName, const QString& what,
+                                const std::function<void(const QString&)>& fill) {
+  vel::EnsureDeliveredFiles();
+  const QString dbPath = vel::pathIn(vel::ProgramFolder(), QString::fromLatin1(vel::kCustomerDb));
+  const QString templ = vel::pathIn(vel::ProgramFolder(), QString::fromLatin1(vel::kTemplateDb));
+  QFile::remove(dbPath);
+  const QString cacheDir = qEnvironmentVariable("VELTRANOR_BENCH_CACHE");
+  const QString cached = cacheDir.isEmpty() ? QString() : cacheDir + QLatin1Char('/') + cacheName;
+  if (!cached.isEmpty() && QFile::exists(cached)) {
+    QFile::copy(cached, dbPath);
+    std::printf("%s (database from %s)\n", qPrintable(what), qPrintable(cached));
+  } else {
+    QFile::copy(templ, dbPath);
+    QElapsedTimer build;
+    build.start();
+    fill(dbPath);
+    std::printf("%s (database built in %.1f s)\n", qPrintable(what), build.elapsed() / 1000.0);
+  }
+  vel::OpenCustomerDatabase();
+  if (!cached.isEmpty() && !QFile::exists(cached)) QFile::copy(dbPath, cached);
+  return dbPath;
+}
+
+}  // namespace bench

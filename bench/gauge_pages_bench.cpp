@@ -1,0 +1,216 @@
+// Times the fixed-gauge window's page work on a large customer database:
+// N gauges of 4 full pages each (32 N reading rows). For random gauges:
+// opening one up to page 1 shown, changing page and saving a page, each
+// beside its floor in the same run (the bare SQLite reads and writes of the
+// same rows through statements prepared once). The store path (what the
+// window asks of the database) is timed alone and with the window around it
+// (building, load, showing the rows). Reports the database file's size and
+// the process's peak memory.
+//
+// Run by hand from the build folder:  ./bench/gauge_pages_bench [N]
+// (default N = 100000). VELTRANOR_BENCH_CACHE=<folder> keeps the database.
+#include "app/core/shared_state.h"
+#include "app/store/database.h"
+#include "app/ui/ui_seam.h"
+#include "bench/bench_data.h"
+#include "bench/bench_program.h"
+#include "certificates/gauges/frm_gauges.h"
+#include "certificates/gauges/gauge_pages.h"
+#include "certificates/gauges/gauge_record.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int kRowsEach = 32;
+constexpr int kRuns = 300;
+
+QString number(int k) { return QStringLiteral("G-%1").arg(k, 6, 10, QLatin1Char('0')); }
+
+// The gauges and their four pages, in a scrambled number order.
+void fill(const QString& path, int n) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  {
+    bench::Insert gauge(db, "INSERT INTO FixedGauges VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    bench::Insert row(db, "INSERT INTO GaugeSave VALUES (?,?,?,?,?,?,?,?,?)");
+    for (int i = 0; i < n; ++i) {
+      const int k = int((qint64(i) * 7919) % n);
+      const QString g = number(k);
+      gauge.text(g).text(QStringLiteral("Dept %1").arg(k % 20)).text(QStringLiteral("User %1").arg(k % 40))
+          .text("Plug gauge").text("P-7").text("ISO 1938").text("mm").integer(6).text("10.000").text("10.0050")
+          .text("10.0000").text("10.0150").text("10.0100").text(" ").text(bench::date(k)).text("FIT FOR USE").run();
+      for (int r = 1; r <= kRowsEach; ++r)
+        row.text(g).integer(r).text(bench::date(k + r)).text("10.0020").text("10.0120").text("10.0021")
+            .text("10.0119").text("10.0022").text("10.0118").run();
+    }
+  }
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
+// The floor: the same reads and writes through bare statements prepared
+// once, on a connection of its own.
+class Floor {
+ public:
+  explicit Floor(const QString& path) {
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    prepare(&gauge_, "SELECT * FROM FixedGauges WHERE rowid=?");
+    prepare(&page_, "SELECT GridNum, Date, LeadGo, LeadNoGo, CentreGo, CentreNoGo, TrailGo, TrailNoGo FROM GaugeSave "
+                    "WHERE FixedGaugeNum=? AND GridNum BETWEEN ? AND ?");
+    prepare(&delete_, "DELETE FROM GaugeSave WHERE FixedGaugeNum=? AND GridNum BETWEEN ? AND ?");
+    prepare(&insert_, "INSERT INTO GaugeSave VALUES (?,?,?,?,?,?,?,?,?)");
+  }
+  ~Floor() {
+    for (sqlite3_stmt* s : {gauge_, page_, delete_, insert_}) sqlite3_finalize(s);
+    sqlite3_close(db_);
+  }
+  void open(qint64 id, const QByteArray& num) {
+    sqlite3_bind_int64(gauge_, 1, id);
+    drain(gauge_);
+    readPage(num, 1);
+  }
+  void readPage(const QByteArray& num, int page) {
+    bindPage(page_, num, page);
+    drain(page_);
+  }
+  void savePage(const QByteArray& num, int page) {
+    sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+    bindPage(delete_, num, page);
+    drain(delete_);
+    for (int r = 1; r <= 8; ++r) {
+      sqlite3_bind_text(insert_, 1, num.constData(), int(num.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_int(insert_, 2, 8 * (page - 1) + r);
+      for (int c = 3; c <= 9; ++c) sqlite3_bind_text(insert_, c, "10.0100", -1, SQLITE_STATIC);
+      drain(insert_);
+    }
+    sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  }
+
+ private:
+  void prepare(sqlite3_stmt** st, const char* sql) { sqlite3_prepare_v2(db_, sql, -1, st, nullptr); }
+  static void bindPage(sqlite3_stmt* st, const QByteArray& num, int page) {
+    sqlite3_bind_text(st, 1, num.constData(), int(num.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(st, 2, 8 * (page - 1) + 1);
+    sqlite3_bind_int(st, 3, 8 * page);
+  }
+  void drain(sqlite3_stmt* st) {
+    while (sqlite3_step(st) == SQLITE_ROW)
+      for (int c = 0; c < sqlite3_column_count(st); ++c) sink_ += sqlite3_column_bytes(st, c);
+    sqlite3_reset(st);
+  }
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt *gauge_ = nullptr, *page_ = nullptr, *delete_ = nullptr, *insert_ = nullptr;
+  long sink_ = 0;
+};
+
+// Samples of one measurement, in milliseconds.
+struct Samples {
+  std::vector<double> ms;
+  void time(const std::function<void()>& f) {
+    QElapsedTimer t;
+    t.start();
+    f();
+    ms.push_back(t.nsecsElapsed() / 1e6);
+  }
+  double median() const {
+    std::vector<double> v = ms;
+    std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  }
+};
+
+void line(const char* what, const Samples& ours, const Samples& floor) {
+  const double o = ours.median(), f = floor.median();
+  std::printf("  %-36s %8.3f ms   floor %8.3f ms   ratio %6.2f\n", what, o, f, f > 0 ? o / f : 0);
+}
+
+vel::gauges::PageRows fullPage(int seed) {
+  vel::gauges::PageRows rows;
+  for (int r = 0; r < 8; ++r) {
+    rows[size_t(r)].date = bench::date(seed + r);
+    rows[size_t(r)].readings.fill(QStringLiteral("10.0100"));
+  }
+  return rows;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto scratch = bench::scratchProgram();
+  QApplication app(argc, argv);
+  vel::seam::setScripted(true);
+  const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
+  const QString dbPath = bench::customerDatabase(QStringLiteral("gauges-%1.mdb").arg(n),
+                                                 QStringLiteral("N = %1 gauges").arg(n),
+                                                 [n](const QString& path) { fill(path, n); });
+  std::printf("  %d reading rows, database file %.1f MB\n", n * kRowsEach, QFileInfo(dbPath).size() / 1048576.0);
+  Globals::sUserLevel = QStringLiteral("Administrator");
+  store::Database& db = *Globals::dbData;
+
+  Floor floor(dbPath);
+  auto rng = QRandomGenerator(42);
+  Samples openOurs, openFloor, pageOurs, pageFloor, saveOurs, saveFloor, openWin, pageWin, saveWin, winFloor,
+      winPageFloor, winSaveFloor;
+  Globals::rsGauges = db.openTable(QStringLiteral("FixedGauges"));
+  for (int run = 0; run < kRuns; ++run) {
+    const QString num = number(int(rng.bounded(n)));
+    const QByteArray num8 = num.toUtf8();
+    const int to = 2 + int(rng.bounded(3));
+    const qint64 id = db.scalar(QStringLiteral("SELECT rowid FROM FixedGauges WHERE FixedGaugeNum=?"), {num})
+                          .toLongLong();
+    // Floor first, then ours, on the same rows.
+    openFloor.time([&] { floor.open(id, num8); });
+    std::optional<vel::gauges::GaugeReadings> readings;
+    openOurs.time([&] {
+      const auto g = vel::gauges::readGauge(db, id);
+      readings = vel::gauges::GaugeReadings::opened(db, g->header.number);
+      readings->loadPage(1);
+    });
+    pageFloor.time([&] { floor.readPage(num8, to); });
+    pageOurs.time([&] { readings->loadPage(to); });
+    saveFloor.time([&] { floor.savePage(num8, to); });
+    saveOurs.time([&] { readings->savePage(to, fullPage(run), num); });
+
+    if (run % 10 == 0) {
+      // The window around it: built and loaded with page 1 shown, a page
+      // change answered No, and one answered Yes (the page stored first).
+      Globals::bEditing = true;
+      Globals::rsGauges->findFirst({{QStringLiteral("FixedGaugeNum"), num}});
+      std::unique_ptr<vel::frmGauges> w;
+      winFloor.time([&] { floor.open(id, num8); });
+      openWin.time([&] { w = std::make_unique<vel::frmGauges>(); });
+      winPageFloor.time([&] { floor.readPage(num8, to); });
+      vel::seam::queueAnswer(vel::vbNo);
+      pageWin.time([&] { w->optNum_Click(to - 1); });
+      winSaveFloor.time([&] {
+        floor.savePage(num8, to);
+        floor.readPage(num8, 1);
+      });
+      vel::seam::queueAnswer(vel::vbYes);
+      saveWin.time([&] { w->optNum_Click(0); });
+      Globals::sMemoText.clear();
+    }
+  }
+  std::printf("  median of %d random gauges:\n", kRuns);
+  line("open, page 1 shown (store)", openOurs, openFloor);
+  line("change page (store)", pageOurs, pageFloor);
+  line("save a page (store)", saveOurs, saveFloor);
+  std::printf("  with the window (median of %zu):\n", openWin.ms.size());
+  line("open: build, load, page 1 shown", openWin, winFloor);
+  line("change page, answered No", pageWin, winPageFloor);
+  line("change page, answered Yes (page saved)", saveWin, winSaveFloor);
+  std::printf("  peak memory %.1f MB\n", bench::peakKb() / 1024.0);
+  return 0;
+}
