@@ -125,6 +125,18 @@ class KeySpy : public QObject {
   std::function<void(QObject*, QKeyEvent*)> onKey_;
 };
 
+// The window covers the main window: its design (8910 x 6060 twips) is
+// stretched to the main window's size, so that the program's fonts fit.
+constexpr double kScaleX = 11640.0 / 8910.0;
+constexpr double kScaleY = 8520.0 / 6060.0;
+int sx(int twips) { return int(twips * kScaleX + 0.5); }
+int sy(int twips) { return int(twips * kScaleY + 0.5); }
+
+template <class T, class... Args>
+T* put(QWidget* parent, const QString& name, int left, int top, int width, int height, Args&&... args) {
+  return control<T>(parent, name, sx(left), sy(top), sx(width), sy(height), std::forward<Args>(args)...);
+}
+
 void setComboText(QComboBox* c, const QString& text) {
   const int i = c->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
   c->setCurrentIndex(i);
@@ -146,15 +158,15 @@ FrmInstruments::~FrmInstruments() { qApp->removeEventFilter(keySpy_); }
 // ---------------------------------------------------------------- controls
 
 void FrmInstruments::buildControls() {
-  setFixedSize(fmt::twipsToPixels(8910), fmt::twipsToPixels(6060));
+  setFixedSize(fmt::twipsToPixels(sx(8910)), fmt::twipsToPixels(sy(6060)));
 
-  Picture1_ = control<Banner>(this, QStringLiteral("Picture1"), 0, 0, 8910, 1200);
+  Picture1_ = put<Banner>(this, QStringLiteral("Picture1"), 0, 0, 8910, 1200);
   Picture1_->setFocusPolicy(Qt::ClickFocus);
 
-  lblHeading_ = control<QLabel>(this, QStringLiteral("lblHeading"), 0, 1230, 8910, 330);
+  lblHeading_ = put<QLabel>(this, QStringLiteral("lblHeading"), 0, 1230, 8910, 330);
   lblHeading_->setAlignment(Qt::AlignCenter);
   lblHeading_->setStyleSheet(QStringLiteral("background:#ff0000; color:white; font-weight:bold;"));
-  lblPrinting_ = control<QLabel>(this, QStringLiteral("lblPrinting"), 60, 1260, 1800, 270);
+  lblPrinting_ = put<QLabel>(this, QStringLiteral("lblPrinting"), 60, 1260, 1800, 270);
   lblPrinting_->setText(QStringLiteral("Busy Printing ..."));
   lblPrinting_->setStyleSheet(QStringLiteral("background:#000080; color:white;"));
   lblPrinting_->hide();
@@ -171,7 +183,7 @@ void FrmInstruments::buildControls() {
               {&cmdGraph_, "cmdGraph", "Show Graph", 'g'}};
   int left = 7260;
   for (const Pic& p : pics) {
-    *p.slot = control<QPushButton>(this, QString::fromLatin1(p.name), left, 1245, 300, 300);
+    *p.slot = put<QPushButton>(this, QString::fromLatin1(p.name), left, 1245, 300, 300);
     (*p.slot)->setIcon(glyph(p.glyph));
     (*p.slot)->setToolTip(QString::fromLatin1(p.tip));
     (*p.slot)->setFocusPolicy(Qt::NoFocus);
@@ -179,19 +191,19 @@ void FrmInstruments::buildControls() {
   }
   M1_ = glyph('m', true);
   M2_ = glyph('m', false);
-  cmdRR_ = control<QPushButton>(this, QStringLiteral("cmdRR"), 0, 0, 10, 10);
+  cmdRR_ = put<QPushButton>(this, QStringLiteral("cmdRR"), 0, 0, 10, 10);
   cmdRR_->setText(QStringLiteral("R&&R"));
   cmdRR_->hide();
 
   // Header: labels on the left and right, their boxes beside them.
   auto label = [this](const QString& text, int l, int t, int w) {
-    auto* lbl = control<QLabel>(this, QString(), l, t, w, 300);
+    auto* lbl = put<QLabel>(this, QString(), l, t, w, 300);
     lbl->setText(text);
     lbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return lbl;
   };
   auto combo = [this](const char* name, int l, int t, int w) {
-    auto* c = control<PickList>(this, QString::fromLatin1(name), l, t, w, 300);
+    auto* c = put<PickList>(this, QString::fromLatin1(name), l, t, w, 300);
     c->setMaxVisibleItems(12);
     return c;
   };
@@ -202,11 +214,11 @@ void FrmInstruments::buildControls() {
   label(QStringLiteral("Instrument Make:"), 60, rows[3], 1620);
   label(QStringLiteral("Procedure:"), 60, rows[4], 1620);
   txtInstType_ = combo("txtInstType", 1740, rows[0], 2460);
-  txtInstNum_ = control<EntryCell>(this, QStringLiteral("txtInstNum"), 1740, rows[1], 2460, 300);
+  txtInstNum_ = put<EntryCell>(this, QStringLiteral("txtInstNum"), 1740, rows[1], 2460, 300);
   txtInstFormat_ = combo("txtInstFormat", 1740, rows[2], 2460);
   txtInstMake_ = combo("txtInstMake", 1740, rows[3], 2460);
-  txtInstProc_ = control<EntryCell>(this, QStringLiteral("txtInstProc"), 1740, rows[4], 1800, 300);
-  cmdProc_ = control<QPushButton>(this, QStringLiteral("cmdProc"), 3570, rows[4], 630, 300);
+  txtInstProc_ = put<EntryCell>(this, QStringLiteral("txtInstProc"), 1740, rows[4], 1800, 300);
+  cmdProc_ = put<QPushButton>(this, QStringLiteral("cmdProc"), 3570, rows[4], 630, 300);
   cmdProc_->setText(QStringLiteral("&Proc"));
 
   label(QStringLiteral("Status:"), 4320, rows[0], 1860);
@@ -225,12 +237,12 @@ void FrmInstruments::buildControls() {
   static_cast<PickList*>(txtInstStandard_)->setEnterMode(PickList::EnterMode::FirstEnter);
   static_cast<PickList*>(txtInstMake_)->setSortedEntries(true);
   setComboText(txtInstCalib_, QStringLiteral("3"));
-  auto* months = control<QLabel>(this, QString(), 7200, rows[4], 900, 300);
+  auto* months = put<QLabel>(this, QString(), 7200, rows[4], 900, 300);
   months->setText(QStringLiteral("Months"));
 
   auto pair = [this](Button** del, Button** save, const char* delName, const char* saveName, int l, int t) {
-    *del = control<Button>(this, QString::fromLatin1(delName), l, t, 195, 135, QString());
-    *save = control<Button>(this, QString::fromLatin1(saveName), l, t + 135, 195, 165, QString());
+    *del = put<Button>(this, QString::fromLatin1(delName), l, t, 195, 135, QString());
+    *save = put<Button>(this, QString::fromLatin1(saveName), l, t + 135, 195, 165, QString());
     for (Button* b : {*del, *save}) {
       b->setBorderStyle(3);
       b->setBackColAngle(0);
@@ -246,47 +258,47 @@ void FrmInstruments::buildControls() {
   pair(&cmdDelMake_, &cmdSaveMake_, "cmdDelMake", "cmdSaveMake", 4200, rows[3]);
 
   // Measuring range and nominal standards over the reading columns.
-  auto* fraType = control<QFrame>(this, QStringLiteral("fraType"), 180, 3240, 8535, 690);
+  auto* fraType = put<QFrame>(this, QStringLiteral("fraType"), 180, 3240, 8535, 690);
   fraType->setFrameShape(QFrame::StyledPanel);
-  auto* mw = control<QLabel>(fraType, QString(), 60, 45, 1500, 270);
+  auto* mw = put<QLabel>(fraType, QString(), 60, 45, 1500, 270);
   mw->setText(QStringLiteral("Measurement Width:"));
-  lblMeasWidth_ = control<QLabel>(fraType, QStringLiteral("lblMeasWidth"), 1620, 45, 5000, 270);
-  auto* nom = control<QLabel>(fraType, QString(), 60, 360, 1260, 270);
+  lblMeasWidth_ = put<QLabel>(fraType, QStringLiteral("lblMeasWidth"), 1620, 45, 5000, 270);
+  auto* nom = put<QLabel>(fraType, QString(), 60, 360, 1260, 270);
   nom->setText(QStringLiteral("Nominal Std."));
   for (int i = 0; i < 5; ++i) {
     const int colLeft = 1380 + 900 * i;
-    auto* n = control<QLabel>(fraType, QString(), colLeft, 360, 225, 270);
+    auto* n = put<QLabel>(fraType, QString(), colLeft, 360, 225, 270);
     n->setText(QStringLiteral("%1:").arg(i + 1));
-    lblNom_[size_t(i)] = control<QLabel>(fraType, QStringLiteral("lblNom%1").arg(i + 1), colLeft + 225, 360, 675, 270);
+    lblNom_[size_t(i)] = put<QLabel>(fraType, QStringLiteral("lblNom%1").arg(i + 1), colLeft + 225, 360, 675, 270);
   }
 
   buildGrid();
 
   // Bottom row.
-  cmdCancel_ = control<Button>(this, QStringLiteral("cmdCancel"), 180, 5580, 1215, 405, QStringLiteral("&Cancel"));
-  cmdClear_ = control<Button>(this, QStringLiteral("cmdClear"), 1500, 5580, 1530, 405, QStringLiteral("Clear the &Grid"));
+  cmdCancel_ = put<Button>(this, QStringLiteral("cmdCancel"), 180, 5580, 1215, 405, QStringLiteral("&Cancel"));
+  cmdClear_ = put<Button>(this, QStringLiteral("cmdClear"), 1500, 5580, 1530, 405, QStringLiteral("Clear the &Grid"));
   for (Button* b : {cmdCancel_, cmdClear_}) {
     b->setBorderStyle(5);
     b->setForeColorHigh(0xFF0000);
   }
-  cmbPage_ = control<QComboBox>(this, QStringLiteral("cmbPage"), 3180, 5625, 780, 315);
+  cmbPage_ = put<QComboBox>(this, QStringLiteral("cmbPage"), 3180, 5625, 780, 315);
   enterMovesOn(cmbPage_);
   for (int p = 1; p <= kPages; ++p) cmbPage_->addItem(pageText(p));
-  txtPName_ = control<EntryCell>(this, QStringLiteral("txtPName"), 4020, 5625, 1920, 315);
+  txtPName_ = put<EntryCell>(this, QStringLiteral("txtPName"), 4020, 5625, 1920, 315);
   txtPName_->setPlaceholderText(QStringLiteral("Page name"));
-  lblTotalPages_ = control<QLabel>(this, QStringLiteral("lblTotalPages"), 5985, 5625, 480, 315);
+  lblTotalPages_ = put<QLabel>(this, QStringLiteral("lblTotalPages"), 5985, 5625, 480, 315);
   lblTotalPages_->setText(QStringLiteral("/0"));
-  auto* hint = control<QLabel>(this, QString(), 6465, 5625, 1170, 315);
+  auto* hint = put<QLabel>(this, QString(), 6465, 5625, 1170, 315);
   hint->setText(QStringLiteral("Ctrl + D = Date"));
-  cmdSave_ = control<Button>(this, QStringLiteral("cmdSave"), 7650, 5580, 1065, 405, QStringLiteral("&Save"));
+  cmdSave_ = put<Button>(this, QStringLiteral("cmdSave"), 7650, 5580, 1065, 405, QStringLiteral("&Save"));
   cmdSave_->setBorderStyle(5);
   cmdSave_->setForeColorHigh(0xFF0000);
 
-  gridProc_ = control<FlexGrid>(this, QStringLiteral("gridProc"), 45, 3240, 8805, 2715);
+  gridProc_ = put<FlexGrid>(this, QStringLiteral("gridProc"), 45, 3240, 8805, 2715);
   gridProc_->setProperty("Tag", QStringLiteral("0"));
   gridProc_->hide();
 
-  txtIDate_ = control<QLineEdit>(this, QStringLiteral("txtIDate"), 0, 0, 10, 10);
+  txtIDate_ = put<QLineEdit>(this, QStringLiteral("txtIDate"), 0, 0, 10, 10);
   txtIDate_->setText(QStringLiteral("00/00/0000"));
   txtIDate_->hide();
 
@@ -298,20 +310,22 @@ void FrmInstruments::buildControls() {
   tmrLoop_->setObjectName(QStringLiteral("tmrLoop"));
   tmrLoop_->setInterval(700);
 
-  setTabOrder(txtInstType_, txtInstNum_);
-  setTabOrder(txtInstNum_, txtInstFormat_);
-  setTabOrder(txtInstFormat_, txtInstMake_);
-  setTabOrder(txtInstMake_, txtInstProc_);
-  setTabOrder(txtInstProc_, cmbStatus_);
-  setTabOrder(cmbStatus_, txtInstDep_);
-  setTabOrder(txtInstDep_, txtInstUser_);
-  setTabOrder(txtInstUser_, txtInstStandard_);
-  setTabOrder(txtInstStandard_, txtInstCalib_);
-  setTabOrder(txtInstCalib_, txtDate_[0]);
+  // One chain: the header, then the reading cells row by row, then the page.
+  QList<QWidget*> chain{txtInstType_, txtInstNum_,  txtInstFormat_,  txtInstMake_,   txtInstProc_,
+                        cmbStatus_,   txtInstDep_,  txtInstUser_,    txtInstStandard_, txtInstCalib_};
+  for (int i = 0; i < kVisibleRows; ++i) {
+    chain << txtDate_[size_t(i)];
+    for (int c = 0; c < 5; ++c) chain << txtReading_[size_t(c)][size_t(i)];
+  }
+  chain << cmbPage_ << txtPName_;
+  for (qsizetype k = 1; k < chain.size(); ++k) setTabOrder(chain[k - 1], chain[k]);
+  // Enter moves on through the boxes; it never presses a button.
+  for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+  cmdProc_->setFocusPolicy(Qt::ClickFocus);
 }
 
 void FrmInstruments::buildGrid() {
-  fraGrid_ = control<QFrame>(this, QStringLiteral("fraGrid"), 180, 3960, 8535, 1575);
+  fraGrid_ = put<QFrame>(this, QStringLiteral("fraGrid"), 180, 3960, 8535, 1575);
   const char* heads[] = {"No.", "Date", "1st", "2nd", "3rd", "4th", "5th", "Mean", "Range"};
   const int lefts[] = {0, 420, 1380, 2280, 3180, 4080, 4980, 5880, 7020};
   const int widths[] = {435, 975, 915, 915, 915, 915, 915, 1155, 1215};
@@ -320,14 +334,14 @@ void FrmInstruments::buildGrid() {
   for (int c = 0; c < 9; ++c) {
     // The last head stops at the scroll bar.
     const int w = c == 8 ? 8250 - lefts[c] : widths[c];
-    auto* h = control<QPushButton>(fraGrid_, QStringLiteral("cmdHead_%1").arg(c), lefts[c], 120, w, 255);
+    auto* h = put<QPushButton>(fraGrid_, QStringLiteral("cmdHead_%1").arg(c), lefts[c], 120, w, 255);
     h->setText(QString::fromLatin1(heads[c]));
     h->setFont(bold);
     h->setFocusPolicy(Qt::NoFocus);
     cmdHead_[size_t(c)] = h;
   }
   auto cell = [this](const QString& name, int l, int t, int w, int maxLen) {
-    auto* e = control<EntryCell>(fraGrid_, name, l, t, w, 255);
+    auto* e = put<EntryCell>(fraGrid_, name, l, t, w, 255);
     e->setMaxLength(maxLen);
     e->setContextMenuPolicy(Qt::NoContextMenu);
     e->setTextMargins(1, 0, 1, 0);
@@ -335,7 +349,7 @@ void FrmInstruments::buildGrid() {
   };
   for (int i = 0; i < kVisibleRows; ++i) {
     const int top = 360 + 240 * i;
-    cmdNum_[size_t(i)] = control<QPushButton>(fraGrid_, QStringLiteral("cmdNum_%1").arg(i), 0, top, 435, 255);
+    cmdNum_[size_t(i)] = put<QPushButton>(fraGrid_, QStringLiteral("cmdNum_%1").arg(i), 0, top, 435, 255);
     cmdNum_[size_t(i)]->setText(QString::number(i + 1));
     cmdNum_[size_t(i)]->setFocusPolicy(Qt::NoFocus);
     EntryCell* date = cell(QStringLiteral("txtDate_%1").arg(i), 420, top, 975, 10);
@@ -356,25 +370,15 @@ void FrmInstruments::buildGrid() {
       });
       txtReading_[size_t(c)][size_t(i)] = reading;
     }
-    txtMean_[size_t(i)] = control<QLineEdit>(fraGrid_, QStringLiteral("txtMean_%1").arg(i), 5880, top, 1155, 255);
-    txtRange_[size_t(i)] = control<QLineEdit>(fraGrid_, QStringLiteral("txtRange_%1").arg(i), 7020, top, 1230, 255);
+    txtMean_[size_t(i)] = put<QLineEdit>(fraGrid_, QStringLiteral("txtMean_%1").arg(i), 5880, top, 1155, 255);
+    txtRange_[size_t(i)] = put<QLineEdit>(fraGrid_, QStringLiteral("txtRange_%1").arg(i), 7020, top, 1230, 255);
     for (QLineEdit* e : {txtMean_[size_t(i)], txtRange_[size_t(i)]}) {
       e->setReadOnly(true);
       e->setFont(bold);
       e->setFocusPolicy(Qt::NoFocus);
     }
   }
-  // Tab goes along a row, then to the next row.
-  QWidget* prev = nullptr;
-  for (int i = 0; i < kVisibleRows; ++i) {
-    QWidget* chain[] = {txtDate_[size_t(i)], txtReading_[0][size_t(i)], txtReading_[1][size_t(i)],
-                        txtReading_[2][size_t(i)], txtReading_[3][size_t(i)], txtReading_[4][size_t(i)]};
-    for (QWidget* w : chain) {
-      if (prev) setTabOrder(prev, w);
-      prev = w;
-    }
-  }
-  Scroll_ = control<QScrollBar>(fraGrid_, QStringLiteral("Scroll"), 8250, 120, 285, 1455, Qt::Vertical);
+  Scroll_ = put<QScrollBar>(fraGrid_, QStringLiteral("Scroll"), 8250, 120, 285, 1455, Qt::Vertical);
   Scroll_->setRange(1, kBlocks);
   Scroll_->setValue(1);
   Scroll_->setPageStep(1);
@@ -396,8 +400,16 @@ void FrmInstruments::wire() {
   connect(tmrLoad_, &QTimer::timeout, this, [this] {
     txtDate_[0]->setFocus(Qt::OtherFocusReason);
   });
-  connect(txtInstType_, &QComboBox::activated, this, &FrmInstruments::txtInstType_Click);
+  // A type chosen or completed applies at once; the rows being typed are kept.
+  auto applyType = [this] {
+    if (!session_) return;
+    flush();
+    txtInstType_Click();
+  };
+  connect(txtInstType_, &QComboBox::activated, this, applyType);
+  connect(static_cast<PickList*>(txtInstType_), &PickList::left, this, applyType);
   connect(cmbStatus_, &QComboBox::activated, this, &FrmInstruments::cmbStatus_Click);
+  connect(static_cast<PickList*>(cmbStatus_), &PickList::left, this, &FrmInstruments::cmbStatus_Click);
   connect(cmbPage_, &QComboBox::activated, this, &FrmInstruments::cmbPage_Click);
   connect(Scroll_, &QScrollBar::valueChanged, this, &FrmInstruments::Scroll_Change);
   for (QPushButton* b : cmdHead_) connect(b, &QPushButton::clicked, this, &FrmInstruments::parkFocus);
