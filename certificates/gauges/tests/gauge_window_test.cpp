@@ -5,6 +5,7 @@
 #include "app/core/settings.h"
 #include "app/core/shared_state.h"
 #include "app/store/schema.h"
+#include "app/ui/pick_list.h"
 #include "app/ui/printing.h"
 #include "app/ui/textfit.h"
 #include "app/ui/window_hooks.h"
@@ -123,6 +124,9 @@ TEST_F(Certificates, AGaugeOpensWithItsHeaderAndFirstPageAndPagesThrough) {
   addRow("G1", 17, "17/01/2017");
   addRow("G1", 24, "24/01/2017");
   addRow("G9", 18, "18/01/2018");
+  db().execute("INSERT INTO MeasurementUnits VALUES ('in'), ('cm')");
+  db().execute("INSERT INTO Standards VALUES ('ASME'), ('BS')");
+  db().execute("INSERT INTO Deps VALUES ('Lab')");
   editGauge("G1");
   frmGauges w;
   EXPECT_EQ(text(w, "lblHeading"), " Editing Fixed Gauge");
@@ -132,6 +136,10 @@ TEST_F(Certificates, AGaugeOpensWithItsHeaderAndFirstPageAndPagesThrough) {
   EXPECT_EQ(text(w, "txtGGoMin"), "12.3456");
   EXPECT_EQ(text(w, "txtGNoGoMin"), " ");
   EXPECT_EQ(text(w, "txtGCalib"), "12");
+  EXPECT_EQ(text(w, "cmbMeas"), "mm");  // the lists, filled after the header, keep its texts
+  EXPECT_EQ(text(w, "cmbRefStd"), "STD");
+  EXPECT_EQ(text(w, "txtGDep"), "Dep");
+  EXPECT_EQ(get<PickList>(w, "cmbMeas")->entries(), QStringList({"cm", "in"}));
   EXPECT_TRUE(get<QComboBox>(w, "cmbStatus")->font().bold());
   EXPECT_EQ(text(w, "txtDate_0"), "01/02/2003");
   EXPECT_EQ(text(w, "txtLeadGo_0"), "7.0000");
@@ -510,7 +518,12 @@ TEST_F(Certificates, AMasterIsEditedSavedAndNoted) {
 TEST_F(Certificates, ANewMasterStartsWithTodayAndItsLastTestIsChecked) {
   Globals::bEditing = false;
   Globals::bXItemMode = true;
+  db().execute("INSERT INTO Standards VALUES ('BS'), ('ASME')");
+  db().execute("INSERT INTO Calibration VALUES ('Block')");
   frmMasters w;
+  EXPECT_EQ(text(w, "cmbRefStd"), "");
+  EXPECT_EQ(text(w, "txtCalItem"), "");
+  EXPECT_EQ(get<PickList>(w, "cmbRefStd")->entries(), QStringList({"ASME", "BS"}));
   EXPECT_EQ(text(w, "lblHeading"), " Adding a New Master");
   EXPECT_EQ(clippedCaptions(&w), QStringList());
   EXPECT_EQ(text(w, "txtLastTest"), "14/12/2026");
