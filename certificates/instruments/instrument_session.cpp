@@ -8,7 +8,12 @@ InstrumentSession::InstrumentSession(store::DatabasePtr db, bool editing, bool x
     : db_(std::move(db)),
       editing_(editing),
       xItemMode_(xItemMode),
-      viewOnly_(!xItemMode && level == QLatin1String("User")) {}
+      viewOnly_(!xItemMode && level == QLatin1String("User")),
+      pages_(std::make_unique<PageStore>(*db_)) {}
+
+InstrumentSession::~InstrumentSession() = default;
+InstrumentSession::InstrumentSession(InstrumentSession&&) noexcept = default;
+InstrumentSession& InstrumentSession::operator=(InstrumentSession&&) noexcept = default;
 
 void InstrumentSession::openRow(qint64 rowId, const QString& storedNumber) {
   rowId_ = rowId;
@@ -20,33 +25,32 @@ QString InstrumentSession::saveKey(const QString& numberBox) const {
   return editing_ ? storedNumber_ : certs::storedNumber(numberBox, false, xItemMode_);
 }
 
-StoredPage InstrumentSession::loadPage(int page) const {
+StoredPage InstrumentSession::loadPage(int page) {
   if (pagesKey_.isEmpty()) return {};
-  return PageStore(*db_).load(pagesKey_, page);
+  return pages_->load(pagesKey_, page);
 }
 
-int InstrumentSession::totalPages() const {
+int InstrumentSession::totalPages() {
   if (pagesKey_.isEmpty()) return 0;
-  return PageStore(*db_).maxPage(pagesKey_);
+  return pages_->maxPage(pagesKey_);
 }
 
-LastRow InstrumentSession::lastRow() const {
+LastRow InstrumentSession::lastRow() {
   if (pagesKey_.isEmpty()) return {};
-  return PageStore(*db_).lastRow(pagesKey_);
+  return pages_->lastRow(pagesKey_);
 }
 
 InstrumentSession::Outcome InstrumentSession::savePage(const QString& numberBox, int page, const QString& pageName,
                                                        const PageGrid& grid) {
   if (viewOnly_) return Outcome::ViewOnly;
   const QString key = saveKey(numberBox);
-  PageStore pages(*db_);
-  if (!editing_) {
-    if (InstrumentTable(*db_).numberUsedElsewhere(key, std::nullopt)) return Outcome::Duplicate;
-    // Pages stored under a number typed earlier go with the number now typed.
-    if (!pagesKey_.isEmpty() && pagesKey_ != key) pages.renumber(pagesKey_, key);
-    pagesKey_ = key;
-  }
-  pages.save(key, page, pageName, grid);
+  if (!editing_ && InstrumentTable(*db_).numberUsedElsewhere(key, std::nullopt)) return Outcome::Duplicate;
+  store::Transaction tx(*db_);
+  // Pages stored under a number typed earlier go with the number now typed.
+  if (!editing_ && !pagesKey_.isEmpty() && pagesKey_ != key) pages_->renumber(pagesKey_, key);
+  pages_->save(key, page, pageName, grid);
+  tx.commit();
+  if (!editing_) pagesKey_ = key;
   return Outcome::Done;
 }
 
@@ -59,7 +63,7 @@ InstrumentSession::Outcome InstrumentSession::saveRecord(const QString& numberBo
   if ((!editing_ || renumbered) && table.numberUsedElsewhere(number, rowId_)) return Outcome::Duplicate;
   store::Transaction tx(*db_);
   const qint64 id = table.write(rowId_, number, header, memo, instDate);
-  if (renumbered) PageStore(*db_).renumber(editing_ ? storedNumber_ : pagesKey_, number);
+  if (renumbered) pages_->renumber(editing_ ? storedNumber_ : pagesKey_, number);
   tx.commit();
   rowId_ = id;
   storedNumber_ = number;

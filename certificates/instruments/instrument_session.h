@@ -17,6 +17,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace vel::inst {
@@ -24,6 +25,9 @@ namespace vel::inst {
 class InstrumentSession {
  public:
   InstrumentSession(store::DatabasePtr db, bool editing, bool xItemMode, const QString& level);
+  ~InstrumentSession();
+  InstrumentSession(InstrumentSession&&) noexcept;
+  InstrumentSession& operator=(InstrumentSession&&) noexcept;
 
   bool editing() const { return editing_; }
   bool viewOnly() const { return viewOnly_; }
@@ -37,9 +41,9 @@ class InstrumentSession {
   // The number the pages are stored under (empty while a new instrument has
   // none stored yet).
   const QString& pagesKey() const { return pagesKey_; }
-  StoredPage loadPage(int page) const;
-  int totalPages() const;
-  LastRow lastRow() const;
+  StoredPage loadPage(int page);
+  int totalPages();
+  LastRow lastRow();
 
   enum class Outcome { Done, ViewOnly, Duplicate };
 
@@ -66,6 +70,7 @@ class InstrumentSession {
   std::optional<qint64> rowId_;
   QString storedNumber_;
   QString pagesKey_;
+  std::unique_ptr<PageStore> pages_;
 };
 
 }  // namespace vel::inst

@@ -531,3 +531,79 @@ TEST_F(InstrumentWindow, PrintsTheSheetToPdf) {
 }
 
 }  // namespace
+
+#include "app/ui/flexgrid.h"
+
+#include <QPlainTextEdit>
+
+namespace {
+
+class InstrumentCommands : public InstrumentWindow {
+ protected:
+  void TearDown() override {
+    hooks::windowHooks().rr = nullptr;
+    InstrumentWindow::TearDown();
+  }
+};
+
+TEST_F(InstrumentCommands, CtrlRHandsTheStoredNumberToTheStudy) {
+  addInstrument(QStringLiteral("[X]-5"));
+  QStringList studies;
+  hooks::windowHooks().rr = [&](const QString& key) { studies << key; };
+  open(QStringLiteral("[X]-5"));
+  window->show();
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == cell("txtDate", 0); }));
+  auto ctrl = [](QWidget* target, int key, Qt::KeyboardModifiers mods) {
+    QKeyEvent press(QEvent::KeyPress, key, mods);
+    QApplication::sendEvent(target, &press);
+  };
+  ctrl(cell("txtDate", 0), Qt::Key_R, Qt::NoModifier);
+  EXPECT_TRUE(studies.isEmpty());
+  cell("txtDate", 0)->setFocus();
+  ctrl(cell("txtDate", 0), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(studies, QStringList{"[X]-5I"});
+
+  // A new instrument has no study yet.
+  window.reset();
+  open();
+  window->cmdRR_Click();
+  EXPECT_EQ(studies.size(), 1);
+}
+
+TEST_F(InstrumentCommands, ProcedureListMemoAndStatusLook) {
+  QFile proc(pathIn(ProgramFolder(), QString::fromLatin1(kProcFile)));
+  ASSERT_TRUE(proc.open(QIODevice::WriteOnly));
+  proc.write("P-01,Caliper check\r\nP-02,\"Bore, inside\"\r\n");
+  proc.close();
+  addInstrument(QStringLiteral("A1"));
+  db->execute(QStringLiteral("UPDATE Instruments SET Status='MISSING'"));
+  open(QStringLiteral("A1"));
+  EXPECT_TRUE(w<QComboBox>("cmbStatus")->property("highlighted").toBool());
+  w<QComboBox>("cmbStatus")->setEditText(QStringLiteral("FIT FOR USE"));
+  window->cmbStatus_Click();
+  EXPECT_FALSE(w<QComboBox>("cmbStatus")->property("highlighted").toBool());
+
+  auto* grid = w<FlexGrid>("gridProc");
+  EXPECT_EQ(grid->rows(), 2);
+  EXPECT_EQ(grid->textMatrix(1, 1), QStringLiteral("Bore, inside"));
+  window->cmdProc_Click();
+  EXPECT_FALSE(grid->isHidden());
+  grid->setRow(1);
+  window->gridProc_DblClick();
+  EXPECT_TRUE(grid->isHidden());
+  EXPECT_EQ(w<QLineEdit>("txtInstProc")->text(), QStringLiteral("P-02"));
+
+  // The memo dialog hands back the edited memo; a memo makes the button blink.
+  EXPECT_FALSE(window->memoBlinking());
+  seam::pushModalHandler(QStringLiteral("frmMemo"), [](QWidget* dialog) {
+    dialog->findChild<QPlainTextEdit*>(QStringLiteral("txtMemo"))->setPlainText(QStringLiteral("  checked  "));
+    dialog->findChild<Button*>(QStringLiteral("cmdClose"))->click();
+    return 0;
+  });
+  window->cmdMemo_Click();
+  EXPECT_EQ(Globals::sMemoText, QStringLiteral("checked"));
+  EXPECT_TRUE(window->memoBlinking());
+}
+
+}  // namespace
