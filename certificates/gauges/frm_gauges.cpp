@@ -583,7 +583,6 @@ void frmGauges::cmdCancel_Click() {
 // ---------------------------------------------------------------- tools
 
 void frmGauges::cmdCopy_Click() {
-  Ui& u = *ui_;
   f_.Picture1->setFocus();
   const GaugeHeader h = header();
   Globals::GaugeCopy = {h.number, h.department, h.user,    h.calItem, h.procedure, h.refStd, h.unit,
@@ -614,7 +613,6 @@ void frmGauges::cmdPaste_Click() {
 }
 
 void frmGauges::cmdPrint_Click() {
-  Ui& u = *ui_;
   f_.Picture1->setFocus();
   const QStringList lines = gaugeSheetLines(header(), page(), rowsOnScreen(), fmt::today());
   printSheet(lines);
