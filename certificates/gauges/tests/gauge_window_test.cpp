@@ -173,6 +173,7 @@ TEST_F(Certificates, AGaugeAddedWithTwoPagesIsSavedWithoutDuplicateRowsOrAnother
   addGauge("12");
   addRow("12", 2, "02/02/2002", "8");
   Globals::bEditing = false;
+  Globals::bXItemMode = true;  // a user-entry button
   Globals::sMemoText = "left over";
   frmGauges w;
   EXPECT_EQ(text(w, "lblHeading"), " Adding a New Gauge");
@@ -207,10 +208,10 @@ TEST_F(Certificates, AGaugeAddedWithTwoPagesIsSavedWithoutDuplicateRowsOrAnother
   set(w, "txtLeadGo_0", "6");
   w.cmdSave_Click();
   EXPECT_EQ(w.result(), QDialog::Accepted);
-  EXPECT_EQ(rows("SELECT GridNum, Date, LeadGo FROM GaugeSave ORDER BY GridNum, rowid"),
-            QStringList({"1|01/02/2003|6.0000", "2|02/02/2002|8", "12|04/04/2004|0.0000"}));
+  EXPECT_EQ(rows("SELECT FixedGaugeNum, GridNum, Date, LeadGo FROM GaugeSave ORDER BY GridNum, rowid"),
+            QStringList({"[X]-12|1|01/02/2003|6.0000", "12|2|02/02/2002|8", "[X]-12|12|04/04/2004|0.0000"}));
   EXPECT_EQ(rows("SELECT FixedGaugeNum, Department, GaugeDate FROM FixedGauges ORDER BY rowid").last(),
-            "12|Stores|04/04/2004");
+            "[X]-12|Stores|04/04/2004");
   EXPECT_EQ(rows("SELECT Departments FROM Deps"), QStringList({"Stores"}));
   EXPECT_EQ(Globals::sLastSavedNumber, "12");
   EXPECT_TRUE(Globals::bDataChanged);
