@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QDir>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
@@ -441,6 +442,29 @@ TEST_F(Certificates, StatusLookGraphAndClosing) {
   EXPECT_TRUE(w.isVisible());
   w.cmdCancel_Click();
   EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(Certificates, TheMemoButtonBlinksWhileTheMemoIsNotBlank) {
+  Globals::bEditing = false;
+  frmMasters w;
+  auto* blink = get<QTimer>(w, "tmrLoop");
+  EXPECT_FALSE(blink->isActive());
+  auto memo = [](const QString& text) {
+    vel::seam::pushModalHandler("frmMemo", [text](QWidget* dlg) {
+      dlg->findChild<QPlainTextEdit*>("txtMemo")->setPlainText(text);
+      dlg->findChild<Button*>("cmdClose")->click();
+      return 0;
+    });
+  };
+  memo("  calibrate at 20 C  ");
+  w.cmdMemo_Click();
+  vel::seam::clearModalHandlers();
+  EXPECT_EQ(Globals::sMemoText, "calibrate at 20 C");
+  EXPECT_TRUE(blink->isActive());
+  memo("   ");
+  w.cmdMemo_Click();
+  EXPECT_FALSE(blink->isActive());
+  EXPECT_EQ(vel::seam::shownModals(), QStringList({"frmMemo", "frmMemo"}));
 }
 
 TEST_F(Certificates, AMasterInTheViewOnlyLevelWritesNothing) {
