@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QDir>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
@@ -173,6 +174,7 @@ TEST_F(Certificates, AGaugeAddedWithTwoPagesIsSavedWithoutDuplicateRowsOrAnother
   addGauge("12");
   addRow("12", 2, "02/02/2002", "8");
   Globals::bEditing = false;
+  Globals::bXItemMode = true;  // a user-entry button
   Globals::sMemoText = "left over";
   frmGauges w;
   EXPECT_EQ(text(w, "lblHeading"), " Adding a New Gauge");
@@ -207,10 +209,10 @@ TEST_F(Certificates, AGaugeAddedWithTwoPagesIsSavedWithoutDuplicateRowsOrAnother
   set(w, "txtLeadGo_0", "6");
   w.cmdSave_Click();
   EXPECT_EQ(w.result(), QDialog::Accepted);
-  EXPECT_EQ(rows("SELECT GridNum, Date, LeadGo FROM GaugeSave ORDER BY GridNum, rowid"),
-            QStringList({"1|01/02/2003|6.0000", "2|02/02/2002|8", "12|04/04/2004|0.0000"}));
+  EXPECT_EQ(rows("SELECT FixedGaugeNum, GridNum, Date, LeadGo FROM GaugeSave ORDER BY GridNum, rowid"),
+            QStringList({"[X]-12|1|01/02/2003|6.0000", "12|2|02/02/2002|8", "[X]-12|12|04/04/2004|0.0000"}));
   EXPECT_EQ(rows("SELECT FixedGaugeNum, Department, GaugeDate FROM FixedGauges ORDER BY rowid").last(),
-            "12|Stores|04/04/2004");
+            "[X]-12|Stores|04/04/2004");
   EXPECT_EQ(rows("SELECT Departments FROM Deps"), QStringList({"Stores"}));
   EXPECT_EQ(Globals::sLastSavedNumber, "12");
   EXPECT_TRUE(Globals::bDataChanged);
@@ -440,6 +442,29 @@ TEST_F(Certificates, StatusLookGraphAndClosing) {
   EXPECT_TRUE(w.isVisible());
   w.cmdCancel_Click();
   EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(Certificates, TheMemoButtonBlinksWhileTheMemoIsNotBlank) {
+  Globals::bEditing = false;
+  frmMasters w;
+  auto* blink = get<QTimer>(w, "tmrLoop");
+  EXPECT_FALSE(blink->isActive());
+  auto memo = [](const QString& text) {
+    vel::seam::pushModalHandler("frmMemo", [text](QWidget* dlg) {
+      dlg->findChild<QPlainTextEdit*>("txtMemo")->setPlainText(text);
+      dlg->findChild<Button*>("cmdClose")->click();
+      return 0;
+    });
+  };
+  memo("  calibrate at 20 C  ");
+  w.cmdMemo_Click();
+  vel::seam::clearModalHandlers();
+  EXPECT_EQ(Globals::sMemoText, "calibrate at 20 C");
+  EXPECT_TRUE(blink->isActive());
+  memo("   ");
+  w.cmdMemo_Click();
+  EXPECT_FALSE(blink->isActive());
+  EXPECT_EQ(vel::seam::shownModals(), QStringList({"frmMemo", "frmMemo"}));
 }
 
 TEST_F(Certificates, AMasterInTheViewOnlyLevelWritesNothing) {
