@@ -10,6 +10,7 @@
 #include "app/ui/textfit.h"
 #include "app/ui/window_hooks.h"
 #include "button/button.h"
+#include "certificates/gauges/certificate_windows.h"
 #include "certificates/gauges/frm_gauges.h"
 #include "certificates/gauges/frm_masters.h"
 #include "tests/support/window_test.h"
@@ -465,6 +466,16 @@ TEST_F(Certificates, TheMemoButtonBlinksWhileTheMemoIsNotBlank) {
   w.cmdMemo_Click();
   EXPECT_FALSE(blink->isActive());
   EXPECT_EQ(vel::seam::shownModals(), QStringList({"frmMemo", "frmMemo"}));
+}
+
+TEST_F(Certificates, NoWindowOpensWithoutADatabase) {
+  Globals::dbData.reset();
+  gauges::showGaugeWindow();
+  gauges::showMasterWindow();
+  EXPECT_EQ(vel::seam::shown().size(), 2);
+  EXPECT_EQ(vel::seam::last().title, "Loading Error");
+  EXPECT_TRUE(Globals::bEditCancelled);
+  EXPECT_TRUE(vel::seam::shownModals().isEmpty());
 }
 
 TEST_F(Certificates, AMasterInTheViewOnlyLevelWritesNothing) {
