@@ -40,9 +40,17 @@ LastRow InstrumentSession::lastRow() {
   return pages_->lastRow(pagesKey_);
 }
 
+namespace {
+// An edit whose instrument could not be opened has nothing to write into.
+void requireRow(bool editing, const std::optional<qint64>& rowId) {
+  if (editing && !rowId) throw store::StoreError(store::errNoCurrentRecord, QStringLiteral("No current record."));
+}
+}  // namespace
+
 InstrumentSession::Outcome InstrumentSession::savePage(const QString& numberBox, int page, const QString& pageName,
                                                        const PageGrid& grid) {
   if (viewOnly_) return Outcome::ViewOnly;
+  requireRow(editing_, rowId_);
   const QString key = saveKey(numberBox);
   if (!editing_ && InstrumentTable(*db_).numberUsedElsewhere(key, std::nullopt)) return Outcome::Duplicate;
   store::Transaction tx(*db_);
@@ -57,6 +65,7 @@ InstrumentSession::Outcome InstrumentSession::savePage(const QString& numberBox,
 InstrumentSession::Outcome InstrumentSession::saveRecord(const QString& numberBox, const Header& header,
                                                          const QString& memo, const QString& instDate) {
   if (viewOnly_) return Outcome::ViewOnly;
+  requireRow(editing_, rowId_);
   const QString number = certs::storedNumber(numberBox, editing_, xItemMode_);
   InstrumentTable table(*db_);
   const bool renumbered = editing_ ? number != storedNumber_ : (!pagesKey_.isEmpty() && pagesKey_ != number);

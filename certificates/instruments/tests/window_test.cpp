@@ -137,6 +137,27 @@ TEST_F(InstrumentWindow, EditLoadsHeaderPageOneAndTypeLabels) {
   EXPECT_TRUE(w<QLabel>("lblNom1")->text().isEmpty());
 }
 
+TEST_F(InstrumentWindow, EditWithoutASelectedNumberStopsEarlyAndWritesNothing) {
+  addInstrument(QStringLiteral(" "));
+  addRow(QStringLiteral(" "), 1, 1, QStringLiteral("05/03/2024"));
+  Globals::sUserLevel = QStringLiteral("User");
+  open(QStringLiteral(" "));
+  EXPECT_EQ(w<QLabel>("lblHeading")->text(), QStringLiteral(" Editing Instrument"));
+  EXPECT_TRUE(w<QComboBox>("txtInstDep")->currentText().isEmpty());
+  EXPECT_EQ(w<QComboBox>("txtInstDep")->count(), 0);
+  EXPECT_FALSE(w<Button>("cmdSave")->isEnabled());  // the level rules still apply
+  window.reset();
+  Globals::sUserLevel = QStringLiteral("Administrator");
+  open(QStringLiteral(" "));
+  fillHeader(QStringLiteral("Z9"));
+  cell("txtDate", 0)->setText(QStringLiteral("05/03/2024"));
+  window->cmdSave_Click();
+  EXPECT_FALSE(closed());
+  EXPECT_EQ(seam::last().prompt, errorText(3021, QStringLiteral("No current record.")));
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM Instruments")).toInt(), 1);
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM InstrumentSave")).toInt(), 1);
+}
+
 TEST_F(InstrumentWindow, AddModeShowsNoOtherInstrumentsRows) {
   addInstrument(QStringLiteral("A1"));
   addRow(QStringLiteral("A1"), 1, 1, QStringLiteral("05/03/2024"));
