@@ -437,6 +437,11 @@ TEST_F(InstrumentWindow, CancelKeepsMemoOfTheOpenedRow) {
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM Instruments WHERE InstrumentMemo='note'")).toInt(), 1);
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT InstrumentMemo FROM Instruments WHERE rowid=?"), {second}).toString(),
             QStringLiteral("note"));
+  // The main list did not reload; opening the same instrument again shows the memo kept.
+  window = std::make_unique<FrmInstruments>();
+  window->Form_Load();
+  EXPECT_EQ(Globals::sMemoText, QStringLiteral("note"));
+  EXPECT_TRUE(window->memoBlinking());
 }
 
 TEST_F(InstrumentWindow, CopyPasteAcrossTwoInstruments) {
