@@ -760,10 +760,8 @@ void FrmInstruments::reject() {
 
 int FrmInstruments::comboPage() const { return pageOfText(cmbPage_->currentText()).value_or(1); }
 
-void FrmInstruments::SaveGrid() {
-  const auto outcome = session_->savePage(txtInstNum_->text(), savingPage_, txtPName_->text(), grid_);
-  if (outcome == InstrumentSession::Outcome::Duplicate)
-    throw store::StoreError(store::errGeneric, QStringLiteral("An Instrument with this number already exists!"));
+InstrumentSession::Outcome FrmInstruments::SaveGrid() {
+  return session_->savePage(txtInstNum_->text(), savingPage_, txtPName_->text(), grid_);
 }
 
 void FrmInstruments::GetPageData() {
@@ -805,7 +803,7 @@ void FrmInstruments::cmbPage_Click() {
       }
       flush();
       try {
-        const auto outcome = session_->savePage(txtInstNum_->text(), savingPage_, txtPName_->text(), grid_);
+        const auto outcome = SaveGrid();
         if (outcome == InstrumentSession::Outcome::Duplicate) {
           MsgBox(QStringLiteral("An Instrument with this number already exists!\nPlease enter another number."),
                  vbCritical | vbOKOnly, QStringLiteral("Duplicate"));
@@ -848,7 +846,7 @@ void FrmInstruments::cmdSave_Click() {
   flush();
   ShowData(visibleBlock_);
   try {
-    const auto outcome = session_->savePage(txtInstNum_->text(), savingPage_, txtPName_->text(), grid_);
+    const auto outcome = SaveGrid();
     if (outcome == InstrumentSession::Outcome::Duplicate) {
       MsgBox(QStringLiteral("An Instrument with this number already exists!\nPlease enter another number."),
              vbCritical | vbOKOnly, QStringLiteral("Duplicate"));

@@ -1,5 +1,6 @@
 #include "certificates/instruments/instrument_session.h"
 
+#include "app/core/errors.h"
 #include "certificates/common/number_rule.h"
 
 namespace vel::inst {
@@ -9,9 +10,19 @@ InstrumentSession::InstrumentSession(store::DatabasePtr db, bool editing, bool x
       editing_(editing),
       xItemMode_(xItemMode),
       viewOnly_(!xItemMode && level == QLatin1String("User")),
-      pages_(std::make_unique<PageStore>(*db_)) {}
+      pages_(db_ ? std::make_unique<PageStore>(database()) : nullptr) {}
 
 InstrumentSession::~InstrumentSession() = default;
+
+store::Database& InstrumentSession::database() const {
+  if (!db_) throw objectNotSet(QStringLiteral("No customer database is open."));
+  return *db_;
+}
+
+PageStore& InstrumentSession::pages() {
+  database();
+  return *pages_;
+}
 InstrumentSession::InstrumentSession(InstrumentSession&&) noexcept = default;
 InstrumentSession& InstrumentSession::operator=(InstrumentSession&&) noexcept = default;
 
@@ -27,17 +38,17 @@ QString InstrumentSession::saveKey(const QString& numberBox) const {
 
 StoredPage InstrumentSession::loadPage(int page) {
   if (pagesKey_.isEmpty()) return {};
-  return pages_->load(pagesKey_, page);
+  return pages().load(pagesKey_, page);
 }
 
 int InstrumentSession::totalPages() {
   if (pagesKey_.isEmpty()) return 0;
-  return pages_->maxPage(pagesKey_);
+  return pages().maxPage(pagesKey_);
 }
 
 LastRow InstrumentSession::lastRow() {
   if (pagesKey_.isEmpty()) return {};
-  return pages_->lastRow(pagesKey_);
+  return pages().lastRow(pagesKey_);
 }
 
 namespace {
@@ -52,11 +63,11 @@ InstrumentSession::Outcome InstrumentSession::savePage(const QString& numberBox,
   if (viewOnly_) return Outcome::ViewOnly;
   requireRow(editing_, rowId_);
   const QString key = saveKey(numberBox);
-  if (!editing_ && InstrumentTable(*db_).numberUsedElsewhere(key, std::nullopt)) return Outcome::Duplicate;
-  store::Transaction tx(*db_);
+  if (!editing_ && InstrumentTable(database()).numberUsedElsewhere(key, std::nullopt)) return Outcome::Duplicate;
+  store::Transaction tx(database());
   // Pages stored under a number typed earlier go with the number now typed.
-  if (!editing_ && !pagesKey_.isEmpty() && pagesKey_ != key) pages_->renumber(pagesKey_, key);
-  pages_->save(key, page, pageName, grid);
+  if (!editing_ && !pagesKey_.isEmpty() && pagesKey_ != key) pages().renumber(pagesKey_, key);
+  pages().save(key, page, pageName, grid);
   tx.commit();
   if (!editing_) pagesKey_ = key;
   return Outcome::Done;
@@ -67,12 +78,12 @@ InstrumentSession::Outcome InstrumentSession::saveRecord(const QString& numberBo
   if (viewOnly_) return Outcome::ViewOnly;
   requireRow(editing_, rowId_);
   const QString number = certs::storedNumber(numberBox, editing_, xItemMode_);
-  InstrumentTable table(*db_);
+  InstrumentTable table(database());
   const bool renumbered = editing_ ? number != storedNumber_ : (!pagesKey_.isEmpty() && pagesKey_ != number);
   if ((!editing_ || renumbered) && table.numberUsedElsewhere(number, rowId_)) return Outcome::Duplicate;
-  store::Transaction tx(*db_);
+  store::Transaction tx(database());
   const qint64 id = table.write(rowId_, number, header, memo, instDate);
-  if (renumbered) pages_->renumber(editing_ ? storedNumber_ : pagesKey_, number);
+  if (renumbered) pages().renumber(editing_ ? storedNumber_ : pagesKey_, number);
   tx.commit();
   rowId_ = id;
   storedNumber_ = number;
@@ -83,12 +94,12 @@ InstrumentSession::Outcome InstrumentSession::saveRecord(const QString& numberBo
 
 bool InstrumentSession::keepMemo(const QString& memo) {
   if (viewOnly_ || !editing_ || !rowId_ || certs::trim(memo).isEmpty()) return false;
-  return InstrumentTable(*db_).writeField(*rowId_, fMemo, certs::trim(memo));
+  return InstrumentTable(database()).writeField(*rowId_, fMemo, certs::trim(memo));
 }
 
 bool InstrumentSession::writeListField(Field f, const QString& value) {
   if (viewOnly_ || !editing_ || !rowId_) return false;
-  return InstrumentTable(*db_).writeField(*rowId_, f, value);
+  return InstrumentTable(database()).writeField(*rowId_, f, value);
 }
 
 }  // namespace vel::inst

@@ -31,7 +31,8 @@ class InstrumentSession {
 
   bool editing() const { return editing_; }
   bool viewOnly() const { return viewOnly_; }
-  store::Database& db() const { return *db_; }
+  // The customer database; fails (91) when none is open.
+  store::Database& database() const;
 
   // Edit mode: the row opened, by its row id, and its stored number.
   void openRow(qint64 rowId, const QString& storedNumber);
@@ -63,6 +64,7 @@ class InstrumentSession {
   QString saveKey(const QString& numberBox) const;
 
  private:
+  PageStore& pages();
   store::DatabasePtr db_;
   bool editing_;
   bool xItemMode_;

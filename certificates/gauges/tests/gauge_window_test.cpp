@@ -10,6 +10,7 @@
 #include "app/ui/textfit.h"
 #include "app/ui/window_hooks.h"
 #include "button/button.h"
+#include "certificates/gauges/certificate_windows.h"
 #include "certificates/gauges/frm_gauges.h"
 #include "certificates/gauges/frm_masters.h"
 #include "tests/support/window_test.h"
@@ -409,9 +410,8 @@ TEST_F(Certificates, TheGraphButtonHandsTheGaugeOpenedAndThePageOnScreen) {
   EXPECT_EQ(feeds[2].charts[0].maximum, 0.0f);
 }
 
-TEST_F(Certificates, StatusLookGraphAndClosing) {
+TEST_F(Certificates, StatusLookAndClosing) {
   addGauge("G1");
-  addRow("G1", 2, "02/02/2002", "3");
   editGauge("G1");
   frmGauges w;
   auto* status = get<QComboBox>(w, "cmbStatus");
@@ -421,18 +421,6 @@ TEST_F(Certificates, StatusLookGraphAndClosing) {
   EXPECT_TRUE(status->font().bold());
   status->setEditText("FIT FOR USE");  // typed: the look stays
   EXPECT_TRUE(status->font().bold());
-
-  std::optional<graph::GraphFeed> fed;
-  hooks::windowHooks().graph = [&fed](const graph::GraphFeed& f) { fed = f; };
-  set(w, "txtGCalib", "24");
-  w.cmdGraph_Click();
-  hooks::windowHooks().graph = nullptr;
-  ASSERT_TRUE(fed);
-  EXPECT_EQ(fed->kind, "G");
-  EXPECT_EQ(fed->instName, "G1");
-  EXPECT_EQ(fed->cal, "24");
-  ASSERT_EQ(fed->charts.size(), 2u);
-  EXPECT_EQ(fed->charts[0].points[1], 3.0);
 
   // Escape and the window's close box do not close it.
   w.show();
@@ -465,6 +453,16 @@ TEST_F(Certificates, TheMemoButtonBlinksWhileTheMemoIsNotBlank) {
   w.cmdMemo_Click();
   EXPECT_FALSE(blink->isActive());
   EXPECT_EQ(vel::seam::shownModals(), QStringList({"frmMemo", "frmMemo"}));
+}
+
+TEST_F(Certificates, NoWindowOpensWithoutADatabase) {
+  Globals::dbData.reset();
+  gauges::showGaugeWindow();
+  gauges::showMasterWindow();
+  EXPECT_EQ(vel::seam::shown().size(), 2);
+  EXPECT_EQ(vel::seam::last().title, "Loading Error");
+  EXPECT_TRUE(Globals::bEditCancelled);
+  EXPECT_TRUE(vel::seam::shownModals().isEmpty());
 }
 
 TEST_F(Certificates, AMasterInTheViewOnlyLevelWritesNothing) {

@@ -158,6 +158,22 @@ TEST_F(InstrumentWindow, EditWithoutASelectedNumberStopsEarlyAndWritesNothing) {
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM InstrumentSave")).toInt(), 1);
 }
 
+TEST_F(InstrumentWindow, NoOpenDatabaseGivesBoxesNotACrash) {
+  Globals::CloseSharedRecordsets();
+  Globals::dbData.reset();
+  Globals::bEditing = false;
+  window = std::make_unique<FrmInstruments>();
+  window->Form_Load();
+  fillHeader(QStringLiteral("A1"));
+  cell("txtDate", 0)->setText(QStringLiteral("05/03/2024"));
+  seam::queueAnswer(vbYes);
+  choosePage(2);
+  EXPECT_EQ(window->currentPage(), 1);
+  window->cmdSave_Click();
+  EXPECT_FALSE(closed());
+  EXPECT_EQ(seam::last().prompt.section(QLatin1Char('\n'), 0, 0), QStringLiteral("91"));
+}
+
 TEST_F(InstrumentWindow, AddModeShowsNoOtherInstrumentsRows) {
   addInstrument(QStringLiteral("A1"));
   addRow(QStringLiteral("A1"), 1, 1, QStringLiteral("05/03/2024"));
