@@ -3,12 +3,15 @@
 // process's peak memory.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QString>
 
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <string>
 
@@ -100,6 +103,28 @@ inline void fill(const QString& path, int n, int readingsPerItem) {
   }
   sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(db);
+}
+
+// Lays down the customer database of n items at dbPath: a copy of the one
+// kept from an earlier run when VELTRANOR_BENCH_CACHE names a folder that
+// holds it (name-n.mdb), else a copy of the template filled by build (and
+// kept there for the next run).
+inline void prepareDatabase(const QString& dbPath, const QString& templ, const QString& name, int n,
+                            const std::function<void()>& build) {
+  QFile::remove(dbPath);
+  const QString cacheDir = qEnvironmentVariable("VELTRANOR_BENCH_CACHE");
+  const QString cached = cacheDir.isEmpty() ? QString() : QStringLiteral("%1/%2-%3.mdb").arg(cacheDir, name).arg(n);
+  if (!cached.isEmpty() && QFile::exists(cached)) {
+    QFile::copy(cached, dbPath);
+    std::printf("N = %d (database from %s)\n", n, qPrintable(cached));
+    return;
+  }
+  QFile::copy(templ, dbPath);
+  QElapsedTimer timer;
+  timer.start();
+  build();
+  std::printf("N = %d (database built in %.1f s)\n", n, timer.elapsed() / 1000.0);
+  if (!cached.isEmpty()) QFile::copy(dbPath, cached);
 }
 
 }  // namespace bench

@@ -88,22 +88,10 @@ int main(int argc, char** argv) {
   for (int n : sizes) {
     Globals::CloseSharedRecordsets();
     Globals::dbData.reset();
-    QFile::remove(dbPath);
     // VELTRANOR_BENCH_CACHE names a folder that keeps the built databases
     // between runs.
-    const QString cacheDir = qEnvironmentVariable("VELTRANOR_BENCH_CACHE");
-    const QString cached = cacheDir.isEmpty() ? QString() : QStringLiteral("%1/lists-%2.mdb").arg(cacheDir).arg(n);
-    if (!cached.isEmpty() && QFile::exists(cached)) {
-      QFile::copy(cached, dbPath);
-      std::printf("N = %d (database from %s)\n", n, qPrintable(cached));
-    } else {
-      QFile::copy(templ, dbPath);
-      QElapsedTimer build;
-      build.start();
-      bench::fill(dbPath, n, kReadingsPerItem);
-      std::printf("N = %d (database built in %.1f s)\n", n, build.elapsed() / 1000.0);
-      if (!cached.isEmpty()) QFile::copy(dbPath, cached);
-    }
+    bench::prepareDatabase(dbPath, templ, QStringLiteral("lists"), n,
+                           [&] { bench::fill(dbPath, n, kReadingsPerItem); });
 
     vel::OpenCustomerDatabase();
     vel::FrmMain win;

@@ -156,21 +156,10 @@ int main(int argc, char** argv) {
   for (int n : sizes) {
     Globals::CloseSharedRecordsets();
     Globals::dbData.reset();
-    QFile::remove(dbPath);
-    const QString cacheDir = qEnvironmentVariable("VELTRANOR_BENCH_CACHE");
-    const QString cached = cacheDir.isEmpty() ? QString() : QStringLiteral("%1/reports-%2.mdb").arg(cacheDir).arg(n);
-    if (!cached.isEmpty() && QFile::exists(cached)) {
-      QFile::copy(cached, dbPath);
-      std::printf("N = %d (database from %s)\n", n, qPrintable(cached));
-    } else {
-      QFile::copy(templ, dbPath);
-      QElapsedTimer build;
-      build.start();
+    bench::prepareDatabase(dbPath, templ, QStringLiteral("reports"), n, [&] {
       bench::fill(dbPath, n, 0);
       varyStatuses(dbPath);
-      std::printf("N = %d (database built in %.1f s)\n", n, build.elapsed() / 1000.0);
-      if (!cached.isEmpty()) QFile::copy(dbPath, cached);
-    }
+    });
     vel::OpenCustomerDatabase();
     // The pick lists of departments and users.
     for (int i = 0; i < 20; ++i)

@@ -13,9 +13,14 @@
 #include "reports/status_report.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QScreen>
+#include <QScrollBar>
 #include <QDateTime>
 #include <QPlainTextEdit>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace vel {
 
@@ -69,6 +74,13 @@ frmHistory::frmHistory(QWidget* parent) : QDialog(parent) {
   font.setPointSizeF(9.75);
   font.setBold(true);
   txtHistory_->setFont(font);
+  // Wide enough at first to show the report's lines whole (the screen
+  // allowing); the user may size it further.
+  const int lineWidth = QFontMetrics(font).horizontalAdvance(QString(reports::kStatusWidth, QLatin1Char('M')));
+  const int wanted = lineWidth + txtHistory_->verticalScrollBar()->sizeHint().width() + 2 * txtHistory_->frameWidth() +
+                     2 * int(txtHistory_->document()->documentMargin()) + px(120) + 4;
+  const int room = screen() ? screen()->availableGeometry().width() - 40 : wanted;
+  resize(std::max(width(), std::min(wanted, room)), height());
 
   cmdClose_ = systemButton(QStringLiteral("Close"), QStringLiteral("cmdClose"), this);
   cmdPrint_ = systemButton(QStringLiteral("Print"), QStringLiteral("cmdPrint"), this);

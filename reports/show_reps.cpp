@@ -123,8 +123,13 @@ void showMainWindowReport(Kind kind, QString& name) {
   FlexGrid* grid = main->reportGrid();
   if (!grid->property("followsItems").toBool()) {
     grid->setProperty("followsItems", true);
+    // The list shows the same item, so that Edit / View, which opens the
+    // kind's current record, never opens another item than the one seen.
     QObject::connect(grid, &FlexGrid::RowColChange, grid, [grid] {
-      if (MainWindow* m = mainWindow()) followReportRow(m->kindShown(), *grid);
+      if (MainWindow* m = mainWindow()) {
+        followReportRow(m->kindShown(), *grid);
+        m->selectListItem(grid->textMatrix(grid->row(), 0));
+      }
     });
   }
   ReportPanel panel;
@@ -138,6 +143,7 @@ void showMainWindowReport(Kind kind, QString& name) {
     case lists::kInstruments: ShowInstrumentReps(name, panel); break;
     default: break;
   }
+  main->selectListItem(grid->textMatrix(grid->row(), 0));
 }
 
 void followReportRow(Kind kind, const FlexGrid& grid) {

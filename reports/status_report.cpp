@@ -3,6 +3,7 @@
 #include "app/core/clock.h"
 #include "app/core/textfmt.h"
 #include "app/ui/print_job.h"
+#include "app/ui/print_lines.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -127,18 +128,12 @@ QString statusCountLine(int status, const std::array<qint64, 3>& counts) {
   return out;
 }
 
-QString generalDate(const QDateTime& when) {
-  const QString date = fmt::date(when.date());
-  if (when.time() == QTime(0, 0)) return date;
-  return date + QLatin1Char(' ') + fmt::time(when.time());
-}
-
 void writeStatusReport(store::Database& db, const SavedNumbers& saved, bool withNotUsed, const QDateTime& now,
                        StatusLayout layout, StatusSink& sink) {
   Writer out(layout, sink);
   const QString rule = statusRule();
   out.line(QStringLiteral("VELTRANOR"));
-  out.line(QStringLiteral("Status Report - ") + generalDate(now));
+  out.line(QStringLiteral("Status Report - ") + printDateTime(now));
   out.line(rule);
 
   std::array<QString, 3> numbers;
@@ -198,20 +193,7 @@ void SendToPrinter(PrinterDevice& printer, const QString& sText, long& iPage, co
   // A line that would run off the page starts the next one here, so that
   // the page's heading comes before it.
   if (printer.currentY > 0 && printer.currentY + printer.textHeight() > printer.scaleHeight()) printer.newPage();
-  const int current = printer.page();
-  if (current != iPage) {
-    iPage = iPage == 0 ? 1 : current;
-    if (iPage != 1) {
-      const bool wasBold = printer.font.bold;
-      printer.font.bold = true;
-      printer.print(QString());
-      printer.currentX = kLeft;
-      printer.print(QStringLiteral("- Page %1 -    [%2]").arg(iPage).arg(generalDate(now)));
-      printer.print(QString());
-      printer.currentX = kLeft;
-      printer.font.bold = wasBold;
-    }
-  }
+  headNewPage(printer, iPage, kLeft, now);
   if (sText.trimmed().isEmpty()) {
     printer.print(QString());
     return;

@@ -36,9 +36,6 @@ inline constexpr const char* kNoNumbers = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 QString statusRule();                                     // 90 macrons
 QString statusColumnHead();                               // MASTERS, GAUGES, INSTRUMENTS at 21, 44, 67
 QString statusCountLine(int status, const std::array<qint64, 3>& counts);  // "-" for 0
-// The date and time as the title shows them: "dd/MM/yyyy HH:mm:ss", the date
-// alone at midnight.
-QString generalDate(const QDateTime& when);
 
 // Where the report's lines go. Paper gets empty lines between the sections
 // and the not-used lists on pages of their own; the screen gets neither.

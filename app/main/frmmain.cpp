@@ -183,13 +183,15 @@ void FrmMain::buildControls() {
 
   // The report panel.
   picReports_ = control<QWidget>(this, QStringLiteral("picReports"), panelLeft, panelTop, 11400, 6240);
-  lblReps_ = control<QLabel>(picReports_, QStringLiteral("lblReps"), 0, 0, 9420, 330);
+  // The report combo stands at the right of the heading, wide enough for
+  // the longest report name; the print buttons in the column beside the grid.
+  lblReps_ = control<QLabel>(picReports_, QStringLiteral("lblReps"), 0, 0, 7500, 330);
   gridMasterReps_ = control<FlexGrid>(picReports_, QStringLiteral("gridMasterReps"), 0, 330, 9420, 5850);
-  cmbReps_ = control<QComboBox>(picReports_, QStringLiteral("cmbReps"), 9540, 330, 1860, 315);
+  cmbReps_ = control<QComboBox>(picReports_, QStringLiteral("cmbReps"), 7620, 0, 3780, 330);
   cmbReps_->setEditable(false);
-  cmdPrint_[0] = addButton(picReports_, QStringLiteral("cmdPrint_0"), QStringLiteral("10 "), 9540, 900, 900, 555);
+  cmdPrint_[0] = addButton(picReports_, QStringLiteral("cmdPrint_0"), QStringLiteral("10 "), 9540, 330, 900, 555);
   cmdPrint_[0]->setToolTipTextEx(QStringLiteral("Print Size 10"));
-  cmdPrint_[1] = addButton(picReports_, QStringLiteral("cmdPrint_1"), QStringLiteral("8 "), 10500, 900, 900, 555);
+  cmdPrint_[1] = addButton(picReports_, QStringLiteral("cmdPrint_1"), QStringLiteral("8 "), 10500, 330, 900, 555);
   cmdPrint_[1]->setToolTipTextEx(QStringLiteral("Print Size 8"));
   picReports_->hide();
 

@@ -100,6 +100,7 @@ class FrmMain : public QWidget, public MainWindow {
   void setCustomerCaption(const QString& caption) override;
   void reloadKind(lists::Kind kind) override;
   void selectKind(int index) override { cmdItems_Click(index); }
+  void selectListItem(const QString& number) override;
   FlexGrid* reportGrid() const override { return gridMasterReps_; }
   void setReportToolTip(const QString& tip) override;
   QImage letterheadPicture() const override;
@@ -126,6 +127,7 @@ class FrmMain : public QWidget, public MainWindow {
   void wireGrid(FlexGrid* grid, bool list);
   void wireCommands();  // frmmain_commands.cpp
   void selectSavedNumber();
+  void selectListRow(int row);
 
   QLabel* Picture1_ = nullptr;
   Button* cmdCust_ = nullptr;

@@ -105,9 +105,20 @@ void FrmMain::selectSavedNumber() {
   numbers.reserve(gridMasters_->rows());
   for (int r = 1; r < gridMasters_->rows(); ++r) numbers.append(gridMasters_->textMatrix(r, 0));
   const int hit = lists::findPrefix(numbers, Globals::sLastSavedNumber);
-  if (hit < 0) return;
+  if (hit >= 0) selectListRow(hit + 1);
+}
+
+void FrmMain::selectListItem(const QString& number) {
+  if (number.isEmpty() || gridMasters_->text() == number) return;
+  for (int r = 1; r < gridMasters_->rows(); ++r)
+    if (gridMasters_->textMatrix(r, 0) == number) {
+      selectListRow(r);
+      return;
+    }
+}
+
+void FrmMain::selectListRow(int row) {
   // The list's current row moves; the recordset and the status follow it.
-  const int row = hit + 1;
   gridMasters_->setRow(row);
   gridMasters_->setTopRow(row);
   gridMasters_->setRowSel(row);

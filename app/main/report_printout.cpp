@@ -3,6 +3,7 @@
 #include "app/core/clock.h"
 #include "app/core/textfmt.h"
 #include "app/ui/print_job.h"
+#include "app/ui/print_lines.h"
 
 namespace vel::cmds {
 
@@ -24,11 +25,7 @@ const PrintSize& printSize(int index) {
   return sizes[index == 1 ? 1 : 0];
 }
 
-QString dateTimeText(const QDateTime& when) {
-  const QString date = when.date().toString(QLatin1String(fmt::kDateFormat));
-  if (when.time() == QTime(0, 0)) return date;
-  return date + QLatin1Char(' ') + when.time().toString(QLatin1String(fmt::kTimeFormat));
-}
+QString dateTimeText(const QDateTime& when) { return printDateTime(when); }
 
 QString firstLine(int index, const QDateTime& when) {
   const QString stamp = dateTimeText(when);
@@ -45,25 +42,8 @@ QString gridLine(int index, const QStringList& cells) {
   return line;
 }
 
-QString pageHeaderLine(int page, const QDateTime& when) {
-  return QStringLiteral("- Page %1 -    [%2]").arg(page).arg(dateTimeText(when));
-}
-
 void SendToPrinter(PrinterDevice& printer, const QString& sText, long& iPage) {
-  const int current = printer.page();
-  if (current != iPage) {
-    iPage = iPage == 0 ? 1 : current;
-    if (iPage != 1) {
-      const bool wasBold = printer.font.bold;
-      printer.font.bold = true;
-      printer.print(QString());
-      printer.currentX = kLeft;
-      printer.print(pageHeaderLine(int(iPage), nowFrom()));
-      printer.print(QString());
-      printer.currentX = kLeft;
-      printer.font.bold = wasBold;
-    }
-  }
+  headNewPage(printer, iPage, kLeft, nowFrom());
   printer.print(sText.trimmed().isEmpty() ? QString() : sText);
 }
 

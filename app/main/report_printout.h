@@ -6,6 +6,7 @@
 // and shows the error.
 #pragma once
 
+#include "app/ui/print_lines.h"
 #include "app/ui/printing.h"
 
 #include <QDateTime>
@@ -39,7 +40,7 @@ QString firstLine(int index, const QDateTime& when);
 QString ruleLine(int index);
 // Cells 0 to 4, each filled with blanks or cut to its column's width.
 QString gridLine(int index, const QStringList& cells);
-QString pageHeaderLine(int page, const QDateTime& when);
+using vel::pageHeaderLine;  // "- Page n -    [date time]" (app/ui/print_lines.h)
 
 // Prints one line at the printer's current position and ends the line; when
 // a page after the first has begun since the last call, heads it first. The

@@ -37,6 +37,9 @@ class MainWindow {
   // cmdItems_Click: selects the item-kind tab (0 masters, 1 gauges, 2
   // instruments) and shows its list.
   virtual void selectKind(int index) = 0;
+  // Selects the first list row holding exactly this number (the kind's
+  // shared recordset follows it); nothing when no row does.
+  virtual void selectListItem(const QString& number) { (void)number; }
 
   // The report grid the report builders refill (row 0 the headings), the
   // report combo's tool tip, and the letterhead picture of the printouts

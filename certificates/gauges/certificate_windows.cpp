@@ -1,5 +1,7 @@
 #include "certificates/gauges/certificate_windows.h"
 
+#include "app/core/errors.h"
+#include "app/core/shared_state.h"
 #include "app/ui/ui_seam.h"
 #include "certificates/gauges/frm_gauges.h"
 #include "certificates/gauges/frm_masters.h"
@@ -8,12 +10,28 @@
 
 namespace vel::gauges {
 
+namespace {
+
+// No customer database open: the window cannot show or keep anything.
+bool databaseOpen() {
+  if (Globals::dbData && Globals::dbData->isOpen()) return true;
+  MsgBox(errorText(kErrObjectNotSet, errorDescription(kErrObjectNotSet)), vbCritical | vbOKOnly,
+         QStringLiteral("Loading Error"));
+  Globals::bEditCancelled = true;
+  Globals::bXItemMode = false;
+  return false;
+}
+
+}  // namespace
+
 void showMasterWindow() {
+  if (!databaseOpen()) return;
   frmMasters window(QApplication::activeWindow());
   ShowModal(&window);
 }
 
 void showGaugeWindow() {
+  if (!databaseOpen()) return;
   frmGauges window(QApplication::activeWindow());
   ShowModal(&window);
 }

@@ -10,11 +10,11 @@
 #include "app/ui/ui_seam.h"
 #include "app/ui/window_hooks.h"
 #include "button/button.h"
-#include "certificates/gauges/certificate_frame.h"
 #include "certificates/common/certificate_lists.h"
 #include "certificates/common/number_rule.h"
 #include "certificates/common/pick_lists.h"
 #include "certificates/common/save_steps.h"
+#include "certificates/gauges/certificate_frame.h"
 #include "certificates/gauges/entry_rules.h"
 #include "certificates/gauges/info_sheets.h"
 #include "certificates/gauges/tool_pictures.h"
@@ -331,12 +331,15 @@ void frmGauges::load() {
   }
   updateBlink();
 
-  auto fill = [db](const QString& sql, const std::function<void(const QString&)>& add) {
+  // The lists keep the text the header gave them while they are filled.
+  auto fill = [db](const QString& sql, PickList* list) {
+    QStringList values;
     try {
       auto rs = db->openQuery(sql);
-      for (; !rs->eof(); rs->moveNext()) add(rs->text(0));
+      for (; !rs->eof(); rs->moveNext()) values << rs->text(0);
     } catch (const store::StoreError&) {
     }
+    list->setEntries(values);
   };
   try {
     rsMeasurementUnits.reset();
@@ -347,10 +350,8 @@ void frmGauges::load() {
                                 QStringLiteral("Standards"));
   } catch (const store::StoreError&) {
   }
-  fill(QStringLiteral("SELECT Unit FROM MeasurementUnits ORDER BY Unit"),
-       [&u](const QString& v) { u.cmbMeas->addEntry(v); });
-  fill(QStringLiteral("SELECT Standards FROM Standards ORDER BY Standards"),
-       [&u](const QString& v) { u.cmbRefStd->addEntry(v); });
+  fill(QStringLiteral("SELECT Unit FROM MeasurementUnits ORDER BY Unit"), u.cmbMeas);
+  fill(QStringLiteral("SELECT Standards FROM Standards ORDER BY Standards"), u.cmbRefStd);
   // The department, user and calibration-item lists with their buttons;
   // a value saved with a green button goes into the gauge opened too.
   auto keep = [this, db](QComboBox* list, const certs::PickListSpec& spec, Button* save, Button* del,
@@ -582,7 +583,6 @@ void frmGauges::cmdCancel_Click() {
 // ---------------------------------------------------------------- tools
 
 void frmGauges::cmdCopy_Click() {
-  Ui& u = *ui_;
   f_.Picture1->setFocus();
   const GaugeHeader h = header();
   Globals::GaugeCopy = {h.number, h.department, h.user,    h.calItem, h.procedure, h.refStd, h.unit,
@@ -613,7 +613,6 @@ void frmGauges::cmdPaste_Click() {
 }
 
 void frmGauges::cmdPrint_Click() {
-  Ui& u = *ui_;
   f_.Picture1->setFocus();
   const QStringList lines = gaugeSheetLines(header(), page(), rowsOnScreen(), fmt::today());
   printSheet(lines);

@@ -125,8 +125,9 @@ void frmMasters::load() {
     rsStandards.reset();
     rsStandards = db->openTable(QStringLiteral("Standards"), store::RecordsetType::Dynaset, QString(), {},
                                 QStringLiteral("Standards"));
-    for (rsStandards->moveFirst(); !rsStandards->eof(); rsStandards->moveNext())
-      u.cmbRefStd->addEntry(rsStandards->text(0));
+    QStringList standards;
+    for (rsStandards->moveFirst(); !rsStandards->eof(); rsStandards->moveNext()) standards << rsStandards->text(0);
+    u.cmbRefStd->setEntries(standards);
   } catch (const store::StoreError&) {
   }
   QStringList tableStatuses;

@@ -601,8 +601,8 @@ void FrmInstruments::applyLevelRules() {
 void FrmInstruments::fillProcedures() {
   gridProc_->setFixedRows(0);
   gridProc_->setCols(2);
-  gridProc_->setColWidth(0, 1500);
-  gridProc_->setColWidth(1, 7250);
+  gridProc_->setColWidth(0, sx(1500));
+  gridProc_->setColWidth(1, sx(7250));
   gridProc_->setColAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
   gridProc_->setColAlignment(1, Qt::AlignLeft | Qt::AlignVCenter);
   const QList<Procedure> list = readProcedureFile(pathIn(ProgramFolder(), QString::fromLatin1(kProcFile)));
@@ -760,10 +760,8 @@ void FrmInstruments::reject() {
 
 int FrmInstruments::comboPage() const { return pageOfText(cmbPage_->currentText()).value_or(1); }
 
-void FrmInstruments::SaveGrid() {
-  const auto outcome = session_->savePage(txtInstNum_->text(), savingPage_, txtPName_->text(), grid_);
-  if (outcome == InstrumentSession::Outcome::Duplicate)
-    throw store::StoreError(store::errGeneric, QStringLiteral("An Instrument with this number already exists!"));
+InstrumentSession::Outcome FrmInstruments::SaveGrid() {
+  return session_->savePage(txtInstNum_->text(), savingPage_, txtPName_->text(), grid_);
 }
 
 void FrmInstruments::GetPageData() {
@@ -805,7 +803,7 @@ void FrmInstruments::cmbPage_Click() {
       }
       flush();
       try {
-        const auto outcome = session_->savePage(txtInstNum_->text(), savingPage_, txtPName_->text(), grid_);
+        const auto outcome = SaveGrid();
         if (outcome == InstrumentSession::Outcome::Duplicate) {
           MsgBox(QStringLiteral("An Instrument with this number already exists!\nPlease enter another number."),
                  vbCritical | vbOKOnly, QStringLiteral("Duplicate"));
@@ -848,7 +846,7 @@ void FrmInstruments::cmdSave_Click() {
   flush();
   ShowData(visibleBlock_);
   try {
-    const auto outcome = session_->savePage(txtInstNum_->text(), savingPage_, txtPName_->text(), grid_);
+    const auto outcome = SaveGrid();
     if (outcome == InstrumentSession::Outcome::Duplicate) {
       MsgBox(QStringLiteral("An Instrument with this number already exists!\nPlease enter another number."),
              vbCritical | vbOKOnly, QStringLiteral("Duplicate"));

@@ -69,7 +69,8 @@ class FrmInstruments : public QDialog {
   void WorkOut(int visibleRow);
   void Scroll_Change();
   void cmbPage_Click();
-  void SaveGrid();
+  // Stores the page held (flushed by the caller) as page savingPage_.
+  inst::InstrumentSession::Outcome SaveGrid();
   void GetPageData();
   void ShowTotalPages();
 

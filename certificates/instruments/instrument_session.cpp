@@ -1,5 +1,6 @@
 #include "certificates/instruments/instrument_session.h"
 
+#include "app/core/errors.h"
 #include "certificates/common/number_rule.h"
 
 namespace vel::inst {
@@ -8,7 +9,22 @@ InstrumentSession::InstrumentSession(store::DatabasePtr db, bool editing, bool x
     : db_(std::move(db)),
       editing_(editing),
       xItemMode_(xItemMode),
-      viewOnly_(!xItemMode && level == QLatin1String("User")) {}
+      viewOnly_(!xItemMode && level == QLatin1String("User")),
+      pages_(db_ ? std::make_unique<PageStore>(database()) : nullptr) {}
+
+InstrumentSession::~InstrumentSession() = default;
+
+store::Database& InstrumentSession::database() const {
+  if (!db_) throw objectNotSet(QStringLiteral("No customer database is open."));
+  return *db_;
+}
+
+PageStore& InstrumentSession::pages() {
+  database();
+  return *pages_;
+}
+InstrumentSession::InstrumentSession(InstrumentSession&&) noexcept = default;
+InstrumentSession& InstrumentSession::operator=(InstrumentSession&&) noexcept = default;
 
 void InstrumentSession::openRow(qint64 rowId, const QString& storedNumber) {
   rowId_ = rowId;
@@ -20,46 +36,54 @@ QString InstrumentSession::saveKey(const QString& numberBox) const {
   return editing_ ? storedNumber_ : certs::storedNumber(numberBox, false, xItemMode_);
 }
 
-StoredPage InstrumentSession::loadPage(int page) const {
+StoredPage InstrumentSession::loadPage(int page) {
   if (pagesKey_.isEmpty()) return {};
-  return PageStore(*db_).load(pagesKey_, page);
+  return pages().load(pagesKey_, page);
 }
 
-int InstrumentSession::totalPages() const {
+int InstrumentSession::totalPages() {
   if (pagesKey_.isEmpty()) return 0;
-  return PageStore(*db_).maxPage(pagesKey_);
+  return pages().maxPage(pagesKey_);
 }
 
-LastRow InstrumentSession::lastRow() const {
+LastRow InstrumentSession::lastRow() {
   if (pagesKey_.isEmpty()) return {};
-  return PageStore(*db_).lastRow(pagesKey_);
+  return pages().lastRow(pagesKey_);
 }
+
+namespace {
+// An edit whose instrument could not be opened has nothing to write into.
+void requireRow(bool editing, const std::optional<qint64>& rowId) {
+  if (editing && !rowId) throw store::StoreError(store::errNoCurrentRecord, QStringLiteral("No current record."));
+}
+}  // namespace
 
 InstrumentSession::Outcome InstrumentSession::savePage(const QString& numberBox, int page, const QString& pageName,
                                                        const PageGrid& grid) {
   if (viewOnly_) return Outcome::ViewOnly;
+  requireRow(editing_, rowId_);
   const QString key = saveKey(numberBox);
-  PageStore pages(*db_);
-  if (!editing_) {
-    if (InstrumentTable(*db_).numberUsedElsewhere(key, std::nullopt)) return Outcome::Duplicate;
-    // Pages stored under a number typed earlier go with the number now typed.
-    if (!pagesKey_.isEmpty() && pagesKey_ != key) pages.renumber(pagesKey_, key);
-    pagesKey_ = key;
-  }
-  pages.save(key, page, pageName, grid);
+  if (!editing_ && InstrumentTable(database()).numberUsedElsewhere(key, std::nullopt)) return Outcome::Duplicate;
+  store::Transaction tx(database());
+  // Pages stored under a number typed earlier go with the number now typed.
+  if (!editing_ && !pagesKey_.isEmpty() && pagesKey_ != key) pages().renumber(pagesKey_, key);
+  pages().save(key, page, pageName, grid);
+  tx.commit();
+  if (!editing_) pagesKey_ = key;
   return Outcome::Done;
 }
 
 InstrumentSession::Outcome InstrumentSession::saveRecord(const QString& numberBox, const Header& header,
                                                          const QString& memo, const QString& instDate) {
   if (viewOnly_) return Outcome::ViewOnly;
+  requireRow(editing_, rowId_);
   const QString number = certs::storedNumber(numberBox, editing_, xItemMode_);
-  InstrumentTable table(*db_);
+  InstrumentTable table(database());
   const bool renumbered = editing_ ? number != storedNumber_ : (!pagesKey_.isEmpty() && pagesKey_ != number);
   if ((!editing_ || renumbered) && table.numberUsedElsewhere(number, rowId_)) return Outcome::Duplicate;
-  store::Transaction tx(*db_);
+  store::Transaction tx(database());
   const qint64 id = table.write(rowId_, number, header, memo, instDate);
-  if (renumbered) PageStore(*db_).renumber(editing_ ? storedNumber_ : pagesKey_, number);
+  if (renumbered) pages().renumber(editing_ ? storedNumber_ : pagesKey_, number);
   tx.commit();
   rowId_ = id;
   storedNumber_ = number;
@@ -70,12 +94,12 @@ InstrumentSession::Outcome InstrumentSession::saveRecord(const QString& numberBo
 
 bool InstrumentSession::keepMemo(const QString& memo) {
   if (viewOnly_ || !editing_ || !rowId_ || certs::trim(memo).isEmpty()) return false;
-  return InstrumentTable(*db_).writeField(*rowId_, fMemo, certs::trim(memo));
+  return InstrumentTable(database()).writeField(*rowId_, fMemo, certs::trim(memo));
 }
 
 bool InstrumentSession::writeListField(Field f, const QString& value) {
   if (viewOnly_ || !editing_ || !rowId_) return false;
-  return InstrumentTable(*db_).writeField(*rowId_, f, value);
+  return InstrumentTable(database()).writeField(*rowId_, f, value);
 }
 
 }  // namespace vel::inst

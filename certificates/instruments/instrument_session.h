@@ -17,6 +17,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace vel::inst {
@@ -24,10 +25,14 @@ namespace vel::inst {
 class InstrumentSession {
  public:
   InstrumentSession(store::DatabasePtr db, bool editing, bool xItemMode, const QString& level);
+  ~InstrumentSession();
+  InstrumentSession(InstrumentSession&&) noexcept;
+  InstrumentSession& operator=(InstrumentSession&&) noexcept;
 
   bool editing() const { return editing_; }
   bool viewOnly() const { return viewOnly_; }
-  store::Database& db() const { return *db_; }
+  // The customer database; fails (91) when none is open.
+  store::Database& database() const;
 
   // Edit mode: the row opened, by its row id, and its stored number.
   void openRow(qint64 rowId, const QString& storedNumber);
@@ -37,9 +42,9 @@ class InstrumentSession {
   // The number the pages are stored under (empty while a new instrument has
   // none stored yet).
   const QString& pagesKey() const { return pagesKey_; }
-  StoredPage loadPage(int page) const;
-  int totalPages() const;
-  LastRow lastRow() const;
+  StoredPage loadPage(int page);
+  int totalPages();
+  LastRow lastRow();
 
   enum class Outcome { Done, ViewOnly, Duplicate };
 
@@ -59,6 +64,7 @@ class InstrumentSession {
   QString saveKey(const QString& numberBox) const;
 
  private:
+  PageStore& pages();
   store::DatabasePtr db_;
   bool editing_;
   bool xItemMode_;
@@ -66,6 +72,7 @@ class InstrumentSession {
   std::optional<qint64> rowId_;
   QString storedNumber_;
   QString pagesKey_;
+  std::unique_ptr<PageStore> pages_;
 };
 
 }  // namespace vel::inst

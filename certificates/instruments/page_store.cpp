@@ -5,29 +5,36 @@
 
 namespace vel::inst {
 
-StoredPage PageStore::load(const QString& key, int page) const {
+PageStore::PageStore(store::Database& db) : db_(db) {}
+PageStore::~PageStore() = default;
+
+store::Statement& PageStore::prepared(std::unique_ptr<store::Statement>& slot, const char* sql) {
+  if (!slot) slot = std::make_unique<store::Statement>(db_, QString::fromLatin1(sql));
+  return *slot;
+}
+
+StoredPage PageStore::load(const QString& key, int page) {
   StoredPage out;
-  auto rs = db_.openQuery(QStringLiteral("SELECT GridNum, Date, One, Two, Three, Four, Five, Mean, Range, PageName "
-                                         "FROM InstrumentSave WHERE InstrumentNum=? AND Page=? ORDER BY GridNum"),
-                          {key, page});
+  store::Statement& st = prepared(load_,
+                                  "SELECT GridNum, Date, One, Two, Three, Four, Five, Mean, Range, PageName "
+                                  "FROM InstrumentSave WHERE InstrumentNum=? AND Page=? ORDER BY GridNum");
+  st.reset();
+  st.bindAll({key, page});
   bool named = false;
-  for (; !rs->EOF_(); rs->moveNext()) {
+  while (st.step()) {
     if (!named) {
       // The name of the page's first row, as the rows come.
-      out.pageName = rs->value(9).toString();
+      out.pageName = st.text(9);
       named = true;
     }
-    const QVariant num = rs->value(0);
-    if (num.isNull()) continue;
-    const int r = num.toInt();
+    if (st.isNull(0)) continue;
+    const qint64 r = st.integer(0);
     if (r < 1 || r > kRows) continue;
-    const QVariant date = rs->value(1);
-    if (!date.isNull()) out.grid.at(r, cDate) = date.toString();
-    for (int c = cOne; c <= cRange; ++c) {
-      const QVariant v = rs->value(c - 1);
-      if (!v.isNull()) out.grid.at(r, c) = cellText(v);
-    }
+    if (!st.isNull(1)) out.grid.at(int(r), cDate) = st.text(1);
+    for (int c = cOne; c <= cRange; ++c)
+      if (!st.isNull(c - 1)) out.grid.at(int(r), c) = cellText(st.value(c - 1));
   }
+  st.reset();
   return out;
 }
 
@@ -42,39 +49,48 @@ QVariant storedNumber(const QString& cell) {
 
 void PageStore::save(const QString& key, int page, const QString& pageName, const PageGrid& grid) {
   store::Transaction tx(db_);
-  db_.execute(QStringLiteral("DELETE FROM InstrumentSave WHERE InstrumentNum=? AND Page=? AND GridNum BETWEEN 1 AND 30"),
-              {key, page});
+  prepared(delete_, "DELETE FROM InstrumentSave WHERE InstrumentNum=? AND Page=? AND GridNum BETWEEN 1 AND 30")
+      .execute({key, page});
   const QString trimmedName = certs::trim(pageName);
   const QVariant named = trimmedName.isEmpty() ? QVariant() : QVariant(trimmedName);
+  store::Statement& insert = prepared(insert_,
+                                      "INSERT INTO InstrumentSave (InstrumentNum, Page, PageName, GridNum, Date, One, "
+                                      "Two, Three, Four, Five, Mean, Range) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
   for (int r = 1; r <= kRows; ++r) {
     if (!fmt::isDate(certs::trim(grid.at(r, cDate)))) continue;
     store::Params p{key, page, named, r, grid.at(r, cDate)};
     for (int c = cOne; c <= cRange; ++c) p.push_back(storedNumber(grid.at(r, c)));
-    db_.execute(QStringLiteral("INSERT INTO InstrumentSave (InstrumentNum, Page, PageName, GridNum, Date, One, Two, "
-                               "Three, Four, Five, Mean, Range) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
-                p);
+    insert.execute(p);
   }
   tx.commit();
 }
 
-int PageStore::maxPage(const QString& key) const {
-  const QVariant v = db_.scalar(QStringLiteral("SELECT MAX(Page) FROM InstrumentSave WHERE InstrumentNum=?"), {key});
-  return v.isNull() ? 0 : v.toInt();
+int PageStore::maxPage(const QString& key) {
+  store::Statement& st = prepared(max_, "SELECT MAX(Page) FROM InstrumentSave WHERE InstrumentNum=?");
+  st.reset();
+  st.bindAll({key});
+  const int page = st.step() && !st.isNull(0) ? int(st.integer(0)) : 0;
+  st.reset();
+  return page;
 }
 
-LastRow PageStore::lastRow(const QString& key) const {
-  auto rs = db_.openQuery(QStringLiteral("SELECT Date FROM InstrumentSave WHERE InstrumentNum=? AND GridNum IS NOT NULL "
-                                         "ORDER BY GridNum DESC, Page DESC, rowid DESC LIMIT 1"),
-                          {key});
+LastRow PageStore::lastRow(const QString& key) {
+  store::Statement& st = prepared(last_,
+                                  "SELECT Date FROM InstrumentSave WHERE InstrumentNum=? AND GridNum IS NOT NULL "
+                                  "ORDER BY GridNum DESC, Page DESC, rowid DESC LIMIT 1");
+  st.reset();
+  st.bindAll({key});
   LastRow out;
-  if (rs->EOF_()) return out;
-  out.found = true;
-  out.date = rs->value(0);
+  if (st.step()) {
+    out.found = true;
+    out.date = st.isNull(0) ? QVariant() : QVariant(st.text(0));
+  }
+  st.reset();
   return out;
 }
 
 void PageStore::renumber(const QString& from, const QString& to) {
-  db_.execute(QStringLiteral("UPDATE InstrumentSave SET InstrumentNum=? WHERE InstrumentNum=?"), {to, from});
+  prepared(renumber_, "UPDATE InstrumentSave SET InstrumentNum=? WHERE InstrumentNum=?").execute({to, from});
 }
 
 }  // namespace vel::inst

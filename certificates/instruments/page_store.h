@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
 
 namespace vel::inst {
@@ -25,24 +26,30 @@ struct LastRow {
   QVariant date;  // as stored, Null possible
 };
 
+// Its statements are prepared on first use and kept while it lives.
 class PageStore {
  public:
-  explicit PageStore(store::Database& db) : db_(db) {}
+  explicit PageStore(store::Database& db);
+  ~PageStore();
+  PageStore(const PageStore&) = delete;
+  PageStore& operator=(const PageStore&) = delete;
 
-  StoredPage load(const QString& key, int page) const;
+  StoredPage load(const QString& key, int page);
   // Replaces the stored rows 1 to 30 of the page with the grid's dated rows,
   // in one transaction: rows whose date (trimmed) is no date are left out;
   // numbers are stored as they read, a blank as 0. A blank page name is
   // stored as Null.
   void save(const QString& key, int page, const QString& pageName, const PageGrid& grid);
   // The highest page with a stored row, 0 when none.
-  int maxPage(const QString& key) const;
-  LastRow lastRow(const QString& key) const;
+  int maxPage(const QString& key);
+  LastRow lastRow(const QString& key);
   // Moves every stored row of one number to another.
   void renumber(const QString& from, const QString& to);
 
  private:
+  store::Statement& prepared(std::unique_ptr<store::Statement>& slot, const char* sql);
   store::Database& db_;
+  std::unique_ptr<store::Statement> load_, max_, delete_, insert_, last_, renumber_;
 };
 
 }  // namespace vel::inst

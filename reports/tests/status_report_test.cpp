@@ -6,7 +6,6 @@
 #include "app/ui/ui_seam.h"
 
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 
 using namespace vel::reports;
@@ -222,10 +221,7 @@ TEST_F(StatusPrintout, PdfReadsBack) {
   ASSERT_TRUE(printStatusReport(*printer, db(), job(true)));
   const QString pdf = printer->destination();
   ASSERT_TRUE(QFileInfo(pdf).isFile()) << pdf.toStdString();
-  QProcess pdftotext;
-  pdftotext.start("pdftotext", {"-layout", pdf, "-"});
-  ASSERT_TRUE(pdftotext.waitForFinished(30000));
-  const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+  const QString text = testenv::pdfText(pdf);
   EXPECT_TRUE(text.contains("Status Report - 14/12/2026 09:30:00")) << text.toStdString();
   EXPECT_TRUE(text.contains(QRegularExpression(R"(NOT AVBLE FOR CALIB\s+1\s+-\s+-)")));
   EXPECT_TRUE(text.contains(QRegularExpression(R"(- Page 2 -\s+\[14/12/2026 09:30:00\])")));

@@ -29,6 +29,9 @@ std::unique_ptr<QTemporaryDir> scratch();
 // ("<missing>" when it cannot be read).
 void writeFile(const QString& path, const QByteArray& data);
 QByteArray readFile(const QString& path);
+// The text of a PDF file as pdftotext lays it out ("<pdftotext failed>" when
+// it cannot be read).
+QString pdfText(const QString& path);
 
 // Empties the program folder, the settings and the shared state, releases
 // the clock, runs the added reset steps and lays down the delivered files

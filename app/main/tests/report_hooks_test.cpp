@@ -48,13 +48,13 @@ class ReportHooks : public MainWindow {
 
 TEST_F(ReportHooks, OverdueReportPrintsAndEditOpensTheReportRowsItem) {
   addRows(customerDbPath(), "Instruments",
-          {instrument("I-1", "Lab", "12", "14/12/2025"), instrument("I-2", "Lab", "12", "15/12/2025"),
+          {instrument("I-1", "Lab", "12", "15/12/2025"), instrument("I-2", "Lab", "12", "14/12/2025"),
            instrument("I-3", "Lab", "1", "01/10/2026"), instrument("I-4", "Lab", "12", "01/01/2026")});
   logOnAsAdministrator();
   click("cmdItems_2");
   click("cmdView_1");
   chooseReport("Overdue Test Dates");
-  EXPECT_EQ(column(report(), 0), QStringList({"I-1", "I-3"}));
+  EXPECT_EQ(column(report(), 0), QStringList({"I-2", "I-3"}));
   EXPECT_EQ(label("lblReps"), " Report on Instruments - 4");  // the heading keeps the count of all
   EXPECT_EQ(child<QComboBox>("cmbReps")->toolTip(), "");
 
@@ -68,11 +68,14 @@ TEST_F(ReportHooks, OverdueReportPrintsAndEditOpensTheReportRowsItem) {
 
   // Edit / View opens the item of the report row selected, row 1 after the
   // build, then the row clicked.
+  // The list follows, so the item seen is the item opened.
   click("cmdView_0");
+  EXPECT_EQ(list()->text(), "I-2");
   click("cmdEdit_1");
   report()->setRow(2);
+  EXPECT_EQ(list()->text(), "I-3");
   click("cmdEdit_1");
-  EXPECT_EQ(opened, QStringList({"I-1", "I-3"}));
+  EXPECT_EQ(opened, QStringList({"I-2", "I-3"}));
 }
 
 TEST_F(ReportHooks, HistoryShowsTheStatusReportForTheAdministrator) {

@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 
 #include <stdexcept>
@@ -203,10 +202,7 @@ TEST_F(ReportPrintout, RealPdfReadsBack) {
   ASSERT_TRUE(printReport(*printer, jobOf(1, 80)));
   const QString pdf = printer->destination();
   ASSERT_TRUE(QFileInfo(pdf).isFile()) << pdf.toStdString();
-  QProcess pdftotext;
-  pdftotext.start("pdftotext", {"-layout", pdf, "-"});
-  ASSERT_TRUE(pdftotext.waitForFinished(30000));
-  const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+  const QString text = testenv::pdfText(pdf);
   EXPECT_TRUE(text.contains("VELTRANOR")) << text.toStdString();
   EXPECT_TRUE(text.contains("13/12/2026 07:37:02"));
   EXPECT_TRUE(text.contains("Report on Masters - 80 - All Masters"));

@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QPainter>
-#include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -15,12 +14,7 @@ using vel::RecordingPrinter;
 
 namespace {
 
-QString pdfText(const QString& path) {
-  QProcess p;
-  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-  if (!p.waitForFinished(30000) || p.exitCode() != 0) return QStringLiteral("<pdftotext failed>");
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
+using testenv::pdfText;
 
 QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files); }
 

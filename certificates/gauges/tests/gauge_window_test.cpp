@@ -5,10 +5,12 @@
 #include "app/core/settings.h"
 #include "app/core/shared_state.h"
 #include "app/store/schema.h"
+#include "app/ui/pick_list.h"
 #include "app/ui/printing.h"
 #include "app/ui/textfit.h"
 #include "app/ui/window_hooks.h"
 #include "button/button.h"
+#include "certificates/gauges/certificate_windows.h"
 #include "certificates/gauges/frm_gauges.h"
 #include "certificates/gauges/frm_masters.h"
 #include "tests/support/window_test.h"
@@ -22,6 +24,7 @@
 #include <QLineEdit>
 #include <QDir>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
@@ -123,6 +126,9 @@ TEST_F(Certificates, AGaugeOpensWithItsHeaderAndFirstPageAndPagesThrough) {
   addRow("G1", 17, "17/01/2017");
   addRow("G1", 24, "24/01/2017");
   addRow("G9", 18, "18/01/2018");
+  db().execute("INSERT INTO MeasurementUnits VALUES ('in'), ('cm')");
+  db().execute("INSERT INTO Standards VALUES ('ASME'), ('BS')");
+  db().execute("INSERT INTO Deps VALUES ('Lab')");
   editGauge("G1");
   frmGauges w;
   EXPECT_EQ(text(w, "lblHeading"), " Editing Fixed Gauge");
@@ -132,6 +138,10 @@ TEST_F(Certificates, AGaugeOpensWithItsHeaderAndFirstPageAndPagesThrough) {
   EXPECT_EQ(text(w, "txtGGoMin"), "12.3456");
   EXPECT_EQ(text(w, "txtGNoGoMin"), " ");
   EXPECT_EQ(text(w, "txtGCalib"), "12");
+  EXPECT_EQ(text(w, "cmbMeas"), "mm");  // the lists, filled after the header, keep its texts
+  EXPECT_EQ(text(w, "cmbRefStd"), "STD");
+  EXPECT_EQ(text(w, "txtGDep"), "Dep");
+  EXPECT_EQ(get<PickList>(w, "cmbMeas")->entries(), QStringList({"cm", "in"}));
   EXPECT_TRUE(get<QComboBox>(w, "cmbStatus")->font().bold());
   EXPECT_EQ(text(w, "txtDate_0"), "01/02/2003");
   EXPECT_EQ(text(w, "txtLeadGo_0"), "7.0000");
@@ -165,6 +175,7 @@ TEST_F(Certificates, AGaugeAddedWithTwoPagesIsSavedWithoutDuplicateRowsOrAnother
   addGauge("12");
   addRow("12", 2, "02/02/2002", "8");
   Globals::bEditing = false;
+  Globals::bXItemMode = true;  // a user-entry button
   Globals::sMemoText = "left over";
   frmGauges w;
   EXPECT_EQ(text(w, "lblHeading"), " Adding a New Gauge");
@@ -199,10 +210,10 @@ TEST_F(Certificates, AGaugeAddedWithTwoPagesIsSavedWithoutDuplicateRowsOrAnother
   set(w, "txtLeadGo_0", "6");
   w.cmdSave_Click();
   EXPECT_EQ(w.result(), QDialog::Accepted);
-  EXPECT_EQ(rows("SELECT GridNum, Date, LeadGo FROM GaugeSave ORDER BY GridNum, rowid"),
-            QStringList({"1|01/02/2003|6.0000", "2|02/02/2002|8", "12|04/04/2004|0.0000"}));
+  EXPECT_EQ(rows("SELECT FixedGaugeNum, GridNum, Date, LeadGo FROM GaugeSave ORDER BY GridNum, rowid"),
+            QStringList({"[X]-12|1|01/02/2003|6.0000", "12|2|02/02/2002|8", "[X]-12|12|04/04/2004|0.0000"}));
   EXPECT_EQ(rows("SELECT FixedGaugeNum, Department, GaugeDate FROM FixedGauges ORDER BY rowid").last(),
-            "12|Stores|04/04/2004");
+            "[X]-12|Stores|04/04/2004");
   EXPECT_EQ(rows("SELECT Departments FROM Deps"), QStringList({"Stores"}));
   EXPECT_EQ(Globals::sLastSavedNumber, "12");
   EXPECT_TRUE(Globals::bDataChanged);
@@ -399,9 +410,8 @@ TEST_F(Certificates, TheGraphButtonHandsTheGaugeOpenedAndThePageOnScreen) {
   EXPECT_EQ(feeds[2].charts[0].maximum, 0.0f);
 }
 
-TEST_F(Certificates, StatusLookGraphAndClosing) {
+TEST_F(Certificates, StatusLookAndClosing) {
   addGauge("G1");
-  addRow("G1", 2, "02/02/2002", "3");
   editGauge("G1");
   frmGauges w;
   auto* status = get<QComboBox>(w, "cmbStatus");
@@ -412,18 +422,6 @@ TEST_F(Certificates, StatusLookGraphAndClosing) {
   status->setEditText("FIT FOR USE");  // typed: the look stays
   EXPECT_TRUE(status->font().bold());
 
-  std::optional<graph::GraphFeed> fed;
-  hooks::windowHooks().graph = [&fed](const graph::GraphFeed& f) { fed = f; };
-  set(w, "txtGCalib", "24");
-  w.cmdGraph_Click();
-  hooks::windowHooks().graph = nullptr;
-  ASSERT_TRUE(fed);
-  EXPECT_EQ(fed->kind, "G");
-  EXPECT_EQ(fed->instName, "G1");
-  EXPECT_EQ(fed->cal, "24");
-  ASSERT_EQ(fed->charts.size(), 2u);
-  EXPECT_EQ(fed->charts[0].points[1], 3.0);
-
   // Escape and the window's close box do not close it.
   w.show();
   QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -432,6 +430,39 @@ TEST_F(Certificates, StatusLookGraphAndClosing) {
   EXPECT_TRUE(w.isVisible());
   w.cmdCancel_Click();
   EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(Certificates, TheMemoButtonBlinksWhileTheMemoIsNotBlank) {
+  Globals::bEditing = false;
+  frmMasters w;
+  auto* blink = get<QTimer>(w, "tmrLoop");
+  EXPECT_FALSE(blink->isActive());
+  auto memo = [](const QString& text) {
+    vel::seam::pushModalHandler("frmMemo", [text](QWidget* dlg) {
+      dlg->findChild<QPlainTextEdit*>("txtMemo")->setPlainText(text);
+      dlg->findChild<Button*>("cmdClose")->click();
+      return 0;
+    });
+  };
+  memo("  calibrate at 20 C  ");
+  w.cmdMemo_Click();
+  vel::seam::clearModalHandlers();
+  EXPECT_EQ(Globals::sMemoText, "calibrate at 20 C");
+  EXPECT_TRUE(blink->isActive());
+  memo("   ");
+  w.cmdMemo_Click();
+  EXPECT_FALSE(blink->isActive());
+  EXPECT_EQ(vel::seam::shownModals(), QStringList({"frmMemo", "frmMemo"}));
+}
+
+TEST_F(Certificates, NoWindowOpensWithoutADatabase) {
+  Globals::dbData.reset();
+  gauges::showGaugeWindow();
+  gauges::showMasterWindow();
+  EXPECT_EQ(vel::seam::shown().size(), 2);
+  EXPECT_EQ(vel::seam::last().title, "Loading Error");
+  EXPECT_TRUE(Globals::bEditCancelled);
+  EXPECT_TRUE(vel::seam::shownModals().isEmpty());
 }
 
 TEST_F(Certificates, AMasterInTheViewOnlyLevelWritesNothing) {
@@ -510,7 +541,12 @@ TEST_F(Certificates, AMasterIsEditedSavedAndNoted) {
 TEST_F(Certificates, ANewMasterStartsWithTodayAndItsLastTestIsChecked) {
   Globals::bEditing = false;
   Globals::bXItemMode = true;
+  db().execute("INSERT INTO Standards VALUES ('BS'), ('ASME')");
+  db().execute("INSERT INTO Calibration VALUES ('Block')");
   frmMasters w;
+  EXPECT_EQ(text(w, "cmbRefStd"), "");
+  EXPECT_EQ(text(w, "txtCalItem"), "");
+  EXPECT_EQ(get<PickList>(w, "cmbRefStd")->entries(), QStringList({"ASME", "BS"}));
   EXPECT_EQ(text(w, "lblHeading"), " Adding a New Master");
   EXPECT_EQ(clippedCaptions(&w), QStringList());
   EXPECT_EQ(text(w, "txtLastTest"), "14/12/2026");

@@ -137,6 +137,43 @@ TEST_F(InstrumentWindow, EditLoadsHeaderPageOneAndTypeLabels) {
   EXPECT_TRUE(w<QLabel>("lblNom1")->text().isEmpty());
 }
 
+TEST_F(InstrumentWindow, EditWithoutASelectedNumberStopsEarlyAndWritesNothing) {
+  addInstrument(QStringLiteral(" "));
+  addRow(QStringLiteral(" "), 1, 1, QStringLiteral("05/03/2024"));
+  Globals::sUserLevel = QStringLiteral("User");
+  open(QStringLiteral(" "));
+  EXPECT_EQ(w<QLabel>("lblHeading")->text(), QStringLiteral(" Editing Instrument"));
+  EXPECT_TRUE(w<QComboBox>("txtInstDep")->currentText().isEmpty());
+  EXPECT_EQ(w<QComboBox>("txtInstDep")->count(), 0);
+  EXPECT_FALSE(w<Button>("cmdSave")->isEnabled());  // the level rules still apply
+  window.reset();
+  Globals::sUserLevel = QStringLiteral("Administrator");
+  open(QStringLiteral(" "));
+  fillHeader(QStringLiteral("Z9"));
+  cell("txtDate", 0)->setText(QStringLiteral("05/03/2024"));
+  window->cmdSave_Click();
+  EXPECT_FALSE(closed());
+  EXPECT_EQ(seam::last().prompt, errorText(3021, QStringLiteral("No current record.")));
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM Instruments")).toInt(), 1);
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM InstrumentSave")).toInt(), 1);
+}
+
+TEST_F(InstrumentWindow, NoOpenDatabaseGivesBoxesNotACrash) {
+  Globals::CloseSharedRecordsets();
+  Globals::dbData.reset();
+  Globals::bEditing = false;
+  window = std::make_unique<FrmInstruments>();
+  window->Form_Load();
+  fillHeader(QStringLiteral("A1"));
+  cell("txtDate", 0)->setText(QStringLiteral("05/03/2024"));
+  seam::queueAnswer(vbYes);
+  choosePage(2);
+  EXPECT_EQ(window->currentPage(), 1);
+  window->cmdSave_Click();
+  EXPECT_FALSE(closed());
+  EXPECT_EQ(seam::last().prompt.section(QLatin1Char('\n'), 0, 0), QStringLiteral("91"));
+}
+
 TEST_F(InstrumentWindow, AddModeShowsNoOtherInstrumentsRows) {
   addInstrument(QStringLiteral("A1"));
   addRow(QStringLiteral("A1"), 1, 1, QStringLiteral("05/03/2024"));
@@ -400,6 +437,11 @@ TEST_F(InstrumentWindow, CancelKeepsMemoOfTheOpenedRow) {
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM Instruments WHERE InstrumentMemo='note'")).toInt(), 1);
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT InstrumentMemo FROM Instruments WHERE rowid=?"), {second}).toString(),
             QStringLiteral("note"));
+  // The main list did not reload; opening the same instrument again shows the memo kept.
+  window = std::make_unique<FrmInstruments>();
+  window->Form_Load();
+  EXPECT_EQ(Globals::sMemoText, QStringLiteral("note"));
+  EXPECT_TRUE(window->memoBlinking());
 }
 
 TEST_F(InstrumentWindow, CopyPasteAcrossTwoInstruments) {
@@ -528,6 +570,82 @@ TEST_F(InstrumentWindow, PrintsTheSheetToPdf) {
   EXPECT_TRUE(text.contains(QStringLiteral("06/03/2024"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("002.5000"))) << text.toStdString();
   EXPECT_FALSE(w<QLabel>("lblPrinting")->isVisible());
+}
+
+}  // namespace
+
+#include "app/ui/flexgrid.h"
+
+#include <QPlainTextEdit>
+
+namespace {
+
+class InstrumentCommands : public InstrumentWindow {
+ protected:
+  void TearDown() override {
+    hooks::windowHooks().rr = nullptr;
+    InstrumentWindow::TearDown();
+  }
+};
+
+TEST_F(InstrumentCommands, CtrlRHandsTheStoredNumberToTheStudy) {
+  addInstrument(QStringLiteral("[X]-5"));
+  QStringList studies;
+  hooks::windowHooks().rr = [&](const QString& key) { studies << key; };
+  open(QStringLiteral("[X]-5"));
+  window->show();
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == cell("txtDate", 0); }));
+  auto ctrl = [](QWidget* target, int key, Qt::KeyboardModifiers mods) {
+    QKeyEvent press(QEvent::KeyPress, key, mods);
+    QApplication::sendEvent(target, &press);
+  };
+  ctrl(cell("txtDate", 0), Qt::Key_R, Qt::NoModifier);
+  EXPECT_TRUE(studies.isEmpty());
+  cell("txtDate", 0)->setFocus();
+  ctrl(cell("txtDate", 0), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(studies, QStringList{"[X]-5I"});
+
+  // A new instrument has no study yet.
+  window.reset();
+  open();
+  window->cmdRR_Click();
+  EXPECT_EQ(studies.size(), 1);
+}
+
+TEST_F(InstrumentCommands, ProcedureListMemoAndStatusLook) {
+  QFile proc(pathIn(ProgramFolder(), QString::fromLatin1(kProcFile)));
+  ASSERT_TRUE(proc.open(QIODevice::WriteOnly));
+  proc.write("P-01,Caliper check\r\nP-02,\"Bore, inside\"\r\n");
+  proc.close();
+  addInstrument(QStringLiteral("A1"));
+  db->execute(QStringLiteral("UPDATE Instruments SET Status='MISSING'"));
+  open(QStringLiteral("A1"));
+  EXPECT_TRUE(w<QComboBox>("cmbStatus")->property("highlighted").toBool());
+  w<QComboBox>("cmbStatus")->setEditText(QStringLiteral("FIT FOR USE"));
+  window->cmbStatus_Click();
+  EXPECT_FALSE(w<QComboBox>("cmbStatus")->property("highlighted").toBool());
+
+  auto* grid = w<FlexGrid>("gridProc");
+  EXPECT_EQ(grid->rows(), 2);
+  EXPECT_EQ(grid->textMatrix(1, 1), QStringLiteral("Bore, inside"));
+  window->cmdProc_Click();
+  EXPECT_FALSE(grid->isHidden());
+  grid->setRow(1);
+  window->gridProc_DblClick();
+  EXPECT_TRUE(grid->isHidden());
+  EXPECT_EQ(w<QLineEdit>("txtInstProc")->text(), QStringLiteral("P-02"));
+
+  // The memo dialog hands back the edited memo; a memo makes the button blink.
+  EXPECT_FALSE(window->memoBlinking());
+  seam::pushModalHandler(QStringLiteral("frmMemo"), [](QWidget* dialog) {
+    dialog->findChild<QPlainTextEdit*>(QStringLiteral("txtMemo"))->setPlainText(QStringLiteral("  checked  "));
+    dialog->findChild<Button*>(QStringLiteral("cmdClose"))->click();
+    return 0;
+  });
+  window->cmdMemo_Click();
+  EXPECT_EQ(Globals::sMemoText, QStringLiteral("checked"));
+  EXPECT_TRUE(window->memoBlinking());
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+// What the line-by-line printouts (the report grid, the status report)
+// share: the date and time they print, and the heading of each page after
+// the first.
+#pragma once
+
+#include "app/ui/printing.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace vel {
+
+// "dd/MM/yyyy HH:mm:ss", or the date alone at exactly midnight.
+QString printDateTime(const QDateTime& when);
+
+// "- Page n -    [date time]".
+QString pageHeaderLine(int page, const QDateTime& when);
+
+// Before a line: when the printer has moved to another page than iPage (the
+// run's page counter, 0 before its first line), iPage follows it, and a
+// page after the first gets its heading: an empty line, the page line at
+// left twips from the edge and an empty line, all bold; the bold setting
+// is then given back and the print position set to left.
+void headNewPage(PrinterDevice& printer, long& iPage, double left, const QDateTime& when);
+
+}  // namespace vel
