@@ -1,5 +1,6 @@
 #include "admin/admin_tools.h"
 
+#include "app/core/textfmt.h"
 #include "app/store/schema.h"
 
 #include <QFileInfo>
@@ -159,8 +160,12 @@ QString updateRefusal(ReadingKind kind, const std::vector<Entry>& shown, int cur
 }
 
 bool updateEntryDate(store::Database& db, ReadingKind kind, qint64 rowId, const QString& date) {
+  // A reading's date is read back as a date everywhere (due dates, reports,
+  // graphs): only a real date is stored, in the form every reading date has.
+  const std::optional<QString> stored = fmt::normaliseDate(date.trimmed());
+  if (!stored) return false;
   return db.execute(QStringLiteral("UPDATE %1 SET \"Date\" = ? WHERE rowid = ?").arg(q(readingsTable(kind))),
-                    {date.trimmed(), rowId}) > 0;
+                    {*stored, rowId}) > 0;
 }
 
 const RenamePanel& renamePanel(int panel) {

@@ -68,7 +68,8 @@ bool deleteEntry(store::Database& db, ReadingKind kind, qint64 rowId);
 // may, else the message that refuses it (other entries of the same row, for
 // instruments of the same page).
 QString updateRefusal(ReadingKind kind, const std::vector<Entry>& shown, int current);
-// Rewrites the entry's date (trimmed); false when it is gone already.
+// Rewrites the entry's date as "dd/MM/yyyy"; false, changing nothing, when
+// the text is no date or the entry is gone already.
 bool updateEntryDate(store::Database& db, ReadingKind kind, qint64 rowId, const QString& date);
 
 // ---- Bulk rename --------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "admin/frm_duplicates.h"
 
 #include "app/core/shared_state.h"
+#include "app/core/textfmt.h"
 #include "app/ui/flexgrid.h"
 #include "admin/tool_window.h"
 #include "app/ui/placement.h"
@@ -275,6 +276,13 @@ void FrmDuplicates::cmdUpdate_Click() {
   if (!refusal.isEmpty()) {
     MsgBox(refusal, vbExclamation, QStringLiteral("Duplicates Exist"));
     gridEntries_->setFocus();
+    return;
+  }
+  if (!fmt::isDate(txtDate_->text().trimmed())) {
+    MsgBox(QStringLiteral("The date you have entered is not a\nvalid date. Please re-enter."), vbExclamation,
+           QStringLiteral("Date Error"));
+    txtDate_->setFocus();
+    txtDate_->selectAll();
     return;
   }
   // A gauge's row holds one entry here; an instrument's entry is the one chosen.

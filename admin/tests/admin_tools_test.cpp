@@ -90,6 +90,11 @@ TEST_F(ToolsDb, DuplicateEntriesAreListedByRowAndChangedByIdentity) {
   EXPECT_TRUE(updateRefusal(ReadingKind::Gauges, e, 0).isEmpty());
   EXPECT_TRUE(updateEntryDate(db(), ReadingKind::Gauges, e[0].rowId, " 03/03/2024 "));
   EXPECT_EQ(entries(db(), ReadingKind::Gauges, "G-1", 5)[0].cells.value(1), "03/03/2024");
+  // Only a date is stored, written as every reading date is; anything else leaves the row.
+  for (const char* bad : {"31/02/2024", "hello", ""})
+    EXPECT_FALSE(updateEntryDate(db(), ReadingKind::Gauges, e[0].rowId, bad)) << bad;
+  EXPECT_TRUE(updateEntryDate(db(), ReadingKind::Gauges, e[0].rowId, "4/3/2024"));
+  EXPECT_EQ(entries(db(), ReadingKind::Gauges, "G-1", 5)[0].cells.value(1), "04/03/2024");
   EXPECT_EQ(entries(db(), ReadingKind::Gauges, "G-2", 5)[0].cells.value(1), "01/01/2024");
 }
 

@@ -114,6 +114,12 @@ TEST_F(ToolWindows, DuplicatesDeleteTheChosenEntryAndUpdateASingleOne) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM GaugeSave WHERE FixedGaugeNum = 'G-1' AND Date = '02/01/2024'"), 0);
   ASSERT_EQ(grid->rows(), 2);
 
+  // An impossible date is refused with a message and stores nothing.
+  child<QLineEdit>(w, "txtDate")->setText("31/02/2024");
+  w.cmdUpdate_Click();
+  EXPECT_EQ(seam::last().title, "Date Error");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM GaugeSave WHERE FixedGaugeNum = 'G-1' AND Date = '01/01/2024'"), 1);
+
   child<QLineEdit>(w, "txtDate")->setText(" 09/09/2024 ");
   w.cmdUpdate_Click();
   EXPECT_EQ(count("SELECT COUNT(*) FROM GaugeSave WHERE FixedGaugeNum = 'G-1' AND Date = '09/09/2024'"), 1);

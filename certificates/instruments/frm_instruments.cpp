@@ -601,8 +601,8 @@ void FrmInstruments::applyLevelRules() {
 void FrmInstruments::fillProcedures() {
   gridProc_->setFixedRows(0);
   gridProc_->setCols(2);
-  gridProc_->setColWidth(0, 1500);
-  gridProc_->setColWidth(1, 7250);
+  gridProc_->setColWidth(0, sx(1500));
+  gridProc_->setColWidth(1, sx(7250));
   gridProc_->setColAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
   gridProc_->setColAlignment(1, Qt::AlignLeft | Qt::AlignVCenter);
   const QList<Procedure> list = readProcedureFile(pathIn(ProgramFolder(), QString::fromLatin1(kProcFile)));
