@@ -887,16 +887,10 @@ void FrmInstruments::cmdSave_Click() {
   if (rsInstruments) rsInstruments->forgetCurrent();
   certs::noteSaved(sInstrumentsUsed, txtInstNum_->text(), bEditing, sUserLevel);
   certs::finishSave(txtInstNum_->text(), sUserLevel);
-  const std::pair<std::shared_ptr<certs::PickListTable>*, QComboBox*> lists[] = {
-      {&rsDeps_, txtInstDep_}, {&rsUsers_, txtInstUser_}, {&rsMakes_, txtInstMake_}};
-  for (const auto& [table, box] : lists) {
-    if (!*table) continue;
-    try {
-      (*table)->add(box->currentText());
-    } catch (const store::StoreError& e) {
-      savingError(e.number(), e.description());
-    }
-  }
+  certs::addToPickLists({{rsDeps_.get(), txtInstDep_->currentText()},
+                         {rsUsers_.get(), txtInstUser_->currentText()},
+                         {rsMakes_.get(), txtInstMake_->currentText()}},
+                        [this](const store::StoreError& e) { savingError(e.number(), e.description()); });
   sMemoText.clear();
   unload(true);
 }
