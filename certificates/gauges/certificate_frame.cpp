@@ -13,7 +13,7 @@
 #include "certificates/common/certificate_lists.h"
 #include "certificates/common/info_sheet.h"
 #include "certificates/gauges/entry_rules.h"
-#include "certificates/gauges/tool_pictures.h"
+#include "certificates/common/tool_pictures.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -17,7 +17,7 @@
 #include "certificates/gauges/certificate_frame.h"
 #include "certificates/gauges/entry_rules.h"
 #include "certificates/gauges/info_sheets.h"
-#include "certificates/gauges/tool_pictures.h"
+#include "certificates/common/tool_pictures.h"
 
 #include <QApplication>
 #include <QComboBox>

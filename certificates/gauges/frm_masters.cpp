@@ -14,7 +14,7 @@
 #include "certificates/common/save_steps.h"
 #include "certificates/gauges/entry_rules.h"
 #include "certificates/gauges/info_sheets.h"
-#include "certificates/gauges/tool_pictures.h"
+#include "certificates/common/tool_pictures.h"
 
 #include <QComboBox>
 #include <QFocusEvent>
