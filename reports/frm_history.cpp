@@ -59,7 +59,6 @@ frmHistory::frmHistory(QWidget* parent) : QDialog(parent) {
   // Sizable, with a maximise box and no minimise box.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
-  setSizeGripEnabled(true);
   setMinimumSize(px(kMinWidth), px(kMinHeight));
   resize(px(kWidth), px(kHeight));
 

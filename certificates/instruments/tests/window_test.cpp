@@ -387,6 +387,21 @@ TEST_F(InstrumentWindow, AddInUserEntryModeStoresPrefixedNumberWithItsPages) {
   EXPECT_FALSE(Globals::bDataChanged);  // the "User" level
 }
 
+TEST_F(InstrumentWindow, EditOutsideUserEntryDropsThePrefixAndKeepsEveryPage) {
+  addInstrument(QStringLiteral("[X]-12"));
+  for (int page = 1; page <= 10; ++page) addRow(QStringLiteral("[X]-12"), page, page, QStringLiteral("05/03/2024"));
+  open(QStringLiteral("[X]-12"));
+  seam::queueAnswer(vbNo);
+  choosePage(3);
+  window->cmdSave_Click();  // stores page 3 under the old number, then moves all ten
+  ASSERT_TRUE(closed());
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT InstrumentNum FROM Instruments")).toString(), QStringLiteral("12"));
+  EXPECT_EQ(rows(QStringLiteral("12")), 10);
+  EXPECT_EQ(rows(QStringLiteral("[X]-12")), 0);
+  EXPECT_EQ(Globals::sLastSavedNumber, QStringLiteral("[X]-12"));
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT InstDate FROM Instruments")).toString(), QStringLiteral("05/03/2024"));
+}
+
 TEST_F(InstrumentWindow, ViewOnlyWritesNothing) {
   addInstrument(QStringLiteral("A1"));
   addRow(QStringLiteral("A1"), 1, 1, QStringLiteral("05/03/2024"));
