@@ -494,10 +494,11 @@ void FrmMain::loadKind(Kind kind) {
   selectRow(gridMasters_, 1, 3);
   selectRow(gridMasterReps_, 1, 4);
   loadingKind_ = false;
-  followList();
-
+  // The headings name the kind before the status line follows the list, so
+  // the line shows the selected item as it is stored now.
   setHeading(lblView_, lists::listHeading(kind, count), false);
   setHeading(lblReps_, lists::reportHeading(kind, count), false);
+  followList();
 }
 
 void FrmMain::selectRow(FlexGrid* grid, int row, int lastCol) {

@@ -98,4 +98,16 @@ void PickListUpkeep::remove() {
   list_->setFocus();
 }
 
+void addToPickLists(std::initializer_list<std::pair<PickListTable*, QString>> values,
+                    const std::function<void(const store::StoreError&)>& failed) {
+  for (const auto& [table, value] : values) {
+    if (!table) continue;
+    try {
+      table->add(value);
+    } catch (const store::StoreError& e) {
+      failed(e);
+    }
+  }
+}
+
 }  // namespace vel::certs

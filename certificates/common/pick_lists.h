@@ -12,7 +12,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 class QComboBox;
 
@@ -85,5 +87,11 @@ class PickListUpkeep : public QObject {
   bool sorted_;
   std::function<void(const QString&)> writeItem_;
 };
+
+// Save's last step: each value typed into a pick list joins its list's table
+// (the add rule above); a null table is passed over. A table that fails is
+// reported through `failed` and the others still take their values.
+void addToPickLists(std::initializer_list<std::pair<PickListTable*, QString>> values,
+                    const std::function<void(const store::StoreError&)>& failed);
 
 }  // namespace vel::certs

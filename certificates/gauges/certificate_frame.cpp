@@ -13,7 +13,7 @@
 #include "certificates/common/certificate_lists.h"
 #include "certificates/common/info_sheet.h"
 #include "certificates/gauges/entry_rules.h"
-#include "certificates/gauges/tool_pictures.h"
+#include "certificates/common/tool_pictures.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -174,6 +174,10 @@ void placeAtMainWindow(QWidget* window) {
   }
 }
 
+void savingError(const store::StoreError& e) {
+  MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Saving Error"));
+}
+
 }  // namespace vel::certframe
 
 namespace vel {
@@ -232,6 +236,39 @@ void CertificateDialog::checkDateLeft(QLineEdit* box, Qt::FocusReason reason, bo
   QTimer::singleShot(0, box, [this, box] {
     if (!closing_ && QApplication::focusWidget() != f_.cmdCancel) box->setFocus();
   });
+}
+
+void CertificateDialog::fillStatusList(QComboBox* status) {
+  using Globals::rsStatus;
+  QStringList tableStatuses;
+  try {
+    rsStatus.reset();
+    rsStatus = Globals::dbData->openTable(QStringLiteral("Status"), store::RecordsetType::Dynaset, QString(), {},
+                                          QStringLiteral("Status"));
+    for (rsStatus->moveFirst(); !rsStatus->eof(); rsStatus->moveNext()) tableStatuses << rsStatus->text(0);
+  } catch (const store::StoreError&) {
+  }
+  status->addItems(certs::statusList(tableStatuses));
+  status->setEditText(QString());
+}
+
+void CertificateDialog::settleViewOnly(std::initializer_list<QWidget*> hidden) {
+  viewOnly_ = !Globals::bXItemMode && Globals::sUserLevel == QLatin1String("User");
+  if (!viewOnly_) return;
+  f_.cmdSave->setEnabled(false);
+  for (QWidget* w : hidden) w->hide();
+}
+
+void CertificateDialog::cancelKeepingMemo(const std::function<void(qint64, const QString&)>& writeMemo) {
+  Globals::bEditCancelled = true;
+  if (editing_ && !viewOnly_ && recordId_ != 0) {
+    try {
+      writeMemo(recordId_, Globals::sMemoText);
+    } catch (const store::StoreError& e) {
+      certframe::savingError(e);
+    }
+  }
+  unload(QDialog::Rejected);
 }
 
 }  // namespace vel

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <initializer_list>
 
 class QComboBox;
 class QLabel;
@@ -17,6 +18,10 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 class QWidget;
+
+namespace store {
+class StoreError;
+}
 
 namespace vel {
 
@@ -77,6 +82,9 @@ void setBlink(QTimer* timer, QPushButton* memo, const QLabel* m1, bool on);
 // The window's place: the main window's Left and Top.
 void placeAtMainWindow(QWidget* window);
 
+// A store failure while saving, in its "Saving Error" box.
+void savingError(const store::StoreError& e);
+
 }  // namespace certframe
 
 // The master and gauge windows' common behaviour: placed at the main
@@ -90,6 +98,8 @@ class CertificateDialog : public QDialog {
 
   void cmdMemo_Click();
   void tmrLoop_Timer();
+
+  bool viewOnly() const { return viewOnly_; }
 
  protected:
   void reject() override {}
@@ -107,8 +117,21 @@ class CertificateDialog : public QDialog {
   // window merely loses the focus, not when the focus goes to Cancel, not
   // while the window closes.
   void checkDateLeft(QLineEdit* box, Qt::FocusReason reason, bool valid, const QString& message);
+  // The status list: the fixed statuses and the Status table's (opened
+  // afresh as rsStatus; a table that cannot be read adds none), no text.
+  void fillStatusList(QComboBox* status);
+  // A "User" outside user-entry mode only views: Save is off and the
+  // `hidden` controls are hidden.
+  void settleViewOnly(std::initializer_list<QWidget*> hidden);
+  // Cancel: the edit is marked cancelled, an item opened for editing keeps
+  // the memo (`writeMemo` into its row; a failure is shown and the window
+  // still closes), then the window closes.
+  void cancelKeepingMemo(const std::function<void(qint64 recordId, const QString& memo)>& writeMemo);
 
   certframe::Frame f_;
+  qint64 recordId_ = 0;  // the row opened (edit mode); 0 when none
+  bool editing_ = false;
+  bool viewOnly_ = false;
   QPushButton* memoButton_ = nullptr;
   bool closing_ = false;
 

@@ -17,7 +17,7 @@
 #include "certificates/gauges/certificate_frame.h"
 #include "certificates/gauges/entry_rules.h"
 #include "certificates/gauges/info_sheets.h"
-#include "certificates/gauges/tool_pictures.h"
+#include "certificates/common/tool_pictures.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -277,16 +277,7 @@ void frmGauges::load() {
   editing_ = bEditing;
   store::Database* db = dbData.get();
 
-  QStringList tableStatuses;
-  try {
-    rsStatus.reset();
-    rsStatus = db->openTable(QStringLiteral("Status"), store::RecordsetType::Dynaset, QString(), {},
-                             QStringLiteral("Status"));
-    for (rsStatus->moveFirst(); !rsStatus->eof(); rsStatus->moveNext()) tableStatuses << rsStatus->text(0);
-  } catch (const store::StoreError&) {
-  }
-  u.cmbStatus->addItems(certs::statusList(tableStatuses));
-  u.cmbStatus->setEditText(QString());
+  fillStatusList(u.cmbStatus);
 
   if (editing_) {
     f_.lblHeading->setText(QStringLiteral(" Editing Fixed Gauge"));
@@ -377,14 +368,7 @@ void frmGauges::load() {
       keep(u.txtGCalibItem, certs::kCalItems, u.cmdSaveCalItem, u.cmdDelCalItem, QStringLiteral("CalibrationItem"));
   applyStatusLook();
 
-  viewOnly_ = !bXItemMode && sUserLevel == QLatin1String("User");
-  if (viewOnly_) {
-    f_.cmdSave->setEnabled(false);
-    u.cmdCopy->hide();
-    u.cmdPaste->hide();
-    u.cmdDelCalItem->hide();
-    u.cmdSaveCalItem->hide();
-  }
+  settleViewOnly({u.cmdCopy, u.cmdPaste, u.cmdDelCalItem, u.cmdSaveCalItem});
 }
 
 // ---------------------------------------------------------------- pages
@@ -466,7 +450,7 @@ void frmGauges::optNum_Click(int index) {
         readings_->savePage(markedPage_, rows,
                             certs::storedNumber(ui_->txtGNum->text(), editing_, Globals::bXItemMode));
       } catch (const store::StoreError& e) {
-        MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Saving Error"));
+        certframe::savingError(e);
         markPage(markedPage_);
         return;
       }
@@ -550,34 +534,20 @@ void frmGauges::cmdSave_Click() {
     u.txtGDate->setText(saveGauge(*Globals::dbData, *readings_, q));
   } catch (const store::StoreError& e) {
     // Nothing was written; the window stays open to try again or cancel.
-    MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Saving Error"));
+    certframe::savingError(e);
     return;
   }
   certs::noteSaved(Globals::sGaugesUsed, h.number, editing_, Globals::sUserLevel);
   certs::finishSave(h.number, Globals::sUserLevel);
   // New departments, users and calibration items join their lists.
-  const std::pair<certs::PickListTable*, QString> lists[] = {
-      {u.rsDeps.get(), h.department}, {u.rsUsers.get(), h.user}, {u.rsCalItems.get(), h.calItem}};
-  for (const auto& [table, value] : lists) {
-    try {
-      if (table) table->add(value);
-    } catch (const store::StoreError& e) {
-      MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Saving Error"));
-    }
-  }
+  certs::addToPickLists(
+      {{u.rsDeps.get(), h.department}, {u.rsUsers.get(), h.user}, {u.rsCalItems.get(), h.calItem}},
+      certframe::savingError);
   unload(QDialog::Accepted);
 }
 
 void frmGauges::cmdCancel_Click() {
-  Globals::bEditCancelled = true;
-  if (editing_ && !viewOnly_ && recordId_ != 0) {
-    try {
-      writeGaugeMemo(*Globals::dbData, recordId_, Globals::sMemoText);
-    } catch (const store::StoreError& e) {
-      MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Saving Error"));
-    }
-  }
-  unload(QDialog::Rejected);
+  cancelKeepingMemo([](qint64 id, const QString& memo) { writeGaugeMemo(*Globals::dbData, id, memo); });
 }
 
 // ---------------------------------------------------------------- tools

@@ -32,7 +32,6 @@ class frmGauges : public CertificateDialog {
   int page() const;
   gauges::PageRows rowsOnScreen() const;
   gauges::GaugeHeader header() const;
-  bool viewOnly() const { return viewOnly_; }
 
   // The handlers, as the controls run them.
   void optNum_Click(int index);
@@ -60,9 +59,6 @@ class frmGauges : public CertificateDialog {
 
   std::unique_ptr<Ui> ui_;
   std::optional<gauges::GaugeReadings> readings_;
-  qint64 recordId_ = 0;   // the row opened (edit mode)
-  bool editing_ = false;
-  bool viewOnly_ = false;
   int markedPage_ = 1;    // the page whose rows are on screen
 };
 

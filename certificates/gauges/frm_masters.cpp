@@ -14,7 +14,7 @@
 #include "certificates/common/save_steps.h"
 #include "certificates/gauges/entry_rules.h"
 #include "certificates/gauges/info_sheets.h"
-#include "certificates/gauges/tool_pictures.h"
+#include "certificates/common/tool_pictures.h"
 
 #include <QComboBox>
 #include <QFocusEvent>
@@ -130,16 +130,7 @@ void frmMasters::load() {
     u.cmbRefStd->setEntries(standards);
   } catch (const store::StoreError&) {
   }
-  QStringList tableStatuses;
-  try {
-    rsStatus.reset();
-    rsStatus = db->openTable(QStringLiteral("Status"), store::RecordsetType::Dynaset, QString(), {},
-                             QStringLiteral("Status"));
-    for (rsStatus->moveFirst(); !rsStatus->eof(); rsStatus->moveNext()) tableStatuses << rsStatus->text(0);
-  } catch (const store::StoreError&) {
-  }
-  u.cmbStatus->addItems(certs::statusList(tableStatuses));
-  u.cmbStatus->setEditText(QString());
+  fillStatusList(u.cmbStatus);
   try {
     u.rsCalItems = std::make_shared<certs::PickListTable>(*db, certs::kCalItems);
     u.txtCalItem->addItems(u.rsCalItems->values());
@@ -179,14 +170,7 @@ void frmMasters::load() {
   certframe::applyStatusLook(u.cmbStatus);
   updateBlink();
 
-  viewOnly_ = !bXItemMode && sUserLevel == QLatin1String("User");
-  if (viewOnly_) {
-    f_.cmdSave->setEnabled(false);
-    u.cmdCopy->hide();
-    u.cmdPaste->hide();
-    u.cmdDelCalItem->hide();
-    u.cmdSaveCalItem->hide();
-  }
+  settleViewOnly({u.cmdCopy, u.cmdPaste, u.cmdDelCalItem, u.cmdSaveCalItem});
 }
 
 MasterFields frmMasters::fields() const {
@@ -225,29 +209,17 @@ void frmMasters::cmdSave_Click() {
     saveMaster(*Globals::dbData, {editing_, recordId_, certs::storedNumber(f.number, editing_, Globals::bXItemMode), f,
                                   Globals::sMemoText});
   } catch (const store::StoreError& e) {
-    MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Saving Error"));
+    certframe::savingError(e);
     return;
   }
   certs::noteSaved(Globals::sMastersUsed, Globals::sOldKey, editing_, Globals::sUserLevel);
   certs::finishSave(f.number, Globals::sUserLevel);
-  try {
-    if (ui_->rsCalItems) ui_->rsCalItems->add(f.calItem);
-  } catch (const store::StoreError& e) {
-    MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Saving Error"));
-  }
+  certs::addToPickLists({{ui_->rsCalItems.get(), f.calItem}}, certframe::savingError);
   unload(QDialog::Accepted);
 }
 
 void frmMasters::cmdCancel_Click() {
-  Globals::bEditCancelled = true;
-  if (editing_ && !viewOnly_ && recordId_ != 0) {
-    try {
-      writeMasterMemo(*Globals::dbData, recordId_, Globals::sMemoText);
-    } catch (const store::StoreError& e) {
-      MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Saving Error"));
-    }
-  }
-  unload(QDialog::Rejected);
+  cancelKeepingMemo([](qint64 id, const QString& memo) { writeMasterMemo(*Globals::dbData, id, memo); });
 }
 
 void frmMasters::cmdCopy_Click() {

@@ -20,7 +20,6 @@ class frmMasters : public CertificateDialog {
   ~frmMasters() override;
 
   gauges::MasterFields fields() const;
-  bool viewOnly() const { return viewOnly_; }
 
   void cmdSave_Click();
   void cmdCancel_Click();
@@ -38,9 +37,6 @@ class frmMasters : public CertificateDialog {
   void focusField(int field);
 
   std::unique_ptr<Ui> ui_;
-  qint64 recordId_ = 0;  // the row opened (edit mode)
-  bool editing_ = false;
-  bool viewOnly_ = false;
 };
 
 }  // namespace vel

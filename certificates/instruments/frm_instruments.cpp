@@ -19,6 +19,7 @@
 #include "certificates/common/number_rule.h"
 #include "certificates/common/pick_lists.h"
 #include "certificates/common/save_steps.h"
+#include "certificates/common/tool_pictures.h"
 #include "certificates/instruments/info_sheet.h"
 #include "certificates/instruments/procedures.h"
 #include "app/core/graph_feed.h"
@@ -40,7 +41,8 @@ using namespace inst;
 
 namespace {
 
-// The banner: the program's name on a dark blue band.
+// The banner: the program's name on a dark blue band, drawn to the size of
+// its place.
 class Banner : public QWidget {
  public:
   using QWidget::QWidget;
@@ -48,67 +50,9 @@ class Banner : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    QLinearGradient g(0, 0, width(), 0);
-    g.setColorAt(0, QColor(0, 0, 96));
-    g.setColorAt(1, QColor(40, 80, 170));
-    p.fillRect(rect(), g);
-    p.setPen(Qt::white);
-    QFont f = font();
-    f.setBold(true);
-    f.setPointSizeF(16);
-    p.setFont(f);
-    p.drawText(rect().adjusted(12, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("VELTRANOR"));
-    f.setPointSizeF(9);
-    f.setBold(false);
-    p.setFont(f);
-    p.drawText(rect().adjusted(0, 0, -12, 0), Qt::AlignVCenter | Qt::AlignRight,
-               QStringLiteral("Electronic Certificate"));
+    p.drawPixmap(0, 0, pictures::certificateBanner(width(), height(), QStringLiteral("Electronic Certificate")));
   }
 };
-
-// The small pictures of the heading strip's buttons.
-QPixmap glyph(char kind, bool lit = false) {
-  QPixmap pm(16, 16);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(Qt::black, 1));
-  switch (kind) {
-    case 'c':  // copy: two sheets
-      p.setBrush(Qt::white);
-      p.drawRect(1, 1, 8, 10);
-      p.drawRect(6, 5, 8, 10);
-      break;
-    case 'p':  // paste: a board and a sheet
-      p.setBrush(QColor(190, 140, 70));
-      p.drawRect(2, 2, 10, 12);
-      p.setBrush(Qt::white);
-      p.drawRect(6, 6, 8, 9);
-      break;
-    case 'r':  // print: a printer
-      p.setBrush(Qt::white);
-      p.drawRect(4, 1, 8, 6);
-      p.setBrush(QColor(160, 160, 160));
-      p.drawRect(1, 6, 14, 6);
-      p.setBrush(Qt::white);
-      p.drawRect(4, 10, 8, 5);
-      break;
-    case 'm':  // memo: a note, yellow while it blinks lit
-      p.setBrush(lit ? QColor(255, 220, 0) : QColor(255, 255, 220));
-      p.drawRect(2, 1, 12, 14);
-      p.drawLine(4, 5, 12, 5);
-      p.drawLine(4, 8, 12, 8);
-      p.drawLine(4, 11, 10, 11);
-      break;
-    case 'g':  // graph: bars
-      p.setBrush(QColor(0, 0, 160));
-      p.drawRect(2, 9, 3, 6);
-      p.drawRect(7, 4, 3, 11);
-      p.drawRect(12, 7, 3, 8);
-      break;
-  }
-  return pm;
-}
 
 // Sees the keys of the whole program before the controls do.
 class KeySpy : public QObject {
@@ -171,26 +115,27 @@ void FrmInstruments::buildControls() {
   lblPrinting_->setStyleSheet(QStringLiteral("background:#000080; color:white;"));
   lblPrinting_->hide();
 
+  using pictures::Tool;
   struct Pic {
     QPushButton** slot;
     const char* name;
     const char* tip;
-    char glyph;
-  } pics[] = {{&cmdCopy_, "cmdCopy", "Copy", 'c'},
-              {&cmdPaste_, "cmdPaste", "Paste", 'p'},
-              {&cmdPrint_, "cmdPrint", "Print", 'r'},
-              {&cmdMemo_, "cmdMemo", "Memo", 'm'},
-              {&cmdGraph_, "cmdGraph", "Show Graph", 'g'}};
+    Tool tool;
+  } pics[] = {{&cmdCopy_, "cmdCopy", "Copy", Tool::Copy},
+              {&cmdPaste_, "cmdPaste", "Paste", Tool::Paste},
+              {&cmdPrint_, "cmdPrint", "Print", Tool::Print},
+              {&cmdMemo_, "cmdMemo", "Memo", Tool::Memo},
+              {&cmdGraph_, "cmdGraph", "Show Graph", Tool::Graph}};
   int left = 7260;
   for (const Pic& p : pics) {
     *p.slot = put<QPushButton>(this, QString::fromLatin1(p.name), left, 1245, 300, 300);
-    (*p.slot)->setIcon(glyph(p.glyph));
+    (*p.slot)->setIcon(pictures::toolIcon(p.tool));
     (*p.slot)->setToolTip(QString::fromLatin1(p.tip));
     (*p.slot)->setFocusPolicy(Qt::NoFocus);
     left += 315;
   }
-  M1_ = glyph('m', true);
-  M2_ = glyph('m', false);
+  M1_ = pictures::toolIcon(Tool::Memo);
+  M2_ = pictures::toolIcon(Tool::MemoAlternate);
   cmdRR_ = put<QPushButton>(this, QStringLiteral("cmdRR"), 0, 0, 10, 10);
   cmdRR_->setText(QStringLiteral("R&&R"));
   cmdRR_->hide();
@@ -887,16 +832,10 @@ void FrmInstruments::cmdSave_Click() {
   if (rsInstruments) rsInstruments->forgetCurrent();
   certs::noteSaved(sInstrumentsUsed, txtInstNum_->text(), bEditing, sUserLevel);
   certs::finishSave(txtInstNum_->text(), sUserLevel);
-  const std::pair<std::shared_ptr<certs::PickListTable>*, QComboBox*> lists[] = {
-      {&rsDeps_, txtInstDep_}, {&rsUsers_, txtInstUser_}, {&rsMakes_, txtInstMake_}};
-  for (const auto& [table, box] : lists) {
-    if (!*table) continue;
-    try {
-      (*table)->add(box->currentText());
-    } catch (const store::StoreError& e) {
-      savingError(e.number(), e.description());
-    }
-  }
+  certs::addToPickLists({{rsDeps_.get(), txtInstDep_->currentText()},
+                         {rsUsers_.get(), txtInstUser_->currentText()},
+                         {rsMakes_.get(), txtInstMake_->currentText()}},
+                        [this](const store::StoreError& e) { savingError(e.number(), e.description()); });
   sMemoText.clear();
   unload(true);
 }

@@ -116,6 +116,17 @@ TEST_F(Lists, SwitchingFromALowerRowToAnEmptyKindKeepsTheStatusShown) {
   }
 }
 
+TEST_F(Lists, AReloadShowsTheStatusOfTheSelectedItemAsStoredNow) {
+  addRows(customerDbPath(), "Masters",
+          {master("M-1", "Ring", "C", "12", "01/01/2024", "CALIBRATED"),
+           master("M-2", "Ring", "C", "12", "01/01/2024", "SPARE")});
+  logOnAsAdministrator();
+  ASSERT_EQ(label("lblStatus"), "Status: CALIBRATED");
+  Globals::dbData->execute("UPDATE Masters SET Status = 'LIMITATION (SEE MEMO)' WHERE InstrumentNumber = 'M-1'");
+  win->ShowMasters();  // as after a Save in the master window
+  EXPECT_EQ(label("lblStatus"), "Status: LIMITATION (SEE MEMO)");
+}
+
 TEST_F(Lists, SelectingAKindSetsTabsComboButtonsAndRecordsets) {
   addRows(customerDbPath(), "FixedGauges", {gauge("G-1", 6, "15/08/2024"), gauge("G-2", QVariant(), "01/01/2024")});
   addRows(customerDbPath(), "Instruments",

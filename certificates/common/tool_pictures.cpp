@@ -1,8 +1,10 @@
-#include "certificates/gauges/tool_pictures.h"
+#include "certificates/common/tool_pictures.h"
 
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
 
 namespace vel::pictures {
 
@@ -36,12 +38,12 @@ QPixmap certificateBanner(int width, int height, const QString& title) {
   p.fillRect(pm.rect(), g);
   QFont f(QStringLiteral("Sans Serif"));
   f.setBold(true);
-  f.setPixelSize(std::max(10, height / 2));
+  f.setPixelSize(std::clamp(height / 2, 10, 22));  // a tall band keeps the letters' size
   p.setFont(f);
   p.setPen(Qt::white);
   p.drawText(pm.rect().adjusted(12, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("VELTRANOR"));
   f.setBold(false);
-  f.setPixelSize(std::max(9, height / 3));
+  f.setPixelSize(std::clamp(height / 3, 9, 14));
   p.setFont(f);
   p.drawText(pm.rect().adjusted(12, 0, -12, 0), Qt::AlignVCenter | Qt::AlignRight, title);
   return pm;
