@@ -225,11 +225,15 @@ void frmAdmin::build() {
   connect(cmdRepair, &Button::Click, this, &frmAdmin::cmdRepair_Click);
   connect(cmdInfo, &Button::Click, this, &frmAdmin::cmdInfo_Click);
   connect(cmdKRDT, &Button::Click, this, &frmAdmin::cmdKRDT_Click);
-  connect(cmdUpdate, &Button::Click, this, [] {
+  // The renames, the duplicates window and the imports change rows the main
+  // list shows: it is read again once they are done.
+  connect(cmdUpdate, &Button::Click, this, [this] {
     if (auto& hook = hooks::windowHooks().bulkRename) hook();
+    refreshMainList();
   });
-  connect(cmdDuplicates, &Button::Click, this, [] {
+  connect(cmdDuplicates, &Button::Click, this, [this] {
     if (auto& hook = hooks::windowHooks().duplicateReadings) hook();
+    refreshMainList();
   });
   for (int i = 0; i < 7; ++i)
     connect(cmdImport[i], &Button::Click, this, [this, i] { importClicked(kImportFiles[i]); });
@@ -490,9 +494,12 @@ void frmAdmin::cmdKRDT_Click() {
 }
 
 void frmAdmin::importClicked(int fileNumber) {
-  olddata::runImport(olddata::Member(fileNumber),
-                     {[this] { LockButts(); }, [this] { EnableButts(); }, [this](bool shown) { showStrip(shown); },
-                      [this](int twips) { setBar(twips); }});
+  const olddata::Member member = olddata::Member(fileNumber);
+  // Without its file an import does nothing at all.
+  if (!QFileInfo(olddata::filePath(member)).isFile()) return;
+  olddata::runImport(member, {[this] { LockButts(); }, [this] { EnableButts(); }, [this](bool shown) { showStrip(shown); },
+                              [this](int twips) { setBar(twips); }});
+  refreshMainList();
 }
 
 // ---------------------------------------------------------------- copies to and from the disk

@@ -398,8 +398,11 @@ TEST_F(AdminWindow, ConverterInfoBackAndTheToolHooks) {
   hooks::WindowHooks& h = hooks::windowHooks();
   h.bulkRename = [&] { called << QStringLiteral("rename"); };
   h.duplicateReadings = [&] { called << QStringLiteral("duplicates"); };
+  main.selected.clear();
   for (const char* name : {"cmdUpdate", "cmdDuplicates"}) click(w.get(), name);
   EXPECT_EQ(called, (QStringList{QStringLiteral("rename"), QStringLiteral("duplicates")}));
+  // Both may change what the main list shows: it is read again after each.
+  EXPECT_EQ(main.selected, (QList<int>{0, 0}));
 
   // Back stores the server box and the trimmed path, and only Back closes.
   w->show();
@@ -424,8 +427,10 @@ TEST_F(AdminWindow, AnImportButtonRunsItsFileWithTheStripAndTheLock) {
     strip << shown;
   });
   seam::queueAnswer(vbYes);
+  main.selected.clear();
   click(w.get(), "cmd6");
   EXPECT_EQ(seam::last().prompt, QStringLiteral("Finished importing old data."));
+  EXPECT_EQ(main.selected, QList<int>{0});  // the main list shows what was imported
   EXPECT_EQ(strip, (QList<bool>{true, false}));
   EXPECT_EQ(Globals::dbData->scalar(QStringLiteral("SELECT COUNT(*) FROM MeasurementUnits")).toInt(), 2);
   EXPECT_FALSE(find<QPushButton>(w.get(), "cmdBar")->isVisibleTo(w.get()));
@@ -435,4 +440,5 @@ TEST_F(AdminWindow, AnImportButtonRunsItsFileWithTheStripAndTheLock) {
   seam::clearShown();
   click(w.get(), "cmd1");
   EXPECT_TRUE(seam::shown().isEmpty());
+  EXPECT_EQ(main.selected, QList<int>{0});
 }
