@@ -1,6 +1,6 @@
 // What the benchmarks share: a customer database filled with n items of
-// each kind in a scrambled number order (with their reading rows), and the
-// process's peak memory.
+// each kind in a scrambled number order (with their reading rows), the
+// samples of a timed step and the process's peak memory.
 #pragma once
 
 #include <QElapsedTimer>
@@ -9,11 +9,13 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -23,6 +25,28 @@ inline long peakKb() {
   while (std::getline(status, line))
     if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
   return -1;
+}
+
+// The times of one step over the runs, in milliseconds.
+struct Samples {
+  std::vector<double> ms;
+  void time(const std::function<void()>& f) {
+    QElapsedTimer t;
+    t.start();
+    f();
+    ms.push_back(t.nsecsElapsed() / 1e6);
+  }
+  double median() const {
+    std::vector<double> v = ms;
+    std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  }
+};
+
+// One step's median beside its floor's, and their ratio.
+inline void report(const char* what, const Samples& ours, const Samples& floor) {
+  const double o = ours.median(), f = floor.median();
+  std::printf("  %-36s %8.3f ms   floor %8.3f ms   ratio %6.2f\n", what, o, f, f > 0 ? o / f : 0);
 }
 
 inline QString date(int i) {
@@ -103,28 +127,6 @@ inline void fill(const QString& path, int n, int readingsPerItem) {
   }
   sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(db);
-}
-
-// Lays down the customer database of n items at dbPath: a copy of the one
-// kept from an earlier run when VELTRANOR_BENCH_CACHE names a folder that
-// holds it (name-n.mdb), else a copy of the template filled by build (and
-// kept there for the next run).
-inline void prepareDatabase(const QString& dbPath, const QString& templ, const QString& name, int n,
-                            const std::function<void()>& build) {
-  QFile::remove(dbPath);
-  const QString cacheDir = qEnvironmentVariable("VELTRANOR_BENCH_CACHE");
-  const QString cached = cacheDir.isEmpty() ? QString() : QStringLiteral("%1/%2-%3.mdb").arg(cacheDir, name).arg(n);
-  if (!cached.isEmpty() && QFile::exists(cached)) {
-    QFile::copy(cached, dbPath);
-    std::printf("N = %d (database from %s)\n", n, qPrintable(cached));
-    return;
-  }
-  QFile::copy(templ, dbPath);
-  QElapsedTimer timer;
-  timer.start();
-  build();
-  std::printf("N = %d (database built in %.1f s)\n", n, timer.elapsed() / 1000.0);
-  if (!cached.isEmpty()) QFile::copy(dbPath, cached);
 }
 
 }  // namespace bench

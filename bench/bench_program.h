@@ -11,10 +11,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -55,6 +57,13 @@ inline QString customerDatabase(const QString& cacheName, const QString& what,
   vel::OpenCustomerDatabase();
   if (!cached.isEmpty() && !QFile::exists(cached)) QFile::copy(dbPath, cached);
   return dbPath;
+}
+
+// The sizes named on the command line, or the defaults.
+inline QList<int> sizes(int argc, char** argv, const QList<int>& defaults) {
+  QList<int> result;
+  for (int i = 1; i < argc; ++i) result << std::atoi(argv[i]);
+  return result.isEmpty() ? defaults : result;
 }
 
 }  // namespace bench

@@ -115,27 +115,6 @@ class Floor {
   long sink_ = 0;
 };
 
-// Samples of one measurement, in milliseconds.
-struct Samples {
-  std::vector<double> ms;
-  void time(const std::function<void()>& f) {
-    QElapsedTimer t;
-    t.start();
-    f();
-    ms.push_back(t.nsecsElapsed() / 1e6);
-  }
-  double median() const {
-    std::vector<double> v = ms;
-    std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
-    return v[v.size() / 2];
-  }
-};
-
-void line(const char* what, const Samples& ours, const Samples& floor) {
-  const double o = ours.median(), f = floor.median();
-  std::printf("  %-36s %8.3f ms   floor %8.3f ms   ratio %6.2f\n", what, o, f, f > 0 ? o / f : 0);
-}
-
 vel::gauges::PageRows fullPage(int seed) {
   vel::gauges::PageRows rows;
   for (int r = 0; r < 8; ++r) {
@@ -161,7 +140,7 @@ int main(int argc, char** argv) {
 
   Floor floor(dbPath);
   auto rng = QRandomGenerator(42);
-  Samples openOurs, openFloor, pageOurs, pageFloor, saveOurs, saveFloor, openWin, pageWin, saveWin, winFloor,
+  bench::Samples openOurs, openFloor, pageOurs, pageFloor, saveOurs, saveFloor, openWin, pageWin, saveWin, winFloor,
       winPageFloor, winSaveFloor;
   Globals::rsGauges = db.openTable(QStringLiteral("FixedGauges"));
   for (int run = 0; run < kRuns; ++run) {
@@ -204,13 +183,13 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("  median of %d random gauges:\n", kRuns);
-  line("open, page 1 shown (store)", openOurs, openFloor);
-  line("change page (store)", pageOurs, pageFloor);
-  line("save a page (store)", saveOurs, saveFloor);
+  bench::report("open, page 1 shown (store)", openOurs, openFloor);
+  bench::report("change page (store)", pageOurs, pageFloor);
+  bench::report("save a page (store)", saveOurs, saveFloor);
   std::printf("  with the window (median of %zu):\n", openWin.ms.size());
-  line("open: build, load, page 1 shown", openWin, winFloor);
-  line("change page, answered No", pageWin, winPageFloor);
-  line("change page, answered Yes (page saved)", saveWin, winSaveFloor);
+  bench::report("open: build, load, page 1 shown", openWin, winFloor);
+  bench::report("change page, answered No", pageWin, winPageFloor);
+  bench::report("change page, answered Yes (page saved)", saveWin, winSaveFloor);
   std::printf("  peak memory %.1f MB\n", bench::peakKb() / 1024.0);
   return 0;
 }

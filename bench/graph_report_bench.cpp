@@ -9,6 +9,7 @@
 //   ./bench/graph_report_bench [rounds]
 // Works in a scratch folder; the best of the rounds (default 3) is reported.
 #include "app/ui/printing.h"
+#include "bench/bench_program.h"
 #include "app/core/settings.h"
 #include "app/store/database.h"
 #include "app/store/schema.h"
@@ -21,7 +22,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -144,18 +144,15 @@ Figures textPages(const QString& pdfFolder, int rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/veltranor-bench-XXXXXX"));
-  qputenv("VELTRANOR_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/home")));
-  qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/config")));
+  const auto scratch = bench::scratchProgram();
   QApplication app(argc, argv);
   vel::seam::setScripted(true);
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-  const QString pdfFolder = scratch.path() + QStringLiteral("/pdf");
+  const QString pdfFolder = scratch->path() + QStringLiteral("/pdf");
   QDir().mkpath(pdfFolder);
   vel::settings::set(QString::fromLatin1(vel::settings::kPdfFolder), pdfFolder);
 
-  auto db = makeDatabase(scratch.path() + QStringLiteral("/Veltranor.mdb"));
+  auto db = makeDatabase(scratch->path() + QStringLiteral("/Veltranor.mdb"));
   std::printf("graph report of %d pages (%d rows each), best of %d rounds\n", kPages, kRows, rounds);
   std::printf("%-12s %10s %12s %12s %12s\n", "layout", "feed ms", "open ms", "print ms", "PDF bytes");
   for (const char* type : {"One axis", "Two axes", "Three axes"}) {

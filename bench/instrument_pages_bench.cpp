@@ -9,6 +9,7 @@
 //
 // Run by hand from the build folder:  ./bench/instrument_pages_bench [N]
 // (default N = 10000). VELTRANOR_BENCH_CACHE=<folder> keeps the database.
+#include "bench/bench_data.h"
 #include "bench/bench_program.h"
 #include "app/main/startup.h"
 #include "app/core/shared_state.h"
@@ -20,20 +21,14 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <string>
 #include <vector>
 
 namespace {
@@ -42,22 +37,8 @@ constexpr int kPagesEach = 10;
 constexpr int kRowsEach = 30;
 constexpr int kRuns = 300;
 
-long peakKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-  return -1;
-}
-
 QString number(int k) { return QStringLiteral("I-%1").arg(k, 6, 10, QLatin1Char('0')); }
-QByteArray dateOf(int i) {
-  return QStringLiteral("%1/%2/%3")
-      .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
-      .arg(1 + (i / 28) % 12, 2, 10, QLatin1Char('0'))
-      .arg(2015 + i % 10)
-      .toUtf8();
-}
+QByteArray dateOf(int i) { return bench::date(i).toUtf8(); }
 
 void bindText(sqlite3_stmt* st, int col, const QByteArray& v) {
   sqlite3_bind_text(st, col, v.constData(), int(v.size()), SQLITE_TRANSIENT);
@@ -70,32 +51,19 @@ void fill(const QString& path, int n) {
   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
   sqlite3_exec(db, "INSERT INTO InstrumentTypes VALUES ('Caliper','1','mm','0','150','10','20','30','40','50')",
                nullptr, nullptr, nullptr);
-  sqlite3_stmt* inst = nullptr;
-  sqlite3_stmt* row = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO Instruments VALUES ('Caliper',?,'0.01','Acme','WI-12','Dept','User',"
-                     "'ISO 13385','12',' ',?,'FIT FOR USE')", -1, &inst, nullptr);
-  sqlite3_prepare_v2(db, "INSERT INTO InstrumentSave VALUES (?,?,?,?,?,10.01,10.02,10.0,9.99,10.01,10.006,0.03)", -1,
-                     &row, nullptr);
-  for (int i = 0; i < n; ++i) {
-    const int k = int((qint64(i) * 7919) % n);
-    const QByteArray num = number(k).toUtf8();
-    bindText(inst, 1, num);
-    bindText(inst, 2, dateOf(k));
-    sqlite3_step(inst);
-    sqlite3_reset(inst);
-    for (int p = 1; p <= kPagesEach; ++p)
-      for (int r = 1; r <= kRowsEach; ++r) {
-        bindText(row, 1, num);
-        sqlite3_bind_int(row, 2, p);
-        bindText(row, 3, QByteArrayLiteral("Page"));
-        sqlite3_bind_int(row, 4, r);
-        bindText(row, 5, dateOf(k + r));
-        sqlite3_step(row);
-        sqlite3_reset(row);
-      }
+  {
+    bench::Insert inst(db, "INSERT INTO Instruments VALUES ('Caliper',?,'0.01','Acme','WI-12','Dept','User',"
+                           "'ISO 13385','12',' ',?,'FIT FOR USE')");
+    bench::Insert row(db, "INSERT INTO InstrumentSave VALUES (?,?,?,?,?,10.01,10.02,10.0,9.99,10.01,10.006,0.03)");
+    for (int i = 0; i < n; ++i) {
+      const int k = int((qint64(i) * 7919) % n);
+      const QString num = number(k);
+      inst.text(num).text(bench::date(k)).run();
+      for (int p = 1; p <= kPagesEach; ++p)
+        for (int r = 1; r <= kRowsEach; ++r)
+          row.text(num).integer(p).text(QStringLiteral("Page")).integer(r).text(bench::date(k + r)).run();
+    }
   }
-  sqlite3_finalize(inst);
-  sqlite3_finalize(row);
   sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(db);
 }
@@ -163,19 +131,6 @@ class Floor {
   long sink_ = 0;
 };
 
-// Median of the runs, in milliseconds.
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-double timeMs(const std::function<void()>& f) {
-  QElapsedTimer t;
-  t.start();
-  f();
-  return t.nsecsElapsed() / 1e6;
-}
-
 vel::inst::PageGrid fullPage() {
   vel::inst::PageGrid g;
   for (int r = 1; r <= vel::inst::kRows; ++r) {
@@ -183,10 +138,6 @@ vel::inst::PageGrid fullPage() {
     for (int c = vel::inst::cOne; c <= vel::inst::cRange; ++c) g.at(r, c) = QStringLiteral("10.0100");
   }
   return g;
-}
-
-void report(const char* what, double ours, double floor) {
-  std::printf("  %-34s %8.3f ms   floor %8.3f ms   ratio %5.2f\n", what, ours, floor, floor > 0 ? ours / floor : 0);
 }
 
 }  // namespace
@@ -205,7 +156,7 @@ int main(int argc, char** argv) {
 
   Floor floor(dbPath);
   auto rng = QRandomGenerator(42);
-  std::vector<double> openOurs, openFloor, pageOurs, pageFloor, saveOurs, saveFloor, openWin, pageWin;
+  bench::Samples openOurs, openFloor, pageOurs, pageFloor, saveOurs, saveFloor, openWin, pageWin;
   const vel::inst::PageGrid page = fullPage();
   Globals::rsInstruments = Globals::dbData->openTable(QStringLiteral("Instruments"));
   for (int run = 0; run < kRuns; ++run) {
@@ -213,46 +164,46 @@ int main(int argc, char** argv) {
     const QByteArray num8 = num.toUtf8();
     const int to = 2 + int(rng.bounded(kPagesEach - 1));
     // Floor first, then ours, on the same rows.
-    openFloor.push_back(timeMs([&] { floor.open(num8); }));
+    openFloor.time([&] { floor.open(num8); });
     std::unique_ptr<vel::inst::InstrumentSession> s;
-    openOurs.push_back(timeMs([&] {
+    openOurs.time([&] {
       const QVariant id = Globals::dbData->scalar(QStringLiteral("SELECT rowid FROM Instruments WHERE InstrumentNum=?"), {num});
       s = std::make_unique<vel::inst::InstrumentSession>(Globals::dbData, true, false, Globals::sUserLevel);
       s->openRow(id.toLongLong(), num);
       s->loadPage(1);
       s->totalPages();
-    }));
-    pageFloor.push_back(timeMs([&] { floor.changePage(num8, to); }));
-    pageOurs.push_back(timeMs([&] {
+    });
+    pageFloor.time([&] { floor.changePage(num8, to); });
+    pageOurs.time([&] {
       s->loadPage(to);
       s->totalPages();
-    }));
-    saveFloor.push_back(timeMs([&] { floor.savePage(num8, to); }));
-    saveOurs.push_back(timeMs([&] { s->savePage(num, to, QStringLiteral("Page"), page); }));
+    });
+    saveFloor.time([&] { floor.savePage(num8, to); });
+    saveOurs.time([&] { s->savePage(num, to, QStringLiteral("Page"), page); });
 
     if (run % 10 == 0) {
       // The window around it: built, loaded with page 1 shown, then a page change answered No.
       Globals::bEditing = true;
       Globals::rsInstruments->findFirst({{QStringLiteral("InstrumentNum"), num}});
       std::unique_ptr<vel::FrmInstruments> w;
-      openWin.push_back(timeMs([&] {
+      openWin.time([&] {
         w = std::make_unique<vel::FrmInstruments>();
         w->Form_Load();
-      }));
+      });
       auto* combo = w->findChild<QComboBox*>(QStringLiteral("cmbPage"));
       combo->setCurrentIndex(to - 1);
       vel::seam::queueAnswer(vel::vbNo);
-      pageWin.push_back(timeMs([&] { w->cmbPage_Click(); }));
+      pageWin.time([&] { w->cmbPage_Click(); });
       Globals::sMemoText.clear();
     }
   }
   std::printf("  median of %d random instruments:\n", kRuns);
-  report("open, page 1 shown (store)", median(openOurs), median(openFloor));
-  report("change page (store)", median(pageOurs), median(pageFloor));
-  report("save a full page (store)", median(saveOurs), median(saveFloor));
-  std::printf("  with the window (median of %zu):\n", openWin.size());
-  report("open: build, Load, page 1 shown", median(openWin), median(openFloor));
-  report("change page, answered No", median(pageWin), median(pageFloor));
-  std::printf("  peak memory %.1f MB\n", peakKb() / 1024.0);
+  bench::report("open, page 1 shown (store)", openOurs, openFloor);
+  bench::report("change page (store)", pageOurs, pageFloor);
+  bench::report("save a full page (store)", saveOurs, saveFloor);
+  std::printf("  with the window (median of %zu):\n", openWin.ms.size());
+  bench::report("open: build, Load, page 1 shown", openWin, openFloor);
+  bench::report("change page, answered No", pageWin, pageFloor);
+  std::printf("  peak memory %.1f MB\n", bench::peakKb() / 1024.0);
   return 0;
 }

@@ -5,29 +5,24 @@
 //
 // Run by hand from the build folder:  ./bench/main_lists_bench [N ...]
 // (default N = 1000 10000 100000). Works in a scratch program folder.
-#include "app/core/datafiles.h"
 #include "app/ui/flexgrid.h"
 #include "app/main/frmmain.h"
 #include "app/main/itemlists.h"
-#include "app/main/startup.h"
 #include "app/core/shared_state.h"
 #include "app/store/database.h"
 #include "app/ui/ui_seam.h"
 #include "bench/bench_data.h"
+#include "bench/bench_program.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <string>
 
 namespace {
 
@@ -67,33 +62,20 @@ double floorMs(const QString& path, vel::lists::Kind kind) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/veltranor-bench-XXXXXX"));
-  qputenv("VELTRANOR_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/home")));
-  qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/config")));
-  vel::tuneMemory();  // as the program does
+  const auto scratch = bench::scratchProgram();
   QApplication app(argc, argv);
   vel::seam::setScripted(true);  // no box may wait for an answer
 
-  QList<int> sizes;
-  for (int i = 1; i < argc; ++i) sizes << std::atoi(argv[i]);
-  if (sizes.isEmpty()) sizes = {1000, 10000, 100000};
-
-  vel::EnsureDeliveredFiles();
-  const QString dbPath = vel::pathIn(vel::ProgramFolder(), QString::fromLatin1(vel::kCustomerDb));
-  const QString templ = vel::pathIn(vel::ProgramFolder(), QString::fromLatin1(vel::kTemplateDb));
   const char* names[3] = {"masters", "gauges", "instruments"};
   Globals::sUserLevel = QStringLiteral("Administrator");
 
-  for (int n : sizes) {
+  for (int n : bench::sizes(argc, argv, {1000, 10000, 100000})) {
     Globals::CloseSharedRecordsets();
     Globals::dbData.reset();
     // VELTRANOR_BENCH_CACHE names a folder that keeps the built databases
     // between runs.
-    bench::prepareDatabase(dbPath, templ, QStringLiteral("lists"), n,
-                           [&] { bench::fill(dbPath, n, kReadingsPerItem); });
-
-    vel::OpenCustomerDatabase();
+    const QString dbPath = bench::customerDatabase(QStringLiteral("lists-%1.mdb").arg(n), QStringLiteral("N = %1").arg(n),
+                                                   [n](const QString& path) { bench::fill(path, n, kReadingsPerItem); });
     vel::FrmMain win;
     win.show();
     QApplication::processEvents();

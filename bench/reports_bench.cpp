@@ -14,20 +14,19 @@
 #include "app/core/textfmt.h"
 #include "app/ui/ui_seam.h"
 #include "bench/bench_data.h"
+#include "bench/bench_program.h"
 #include "reports/frm_rep_dates.h"
 #include "reports/frm_select.h"
 #include "reports/show_reps.h"
 #include "reports/status_report.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
@@ -120,20 +119,9 @@ QString jsonList(const QStringList& numbers) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/veltranor-bench-XXXXXX"));
-  qputenv("VELTRANOR_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/home")));
-  qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/config")));
+  const auto scratch = bench::scratchProgram();
   QApplication app(argc, argv);
   vel::seam::setScripted(true);  // no box may wait for an answer
-
-  QList<int> sizes;
-  for (int i = 1; i < argc; ++i) sizes << std::atoi(argv[i]);
-  if (sizes.isEmpty()) sizes = {10000, 100000};
-
-  vel::EnsureDeliveredFiles();
-  const QString dbPath = vel::pathIn(vel::ProgramFolder(), QString::fromLatin1(vel::kCustomerDb));
-  const QString templ = vel::pathIn(vel::ProgramFolder(), QString::fromLatin1(vel::kTemplateDb));
 
   // The dialogs answer at once: the range of kFrom to kTo; the entry of the
   // pick list that Globals::sSelected names before the report runs.
@@ -153,14 +141,14 @@ int main(int argc, char** argv) {
     return dlg->result();
   });
 
-  for (int n : sizes) {
+  for (int n : bench::sizes(argc, argv, {10000, 100000})) {
     Globals::CloseSharedRecordsets();
     Globals::dbData.reset();
-    bench::prepareDatabase(dbPath, templ, QStringLiteral("reports"), n, [&] {
-      bench::fill(dbPath, n, 0);
-      varyStatuses(dbPath);
-    });
-    vel::OpenCustomerDatabase();
+    const QString dbPath = bench::customerDatabase(QStringLiteral("reports-%1.mdb").arg(n), QStringLiteral("N = %1").arg(n),
+                                                   [n](const QString& path) {
+                                                     bench::fill(path, n, 0);
+                                                     varyStatuses(path);
+                                                   });
     // The pick lists of departments and users.
     for (int i = 0; i < 20; ++i)
       Globals::dbData->execute(QStringLiteral("INSERT INTO Deps VALUES (?)"), {QStringLiteral("Dept %1").arg(i)});

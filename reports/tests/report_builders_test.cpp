@@ -128,6 +128,38 @@ TEST_F(ReportRows, ByValueMatchesIgnoringCaseAndTakesAnyText) {
   EXPECT_EQ(column(readByValue(db(), vel::lists::kGauges, "User", "bob"), 0), QStringList({"G-1"}));
 }
 
+// Every picked-value report through the field its name gives, each row its
+// own item's values in every column.
+TEST_F(ReportRows, EveryPickedValueReport) {
+  instrument("I-1", "12", "01/01/2026", "SCRAP", "Press shop", "Ann", "Caliper");
+  instrument("I-2", "12", "01/01/2026", "FIT FOR USE", "Tool room", "Bob", "Micrometer");
+  instrument("I-3", "12", "01/01/2026", "SCRAP", "Tool room", "Ann", "Micrometer");
+  gauge("G-1", 12, "01/01/2026", "FIT FOR USE", "Press shop", "Bob");
+  gauge("G-2", 12, "01/01/2026", "FIT FOR USE", "Tool room", "Ann");
+  struct Case {
+    Kind kind;
+    const char* report;
+    const char* value;
+    QStringList numbers;
+  };
+  const Case cases[] = {
+      {vel::lists::kInstruments, "Instruments by Type", "Micrometer", {"I-2", "I-3"}},
+      {vel::lists::kInstruments, "Instruments by Department", "Press shop", {"I-1"}},
+      {vel::lists::kInstruments, "Instruments by Users", "Ann", {"I-1", "I-3"}},
+      {vel::lists::kInstruments, "Instruments by Status", "SCRAP", {"I-1", "I-3"}},
+      {vel::lists::kGauges, "Gauges by Department", "Tool room", {"G-2"}},
+      {vel::lists::kGauges, "Gauges by Users", "Bob", {"G-1"}},
+  };
+  for (const Case& c : cases) {
+    const ReportBody body = readByValue(db(), c.kind, reportSpec(c.kind, c.report).field, c.value);
+    EXPECT_EQ(column(body, 0), c.numbers) << c.report;
+  }
+  const ReportBody types = readByValue(db(), vel::lists::kInstruments, "InstrumentType", "Micrometer");
+  EXPECT_EQ(column(types, 1), QStringList({"Micrometer", "Micrometer"}));
+  EXPECT_EQ(column(types, 2), QStringList({"Bob", "Ann"}));
+  EXPECT_EQ(column(types, 3), QStringList({"Tool room", "Tool room"}));
+}
+
 // A body of rows from their cells, the due-date key worked out.
 ReportBody bodyOf(const QList<QStringList>& rows) {
   ReportBody body;
