@@ -82,6 +82,21 @@ int restoreItem(store::Database& customer, const QString& archivePath, int kind,
   if (copied != removed)
     throw store::StoreError(store::errGeneric, QStringLiteral("The customer database did not take every row of %1.")
                                                    .arg(QLatin1String(k.table)));
+  // Archiving took the gauge's or instrument's reading rows along: they come
+  // back with it, or the restored item would have lost its certificates.
+  if (kind == 1 || kind == 2) {
+    const ReadingKind r = kind == 1 ? ReadingKind::Gauges : ReadingKind::Instruments;
+    const QString rwhere = QStringLiteral("%1 = ?").arg(q(readingsNumber(r)));
+    const QString rcols = columnList(readingsTable(r));
+    const int rcopied = customer.execute(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM %3.%1 WHERE %4")
+                                             .arg(q(readingsTable(r)), rcols, q(kArchiveAlias), rwhere),
+                                         {number});
+    const int rremoved = customer.execute(
+        QStringLiteral("DELETE FROM %1.%2 WHERE %3").arg(q(kArchiveAlias), q(readingsTable(r)), rwhere), {number});
+    if (rcopied != rremoved)
+      throw store::StoreError(store::errGeneric, QStringLiteral("The customer database did not take every row of %1.")
+                                                     .arg(QLatin1String(readingsTable(r))));
+  }
   tx.commit();
   return removed;
 }

@@ -34,8 +34,9 @@ struct ArchivedItem {
 std::vector<ArchivedItem> archivedItems(const QString& archivePath, int kind);
 
 // Moves every archived row of the kind with this number back into the
-// customer database (its reading rows stay in the archive). Copy and delete
-// are one transaction: an item leaves the archive only when it has arrived.
+// customer database, a gauge's or instrument's reading rows with it. Copy
+// and delete are one transaction: nothing leaves the archive unless it has
+// arrived.
 // Returns the rows moved; throws StoreError when a step fails.
 int restoreItem(store::Database& customer, const QString& archivePath, int kind, const QString& number);
 

@@ -30,7 +30,7 @@ class ToolsDb : public testdb::OpenCustomerDb {
 
 }  // namespace
 
-TEST_F(ToolsDb, RestoreMovesEveryRowOfTheNumberBackAndLeavesTheReadings) {
+TEST_F(ToolsDb, RestoreMovesEveryRowOfTheNumberBackWithItsReadings) {
   const QString arc = vel::pathIn(testenv::home(), "VelArc.mdb");
   store::createTemplate(arc);
   {
@@ -38,7 +38,10 @@ TEST_F(ToolsDb, RestoreMovesEveryRowOfTheNumberBackAndLeavesTheReadings) {
     for (const char* n : {"G-1", "g-1", "G-2", "O'Brien"})
       a->execute("INSERT INTO FixedGauges (FixedGaugeNum, Status, CalibrationFrequency) VALUES (?, 'SCRAP', 99)",
                  {QString(n)});
-    a->execute("INSERT INTO GaugeSave (FixedGaugeNum, GridNum) VALUES ('G-1', 1)");
+    for (const auto& [n, row] : {std::pair{"G-1", 1}, {"G-1", 2}, {"G-2", 1}})
+      a->execute("INSERT INTO GaugeSave (FixedGaugeNum, GridNum, LeadGo) VALUES (?, ?, '1.0000')", {QString(n), row});
+    a->execute("INSERT INTO Instruments (InstrumentNum, CalibrationFrequency) VALUES ('I-1', '99')");
+    a->execute("INSERT INTO InstrumentSave (InstrumentNum, Page, GridNum, One) VALUES ('I-1', 2, 3, 1.5)");
   }
   const std::vector<ArchivedItem> listed = archivedItems(arc, 1);
   ASSERT_EQ(listed.size(), 4u);
@@ -49,9 +52,14 @@ TEST_F(ToolsDb, RestoreMovesEveryRowOfTheNumberBackAndLeavesTheReadings) {
   EXPECT_EQ(restoreItem(db(), arc, 1, "O'Brien"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM FixedGauges WHERE CalibrationFrequency = 99"), 3);
   EXPECT_EQ(archivedItems(arc, 1).size(), 1u);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM GaugeSave"), 0);
+  // The readings that archiving took along come back with their gauge; another gauge's stay.
+  EXPECT_EQ(count("SELECT COUNT(*) FROM GaugeSave WHERE FixedGaugeNum = 'G-1' AND LeadGo = '1.0000'"), 2);
+  EXPECT_EQ(restoreItem(db(), arc, 2, "I-1"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM InstrumentSave WHERE InstrumentNum = 'I-1' AND Page = 2 AND One = 1.5"), 1);
   store::DatabasePtr a = store::Database::open(arc);
   EXPECT_EQ(a->scalar("SELECT COUNT(*) FROM GaugeSave").toInt(), 1);
+  EXPECT_EQ(a->scalar("SELECT FixedGaugeNum FROM GaugeSave").toString(), "G-2");
+  EXPECT_EQ(a->scalar("SELECT COUNT(*) FROM InstrumentSave").toInt(), 0);
 }
 
 TEST_F(ToolsDb, ARestoreThatCannotArriveLeavesTheArchiveWhole) {
