@@ -50,7 +50,6 @@ class Certificates : public testenv::WindowTest {
     Globals::dbData.reset();
     hooks::windowHooks().rr = nullptr;
     hooks::windowHooks().graph = nullptr;
-    hooks::windowHooks().graph = nullptr;
     WindowTest::TearDown();
   }
   store::Database& db() { return *Globals::dbData; }

@@ -7,7 +7,7 @@
 #include "app/ui/window_hooks.h"
 #include "button/button.h"
 #include "certificates/instruments/frm_instruments.h"
-#include "tests/support/test_env.h"
+#include "certificates/instruments/tests/instrument_db.h"
 
 #include <QApplication>
 #include <QAbstractItemView>
@@ -38,13 +38,11 @@ bool waitFor(Condition done) {
   return done();
 }
 
-class InstrumentWindow : public testenv::Fresh {
+class InstrumentWindow : public insttest::InstrumentDb {
  protected:
   void SetUp() override {
-    Fresh::SetUp();
-    OpenCustomerDatabase();
-    ASSERT_TRUE(Globals::dbData);
-    db = Globals::dbData;
+    InstrumentDb::SetUp();
+    if (HasFatalFailure()) return;
     db->execute(QStringLiteral("INSERT INTO InstrumentTypes VALUES ('Caliper', '1', 'mm', '0', '150', '10', '20', "
                                "'30', '40', '50'), ('Bore', '2', 'mm', '5', '50', '5', '10', '', '', '')"));
     db->execute(QStringLiteral("INSERT INTO DataFormats VALUES ('0.01', 'A', '0.1', '0.2')"));
@@ -95,15 +93,8 @@ class InstrumentWindow : public testenv::Fresh {
     w<QComboBox>("txtInstFormat")->setEditText(QStringLiteral("0.01"));
     w<QComboBox>("txtInstStandard")->setEditText(QStringLiteral("ISO 1"));
   }
-  int rows(const QString& number, int page = 0) {
-    return db
-        ->scalar(QStringLiteral("SELECT COUNT(*) FROM InstrumentSave WHERE InstrumentNum=? AND (?=0 OR Page=?)"),
-                 {number, page, page})
-        .toInt();
-  }
   bool closed() const { return window->result() == QDialog::Accepted || Globals::bEditCancelled; }
 
-  store::DatabasePtr db;
   std::unique_ptr<FrmInstruments> window;
 };
 
