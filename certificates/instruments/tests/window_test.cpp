@@ -19,7 +19,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -566,10 +565,7 @@ TEST_F(InstrumentWindow, PrintsTheSheetToPdf) {
   const QString file = Printer().destination();
   setPrinter(nullptr);
   ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
-  QProcess p;
-  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-  ASSERT_TRUE(p.waitForFinished(30000));
-  const QString text = QString::fromUtf8(p.readAllStandardOutput());
+  const QString text = testenv::pdfText(file);
   EXPECT_TRUE(text.contains(QStringLiteral("Instrument Number   :      A1"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("1\\s+05/03/2024\\s+001\\.5000\\s+000\\.0000"))))
       << text.toStdString();
