@@ -23,8 +23,14 @@ QString label(const QString& name, int width, const QString& value) {
   return name.leftJustified(width, QLatin1Char(' ')) + QStringLiteral(":      ") + trim(value);
 }
 
+QStringList headText(const QString& kind, const QString& today, const QString& additions) {
+  return {QStringLiteral("VELTRANOR"), title(kind, today, additions), rule()};
+}
+
 QList<Line> head(const QString& kind, const QString& today, const QString& additions) {
-  return {{QStringLiteral("VELTRANOR")}, {title(kind, today, additions)}, {rule()}};
+  QList<Line> lines;
+  for (const QString& text : headText(kind, today, additions)) lines.append({text});
+  return lines;
 }
 
 bool print(PrinterDevice& printer, const QList<Line>& lines, const std::function<void(bool)>& busy) {

@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -30,7 +31,8 @@ struct Line {
   QString text;
   bool underline = false;
 };
-// The three lines every sheet begins with.
+// The three lines every sheet begins with, as text and as sheet lines.
+QStringList headText(const QString& kind, const QString& today, const QString& additions = QString());
 QList<Line> head(const QString& kind, const QString& today, const QString& additions = QString());
 
 // Prints the lines as one document and ends it. Any failure abandons the

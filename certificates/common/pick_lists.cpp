@@ -98,6 +98,17 @@ void PickListUpkeep::remove() {
   list_->setFocus();
 }
 
+void styleListButtons(Button* remove, Button* save, Qt::FocusPolicy focus) {
+  for (Button* b : {remove, save}) {
+    b->setBorderStyle(3);
+    b->setFocusPolicy(focus);
+  }
+  remove->setBackColor(0x000000FF);
+  remove->setToolTipTextEx(QStringLiteral("Delete"));
+  save->setBackColor(0x0000FF00);
+  save->setToolTipTextEx(QStringLiteral("Save"));
+}
+
 void addToPickLists(std::initializer_list<std::pair<PickListTable*, QString>> values,
                     const std::function<void(const store::StoreError&)>& failed) {
   for (const auto& [table, value] : values) {

@@ -88,6 +88,10 @@ class PickListUpkeep : public QObject {
   std::function<void(const QString&)> writeItem_;
 };
 
+// The red Delete and green Save buttons beside a pick list: flat, with
+// their tool tips, and never reached with Tab (`focus`: a click's, or none).
+void styleListButtons(Button* remove, Button* save, Qt::FocusPolicy focus);
+
 // Save's last step: each value typed into a pick list joins its list's table
 // (the add rule above); a null table is passed over. A table that fails is
 // reported through `failed` and the others still take their values.

@@ -149,14 +149,7 @@ void frmGauges::build() {
   auto smallPair = [this](const QString& list, int top, Button*& del, Button*& save) {
     del = control<Button>(this, QStringLiteral("cmdDel") + list, 3780, top, 195, 135, QString());
     save = control<Button>(this, QStringLiteral("cmdSave") + list, 3780, top + 135, 195, 165, QString());
-    for (Button* b : {del, save}) {
-      b->setBorderStyle(3);
-      b->setFocusPolicy(Qt::ClickFocus);
-    }
-    del->setBackColor(0x000000FF);
-    del->setToolTipTextEx(QStringLiteral("Delete"));
-    save->setBackColor(0x0000FF00);
-    save->setToolTipTextEx(QStringLiteral("Save"));
+    certs::styleListButtons(del, save, Qt::ClickFocus);
   };
   smallPair(QStringLiteral("Dep"), rowTop(1) - 0, u.cmdDelDep, u.cmdSaveDep);
   smallPair(QStringLiteral("User"), rowTop(2), u.cmdDelUser, u.cmdSaveUser);

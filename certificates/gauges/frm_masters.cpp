@@ -73,14 +73,7 @@ void frmMasters::build() {
                                      certframe::ListKind::CompleteSecondEnter);
   u.cmdDelCalItem = control<Button>(this, QStringLiteral("cmdDelCalItem"), 6660, 2280, 195, 135, QString());
   u.cmdSaveCalItem = control<Button>(this, QStringLiteral("cmdSaveCalItem"), 6660, 2415, 195, 180, QString());
-  for (Button* b : {u.cmdDelCalItem, u.cmdSaveCalItem}) {
-    b->setBorderStyle(3);
-    b->setFocusPolicy(Qt::ClickFocus);
-  }
-  u.cmdDelCalItem->setBackColor(0x000000FF);
-  u.cmdDelCalItem->setToolTipTextEx(QStringLiteral("Delete"));
-  u.cmdSaveCalItem->setBackColor(0x0000FF00);
-  u.cmdSaveCalItem->setToolTipTextEx(QStringLiteral("Save"));
+  certs::styleListButtons(u.cmdDelCalItem, u.cmdSaveCalItem, Qt::ClickFocus);
   label("Reference Lab:", 2640);
   u.cmbRefStd = certframe::pickList(this, QStringLiteral("cmbRefStd"), kBox, 2640, 2655,
                                     certframe::ListKind::CompleteFirstEnter, true);

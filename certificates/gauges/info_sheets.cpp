@@ -14,6 +14,10 @@ QString masterLine(const char* name, const QString& value) {
 QString gaugeLine(const char* name, const QString& value) {
   return certs::sheet::label(QString::fromLatin1(name), 20, value);
 }
+// "<max> (MAX)   <min> (MIN)" after the label.
+QString limitsLine(const char* name, const QString& max, const QString& min) {
+  return gaugeLine(name, max) + QStringLiteral(" (MAX)   ") + certs::trim(min) + QStringLiteral(" (MIN)");
+}
 
 }  // namespace
 
@@ -24,39 +28,33 @@ QString sheetReading(const QString& text) {
 }
 
 QStringList masterSheetLines(const MasterFields& f, const QString& today) {
-  return {QStringLiteral("VELTRANOR"),
-          certs::sheet::title(QStringLiteral("Master"), today),
-          certs::sheet::rule(),
-          masterLine("Instrument Number", f.number),
-          masterLine("Calibration Item", f.calItem),
-          masterLine("Reference Lab", f.refStd),
-          masterLine("Certificate Number", f.certificate),
-          masterLine("Calibration Freq.", f.frequency),
-          masterLine("Last Test", f.lastTest),
-          masterLine("Status", f.status)};
+  return certs::sheet::headText(QStringLiteral("Master"), today) +
+         QStringList{masterLine("Instrument Number", f.number),
+                     masterLine("Calibration Item", f.calItem),
+                     masterLine("Reference Lab", f.refStd),
+                     masterLine("Certificate Number", f.certificate),
+                     masterLine("Calibration Freq.", f.frequency),
+                     masterLine("Last Test", f.lastTest),
+                     masterLine("Status", f.status)};
 }
 
 QStringList gaugeSheetLines(const GaugeHeader& h, int page, const PageRows& rows, const QString& today) {
-  QStringList lines{QStringLiteral("VELTRANOR"),
-                    certs::sheet::title(QStringLiteral("Gauge"), today),
-                    certs::sheet::rule(),
-                    gaugeLine("Gauge Number", h.number),
-                    gaugeLine("Department", h.department),
-                    gaugeLine("User", h.user),
-                    gaugeLine("Calibration Item", h.calItem),
-                    gaugeLine("Procedure", h.procedure),
-                    gaugeLine("Reference Std.", h.refStd),
-                    gaugeLine("Measurement Unit", h.unit),
-                    gaugeLine("Calibration Freq.", h.frequency),
-                    gaugeLine("Nominal Measurement", h.nominal),
-                    gaugeLine("GO Dimensions", h.goMax) + QStringLiteral(" (MAX)   ") + certs::trim(h.goMin) +
-                        QStringLiteral(" (MIN)"),
-                    gaugeLine("NO GO Dimensions", h.noGoMax) + QStringLiteral(" (MAX)   ") + certs::trim(h.noGoMin) +
-                        QStringLiteral(" (MIN)"),
-                    gaugeLine("Status", h.status),
-                    QString(),
-                    QStringLiteral("   Date                 LEAD        CENTER      TRAIL    "),
-                    certs::sheet::rule()};
+  QStringList lines = certs::sheet::headText(QStringLiteral("Gauge"), today);
+  lines << QStringList{gaugeLine("Gauge Number", h.number),
+                       gaugeLine("Department", h.department),
+                       gaugeLine("User", h.user),
+                       gaugeLine("Calibration Item", h.calItem),
+                       gaugeLine("Procedure", h.procedure),
+                       gaugeLine("Reference Std.", h.refStd),
+                       gaugeLine("Measurement Unit", h.unit),
+                       gaugeLine("Calibration Freq.", h.frequency),
+                       gaugeLine("Nominal Measurement", h.nominal),
+                       limitsLine("GO Dimensions", h.goMax, h.goMin),
+                       limitsLine("NO GO Dimensions", h.noGoMax, h.noGoMin),
+                       gaugeLine("Status", h.status),
+                       QString(),
+                       QStringLiteral("   Date                 LEAD        CENTER      TRAIL    "),
+                       certs::sheet::rule()};
   const QString gap(3, QLatin1Char(' '));
   for (int n = 1; n <= kRowsPerPage; ++n) {
     const GaugeRow& row = rows[size_t(n - 1)];

@@ -188,15 +188,7 @@ void FrmInstruments::buildControls() {
   auto pair = [this](Button** del, Button** save, const char* delName, const char* saveName, int l, int t) {
     *del = put<Button>(this, QString::fromLatin1(delName), l, t, 195, 135, QString());
     *save = put<Button>(this, QString::fromLatin1(saveName), l, t + 135, 195, 165, QString());
-    for (Button* b : {*del, *save}) {
-      b->setBorderStyle(3);
-      b->setBackColAngle(0);
-      b->setFocusPolicy(Qt::NoFocus);
-    }
-    (*del)->setBackColor(0x0000FF);
-    (*del)->setToolTipTextEx(QStringLiteral("Delete"));
-    (*save)->setBackColor(0x00FF00);
-    (*save)->setToolTipTextEx(QStringLiteral("Save"));
+    certs::styleListButtons(*del, *save, Qt::NoFocus);
   };
   pair(&cmdDelDep_, &cmdSaveDep_, "cmdDelDep", "cmdSaveDep", 8640, rows[1]);
   pair(&cmdDelUser_, &cmdSaveUser_, "cmdDelUser", "cmdSaveUser", 8640, rows[2]);

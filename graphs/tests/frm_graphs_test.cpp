@@ -200,10 +200,7 @@ TEST_F(GraphWindow, PrintedReportReadsBackFromPdf) {
   info.start("pdfinfo", {path});
   ASSERT_TRUE(info.waitForFinished(30000));
   EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+1\\n")));
-  QProcess text;
-  text.start("pdftotext", {"-layout", path, "-"});
-  ASSERT_TRUE(text.waitForFinished(30000));
-  const QString out = QString::fromUtf8(text.readAllStandardOutput());
+  const QString out = testenv::pdfText(path);
   EXPECT_TRUE(out.contains("Veltranor Graph Report")) << out.toStdString();
   EXPECT_TRUE(out.contains("Instrument No.    : INS-42"));
   EXPECT_TRUE(out.contains("Calibration Freq. : 12"));

@@ -5,6 +5,7 @@
 #include "app/core/datafiles.h"
 #include "app/core/shared_state.h"
 #include "app/store/database.h"
+#include "tests/support/customer_db.h"
 #include "tests/support/window_test.h"
 
 #include <QVariantList>
@@ -16,19 +17,10 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace reportstest {
 
-// Adds one row, the values in column order (missing trailing values Null).
+// Adds one row to the open customer database, the values in column order
+// (missing trailing values Null).
 inline void addRow(const QString& table, const QVariantList& values) {
-  store::Database& db = *Globals::dbData;
-  const QStringList fields = db.fieldNames(table);
-  QStringList cols, marks;
-  store::Params p;
-  for (int i = 0; i < values.size(); ++i) {
-    cols << store::quoteName(fields[i]);
-    marks << QStringLiteral("?");
-    p.push_back(values[i]);
-  }
-  db.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(store::quoteName(table), cols.join(','), marks.join(',')),
-             p);
+  testdb::addRow(*Globals::dbData, table, values);
 }
 
 inline void master(const QVariant& num, const QVariant& freq, const QVariant& lastTest,

@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QProcess>
 #include <QRegularExpression>
 
 using namespace mainwintest;
@@ -396,10 +395,7 @@ TEST_F(Commands, PrintoutOfACustomerDatabaseMakesAReadablePdf) {
   ASSERT_TRUE(vel::seam::shown().isEmpty()) << vel::seam::last().prompt.toStdString();
   const QString pdf = vel::Printer().destination();
   ASSERT_TRUE(pdf.endsWith(".pdf")) << pdf.toStdString();
-  QProcess p;
-  p.start("pdftotext", {"-layout", pdf, "-"});
-  ASSERT_TRUE(p.waitForFinished(30000));
-  const QString text = QString::fromUtf8(p.readAllStandardOutput());
+  const QString text = testenv::pdfText(pdf);
   const QStringList pages = text.split('\f', Qt::SkipEmptyParts);
   ASSERT_GE(pages.size(), 2) << text.toStdString();
   EXPECT_TRUE(pages[0].contains(QRegularExpression(R"(VELTRANOR\s+\d\d/\d\d/\d{4} \d\d:\d\d:\d\d)")));

@@ -6,6 +6,7 @@
 #include "certificates/common/number_rule.h"
 #include "certificates/common/pick_lists.h"
 #include "certificates/common/save_steps.h"
+#include "tests/support/customer_db.h"
 #include "tests/support/test_env.h"
 
 #include <QComboBox>
@@ -98,12 +99,11 @@ TEST_F(SheetPrint, PrintsEachLineAtTheMarginAndAbandonsOnError) {
   EXPECT_EQ(seam::last().style, vbOKOnly);
 }
 
-class PickLists : public testenv::Fresh {
+class PickLists : public testdb::OpenCustomerDb {
  protected:
   void SetUp() override {
-    Fresh::SetUp();
-    OpenCustomerDatabase();
-    ASSERT_TRUE(Globals::dbData);
+    OpenCustomerDb::SetUp();
+    if (HasFatalFailure()) return;
     for (const char* v : {"Stores", "Assembly"})
       Globals::dbData->execute(QStringLiteral("INSERT INTO Deps (Departments) VALUES (?)"), {QString::fromLatin1(v)});
     table = std::make_shared<certs::PickListTable>(*Globals::dbData, certs::kDepartments);

@@ -25,7 +25,6 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -49,7 +48,6 @@ class Certificates : public testenv::WindowTest {
     Globals::CloseSharedRecordsets();
     Globals::dbData.reset();
     hooks::windowHooks().rr = nullptr;
-    hooks::windowHooks().graph = nullptr;
     hooks::windowHooks().graph = nullptr;
     WindowTest::TearDown();
   }
@@ -581,10 +579,7 @@ TEST_F(Certificates, TheMasterSheetGoesToAPdfWhenNoPrinterIsInstalled) {
   setPrinter(nullptr);
   const QStringList pdfs = QDir(out->path()).entryList({"*.pdf"});
   ASSERT_EQ(pdfs.size(), 1);
-  QProcess p;
-  p.start("pdftotext", {"-layout", out->filePath(pdfs.first()), "-"});
-  ASSERT_TRUE(p.waitForFinished(30000));
-  const QString text = QString::fromUtf8(p.readAllStandardOutput());
+  const QString text = testenv::pdfText(out->filePath(pdfs.first()));
   EXPECT_TRUE(text.contains("Master Information (Printed: 14/12/2026)")) << text.toStdString();
   EXPECT_TRUE(text.contains("Instrument Number :      M1"));
   EXPECT_TRUE(text.contains("Status            :      SCRAP"));

@@ -2,31 +2,19 @@
 #include "app/core/shared_state.h"
 #include "certificates/instruments/instrument_session.h"
 #include "certificates/instruments/page_store.h"
-#include "tests/support/test_env.h"
+#include "certificates/instruments/tests/instrument_db.h"
 
 namespace {
 
 using namespace vel;
 using namespace vel::inst;
 
-class PageStorage : public testenv::Fresh {
+class PageStorage : public insttest::InstrumentDb {
  protected:
-  void SetUp() override {
-    Fresh::SetUp();
-    OpenCustomerDatabase();
-    ASSERT_TRUE(Globals::dbData);
-    db = Globals::dbData;
-  }
   qint64 addInstrument(const QString& number) {
     db->execute(QStringLiteral("INSERT INTO Instruments (InstrumentType, InstrumentNum, InstDate) VALUES ('T', ?, ' ')"),
                 {number});
     return db->scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
-  }
-  int rows(const QString& number, int page = 0) {
-    return db
-        ->scalar(QStringLiteral("SELECT COUNT(*) FROM InstrumentSave WHERE InstrumentNum=? AND (?=0 OR Page=?)"),
-                 {number, page, page})
-        .toInt();
   }
   static PageGrid dated(std::initializer_list<int> rowsWithDates, const QString& reading = QStringLiteral("1.5")) {
     PageGrid g;
@@ -36,7 +24,6 @@ class PageStorage : public testenv::Fresh {
     }
     return g;
   }
-  store::DatabasePtr db;
 };
 
 TEST_F(PageStorage, SaveReplacesThePageAndLoadsItBack) {

@@ -7,7 +7,7 @@
 #include "app/ui/window_hooks.h"
 #include "button/button.h"
 #include "certificates/instruments/frm_instruments.h"
-#include "tests/support/test_env.h"
+#include "certificates/instruments/tests/instrument_db.h"
 
 #include <QApplication>
 #include <QAbstractItemView>
@@ -19,7 +19,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -38,13 +37,11 @@ bool waitFor(Condition done) {
   return done();
 }
 
-class InstrumentWindow : public testenv::Fresh {
+class InstrumentWindow : public insttest::InstrumentDb {
  protected:
   void SetUp() override {
-    Fresh::SetUp();
-    OpenCustomerDatabase();
-    ASSERT_TRUE(Globals::dbData);
-    db = Globals::dbData;
+    InstrumentDb::SetUp();
+    if (HasFatalFailure()) return;
     db->execute(QStringLiteral("INSERT INTO InstrumentTypes VALUES ('Caliper', '1', 'mm', '0', '150', '10', '20', "
                                "'30', '40', '50'), ('Bore', '2', 'mm', '5', '50', '5', '10', '', '', '')"));
     db->execute(QStringLiteral("INSERT INTO DataFormats VALUES ('0.01', 'A', '0.1', '0.2')"));
@@ -95,15 +92,8 @@ class InstrumentWindow : public testenv::Fresh {
     w<QComboBox>("txtInstFormat")->setEditText(QStringLiteral("0.01"));
     w<QComboBox>("txtInstStandard")->setEditText(QStringLiteral("ISO 1"));
   }
-  int rows(const QString& number, int page = 0) {
-    return db
-        ->scalar(QStringLiteral("SELECT COUNT(*) FROM InstrumentSave WHERE InstrumentNum=? AND (?=0 OR Page=?)"),
-                 {number, page, page})
-        .toInt();
-  }
   bool closed() const { return window->result() == QDialog::Accepted || Globals::bEditCancelled; }
 
-  store::DatabasePtr db;
   std::unique_ptr<FrmInstruments> window;
 };
 
@@ -575,10 +565,7 @@ TEST_F(InstrumentWindow, PrintsTheSheetToPdf) {
   const QString file = Printer().destination();
   setPrinter(nullptr);
   ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
-  QProcess p;
-  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-  ASSERT_TRUE(p.waitForFinished(30000));
-  const QString text = QString::fromUtf8(p.readAllStandardOutput());
+  const QString text = testenv::pdfText(file);
   EXPECT_TRUE(text.contains(QStringLiteral("Instrument Number   :      A1"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("1\\s+05/03/2024\\s+001\\.5000\\s+000\\.0000"))))
       << text.toStdString();

@@ -1,0 +1,191 @@
+// The grid panels of the definitions window: data formats and instrument types.
+#include "definitions/frm_options_parts.h"
+
+#include "app/core/errors.h"
+#include "app/ui/fonts.h"
+#include "app/ui/placement.h"
+#include "app/ui/ui_seam.h"
+
+#include "app/core/textfmt.h"
+#include "app/ui/flexgrid.h"
+
+#include <QSignalBlocker>
+
+namespace vel {
+
+using defs::PanelMode;
+using defs::SaveResult;
+using defs::trimSpaces;
+
+using namespace options_parts;
+
+// ---------------------------------------------------------------- grid panels
+
+void frmOptions::gridSwitch(GridPanel& p) {
+  const defs::GridPanelDef& def = *p.def;
+  auto report = [](const store::StoreError& e) {
+    if (e.number() != 381) MsgBox(defs::switchErrorText(e.number(), e.description()), vbOKOnly);
+  };
+  showPanel(p.menuIndex);
+  try {
+    openInto(*p.slot, def.table);
+  } catch (const store::StoreError& e) {
+    report(e);
+  }
+  const bool types = &def == &defs::typesPanel();
+  if (types) {
+    try {
+      openInto(Globals::rsMeasurementUnits, QStringLiteral("MeasurementUnits"));
+    } catch (const store::StoreError& e) {
+      report(e);
+    }
+  }
+
+  int count = 0;
+  std::vector<QStringList> rows;
+  if (*p.slot) {
+    store::Recordset& rs = **p.slot;
+    try {
+      count = rs.recordCount();
+      if (!rs.bof()) rs.moveFirst();
+      for (; !rs.eof(); rs.moveNext()) {
+        const QString second = rs.text(def.gridSecondColumn);
+        rows.push_back({rs.text(def.keyColumn()),
+                        def.gridSecondPattern.isEmpty() ? second : defs::formatIfNumber(second, def.gridSecondPattern)});
+      }
+    } catch (const store::StoreError& e) {
+      report(e);
+    }
+  }
+  defs::sortRows(rows);
+  {
+    // The grid is rebuilt whole; its row handlers run once it is complete.
+    const QSignalBlocker quiet(p.grid);
+    p.grid->setRows(count == 0 ? 2 : count + 1);
+    p.grid->clear();
+    p.grid->setFormatString(def.gridFormat);
+    for (size_t c = 0; c < def.gridWidths.size(); ++c) p.grid->setColWidth(int(c), def.gridWidths[c]);
+    for (size_t i = 0; i < rows.size() && int(i) + 1 < p.grid->rows(); ++i) p.grid->setRowTexts(int(i) + 1, rows[i]);
+    p.grid->setRow(1);
+    p.grid->setCol(0);
+    p.grid->setRowSel(1);
+    p.grid->setColSel(1);
+  }
+  if (count != 0) gridShowRow(p, true);
+
+  if (types) {
+    auto* unit = qobject_cast<QComboBox*>(p.boxes[2]);
+    const QString shown = unit->currentText();
+    QStringList units;
+    if (Globals::rsMeasurementUnits) {
+      store::Recordset& rs = *Globals::rsMeasurementUnits;
+      try {
+        if (!rs.bof()) rs.moveFirst();
+        for (; !rs.eof(); rs.moveNext()) units << rs.text(QStringLiteral("Unit"));
+      } catch (const store::StoreError& e) {
+        report(e);
+      }
+    }
+    const QSignalBlocker quiet(unit);
+    unit->clear();
+    unit->addItems(units);
+    unit->setCurrentIndex(-1);
+    unit->setEditText(shown);
+  }
+}
+
+void frmOptions::gridShowRow(GridPanel& p, bool formatted) {
+  const QString key = trimSpaces(p.grid->textMatrix(p.grid->row(), 0));
+  if (!*p.slot) return;
+  store::Recordset& rs = **p.slot;
+  try {
+    if (!defs::findKey(rs, p.def->keyColumn(), key)) return;
+    for (size_t i = 0; i < p.boxes.size(); ++i)
+      setBoxText(p.boxes[i], defs::shownValue(p.def->fields[i], rs.text(int(i)), formatted));
+  } catch (const store::StoreError&) {
+    // the boxes keep what they show
+  }
+}
+
+void frmOptions::gridMouseUp(GridPanel& p) {
+  if (p.grid->rowSel() == p.grid->row()) return;
+  p.grid->setRowSel(p.grid->row());
+  p.grid->setColSel(p.grid->cols() - 1);
+}
+
+void frmOptions::gridAdd(GridPanel& p) {
+  setMode(p.c, int(PanelMode::BusyAdding));
+  Globals::bEditing = false;
+  for (size_t i = 0; i < p.boxes.size(); ++i) setBoxText(p.boxes[i], p.def->fields[i].addText);
+  p.boxes.front()->setFocus();
+}
+
+void frmOptions::gridEdit(GridPanel& p) {
+  const QString key = trimSpaces(p.def->editByKeyBox ? boxText(p.boxes.front())
+                                                     : p.grid->textMatrix(p.grid->row(), 0));
+  if (key.isEmpty()) return;
+  QString old;
+  try {
+    store::Recordset& rs = required(*p.slot);
+    if (!defs::findKey(rs, p.def->keyColumn(), key)) return;
+    old = rs.text(p.def->keyColumn());
+  } catch (const store::StoreError&) {
+    return;
+  }
+  setMode(p.c, int(PanelMode::BusyEditing));
+  Globals::sOldKey = old;
+  Globals::bEditing = true;
+  p.boxes.front()->setFocus();
+}
+
+void frmOptions::gridCancel(GridPanel& p) {
+  setMode(p.c, int(PanelMode::Browse));
+  for (size_t i = 0; i < p.boxes.size(); ++i) setBoxText(p.boxes[i], p.def->fields[i].cancelText);
+  gridShowRow(p, true);
+  p.grid->setFocus();
+}
+
+void frmOptions::gridSave(GridPanel& p) {
+  QStringList values;
+  for (QWidget* b : p.boxes) values << boxText(b);
+  const int empty = defs::firstEmptyRequired(*p.def, values);
+  if (empty >= 0) {
+    const defs::FieldDef& f = p.def->fields[size_t(empty)];
+    MsgBox(f.requiredMessage, vbInformation, f.requiredTitle);
+    p.boxes[size_t(empty)]->setFocus();
+    return;
+  }
+  setMode(p.c, int(PanelMode::Browse));
+  p.grid->setFocus();
+  const bool refresh = saveAndTell(
+      [&] {
+        return defs::saveRecord(required(*p.slot), Globals::bEditing, Globals::sOldKey,
+                                defs::valuesToWrite(*p.def, values));
+      },
+      p.def->duplicateMessage);
+  if (refresh) gridRefresh(p);
+}
+
+void frmOptions::gridDelete(GridPanel& p) {
+  const QString value = trimSpaces(boxText(p.boxes.front()));
+  if (!deleteAgreed(trimSpaces(p.grid->textMatrix(p.grid->row(), 0)), value, p.def->noSelectionMessage,
+                    p.def->noSelectionTitle,
+                    defs::confirmPrompt(p.def->confirmFirst, p.def->confirmSecond, QStringLiteral("\r\n")),
+                    p.def->confirmTitle))
+    return;
+  try {
+    if (!defs::deleteRecord(required(*p.slot), p.def->keyColumn(), value)) return;
+  } catch (const store::StoreError& e) {
+    showSaveError(e);
+  }
+  for (size_t i = 0; i < p.boxes.size(); ++i) setBoxText(p.boxes[i], p.def->fields[i].deleteText);
+  p.grid->setFocus();
+  gridRefresh(p);
+}
+
+void frmOptions::gridRefresh(GridPanel& p) {
+  p.slot->reset();
+  gridSwitch(p);
+}
+
+}  // namespace vel

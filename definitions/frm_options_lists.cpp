@@ -1,0 +1,130 @@
+// The one-field list panels of the definitions window: standards, units, statuses.
+#include "definitions/frm_options_parts.h"
+
+#include "app/core/errors.h"
+#include "app/ui/fonts.h"
+#include "app/ui/placement.h"
+#include "app/ui/ui_seam.h"
+
+#include <QSignalBlocker>
+
+namespace vel {
+
+using defs::PanelMode;
+using defs::SaveResult;
+using defs::trimSpaces;
+
+using namespace options_parts;
+
+// ---------------------------------------------------------------- list panels
+
+void frmOptions::listSwitch(ListPanel& p) {
+  showPanel(p.menuIndex);
+  try {
+    openInto(*p.slot, p.def->table);
+  } catch (const store::StoreError&) {
+    // the list shows what the slot already holds
+  }
+  listFill(p);
+  if (*p.slot && p.slot->get()->recordCount() != 0) listClick(p);
+}
+
+void frmOptions::listFill(ListPanel& p) {
+  QStringList values;
+  if (*p.slot) {
+    store::Recordset& rs = **p.slot;
+    try {
+      if (!rs.bof()) rs.moveFirst();
+      for (; !rs.eof(); rs.moveNext()) {
+        const QVariant v = rs.value(0);
+        if (!v.isNull()) values << v.toString();
+      }
+    } catch (const store::StoreError&) {
+      // rows read so far stay listed
+    }
+  }
+  if (p.def->sorted) {
+    std::stable_sort(values.begin(), values.end(),
+                     [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+  }
+  const QSignalBlocker quiet(p.list);
+  p.list->clear();
+  p.list->addItems(values);
+  p.list->setCurrentRow(-1, QItemSelectionModel::Clear);
+}
+
+void frmOptions::listClick(ListPanel& p) { p.key->setText(selectedText(p.list)); }
+
+void frmOptions::listAdd(ListPanel& p) {
+  setMode(p.c, int(PanelMode::BusyAdding));
+  Globals::bEditing = false;
+  p.key->clear();
+  p.key->setFocus();
+}
+
+void frmOptions::listEdit(ListPanel& p) {
+  const QString value = trimSpaces(p.key->text());
+  if (value.isEmpty()) return;
+  QString old;
+  try {
+    store::Recordset& rs = required(*p.slot);
+    if (!defs::findKey(rs, p.def->field, value)) return;
+    old = rs.text(0);
+  } catch (const store::StoreError&) {
+    return;
+  }
+  setMode(p.c, int(PanelMode::BusyEditing));
+  Globals::sOldKey = old;
+  Globals::bEditing = true;
+  p.key->setFocus();
+}
+
+void frmOptions::listCancel(ListPanel& p) {
+  setMode(p.c, int(PanelMode::Browse));
+  p.key->clear();
+  listClick(p);
+  p.list->setFocus();
+}
+
+void frmOptions::listSave(ListPanel& p) {
+  const QString value = trimSpaces(p.key->text());
+  if (value.isEmpty()) {
+    MsgBox(p.def->emptyMessage, vbInformation, p.def->emptyTitle);
+    return;
+  }
+  setMode(p.c, int(PanelMode::Browse));
+  p.list->setFocus();
+  const bool refresh = saveAndTell(
+      [&] {
+        return defs::saveRecord(required(*p.slot), Globals::bEditing, Globals::sOldKey, {{p.def->field, value}});
+      },
+      p.def->duplicateMessage);
+  if (refresh) listRefresh(p);
+}
+
+void frmOptions::listDelete(ListPanel& p) {
+  const QString value = trimSpaces(p.key->text());
+  if (!deleteAgreed(trimSpaces(selectedText(p.list)), value, p.def->noSelectionMessage, p.def->noSelectionTitle,
+                    defs::confirmPrompt(p.def->confirmFirst, p.def->confirmSecond, QStringLiteral("\r")),
+                    p.def->confirmTitle))
+    return;
+  try {
+    if (defs::deleteRecord(required(*p.slot), p.def->field, value)) p.key->clear();
+  } catch (const store::StoreError& e) {
+    showSaveError(e);
+  }
+  p.list->setFocus();
+  listRefresh(p);
+}
+
+void frmOptions::listRefresh(ListPanel& p) {
+  try {
+    required(*p.slot).requery();
+  } catch (const store::StoreError& e) {
+    showSaveError(e);
+  }
+  listFill(p);
+  listClick(p);
+}
+
+}  // namespace vel

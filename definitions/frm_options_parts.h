@@ -1,0 +1,142 @@
+// The parts of the definitions window that its files share: the controls
+// of its record panels, and the helpers that make boxes, labels and buttons,
+// read and write the boxes, and tell the outcome of a Save.
+#pragma once
+
+#include "definitions/frm_options.h"
+#include "definitions/panel_logic.h"
+#include "app/core/shared_state.h"
+#include "app/store/database.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRect>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+namespace vel {
+
+class FlexGrid;
+
+namespace options_parts {
+
+using defs::SaveResult;
+
+template <class W>
+W* make(QWidget* parent, const QString& name, const QRect& geometry) {
+  auto* w = new W(parent);
+  w->setObjectName(name);
+  w->setGeometry(geometry);
+  return w;
+}
+
+void setBackColour(QWidget* w, quint32 colour);
+
+QLineEdit* textBox(QWidget* parent, const QString& name, const QRect& geometry, int limit = 0,
+                   const QString& text = QString());
+
+QLabel* label(QWidget* parent, const QString& name, const QRect& geometry, const QString& caption,
+              Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
+
+QLabel* headerLabel(QWidget* panel, const QString& name, const QString& caption);
+
+QLabel* sectionLabel(QWidget* panel, const QString& name, const QRect& geometry, const QString& caption,
+                     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
+
+// A push button standing at the top-left corner of a frame of its own.
+QPushButton* framedButton(QWidget* panel, const QString& name, const QString& caption, int left, int top,
+                          bool small, bool enabled = true);
+
+QString boxText(const QWidget* box);
+
+void setBoxText(QWidget* box, const QString& text);
+
+QString selectedText(const QListWidget* list);
+
+store::StoreError noPasswordDatabase();
+
+store::StoreError noCustomerDatabase();
+
+// Opens a whole table into a shared recordset slot; on failure the slot keeps
+// what it held.
+void openInto(Globals::RecordsetPtr& slot, const QString& table);
+
+store::Recordset& required(const Globals::RecordsetPtr& slot);
+
+void showSaveError(const store::StoreError& e);
+
+// Runs the write of a Save and tells its outcome; false when the panel is
+// not to be refreshed (a rename refused as a duplicate).
+bool saveAndTell(const std::function<SaveResult()>& write, const QString& duplicateMessage);
+
+// The test before a delete: a value shown and selected, then the question.
+bool deleteAgreed(const QString& selected, const QString& value, const QString& refusal, const QString& refusalTitle,
+                  const QString& prompt, const QString& title);
+
+}  // namespace options_parts
+
+struct frmOptions::PanelControls {
+  QString title;
+  QLabel* header = nullptr;
+  std::vector<QLabel*> labels;  // coloured in this order
+  QPushButton *add = nullptr, *edit = nullptr, *del = nullptr, *cancel = nullptr, *save = nullptr;
+  QWidget* list = nullptr;
+  std::vector<QWidget*> fields;
+};
+
+struct frmOptions::ListPanel {
+  const defs::ListPanelDef* def = nullptr;
+  Globals::RecordsetPtr* slot = nullptr;
+  int menuIndex = 0;
+  PanelControls c;
+  QListWidget* list = nullptr;
+  QLineEdit* key = nullptr;
+};
+
+struct frmOptions::GridPanel {
+  const defs::GridPanelDef* def = nullptr;
+  Globals::RecordsetPtr* slot = nullptr;
+  int menuIndex = 0;
+  PanelControls c;
+  FlexGrid* grid = nullptr;
+  std::vector<QWidget*> boxes;  // as the panel's fields, key first
+};
+
+// Indexes of the menu buttons and panels.
+enum MenuIndex { kGeneral, kStandards, kFormats, kUnits, kTypes, kPasswords, kStatus, kMenuCount };
+
+struct frmOptions::Ui {
+  QLabel* Picture1 = nullptr;
+  std::array<QPushButton*, kMenuCount> menu{};
+  std::array<QFrame*, kMenuCount> panels{};
+  QPushButton* cmdBack = nullptr;
+
+  QLineEdit* txtCompany = nullptr;
+  QPushButton* cmdNameSave = nullptr;
+  QLabel* lblPrinterType = nullptr;
+  QLabel* lblPrinterPort = nullptr;
+
+  ListPanel units, standards, status;
+  GridPanel formats, types;
+
+  PanelControls pass;
+  FlexGrid* gridPass = nullptr;
+  QLineEdit* txtPassName = nullptr;
+  QLineEdit* txtPassPassword = nullptr;
+  QComboBox* cmbPassLevel = nullptr;
+
+  // Boxes where Enter moves the focus on, and the two lists that take no typing.
+  std::vector<QWidget*> enterMovesOn;
+  std::vector<QObject*> noTyping;
+};
+
+}  // namespace vel

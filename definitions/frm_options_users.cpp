@@ -1,0 +1,187 @@
+// The users panel of the definitions window: users of the password database.
+#include "definitions/frm_options_parts.h"
+
+#include "app/core/errors.h"
+#include "app/ui/fonts.h"
+#include "app/ui/placement.h"
+#include "app/ui/ui_seam.h"
+
+#include "app/core/password_hash.h"
+#include "app/ui/flexgrid.h"
+
+#include <QSignalBlocker>
+
+namespace vel {
+
+using defs::PanelMode;
+using defs::SaveResult;
+using defs::trimSpaces;
+
+using namespace options_parts;
+
+// ---------------------------------------------------------------- users
+
+void frmOptions::passSwitch() {
+  showPanel(kPasswords);
+  LoadPass();
+  passClick();
+}
+
+void frmOptions::LoadPass() {
+  Ui& u = *ui_;
+  FlexGrid* grid = u.gridPass;
+  auto report = [](const store::StoreError& e) { MsgBox(errorText(e.number(), e.description()), vbOKOnly); };
+  int n = 0;
+  if (rsPasswords_) {
+    try {
+      rsPasswords_->requery();
+      n = rsPasswords_->recordCount();
+    } catch (const store::StoreError& e) {
+      report(e);
+    }
+  } else if (!passwordDbReported_) {
+    // Told once per opening of the window, not at every refresh.
+    passwordDbReported_ = true;
+    report(passwordDbError_.value_or(noPasswordDatabase()));
+  }
+  grid->setRows(n == 0 ? 2 : n + 1);
+  grid->clear();
+  if (rsPasswords_ && n > 0) {
+    store::Recordset& rs = *rsPasswords_;
+    try {
+      rs.moveFirst();
+      for (int i = 1; i <= n && !rs.eof(); ++i, rs.moveNext()) {
+        grid->setRowTexts(i, {rs.text(QStringLiteral("User")), defs::maskedPassword(rs.text(QStringLiteral("Password"))),
+                              rs.text(QStringLiteral("Level"))});
+      }
+    } catch (const store::StoreError& e) {
+      report(e);
+    }
+  }
+  grid->setFormatString(QStringLiteral("<User Name|<User Password|<Level"));
+  for (int c = 0; c < 3; ++c) grid->setColWidth(c, 1785);
+  passClick();
+}
+
+void frmOptions::passClick() {
+  Ui& u = *ui_;
+  const int row = u.gridPass->row();
+  u.txtPassName->setText(u.gridPass->textMatrix(row, 0));
+  u.txtPassPassword->setText(u.gridPass->textMatrix(row, 1));
+  const int level = u.cmbPassLevel->findText(u.gridPass->textMatrix(row, 2), Qt::MatchFixedString);
+  if (level >= 0) u.cmbPassLevel->setCurrentIndex(level);
+}
+
+void frmOptions::passMouseUp() {
+  FlexGrid* grid = ui_->gridPass;
+  if (grid->rowSel() == grid->row()) return;
+  grid->setRowSel(grid->row());
+  grid->setColSel(grid->cols() - 1);
+}
+
+bool frmOptions::userSelected() const {
+  const QString name = trimCredential(ui_->txtPassName->text());
+  return !name.isEmpty() && trimCredential(ui_->gridPass->textMatrix(ui_->gridPass->row(), 0)) == name;
+}
+
+void frmOptions::passAdd() {
+  Ui& u = *ui_;
+  setMode(u.pass, int(PanelMode::BusyAdding));
+  Globals::bEditing = false;
+  u.txtPassName->clear();
+  u.txtPassPassword->clear();
+  u.cmbPassLevel->setCurrentIndex(1);
+  u.txtPassName->setFocus();
+}
+
+void frmOptions::passEdit() {
+  Ui& u = *ui_;
+  if (!userSelected()) {
+    MsgBox(QStringLiteral("Please select a Password to be edited"), vbInformation,
+           QStringLiteral("No Password selected"));
+    return;
+  }
+  QString old;
+  try {
+    if (!rsPasswords_ || !defs::findKey(*rsPasswords_, QStringLiteral("User"), trimCredential(u.txtPassName->text())))
+      return;
+    old = rsPasswords_->text(QStringLiteral("User"));
+  } catch (const store::StoreError&) {
+    return;
+  }
+  setMode(u.pass, int(PanelMode::BusyEditing));
+  Globals::sOldKey = old;
+  Globals::bEditing = true;
+  // The stored password is never shown: a new one is typed.
+  u.txtPassPassword->clear();
+  u.txtPassName->setFocus();
+}
+
+void frmOptions::passCancel() {
+  Ui& u = *ui_;
+  setMode(u.pass, int(PanelMode::Browse));
+  u.txtPassName->clear();
+  passClick();
+  u.gridPass->setFocus();
+}
+
+void frmOptions::passSave() {
+  Ui& u = *ui_;
+  // The log-on trims what is typed by the same rule.
+  const QString name = trimCredential(u.txtPassName->text());
+  const QString password = trimCredential(u.txtPassPassword->text());
+  const QString level = trimSpaces(u.cmbPassLevel->currentText());
+  if (name.isEmpty()) {
+    MsgBox(QStringLiteral("Please Enter a User Name"), vbInformation, QStringLiteral("No Name"));
+    u.txtPassName->setFocus();
+    return;
+  }
+  if (password.isEmpty()) {
+    MsgBox(QStringLiteral("Please Enter a Password"), vbInformation, QStringLiteral("No Password"));
+    u.txtPassPassword->setFocus();
+    return;
+  }
+  if (level.isEmpty()) {
+    MsgBox(QStringLiteral("Please Select a Password Level"), vbInformation, QStringLiteral("No Level"));
+    u.cmbPassLevel->setFocus();
+    return;
+  }
+  setMode(u.pass, int(PanelMode::Browse));
+  // What was typed does not stay in the box once it is stored or refused.
+  u.txtPassPassword->clear();
+  const bool refresh = saveAndTell(
+      [&] {
+        if (!rsPasswords_) throw passwordDbError_.value_or(noPasswordDatabase());
+        return defs::saveUser(*rsPasswords_, Globals::bEditing, Globals::sOldKey, name, password, level);
+      },
+      QStringLiteral("This User already exists."));
+  if (!refresh) return;
+  LoadPass();
+  passClick();
+  u.gridPass->setFocus();
+  passSwitch();
+}
+
+void frmOptions::passDelete() {
+  Ui& u = *ui_;
+  if (!userSelected()) {
+    MsgBox(QStringLiteral("Please select a Password to be deleted"), vbInformation,
+           QStringLiteral("No Password selected"));
+    return;
+  }
+  const QString user = u.gridPass->textMatrix(u.gridPass->row(), 0);
+  try {
+    if (rsPasswords_ && defs::deleteRecord(*rsPasswords_, QStringLiteral("User"), user)) {
+      u.txtPassName->clear();
+      u.txtPassPassword->clear();
+      u.cmbPassLevel->setCurrentIndex(1);
+      u.gridPass->setFocus();
+      LoadPass();
+    }
+  } catch (const store::StoreError& e) {
+    showSaveError(e);
+  }
+  passSwitch();
+}
+
+}  // namespace vel
