@@ -26,6 +26,16 @@ QString missingFolder(const QString& folder) {
   return QStringLiteral("The folder '%1' cannot be found.").arg(folder);
 }
 
+// After a copy to the disk the other kind of copy there is older: the copy
+// from the disk takes a zip before a plain file, so an older zip left beside
+// a new plain copy would be brought back in its place. It goes.
+CopyOutcome removeOlderCopy(const QString& diskFolder, const char* name) {
+  const QString older = pathIn(diskFolder, QString::fromLatin1(name));
+  if (!QFileInfo::exists(older) || QFile::remove(older)) return {};
+  return failed(CopyOutcome::CopyFailed,
+                QStringLiteral("The older copy '%1' on the disk could not be removed.").arg(older));
+}
+
 }  // namespace
 
 DiskSource sourceOnDisk(const QString& diskFolder) {
@@ -47,7 +57,7 @@ CopyOutcome copyToDisk(const QString& dataFolder, const QString& diskFolder, boo
     syncFile(dest);
     stage(progress, "!! Varifying Disk !!");
     if (QFileInfo(dest).size() != size) return failed(CopyOutcome::SizeDiffers);
-    return {};
+    return removeOlderCopy(diskFolder, kDiskZip);
   }
   const QString archive = pathIn(diskFolder, QString::fromLatin1(kDiskZip));
   const QString entry = QString::fromLatin1(kCustomerDb);
@@ -60,7 +70,7 @@ CopyOutcome copyToDisk(const QString& dataFolder, const QString& diskFolder, boo
   } catch (const AdminError& e) {
     return failed(CopyOutcome::CopyFailed, e.description());
   }
-  return {};
+  return removeOlderCopy(diskFolder, kCustomerDb);
 }
 
 CopyOutcome copyFromDisk(const QString& dataFolder, const QString& diskFolder, DiskSource source,

@@ -47,7 +47,8 @@ enum class DiskSource { None, Zip, Plain };
 DiskSource sourceOnDisk(const QString& diskFolder);
 
 // Copies dataFolder's customer database to the disk: Veltranor.mdb, or
-// Veltranor.zip when zipped. The plain copy goes through ShellFileCopy (which
+// Veltranor.zip when zipped; once it is read back, the other kind of copy,
+// now older, is removed from the disk. The plain copy goes through ShellFileCopy (which
 // asks before it replaces a file on the disk and shows its progress).
 CopyOutcome copyToDisk(const QString& dataFolder, const QString& diskFolder, bool zipped, const QString& password,
                        const CopyProgress& progress);

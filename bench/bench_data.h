@@ -89,6 +89,39 @@ class Insert {
   int col_ = 0;
 };
 
+// A floor's connection of its own to the customer database: statements
+// prepared once, each stepped to its end with the bytes of its columns read.
+class BareDb {
+ public:
+  explicit BareDb(const QString& path) {
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  }
+  ~BareDb() {
+    for (sqlite3_stmt* st : statements_) sqlite3_finalize(st);
+    sqlite3_close(db_);
+  }
+  BareDb(const BareDb&) = delete;
+  BareDb& operator=(const BareDb&) = delete;
+
+  sqlite3_stmt* prepare(const char* sql) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db_, sql, -1, &st, nullptr);
+    statements_.push_back(st);
+    return st;
+  }
+  void exec(const char* sql) { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+  void drain(sqlite3_stmt* st) {
+    while (sqlite3_step(st) == SQLITE_ROW)
+      for (int c = 0; c < sqlite3_column_count(st); ++c) sink_ += sqlite3_column_bytes(st, c);
+    sqlite3_reset(st);
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::vector<sqlite3_stmt*> statements_;
+  long sink_ = 0;
+};
+
 // Fills the customer database with n items of each kind, in a scrambled
 // number order, and readingsPerItem reading rows of each gauge and instrument.
 inline void fill(const QString& path, int n, int readingsPerItem) {

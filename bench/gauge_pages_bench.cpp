@@ -64,55 +64,43 @@ void fill(const QString& path, int n) {
 // once, on a connection of its own.
 class Floor {
  public:
-  explicit Floor(const QString& path) {
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    prepare(&gauge_, "SELECT * FROM FixedGauges WHERE rowid=?");
-    prepare(&page_, "SELECT GridNum, Date, LeadGo, LeadNoGo, CentreGo, CentreNoGo, TrailGo, TrailNoGo FROM GaugeSave "
-                    "WHERE FixedGaugeNum=? AND GridNum BETWEEN ? AND ?");
-    prepare(&delete_, "DELETE FROM GaugeSave WHERE FixedGaugeNum=? AND GridNum BETWEEN ? AND ?");
-    prepare(&insert_, "INSERT INTO GaugeSave VALUES (?,?,?,?,?,?,?,?,?)");
-  }
-  ~Floor() {
-    for (sqlite3_stmt* s : {gauge_, page_, delete_, insert_}) sqlite3_finalize(s);
-    sqlite3_close(db_);
-  }
+  explicit Floor(const QString& path)
+      : db_(path),
+        gauge_(db_.prepare("SELECT * FROM FixedGauges WHERE rowid=?")),
+        page_(db_.prepare("SELECT GridNum, Date, LeadGo, LeadNoGo, CentreGo, CentreNoGo, TrailGo, TrailNoGo FROM "
+                          "GaugeSave WHERE FixedGaugeNum=? AND GridNum BETWEEN ? AND ?")),
+        delete_(db_.prepare("DELETE FROM GaugeSave WHERE FixedGaugeNum=? AND GridNum BETWEEN ? AND ?")),
+        insert_(db_.prepare("INSERT INTO GaugeSave VALUES (?,?,?,?,?,?,?,?,?)")) {}
   void open(qint64 id, const QByteArray& num) {
     sqlite3_bind_int64(gauge_, 1, id);
-    drain(gauge_);
+    db_.drain(gauge_);
     readPage(num, 1);
   }
   void readPage(const QByteArray& num, int page) {
     bindPage(page_, num, page);
-    drain(page_);
+    db_.drain(page_);
   }
   void savePage(const QByteArray& num, int page) {
-    sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+    db_.exec("BEGIN");
     bindPage(delete_, num, page);
-    drain(delete_);
+    db_.drain(delete_);
     for (int r = 1; r <= 8; ++r) {
       sqlite3_bind_text(insert_, 1, num.constData(), int(num.size()), SQLITE_TRANSIENT);
       sqlite3_bind_int(insert_, 2, 8 * (page - 1) + r);
       for (int c = 3; c <= 9; ++c) sqlite3_bind_text(insert_, c, "10.0100", -1, SQLITE_STATIC);
-      drain(insert_);
+      db_.drain(insert_);
     }
-    sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    db_.exec("COMMIT");
   }
 
  private:
-  void prepare(sqlite3_stmt** st, const char* sql) { sqlite3_prepare_v2(db_, sql, -1, st, nullptr); }
   static void bindPage(sqlite3_stmt* st, const QByteArray& num, int page) {
     sqlite3_bind_text(st, 1, num.constData(), int(num.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int(st, 2, 8 * (page - 1) + 1);
     sqlite3_bind_int(st, 3, 8 * page);
   }
-  void drain(sqlite3_stmt* st) {
-    while (sqlite3_step(st) == SQLITE_ROW)
-      for (int c = 0; c < sqlite3_column_count(st); ++c) sink_ += sqlite3_column_bytes(st, c);
-    sqlite3_reset(st);
-  }
-  sqlite3* db_ = nullptr;
-  sqlite3_stmt *gauge_ = nullptr, *page_ = nullptr, *delete_ = nullptr, *insert_ = nullptr;
-  long sink_ = 0;
+  bench::BareDb db_;
+  sqlite3_stmt *gauge_, *page_, *delete_, *insert_;
 };
 
 vel::gauges::PageRows fullPage(int seed) {

@@ -71,19 +71,14 @@ void fill(const QString& path, int n) {
 // The floor: bare prepared statements on a connection of its own.
 class Floor {
  public:
-  explicit Floor(const QString& path) {
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    prep(&instrument_, "SELECT * FROM Instruments WHERE InstrumentNum=?");
-    prep(&page_, "SELECT GridNum, Date, One, Two, Three, Four, Five, Mean, Range, PageName FROM InstrumentSave "
-                 "WHERE InstrumentNum=? AND Page=? ORDER BY GridNum");
-    prep(&max_, "SELECT MAX(Page) FROM InstrumentSave WHERE InstrumentNum=?");
-    prep(&delete_, "DELETE FROM InstrumentSave WHERE InstrumentNum=? AND Page=? AND GridNum BETWEEN 1 AND 30");
-    prep(&insert_, "INSERT INTO InstrumentSave VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
-  }
-  ~Floor() {
-    for (sqlite3_stmt* s : {instrument_, page_, max_, delete_, insert_}) sqlite3_finalize(s);
-    sqlite3_close(db_);
-  }
+  explicit Floor(const QString& path)
+      : db_(path),
+        instrument_(db_.prepare("SELECT * FROM Instruments WHERE InstrumentNum=?")),
+        page_(db_.prepare("SELECT GridNum, Date, One, Two, Three, Four, Five, Mean, Range, PageName FROM "
+                          "InstrumentSave WHERE InstrumentNum=? AND Page=? ORDER BY GridNum")),
+        max_(db_.prepare("SELECT MAX(Page) FROM InstrumentSave WHERE InstrumentNum=?")),
+        delete_(db_.prepare("DELETE FROM InstrumentSave WHERE InstrumentNum=? AND Page=? AND GridNum BETWEEN 1 AND 30")),
+        insert_(db_.prepare("INSERT INTO InstrumentSave VALUES (?,?,?,?,?,?,?,?,?,?,?,?)")) {}
   void open(const QByteArray& num) {
     run(instrument_, num);
     readPage(num, 1);
@@ -94,11 +89,10 @@ class Floor {
     run(max_, num);
   }
   void savePage(const QByteArray& num, int page) {
-    sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+    db_.exec("BEGIN");
     bindText(delete_, 1, num);
     sqlite3_bind_int(delete_, 2, page);
-    sqlite3_step(delete_);
-    sqlite3_reset(delete_);
+    db_.drain(delete_);
     for (int r = 1; r <= kRowsEach; ++r) {
       bindText(insert_, 1, num);
       sqlite3_bind_int(insert_, 2, page);
@@ -106,29 +100,22 @@ class Floor {
       sqlite3_bind_int(insert_, 4, r);
       bindText(insert_, 5, dateOf(r));
       for (int c = 6; c <= 12; ++c) sqlite3_bind_double(insert_, c, 10.0 + c / 100.0);
-      sqlite3_step(insert_);
-      sqlite3_reset(insert_);
+      db_.drain(insert_);
     }
-    sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    db_.exec("COMMIT");
   }
 
  private:
-  void prep(sqlite3_stmt** st, const char* sql) { sqlite3_prepare_v2(db_, sql, -1, st, nullptr); }
   void run(sqlite3_stmt* st, const QByteArray& num) {
     bindText(st, 1, num);
-    long bytes = 0;
-    while (sqlite3_step(st) == SQLITE_ROW)
-      for (int c = 0; c < sqlite3_column_count(st); ++c) bytes += sqlite3_column_bytes(st, c);
-    sqlite3_reset(st);
-    sink_ += bytes;
+    db_.drain(st);
   }
   void readPage(const QByteArray& num, int page) {
     sqlite3_bind_int(page_, 2, page);
     run(page_, num);
   }
-  sqlite3* db_ = nullptr;
-  sqlite3_stmt *instrument_ = nullptr, *page_ = nullptr, *max_ = nullptr, *delete_ = nullptr, *insert_ = nullptr;
-  long sink_ = 0;
+  bench::BareDb db_;
+  sqlite3_stmt *instrument_, *page_, *max_, *delete_, *insert_;
 };
 
 vel::inst::PageGrid fullPage() {

@@ -146,10 +146,14 @@ TEST_F(AdminFiles, ZipRefusesWrongPasswordDamageAndOtherEntriesLeavingTheTargetA
 // ------------------------------------------------------------------ to the disk
 
 TEST_F(AdminFiles, CopyToDiskPlainAndZippedAreReadBack) {
+  ZipArchive::writeSingle(diskZip(), db(), QStringLiteral("Veltranor.mdb"), QStringLiteral("pindrove"));
   CopyOutcome plain = copyToDisk(data, disk, false, QStringLiteral("pindrove"), progress);
   ASSERT_TRUE(plain.ok()) << plain.description.toStdString();
   EXPECT_EQ(readAll(diskMdb()), readAll(db()));
   EXPECT_EQ(stages, QStringList{QStringLiteral("!! Varifying Disk !!")});
+  // The copy from the disk prefers a zip: an older one must not stay behind the new plain copy.
+  EXPECT_FALSE(QFileInfo::exists(diskZip()));
+  EXPECT_EQ(sourceOnDisk(disk), DiskSource::Plain);
 
   stages.clear();
   writeAll(diskZip(), QByteArray(5000, 'g'));  // a damaged archive from before is replaced
@@ -158,7 +162,7 @@ TEST_F(AdminFiles, CopyToDiskPlainAndZippedAreReadBack) {
   EXPECT_EQ(stages, (QStringList{QStringLiteral("!! Creating VLT ZIP File !!"), QStringLiteral("!! Varifying Disk !!")}));
   EXPECT_EQ(ZipArchive::testEntry(diskZip(), QStringLiteral("Veltranor.mdb"), QStringLiteral("secret")),
             QFileInfo(db()).size());
-  EXPECT_TRUE(QFileInfo::exists(diskMdb()));  // the other kind of copy stays
+  EXPECT_FALSE(QFileInfo::exists(diskMdb()));  // the older plain copy goes: the disk holds one copy
 }
 
 TEST_F(AdminFiles, CopyToDiskFailuresAreReported) {

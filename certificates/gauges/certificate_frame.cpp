@@ -121,18 +121,27 @@ PickList* pickList(QWidget* parent, const QString& name, int left, int top, int 
   return c;
 }
 
-EntryCell* textBox(QWidget* parent, const QString& name, int left, int top, int width, int height,
-                   const QString& text) {
+namespace {
+
+EntryCell* entryCell(QWidget* parent, const QString& name, int left, int top, int width, int height,
+                     const QString& text) {
   auto* e = control<EntryCell>(parent, name, left, top, width, height);
   e->setText(text);
+  return e;
+}
+
+}  // namespace
+
+EntryCell* textBox(QWidget* parent, const QString& name, int left, int top, int width, int height,
+                   const QString& text) {
+  EntryCell* e = entryCell(parent, name, left, top, width, height, text);
   e->setSelectOnFocus(false);
   return e;
 }
 
 EntryCell* numberBox(QWidget* parent, const QString& name, int left, int top, int width, int height,
                      const QString& text) {
-  auto* e = control<EntryCell>(parent, name, left, top, width, height);
-  e->setText(text);
+  EntryCell* e = entryCell(parent, name, left, top, width, height, text);
   e->setFormat(EntryCell::Format::Fixed4KeepBlank);
   return e;
 }

@@ -4,6 +4,7 @@
 #include "app/core/password_hash.h"
 #include "app/core/settings.h"
 #include "app/core/shared_state.h"
+#include "app/store/schema.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,12 @@
 namespace testdb {
 
 QString customerDbPath(const QString& folder) { return vel::pathIn(folder, QString::fromLatin1(vel::kCustomerDb)); }
+
+store::DatabasePtr createEmpty(const QString& path) {
+  store::DatabasePtr db = store::Database::create(path);
+  for (const store::TableDef& t : store::customerTables()) store::createTable(*db, t);
+  return db;
+}
 
 void addRows(store::Database& db, const QString& table, const QList<QVariantList>& rows) {
   const QStringList fields = db.fieldNames(table);

@@ -16,6 +16,10 @@ namespace testdb {
 // The customer database of a folder (the program folder by default).
 QString customerDbPath(const QString& folder = testenv::home());
 
+// A new customer database at path with every table of the schema and no
+// rows (no template and no program folder involved).
+store::DatabasePtr createEmpty(const QString& path);
+
 // Adds rows to a table, the values in column order (missing trailing values
 // Null), in one transaction.
 void addRows(store::Database& db, const QString& table, const QList<QVariantList>& rows);

@@ -6,8 +6,8 @@
 #include "certificates/gauges/info_sheets.h"
 #include "certificates/gauges/master_record.h"
 
-#include "app/store/schema.h"
 #include "certificates/common/info_sheet.h"
+#include "tests/support/customer_db.h"
 #include "tests/support/test_env.h"
 
 using namespace vel::gauges;
@@ -30,8 +30,7 @@ class Customer : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = testenv::scratch();
-    db_ = store::Database::create(dir_->filePath("Veltranor.mdb"));
-    for (const store::TableDef& t : store::customerTables()) store::createTable(*db_, t);
+    db_ = testdb::createEmpty(dir_->filePath("Veltranor.mdb"));
   }
   void addRow(const QString& number, int grid, const QString& date, const QString& leadGo = "1.0000") {
     db_->execute("INSERT INTO GaugeSave VALUES (?, ?, ?, ?, '2.0000', '3.0000', '4.0000', '5.0000', '6.0000')",

@@ -4,7 +4,6 @@
 #include "app/core/graph_feed.h"
 #include "app/core/settings.h"
 #include "app/core/shared_state.h"
-#include "app/store/schema.h"
 #include "app/ui/pick_list.h"
 #include "app/ui/printing.h"
 #include "app/ui/textfit.h"
@@ -13,6 +12,7 @@
 #include "certificates/gauges/certificate_windows.h"
 #include "certificates/gauges/frm_gauges.h"
 #include "certificates/gauges/frm_masters.h"
+#include "tests/support/customer_db.h"
 #include "tests/support/window_test.h"
 
 #include <QApplication>
@@ -40,8 +40,7 @@ class Certificates : public testenv::WindowTest {
     WindowTest::SetUp();
     dir_ = testenv::scratch();
     path_ = dir_->filePath("Veltranor.mdb");
-    Globals::dbData = store::Database::create(path_);
-    for (const store::TableDef& t : store::customerTables()) store::createTable(db(), t);
+    Globals::dbData = testdb::createEmpty(path_);
     Globals::sUserLevel = "Administrator";
   }
   void TearDown() override {
