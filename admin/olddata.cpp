@@ -1,6 +1,6 @@
 #include "admin/olddata.h"
 
-#include <QStringDecoder>
+#include "app/core/textfmt.h"
 
 namespace vel::olddata {
 
@@ -87,10 +87,7 @@ std::optional<QString> decode(QByteArray bytes, QString* why) {
       return std::nullopt;
     }
   }
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = utf8.decode(bytes);
-  if (!utf8.hasError()) return text;
-  return QString::fromLatin1(bytes);
+  return fmt::textOfFile(bytes);
 }
 
 struct Item {

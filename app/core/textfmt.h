@@ -1,6 +1,7 @@
 // Number, date and time texts as the program shows, takes and stores them.
 #pragma once
 
+#include <QByteArray>
 #include <QDate>
 #include <QString>
 
@@ -15,6 +16,11 @@ inline constexpr const char* kEmptyDate = "00/00/0000";
 // Removes leading and trailing space characters only (tabs and line breaks
 // stay).
 QString trimSpaces(const QString& text);
+
+// The text of a file the lab writes by hand or carries over: UTF-8 when its
+// bytes are valid UTF-8, else the single-byte Western code page the earlier
+// program wrote.
+QString textOfFile(const QByteArray& bytes);
 
 // Rounds half to the even neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2): how a
 // fractional value becomes a whole number (pixels, twips, counts).

@@ -28,4 +28,17 @@ QString storedNumber(const QString& boxText, bool editing, bool xItemMode) {
   return carries ? n.mid(kPrefix.size()) : n;
 }
 
+bool numberTakenByAnother(store::Database& db, const char* table, const char* numberField, const QString& number,
+                          qint64 recordId) {
+  const QString t = store::quoteName(QLatin1String(table));
+  const QString f = store::quoteName(QLatin1String(numberField));
+  if (recordId != 0) {
+    const QVariant old = db.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(f, t), {recordId});
+    if (old.isValid() && old.toString() == number) return false;
+  }
+  const QVariant hit =
+      db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? AND rowid <> ? LIMIT 1").arg(t, f), {number, recordId});
+  return hit.isValid() && !hit.isNull();
+}
+
 }  // namespace vel::certs

@@ -3,6 +3,8 @@
 // prefix "[X]-", which an edit outside that mode removes.
 #pragma once
 
+#include "app/store/database.h"
+
 #include <QString>
 
 namespace vel::certs {
@@ -18,5 +20,14 @@ QString storedText(const QString& text);
 //  editing, user-entry mode: N when it carries the prefix, else "[X]-" + N;
 //  editing, otherwise:       N without the prefix when it carries it, else N.
 QString storedNumber(const QString& boxText, bool editing, bool xItemMode);
+
+// True when another item of the table carries the number a Save would store
+// (letter case ignored, as the column compares), and the Save would give that
+// number to an item: a new one (recordId 0), or one whose stored number
+// changes. An item keeps a number it already carries, even when others
+// carry it too. The item's reading rows, the main list's Edit and Delete all
+// find an item by its number, so two items of one number would share them.
+bool numberTakenByAnother(store::Database& db, const char* table, const char* numberField, const QString& number,
+                          qint64 recordId);
 
 }  // namespace vel::certs

@@ -423,6 +423,16 @@ void showDateError() {
 
 }  // namespace
 
+bool frmGauges::numberTaken(const QString& number) {
+  if (!certs::numberTakenByAnother(Globals::OpenDb(), "FixedGauges", "FixedGaugeNum", number,
+                                   editing_ ? recordId_ : 0))
+    return false;
+  MsgBox(QStringLiteral("A Gauge with this number already exists!\nPlease enter another number."),
+         vbCritical | vbOKOnly, QStringLiteral("Duplicate"));
+  focusField(int(GaugeField::Number));
+  return true;
+}
+
 void frmGauges::optNum_Click(int index) {
   const int p = index + 1;
   if (p == markedPage_) return;
@@ -440,8 +450,13 @@ void frmGauges::optNum_Click(int index) {
         return;
       }
       try {
-        readings_->savePage(markedPage_, rows,
-                            certs::storedNumber(ui_->txtGNum->text(), editing_, Globals::bXItemMode));
+        // A gauge being added stores its pages under the number typed.
+        const QString number = certs::storedNumber(ui_->txtGNum->text(), editing_, Globals::bXItemMode);
+        if (!editing_ && numberTaken(number)) {
+          markPage(markedPage_);
+          return;
+        }
+        readings_->savePage(markedPage_, rows, number);
       } catch (const store::StoreError& e) {
         certframe::savingError(e);
         markPage(markedPage_);
@@ -524,6 +539,7 @@ void frmGauges::cmdSave_Click() {
     return;
   }
   try {
+    if (numberTaken(q.number)) return;
     u.txtGDate->setText(saveGauge(*Globals::dbData, *readings_, q));
   } catch (const store::StoreError& e) {
     // Nothing was written; the window stays open to try again or cancel.

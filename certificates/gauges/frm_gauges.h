@@ -56,6 +56,8 @@ class frmGauges : public CertificateDialog {
   void markPage(int page);
   void applyStatusLook();
   void focusField(int field);
+  // Shows the "Duplicate" box when another gauge carries the number.
+  bool numberTaken(const QString& number);
 
   std::unique_ptr<Ui> ui_;
   std::optional<gauges::GaugeReadings> readings_;

@@ -199,8 +199,14 @@ void frmMasters::cmdSave_Click() {
     return;
   }
   try {
-    saveMaster(*Globals::dbData, {editing_, recordId_, certs::storedNumber(f.number, editing_, Globals::bXItemMode), f,
-                                  Globals::sMemoText});
+    const QString number = certs::storedNumber(f.number, editing_, Globals::bXItemMode);
+    if (certs::numberTakenByAnother(Globals::OpenDb(), "Masters", "InstrumentNumber", number, editing_ ? recordId_ : 0)) {
+      MsgBox(QStringLiteral("A Master with this number already exists!\nPlease enter another number."),
+             vbCritical | vbOKOnly, QStringLiteral("Duplicate"));
+      focusField(int(MasterField::Number));
+      return;
+    }
+    saveMaster(*Globals::dbData, {editing_, recordId_, number, f, Globals::sMemoText});
   } catch (const store::StoreError& e) {
     certframe::savingError(e);
     return;

@@ -647,6 +647,26 @@ void FrmInstruments::flush() {
   }
 }
 
+// A page row whose date is mistyped would be left out of the stored page with
+// its readings: the row is shown and its date asked for again.
+bool FrmInstruments::datesReadable() {
+  const auto row = firstMistypedDate(grid_);
+  if (!row) return true;
+  MsgBox(QStringLiteral("The date you have entered is not a\nvalid date. Please re-enter."), vbExclamation | vbOKOnly,
+         QStringLiteral("Date Error"));
+  const int block = (*row - 1) / kVisibleRows + 1;
+  if (block != visibleBlock_) {
+    const QSignalBlocker blocker(Scroll_);
+    Scroll_->setValue(block);
+    visibleBlock_ = block;
+    ShowData(block);
+  }
+  QLineEdit* date = txtDate_[size_t((*row - 1) % kVisibleRows)];
+  date->setFocus(Qt::OtherFocusReason);
+  date->selectAll();
+  return false;
+}
+
 void FrmInstruments::Scroll_Change() {
   flush();
   visibleBlock_ = Scroll_->value();
@@ -739,6 +759,10 @@ void FrmInstruments::cmbPage_Click() {
         return;
       }
       flush();
+      if (!datesReadable()) {
+        cmbPage_->setCurrentIndex(savingPage_ - 1);
+        return;
+      }
       try {
         const auto outcome = SaveGrid();
         if (outcome == InstrumentSession::Outcome::Duplicate) {
@@ -782,6 +806,7 @@ void FrmInstruments::cmdSave_Click() {
   if (const auto p = pageOfText(cmbPage_->currentText())) savingPage_ = *p;
   flush();
   ShowData(visibleBlock_);
+  if (!datesReadable()) return;
   try {
     const auto outcome = SaveGrid();
     if (outcome == InstrumentSession::Outcome::Duplicate) {

@@ -101,6 +101,7 @@ class FrmInstruments : public QDialog {
   void openPickLists();
   void savingError(int number, const QString& description);
   void parkFocus();
+  bool datesReadable();
 
   std::unique_ptr<inst::InstrumentSession> session_;
   inst::PageGrid grid_;

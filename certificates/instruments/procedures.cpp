@@ -1,5 +1,7 @@
 #include "certificates/instruments/procedures.h"
 
+#include "app/core/textfmt.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -51,7 +53,7 @@ QList<Procedure> readProcedureFile(const QString& path) {
   if (!QFileInfo::exists(path)) return {{QString(), QStringLiteral("No Procedure File")}};
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return {};
-  return parseProcedures(QString::fromLatin1(f.readAll()));
+  return parseProcedures(fmt::textOfFile(f.readAll()));
 }
 
 }  // namespace vel::inst

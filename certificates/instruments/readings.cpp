@@ -22,6 +22,14 @@ float readingValue(const QString& text) {
 }
 }  // namespace
 
+std::optional<int> firstMistypedDate(const PageGrid& grid) {
+  for (int r = 1; r <= kRows; ++r) {
+    const QString date = certs::trim(grid.at(r, cDate));
+    if (!date.isEmpty() && !fmt::isDate(date)) return r;
+  }
+  return std::nullopt;
+}
+
 MeanRange WorkOut(const std::array<QString, 5>& readings) {
   std::array<float, 5> v{};
   for (size_t i = 0; i < 5; ++i) v[i] = readingValue(readings[i]);

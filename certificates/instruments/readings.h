@@ -38,6 +38,10 @@ class PageGrid {
 // The page row of visible row i (0 to 4) in block b (1 to 6).
 inline int pageRow(int block, int visibleRow) { return 5 * (block - 1) + 1 + visibleRow; }
 
+// The first row whose date cell, trimmed, holds a text that is no date (a
+// mistyped one such as 31/04/2024); an empty date is no such row.
+std::optional<int> firstMistypedDate(const PageGrid& grid);
+
 // A row's mean ("0.000") and range ("0.0000") from its five reading texts.
 // Blank cells and texts that are no number count as 0; the divisor is 5.
 struct MeanRange {

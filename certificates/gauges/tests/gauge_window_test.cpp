@@ -242,12 +242,55 @@ TEST_F(Certificates, GaugeSaveRefusesInOrderAndRenumbersWithAllRows) {
 
   set(w, "cmbRefStd", "STD");
   set(w, "txtDate_1", "2/2/2022");
+  // G7 is another gauge's number (in any letter case): the gauge keeps G1.
+  set(w, "txtGNum", "g7");
+  w.cmdSave_Click();
+  EXPECT_EQ(vel::seam::last().title, "Duplicate");
+  EXPECT_EQ(w.focusWidget(), get(w, "txtGNum"));
+  EXPECT_FALSE(w.isHidden());
+  EXPECT_EQ(rows("SELECT FixedGaugeNum FROM FixedGauges ORDER BY rowid"), QStringList({"G1", "G7"}));
+  set(w, "txtGNum", "G8");
   w.cmdSave_Click();
   EXPECT_EQ(w.result(), QDialog::Accepted);
-  EXPECT_EQ(rows("SELECT FixedGaugeNum FROM FixedGauges ORDER BY rowid"), QStringList({"G7", "G7"}));
-  EXPECT_EQ(rows("SELECT GridNum, Date FROM GaugeSave WHERE FixedGaugeNum = 'G7' ORDER BY GridNum"),
+  EXPECT_EQ(rows("SELECT FixedGaugeNum FROM FixedGauges ORDER BY rowid"), QStringList({"G8", "G7"}));
+  EXPECT_EQ(rows("SELECT GridNum, Date FROM GaugeSave WHERE FixedGaugeNum = 'G8' ORDER BY GridNum"),
             QStringList({"1|01/01/2021", "2|02/02/2022", "9|01/01/2021", "25|01/01/2021"}));
-  EXPECT_EQ(Globals::sGaugesUsed.numbers(), QStringList({"G7"}));
+  EXPECT_EQ(Globals::sGaugesUsed.numbers(), QStringList({"G8"}));
+}
+
+TEST_F(Certificates, ANewGaugeOrMasterMayNotTakeANumberInUseButAnItemKeepsItsOwn) {
+  addGauge("G1");
+  addRow("G1", 1, "01/01/2021");
+  Globals::bEditing = false;
+  {
+    frmGauges w;
+    set(w, "txtGNum", "G1");
+    set(w, "txtDate_0", "1/2/2003");
+    vel::seam::queueAnswer(vbYes);
+    w.optNum_Click(1);  // the page store would mix its rows with G1's
+    EXPECT_EQ(vel::seam::last().title, "Duplicate");
+    EXPECT_EQ(text(w, "lblNum_0"), "1");
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM GaugeSave"), QStringList({"1"}));
+  }
+  // Items that share a number already (an import) are still saved as they are.
+  addGauge("G1");
+  editGauge("G1");
+  {
+    frmGauges w;
+    set(w, "txtGDep", "Stores");
+    w.cmdSave_Click();
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+  }
+  db().execute("INSERT INTO Masters (InstrumentNumber) VALUES ('M1')");
+  Globals::bEditing = false;
+  frmMasters m;
+  set(m, "txtInstNum", "m1");
+  set(m, "txtCalItem", "Block");
+  set(m, "cmbRefStd", "Lab");
+  m.cmdSave_Click();
+  EXPECT_EQ(vel::seam::last().title, "Duplicate");
+  EXPECT_EQ(vel::seam::last().prompt, "A Master with this number already exists!\nPlease enter another number.");
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM Masters"), QStringList({"1"}));
 }
 
 TEST_F(Certificates, CopyOnOneGaugeAndPasteIntoANewOne) {

@@ -140,6 +140,10 @@ TEST(InfoSheetLines, WholeSheet) {
 
 #include "certificates/instruments/procedures.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
 namespace {
 
 TEST(Procedures, FileItems) {
@@ -153,6 +157,25 @@ TEST(Procedures, FileItems) {
   const auto missing = vel::inst::readProcedureFile(QStringLiteral("/nonexistent/Proc.dat"));
   ASSERT_EQ(missing.size(), 1);
   EXPECT_EQ(missing[0], vel::inst::Procedure("", "No Procedure File"));
+}
+
+TEST(Procedures, FileTextIsUtf8WhenItReadsAsUtf8ElseTheWesternCodePage) {
+  // A list written on this system (UTF-8) and one from the earlier program
+  // (one byte a character) both keep their accented letters and signs.
+  const QString dir = QDir::tempPath() + QStringLiteral("/proc_%1").arg(QCoreApplication::applicationPid());
+  QDir().mkpath(dir);
+  const QString path = dir + QStringLiteral("/Proc.dat");
+  const QString text = QStringLiteral("P-\u00b5,Gr\u00f6\u00dfe \u00b5m check");
+  for (const QByteArray& bytes : {text.toUtf8(), text.toLatin1()}) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+    const auto list = vel::inst::readProcedureFile(path);
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list[0], vel::inst::Procedure(QStringLiteral("P-\u00b5"), QStringLiteral("Gr\u00f6\u00dfe \u00b5m check")));
+  }
+  QDir(dir).removeRecursively();
 }
 
 }  // namespace

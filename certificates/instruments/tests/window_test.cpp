@@ -338,6 +338,43 @@ TEST_F(InstrumentWindow, SaveChecksThenStoresEverything) {
   EXPECT_TRUE(Globals::sMemoText.isEmpty());
 }
 
+TEST_F(InstrumentWindow, AMistypedDateStopsTheSaveInsteadOfDroppingItsReadings) {
+  // An impossible date (30 days in April) on a row of readings: neither Save
+  // nor a page change answered Yes may leave the row out without a word.
+  addInstrument(QStringLiteral("A1"));
+  addRow(QStringLiteral("A1"), 1, 1, QStringLiteral("29/02/2024"));
+  open(QStringLiteral("A1"));
+  w<QScrollBar>("Scroll")->setValue(3);  // rows 11 to 15
+  cell("txtDate", 2)->setText(QStringLiteral("31/04/2024"));
+  cell("txt1", 2)->setText(QStringLiteral("-0.1235"));
+  w<QScrollBar>("Scroll")->setValue(1);
+
+  window->cmdSave_Click();
+  EXPECT_EQ(seam::last().title, QStringLiteral("Date Error"));
+  EXPECT_EQ(seam::last().prompt, QStringLiteral("The date you have entered is not a\nvalid date. Please re-enter."));
+  EXPECT_FALSE(closed());
+  EXPECT_EQ(w<QScrollBar>("Scroll")->value(), 3);  // the row is shown
+  EXPECT_EQ(cell("txtDate", 2)->text(), QStringLiteral("31/04/2024"));
+  EXPECT_EQ(rows(QStringLiteral("A1"), 1), 1);  // the stored page is untouched
+
+  seam::clearShown();
+  seam::queueAnswer(vbYes);
+  choosePage(2);
+  EXPECT_EQ(seam::last().title, QStringLiteral("Date Error"));
+  EXPECT_EQ(window->currentPage(), 1);
+  EXPECT_EQ(w<QComboBox>("cmbPage")->currentText(), QStringLiteral("P 1"));
+  EXPECT_EQ(rows(QStringLiteral("A1"), 1), 1);
+
+  // Mended, both rows are stored; a row left without a date is still no row.
+  cell("txtDate", 2)->setText(QStringLiteral("30/04/2024"));
+  cell("txtDate", 3)->setText(QString());
+  cell("txt1", 3)->setText(QStringLiteral("2.0000"));
+  window->cmdSave_Click();
+  ASSERT_TRUE(closed());
+  EXPECT_EQ(rows(QStringLiteral("A1"), 1), 2);
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT One FROM InstrumentSave WHERE GridNum=13")).toDouble(), -0.1235);
+}
+
 TEST_F(InstrumentWindow, FailedInstrumentsWriteKeepsTheWindowOpen) {
   addInstrument(QStringLiteral("A1"));
   addRow(QStringLiteral("A1"), 1, 1, QStringLiteral("05/03/2024"));
