@@ -127,9 +127,14 @@ GraphFeed instrumentFeed(store::Database& db, const InstrumentHeader& header, co
   auto format = db.openQuery(QStringLiteral("SELECT GraphRangeMean, GraphRangeRange FROM DataFormats "
                                             "WHERE FormatDescription = ? ORDER BY rowid LIMIT 1"),
                              {header.dataFormat.trimmed()});
-  if (format->eof()) return feed;
-  const float meanLimit = singleOf(format->value(0));
-  const float rangeLimit = singleOf(format->value(1));
+  // A data format that is not in the list limits nothing (as limits that are
+  // no number): the charts of the page still show.
+  float meanLimit = 0;
+  float rangeLimit = 0;
+  if (!format->eof()) {
+    meanLimit = singleOf(format->value(0));
+    rangeLimit = singleOf(format->value(1));
+  }
   format->close();
 
   std::vector<InstrumentRow> rows;

@@ -145,13 +145,23 @@ TEST_F(FeedDb, InstrumentFeedReadsTheKeyAndPageItIsGiven) {
   EXPECT_EQ(unset.charts[1].maximum, 0.0f);
 }
 
-TEST_F(FeedDb, NoChartSetWithoutAMatchingTypeOrFormat) {
+TEST_F(FeedDb, NoChartSetWithoutAMatchingTypeButTheChartsWithoutAListedFormat) {
   reading("A", 1, 1, 1, 1);
+  // A data format that is not in the list: the type's charts with the page's
+  // points, limited by nothing (0), as a format whose limits are no number.
+  for (const char* format : {"0.01 mm", ""}) {
+    SCOPED_TRACE(format);
+    const GraphFeed feed = instrumentFeed(*db_, {"A", "6", "D", "U", "Caliper", format}, "A", 1);
+    EXPECT_EQ(feed.kind, "2");
+    ASSERT_EQ(feed.charts.size(), 2u);
+    EXPECT_EQ(feed.charts[0].points[0], 1.0);
+    EXPECT_EQ(feed.charts[0].maximum, 0.0f);
+    EXPECT_EQ(feed.charts[1].maximum, 0.0f);
+  }
   const struct {
     const char* type;
     const char* format;
-  } cases[] = {{"Micrometer", "0.001 mm"}, {"Odd", "0.001 mm"}, {"Blank", "0.001 mm"}, {"Caliper", "0.01 mm"},
-               {"Caliper", ""}, {"Caliper ", "0.001 mm"}};
+  } cases[] = {{"Micrometer", "0.001 mm"}, {"Odd", "0.001 mm"}, {"Blank", "0.001 mm"}, {"Caliper ", "0.001 mm"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.type) + " / " + c.format);
     const GraphFeed feed = instrumentFeed(*db_, {"A", "6", "D", "U", c.type, c.format}, "A", 1);
