@@ -189,6 +189,22 @@ TEST_F(Commands, SaveReselectsTheSavedNumberAndCancelKeepsTheList) {
   click("cmdEdit_1");
   EXPECT_EQ(list()->row(), 1);
   EXPECT_EQ(opened.last().number, "M-2");  // the item that was opened
+
+  // The saved item sorts to row 1, the row that was current already, but is
+  // not the table's first: the recordset and the status still follow it, so
+  // Edit at once opens the item on view.
+  onWindow = [&] {
+    addRows(customerDbPath(), "Masters", {master("A-0", "Gauge", "C-3", "6", "01/01/2024", "MISSING")});
+    Globals::sLastSavedNumber = "A-0";
+  };
+  click("cmdEdit_0");
+  EXPECT_EQ(list()->row(), 1);
+  EXPECT_EQ(list()->text(), "A-0");
+  EXPECT_EQ(label("lblStatus"), "Status: MISSING");
+  EXPECT_EQ(Globals::rsMasters->text("InstrumentNumber"), "A-0");
+  onWindow = nullptr;
+  click("cmdEdit_1");
+  EXPECT_EQ(opened.last().number, "A-0");
 }
 
 TEST_F(Commands, NothingOpensOnAnEmptySelectionOrWithoutAWindow) {
