@@ -352,10 +352,23 @@ void frmAdmin::tmrLoad_Timer() {
   tmrLoad->stop();
   tmrLoad->disconnect(this);
   LoadCusts();
-  cmbCustomer->setEditText(settings::currCust());
+  showCustomer(settings::currCust());
   txtServer->setText(settings::serverPath());
   if (settings::server() == 1) chkServer->setChecked(true);
   QCoreApplication::processEvents();
+}
+
+void frmAdmin::showCustomer(const QString& name) {
+  // The entry itself is chosen: an edit text naming an entry while none is
+  // current left the window's first mouse click out of order (its release
+  // came before its press), so that click did nothing.
+  const int at = cmbCustomer->findText(name);
+  if (at >= 0) {
+    cmbCustomer->setCurrentIndex(at);
+    return;
+  }
+  cmbCustomer->setCurrentIndex(-1);
+  cmbCustomer->setEditText(name);
 }
 
 void frmAdmin::refreshMainList() {
@@ -417,8 +430,7 @@ void frmAdmin::cmdAdd_Click() {
     return;
   }
   LoadCusts();
-  cmbCustomer->setCurrentIndex(cmbCustomer->findText(name));
-  cmbCustomer->setEditText(name);
+  showCustomer(name);
   chooseCustomer();
 }
 

@@ -82,6 +82,8 @@ class frmAdmin : public QDialog {
   // refreshes the main window's list of the tab on show.
   void reopen(const QString& folder, bool refresh);
   void refreshMainList();
+  // Shows the customer in the combo: its entry chosen, else the name as text.
+  void showCustomer(const QString& name);
   // The customer combo and the operation buttons, in LockButts' order.
   std::vector<QWidget*> operationControls() const;
   // The progress of a copy: the label's texts, painted as they change.

@@ -124,6 +124,7 @@ TEST_F(AdminWindow, LoadInCustomerModeListsTheCustomersAndOpensNothing) {
     for (int i = 0; i < combo->count(); ++i) entries << combo->itemText(i);
     EXPECT_EQ(entries, (QStringList{QStringLiteral(" "), QStringLiteral("Acme"), QStringLiteral("Beta")}));
     EXPECT_EQ(combo->currentText(), QStringLiteral("Acme"));
+    EXPECT_EQ(combo->currentIndex(), 1);  // the current customer is the list's chosen entry
     EXPECT_FALSE(find<QCheckBox>(w.get(), "chkServer")->isChecked());
     EXPECT_FALSE(find<QLineEdit>(w.get(), "txtServer")->isEnabled());
     EXPECT_TRUE(combo->isEnabled());
