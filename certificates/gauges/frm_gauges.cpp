@@ -411,9 +411,13 @@ void frmGauges::showPage(int p) {
 namespace {
 
 // The first row in use whose date cell holds no date (nor the delete mark).
+// A row in use whose date is no date, or a row still showing the placeholder
+// date that holds readings: either would be left out of the store.
 int firstBadDate(const PageRows& rows) {
-  for (int r = 0; r < kRowsPerPage; ++r)
-    if (rowInUse(rows[size_t(r)]) && !dateCellAccepts(rows[size_t(r)].date)) return r;
+  for (int r = 0; r < kRowsPerPage; ++r) {
+    const GaugeRow& row = rows[size_t(r)];
+    if (rowInUse(row) ? !dateCellAccepts(row.date) : rowHoldsReadings(row)) return r;
+  }
   return -1;
 }
 
@@ -442,11 +446,8 @@ void frmGauges::optNum_Click(int index) {
                vbYesNo | vbQuestion, QStringLiteral("Save"));
     if (answer == vbYes) {
       const PageRows rows = rowsOnScreen();
-      const int bad = firstBadDate(rows);
-      if (bad >= 0) {
-        showDateError();
+      if (!datesReadable(rows)) {
         markPage(markedPage_);
-        ui_->txtDate[size_t(bad)]->setFocus();
         return;
       }
       try {
@@ -465,6 +466,16 @@ void frmGauges::optNum_Click(int index) {
     }
   }
   showPage(p);
+}
+
+bool frmGauges::datesReadable(const PageRows& rows) {
+  const int bad = firstBadDate(rows);
+  if (bad < 0) return true;
+  showDateError();
+  // The row's panel is shown, so its date cell can take the focus.
+  ui_->vscBox->setValue(bad / 2);
+  ui_->txtDate[size_t(bad)]->setFocus();
+  return false;
 }
 
 void frmGauges::vscBox_Change(int value) {
@@ -532,12 +543,7 @@ void frmGauges::cmdSave_Click() {
   q.page = page();
   q.rows = rowsOnScreen();
   q.today = fmt::today();
-  const int bad = firstBadDate(q.rows);
-  if (bad >= 0) {
-    showDateError();
-    u.txtDate[size_t(bad)]->setFocus();
-    return;
-  }
+  if (!datesReadable(q.rows)) return;
   try {
     if (numberTaken(q.number)) return;
     u.txtGDate->setText(saveGauge(*Globals::dbData, *readings_, q));

@@ -58,6 +58,8 @@ class frmGauges : public CertificateDialog {
   void focusField(int field);
   // Shows the "Duplicate" box when another gauge carries the number.
   bool numberTaken(const QString& number);
+  // Refuses, with the row shown, a page whose rows would not all be stored.
+  bool datesReadable(const gauges::PageRows& rows);
 
   std::unique_ptr<Ui> ui_;
   std::optional<gauges::GaugeReadings> readings_;

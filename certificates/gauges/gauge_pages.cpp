@@ -3,6 +3,8 @@
 #include "app/core/textfmt.h"
 #include "certificates/gauges/entry_rules.h"
 
+#include <algorithm>
+
 namespace vel::gauges {
 
 namespace {
@@ -71,6 +73,13 @@ PageRows clearedPage() {
 
 bool rowInUse(const GaugeRow& row) {
   return formatDate(row.date.trimmed()).trimmed() != QLatin1String(fmt::kEmptyDate);
+}
+
+bool rowHoldsReadings(const GaugeRow& row) {
+  return std::any_of(row.readings.begin(), row.readings.end(), [](const QString& cell) {
+    const QString t = cell.trimmed();
+    return fmt::isNumeric(t) && fmt::val(t) != 0.0;
+  });
 }
 
 bool rowMarkedForDeletion(const GaugeRow& row) { return row.date.trimmed() == QLatin1String(kDeleteMark); }

@@ -40,6 +40,8 @@ PageRows clearedPage();
 
 // A row whose date cell holds the placeholder is not in use: never stored.
 bool rowInUse(const GaugeRow& row);
+// A row holding a reading other than zero: typed, not the cleared "0000.0000".
+bool rowHoldsReadings(const GaugeRow& row);
 // The delete mark: a date cell holding "0".
 bool rowMarkedForDeletion(const GaugeRow& row);
 // The texts a row in use is stored with: the date as "dd/MM/yyyy" and the

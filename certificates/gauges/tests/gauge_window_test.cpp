@@ -400,6 +400,35 @@ TEST_F(Certificates, TheDateCheckNeverTrapsTheOperator) {
   EXPECT_EQ(Globals::sMemoText, "");
 }
 
+TEST_F(Certificates, ReadingsTypedOnARowStillUndatedAreNotDroppedWithoutAWord) {
+  // Row 6 keeps the untouched date but a reading was typed: Save and a page
+  // change answered Yes ask for its date instead of leaving it out.
+  addGauge("G1");
+  addRow("G1", 1, "01/01/2024");
+  editGauge("G1");
+  frmGauges w;
+  set(w, "txtLeadNoGo_5", "9.9900");
+  w.cmdSave_Click();
+  ASSERT_EQ(vel::seam::shown().size(), 1);
+  EXPECT_EQ(vel::seam::last().title, "Date Error");
+  EXPECT_NE(w.result(), QDialog::Accepted);
+  EXPECT_EQ(get<QScrollBar>(w, "vscBox")->value(), 2);  // the row's panel is shown
+  EXPECT_TRUE(get(w, "txtDate_5")->isVisibleTo(&w));
+  vel::seam::clearShown();
+  vel::seam::queueAnswer(vbYes);
+  w.optNum_Click(1);
+  EXPECT_EQ(vel::seam::last().title, "Date Error");
+  EXPECT_EQ(text(w, "txtLeadNoGo_5"), "9.9900");  // still page 1
+  EXPECT_EQ(rows("SELECT GridNum FROM GaugeSave"), QStringList({"1"}));
+
+  // A row left as it came (placeholder readings, or readings set to 0) is no row.
+  set(w, "txtLeadNoGo_5", "0");
+  vel::seam::clearShown();
+  w.cmdSave_Click();
+  EXPECT_EQ(w.result(), QDialog::Accepted);
+  EXPECT_EQ(rows("SELECT GridNum FROM GaugeSave"), QStringList({"1"}));
+}
+
 TEST_F(Certificates, CtrlRHandsTheStoredNumberToTheStudy) {
   addGauge("[X]-12");
   QStringList keys;
