@@ -562,6 +562,13 @@ void frmGauges::cmdSave_Click() {
 }
 
 void frmGauges::cmdCancel_Click() {
+  if (readings_) {
+    try {
+      readings_->discardAdded();
+    } catch (const store::StoreError& e) {
+      certframe::savingError(e);
+    }
+  }
   cancelKeepingMemo([](qint64 id, const QString& memo) { writeGaugeMemo(*Globals::dbData, id, memo); });
 }
 

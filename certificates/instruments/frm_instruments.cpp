@@ -860,6 +860,11 @@ void FrmInstruments::cmdSave_Click() {
 void FrmInstruments::cmdCancel_Click() {
   Globals::bEditCancelled = true;
   try {
+    session_->discardAddedPages();
+  } catch (const store::StoreError& e) {
+    savingError(e.number(), e.description());
+  }
+  try {
     if (session_->keepMemo(Globals::sMemoText) && Globals::rsInstruments) Globals::rsInstruments->forgetCurrent();
   } catch (const store::StoreError&) {
     // The window still closes.
