@@ -652,16 +652,10 @@ void FrmInstruments::flush() {
 // cell is shown and asked for again.
 bool FrmInstruments::datesReadable() {
   std::optional<CellAt> bad;
-  if (const auto row = firstMistypedDate(grid_)) {
-    MsgBox(QStringLiteral("The date you have entered is not a\nvalid date. Please re-enter."),
-           vbExclamation | vbOKOnly, QStringLiteral("Date Error"));
-    bad = CellAt{*row, cDate};
-  } else if ((bad = firstUnreadableReading(grid_))) {
-    MsgBox(QStringLiteral("The reading you have entered is not a\nvalid number. Please re-enter."),
-           vbExclamation | vbOKOnly, QStringLiteral("Reading Error"));
-  } else {
-    return true;
-  }
+  if (const auto row = firstMistypedDate(grid_)) bad = CellAt{*row, cDate};
+  else bad = firstUnreadableReading(grid_);
+  if (!bad) return true;
+  // The row is shown first, so the box is read beside it.
   const int block = (bad->row - 1) / kVisibleRows + 1;
   if (block != visibleBlock_) {
     const QSignalBlocker blocker(Scroll_);
@@ -669,6 +663,12 @@ bool FrmInstruments::datesReadable() {
     visibleBlock_ = block;
     ShowData(block);
   }
+  if (bad->col == cDate)
+    MsgBox(QStringLiteral("The date you have entered is not a\nvalid date. Please re-enter."),
+           vbExclamation | vbOKOnly, QStringLiteral("Date Error"));
+  else
+    MsgBox(QStringLiteral("The reading you have entered is not a\nvalid number. Please re-enter."),
+           vbExclamation | vbOKOnly, QStringLiteral("Reading Error"));
   const size_t i = size_t((bad->row - 1) % kVisibleRows);
   QLineEdit* box = bad->col == cDate ? txtDate_[i] : txtReading_[size_t(bad->col - cOne)][i];
   box->setFocus(Qt::OtherFocusReason);
