@@ -471,9 +471,10 @@ void frmGauges::optNum_Click(int index) {
 bool frmGauges::datesReadable(const PageRows& rows) {
   const int bad = firstBadDate(rows);
   if (bad < 0) return true;
-  showDateError();
-  // The row's panel is shown, so its date cell can take the focus.
+  // The row's panel is shown first, so the box is read beside the row and
+  // its date cell can take the focus.
   ui_->vscBox->setValue(bad / 2);
+  showDateError();
   ui_->txtDate[size_t(bad)]->setFocus();
   return false;
 }
@@ -562,6 +563,13 @@ void frmGauges::cmdSave_Click() {
 }
 
 void frmGauges::cmdCancel_Click() {
+  if (readings_) {
+    try {
+      readings_->discardAdded();
+    } catch (const store::StoreError& e) {
+      certframe::savingError(e);
+    }
+  }
   cancelKeepingMemo([](qint64 id, const QString& memo) { writeGaugeMemo(*Globals::dbData, id, memo); });
 }
 

@@ -151,6 +151,14 @@ void GaugeReadings::savePage(int page, const PageRows& rows, const QString& numb
   }
 }
 
+void GaugeReadings::discardAdded() {
+  if (!adding_ || stored_.empty()) return;
+  store::Transaction tx(*db_);
+  for (const auto& [g, id] : stored_) sql(RemoveId).execute({id});
+  tx.commit();
+  stored_.clear();
+}
+
 std::optional<int> GaugeReadings::highestStored() const {
   if (adding_) {
     if (stored_.empty()) return std::nullopt;

@@ -79,6 +79,10 @@ class GaugeReadings {
   // it has changed. One transaction.
   void savePage(int page, const PageRows& rows, const QString& number);
 
+  // Cancel of a gauge being added: the rows its page changes stored go
+  // again. One transaction.
+  void discardAdded();
+
   // The highest GridNum stored for the gauge and the date of that row, as
   // Save works out the gauge's date.
   std::optional<int> highestStored() const;

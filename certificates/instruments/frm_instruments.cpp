@@ -648,22 +648,31 @@ void FrmInstruments::flush() {
 }
 
 // A page row whose date is mistyped would be left out of the stored page with
-// its readings: the row is shown and its date asked for again.
+// its readings, and a reading that is no number would be stored empty: the
+// cell is shown and asked for again.
 bool FrmInstruments::datesReadable() {
-  const auto row = firstMistypedDate(grid_);
-  if (!row) return true;
-  MsgBox(QStringLiteral("The date you have entered is not a\nvalid date. Please re-enter."), vbExclamation | vbOKOnly,
-         QStringLiteral("Date Error"));
-  const int block = (*row - 1) / kVisibleRows + 1;
+  std::optional<CellAt> bad;
+  if (const auto row = firstMistypedDate(grid_)) bad = CellAt{*row, cDate};
+  else bad = firstUnreadableReading(grid_);
+  if (!bad) return true;
+  // The row is shown first, so the box is read beside it.
+  const int block = (bad->row - 1) / kVisibleRows + 1;
   if (block != visibleBlock_) {
     const QSignalBlocker blocker(Scroll_);
     Scroll_->setValue(block);
     visibleBlock_ = block;
     ShowData(block);
   }
-  QLineEdit* date = txtDate_[size_t((*row - 1) % kVisibleRows)];
-  date->setFocus(Qt::OtherFocusReason);
-  date->selectAll();
+  if (bad->col == cDate)
+    MsgBox(QStringLiteral("The date you have entered is not a\nvalid date. Please re-enter."),
+           vbExclamation | vbOKOnly, QStringLiteral("Date Error"));
+  else
+    MsgBox(QStringLiteral("The reading you have entered is not a\nvalid number. Please re-enter."),
+           vbExclamation | vbOKOnly, QStringLiteral("Reading Error"));
+  const size_t i = size_t((bad->row - 1) % kVisibleRows);
+  QLineEdit* box = bad->col == cDate ? txtDate_[i] : txtReading_[size_t(bad->col - cOne)][i];
+  box->setFocus(Qt::OtherFocusReason);
+  box->selectAll();
   return false;
 }
 
@@ -859,6 +868,11 @@ void FrmInstruments::cmdSave_Click() {
 
 void FrmInstruments::cmdCancel_Click() {
   Globals::bEditCancelled = true;
+  try {
+    session_->discardAddedPages();
+  } catch (const store::StoreError& e) {
+    savingError(e.number(), e.description());
+  }
   try {
     if (session_->keepMemo(Globals::sMemoText) && Globals::rsInstruments) Globals::rsInstruments->forgetCurrent();
   } catch (const store::StoreError&) {

@@ -69,8 +69,20 @@ InstrumentSession::Outcome InstrumentSession::savePage(const QString& numberBox,
   if (!editing_ && !pagesKey_.isEmpty() && pagesKey_ != key) pages().renumber(pagesKey_, key);
   pages().save(key, page, pageName, grid);
   tx.commit();
-  if (!editing_) pagesKey_ = key;
+  if (!editing_) {
+    pagesKey_ = key;
+    addedPages_.insert(page);
+  }
   return Outcome::Done;
+}
+
+void InstrumentSession::discardAddedPages() {
+  if (editing_ || viewOnly_ || pagesKey_.isEmpty() || addedPages_.empty()) return;
+  if (InstrumentTable(database()).numberUsedElsewhere(pagesKey_, std::nullopt)) return;
+  store::Transaction tx(database());
+  for (const int page : addedPages_) pages().remove(pagesKey_, page);
+  tx.commit();
+  addedPages_.clear();
 }
 
 InstrumentSession::Outcome InstrumentSession::saveRecord(const QString& numberBox, const Header& header,

@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <memory>
+#include <set>
 #include <optional>
 
 namespace vel::inst {
@@ -55,6 +56,9 @@ class InstrumentSession {
   // mode), moving its pages when the stored number changes, in one
   // transaction. Throws store::StoreError when the write fails.
   Outcome saveRecord(const QString& numberBox, const Header& header, const QString& memo, const QString& instDate);
+  // Cancel of a new instrument: the pages its page changes stored go again,
+  // unless an instrument carries their number by now.
+  void discardAddedPages();
   // Cancel: keeps a memo that is not blank in the opened row. True when written.
   bool keepMemo(const QString& memo);
   // A pick-list value saved into the opened row. True when written.
@@ -72,6 +76,7 @@ class InstrumentSession {
   std::optional<qint64> rowId_;
   QString storedNumber_;
   QString pagesKey_;
+  std::set<int> addedPages_;  // pages a new instrument stored
   std::unique_ptr<PageStore> pages_;
 };
 

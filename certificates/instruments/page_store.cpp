@@ -47,10 +47,14 @@ QVariant storedNumber(const QString& cell) {
 }
 }  // namespace
 
-void PageStore::save(const QString& key, int page, const QString& pageName, const PageGrid& grid) {
-  store::Transaction tx(db_);
+void PageStore::remove(const QString& key, int page) {
   prepared(delete_, "DELETE FROM InstrumentSave WHERE InstrumentNum=? AND Page=? AND GridNum BETWEEN 1 AND 30")
       .execute({key, page});
+}
+
+void PageStore::save(const QString& key, int page, const QString& pageName, const PageGrid& grid) {
+  store::Transaction tx(db_);
+  remove(key, page);
   const QString trimmedName = certs::trim(pageName);
   const QVariant named = trimmedName.isEmpty() ? QVariant() : QVariant(trimmedName);
   store::Statement& insert = prepared(insert_,

@@ -40,6 +40,8 @@ class PageStore {
   // numbers are stored as they read, a blank as 0. A blank page name is
   // stored as Null.
   void save(const QString& key, int page, const QString& pageName, const PageGrid& grid);
+  // Removes the stored rows 1 to 30 of the page.
+  void remove(const QString& key, int page);
   // The highest page with a stored row, 0 when none.
   int maxPage(const QString& key);
   LastRow lastRow(const QString& key);

@@ -30,6 +30,17 @@ std::optional<int> firstMistypedDate(const PageGrid& grid) {
   return std::nullopt;
 }
 
+std::optional<CellAt> firstUnreadableReading(const PageGrid& grid) {
+  for (int r = 1; r <= kRows; ++r) {
+    if (!fmt::isDate(certs::trim(grid.at(r, cDate)))) continue;
+    for (int c = cOne; c <= cFive; ++c) {
+      const QString t = certs::trim(grid.at(r, c));
+      if (!t.isEmpty() && !fmt::isNumeric(t)) return CellAt{r, c};
+    }
+  }
+  return std::nullopt;
+}
+
 MeanRange WorkOut(const std::array<QString, 5>& readings) {
   std::array<float, 5> v{};
   for (size_t i = 0; i < 5; ++i) v[i] = readingValue(readings[i]);

@@ -42,6 +42,13 @@ inline int pageRow(int block, int visibleRow) { return 5 * (block - 1) + 1 + vis
 // mistyped one such as 31/04/2024); an empty date is no such row.
 std::optional<int> firstMistypedDate(const PageGrid& grid);
 
+// The first reading cell of a dated row whose text, trimmed, is neither
+// empty nor a number ("10.02-"): the page store could keep no value for it.
+struct CellAt {
+  int row, col;
+};
+std::optional<CellAt> firstUnreadableReading(const PageGrid& grid);
+
 // A row's mean ("0.000") and range ("0.0000") from its five reading texts.
 // Blank cells and texts that are no number count as 0; the divisor is 5.
 struct MeanRange {

@@ -429,6 +429,20 @@ TEST_F(Certificates, ReadingsTypedOnARowStillUndatedAreNotDroppedWithoutAWord) {
   EXPECT_EQ(rows("SELECT GridNum FROM GaugeSave"), QStringList({"1"}));
 }
 
+TEST_F(Certificates, CancelOfANewGaugeTakesBackThePagesItStored) {
+  Globals::bEditing = false;
+  frmGauges w;
+  set(w, "txtGNum", "NEW1");
+  set(w, "txtDate_0", "14/12/2026");
+  set(w, "txtLeadGo_0", "1.5");
+  vel::seam::queueAnswer(vbYes);
+  w.optNum_Click(2);
+  ASSERT_EQ(rows("SELECT FixedGaugeNum, GridNum FROM GaugeSave"), QStringList({"NEW1|1"}));
+  w.cmdCancel_Click();
+  EXPECT_TRUE(rows("SELECT GridNum FROM GaugeSave").isEmpty());
+  EXPECT_TRUE(rows("SELECT FixedGaugeNum FROM FixedGauges").isEmpty());
+}
+
 TEST_F(Certificates, CtrlRHandsTheStoredNumberToTheStudy) {
   addGauge("[X]-12");
   QStringList keys;

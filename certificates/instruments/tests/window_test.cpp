@@ -375,6 +375,56 @@ TEST_F(InstrumentWindow, AMistypedDateStopsTheSaveInsteadOfDroppingItsReadings) 
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT One FROM InstrumentSave WHERE GridNum=13")).toDouble(), -0.1235);
 }
 
+TEST_F(InstrumentWindow, AReadingThatIsNoNumberStopsTheSaveInsteadOfBeingStoredEmpty) {
+  // "-" may stand anywhere in a reading cell; "10.02-" reads as no number
+  // and would be stored as nothing.
+  addInstrument(QStringLiteral("A1"));
+  open(QStringLiteral("A1"));
+  cell("txtDate", 1)->setText(QStringLiteral("14/12/2026"));
+  cell("txt1", 1)->setText(QStringLiteral("10.0100"));
+  cell("txt2", 1)->setText(QStringLiteral("10.02-"));
+  window->cmdSave_Click();
+  EXPECT_EQ(seam::last().title, QStringLiteral("Reading Error"));
+  EXPECT_FALSE(closed());
+  EXPECT_EQ(window->focusWidget(), cell("txt2", 1));
+  EXPECT_EQ(rows(QStringLiteral("A1")), 0);
+  seam::queueAnswer(vbYes);
+  choosePage(2);
+  EXPECT_EQ(seam::last().title, QStringLiteral("Reading Error"));
+  EXPECT_EQ(window->currentPage(), 1);
+  EXPECT_EQ(rows(QStringLiteral("A1")), 0);
+
+  cell("txt2", 1)->setText(QStringLiteral("-10.02"));
+  window->cmdSave_Click();
+  ASSERT_TRUE(closed());
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT Two FROM InstrumentSave")).toDouble(), -10.02);
+}
+
+TEST_F(InstrumentWindow, CancelOfANewInstrumentTakesBackThePagesItStored) {
+  // The pages a new instrument stored on a page change belong to no
+  // instrument once it is cancelled: they must not wait for the next
+  // instrument given that number. An instrument opened keeps its pages.
+  open();
+  fillHeader(QStringLiteral("NEW1"));
+  cell("txtDate", 0)->setText(QStringLiteral("14/12/2026"));
+  cell("txt1", 0)->setText(QStringLiteral("7.7700"));
+  seam::queueAnswer(vbYes);
+  choosePage(3);
+  ASSERT_EQ(rows(QStringLiteral("NEW1")), 1);
+  window->cmdCancel_Click();
+  EXPECT_EQ(rows(QStringLiteral("NEW1")), 0);
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM Instruments")).toInt(), 0);
+
+  window.reset();
+  addInstrument(QStringLiteral("A1"));
+  open(QStringLiteral("A1"));
+  cell("txtDate", 0)->setText(QStringLiteral("14/12/2026"));
+  seam::queueAnswer(vbYes);
+  choosePage(2);
+  window->cmdCancel_Click();
+  EXPECT_EQ(rows(QStringLiteral("A1"), 1), 1);
+}
+
 TEST_F(InstrumentWindow, FailedInstrumentsWriteKeepsTheWindowOpen) {
   addInstrument(QStringLiteral("A1"));
   addRow(QStringLiteral("A1"), 1, 1, QStringLiteral("05/03/2024"));
