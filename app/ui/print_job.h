@@ -21,7 +21,8 @@ QString printErrorText(int number, const QString& description);
 // PrintError with its number, any other exception as 482 with its text):
 // onFailure runs first (a window restores its status line), then the
 // document is killed (a failure to kill it is ignored) and the error box is
-// shown. Returns true when body finished without error.
+// shown. Returns true when body finished without error; a printout that went
+// to a PDF file (no printer installed) then says where the file is.
 bool runPrintJob(PrinterDevice& printer, const std::function<void()>& body,
                  const std::function<void()>& onFailure = {});
 

@@ -192,9 +192,12 @@ TEST_F(GraphWindow, PrintedReportReadsBackFromPdf) {
   FrmGraphs w;
   w.setFeed(feedOf("6"));
   w.findChild<vel::Button*>("cmdPrint")->click();
-  EXPECT_TRUE(vel::seam::shown().isEmpty());
   const QStringList pdfs = QDir(dir->path()).entryList({"*.pdf"}, QDir::Files);
   ASSERT_EQ(pdfs.size(), 1);
+  // The one box says where the printout went.
+  ASSERT_EQ(vel::seam::shown().size(), 1);
+  EXPECT_EQ(vel::seam::last().title, "Printout");
+  EXPECT_TRUE(vel::seam::last().prompt.endsWith(QDir(dir->path()).filePath(pdfs.first())));
   const QString path = dir->filePath(pdfs.first());
   QProcess info;
   info.start("pdfinfo", {path});

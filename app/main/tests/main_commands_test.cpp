@@ -408,8 +408,10 @@ TEST_F(Commands, PrintoutOfACustomerDatabaseMakesAReadablePdf) {
   click("cmdView_1");
   vel::setPrinter(vel::makeDefaultPrinter());
   click("cmdPrint_0");
-  ASSERT_TRUE(vel::seam::shown().isEmpty()) << vel::seam::last().prompt.toStdString();
   const QString pdf = vel::Printer().destination();
+  // No error; one box names the file the printout went to.
+  ASSERT_EQ(vel::seam::shown().size(), 1) << vel::seam::last().prompt.toStdString();
+  EXPECT_EQ(vel::seam::last().prompt, "No printer is installed: the printout was saved as\n" + pdf);
   ASSERT_TRUE(pdf.endsWith(".pdf")) << pdf.toStdString();
   const QString text = testenv::pdfText(pdf);
   const QStringList pages = text.split('\f', Qt::SkipEmptyParts);
