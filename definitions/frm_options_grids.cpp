@@ -155,6 +155,13 @@ void frmOptions::gridSave(GridPanel& p) {
     p.boxes[size_t(empty)]->setFocus();
     return;
   }
+  // A number column takes no other text: the panel stays busy with what was typed.
+  const int notNumber = defs::firstNotNumber(*p.def, values);
+  if (notNumber >= 0) {
+    showSaveError(store::StoreError(defs::kErrDataTypeConversion, QStringLiteral("Data type conversion error.")));
+    p.boxes[size_t(notNumber)]->setFocus();
+    return;
+  }
   setMode(p.c, int(PanelMode::Browse));
   p.grid->setFocus();
   const bool refresh = saveAndTell(

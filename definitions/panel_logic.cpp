@@ -182,6 +182,15 @@ int firstEmptyRequired(const GridPanelDef& def, const QStringList& values) {
   return -1;
 }
 
+int firstNotNumber(const GridPanelDef& def, const QStringList& values) {
+  for (size_t i = 0; i < def.fields.size(); ++i) {
+    if (def.fields[i].pattern.isEmpty()) continue;
+    const QString v = trimSpaces(values.value(int(i)));
+    if (!v.isEmpty() && !fmt::isNumeric(v)) return int(i);
+  }
+  return -1;
+}
+
 FieldValues valuesToWrite(const GridPanelDef& def, const QStringList& values) {
   FieldValues out;
   for (size_t i = 0; i < def.fields.size(); ++i) {

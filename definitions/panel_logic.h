@@ -96,6 +96,11 @@ QString confirmPrompt(const QString& first, const QString& second, const QString
 // The first required field (in check order) whose trimmed text is empty, or
 // -1. values[i] is the text of fields[i].
 int firstEmptyRequired(const GridPanelDef& def, const QStringList& values);
+// The first number field whose text is neither empty nor a number (the
+// number columns refuse it), or -1.
+int firstNotNumber(const GridPanelDef& def, const QStringList& values);
+// The engine's refusal of a text in a number column.
+inline constexpr int kErrDataTypeConversion = 3421;
 
 // The values Save writes for the texts of the boxes: trimmed, numbers in
 // their field's pattern.

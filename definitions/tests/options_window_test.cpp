@@ -241,11 +241,22 @@ TEST_F(Window, GridsAreSortedAndShowTheCurrentRow) {
   type("txtFDescrip", "aardvark");
   type("txtFAcc", "1.5");
   type("txtFMean", ".25");
-  type("txtFRange", "abc");
+  // A number column takes no other text: the engine's conversion error, the
+  // panel still busy with what was typed and the focus on that box.
+  type("txtFRange", "1,5");
+  vel::seam::clearShown();
+  click("cmdDSave");
+  ASSERT_EQ(vel::seam::shown().size(), 1);
+  EXPECT_EQ(vel::seam::last().prompt, QStringLiteral("Error number: 3421\r\nDescription :Data type conversion error."));
+  EXPECT_EQ(vel::seam::last().title, QStringLiteral("Veltranor Error"));
+  EXPECT_TRUE(text("lblData").contains(QStringLiteral("Busy")));
+  EXPECT_EQ(w->focusWidget(), box(QStringLiteral("txtFRange")));
+  EXPECT_EQ(text("txtFDescrip"), QStringLiteral("aardvark"));
+  type("txtFRange", "2");
   click("cmdDSave");
   EXPECT_EQ(column("DataFormats", "AccuracyClass").last(), QStringLiteral("1.50000"));
   EXPECT_EQ(column("DataFormats", "GraphRangeMean").last(), QStringLiteral("0.25000"));
-  EXPECT_EQ(column("DataFormats", "GraphRangeRange").last(), QStringLiteral("abc"));
+  EXPECT_EQ(column("DataFormats", "GraphRangeRange").last(), QStringLiteral("2.00000"));
   EXPECT_EQ(g->row(), 1);
   EXPECT_EQ(g->textMatrix(1, 0), QStringLiteral("aardvark"));
   EXPECT_EQ(text("txtFDescrip"), QStringLiteral("aardvark"));
@@ -290,13 +301,19 @@ TEST_F(Window, InstrumentTypesKeepTheirUnitsAndNumberTexts) {
   type("txtIMin", "2");
   type("txtIMax", "");
   type("txtI1", "1.5");
-  type("txtI2", "abc");
+  type("txtI2", "abc");  // refused: the nominal standards are numbers
+  vel::seam::clearShown();
+  click("cmdISave");
+  ASSERT_EQ(vel::seam::shown().size(), 1);
+  EXPECT_EQ(vel::seam::last().title, QStringLiteral("Veltranor Error"));
+  EXPECT_EQ(w->focusWidget(), box(QStringLiteral("txtI2")));
+  type("txtI2", "2.5");
   click("cmdISave");
   auto rs = Globals::dbData->openTable("InstrumentTypes", store::RecordsetType::Snapshot, "InstrumentName = ?",
                                        {QStringLiteral("Micrometer")});
   ASSERT_EQ(rs->recordCount(), 1);
   // The boxes left as Add preset them hold a number too.
-  const QStringList stored = {"Micrometer", "1", "in", "2.000", "", "1.500", "abc", "0.000", "0.000", "0.000"};
+  const QStringList stored = {"Micrometer", "1", "in", "2.000", "", "1.500", "2.500", "0.000", "0.000", "0.000"};
   for (int i = 0; i < 10; ++i) EXPECT_EQ(rs->text(i), stored[i]) << i;
 }
 
