@@ -3,7 +3,6 @@
 #include "app/core/textfmt.h"
 #include "app/store/schema.h"
 
-#include <QFileInfo>
 
 namespace vel::admintools {
 
@@ -11,24 +10,7 @@ namespace {
 
 QString q(const char* name) { return store::quoteName(QLatin1String(name)); }
 
-QString columnList(const char* table) {
-  const store::TableDef* def = store::findTable(QLatin1String(table));
-  QStringList cols;
-  for (const store::ColumnDef& c : def->columns) cols << store::quoteName(QLatin1String(c.name));
-  return cols.join(QStringLiteral(", "));
-}
-
 constexpr const char* kArchiveAlias = "VelArc";
-
-struct Detach {
-  store::Database& db;
-  ~Detach() {
-    try {
-      db.detach(QLatin1String(kArchiveAlias));
-    } catch (const store::StoreError&) {
-    }
-  }
-};
 
 const char* readingsTable(ReadingKind k) { return k == ReadingKind::Gauges ? "GaugeSave" : "InstrumentSave"; }
 const char* readingsNumber(ReadingKind k) { return k == ReadingKind::Gauges ? "FixedGaugeNum" : "InstrumentNum"; }
@@ -66,39 +48,23 @@ std::vector<ArchivedItem> archivedItems(const QString& archivePath, int kind) {
 }
 
 int restoreItem(store::Database& customer, const QString& archivePath, int kind, const QString& number) {
-  if (!QFileInfo(archivePath).isFile())
-    throw store::StoreError(store::errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(archivePath));
   const RecycleKind& k = recycleKind(kind);
-  const QString cols = columnList(k.table);
-  const QString where = QStringLiteral("%1 = ?").arg(q(k.numberField));
-  customer.attach(archivePath, QLatin1String(kArchiveAlias));
-  Detach detach{customer};
+  store::Attachment archive(customer, archivePath, QLatin1String(kArchiveAlias));
   store::Transaction tx(customer);
-  const int copied = customer.execute(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM %3.%1 WHERE %4")
-                                          .arg(q(k.table), cols, q(kArchiveAlias), where),
-                                      {number});
-  const int removed =
-      customer.execute(QStringLiteral("DELETE FROM %1.%2 WHERE %3").arg(q(kArchiveAlias), q(k.table), where), {number});
-  if (copied != removed)
-    throw store::StoreError(store::errGeneric, QStringLiteral("The customer database did not take every row of %1.")
-                                                   .arg(QLatin1String(k.table)));
+  auto moveBack = [&](const char* table, const char* numberField) {
+    return store::moveRows(customer, QLatin1String(kArchiveAlias), QStringLiteral("main"), table,
+                           QStringLiteral("%1 = ?").arg(q(numberField)), {number},
+                           QStringLiteral("customer database"));
+  };
+  const int moved = moveBack(k.table, k.numberField);
   // Archiving took the gauge's or instrument's reading rows along: they come
   // back with it, or the restored item would have lost its certificates.
   if (kind == 1 || kind == 2) {
     const ReadingKind r = kind == 1 ? ReadingKind::Gauges : ReadingKind::Instruments;
-    const QString rwhere = QStringLiteral("%1 = ?").arg(q(readingsNumber(r)));
-    const QString rcols = columnList(readingsTable(r));
-    const int rcopied = customer.execute(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM %3.%1 WHERE %4")
-                                             .arg(q(readingsTable(r)), rcols, q(kArchiveAlias), rwhere),
-                                         {number});
-    const int rremoved = customer.execute(
-        QStringLiteral("DELETE FROM %1.%2 WHERE %3").arg(q(kArchiveAlias), q(readingsTable(r)), rwhere), {number});
-    if (rcopied != rremoved)
-      throw store::StoreError(store::errGeneric, QStringLiteral("The customer database did not take every row of %1.")
-                                                     .arg(QLatin1String(readingsTable(r))));
+    moveBack(readingsTable(r), readingsNumber(r));
   }
   tx.commit();
-  return removed;
+  return moved;
 }
 
 QStringList itemNumbers(store::Database& db, ReadingKind kind) {

@@ -14,40 +14,11 @@ namespace {
 
 constexpr const char* kArchiveAlias = "VelArc";
 
-// The columns of a known table, quoted and joined, in their fixed order.
-QString columnList(const char* table) {
-  const store::TableDef* def = store::findTable(QLatin1String(table));
-  Q_ASSERT(def);
-  QStringList cols;
-  for (const store::ColumnDef& c : def->columns) cols << store::quoteName(QLatin1String(c.name));
-  return cols.join(QStringLiteral(", "));
-}
-
-// Copies the rows of a table that match the condition into the archive, then
-// removes them; returns the number of rows moved.
+// Moves the rows of a table that match the condition into the archive.
 int moveRows(store::Database& db, const char* table, const QString& where, const store::Params& params) {
-  const QString cols = columnList(table);
-  const QString name = store::quoteName(QLatin1String(table));
-  const int copied = db.execute(QStringLiteral("INSERT INTO %1.%2 (%3) SELECT %3 FROM main.%2 WHERE %4")
-                                    .arg(store::quoteName(QLatin1String(kArchiveAlias)), name, cols, where),
-                                params);
-  const int removed = db.execute(QStringLiteral("DELETE FROM main.%1 WHERE %2").arg(name, where), params);
-  if (copied != removed)
-    throw store::StoreError(store::errGeneric,
-                            QStringLiteral("The archive did not take every row of %1.").arg(QLatin1String(table)));
-  return removed;
+  return store::moveRows(db, QStringLiteral("main"), QLatin1String(kArchiveAlias), table, where, params,
+                         QStringLiteral("archive"));
 }
-
-// Detaches the archive whatever happens.
-struct Attached {
-  store::Database& db;
-  ~Attached() {
-    try {
-      db.detach(QLatin1String(kArchiveAlias));
-    } catch (const store::StoreError&) {
-    }
-  }
-};
 
 }  // namespace
 
@@ -82,8 +53,7 @@ ArchiveOutcome archiveKind(store::Database& db, lists::Kind kind, const QString&
   const QString number = store::quoteName(QLatin1String(t.numberField));
   const QString marked = QStringLiteral("\"CalibrationFrequency\" = ?");
 
-  db.attach(archivePath, QLatin1String(kArchiveAlias));
-  Attached attached{db};
+  store::Attachment attached(db, archivePath, QLatin1String(kArchiveAlias));
   store::Transaction tx(db);
   if (t.readingsTable) {
     out.readingsMoved = moveRows(

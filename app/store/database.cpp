@@ -365,6 +365,17 @@ void Database::detach(const QString& alias) {
   execute(QStringLiteral("DETACH DATABASE %1").arg(quoteName(alias)));
 }
 
+Attachment::Attachment(Database& db, const QString& path, const QString& alias) : db_(db), alias_(alias) {
+  db_.attach(path, alias_);
+}
+
+Attachment::~Attachment() {
+  try {
+    db_.detach(alias_);
+  } catch (const StoreError&) {
+  }
+}
+
 void Database::beginTransaction() { execute(QStringLiteral("BEGIN")); }
 void Database::commit() { execute(QStringLiteral("COMMIT")); }
 void Database::rollback() { execute(QStringLiteral("ROLLBACK")); }

@@ -128,6 +128,20 @@ class Database : public std::enable_shared_from_this<Database> {
 
 using DatabasePtr = std::shared_ptr<Database>;
 
+// Another database file attached to a connection under an alias for the life
+// of the object (ATTACH on construction, DETACH, errors passed over, at the end).
+class Attachment {
+ public:
+  Attachment(Database& db, const QString& path, const QString& alias);
+  ~Attachment();
+  Attachment(const Attachment&) = delete;
+  Attachment& operator=(const Attachment&) = delete;
+
+ private:
+  Database& db_;
+  QString alias_;
+};
+
 // A transaction that rolls back unless commit() was called. Inside a
 // transaction already open on the database it is a savepoint: committing it
 // keeps its work for the outer transaction to commit or roll back; rolling

@@ -149,6 +149,28 @@ void checkCustomerFile(const QString& path) {
   checkCustomerDatabase(*db);
 }
 
+QString columnList(const TableDef& table) {
+  QStringList cols;
+  for (const ColumnDef& c : table.columns) cols << quoteName(QLatin1String(c.name));
+  return cols.join(QStringLiteral(", "));
+}
+
+int moveRows(Database& db, const QString& from, const QString& to, const char* table, const QString& where,
+             const Params& params, const QString& destination) {
+  const TableDef* def = findTable(QLatin1String(table));
+  if (!def) throw StoreError(errNoSuchTable, QStringLiteral("Unknown table %1.").arg(QLatin1String(table)));
+  const QString cols = columnList(*def);
+  const QString name = quoteName(QLatin1String(table));
+  const int copied = db.execute(QStringLiteral("INSERT INTO %1.%2 (%3) SELECT %3 FROM %4.%2 WHERE %5")
+                                    .arg(quoteName(to), name, cols, quoteName(from), where),
+                                params);
+  const int removed = db.execute(QStringLiteral("DELETE FROM %1.%2 WHERE %3").arg(quoteName(from), name, where), params);
+  if (copied != removed)
+    throw StoreError(errGeneric,
+                     QStringLiteral("The %1 did not take every row of %2.").arg(destination, QLatin1String(table)));
+  return removed;
+}
+
 void createTemplate(const QString& path) {
   DatabasePtr db = Database::create(path);
   Transaction tx(*db);

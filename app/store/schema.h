@@ -40,6 +40,17 @@ void createIndexes(Database& db, const QString& schema = QStringLiteral("main"))
 // made when missing.
 void ensureReadingIndexes(Database& db, const QString& schema = QStringLiteral("main"));
 
+// The columns of a known table, quoted and joined, in their fixed order.
+QString columnList(const TableDef& table);
+
+// Moves the rows of a known table that match the condition from one schema of
+// the connection to another ("main" or an attached alias): copied by the
+// table's column names, then deleted. Throws StoreError when the destination
+// (named in the message, e.g. "archive") did not take every row. Returns the
+// rows moved. Run it inside a transaction.
+int moveRows(Database& db, const QString& from, const QString& to, const char* table, const QString& where,
+             const Params& params, const QString& destination);
+
 // A customer database holds every table of the template. Throws StoreError
 // (errUnrecognizedFormat, naming the file) for one that does not: an empty
 // file, another kind of database. Nothing is written.
