@@ -105,7 +105,7 @@ FrmDuplicates::FrmDuplicates(QWidget* parent) : QDialog(parent) {
   QList<QWidget*> order = {cmbItem_, gridEntries_};
   for (int n = 1; n <= 32; ++n) order << optRow_[size_t(n)];
   order << txtDate_ << optGauges_ << optInsts_ << back << del << update << prev << next;
-  for (int i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+  setTabChain(order);
   banner(false);
   fitCaptionsToBoxes(this);
 

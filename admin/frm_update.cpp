@@ -34,12 +34,7 @@ QFrame* etchedLine(QWidget* parent, const QString& name, int left, int top, int 
 FrmUpdate::FrmUpdate(QWidget* parent) : QDialog(parent) {
   setUpToolWindow(this, QStringLiteral("frmUpdate"), QStringLiteral("Update Data"), kWidth, kHeight, false);
 
-  QWidget* firstBox = nullptr;
-  QWidget* previous = nullptr;
-  auto chain = [&](QWidget* w) {
-    if (previous) setTabOrder(previous, w);
-    previous = w;
-  };
+  QList<QWidget*> order;
   for (int k = 0; k < 4; ++k) {
     const admintools::RenamePanel& p = admintools::renamePanel(k);
     const int x = (k % 2) * kPanelWidth;
@@ -62,10 +57,7 @@ FrmUpdate::FrmUpdate(QWidget* parent) : QDialog(parent) {
     cmdUpdate_[size_t(k)] =
         control<Button>(this, QStringLiteral("cmdUpdate_%1").arg(k), x + 2505, y + 1860, 1200, 375, QStringLiteral("Update"));
     connect(cmdUpdate_[size_t(k)], &Button::Click, this, [this, k] { cmdUpdate_Click(k); });
-    chain(txtS1_[size_t(k)]);
-    chain(txtS2_[size_t(k)]);
-    chain(cmdUpdate_[size_t(k)]);
-    if (!firstBox) firstBox = txtS1_[0];
+    order << txtS1_[size_t(k)] << txtS2_[size_t(k)] << cmdUpdate_[size_t(k)];
   }
   etchedLine(this, QStringLiteral("Line1"), kPanelWidth, 60, 30, 2 * kPanelHeight - 120);
   etchedLine(this, QStringLiteral("Line2"), 60, kPanelHeight, kWidth - 120, 30);
@@ -73,9 +65,10 @@ FrmUpdate::FrmUpdate(QWidget* parent) : QDialog(parent) {
   auto* back = control<Button>(this, QStringLiteral("cmdBack"), (kWidth - 3330) / 2, 2 * kPanelHeight + 90, 3330, 420,
                                QStringLiteral("Go back to Administrative Tools"));
   connect(back, &Button::Click, this, &QDialog::accept);
-  chain(back);
+  order << back;
+  setTabChain(order);
   fitCaptionsToBoxes(this);
-  firstBox->setFocus();
+  txtS1_[0]->setFocus();
 }
 
 void FrmUpdate::showModal() {

@@ -279,16 +279,11 @@ void FrmRR::build() {
 
   // Readings are typed down a column: the name, then trial 1's parts 1 to 10,
   // trial 2's, trial 3's; then the date, the choices and the tolerance.
-  QWidget* prev = txtName;
+  QList<QWidget*> order{txtName};
   for (int t = 0; t < rr::kTrials; ++t)
-    for (int p = 0; p < rr::kParts; ++p) {
-      setTabOrder(prev, txtTrial[size_t(t)][size_t(p)]);
-      prev = txtTrial[size_t(t)][size_t(p)];
-    }
-  for (QWidget* w : std::initializer_list<QWidget*>{txtDate, cmbOperators, cmbTrials, txtSig, cmdSave, cmdCancel}) {
-    setTabOrder(prev, w);
-    prev = w;
-  }
+    for (int p = 0; p < rr::kParts; ++p) order << txtTrial[size_t(t)][size_t(p)];
+  order << txtDate << cmbOperators << cmbTrials << txtSig << cmdSave << cmdCancel;
+  setTabChain(order);
   results->raise();
   cmdCancel->raise();
   cmdSave->raise();

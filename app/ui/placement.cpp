@@ -75,6 +75,10 @@ class EnterMovesOn : public QObject {
 
 }  // namespace
 
+void setTabChain(const QList<QWidget*>& chain) {
+  for (qsizetype i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
 void focusNext(QWidget* from) {
   QPointer<QWidget> guard(from);
   QMetaObject::invokeMethod(

@@ -74,6 +74,9 @@ bool isEnter(const QKeyEvent* e);
 // key does; queued, so it happens once the current event is over.
 void focusNext(QWidget* from);
 
+// Tab (and Enter where it moves on) goes through the controls in this order.
+void setTabChain(const QList<QWidget*>& chain);
+
 // Enter moves on: the Enter press is swallowed (unless passEnter, so that the
 // control gets it) and its release moves the focus to the next control.
 // Installs an event filter owned by the control.

@@ -256,7 +256,7 @@ void frmGauges::build() {
     for (Reading k : {LeadGo, CentreGo, TrailGo, LeadNoGo, CentreNoGo, TrailNoGo}) chain << u.cells[size_t(k)][size_t(r)];
   }
   chain << f_.cmdSave << f_.cmdCancel;
-  for (int i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
+  setTabChain(chain);
   fitCaptionsToBoxes(this);
 }
 

@@ -101,7 +101,7 @@ void frmMasters::build() {
 
   const QList<QWidget*> chain{u.txtInstNum, u.txtCalItem, u.cmbRefStd, u.txtProc, u.txtCalFreq,
                               u.txtLastTest, u.cmbStatus, f_.cmdSave, f_.cmdCancel};
-  for (int i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
+  setTabChain(chain);
   u.txtLastTest->installEventFilter(this);
   fitCaptionsToBoxes(this);
 }

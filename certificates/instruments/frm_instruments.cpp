@@ -255,7 +255,7 @@ void FrmInstruments::buildControls() {
     for (int c = 0; c < 5; ++c) chain << txtReading_[size_t(c)][size_t(i)];
   }
   chain << cmbPage_ << txtPName_;
-  for (qsizetype k = 1; k < chain.size(); ++k) setTabOrder(chain[k - 1], chain[k]);
+  setTabChain(chain);
   // Enter moves on through the boxes; it never presses a button.
   for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
   cmdProc_->setFocusPolicy(Qt::ClickFocus);
