@@ -8,8 +8,8 @@
 
 int main(int argc, char** argv) {
   testenv::prepareEnvironment();
+  ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   testenv::afterApplication();
-  ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -20,14 +20,28 @@ struct SeamState {
   bool scripted = false;
   QList<int> answers;
   QList<seam::ShownMessage> shown;
-  std::vector<std::pair<QString, seam::ModalHandler>> handlers;
+  struct Handler {
+    QString name;
+    seam::ModalHandler handler;
+    bool used = false;
+  };
+  std::vector<Handler> handlers;
   QStringList modals;
   bool cancelProgress = false;
+  bool expectBoxes = false;
+  seam::StrictHandler strict;
 };
+
 
 SeamState& state() {
   static SeamState s;
   return s;
+}
+
+// Reports a box that nothing in the script was meant to answer.
+void reportUnexpected(const QString& what) {
+  SeamState& s = state();
+  if (s.strict && !s.expectBoxes) s.strict(what);
 }
 
 struct ButtonSet {
@@ -114,7 +128,12 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
   const QString shownTitle = title.isEmpty() ? QString::fromLatin1(kAppTitle) : title;
   seam::ShownMessage m{prompt, style, shownTitle, 0};
   if (s.scripted) {
-    m.answer = s.answers.isEmpty() ? defaultAnswer(style) : s.answers.takeFirst();
+    if (s.answers.isEmpty()) {
+      m.answer = defaultAnswer(style);
+      reportUnexpected(QStringLiteral("unexpected message box \"%1\": %2").arg(shownTitle, prompt));
+    } else {
+      m.answer = s.answers.takeFirst();
+    }
     s.shown.append(m);
     return m.answer;
   }
@@ -137,12 +156,15 @@ int ShowModal(QWidget* window) {
   s.modals.append(window->objectName());
   if (s.scripted) {
     seam::ModalHandler handler;
-    for (auto& [name, h] : s.handlers) {
-      if (name.isEmpty() || name == window->objectName()) {
-        handler = h;
+    for (auto& h : s.handlers) {
+      if (h.name.isEmpty() || h.name == window->objectName()) {
+        handler = h.handler;
+        h.used = true;
         break;
       }
     }
+    if (!handler && window->objectName() == QLatin1String("InputBox"))
+      reportUnexpected(QStringLiteral("unexpected input box \"%1\"").arg(window->windowTitle()));
     window->setWindowModality(Qt::ApplicationModal);
     window->show();
     QCoreApplication::processEvents();
@@ -172,14 +194,24 @@ const QList<ShownMessage>& shown() { return state().shown; }
 void clearShown() { state().shown.clear(); }
 ShownMessage last() { return state().shown.isEmpty() ? ShownMessage{} : state().shown.last(); }
 void pushModalHandler(const QString& objectName, ModalHandler handler) {
-  state().handlers.emplace_back(objectName, std::move(handler));
+  state().handlers.push_back({objectName, std::move(handler), false});
 }
 void clearModalHandlers() { state().handlers.clear(); }
 const QStringList& shownModals() { return state().modals; }
 void setCancelProgress(bool on) { state().cancelProgress = on; }
 bool cancelProgress() { return state().cancelProgress; }
+void setStrictHandler(StrictHandler handler) { state().strict = std::move(handler); }
+void expectBoxes(bool on) { state().expectBoxes = on; }
+QStringList leftovers() {
+  QStringList out;
+  for (int a : state().answers) out << QStringLiteral("queued answer %1 never used").arg(a);
+  for (const auto& h : state().handlers)
+    if (!h.used) out << QStringLiteral("modal handler for \"%1\" never called").arg(h.name);
+  return out;
+}
 void reset() {
   SeamState& s = state();
+  s.expectBoxes = false;
   s.cancelProgress = false;
   s.answers.clear();
   s.shown.clear();

@@ -82,7 +82,19 @@ const QStringList& shownModals();
 void setCancelProgress(bool on);
 bool cancelProgress();
 
-// Resets everything above (answers, shown lists, handlers).
+// Strict scripting, for tests: a message box that finds no queued answer, or
+// an input box that finds no modal handler, is reported to the strict handler
+// (it still answers with its default button) unless boxes are expected.
+using StrictHandler = std::function<void(const QString& what)>;
+void setStrictHandler(StrictHandler handler);
+// Boxes with no queued answer take their default button without a report
+// (until reset).
+void expectBoxes(bool on = true);
+// What was set up and never used: queued answers left over, modal handlers
+// that no window called. Empty when everything was used.
+QStringList leftovers();
+
+// Resets everything above (answers, shown lists, handlers, expectBoxes).
 void reset();
 
 }  // namespace seam

@@ -1,11 +1,30 @@
 #include "tests/support/window_test.h"
 
+#include <gtest/gtest.h>
+
 namespace testenv {
+
+namespace {
+
+// Checks the seam once a test has ended (end events reach a listener added
+// last before the printer, so the failure still counts for that test).
+class SeamLeftovers : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo&) override { finishSeam(); }
+};
+
+}  // namespace
+
+void finishSeam() {
+  for (const QString& what : vel::seam::leftovers()) ADD_FAILURE() << what.toStdString();
+  vel::seam::reset();
+}
 
 void afterApplication() {
   afterCoreApplication();
   vel::seam::setScripted(true);
+  vel::seam::setStrictHandler([](const QString& what) { ADD_FAILURE() << what.toStdString(); });
   addResetStep([] { vel::seam::reset(); });
+  ::testing::UnitTest::GetInstance()->listeners().Append(new SeamLeftovers);
 }
 
 }  // namespace testenv

@@ -11,8 +11,14 @@
 
 namespace testenv {
 
-// After the QApplication: scripts the seam and adds its reset to resetAll().
+// After the QApplication: scripts the seam strictly (a box nobody queued an
+// answer for fails the test, unless the test calls vel::seam::expectBoxes()),
+// adds its reset to resetAll() and, at the end of every test, fails it for
+// each queued answer or modal handler it left unused.
 void afterApplication();
+
+// Fails the running test for each leftover of the seam, then resets the seam.
+void finishSeam();
 
 // A window test: a fresh environment (program folder, settings, shared state),
 // the seam scripted and emptied, and the clock fixed at fixedNow.
@@ -25,7 +31,7 @@ class WindowTest : public Fresh {
   }
   void TearDown() override {
     vel::clock::release();
-    vel::seam::reset();
+    finishSeam();
   }
 };
 

@@ -2,14 +2,21 @@
 // and overwrite question, and the message box and modal window seam.
 #include "app/core/shared_state.h"
 #include "app/ui/file_copy.h"
+#include "app/ui/input_box.h"
 #include "app/ui/ui_seam.h"
 #include "tests/support/test_env.h"
+#include "tests/support/real_input.h"
+#include "tests/support/window_test.h"
 
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QVBoxLayout>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 namespace seam = vel::seam;
@@ -20,6 +27,21 @@ using testenv::readFile;
 using testenv::writeFile;
 
 class Foundation : public testenv::Fresh {};
+
+// Records the text of each key press a widget receives.
+class KeyTexts : public QObject {
+ public:
+  explicit KeyTexts(QStringList* out) : out_(out) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress) return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (k->key() != Qt::Key_Shift && k->key() != Qt::Key_Control) *out_ << k->text();
+    return false;
+  }
+
+ private:
+  QStringList* out_;
+};
 
 }  // namespace
 
@@ -124,4 +146,51 @@ TEST_F(Foundation, ModalWindowsGoToTheirHandlerAndNeverBlock) {
   EXPECT_EQ(vel::ShowModal(&other), QDialog::Rejected);
   EXPECT_FALSE(other.isVisible());
   EXPECT_EQ(seam::shownModals(), (QStringList{"frmMemo", "frmOther"}));
+}
+
+// The strict seam: a box nobody expected fails the test that showed it, and a
+// queued answer or modal handler left unused is reported.
+TEST_F(Foundation, StrictSeamReportsUnexpectedBoxesAndLeftovers) {
+  EXPECT_NONFATAL_FAILURE(vel::MsgBox("Nobody asked", vel::vbYesNo, "Surprise"), "\"Surprise\": Nobody asked");
+  EXPECT_NONFATAL_FAILURE(vel::InputBox("Name?", "Ask"), "unexpected input box \"Ask\"");
+  seam::queueAnswer(vel::vbNo);
+  EXPECT_EQ(vel::MsgBox("Asked", vel::vbYesNo), vel::vbNo);
+  seam::expectBoxes();
+  EXPECT_EQ(vel::MsgBox("Expected", vel::vbYesNo), vel::vbYes);
+  seam::queueAnswer(vel::vbOK);
+  seam::pushModalHandler("frmNever", [](QWidget*) { return 0; });
+  EXPECT_EQ(seam::leftovers(), (QStringList{"queued answer 1 never used", "modal handler for \"frmNever\" never called"}));
+  seam::clearModalHandlers();
+  EXPECT_NONFATAL_FAILURE(testenv::finishSeam(), "queued answer 1 never used");
+  EXPECT_TRUE(seam::leftovers().isEmpty());
+}
+
+// The real-input helper: keys reach the focused box with the platform's text,
+// and Tab / Shift+Tab move the focus as the platform moves it.
+TEST_F(Foundation, RealInputTypesIntoTheFocusedBoxAndMovesTheFocus) {
+  QWidget window;
+  window.setObjectName("window");
+  auto* layout = new QVBoxLayout(&window);
+  auto* first = new QLineEdit(&window);
+  first->setObjectName("first");
+  auto* second = new QLineEdit(&window);
+  second->setObjectName("second");
+  layout->addWidget(first);
+  layout->addWidget(second);
+  ASSERT_TRUE(realinput::showActive(&window));
+  first->setFocus();
+  QStringList texts;
+  KeyTexts recorder(&texts);
+  first->installEventFilter(&recorder);
+  realinput::type("aBc");
+  realinput::key(Qt::Key_Home);
+  realinput::del();
+  EXPECT_EQ(first->text(), "Bc");
+  EXPECT_EQ(texts, (QStringList{"a", "B", "c", "", "\x7f"}));
+  realinput::tab();
+  EXPECT_EQ(realinput::focusedName(), "second");
+  realinput::type("x1/");
+  EXPECT_EQ(second->text(), "x1/");
+  realinput::backtab();
+  EXPECT_EQ(realinput::focusedName(), "first");
 }

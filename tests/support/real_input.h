@@ -1,0 +1,59 @@
+// Real input for window tests: keys and mouse clicks go in through the
+// platform's window-system queue to the window that has the focus, with the
+// text the X11 platform gives each key (Delete "\x7f", Tab "\t", Return "\r",
+// Escape "\x1b", Backspace "\b", Ctrl+letter its control character), so focus
+// moves, shortcuts and filters run as they do for a user. No handler is called
+// by name and no text is set into a box.
+#pragma once
+
+#include <QPoint>
+#include <QString>
+
+#include <Qt>
+
+class QWidget;
+
+namespace realinput {
+
+// Shows w (a top-level window), asks the platform to activate it and waits
+// until it is the active window. False when it never became active.
+bool showActive(QWidget* w);
+// Activates an already shown window (a scripted modal window in its
+// handler) and waits until the platform reports it active.
+bool activate(QWidget* w);
+
+// The text the X11 platform sends with a key and its modifiers.
+QString x11Text(int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
+
+// One key, pressed and released, to the focus window; the events queued by
+// it (focus moves, zero-time timers) are run before it returns.
+void key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
+// Only the press, or only the release, of a key.
+void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
+void release(int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
+// Types text one key at a time (a capital letter with Shift).
+void type(const QString& text);
+// Keys by name, for the keys a test uses most.
+inline void tab() { key(Qt::Key_Tab); }
+inline void backtab() { key(Qt::Key_Backtab, Qt::ShiftModifier); }
+inline void enter() { key(Qt::Key_Return); }
+inline void escape() { key(Qt::Key_Escape); }
+inline void del() { key(Qt::Key_Delete); }
+inline void backspace() { key(Qt::Key_Backspace); }
+inline void ctrl(int letterKey) { key(letterKey, Qt::ControlModifier); }
+
+// A left click (or double click) at pos inside w; the middle of w when pos is
+// not given. The click goes through w's window as the platform delivers it.
+void click(QWidget* w, QPoint pos = QPoint(-1, -1), Qt::MouseButton button = Qt::LeftButton);
+void doubleClick(QWidget* w, QPoint pos = QPoint(-1, -1));
+
+// The widget that has the keyboard focus now (after the queued events run).
+QWidget* focused();
+// The object name of the focused widget, or "" when none.
+QString focusedName();
+
+// Runs the events posted so far (focus changes, queued calls, deferred
+// deletes).
+void settle();
+
+}  // namespace realinput
