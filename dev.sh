@@ -23,7 +23,7 @@ cmake --build build -j "$jobs"
 
 case "${1:-test}" in
   run)
-    exec ./build/app/exe/veltranor ;;
+    exec ./build/program/exe/veltranor ;;
   test)
     cd build
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" ;;

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/core/datafiles.h"
-#include "app/main/startup.h"
+#include "program/startup.h"
 
 #include <QDir>
 #include <QElapsedTimer>

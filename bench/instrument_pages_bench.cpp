@@ -11,7 +11,7 @@
 // (default N = 10000). VELTRANOR_BENCH_CACHE=<folder> keeps the database.
 #include "bench/bench_data.h"
 #include "bench/bench_program.h"
-#include "app/main/startup.h"
+#include "program/startup.h"
 #include "app/core/shared_state.h"
 #include "app/store/database.h"
 #include "app/ui/ui_seam.h"

@@ -6,8 +6,8 @@
 // Run by hand from the build folder:  ./bench/main_lists_bench [N ...]
 // (default N = 1000 10000 100000). Works in a scratch program folder.
 #include "app/ui/flexgrid.h"
-#include "app/main/frmmain.h"
-#include "app/main/itemlists.h"
+#include "program/frmmain.h"
+#include "program/itemlists.h"
 #include "app/core/shared_state.h"
 #include "app/store/database.h"
 #include "app/ui/ui_seam.h"

@@ -1,4 +1,4 @@
-#include "app/main/itemlists.h"
+#include "program/itemlists.h"
 
 #include "app/core/textfmt.h"
 

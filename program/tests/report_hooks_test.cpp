@@ -3,8 +3,8 @@
 // grid, Print of what a report shows, Edit / View of a report row's item,
 // and History.
 #include "app/core/clock.h"
-#include "app/main/report_printout.h"
-#include "app/main/tests/mainwin_fixture.h"
+#include "program/report_printout.h"
+#include "program/tests/mainwin_fixture.h"
 #include "app/ui/printing.h"
 #include "app/ui/window_hooks.h"
 #include "reports/frm_history.h"

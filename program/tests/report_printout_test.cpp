@@ -1,6 +1,6 @@
 #include "app/core/clock.h"
 #include "app/ui/letterhead.h"
-#include "app/main/report_printout.h"
+#include "program/report_printout.h"
 #include "app/ui/printing.h"
 #include "app/core/settings.h"
 #include "app/ui/ui_seam.h"

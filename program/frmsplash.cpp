@@ -1,7 +1,7 @@
-#include "app/main/frmsplash.h"
+#include "program/frmsplash.h"
 
-#include "app/main/frmmain.h"
-#include "app/main/pictures.h"
+#include "program/frmmain.h"
+#include "program/pictures.h"
 #include "app/core/textfmt.h"
 
 #include <QGuiApplication>

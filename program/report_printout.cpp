@@ -1,4 +1,4 @@
-#include "app/main/report_printout.h"
+#include "program/report_printout.h"
 
 #include "app/core/clock.h"
 #include "app/core/textfmt.h"

@@ -1,4 +1,4 @@
-#include "app/main/logon.h"
+#include "program/logon.h"
 
 #include "app/core/password_hash.h"
 #include "app/core/settings.h"

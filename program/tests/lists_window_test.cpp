@@ -1,7 +1,7 @@
 // The item lists in the main window: loading each kind into both grids, the
 // headings, the kind switch and the panels, the recordset following the
 // list, the heading sort, the mouse release and the search.
-#include "app/main/tests/mainwin_fixture.h"
+#include "program/tests/mainwin_fixture.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "app/main/disk_merge.h"
+#include "program/disk_merge.h"
 
 #include "app/core/datafiles.h"
 #include "app/core/settings.h"

@@ -1,4 +1,4 @@
-#include "app/main/pictures.h"
+#include "program/pictures.h"
 
 #include "app/core/textfmt.h"
 #include "app/ui/letterhead.h"

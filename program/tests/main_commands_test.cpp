@@ -1,9 +1,9 @@
 // The main window's commands: Add, Edit / View, Delete and the user-entry
 // buttons by level, the launchers, archiving, the update from disk, the
 // report combo and the report printout.
-#include "app/main/disk_merge.h"
-#include "app/main/report_printout.h"
-#include "app/main/tests/mainwin_fixture.h"
+#include "program/disk_merge.h"
+#include "program/report_printout.h"
+#include "program/tests/mainwin_fixture.h"
 #include "app/ui/window_hooks.h"
 #include "app/ui/printing.h"
 

@@ -1,7 +1,7 @@
-#include "app/main/archiving.h"
+#include "program/archiving.h"
 
 #include "app/core/datafiles.h"
-#include "app/main/itemlists.h"
+#include "program/itemlists.h"
 #include "app/store/schema.h"
 
 #include <QFile>

@@ -3,7 +3,7 @@
 // its closing opens the customer database and shows the masters list.
 #pragma once
 
-#include "app/main/logon.h"
+#include "program/logon.h"
 #include "app/store/database.h"
 
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "app/main/disk_merge.h"
+#include "program/disk_merge.h"
 #include "tests/support/customer_db.h"
 #include "app/core/settings.h"
 #include "app/store/schema.h"

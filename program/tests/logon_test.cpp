@@ -1,7 +1,7 @@
 // Start-up and log-on: the splash, each way of log-on and what it gives the
 // main window, refused attempts, Cancel, Log On again, the settings read at
 // log-on, the blinking light, the keys and the close guard.
-#include "app/main/tests/mainwin_fixture.h"
+#include "program/tests/mainwin_fixture.h"
 
 #include "definitions/frm_options.h"
 

@@ -1,6 +1,6 @@
 // The item lists without the window: the cells and their errors, the sorts
 // and the search.
-#include "app/main/itemlists.h"
+#include "program/itemlists.h"
 
 #include <gtest/gtest.h>
 

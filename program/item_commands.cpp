@@ -1,4 +1,4 @@
-#include "app/main/item_commands.h"
+#include "program/item_commands.h"
 
 #include "app/core/shared_state.h"
 #include "app/ui/ui_seam.h"

@@ -1,4 +1,4 @@
-#include "app/main/startup.h"
+#include "program/startup.h"
 
 #include <QApplication>
 

@@ -3,7 +3,7 @@
 // same key opens it again.
 #include "app/core/datafiles.h"
 #include "app/core/shared_state.h"
-#include "app/main/startup.h"
+#include "program/startup.h"
 #include "app/ui/window_hooks.h"
 #include "rr/frm_rr.h"
 #include "tests/support/window_test.h"

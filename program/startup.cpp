@@ -1,11 +1,11 @@
-#include "app/main/startup.h"
+#include "program/startup.h"
 
 #include "admin/frm_admin.h"
 #include "admin/frm_duplicates.h"
 #include "admin/frm_recycle.h"
 #include "admin/frm_update.h"
 #include "app/core/datafiles.h"
-#include "app/main/frmmain.h"
+#include "program/frmmain.h"
 #include "app/ui/window_hooks.h"
 #include "certificates/gauges/certificate_windows.h"
 #include "certificates/instruments/frm_instruments.h"

@@ -1,5 +1,5 @@
-#include "app/main/archiving.h"
-#include "app/main/item_commands.h"
+#include "program/archiving.h"
+#include "program/item_commands.h"
 #include "tests/support/customer_db.h"
 #include "app/store/schema.h"
 

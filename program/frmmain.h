@@ -6,8 +6,8 @@
 // (app/ui/main_window.h); its controls carry their names as object names.
 #pragma once
 
-#include "app/main/itemlists.h"
-#include "app/main/logon.h"
+#include "program/itemlists.h"
+#include "program/logon.h"
 #include "app/ui/main_window.h"
 
 #include <QPointer>
