@@ -18,7 +18,7 @@
 #include "app/ui/ui_seam.h"
 #include "app/ui/window_hooks.h"
 #include "button/button.h"
-#include "button/colors.h"
+#include "app/ui/colors.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -7,7 +7,7 @@
 #include <QScreen>
 
 #include "app/core/textfmt.h"
-#include "button/colors.h"
+#include "app/ui/colors.h"
 
 namespace vel {
 

@@ -16,7 +16,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "button/colors.h"
+#include "app/ui/colors.h"
 #include "button/property_bag.h"
 
 class QShortcut;

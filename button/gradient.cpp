@@ -6,7 +6,7 @@
 #include <new>
 
 #include "app/ui/ui_seam.h"
-#include "button/colors.h"
+#include "app/ui/colors.h"
 
 namespace vel {
 

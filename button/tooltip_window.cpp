@@ -6,7 +6,7 @@
 #include <QTimer>
 
 #include "app/core/textfmt.h"
-#include "button/colors.h"
+#include "app/ui/colors.h"
 
 namespace vel {
 

@@ -1,6 +1,8 @@
 # vel_library(NAME DIR LIBS...): a static library of every source in DIR (not its
 # sub-folders), linked against LIBS.
 function(vel_library name)
+  set_property(GLOBAL APPEND PROPERTY VEL_LIBRARIES ${name})
+  set_property(GLOBAL PROPERTY VEL_DIR_${name} ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
                                    ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   list(FILTER _src INCLUDE REGEX "\\.cpp$|\\.qrc$")
@@ -47,4 +49,58 @@ endfunction()
 # QCoreApplication, and no Qt Widgets linked.
 function(vel_core_tests name)
   _vel_test_program(${name} test_main_core.cpp vel_testsupport_core ${ARGN})
+endfunction()
+
+# The program's own libraries that LIB links, directly or through others.
+function(_vel_links_of lib out)
+  set(_seen)
+  set(_todo ${lib})
+  while(_todo)
+    list(POP_FRONT _todo _t)
+    get_target_property(_type ${_t} TYPE)
+    if(_type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(_deps ${_t} INTERFACE_LINK_LIBRARIES)
+    else()
+      get_target_property(_deps ${_t} LINK_LIBRARIES)
+    endif()
+    foreach(_d IN LISTS _deps)
+      if(_d MATCHES "^vel_" AND TARGET ${_d} AND NOT _d IN_LIST _seen)
+        list(APPEND _seen ${_d})
+        list(APPEND _todo ${_d})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${_seen} PARENT_SCOPE)
+endfunction()
+
+# The layers: no library may link one that links it back (configure fails),
+# and each library, with its tests, includes only its own headers and those
+# of the libraries it links (the test Layers.IncludesFollowTheLinks).
+function(vel_check_layers)
+  get_property(_libs GLOBAL PROPERTY VEL_LIBRARIES)
+  set(_manifest "")
+  foreach(_lib IN LISTS _libs)
+    _vel_links_of(${_lib} _links)
+    if(_lib IN_LIST _links)
+      message(FATAL_ERROR "${_lib} links a library that links it back: ${_links}")
+    endif()
+    get_property(_dir GLOBAL PROPERTY VEL_DIR_${_lib})
+    file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${_dir})
+    set(_allowed ${_rel})
+    foreach(_l IN LISTS _links)
+      get_property(_d GLOBAL PROPERTY VEL_DIR_${_l})
+      if(_d)
+        file(RELATIVE_PATH _r ${PROJECT_SOURCE_DIR} ${_d})
+        list(APPEND _allowed ${_r})
+      endif()
+    endforeach()
+    list(JOIN _allowed "," _allowed)
+    string(APPEND _manifest "${_rel}=${_allowed}\n")
+  endforeach()
+  file(WRITE ${PROJECT_BINARY_DIR}/layers.txt "${_manifest}")
+  if(VELTRANOR_TESTS)
+    add_test(NAME Layers.IncludesFollowTheLinks
+             COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -DMANIFEST=${PROJECT_BINARY_DIR}/layers.txt
+                     -P ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake)
+  endif()
 endfunction()

@@ -8,7 +8,7 @@
 #include "app/ui/textfit.h"
 #include "app/ui/ui_seam.h"
 #include "button/button.h"
-#include "button/colors.h"
+#include "app/ui/colors.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/core/textfmt.h"
-#include "button/colors.h"
+#include "app/ui/colors.h"
 
 #include <QRect>
 #include <QWidget>

@@ -2,7 +2,7 @@
 
 #include "app/core/textfmt.h"
 #include "app/core/shared_state.h"
-#include "app/ui/frmmemo.h"
+#include "certificates/common/frmmemo.h"
 #include "app/ui/entry_cell.h"
 #include "app/ui/main_window.h"
 #include "app/ui/pick_list.h"

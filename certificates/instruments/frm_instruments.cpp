@@ -4,7 +4,7 @@
 #include "app/core/levels.h"
 #include "app/ui/entry_cell.h"
 #include "app/ui/flexgrid.h"
-#include "app/ui/frmmemo.h"
+#include "certificates/common/frmmemo.h"
 #include "app/ui/main_window.h"
 #include "app/ui/pick_list.h"
 #include "app/ui/placement.h"

@@ -1,4 +1,4 @@
-#include "button/colors.h"
+#include "app/ui/colors.h"
 
 #include <QApplication>
 #include <QPalette>

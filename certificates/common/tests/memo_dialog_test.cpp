@@ -1,4 +1,4 @@
-#include "app/ui/frmmemo.h"
+#include "certificates/common/frmmemo.h"
 #include "app/core/shared_state.h"
 #include "app/ui/ui_seam.h"
 #include "button/button.h"
