@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -422,16 +423,17 @@ TEST_F(AdminWindow, AnImportButtonRunsItsFileWithTheStripAndTheLock) {
   settings::set(QString::fromLatin1(settings::kOldDataFolder), old);
   testenv::writeFile(old + QStringLiteral("/File6.bas"), "Unit\r\nmm\r\nin\r\n");
   auto w = open();
-  QList<bool> strip;
-  QObject::connect(w.get(), &frmAdmin::infoChanged, [&](const QString& text, bool shown) {
-    if (shown) EXPECT_TRUE(text.isEmpty());  // an empty track
-    strip << shown;
-  });
+  QSignalSpy info(w.get(), &frmAdmin::infoChanged);
   seam::queueAnswer(vbYes);
   main.selected.clear();
   click(w.get(), "cmd6");
   EXPECT_EQ(seam::last().prompt, QStringLiteral("Finished importing old data."));
   EXPECT_EQ(main.selected, QList<int>{0});  // the main list shows what was imported
+  QList<bool> strip;
+  for (const QList<QVariant>& args : info) {
+    if (args.at(1).toBool()) EXPECT_TRUE(args.at(0).toString().isEmpty());  // an empty track
+    strip << args.at(1).toBool();
+  }
   EXPECT_EQ(strip, (QList<bool>{true, false}));
   EXPECT_EQ(Globals::dbData->scalar(QStringLiteral("SELECT COUNT(*) FROM MeasurementUnits")).toInt(), 2);
   EXPECT_FALSE(find<QPushButton>(w.get(), "cmdBar")->isVisibleTo(w.get()));

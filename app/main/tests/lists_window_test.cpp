@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QSignalSpy>
 
 using namespace mainwintest;
 
@@ -233,8 +234,7 @@ TEST_F(Lists, HeadingDoubleClicksSortAndADataRowOpensEditView) {
           {instrument("I-1", "QA", "12", "01/01/2024"), instrument("I-2", "Lab", "12", "01/01/2024"),
            instrument("I-3", "assembly", "12", "01/01/2024")});
   logOnAsAdministrator();
-  int edits = 0;
-  QObject::connect(child("cmdEdit_1"), &vel::Button::Click, [&edits] { ++edits; });
+  QSignalSpy edits(child("cmdEdit_1"), &vel::Button::Click);
 
   list()->setRow(3);
   emit list()->HeadingDblClick(3);  // "Next Calib." sorts by the key: by date
@@ -252,10 +252,10 @@ TEST_F(Lists, HeadingDoubleClicksSortAndADataRowOpensEditView) {
   EXPECT_EQ(report()->colSel(), 4);
   win->gridMasterReps_DblClick(2, 1);  // a data row of the report: nothing
   EXPECT_EQ(column(report(), 0), QStringList({"M-4", "M-3", "M-1", "M-2"}));
-  EXPECT_EQ(edits, 0);
+  EXPECT_EQ(edits.count(), 0);
 
   win->gridMasters_DblClick(2, 1);
-  EXPECT_EQ(edits, 1);
+  EXPECT_EQ(edits.count(), 1);
 
   win->cmdItems_Click(2);
   win->gridMasters_DblClick(0, 3);  // "Dept" sorts by department
