@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -176,6 +177,7 @@ TEST_F(AdminWindow, ServerOneTicksTheBoxAndOpensTheServerDatabase) {
 TEST_F(AdminWindow, ChangeOfCustomerRefusesAMissingDatabaseAndOpensTheOthers) {
   auto w = open();
   const store::Database* before = Globals::dbData.get();
+  seam::queueAnswer(vbOK);
   choose(w.get(), QStringLiteral("Beta"));
   EXPECT_EQ(seam::last().prompt, QStringLiteral("The database doesn't exist."));
   EXPECT_EQ(seam::last().title, QStringLiteral("No Database."));
@@ -202,6 +204,7 @@ TEST_F(AdminWindow, ChangeOfCustomerRefusesAMissingDatabaseAndOpensTheOthers) {
   // nothing is written into it.
   testenv::writeFile(home + QStringLiteral("/Beta/Veltranor.mdb"), QByteArray(4096, 'b'));
   seam::clearShown();
+  seam::queueAnswer(vbOK);
   choose(w.get(), QStringLiteral("Beta"));
   EXPECT_FALSE(Globals::dbData);
   EXPECT_TRUE(seam::last().prompt.contains(QStringLiteral("Beta/Veltranor.mdb"))) << seam::last().prompt.toStdString();
@@ -235,6 +238,7 @@ TEST_F(AdminWindow, NewCustomersAreOneFolderNameAndOpenAtOnce) {
     SCOPED_TRACE(c.name);
     seam::clearShown();
     answer(QString::fromLatin1(c.name), c.ok);
+    if (c.title) seam::queueAnswer(vbOK);
     const QStringList before = QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     click(w.get(), "cmdAdd");
     seam::clearModalHandlers();
@@ -285,6 +289,7 @@ TEST_F(AdminWindow, CompactionAndRepairReopenTheDatabaseAndRefreshTheList) {
   }
   // An earlier Lenk.mdb: the error box, and the database is open again.
   testenv::writeFile(home + QStringLiteral("/Acme/Lenk.mdb"), "earlier");
+  seam::queueAnswer(vbOK);
   click(w.get(), "cmdCompact");
   EXPECT_TRUE(seam::last().prompt.contains(QStringLiteral("Lenk.mdb")));
   EXPECT_EQ(seam::last().title, QStringLiteral("Veltranor"));
@@ -321,6 +326,7 @@ TEST_F(AdminWindow, CopyToDiskClearsTheFlagOnlyAfterACopyReadBack) {
     progress.clear();
     compress->setChecked(c.zipped);
     seam::queueAnswer(c.answer);
+    if (c.answer == vbYes) seam::queueAnswer(vbOK);  // what came of the copy
     click(w.get(), "cmdMove");
     EXPECT_EQ(seam::shown().first().prompt, QStringLiteral("Are you sure you want to copy the data to disk?"));
     EXPECT_EQ(seam::last().title, QString::fromLatin1(c.lastTitle));
@@ -346,11 +352,13 @@ TEST_F(AdminWindow, CopyFromDiskBringsTheItemsBackAndRefusalsKeepTheOpenDatabase
   main.tab = lists::kGauges;
   find<QCheckBox>(w.get(), "chkCompress")->setChecked(true);
   seam::queueAnswer(vbYes);
+  seam::queueAnswer(vbOK);
   click(w.get(), "cmdMove");
   ASSERT_EQ(seam::last().prompt, QStringLiteral("Finished copying data to A:"));
 
   Globals::dbData->execute(QStringLiteral("DELETE FROM Masters"));
   seam::queueAnswer(vbYes);
+  seam::queueAnswer(vbOK);
   progress.clear();
   click(w.get(), "cmdCopy");
   EXPECT_EQ(seam::last().prompt, QStringLiteral("Finished copying data from A:"));
@@ -365,6 +373,7 @@ TEST_F(AdminWindow, CopyFromDiskBringsTheItemsBackAndRefusalsKeepTheOpenDatabase
   const store::Database* before = Globals::dbData.get();
   settings::set(QString::fromLatin1(settings::kZipPassword), QStringLiteral("another"));
   seam::queueAnswer(vbYes);
+  seam::queueAnswer(vbOK);
   click(w.get(), "cmdCopy");
   EXPECT_EQ(seam::last().prompt, QStringLiteral("The data could not be extracted from the disk(s)!"));
   EXPECT_EQ(seam::last().title, QStringLiteral("Error!"));
@@ -378,6 +387,7 @@ TEST_F(AdminWindow, CopyFromDiskBringsTheItemsBackAndRefusalsKeepTheOpenDatabase
   EXPECT_EQ(Globals::dbData.get(), before);
   QDir(disk).removeRecursively();
   QDir().mkpath(disk);
+  seam::queueAnswer(vbOK);
   click(w.get(), "cmdCopy");
   EXPECT_EQ(seam::last().prompt, QStringLiteral("There are no Veltranor files on the disk!"));
   EXPECT_EQ(seam::last().title, QStringLiteral("No File"));
@@ -386,11 +396,13 @@ TEST_F(AdminWindow, CopyFromDiskBringsTheItemsBackAndRefusalsKeepTheOpenDatabase
 
 TEST_F(AdminWindow, ConverterInfoBackAndTheToolHooks) {
   auto w = open();
+  seam::queueAnswer(vbOK);
   click(w.get(), "cmdKRDT");
   EXPECT_EQ(seam::last().title, QStringLiteral("KRDT Error"));
   EXPECT_EQ(seam::last().style & 0x70, vbCritical);
   EXPECT_TRUE(seam::last().prompt.startsWith(QStringLiteral("53\n")));
 
+  seam::queueAnswer(vbOK);
   click(w.get(), "cmdInfo");
   EXPECT_EQ(seam::last().title, QStringLiteral("Name Info"));
   EXPECT_EQ(seam::last().prompt.count(QLatin1Char('\n')), 4);
@@ -422,16 +434,18 @@ TEST_F(AdminWindow, AnImportButtonRunsItsFileWithTheStripAndTheLock) {
   settings::set(QString::fromLatin1(settings::kOldDataFolder), old);
   testenv::writeFile(old + QStringLiteral("/File6.bas"), "Unit\r\nmm\r\nin\r\n");
   auto w = open();
-  QList<bool> strip;
-  QObject::connect(w.get(), &frmAdmin::infoChanged, [&](const QString& text, bool shown) {
-    if (shown) EXPECT_TRUE(text.isEmpty());  // an empty track
-    strip << shown;
-  });
+  QSignalSpy info(w.get(), &frmAdmin::infoChanged);
   seam::queueAnswer(vbYes);
+  seam::queueAnswer(vbOK);
   main.selected.clear();
   click(w.get(), "cmd6");
   EXPECT_EQ(seam::last().prompt, QStringLiteral("Finished importing old data."));
   EXPECT_EQ(main.selected, QList<int>{0});  // the main list shows what was imported
+  QList<bool> strip;
+  for (const QList<QVariant>& args : info) {
+    if (args.at(1).toBool()) EXPECT_TRUE(args.at(0).toString().isEmpty());  // an empty track
+    strip << args.at(1).toBool();
+  }
   EXPECT_EQ(strip, (QList<bool>{true, false}));
   EXPECT_EQ(Globals::dbData->scalar(QStringLiteral("SELECT COUNT(*) FROM MeasurementUnits")).toInt(), 2);
   EXPECT_FALSE(find<QPushButton>(w.get(), "cmdBar")->isVisibleTo(w.get()));

@@ -267,6 +267,7 @@ TEST_F(OldDataImport, TheButtonAsksImportsWithItsBarAndSaysWhenFinished) {
   calls.clear();
   vel::seam::clearShown();
   vel::seam::queueAnswer(vel::vbYes);
+  vel::seam::queueAnswer(vel::vbOK);
   runImport(Member::MeasurementUnits, w);
   EXPECT_EQ(calls, (QStringList{"lock", "strip", "nostrip", "enable"}));
   EXPECT_EQ(count("MeasurementUnits"), 2);
@@ -284,6 +285,7 @@ TEST_F(OldDataImport, TheButtonAsksImportsWithItsBarAndSaysWhenFinished) {
   f.write("Unit\r\ncm\r\n\"open\r\n");
   f.close();
   vel::seam::queueAnswer(vel::vbYes);
+  vel::seam::queueAnswer(vel::vbOK);
   runImport(Member::MeasurementUnits, w);
   EXPECT_EQ(vel::seam::last().title, "Import Error");
   EXPECT_TRUE(vel::seam::last().prompt.contains("File6.bas"));

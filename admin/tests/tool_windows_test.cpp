@@ -78,6 +78,7 @@ TEST_F(ToolWindows, RecycleListsSearchesAndMovesAnItemBack) {
 
   // With no customer database the item stays in the archive and the box says why.
   Globals::dbData.reset();
+  seam::queueAnswer(vbOK);
   w.cmdRecycle_Click();
   EXPECT_EQ(seam::last().title, "Recycle Error");
   w.loadList();
@@ -104,6 +105,7 @@ TEST_F(ToolWindows, DuplicatesDeleteTheChosenEntryAndUpdateASingleOne) {
   EXPECT_EQ(grid->textMatrix(1, 1), "01/01/2024");
   EXPECT_EQ(child<QLineEdit>(w, "txtDate")->text(), "01/01/2024");
 
+  seam::queueAnswer(vbOK);
   w.cmdUpdate_Click();
   EXPECT_EQ(seam::last().title, "Duplicates Exist");
 
@@ -116,6 +118,7 @@ TEST_F(ToolWindows, DuplicatesDeleteTheChosenEntryAndUpdateASingleOne) {
 
   // An impossible date is refused with a message and stores nothing.
   child<QLineEdit>(w, "txtDate")->setText("31/02/2024");
+  seam::queueAnswer(vbOK);
   w.cmdUpdate_Click();
   EXPECT_EQ(seam::last().title, "Date Error");
   EXPECT_EQ(count("SELECT COUNT(*) FROM GaugeSave WHERE FixedGaugeNum = 'G-1' AND Date = '01/01/2024'"), 1);
@@ -130,6 +133,7 @@ TEST_F(ToolWindows, DuplicatesDeleteTheChosenEntryAndUpdateASingleOne) {
   EXPECT_TRUE(child<QPushButton>(w, "optRow_3")->isEnabled());
   EXPECT_EQ(grid->textMatrix(1, 0), "");
   seam::clearShown();
+  seam::queueAnswer(vbOK);
   w.cmdDelete_Click();
   EXPECT_EQ(seam::last().title, "No Entries");
   w.cmdNext_Click();  // the last: nothing happens
@@ -141,12 +145,15 @@ TEST_F(ToolWindows, UpdateDataChecksItsBoxesAndKeepsThemWhenItFails) {
   FrmUpdate w;
   auto* oldBox = child<QLineEdit>(w, "txtS1_1");
   auto* newBox = child<QLineEdit>(w, "txtS2_1");
+  seam::queueAnswer(vbOK);
   w.cmdUpdate_Click(1);
   EXPECT_EQ(seam::last().prompt, "You have to enter an old Value to replace with the new one.");
   oldBox->setText("  FMT-A ");
+  seam::queueAnswer(vbOK);
   w.cmdUpdate_Click(1);
   EXPECT_EQ(seam::last().prompt, "You have to enter a new Value to replace the old one.");
   newBox->setText(" Fmt B ");
+  seam::queueAnswer(vbOK);
   w.cmdUpdate_Click(1);
   EXPECT_EQ(seam::last().prompt, "Finished updating.");
   EXPECT_EQ(count("SELECT COUNT(*) FROM Instruments WHERE DataFormat = 'Fmt B'"), 1);
@@ -155,6 +162,7 @@ TEST_F(ToolWindows, UpdateDataChecksItsBoxesAndKeepsThemWhenItFails) {
   db().execute("DROP TABLE Instruments");
   oldBox->setText("x");
   newBox->setText("y");
+  seam::queueAnswer(vbOK);
   w.cmdUpdate_Click(1);
   EXPECT_EQ(seam::last().title, "Update Error");
   EXPECT_EQ(oldBox->text(), "x");

@@ -30,6 +30,26 @@ class ButtonInteraction : public ButtonFixture {
   Button b;
 };
 
+// Writes down the events a button raises, as a host's handlers see them
+// (their arguments are references, which QSignalSpy cannot record). The
+// connections end with the log.
+class EventLog : public QObject {
+ public:
+  QStringList events;
+  void mouseDown(int& button, int&, float& x, float& y) {
+    events << QStringLiteral("down %1 %2 %3").arg(button).arg(x).arg(y);
+  }
+  void mouseUp(int& button, int&, float&, float&) { events << QStringLiteral("up %1").arg(button); }
+  void click() { events << QStringLiteral("click"); }
+  void dblClick() { events << QStringLiteral("dblclick"); }
+  void keyDown(int& code, int& shift) { events << QStringLiteral("down %1 %2").arg(code).arg(shift); }
+  void keyPress(int& ascii) {
+    events << QStringLiteral("press %1").arg(ascii);
+    ascii = 0;  // what the host does with it does not matter
+  }
+  void keyUp(int& code, int&) { events << QStringLiteral("up %1").arg(code); }
+};
+
 enum class Ev { MoveIn, MoveInHeld, MoveInAgain, MoveOut, LeftDown, RightDown, Up };
 
 void fire(Button& b, Ev ev) {
@@ -188,15 +208,12 @@ TEST_F(ButtonInteraction, DisabledUnderThePointerLosesItsHover) {
 }
 
 TEST_F(ButtonInteraction, MouseEventsRaiseEventsAndClick) {
-  QStringList events;
-  QObject::connect(&b, &Button::MouseDown, [&](int& button, int&, float& x, float& y) {
-    events << QStringLiteral("down %1 %2 %3").arg(button).arg(x).arg(y);
-  });
-  QObject::connect(&b, &Button::MouseUp, [&](int& button, int&, float&, float&) {
-    events << QStringLiteral("up %1").arg(button);
-  });
-  QObject::connect(&b, &Button::Click, [&] { events << QStringLiteral("click"); });
-  QObject::connect(&b, &Button::DblClick, [&] { events << QStringLiteral("dblclick"); });
+  EventLog log;
+  QStringList& events = log.events;
+  QObject::connect(&b, &Button::MouseDown, &log, &EventLog::mouseDown);
+  QObject::connect(&b, &Button::MouseUp, &log, &EventLog::mouseUp);
+  QObject::connect(&b, &Button::Click, &log, &EventLog::click);
+  QObject::connect(&b, &Button::DblClick, &log, &EventLog::dblClick);
 
   mouse(&b, QEvent::MouseButtonPress, {10, 5}, Qt::LeftButton, Qt::LeftButton);
   EXPECT_TRUE(b.isPressed());
@@ -225,16 +242,12 @@ TEST_F(ButtonInteraction, MouseEventsRaiseEventsAndClick) {
 }
 
 TEST_F(ButtonInteraction, EveryCharacterKeyClicks) {
-  QStringList events;
-  QObject::connect(&b, &Button::KeyDown, [&](int& code, int& shift) {
-    events << QStringLiteral("down %1 %2").arg(code).arg(shift);
-  });
-  QObject::connect(&b, &Button::KeyPress, [&](int& ascii) {
-    events << QStringLiteral("press %1").arg(ascii);
-    ascii = 0;  // what the host does with it does not matter
-  });
-  QObject::connect(&b, &Button::KeyUp, [&](int& code, int&) { events << QStringLiteral("up %1").arg(code); });
-  QObject::connect(&b, &Button::Click, [&] { events << QStringLiteral("click"); });
+  EventLog log;
+  QStringList& events = log.events;
+  QObject::connect(&b, &Button::KeyDown, &log, &EventLog::keyDown);
+  QObject::connect(&b, &Button::KeyPress, &log, &EventLog::keyPress);
+  QObject::connect(&b, &Button::KeyUp, &log, &EventLog::keyUp);
+  QObject::connect(&b, &Button::Click, &log, &EventLog::click);
 
   key(&b, Qt::Key_Return, QStringLiteral("\r"));
   key(&b, Qt::Key_Space, QStringLiteral(" "));

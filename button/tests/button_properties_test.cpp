@@ -5,6 +5,7 @@
 #include "button/gradient.h"
 
 #include <QLabel>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -48,8 +49,7 @@ TEST_F(ButtonProperties, NewInstanceValues) {
 
 TEST_F(ButtonProperties, AssignmentsClampNotifyAndRefuseOverflow) {
   Button b;
-  QStringList changed;
-  QObject::connect(&b, &Button::propertyChanged, [&](const QString& n) { changed << n; });
+  QSignalSpy changed(&b, &Button::propertyChanged);
   b.setBackColAngle(400);
   EXPECT_EQ(b.backColAngle(), 360);
   b.setBackColAngle(-5);
@@ -61,8 +61,8 @@ TEST_F(ButtonProperties, AssignmentsClampNotifyAndRefuseOverflow) {
   b.setCaptionAlign(9);  // no clamp: the face shows no caption
   EXPECT_EQ(b.captionAlign(), 9);
   ASSERT_EQ(changed.count(), 5);
-  EXPECT_EQ(changed.first(), QStringLiteral("BackColAngle"));
-  EXPECT_EQ(changed.last(), QStringLiteral("CaptionAlign"));
+  EXPECT_EQ(changed.first().first().toString(), QStringLiteral("BackColAngle"));
+  EXPECT_EQ(changed.last().first().toString(), QStringLiteral("CaptionAlign"));
 
   changed.clear();
   const int redraws = b.redrawCount();
@@ -83,8 +83,7 @@ TEST_F(ButtonProperties, AssignmentsClampNotifyAndRefuseOverflow) {
 
 TEST_F(ButtonProperties, DisabledColoursRedrawOnlyWhileDisabled) {
   Button b;
-  QStringList changed;
-  QObject::connect(&b, &Button::propertyChanged, [&](const QString& n) { changed << n; });
+  QSignalSpy changed(&b, &Button::propertyChanged);
   int redraws = b.redrawCount();
   b.setDisableDark(0x00000080);
   b.setDisableLight(0x00000081);
@@ -100,8 +99,7 @@ TEST_F(ButtonProperties, SelectedWhileDisabledIsOnlyStored) {
   Button b;
   b.setPictureSelected(solid(4, 4, Qt::green));
   b.setEnabled(false);
-  QStringList changed;
-  QObject::connect(&b, &Button::propertyChanged, [&](const QString& n) { changed << n; });
+  QSignalSpy changed(&b, &Button::propertyChanged);
   const int redraws = b.redrawCount();
   b.setSelected(true);
   EXPECT_TRUE(b.selected());
@@ -119,14 +117,13 @@ TEST_F(ButtonProperties, SelectedWhileDisabledIsOnlyStored) {
 
 TEST_F(ButtonProperties, AccessKeyFromTheCaption) {
   Button b;
-  int clicks = 0;
-  QObject::connect(&b, &Button::Click, [&] { ++clicks; });
+  QSignalSpy clicks(&b, &Button::Click);
   b.setCaption(QStringLiteral("&Print"));
   EXPECT_EQ(b.accessKey(), QStringLiteral("P"));
   b.setCaption(QStringLiteral("Print"));
   EXPECT_EQ(b.accessKey(), QStringLiteral("P"));
   b.accessKeyPress();
-  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(clicks.count(), 1);
   b.setCaption(QStringLiteral("Print&"));
   EXPECT_TRUE(b.accessKey().isEmpty());
 
@@ -134,7 +131,7 @@ TEST_F(ButtonProperties, AccessKeyFromTheCaption) {
   b.setEnabled(false);
   b.accessKeyPress();
   b.click();
-  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(clicks.count(), 1);
 }
 
 TEST_F(ButtonProperties, ToolTipFontTakesOnlyTheFaceName) {
@@ -284,11 +281,10 @@ TEST_F(ButtonProperties, SavedDesignRoundTrip) {
   EXPECT_EQ(r.soundClick(), QStringLiteral("/tmp/click.wav"));
 
   // A restored "&" caption answers its access key once enabled.
-  int clicks = 0;
-  QObject::connect(&r, &Button::Click, [&] { ++clicks; });
+  QSignalSpy clicks(&r, &Button::Click);
   r.setEnabled(true);
   r.accessKeyPress();
-  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(clicks.count(), 1);
 }
 
 TEST_F(ButtonProperties, MissingKeysRestoreTheSavedDefaults) {

@@ -136,8 +136,10 @@ TEST_F(GradientErrors, TooSmallOrMissingArea) {
   EXPECT_FALSE(g.Draw(&flat));
   EXPECT_TRUE(vel::seam::shown().isEmpty());
 
+  vel::seam::queueAnswer(vel::vbOK);
   EXPECT_FALSE(g.Draw(nullptr));
   ASSERT_EQ(vel::seam::shown().size(), 1);
+  EXPECT_EQ(vel::seam::last().prompt.toStdString(), "Object required");
   EXPECT_EQ(vel::seam::last().style, vel::vbExclamation);
 }
 
@@ -146,6 +148,7 @@ TEST_F(GradientErrors, AnErrorInTheSweepShowsOneBoxAndEndsIt) {
   clsGradient g = redToBlue(90);
   EXPECT_THROW(g.ComputeSweep(2000000000, 2), vel::GradientError);
   QImage img(81, 25, QImage::Format_RGB32);
+  vel::seam::queueAnswer(vel::vbOK);
   EXPECT_EQ(g.DrawGradient(img, 2000000000, 2), 0);
   ASSERT_EQ(vel::seam::shown().size(), 1);
   EXPECT_EQ(vel::seam::last().prompt.toStdString(), "Overflow");

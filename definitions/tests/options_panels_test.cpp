@@ -195,6 +195,7 @@ TEST_F(Panels, DuplicatesAreRefusedIgnoringLetterCase) {
     click(p.add_edit_del[0]);
     type(p.key, "mm");
     fillRest(p);
+    vel::seam::queueAnswer(vel::vbOK);
     click(p.cancel_save[1]);
     expectRefused();
 
@@ -204,6 +205,7 @@ TEST_F(Panels, DuplicatesAreRefusedIgnoringLetterCase) {
       click(p.add_edit_del[1]);
       type(p.key, newName);
       fillRest(p);
+      vel::seam::queueAnswer(vel::vbOK);
       click(p.cancel_save[1]);
       expectRefused();
       // The refused name stays in the disabled box; nothing reloads it.
@@ -226,6 +228,7 @@ TEST_F(Panels, DuplicatesAreRefusedIgnoringLetterCase) {
 
 TEST_F(Panels, EditWithoutASelectedRowStaysInBrowse) {
   open();
+  vel::seam::queueAnswer(vel::vbOK);  // only the users panel says so
   for (const PanelCase& p : panels()) {
     SCOPED_TRACE(p.name);
     Globals::sOldKey = QStringLiteral("earlier");
@@ -290,6 +293,7 @@ TEST_F(Panels, RequiredFieldsInOrderWithMessageTitleAndFocus) {
       SCOPED_TRACE(s.message.toStdString());
       if (!s.fill.isEmpty()) type(s.fill, s.value);
       vel::seam::clearShown();
+      if (!s.message.isEmpty()) vel::seam::queueAnswer(vel::vbOK);
       click(c.save);
       if (s.message.isEmpty()) {
         EXPECT_EQ(messages(), 0);
@@ -337,6 +341,7 @@ TEST_F(Panels, DeleteRefusesWithoutSelectionAndAsksFirst) {
     SCOPED_TRACE(c.p.name);
     // Empty table: nothing is selected.
     click(c.p.opt);
+    vel::seam::queueAnswer(vel::vbOK);
     click(c.p.add_edit_del[2]);
     EXPECT_EQ(lastMessage().prompt, c.refusal);
     EXPECT_EQ(lastMessage().title, c.refusalTitle);
@@ -363,6 +368,7 @@ TEST_F(Panels, DeleteRefusesWithoutSelectionAndAsksFirst) {
 TEST_F(Panels, UsersAreDeletedWithoutAQuestionOnlyWhenSelected) {
   open();
   click("optPasswords");
+  vel::seam::queueAnswer(vel::vbOK);
   click("cmdPAssDelete");
   EXPECT_EQ(lastMessage().prompt, QStringLiteral("Please select a Password to be deleted"));
   EXPECT_EQ(lastMessage().title, QStringLiteral("No Password selected"));

@@ -204,6 +204,7 @@ TEST_F(Window, ListsShowTheirTablesStandardsSortedUnitsInTableOrder) {
   click("cmdMSave");
   EXPECT_EQ(entries(list("lstUnits")), (QStringList{"mm", "in", "cm", "um"}));
   EXPECT_EQ(text("txtUnits"), QString());
+  vel::seam::queueAnswer(vel::vbOK);
   click("cmdMDelete");
   EXPECT_EQ(vel::seam::last().prompt, QStringLiteral("Please select a Unit to be deleted"));
 }
@@ -245,6 +246,7 @@ TEST_F(Window, GridsAreSortedAndShowTheCurrentRow) {
   // panel still busy with what was typed and the focus on that box.
   type("txtFRange", "1,5");
   vel::seam::clearShown();
+  vel::seam::queueAnswer(vel::vbOK);
   click("cmdDSave");
   ASSERT_EQ(vel::seam::shown().size(), 1);
   EXPECT_EQ(vel::seam::last().prompt, QStringLiteral("Error number: 3421\r\nDescription :Data type conversion error."));
@@ -303,6 +305,7 @@ TEST_F(Window, InstrumentTypesKeepTheirUnitsAndNumberTexts) {
   type("txtI1", "1.5");
   type("txtI2", "abc");  // refused: the nominal standards are numbers
   vel::seam::clearShown();
+  vel::seam::queueAnswer(vel::vbOK);
   click("cmdISave");
   ASSERT_EQ(vel::seam::shown().size(), 1);
   EXPECT_EQ(vel::seam::last().title, QStringLiteral("Veltranor Error"));
@@ -354,6 +357,7 @@ TEST_F(Window, AUserAddedHereLogsOnWithItsLevelAndNoClearPassword) {
   click("cmdPassEdit");
   EXPECT_EQ(text("txtPassPassword"), QString());
   type("cmbPassLevel", "User");
+  vel::seam::queueAnswer(vel::vbOK);
   click("cmdPassSave");
   EXPECT_EQ(vel::seam::last().prompt, QStringLiteral("Please Enter a Password"));
   EXPECT_EQ(focusName(), QStringLiteral("txtPassPassword"));
@@ -368,6 +372,7 @@ TEST_F(Window, MissingPasswordDatabaseIsToldOnceAndNothingIsSaidToBeSaved) {
   QFile::remove(vel::pathIn(vel::ProgramFolder(), vel::kPasswordDb));
   open();
   EXPECT_FALSE(w->rsPasswords());
+  vel::seam::queueAnswer(vel::vbOK);
   click("optPasswords");
   EXPECT_EQ(vel::seam::shown().size(), 1);
   EXPECT_EQ(grid("gridPass")->rows(), 2);
@@ -376,6 +381,7 @@ TEST_F(Window, MissingPasswordDatabaseIsToldOnceAndNothingIsSaidToBeSaved) {
   click("cmdPassAdd");
   type("txtPassName", "x");
   type("txtPassPassword", "y");
+  vel::seam::queueAnswer(vel::vbOK);
   click("cmdPassSave");
   EXPECT_EQ(vel::seam::last().title, QStringLiteral("Veltranor Error"));
   EXPECT_TRUE(vel::seam::last().prompt.startsWith("Error number: "));

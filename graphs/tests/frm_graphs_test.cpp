@@ -168,6 +168,7 @@ TEST_F(GraphWindow, PrintErrorMidPageRestoresColourAndAbandonsTheJob) {
   w.setFeed(feedOf("2"));
   const QColor own = w.chart("cT2")->seriesColor();
   printer->failAt = 2;  // the range chart
+  vel::seam::queueAnswer(vel::vbOK);
   w.findChild<vel::Button*>("cmdPrint")->click();
   ASSERT_EQ(vel::seam::shown().size(), 1);
   EXPECT_EQ(vel::seam::last().prompt, "Number: 482\nDescription: The printer is out of paper");
@@ -191,6 +192,7 @@ TEST_F(GraphWindow, PrintedReportReadsBackFromPdf) {
   vel::setPrinter(std::make_shared<vel::DevicePrinter>(vel::DevicePrinter::Target::PdfFile));
   FrmGraphs w;
   w.setFeed(feedOf("6"));
+  vel::seam::queueAnswer(vel::vbOK);
   w.findChild<vel::Button*>("cmdPrint")->click();
   const QStringList pdfs = QDir(dir->path()).entryList({"*.pdf"}, QDir::Files);
   ASSERT_EQ(pdfs.size(), 1);

@@ -7,7 +7,14 @@
 
 using namespace vel;
 
-class AdminHook : public testenv::WindowTest {};
+class AdminHook : public testenv::WindowTest {
+ protected:
+  // The hooks installed here must not open real windows in later tests.
+  void TearDown() override {
+    hooks::windowHooks() = {};
+    WindowTest::TearDown();
+  }
+};
 
 TEST_F(AdminHook, OpensTheAdministrationWindowModally) {
   installWindowHooks();

@@ -64,6 +64,7 @@ TEST(ItemCommandRules, DeleteQuestionsAndRefusal) {
   EXPECT_EQ(m.title, "Delete Master");
   EXPECT_EQ(m.style, vel::vbOKCancel | vel::vbQuestion);
   EXPECT_EQ(Globals::iDeleteAnswer, vel::vbCancel);
+  vel::seam::expectBoxes();  // the boxes below take their default button
   EXPECT_TRUE(confirmDelete(kInstruments));  // OK is the default
   EXPECT_EQ(vel::seam::last().title, "Delete Instrument");
   EXPECT_EQ(deleteQuestion(kGauges).firstLine, "To delete the Gauge, press the OK button.");

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QSignalSpy>
 
 using namespace mainwintest;
 
@@ -40,6 +41,7 @@ TEST_F(Lists, MastersFillBothGridsSortedWithDueDatesKeysAndCellErrors) {
            master("M-2", "Plug", QVariant(), "1", "31/01/2024"),
            master("M-3", QVariant(), "C-3", "13", "31/01/2024"),
            master("M-1", "Gauge block", "C-4", "12", " ", "MISSING")});
+  answerOK(6);
   logOnAsAdministrator();
 
   EXPECT_EQ(label("lblView"), " List of Masters - 4");
@@ -144,6 +146,7 @@ TEST_F(Lists, SelectingAKindSetsTabsComboButtonsAndRecordsets) {
   EXPECT_EQ(enabled(), QStringList({"cmdMA", "cmdME", "cmdArcMas", "cmdRecycle"}));
 
   // The kind switch is reachable by name from other windows.
+  answerOK(4);
   ASSERT_TRUE(QMetaObject::invokeMethod(win.get(), "cmdItems_Click", Q_ARG(int, 1)));
   EXPECT_EQ(enabled(), QStringList({"cmdGA", "cmdGE", "cmdArcGauge", "cmdRecycle"}));
   for (int i = 0; i < 3; ++i) {
@@ -232,9 +235,9 @@ TEST_F(Lists, HeadingDoubleClicksSortAndADataRowOpensEditView) {
   addRows(customerDbPath(), "Instruments",
           {instrument("I-1", "QA", "12", "01/01/2024"), instrument("I-2", "Lab", "12", "01/01/2024"),
            instrument("I-3", "assembly", "12", "01/01/2024")});
+  answerOK(4);  // M-4's blank last test: two boxes for each grid
   logOnAsAdministrator();
-  int edits = 0;
-  QObject::connect(child("cmdEdit_1"), &vel::Button::Click, [&edits] { ++edits; });
+  QSignalSpy edits(child("cmdEdit_1"), &vel::Button::Click);
 
   list()->setRow(3);
   emit list()->HeadingDblClick(3);  // "Next Calib." sorts by the key: by date
@@ -252,10 +255,10 @@ TEST_F(Lists, HeadingDoubleClicksSortAndADataRowOpensEditView) {
   EXPECT_EQ(report()->colSel(), 4);
   win->gridMasterReps_DblClick(2, 1);  // a data row of the report: nothing
   EXPECT_EQ(column(report(), 0), QStringList({"M-4", "M-3", "M-1", "M-2"}));
-  EXPECT_EQ(edits, 0);
+  EXPECT_EQ(edits.count(), 0);
 
   win->gridMasters_DblClick(2, 1);
-  EXPECT_EQ(edits, 1);
+  EXPECT_EQ(edits.count(), 1);
 
   win->cmdItems_Click(2);
   win->gridMasters_DblClick(0, 3);  // "Dept" sorts by department
@@ -321,6 +324,7 @@ TEST_F(Lists, AnEmptyCustomerDatabaseIsNamedInOneBoxAndLeftEmpty) {
     QFile f(customerDbPath());
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
   }
+  answerOK(5);  // the database named, then each list step that needs its table
   logOnAsAdministrator();
   EXPECT_FALSE(Globals::dbData);
   const auto named = boxes("Veltranor Error");
@@ -334,6 +338,7 @@ TEST_F(Lists, AnEmptyCustomerDatabaseIsNamedInOneBoxAndLeftEmpty) {
 
 TEST_F(Lists, AMissingCustomerDatabaseIsReportedAndTheHeadingsStillEnd) {
   QFile::remove(customerDbPath());
+  answerOK(5);  // the database named, then each list step that needs its table
   logOnAsAdministrator();
   EXPECT_FALSE(Globals::dbData);
   const auto errors = boxes("Data Show Error");

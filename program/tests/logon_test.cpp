@@ -102,6 +102,7 @@ TEST_F(LogOn, RefusedAttemptsKeepTheWindowOpenAndLogNobodyOn) {
     auto* name = login->findChild<QLineEdit*>("txtUserName");
     auto* pass = login->findChild<QLineEdit*>("txtPassword");
     for (int i = 0; i < users.size(); ++i) {
+      vel::seam::queueAnswer(vel::vbOK);
       submit(login, users[i], passwords[i]);
       ++attempts;
       EXPECT_TRUE(login->isVisible()) << users[i].toStdString();
@@ -147,15 +148,19 @@ TEST_F(LogOn, AUserSavedWithATrailingTabLogsOn) {
 
 TEST_F(LogOn, WithoutThePasswordDatabaseOnlyTheBuiltInPairsLogOn) {
   QFile::remove(vel::pathIn(vel::ProgramFolder(), vel::kPasswordDb));
+  answerOK(2);
   showLogOn([&](QWidget* w) {
     auto* login = qobject_cast<vel::FrmLogin*>(w);
     // The load reported the database and then the table.
     EXPECT_EQ(boxes("Veltranor Error").size(), 2);
+    answerOK(3);  // the two steps that need the table, then the refusal
     submit(login, "someone", "pw");
     EXPECT_EQ(vel::seam::last().prompt, kInvalid);
+    answerOK(1);  // the step that needs the table; a built-in pair then logs on
     submit(login, "pelm", "wusk");
     return 0;
   });
+  EXPECT_EQ(boxes("Veltranor Error").size(), 5);
   const auto errors = boxes("Veltranor Error");
   ASSERT_GE(errors.size(), 3);
   EXPECT_TRUE(errors.first().prompt.startsWith("Error number: 3024\nDescription :")) << errors.first().prompt.toStdString();
@@ -169,6 +174,7 @@ TEST_F(LogOn, BuiltInPairsComeFromTheSettings) {
   vel::settings::set(vel::settings::kAdminPassword, "Harbour9");
   showLogOn([&](QWidget* w) {
     auto* login = qobject_cast<vel::FrmLogin*>(w);
+    vel::seam::queueAnswer(vel::vbOK);
     submit(login, "quab", "zend");
     EXPECT_EQ(vel::seam::last().prompt, kInvalid);
     submit(login, "CHIEF", "harbour9");
@@ -282,6 +288,7 @@ TEST_F(LogOn, TheLightBlinksAndEnterMovesOnOrLogsOn) {
 TEST_F(LogOn, QuitIsRefusedWhileDataIsNotCopied) {
   logOnAsAdministrator();
   Globals::bDataChanged = true;
+  answerOK(2);  // Quit and the title bar's close
   child("cmdQuit")->click();
   EXPECT_EQ(quits, 0);
   EXPECT_TRUE(win->isVisible());

@@ -74,6 +74,7 @@ TEST_F(Commands, UserLevelMatrixWithAndWithoutThePrefix) {
   ASSERT_EQ(Globals::sUserLevel, "User");
 
   // Add directly: refused, no window.
+  vel::seam::queueAnswer(vel::vbOK);
   click("cmdEdit_0");
   EXPECT_TRUE(opened.isEmpty());
   EXPECT_EQ(vel::seam::last().title, kDenied);
@@ -102,6 +103,7 @@ TEST_F(Commands, UserLevelMatrixWithAndWithoutThePrefix) {
   // Delete: refused without the prefix, asked with it.
   vel::seam::clearShown();
   selectListRow("AB-7");
+  vel::seam::queueAnswer(vel::vbOK);
   click("cmdDelete");
   EXPECT_EQ(titles(), QStringList{kDenied});
   vel::seam::clearShown();
@@ -117,6 +119,7 @@ TEST_F(Commands, UserLevelMatrixWithAndWithoutThePrefix) {
   windowHooks().recycle = [&](vel::lists::Kind) { anyOpened = true; };
   vel::seam::clearShown();
   EXPECT_FALSE(child("cmdAdmin")->isEnabled());
+  answerOK(5);
   win->cmdOptions_Click();
   win->cmdAdmin_Click();
   win->cmdHistory_Click();
@@ -153,6 +156,7 @@ TEST_F(Commands, AdministratorLaunchersAndOtherLevels) {
   Globals::sUserLevel = "Supervisor";
   win->cmdOptions_Click();
   EXPECT_TRUE(vel::seam::shown().isEmpty());
+  vel::seam::queueAnswer(vel::vbOK);
   win->cmdAdmin_Click();
   EXPECT_EQ(titles(), QStringList{kDenied});
   EXPECT_TRUE(launched.isEmpty());
@@ -218,6 +222,7 @@ TEST_F(Commands, NothingOpensOnAnEmptySelectionOrWithoutAWindow) {
   Globals::sUserLevel = "User";
   win->cmdUserAdd_Click();
   EXPECT_FALSE(Globals::bXItemMode);
+  vel::seam::queueAnswer(vel::vbOK);
   click("cmdEdit_0");
   EXPECT_EQ(vel::seam::last().title, kDenied);
 }
@@ -241,7 +246,8 @@ TEST_F(Commands, DeleteRemovesTheGaugeAndExactlyItsReadingRows) {
   EXPECT_EQ(column(list(), 0), QStringList({"G-1", "G-2"}));
 
   vel::seam::clearShown();
-  click("cmdDelete");  // OK is the default answer
+  vel::seam::queueAnswer(vel::vbOK);
+  click("cmdDelete");
   const auto q = vel::seam::last();
   EXPECT_EQ(q.prompt, "To delete the Gauge, press the OK button.\r\n"
                       "Press the Cancel button if you don't want to delete the Gauge.");
@@ -259,7 +265,11 @@ TEST_F(Commands, DeleteErrorsAreShownAndNothingGoes) {
   logOnAsAdministrator();
   click("cmdItems_2");
   Globals::dbData->execute("DROP TABLE InstrumentSave");
+  answerOK(4);
   click("cmdDelete");
+  // Asked, refused, and the list read again reports the missing readings
+  // table and then the step that needed it.
+  EXPECT_EQ(titles(), QStringList({"Delete Instrument", "Deleteing Error", "Data Show Error", "Data Show Error"}));
   const auto errors = boxes("Deleteing Error");
   ASSERT_EQ(errors.size(), 1);
   EXPECT_EQ(errors[0].style, vel::vbCritical);
@@ -277,6 +287,7 @@ TEST_F(Commands, ArchiveButtonsMoveFrequency99AndReportFailures) {
 
   click("cmdItems_1");
   auto* version = child("cmdVersion");
+  vel::seam::queueAnswer(vel::vbOK);
   click("cmdArcGauge");
   EXPECT_EQ(version->caption(), "Version 1 R");
   EXPECT_EQ(vel::seam::last().prompt, "Finished archiving all Gauges with calibration of 99.");
@@ -290,6 +301,7 @@ TEST_F(Commands, ArchiveButtonsMoveFrequency99AndReportFailures) {
   click("cmdItems_0");
   store::Database::open(archive)->execute("DROP TABLE Masters");
   vel::seam::clearShown();
+  vel::seam::queueAnswer(vel::vbOK);
   click("cmdArcMas");
   EXPECT_EQ(titles(), QStringList{"Archiving Error"});
   EXPECT_EQ(version->caption(), "Version 1 R");
@@ -305,6 +317,7 @@ TEST_F(Commands, UpdateFromDiskMergesAndRemovesTheDiskFile) {
   const QString caption = win->windowTitle();
 
   // No disk: the error box, the caption back, nothing changed.
+  vel::seam::queueAnswer(vel::vbOK);
   click("cmdUpdate");
   auto errors = boxes("Update Error");
   ASSERT_EQ(errors.size(), 1);
@@ -318,6 +331,7 @@ TEST_F(Commands, UpdateFromDiskMergesAndRemovesTheDiskFile) {
   addRows(disk, "Instruments",
           {instrument("I-1", "Stores", "6", "02/02/2024"), instrument("I-2", "Lab", "12", "01/01/2024")});
   vel::seam::clearShown();
+  vel::seam::queueAnswer(vel::vbOK);
   click("cmdUpdate");
   EXPECT_EQ(titles(), QStringList{"Finished"});
   EXPECT_EQ(vel::seam::last().prompt, "Finished updating with the new data.");
@@ -407,6 +421,7 @@ TEST_F(Commands, PrintoutOfACustomerDatabaseMakesAReadablePdf) {
   logOnAsAdministrator();
   click("cmdView_1");
   vel::setPrinter(vel::makeDefaultPrinter());
+  vel::seam::queueAnswer(vel::vbOK);
   click("cmdPrint_0");
   const QString pdf = vel::Printer().destination();
   // No error; one box names the file the printout went to.

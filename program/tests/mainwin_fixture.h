@@ -5,6 +5,7 @@
 
 #include "app/core/datafiles.h"
 #include "app/ui/flexgrid.h"
+#include "app/ui/window_hooks.h"
 #include "program/frmlogin.h"
 #include "program/frmmain.h"
 #include "program/frmsplash.h"
@@ -31,6 +32,7 @@ class MainWindow : public testenv::WindowTest {
  protected:
   void SetUp() override {
     testenv::WindowTest::SetUp();
+    vel::hooks::windowHooks() = {};  // no other window opens unless a test says so
     vel::setQuitHook([this] { ++quits; });
     win = std::make_unique<vel::FrmMain>();
   }
@@ -76,6 +78,11 @@ class MainWindow : public testenv::WindowTest {
     });
   }
   void logOnAsAdministrator() { logOn(vel::settings::adminUser(), vel::settings::adminPassword()); }
+
+  // Queues OK for the next n message boxes (error boxes the test then reads).
+  static void answerOK(int n) {
+    for (int i = 0; i < n; ++i) vel::seam::queueAnswer(vel::vbOK);
+  }
 
   // The messages shown with the given title.
   QList<vel::seam::ShownMessage> boxes(const QString& title) const {

@@ -83,16 +83,20 @@ TEST_F(ReportHooks, HistoryShowsTheStatusReportForTheAdministrator) {
   logOnAsAdministrator();
   Globals::sMastersUsed.append("M-1");
   QString text;
+  // Queued before the window shows: its load timer may already run while
+  // the window is being shown.
+  vel::seam::queueAnswer(vel::vbNo);
   vel::seam::pushModalHandler("frmHistory", [&](QWidget* w) {
     auto* history = qobject_cast<vel::frmHistory*>(w);
-    vel::seam::queueAnswer(vel::vbNo);
-    history->tmrLoad_Timer();
+    history->tmrLoad_Timer();  // the report is built once
     text = history->txtHistory()->toPlainText();
     history->cmdClose_Click();
     return 0;
   });
   click("cmdHistory");
   EXPECT_EQ(vel::seam::shownModals().last(), "frmHistory");
+  ASSERT_EQ(vel::seam::shown().size(), 1);
+  EXPECT_EQ(vel::seam::last().title, "Print Not Used?");
   EXPECT_TRUE(text.startsWith("VELTRANOR\nStatus Report - 14/12/2026 09:30:00\n")) << text.toStdString();
   EXPECT_TRUE(text.contains("\n    M-1                             01/01/2026\n"));
   EXPECT_EQ(Globals::sMastersUsed.upper(), 1);

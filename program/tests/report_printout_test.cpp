@@ -185,6 +185,7 @@ TEST_F(ReportPrintout, AFailureAbandonsTheDocumentAndShowsTheError) {
     ++finished;
     EXPECT_TRUE(vel::seam::shown().isEmpty());  // the status is back before the box
   };
+  vel::seam::queueAnswer(vel::vbOK);
   EXPECT_FALSE(printReport(p, job));
   EXPECT_EQ(finished, 1);
   EXPECT_TRUE(p.killed());
@@ -199,9 +200,14 @@ TEST_F(ReportPrintout, RealPdfReadsBack) {
   auto dir = testenv::scratch();
   vel::settings::set(vel::settings::kPdfFolder, dir->path());
   auto printer = vel::makeDefaultPrinter();
+  vel::seam::queueAnswer(vel::vbOK);
   ASSERT_TRUE(printReport(*printer, jobOf(1, 80)));
   const QString pdf = printer->destination();
   ASSERT_TRUE(QFileInfo(pdf).isFile()) << pdf.toStdString();
+  // The one box says where the printout went.
+  ASSERT_EQ(vel::seam::shown().size(), 1);
+  EXPECT_EQ(vel::seam::last().title, "Printout");
+  EXPECT_TRUE(vel::seam::last().prompt.endsWith(pdf)) << vel::seam::last().prompt.toStdString();
   const QString text = testenv::pdfText(pdf);
   EXPECT_TRUE(text.contains("VELTRANOR")) << text.toStdString();
   EXPECT_TRUE(text.contains("13/12/2026 07:37:02"));

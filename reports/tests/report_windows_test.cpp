@@ -63,6 +63,7 @@ TEST_F(ReportWindows, DateDialogStartsAtTodayAndStoresTheTrimmedDates) {
   EXPECT_EQ(dlg.txtDate1()->text(), "14/12/2026");
   EXPECT_EQ(dlg.txtDate2()->text(), "14/12/2026");
   dlg.txtDate1()->setText("");
+  seam::queueAnswer(vel::vbOK);
   dlg.cmdOK_Click();
   EXPECT_EQ(seam::last().prompt, "Please enter a 'From' Date.");
   EXPECT_EQ(dlg.result(), 0);
@@ -260,7 +261,9 @@ TEST_F(ReportWindows, HistoryShowsTheReportAndPrintEmptiesTheLists) {
   Globals::sGaugesUsed.append("G-1");
   db().execute("DROP TABLE Masters");
   seam::queueAnswer(vel::vbNo);
+  seam::queueAnswer(vel::vbOK);
   win.cmdPrint_Click();
+  EXPECT_EQ(seam::last().prompt, "Number: 3078\nDescription: no such table: Masters");
   EXPECT_TRUE(printer->killed());
   EXPECT_EQ(Globals::sGaugesUsed.upper(), 1);
   vel::setPrinter(nullptr);

@@ -203,6 +203,7 @@ TEST_F(StatusPrintout, FailureAbandonsTheDocument) {
   seed();
   db().execute("DROP TABLE FixedGauges");
   vel::RecordingPrinter p;
+  vel::seam::queueAnswer(vel::vbOK);
   EXPECT_FALSE(printStatusReport(p, db(), job(true)));
   EXPECT_TRUE(p.killed());
   EXPECT_EQ(p.pagesEnded(), 0);
@@ -218,9 +219,14 @@ TEST_F(StatusPrintout, PdfReadsBack) {
   auto dir = testenv::scratch();
   vel::settings::set(vel::settings::kPdfFolder, dir->path());
   auto printer = std::make_shared<vel::DevicePrinter>(vel::DevicePrinter::Target::PdfFile);
+  vel::seam::queueAnswer(vel::vbOK);
   ASSERT_TRUE(printStatusReport(*printer, db(), job(true)));
   const QString pdf = printer->destination();
   ASSERT_TRUE(QFileInfo(pdf).isFile()) << pdf.toStdString();
+  // The one box says where the printout went.
+  ASSERT_EQ(vel::seam::shown().size(), 1);
+  EXPECT_EQ(vel::seam::last().title, "Printout");
+  EXPECT_TRUE(vel::seam::last().prompt.endsWith(pdf)) << vel::seam::last().prompt.toStdString();
   const QString text = testenv::pdfText(pdf);
   EXPECT_TRUE(text.contains("Status Report - 14/12/2026 09:30:00")) << text.toStdString();
   EXPECT_TRUE(text.contains(QRegularExpression(R"(NOT AVBLE FOR CALIB\s+1\s+-\s+-)")));

@@ -210,6 +210,7 @@ TEST_F(RRWindow, AFailedSaveShowsItsBoxClosesAndKeepsTheStoredStudy) {
   enter(w->txtTrial[0][0], "5");
   Globals::dbData->execute("CREATE TRIGGER refuse BEFORE INSERT ON RRDetails WHEN NEW.Operator = 1 "
                            "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  seam::queueAnswer(vbOK);
   w->cmdSave_Click();
   EXPECT_FALSE(w->isVisible());
   ASSERT_EQ(seam::shown().size(), 1);
@@ -226,8 +227,9 @@ TEST_F(RRWindow, AStudyThatCannotBeReadReportsAndLeavesTheWindowUsable) {
                            "Value1 TEXT, Value2 TEXT, Value3 TEXT, Value4 TEXT, Value5 TEXT, Value6 TEXT, Value7 TEXT, "
                            "Value8 TEXT, Value9 TEXT, Value10 TEXT)");
   Globals::dbData->execute("INSERT INTO RRList VALUES ('E1G', 3, 2, '0.5', '')");
+  seam::queueAnswer(vbOK);
   auto w = open("E1G");
-  ASSERT_FALSE(seam::shown().isEmpty());
+  ASSERT_EQ(seam::shown().size(), 1);
   EXPECT_EQ(seam::shown().first().title, "Error Loading RR Data");
   EXPECT_EQ(seam::shown().first().prompt, "Error: -2\r\nUnable to append records to the database - RRDetails.");
   EXPECT_FALSE(w->Loading);
@@ -240,6 +242,7 @@ TEST_F(RRWindow, DuplicateStudyRowsAreReportedAndTheFirstIsShown) {
   first->cmdSave_Click();
   Globals::dbData->execute("INSERT INTO RRList (Instrument, Trials, Operators, Sig, RRDate) VALUES ('D1G', 2, 3, '9', '')");
   seam::clearShown();
+  seam::queueAnswer(vbOK);
   auto w = open("D1G");
   ASSERT_EQ(seam::shown().size(), 1);
   EXPECT_EQ(seam::last().title, "Duplicates?");

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -36,16 +37,6 @@ void click(QWidget* w, const QPoint& p) {
 QPoint cellCentre(FlexGrid& g, int row, int col) {
   return g.visualRect(g.gridModel()->index(row - g.fixedRows(), col)).center();
 }
-
-// Counts a signal's emissions.
-struct Counter {
-  int n = 0;
-  template <typename Signal>
-  Counter(FlexGrid* g, Signal s) {
-    QObject::connect(g, s, [this] { ++n; });
-  }
-  int count() const { return n; }
-};
 
 QStringList column(const FlexGrid& g, int col) {
   QStringList out;
@@ -248,10 +239,8 @@ TEST(FlexGrid, SignalsFollowCodeAndMouse) {
   FlexGrid& g = s.grid;
   g.setFormatString(QStringLiteral("<One|<Two"));
   g.setRows(5);
-  Counter rowCol(&g, &FlexGrid::RowColChange), enter(&g, &FlexGrid::EnterCell), clicks(&g, &FlexGrid::Click),
-      dbl(&g, &FlexGrid::DblClick), up(&g, &FlexGrid::MouseUp);
-  QList<int> heading;
-  QObject::connect(&g, &FlexGrid::HeadingClick, [&heading](int col) { heading << col; });
+  QSignalSpy rowCol(&g, &FlexGrid::RowColChange), enter(&g, &FlexGrid::EnterCell), clicks(&g, &FlexGrid::Click),
+      dbl(&g, &FlexGrid::DblClick), up(&g, &FlexGrid::MouseUp), heading(&g, &FlexGrid::HeadingClick);
   g.setRow(3);
   EXPECT_EQ(rowCol.count(), 1);
   EXPECT_EQ(enter.count(), 1);
@@ -281,7 +270,7 @@ TEST(FlexGrid, SignalsFollowCodeAndMouse) {
   const QPoint p(head->sectionViewportPosition(1) + 5, head->height() / 2);
   click(head->viewport(), p);
   ASSERT_EQ(heading.count(), 1);
-  EXPECT_EQ(heading.first(), 1);
+  EXPECT_EQ(heading.first().first().toInt(), 1);
   EXPECT_EQ(clicks.count(), 2);
 
   // The view's own current index moved by other code.

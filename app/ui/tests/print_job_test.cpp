@@ -58,6 +58,7 @@ TEST_F(PrintJob, AFailedJobIsAbandonedAndItsErrorShown) {
   };
   for (const auto& c : cases) {
     seam::clearShown();
+    seam::queueAnswer(vbOK);
     RecordingPrinter q;
     bool killedBeforeFailure = true;
     EXPECT_FALSE(runPrintJob(q, [&] {

@@ -116,6 +116,7 @@ TEST_F(Foundation, MessageBoxesAnswerFromTheQueueOrTheDefaultButton) {
       {vel::vbOKCancel | vel::vbCritical, vel::vbOK},
       {vel::vbOKOnly | vel::vbDefaultButton2, vel::vbOK},  // no second button
   };
+  seam::expectBoxes();  // the rest answer with their default button
   for (const auto& d : defaults) EXPECT_EQ(vel::MsgBox(QStringLiteral("q"), d.style), d.expected) << d.style;
 
   ASSERT_EQ(seam::shown().size(), 7);

@@ -91,6 +91,7 @@ TEST_F(SheetPrint, PrintsEachLineAtTheMarginAndAbandonsOnError) {
 
   FailingPrinter bad;
   busy.clear();
+  seam::queueAnswer(vbOK);
   EXPECT_FALSE(certs::sheet::print(bad, {{"a"}, {"boom"}}, [&](bool on) { busy << on; }));
   EXPECT_TRUE(bad.killed());
   EXPECT_EQ(bad.pagesEnded(), 0);
@@ -177,6 +178,7 @@ TEST_F(PickLists, SaveFailureShowsSavingError) {
     throw store::StoreError(3021, QStringLiteral("No current record."));
   });
   combo.setEditText(QStringLiteral("Lab"));
+  seam::queueAnswer(vbOK);
   upkeep.save();
   EXPECT_EQ(seam::last().title, QStringLiteral("Saving Error"));
   EXPECT_EQ(seam::last().prompt, errorText(3021, QStringLiteral("No current record.")));

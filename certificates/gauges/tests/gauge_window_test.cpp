@@ -227,6 +227,7 @@ TEST_F(Certificates, GaugeSaveRefusesInOrderAndRenumbersWithAllRows) {
   w.show();
   set(w, "txtGNum", "  ");
   set(w, "cmbRefStd", "");
+  vel::seam::queueAnswer(vbOK);
   w.cmdSave_Click();
   ASSERT_EQ(vel::seam::shown().size(), 1);
   EXPECT_EQ(vel::seam::last().prompt, "Please Enter a Fixed Gauge Number");
@@ -234,6 +235,7 @@ TEST_F(Certificates, GaugeSaveRefusesInOrderAndRenumbersWithAllRows) {
   EXPECT_EQ(vel::seam::last().style, vbInformation);
   EXPECT_EQ(w.focusWidget(), get(w, "txtGNum"));
   set(w, "txtGNum", "G7");
+  vel::seam::queueAnswer(vbOK);
   w.cmdSave_Click();
   EXPECT_EQ(vel::seam::last().prompt, "Please select a Reference Standard");
   EXPECT_EQ(w.focusWidget(), get<QComboBox>(w, "cmbRefStd"));
@@ -244,6 +246,7 @@ TEST_F(Certificates, GaugeSaveRefusesInOrderAndRenumbersWithAllRows) {
   set(w, "txtDate_1", "2/2/2022");
   // G7 is another gauge's number (in any letter case): the gauge keeps G1.
   set(w, "txtGNum", "g7");
+  vel::seam::queueAnswer(vbOK);
   w.cmdSave_Click();
   EXPECT_EQ(vel::seam::last().title, "Duplicate");
   EXPECT_EQ(w.focusWidget(), get(w, "txtGNum"));
@@ -267,6 +270,7 @@ TEST_F(Certificates, ANewGaugeOrMasterMayNotTakeANumberInUseButAnItemKeepsItsOwn
     set(w, "txtGNum", "G1");
     set(w, "txtDate_0", "1/2/2003");
     vel::seam::queueAnswer(vbYes);
+    vel::seam::queueAnswer(vbOK);
     w.optNum_Click(1);  // the page store would mix its rows with G1's
     EXPECT_EQ(vel::seam::last().title, "Duplicate");
     EXPECT_EQ(text(w, "lblNum_0"), "1");
@@ -287,6 +291,7 @@ TEST_F(Certificates, ANewGaugeOrMasterMayNotTakeANumberInUseButAnItemKeepsItsOwn
   set(m, "txtInstNum", "m1");
   set(m, "txtCalItem", "Block");
   set(m, "cmbRefStd", "Lab");
+  vel::seam::queueAnswer(vbOK);
   m.cmdSave_Click();
   EXPECT_EQ(vel::seam::last().title, "Duplicate");
   EXPECT_EQ(vel::seam::last().prompt, "A Master with this number already exists!\nPlease enter another number.");
@@ -376,6 +381,7 @@ TEST_F(Certificates, TheDateCheckNeverTrapsTheOperator) {
   EXPECT_TRUE(vel::seam::shown().isEmpty());
   for (const char* refused : {"00/00/0000", "", "31/02/2003"}) {
     vel::seam::clearShown();
+    vel::seam::queueAnswer(vbOK);
     cell->setText(refused);
     leave(cell);
     ASSERT_EQ(vel::seam::shown().size(), 1) << refused;
@@ -408,6 +414,7 @@ TEST_F(Certificates, ReadingsTypedOnARowStillUndatedAreNotDroppedWithoutAWord) {
   editGauge("G1");
   frmGauges w;
   set(w, "txtLeadNoGo_5", "9.9900");
+  vel::seam::queueAnswer(vbOK);
   w.cmdSave_Click();
   ASSERT_EQ(vel::seam::shown().size(), 1);
   EXPECT_EQ(vel::seam::last().title, "Date Error");
@@ -416,6 +423,7 @@ TEST_F(Certificates, ReadingsTypedOnARowStillUndatedAreNotDroppedWithoutAWord) {
   EXPECT_TRUE(get(w, "txtDate_5")->isVisibleTo(&w));
   vel::seam::clearShown();
   vel::seam::queueAnswer(vbYes);
+  vel::seam::queueAnswer(vbOK);
   w.optNum_Click(1);
   EXPECT_EQ(vel::seam::last().title, "Date Error");
   EXPECT_EQ(text(w, "txtLeadNoGo_5"), "9.9900");  // still page 1
@@ -540,6 +548,8 @@ TEST_F(Certificates, TheMemoButtonBlinksWhileTheMemoIsNotBlank) {
 
 TEST_F(Certificates, NoWindowOpensWithoutADatabase) {
   Globals::dbData.reset();
+  vel::seam::queueAnswer(vbOK);
+  vel::seam::queueAnswer(vbOK);
   gauges::showGaugeWindow();
   gauges::showMasterWindow();
   EXPECT_EQ(vel::seam::shown().size(), 2);
@@ -609,6 +619,7 @@ TEST_F(Certificates, AMasterIsEditedSavedAndNoted) {
   EXPECT_FALSE(get<QComboBox>(w, "cmbStatus")->font().bold());
   set(w, "txtInstNum", "[X]-13");
   set(w, "txtCalItem", "");
+  vel::seam::queueAnswer(vbOK);
   w.cmdSave_Click();
   EXPECT_EQ(vel::seam::last().prompt, "Please Enter a Calibration Item");
   EXPECT_EQ(w.focusWidget(), get<QComboBox>(w, "txtCalItem"));
@@ -636,12 +647,14 @@ TEST_F(Certificates, ANewMasterStartsWithTodayAndItsLastTestIsChecked) {
   EXPECT_EQ(text(w, "txtCalFreq"), "3");
   QLineEdit* last = get(w, "txtLastTest");
   last->setText("31/02/2020");
+  vel::seam::queueAnswer(vbOK);
   leave(last);
   EXPECT_EQ(vel::seam::last().prompt, "The last test date you have entered\r\nis not a valid date. Please re-enter.");
   set(w, "txtInstNum", "M1");
   set(w, "txtCalItem", "Block");
   set(w, "cmbRefStd", "Lab");
   vel::seam::clearShown();
+  vel::seam::queueAnswer(vbOK);
   w.cmdSave_Click();
   EXPECT_EQ(vel::seam::last().title, "Date Error");
   last->setText("25/12/2020");
@@ -660,10 +673,15 @@ TEST_F(Certificates, TheMasterSheetGoesToAPdfWhenNoPrinterIsInstalled) {
   editMaster("M1");
   frmMasters w;
   setPrinter(makeDefaultPrinter());
+  vel::seam::queueAnswer(vbOK);
   w.cmdPrint_Click();
   setPrinter(nullptr);
   const QStringList pdfs = QDir(out->path()).entryList({"*.pdf"});
   ASSERT_EQ(pdfs.size(), 1);
+  // The one box says where the printout went.
+  ASSERT_EQ(vel::seam::shown().size(), 1);
+  EXPECT_EQ(vel::seam::last().title, "Printout");
+  EXPECT_TRUE(vel::seam::last().prompt.endsWith(out->filePath(pdfs.first())));
   const QString text = testenv::pdfText(out->filePath(pdfs.first()));
   EXPECT_TRUE(text.contains("Master Information (Printed: 14/12/2026)")) << text.toStdString();
   EXPECT_TRUE(text.contains("Instrument Number :      M1"));

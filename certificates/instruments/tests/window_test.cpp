@@ -141,6 +141,7 @@ TEST_F(InstrumentWindow, EditWithoutASelectedNumberStopsEarlyAndWritesNothing) {
   open(QStringLiteral(" "));
   fillHeader(QStringLiteral("Z9"));
   cell("txtDate", 0)->setText(QStringLiteral("05/03/2024"));
+  seam::queueAnswer(vbOK);
   window->cmdSave_Click();
   EXPECT_FALSE(closed());
   EXPECT_EQ(seam::last().prompt, errorText(3021, QStringLiteral("No current record.")));
@@ -157,8 +158,10 @@ TEST_F(InstrumentWindow, NoOpenDatabaseGivesBoxesNotACrash) {
   fillHeader(QStringLiteral("A1"));
   cell("txtDate", 0)->setText(QStringLiteral("05/03/2024"));
   seam::queueAnswer(vbYes);
+  seam::queueAnswer(vbOK);
   choosePage(2);
   EXPECT_EQ(window->currentPage(), 1);
+  seam::queueAnswer(vbOK);
   window->cmdSave_Click();
   EXPECT_FALSE(closed());
   EXPECT_EQ(seam::last().prompt.section(QLatin1Char('\n'), 0, 0), QStringLiteral("91"));
@@ -175,10 +178,17 @@ TEST_F(InstrumentWindow, AddModeShowsNoOtherInstrumentsRows) {
   EXPECT_EQ(w<QLabel>("lblTotalPages")->text(), QStringLiteral("/0"));
   EXPECT_EQ(w<QComboBox>("txtInstCalib")->currentText(), QStringLiteral("3"));
   EXPECT_TRUE(w<QLineEdit>("txtInstNum")->isEnabled());
+  // Every page change asks; No moves on without writing.
+  seam::queueAnswer(vbNo);
   choosePage(2);
+  EXPECT_EQ(window->currentPage(), 2);
+  EXPECT_TRUE(cell("txtDate", 0)->text().isEmpty());
   seam::queueAnswer(vbNo);
   choosePage(1);
+  EXPECT_EQ(window->currentPage(), 1);
   EXPECT_TRUE(cell("txtDate", 0)->text().isEmpty());
+  EXPECT_EQ(seam::shown().size(), 2);
+  EXPECT_EQ(seam::last().title, QStringLiteral("Save?"));
 }
 
 TEST_F(InstrumentWindow, BlocksScrollAndClear) {
@@ -243,6 +253,7 @@ TEST_F(InstrumentWindow, PageChangeYesNoAndBlankNumber) {
   cell("txtDate", 0)->setText(QStringLiteral("07/03/2024"));
   w<QLineEdit>("txtInstNum")->setText(QStringLiteral("   "));
   seam::queueAnswer(vbYes);
+  seam::queueAnswer(vbOK);
   choosePage(3);
   EXPECT_EQ(seam::last().prompt, QStringLiteral("An Instrument Number is required to save the data!"));
   EXPECT_EQ(seam::last().title, QStringLiteral("Instrument Number?"));
@@ -310,6 +321,7 @@ TEST_F(InstrumentWindow, SaveChecksThenStoresEverything) {
   open(QStringLiteral("A1"));
   w<QComboBox>("txtInstType")->setEditText(QString());
   w<QComboBox>("txtInstStandard")->setEditText(QString());
+  seam::queueAnswer(vbOK);
   window->cmdSave_Click();
   EXPECT_EQ(seam::last().title, QStringLiteral("No Instrument Type"));
   EXPECT_EQ(seam::shown().size(), 1);
@@ -349,6 +361,7 @@ TEST_F(InstrumentWindow, AMistypedDateStopsTheSaveInsteadOfDroppingItsReadings) 
   cell("txt1", 2)->setText(QStringLiteral("-0.1235"));
   w<QScrollBar>("Scroll")->setValue(1);
 
+  seam::queueAnswer(vbOK);
   window->cmdSave_Click();
   EXPECT_EQ(seam::last().title, QStringLiteral("Date Error"));
   EXPECT_EQ(seam::last().prompt, QStringLiteral("The date you have entered is not a\nvalid date. Please re-enter."));
@@ -359,6 +372,7 @@ TEST_F(InstrumentWindow, AMistypedDateStopsTheSaveInsteadOfDroppingItsReadings) 
 
   seam::clearShown();
   seam::queueAnswer(vbYes);
+  seam::queueAnswer(vbOK);
   choosePage(2);
   EXPECT_EQ(seam::last().title, QStringLiteral("Date Error"));
   EXPECT_EQ(window->currentPage(), 1);
@@ -383,12 +397,14 @@ TEST_F(InstrumentWindow, AReadingThatIsNoNumberStopsTheSaveInsteadOfBeingStoredE
   cell("txtDate", 1)->setText(QStringLiteral("14/12/2026"));
   cell("txt1", 1)->setText(QStringLiteral("10.0100"));
   cell("txt2", 1)->setText(QStringLiteral("10.02-"));
+  seam::queueAnswer(vbOK);
   window->cmdSave_Click();
   EXPECT_EQ(seam::last().title, QStringLiteral("Reading Error"));
   EXPECT_FALSE(closed());
   EXPECT_EQ(window->focusWidget(), cell("txt2", 1));
   EXPECT_EQ(rows(QStringLiteral("A1")), 0);
   seam::queueAnswer(vbYes);
+  seam::queueAnswer(vbOK);
   choosePage(2);
   EXPECT_EQ(seam::last().title, QStringLiteral("Reading Error"));
   EXPECT_EQ(window->currentPage(), 1);
@@ -432,6 +448,7 @@ TEST_F(InstrumentWindow, FailedInstrumentsWriteKeepsTheWindowOpen) {
   db->execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Instruments BEGIN SELECT RAISE(ABORT, 'disk "
                              "full'); END"));
   w<QComboBox>("txtInstUser")->setEditText(QStringLiteral("Bob"));
+  seam::queueAnswer(vbOK);
   window->cmdSave_Click();
   EXPECT_EQ(seam::last().title, QStringLiteral("Error Saving"));
   EXPECT_TRUE(seam::last().prompt.contains(QStringLiteral("disk full")));
@@ -448,6 +465,7 @@ TEST_F(InstrumentWindow, AddInUserEntryModeStoresPrefixedNumberWithItsPages) {
   Globals::bXItemMode = true;
   open();
   fillHeader(QStringLiteral("123"));
+  seam::queueAnswer(vbOK);
   window->cmdSave_Click();  // no dated row anywhere
   EXPECT_EQ(seam::last().title, QStringLiteral("No Entries."));
   EXPECT_FALSE(closed());
@@ -564,11 +582,13 @@ TEST_F(InstrumentWindow, DuplicateNumberWarning) {
   open();
   auto* num = w<QLineEdit>("txtInstNum");
   num->setText(QStringLiteral(" a1 "));
+  seam::queueAnswer(vbOK);
   window->txtInstNum_LostFocus();
   EXPECT_EQ(seam::last().title, QStringLiteral("Duplicate"));
   EXPECT_EQ(num->palette().color(QPalette::Text), QColor(255, 0, 0));
   seam::clearShown();
   num->setText(QStringLiteral("7"));  // stored as [X]-7 in user-entry mode
+  seam::queueAnswer(vbOK);
   window->txtInstNum_LostFocus();
   EXPECT_EQ(seam::shown().size(), 1);
   seam::clearShown();
@@ -580,6 +600,7 @@ TEST_F(InstrumentWindow, DuplicateNumberWarning) {
   // Save refuses a number another instrument carries.
   fillHeader(QStringLiteral("7"));
   cell("txtDate", 0)->setText(QStringLiteral("05/03/2024"));
+  seam::queueAnswer(vbOK);
   window->cmdSave_Click();
   EXPECT_EQ(seam::last().title, QStringLiteral("Duplicate"));
   EXPECT_FALSE(closed());
@@ -648,10 +669,15 @@ TEST_F(InstrumentWindow, PrintsTheSheetToPdf) {
   open(QStringLiteral("A1"));
   cell("txt2", 1)->setText(QStringLiteral("2.5000"));  // unsaved edits print
   cell("txtDate", 1)->setText(QStringLiteral("06/03/2024"));
+  seam::queueAnswer(vbOK);
   window->cmdPrint_Click();
   const QString file = Printer().destination();
   setPrinter(nullptr);
   ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
+  // The one box says where the printout went.
+  ASSERT_EQ(seam::shown().size(), 1);
+  EXPECT_EQ(seam::last().title, QStringLiteral("Printout"));
+  EXPECT_TRUE(seam::last().prompt.endsWith(file)) << seam::last().prompt.toStdString();
   const QString text = testenv::pdfText(file);
   EXPECT_TRUE(text.contains(QStringLiteral("Instrument Number   :      A1"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("1\\s+05/03/2024\\s+001\\.5000\\s+000\\.0000"))))
