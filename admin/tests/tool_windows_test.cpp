@@ -100,7 +100,8 @@ TEST_F(ToolWindows, RecycleListsAnArchiveLeftByACutOffCommit) {
   int rowsAfter = -1;
   seam::pushModalHandler(QStringLiteral("frmRecycle"), [&](QWidget* w) {
     auto* grid = w->findChild<FlexGrid*>(QStringLiteral("gridData"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->rows() > 1; }));
+    // The list is loaded once the window is up; its caption tells when.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->windowTitle() == QLatin1String("Recycle - Masters"); }));
     for (int r = 1; r < grid->rows(); ++r) listed << grid->textMatrix(r, 0);
     realinput::activate(w);
     realinput::click(w->findChild<QPushButton*>(QStringLiteral("cmdRecycle")));
