@@ -4,11 +4,14 @@
 #include "admin/customer_db.h"
 #include "admin/file_ops.h"
 #include "app/core/datafiles.h"
+#include "app/core/errors.h"
 #include "app/core/shared_state.h"
 #include "app/ui/file_copy.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <cstring>
 
 namespace vel::admin {
 
@@ -36,6 +39,23 @@ CopyOutcome removeOlderCopy(const QString& diskFolder, const char* name) {
                 QStringLiteral("The older copy '%1' on the disk could not be removed.").arg(older));
 }
 
+QString systemReason(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+// The data folder had no room for the database from the disk.
+QString dataFolderFull(const QString& dataFolder) {
+  return QStringLiteral("The disk of the data folder '%1' is full: the database from the disk could not be written "
+                        "there. The customer's data is kept as it was.")
+      .arg(dataFolder);
+}
+
+// A reason that names the temporary the disk's database was checked in names
+// the disk's own file instead.
+QString asOnDisk(QString reason, const QString& incoming, const QString& diskName) {
+  reason.replace(QLatin1Char('\'') + incoming + QLatin1Char('\''), diskName);
+  reason.replace(incoming, diskName);
+  return reason;
+}
+
 }  // namespace
 
 DiskSource sourceOnDisk(const QString& diskFolder) {
@@ -53,7 +73,20 @@ CopyOutcome copyToDisk(const QString& dataFolder, const QString& diskFolder, boo
   const qint64 size = QFileInfo(source).size();
   if (!zipped) {
     const QString dest = pathIn(diskFolder, QString::fromLatin1(kCustomerDb));
-    if (!Globals::ShellFileCopy(source, dest, true, true)) return failed(CopyOutcome::CopyFailed);
+    const bool hadCopy = QFileInfo::exists(dest);
+    int err = 0;
+    if (!Globals::ShellFileCopy(source, dest, true, true, &err)) {
+      if (isDiskFull(err))
+        return failed(CopyOutcome::CopyFailed,
+                      QStringLiteral("The disk is full: '%1' could not be written to '%2'. %3")
+                          .arg(QString::fromLatin1(kCustomerDb), diskFolder,
+                               hadCopy ? QStringLiteral("The copy that was on the disk is kept as it was.")
+                                       : QStringLiteral("Nothing of it was left on the disk.")));
+      if (err != 0)
+        return failed(CopyOutcome::CopyFailed,
+                      QStringLiteral("Could not copy '%1' to '%2': %3").arg(source, dest, systemReason(err)));
+      return failed(CopyOutcome::CopyFailed);
+    }
     syncFile(dest);
     stage(progress, "!! Varifying Disk !!");
     if (QFileInfo(dest).size() != size) return failed(CopyOutcome::SizeDiffers);
@@ -86,21 +119,36 @@ CopyOutcome copyFromDisk(const QString& dataFolder, const QString& diskFolder, D
     ~Cleanup() { QFile::remove(path); }
   } cleanup{incoming};
 
+  // How the disk's database is named in a box: as the disk holds it.
+  QString diskName;
   if (source == DiskSource::Zip) {
+    const QString zip = pathIn(diskFolder, QString::fromLatin1(kDiskZip));
+    diskName = QStringLiteral("'%1' in '%2'").arg(QString::fromLatin1(kCustomerDb), zip);
     try {
-      ZipArchive::extractEntry(pathIn(diskFolder, QString::fromLatin1(kDiskZip)), QString::fromLatin1(kCustomerDb),
-                               password, incoming, progress.bytes);
+      ZipArchive::extractEntry(zip, QString::fromLatin1(kCustomerDb), password, incoming, progress.bytes);
     } catch (const AdminError& e) {
-      return failed(CopyOutcome::ExtractFailed, e.description());
+      if (e.number() == kErrDiskFull) return failed(CopyOutcome::CopyFailed, dataFolderFull(dataFolder));
+      return failed(CopyOutcome::ExtractFailed, asOnDisk(e.description(), incoming, diskName));
     }
   } else {
     const QString plain = pathIn(diskFolder, QString::fromLatin1(kCustomerDb));
-    if (!Globals::ShellFileCopy(plain, incoming, true, true)) return failed(CopyOutcome::CopyFailed);
+    diskName = QStringLiteral("'%1'").arg(plain);
+    int err = 0;
+    if (!Globals::ShellFileCopy(plain, incoming, true, true, &err)) {
+      if (isDiskFull(err)) return failed(CopyOutcome::CopyFailed, dataFolderFull(dataFolder));
+      if (err != 0)
+        return failed(CopyOutcome::CopyFailed,
+                      QStringLiteral("Could not copy '%1' into the data folder '%2': %3. The customer's data is kept "
+                                     "as it was.")
+                          .arg(plain, dataFolder, systemReason(err)));
+      return failed(CopyOutcome::CopyFailed);
+    }
     stage(progress, "!! Varifying File !!");
     if (QFileInfo(incoming).size() != QFileInfo(plain).size()) return failed(CopyOutcome::SizeDiffers);
   }
   QString why;
-  if (!isCustomerDatabase(incoming, &why)) return failed(CopyOutcome::NotCustomerDb, why);
+  if (!isCustomerDatabase(incoming, &why))
+    return failed(CopyOutcome::NotCustomerDb, asOnDisk(why, incoming, diskName));
   if (releaseDatabase) releaseDatabase();
   try {
     syncFile(incoming);

@@ -72,19 +72,17 @@ std::vector<Layout> makeLayouts() {
 
 // The file's text: UTF-8 when it is valid UTF-8, else the single-byte
 // Western code page the earlier program wrote. Null bytes and control
-// characters other than tab and line ends mean the file is no text; a
-// trailing end-of-file mark (Ctrl+Z) is dropped.
-std::optional<QString> decode(QByteArray bytes, QString* why) {
+// characters other than tab and line ends mean the file is no text from
+// there on: the text before the first of them is given, with why. A trailing
+// end-of-file mark (Ctrl+Z) is dropped.
+QString decode(QByteArray bytes, std::optional<QString>* why) {
   while (bytes.endsWith('\x1a')) bytes.chop(1);
   for (qsizetype i = 0; i < bytes.size(); ++i) {
     const auto c = static_cast<unsigned char>(bytes[i]);
-    if (c < 0x20 && c != '\t' && c != '\r' && c != '\n') {
+    if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7f) {
       *why = QStringLiteral("The file holds a byte that is not text (code %1 at byte %2).").arg(c).arg(i + 1);
-      return std::nullopt;
-    }
-    if (c == 0x7f) {
-      *why = QStringLiteral("The file holds a byte that is not text (code 127 at byte %1).").arg(i + 1);
-      return std::nullopt;
+      bytes.truncate(i);
+      break;
     }
   }
   return fmt::textOfFile(bytes);
@@ -207,13 +205,17 @@ Split splitItems(const QString& s) {
 
 ReadResult readRecords(const QByteArray& bytes, int itemsPerRecord) {
   ReadResult out;
-  QString why;
-  const std::optional<QString> text = decode(bytes, &why);
-  if (!text) {
-    out.fault = Fault{0, why};
-    return out;
+  std::optional<QString> notText;
+  const QString text = decode(bytes, &notText);
+  Split split = splitItems(text);
+  if (notText && !split.fault) {
+    // The records before the byte that is no text are read; the item it
+    // stands in (unless it starts a line of its own) is not, so the fault
+    // falls on that item's record.
+    const bool startsLine = text.isEmpty() || text.endsWith(u'\n') || text.endsWith(u'\r');
+    if (!startsLine && !split.items.empty()) split.items.pop_back();
+    split.fault = notText;
   }
-  const Split split = splitItems(*text);
   const std::vector<Item>& items = split.items;
   const qsizetype total = qsizetype(items.size());
   const qsizetype per = std::max(1, itemsPerRecord);

@@ -30,7 +30,7 @@ QString insertSql(const QString& table, const QStringList& fields) {
 // member's row, and for fixed gauges the reading rows.
 class Writer {
  public:
-  Writer(store::Database& db, const Layout& l) : layout_(l) {
+  Writer(store::Database& db, const Layout& l) : db_(db), layout_(l) {
     QStringList names;
     for (const FieldMap& f : l.fields) {
       if (f.gaugeRow > 0) {
@@ -64,8 +64,12 @@ class Writer {
     try {
       writeRows(rec, today);
     } catch (const store::StoreError&) {
-      rollbackTo_->execute({});
-      release_->execute({});
+      // After a full disk the engine has undone the whole transaction, the
+      // savepoint with it: the error is what the caller must hear.
+      if (db_.inTransaction()) {
+        rollbackTo_->execute({});
+        release_->execute({});
+      }
       throw;
     }
     release_->execute({});
@@ -86,6 +90,7 @@ class Writer {
     item_->execute(values);
   }
 
+  store::Database& db_;
   const Layout& layout_;
   std::vector<const FieldMap*> itemFields_;
   std::vector<std::vector<const FieldMap*>> rows_;  // reading fields of rows 1..8
@@ -137,6 +142,13 @@ ImportResult importRecords(store::Database& db, const Layout& layout, const QLis
       ++out.stored;
     } catch (const store::StoreError& e) {
       out.fault = Fault{rec.number, QStringLiteral("%1\n%2").arg(e.number()).arg(e.description())};
+      // A full disk makes the engine undo the whole transaction: nothing of
+      // the file was kept, and there is nothing left to commit.
+      if (!db.inTransaction()) {
+        out.undone = true;
+        out.stored = 0;
+        return out;
+      }
       break;
     }
   }
@@ -198,10 +210,11 @@ void runImport(Member member, const ImportWindow& window) {
   } else if (result && result->fault) {
     const Fault& f = *result->fault;
     const QString where = f.record == 0 ? QStringLiteral("its header") : QStringLiteral("record %1").arg(f.record);
-    MsgBox(QStringLiteral("The old-data file %1 could not be imported past %2:\n%3\n%4 record(s) before it were "
-                          "imported.")
-               .arg(QDir::toNativeSeparators(path), where, f.reason)
-               .arg(result->stored),
+    const QString kept =
+        result->undone ? QStringLiteral("Nothing of the file was imported: the customer database is as it was before.")
+                       : QStringLiteral("%1 record(s) before it were imported.").arg(result->stored);
+    MsgBox(QStringLiteral("The old-data file %1 could not be imported past %2:\n%3\n%4")
+               .arg(QDir::toNativeSeparators(path), where, f.reason, kept),
            vbExclamation, QStringLiteral("Import Error"));
   } else {
     MsgBox(QStringLiteral("Finished importing old data."), vbInformation, QStringLiteral("Finished"));

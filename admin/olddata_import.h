@@ -17,11 +17,15 @@ struct ImportResult {
   int passedOver = 0;      // records whose first item is blank
   int alreadyPresent = 0;  // instruments whose number the table holds
   std::optional<Fault> fault;  // what stopped the import, if anything
+  // The engine undid the whole file's work after the fault (a full disk):
+  // nothing of it was kept, stored is 0.
+  bool undone = false;
 };
 
 // Stores the records in order, each one whole or not at all (a fixed gauge
 // with its eight reading rows), all in one transaction. The first record that
-// cannot be stored stops the import; the records before it stay stored.
+// cannot be stored stops the import; the records before it stay stored,
+// unless the engine undid the whole transaction (a full disk: undone).
 // progress gets the characters read up to each record's first item.
 ImportResult importRecords(store::Database& db, const Layout& layout, const QList<Record>& records,
                            const QString& today, const std::function<void(qint64 characters)>& progress = {});

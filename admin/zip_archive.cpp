@@ -2,13 +2,19 @@
 
 #include "admin/admin_error.h"
 #include "admin/file_ops.h"
+#include "app/core/datafiles.h"
+#include "app/core/errors.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <zip.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -123,6 +129,28 @@ void onProgress(zip_t*, double fraction, void* data) {
 
 int onCancel(zip_t*, void* data) { return static_cast<WriteState*>(data)->stop ? 1 : 0; }
 
+// The zip library builds an archive in a temporary beside it, named after it
+// with six more characters ("Veltranor.zip.a1B2c3"), and renames it into
+// place at the end. A copy killed before then leaves the temporary behind:
+// the next writing of the same archive removes it.
+void removeLeftTemporaries(const QString& archivePath) {
+  const QFileInfo archive(archivePath);
+  QDir dir(archive.absolutePath());
+  const QString pattern = QRegularExpression::escape(archive.fileName()) + QStringLiteral("\\.[A-Za-z0-9]{6}");
+  const QRegularExpression own(QRegularExpression::anchoredPattern(pattern));
+  for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+    if (own.match(name).hasMatch()) dir.remove(name);
+}
+
+// A failure to write destPath, by the system's reason: a full disk has a
+// number of its own.
+AdminError writeFailure(const QString& destPath, int err) {
+  if (isDiskFull(err))
+    return AdminError(kErrDiskFull, QStringLiteral("The disk is full: '%1' could not be written.").arg(destPath));
+  return AdminError(errPathFileAccess,
+                    QStringLiteral("Could not write '%1': %2").arg(destPath, QString::fromLocal8Bit(std::strerror(err))));
+}
+
 }  // namespace
 
 void ZipArchive::writeSingle(const QString& archivePath, const QString& sourcePath, const QString& entryName,
@@ -132,6 +160,7 @@ void ZipArchive::writeSingle(const QString& archivePath, const QString& sourcePa
   if (!QFileInfo(QFileInfo(archivePath).absolutePath()).isDir())
     throw AdminError(errPathNotFound,
                      QStringLiteral("The folder '%1' cannot be found.").arg(QFileInfo(archivePath).absolutePath()));
+  removeLeftTemporaries(archivePath);
   int code = 0;
   ZipPtr za(zip_open(QFile::encodeName(archivePath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code));
   if (!za) {
@@ -182,15 +211,15 @@ void ZipArchive::extractEntry(const QString& archivePath, const QString& entryNa
     throw AdminError(errPathFileAccess, QStringLiteral("Could not write '%1': %2").arg(destPath, out.errorString()));
   try {
     readEntry(archivePath, entryName, password, progress, [&](const char* data, qint64 n) {
-      if (out.write(data, n) != n)
-        throw AdminError(errPathFileAccess, QStringLiteral("Could not write '%1': %2").arg(destPath, out.errorString()));
+      int err = 0;
+      if (!writeAll(out, data, n, &err)) throw writeFailure(destPath, err);
     });
   } catch (...) {
     out.cancelWriting();
     throw;
   }
-  if (!out.commit())
-    throw AdminError(errPathFileAccess, QStringLiteral("Could not write '%1': %2").arg(destPath, out.errorString()));
+  errno = 0;
+  if (!out.commit()) throw writeFailure(destPath, errno ? errno : EIO);
 }
 
 }  // namespace vel::admin

@@ -21,8 +21,9 @@ class ZipArchive {
 
   // Writes archivePath holding the file sourcePath as its one entry
   // entryName, deflated at level (1 to 9) and encrypted under password. The
-  // archive is built beside archivePath and replaces it only when complete.
-  // Throws AdminError.
+  // archive is built beside archivePath and replaces it only when complete;
+  // the temporaries of that name that an earlier, killed writing left there
+  // are removed first. Throws AdminError.
   static void writeSingle(const QString& archivePath, const QString& sourcePath, const QString& entryName,
                           const QString& password, const Progress& progress = {}, int level = kDefaultLevel);
 
@@ -33,6 +34,7 @@ class ZipArchive {
 
   // Writes the entry's data to destPath (replaced only when the whole entry
   // has been read and checked). Throws AdminError; destPath is then as it was.
+  // A destPath that could not be written for a full disk throws kErrDiskFull.
   static void extractEntry(const QString& archivePath, const QString& entryName, const QString& password,
                            const QString& destPath, const Progress& progress = {});
 };

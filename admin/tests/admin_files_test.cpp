@@ -22,6 +22,11 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
 using namespace vel::admin;
 
 namespace {
@@ -58,6 +63,26 @@ zip_uint16_t entryEncryption(const QString& archive) {
   zip_discard(za);
   return m;
 }
+
+// A disk with room for `room` more bytes of the files the program writes
+// through its write step, for as long as the object lives.
+class FullDisk {
+ public:
+  explicit FullDisk(qint64 room) {
+    vel::setWriteStep([left = room](int fd, const char* data, qint64 size) mutable -> qint64 {
+      if (left <= 0) {
+        errno = ENOSPC;
+        return -1;
+      }
+      const qint64 n = std::min(size, left);
+      left -= n;
+      return qint64(::write(fd, data, size_t(n)));
+    });
+  }
+  ~FullDisk() { vel::setWriteStep({}); }
+  FullDisk(const FullDisk&) = delete;
+  FullDisk& operator=(const FullDisk&) = delete;
+};
 
 class AdminFiles : public testenv::Fresh {
  protected:
@@ -189,6 +214,85 @@ TEST_F(AdminFiles, CopyToDiskFailuresAreReported) {
   QFile::setPermissions(disk, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
+// A zipped copy killed while the archive was being written leaves the zip
+// library's temporary beside it; the next zipped copy removes it, and only
+// the temporaries of its own archive.
+TEST_F(AdminFiles, AZippedCopyRemovesTheTemporaryAKilledOneLeftOnTheDisk) {
+  QStringList whileWriting;  // the names the disk showed while the archive was written
+  CopyProgress watch{{}, [&](qint64, qint64) {
+                       for (const QString& name : QDir(disk).entryList(QDir::Files | QDir::Hidden))
+                         if (name != QLatin1String("Veltranor.zip") && !whileWriting.contains(name))
+                           whileWriting << name;
+                       return true;
+                     }};
+  ASSERT_TRUE(copyToDisk(data, disk, true, QStringLiteral("pw"), watch).ok());
+  ASSERT_EQ(whileWriting.size(), 1) << whileWriting.join(' ').toStdString();
+  const QString temporary = whileWriting.front();
+  ASSERT_TRUE(QDir::match(QStringLiteral("Veltranor.zip.??????"), temporary)) << temporary.toStdString();
+  ASSERT_FALSE(QFileInfo::exists(disk + QLatin1Char('/') + temporary));
+
+  // What a killed copy leaves, and files that are not its leftovers.
+  writeAll(disk + QLatin1Char('/') + temporary, QByteArray(3000, 't'));
+  writeAll(disk + QStringLiteral("/Veltranor.zip.q7RrT2"), QByteArray(5000, 't'));
+  const QStringList others = {QStringLiteral("Other.zip.abcdef"), QStringLiteral("Veltranor.zip.txt"),
+                              QStringLiteral("Veltranor.zip.abcdefg")};
+  for (const QString& name : others) writeAll(disk + QLatin1Char('/') + name, "keep");
+  ASSERT_TRUE(copyToDisk(data, disk, true, QStringLiteral("pw"), progress).ok());
+  QStringList expected = others;
+  expected << QStringLiteral("Veltranor.zip");
+  expected.sort();
+  EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+}
+
+// A full disk: the box names it, and what stood on the disk or in the data
+// folder before is kept.
+TEST_F(AdminFiles, AFullDiskIsNamedAndWhatWasThereIsKept) {
+  const QByteArray before = readAll(db());
+  // To the disk, plain, replacing an older copy.
+  writeAll(diskMdb(), "older copy");
+  vel::seam::queueAnswer(vel::vbYes);
+  CopyOutcome r;
+  {
+    FullDisk full(10000);
+    r = copyToDisk(data, disk, false, QStringLiteral("p"), progress);
+  }
+  EXPECT_EQ(r.kind, CopyOutcome::CopyFailed);
+  EXPECT_TRUE(r.description.startsWith(QStringLiteral("The disk is full: '%1' could not be written to '%2'.")
+                                           .arg(QStringLiteral("Veltranor.mdb"), disk)))
+      << r.description.toStdString();
+  EXPECT_TRUE(r.description.contains(QStringLiteral("The copy that was on the disk is kept as it was.")))
+      << r.description.toStdString();
+  EXPECT_EQ(readAll(diskMdb()), QByteArray("older copy"));
+  EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Veltranor.mdb")});
+
+  // From the disk into a full data folder, plain and zipped.
+  const QString elsewhere = dir->path() + QStringLiteral("/other");
+  makeCustomerDb(elsewhere, {QStringLiteral("FROM-DISK")});
+  for (const DiskSource source : {DiskSource::Plain, DiskSource::Zip}) {
+    SCOPED_TRACE(source == DiskSource::Zip ? "zipped" : "plain");
+    QFile::remove(diskMdb());
+    QFile::remove(diskZip());
+    if (source == DiskSource::Zip)
+      ZipArchive::writeSingle(diskZip(), elsewhere + QStringLiteral("/Veltranor.mdb"), QStringLiteral("Veltranor.mdb"),
+                              QStringLiteral("pw"));
+    else
+      QFile::copy(elsewhere + QStringLiteral("/Veltranor.mdb"), diskMdb());
+    bool released = false;
+    {
+      FullDisk full(10000);
+      r = copyFromDisk(data, disk, source, QStringLiteral("pw"), progress, [&] { released = true; });
+    }
+    EXPECT_EQ(r.kind, CopyOutcome::CopyFailed);
+    EXPECT_EQ(r.description,
+              QStringLiteral("The disk of the data folder '%1' is full: the database from the disk could not be "
+                             "written there. The customer's data is kept as it was.")
+                  .arg(data));
+    EXPECT_FALSE(released);
+    EXPECT_EQ(readAll(db()), before);
+    EXPECT_EQ(QDir(data).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Veltranor.mdb")});
+  }
+}
+
 // ------------------------------------------------------------------ from the disk
 
 TEST_F(AdminFiles, CopyFromDiskTakesTheZipFirstAndReplacesOnlyAfterTheChecks) {
@@ -260,6 +364,14 @@ TEST_F(AdminFiles, CopyFromDiskRefusalsLoseNothing) {
     const CopyOutcome r = copyFromDisk(data, disk, c.source, c.password, progress, [&] { released = true; });
     EXPECT_EQ(r.kind, c.expected);
     EXPECT_FALSE(r.description.isEmpty());
+    // A refused database is named as the disk holds it, never by the
+    // temporary it was checked in.
+    EXPECT_FALSE(r.description.contains(QStringLiteral("incoming"))) << r.description.toStdString();
+    if (r.kind == CopyOutcome::NotCustomerDb)
+      EXPECT_TRUE(r.description.contains(c.source == DiskSource::Zip
+                                             ? QStringLiteral("'Veltranor.mdb' in '%1'").arg(diskZip())
+                                             : QStringLiteral("'%1'").arg(diskMdb())))
+          << r.description.toStdString();
     EXPECT_FALSE(released);
     EXPECT_EQ(readAll(db()), before);
     EXPECT_EQ(QDir(data).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Veltranor.mdb")});

@@ -80,7 +80,10 @@ TEST(OldDataReader, FaultsNameTheRecordAndKeepTheRecordsBefore) {
       {"quote inside an item", "a\nab\"c\n", 1, 0, 1, "quote stands inside"},
       {"header cut short", "a,b", 3, 0, 0, "inside its header"},
       {"empty file", "", 1, 0, 0, "inside its header"},
-      {"binary bytes", QByteArray("a,b\n1,\0\n", 8), 2, 0, 0, "not text"},
+      {"binary bytes", QByteArray("a,b\n1,\0\n", 8), 2, 0, 1, "not text"},
+      {"null byte in record 2", QByteArray("Unit\nmm\ni\0n\ncm\n", 15), 1, 1, 2, "code 0 at byte 10"},
+      {"null byte after a whole line", QByteArray("a,b\n1,2\n\0\n", 10), 2, 1, 2, "not text"},
+      {"null byte in the header", QByteArray("a,\0\n1,2\n", 8), 2, 0, 0, "not text"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,6 +141,18 @@ class OldDataImport : public testdb::OpenCustomerDb {
     if (!rs->eof())
       for (int i = 0; i < rs->fieldCount(); ++i) out << rs->text(i);
     return out;
+  }
+  // The member's file holding bytes, imported by its button (answered Yes);
+  // the text of the "Import Error" box that ends it.
+  QString importErrorBox(Member member, const QByteArray& bytes) {
+    QDir().mkpath(testenv::home() + "/old");
+    vel::settings::set(vel::settings::kOldDataFolder, testenv::home() + "/old");
+    testenv::writeFile(filePath(member), bytes);
+    vel::seam::queueAnswer(vel::vbYes);
+    vel::seam::queueAnswer(vel::vbOK);
+    runImport(member, {});
+    EXPECT_EQ(vel::seam::last().title, "Import Error");
+    return vel::seam::last().prompt;
   }
 };
 
@@ -239,6 +254,43 @@ TEST_F(OldDataImport, AStoreThatFailsTakesNothingOfItsRecord) {
   const ImportResult none = importFile(db(), Member::Standards, "Std\nA\n", "14/12/2026");
   ASSERT_TRUE(none.fault);
   EXPECT_EQ(none.fault->record, 1);
+}
+
+// The engine undoes the whole transaction when the disk fills up: nothing of
+// the file stays, the fault gives the full disk as its reason, and no commit
+// is tried on the transaction that is gone.
+TEST_F(OldDataImport, AFullDiskTakesNothingOfTheFileAndSaysWhy) {
+  db().execute("PRAGMA max_page_count = 1");  // no page more than the file has now
+  QList<QStringList> gauges{QStringList(70, "h")};
+  for (int i = 1; i <= 60; ++i) gauges << gaugeItems(QStringLiteral("G-%1").arg(i));
+  const ImportResult g = importFile(db(), Member::FixedGauges, lines(gauges), "14/12/2026");
+  ASSERT_TRUE(g.fault);
+  EXPECT_GT(g.fault->record, 1);
+  EXPECT_TRUE(g.undone);
+  EXPECT_EQ(g.stored, 0);
+  EXPECT_TRUE(g.fault->reason.contains("The disk is full")) << g.fault->reason.toStdString();
+  EXPECT_EQ(count("FixedGauges"), 0);
+  EXPECT_EQ(count("GaugeSave"), 0);
+  EXPECT_FALSE(db().inTransaction());
+
+  QByteArray units = "Unit\r\n";
+  for (int i = 1; i <= 3000; ++i) units += QStringLiteral("Unit number %1 of a long list\r\n").arg(i).toUtf8();
+  const QString box = importErrorBox(Member::MeasurementUnits, units);
+  EXPECT_TRUE(box.contains("The disk is full")) << box.toStdString();
+  EXPECT_TRUE(box.contains(testdb::customerDbPath())) << box.toStdString();
+  EXPECT_FALSE(box.contains("cannot commit")) << box.toStdString();
+  EXPECT_TRUE(box.contains("Nothing of the file was imported: the customer database is as it was before.")) << box.toStdString();
+  EXPECT_EQ(count("MeasurementUnits"), 0);
+}
+
+// A byte that is no text in the second record: the box names that record,
+// and the one record before it is imported.
+TEST_F(OldDataImport, ANullByteStopsAtItsRecordAndTheBoxCountsTheRecordsBefore) {
+  const QString box =
+      importErrorBox(Member::MeasurementUnits, QByteArray("Unit\r\nmm\r\ni\0n\r\ncm\r\n", 19));
+  EXPECT_TRUE(box.contains("could not be imported past record 2:")) << box.toStdString();
+  EXPECT_TRUE(box.contains("1 record(s) before it were imported.")) << box.toStdString();
+  EXPECT_EQ(testdb::column(db(), "MeasurementUnits", "Unit"), QStringList{"mm"});
 }
 
 TEST_F(OldDataImport, TheButtonAsksImportsWithItsBarAndSaysWhenFinished) {

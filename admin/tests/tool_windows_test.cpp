@@ -8,11 +8,14 @@
 #include "app/ui/flexgrid.h"
 #include "app/ui/ui_seam.h"
 #include "button/button.h"
+#include "tests/support/customer_db.h"
+#include "tests/support/real_input.h"
 #include "tests/support/window_test.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +86,35 @@ TEST_F(ToolWindows, RecycleListsSearchesAndMovesAnItemBack) {
   EXPECT_EQ(seam::last().title, "Recycle Error");
   w.loadList();
   EXPECT_EQ(grid->rows(), 3);
+}
+
+// An archive whose last commit was cut off by a crash is rolled back when
+// Recycle opens it: its items are listed and one moves back at a click.
+TEST_F(ToolWindows, RecycleListsAnArchiveLeftByACutOffCommit) {
+  const QString arc = archivePathIn(DataFolder());
+  store::createTemplate(arc);
+  store::Database::open(arc)->execute(
+      "INSERT INTO Masters (InstrumentNumber, Status, CalibrationFrequency) VALUES (?, 'SCRAP', '99')", {"M-9"});
+  testdb::leaveHotJournal(arc);
+
+  QStringList listed;
+  int rowsAfter = -1;
+  seam::pushModalHandler(QStringLiteral("frmRecycle"), [&](QWidget* w) {
+    auto* grid = w->findChild<FlexGrid*>(QStringLiteral("gridData"));
+    // The list is loaded once the window is up; its caption tells when.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->windowTitle() == QLatin1String("Recycle - Masters"); }));
+    for (int r = 1; r < grid->rows(); ++r) listed << grid->textMatrix(r, 0);
+    realinput::activate(w);
+    realinput::click(w->findChild<QPushButton*>(QStringLiteral("cmdRecycle")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->rows() == 1; }));
+    rowsAfter = grid->rows();
+    return 0;
+  });
+  FrmRecycle::ShowData(0);
+  EXPECT_EQ(listed, QStringList{"M-9"});
+  EXPECT_EQ(rowsAfter, 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM Masters WHERE InstrumentNumber = 'M-9'"), 1);
+  EXPECT_TRUE(seam::shown().isEmpty());
 }
 
 TEST_F(ToolWindows, DuplicatesDeleteTheChosenEntryAndUpdateASingleOne) {

@@ -9,6 +9,10 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <unistd.h>
+
+#include <cerrno>
+
 namespace vel {
 
 namespace {
@@ -16,7 +20,35 @@ std::function<QString()>& captionSource() {
   static std::function<QString()> source;
   return source;
 }
+
+WriteStep& writeStep() {
+  static WriteStep step;
+  return step;
+}
+
 }  // namespace
+
+void setWriteStep(WriteStep step) { writeStep() = std::move(step); }
+
+bool writeAll(QFileDevice& file, const char* data, qint64 size, int* error) {
+  const int fd = file.handle();
+  if (fd < 0) {
+    if (error) *error = EBADF;
+    return false;
+  }
+  while (size > 0) {
+    const qint64 n = writeStep() ? writeStep()(fd, data, size) : qint64(::write(fd, data, size_t(size)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // A write that takes nothing without an error is a full disk too.
+      if (error) *error = n < 0 ? errno : ENOSPC;
+      return false;
+    }
+    data += n;
+    size -= n;
+  }
+  return true;
+}
 
 QString ProgramFolder() {
   const QString env = qEnvironmentVariable("VELTRANOR_HOME");

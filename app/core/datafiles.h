@@ -3,8 +3,12 @@
 
 #include "app/store/database.h"
 
+#include <QtGlobal>
+
 #include <functional>
 #include <optional>
+
+class QFileDevice;
 
 namespace vel {
 
@@ -55,6 +59,17 @@ void copyTemplate(const QString& templatePath, const QString& target);
 // database with an empty Passwords table, the template and the program
 // folder's own customer database (a copy of the template).
 void EnsureDeliveredFiles();
+
+// The one step by which the program's file copies write their bytes to an
+// open file descriptor: ::write, unless a test has put another in its place
+// (a disk that fills up). It returns what ::write returns, errno set on a
+// failure. An empty step puts ::write back.
+using WriteStep = std::function<qint64(int fd, const char* data, qint64 size)>;
+void setWriteStep(WriteStep step);
+// Writes every byte to the open file through its descriptor, past any buffer
+// of the device, through the write step. False on a failure, with errno's
+// value in *error.
+bool writeAll(QFileDevice& file, const char* data, qint64 size, int* error);
 
 // Closes dbData and opens the data folder's customer database into it, then
 // EnsureListTables. dbData is left unset when the file is missing, cannot be

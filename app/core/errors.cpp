@@ -1,5 +1,7 @@
 #include "app/core/errors.h"
 
+#include <cerrno>
+
 namespace vel {
 
 QString errorDescription(int number) {
@@ -10,6 +12,10 @@ QString errorDescription(int number) {
     case kErrObjectNotSet: return QStringLiteral("Object variable or With block variable not set");
   }
   return QStringLiteral("Application-defined or object-defined error");
+}
+
+bool isDiskFull(int systemError) {
+  return systemError == ENOSPC || systemError == EDQUOT || systemError == EFBIG;
 }
 
 store::StoreError objectNotSet(const QString& description) {

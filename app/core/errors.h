@@ -14,6 +14,12 @@ inline constexpr int kErrTypeMismatch = 13;     // "Type mismatch"
 inline constexpr int kErrObjectNotSet = 91;     // no database or recordset to work on
 inline constexpr int kErrInvalidNull = 94;      // "Invalid use of Null"
 inline constexpr int kErrPrinter = 482;         // a failure of the printer
+inline constexpr int kErrDiskFull = 61;         // a file could not be written: its disk is full
+
+// True for a system error number (errno) that means the disk has no room
+// left: the disk full, the user's quota reached, or a file grown past what
+// the system lets one file be.
+bool isDiskFull(int systemError);
 
 // The description the program gives a number of its own.
 QString errorDescription(int number);

@@ -198,6 +198,9 @@ void Database::check(int rc, const QString& what) const {
   if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) return;
   QString msg = sqliteMessage(db_);
   Q_UNUSED(what);
+  // The engine's "database or disk is full" names neither: the disk it is.
+  if ((rc & 0xff) == SQLITE_FULL)
+    msg = QStringLiteral("The disk is full: no more can be written to '%1'.").arg(path_);
   throw StoreError(errorNumberFor(db_, rc), msg);
 }
 
@@ -235,19 +238,56 @@ void Database::openFile(const QString& path, int flags) {
 DatabasePtr Database::open(const QString& path, const QString& password, bool readOnly) {
   if (!QFileInfo(path).isFile())
     throw StoreError(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+  // A commit cut off by a crash leaves its journal beside the file, and the
+  // file is whole again only once the journal is rolled back. A connection
+  // that may write does that at its first read; a read-only one refuses the
+  // file. So before a read-only opening a writable connection reads the file
+  // once, which rolls the journal back.
+  if (readOnly && QFileInfo(path + QStringLiteral("-journal")).size() > 0) {
+    DatabasePtr writer(new Database);
+    try {
+      writer->openFile(path, SQLITE_OPEN_READWRITE);
+      writer->scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+    } catch (const StoreError&) {
+      // The read-only opening below tells what is wrong.
+    }
+  }
+  // A journal that could not be rolled back (the file or its folder cannot
+  // be written) ends a read-only opening: the user is told to keep both.
+  auto unfinished = [&path](const StoreError& e) {
+    const QString journal = path + QStringLiteral("-journal");
+    if (e.number() != errGeneric + SQLITE_READONLY || !QFileInfo::exists(journal)) return e;
+    return StoreError(e.number(),
+                      QStringLiteral("'%1' was left unfinished by a write that was cut off, and its journal '%2' "
+                                     "cannot be rolled back where it is (%3). Keep both files: once they can be "
+                                     "written, the next opening puts the database right.")
+                          .arg(path, journal, e.description()));
+  };
   DatabasePtr db(new Database);
-  db->openFile(path, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
   // Reading the schema here also tells a damaged or foreign file at once.
   bool guarded = false;
   try {
-    guarded = db->tableExists(QString::fromLatin1(kGuardTable));
+    db->openFile(path, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+    try {
+      guarded = db->tableExists(QString::fromLatin1(kGuardTable));
+    } catch (const StoreError& e) {
+      throw StoreError(e.number(),
+                       QStringLiteral("Unrecognized database format '%1' (%2).").arg(path, e.description()));
+    }
   } catch (const StoreError& e) {
-    throw StoreError(e.number(),
-                     QStringLiteral("Unrecognized database format '%1' (%2).").arg(path, e.description()));
+    throw unfinished(e);
   }
   // A file that carries no protection (an empty file, a dropped guard) would
-  // open with any password: opening with one refuses it.
-  if (!guarded && !password.isEmpty()) throw StoreError(errNotValidPassword, QStringLiteral("Not a valid password."));
+  // open with any password: opening with one refuses it. An empty one is
+  // damaged rather than opened with the wrong password.
+  if (!guarded && !password.isEmpty()) {
+    if (db->tableNames().isEmpty())
+      throw StoreError(errUnrecognizedFormat,
+                       QStringLiteral("The password database '%1' is damaged: the file is empty (it holds no tables). "
+                                      "Restore it from a backup copy.")
+                           .arg(path));
+    throw StoreError(errNotValidPassword, QStringLiteral("Not a valid password."));
+  }
   if (guarded) {
     ensureSodium();
     const QVariant hash = db->scalar(QStringLiteral("SELECT Hash FROM %1").arg(QLatin1String(kGuardTable)));

@@ -1,5 +1,6 @@
 #include "app/ui/file_copy.h"
 
+#include "app/core/datafiles.h"
 #include "app/ui/ui_seam.h"
 
 #include <QApplication>
@@ -8,13 +9,20 @@
 #include <QProgressDialog>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <memory>
 
 namespace Globals {
 
-bool ShellFileCopy(const QString& source, const QString& destination, bool confirm, bool showProgress) {
+bool ShellFileCopy(const QString& source, const QString& destination, bool confirm, bool showProgress, int* error) {
+  int failure = 0;
+  if (!error) error = &failure;
+  *error = 0;
   QFile in(source);
-  if (!QFileInfo(source).isFile() || !in.open(QIODevice::ReadOnly)) return false;
+  if (!QFileInfo(source).isFile() || !in.open(QIODevice::ReadOnly)) {
+    *error = errno ? errno : ENOENT;
+    return false;
+  }
   if (QFileInfo(source).canonicalFilePath() == QFileInfo(destination).canonicalFilePath()) return false;
   if (confirm && QFileInfo::exists(destination)) {
     const int answer = vel::MsgBox(QStringLiteral("This folder already contains a file named '%1'.\n"
@@ -26,7 +34,11 @@ bool ShellFileCopy(const QString& source, const QString& destination, bool confi
   // Written to a temporary beside the destination and renamed over it only
   // when complete, so a cancelled or failed copy leaves nothing half-written.
   QSaveFile out(destination);
-  if (!out.open(QIODevice::WriteOnly)) return false;
+  errno = 0;
+  if (!out.open(QIODevice::WriteOnly)) {
+    *error = errno ? errno : EACCES;
+    return false;
+  }
   const qint64 total = in.size();
   std::unique_ptr<QProgressDialog> progress;
   if (showProgress && !vel::seam::scripted()) {
@@ -41,12 +53,16 @@ bool ShellFileCopy(const QString& source, const QString& destination, bool confi
   qint64 done = 0;
   // At least one step, so that even an empty file's copy can be cancelled.
   do {
+    errno = 0;
     buf = in.read(kChunk);
     if (buf.isEmpty() && !in.atEnd()) {
+      *error = errno ? errno : EIO;
       out.cancelWriting();
       return false;
     }
-    if (out.write(buf) != buf.size()) {
+    // Straight to the file, so that a full disk shows at the chunk that
+    // did not fit, with the system's reason.
+    if (!vel::writeAll(out, buf.constData(), buf.size(), error)) {
       out.cancelWriting();
       return false;
     }
@@ -63,10 +79,14 @@ bool ShellFileCopy(const QString& source, const QString& destination, bool confi
     }
   } while (!in.atEnd());
   if (in.error() != QFile::NoError) {
+    *error = EIO;
     out.cancelWriting();
     return false;
   }
-  return out.commit();
+  errno = 0;
+  if (out.commit()) return true;
+  *error = errno ? errno : EIO;
+  return false;
 }
 
 }  // namespace Globals

@@ -185,4 +185,19 @@ TEST(ArchivingTexts, FinishedMessages) {
   EXPECT_EQ(finishedArchivingText(kInstruments), "Finished archiving all Instruments with calibration of 99.");
 }
 
+// An archive whose last commit was cut off by a crash: Arc 99 rolls the
+// journal back, finds the items archived before, and adds the new ones.
+TEST_F(Archiving, AnArchiveLeftByACutOffCommitIsRolledBackAndTakesTheItems) {
+  addRow(db(), "Masters", testdb::master("M-1", "99"));
+  ASSERT_EQ(run(kMasters).itemsMoved, 1);
+  testdb::leaveHotJournal(arcPath());
+  addRow(db(), "Masters", testdb::master("M-2", "99"));
+  ArchiveOutcome out;
+  ASSERT_NO_THROW(out = run(kMasters));
+  EXPECT_FALSE(out.archiveCreated);
+  EXPECT_EQ(out.itemsMoved, 1);
+  EXPECT_EQ(column(*archive(), "Masters", "InstrumentNumber"), QStringList({"M-1", "M-2"}));
+  EXPECT_FALSE(QFileInfo::exists(arcPath() + "-journal"));
+}
+
 }  // namespace

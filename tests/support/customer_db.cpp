@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <stdexcept>
+
 namespace testdb {
 
 QString customerDbPath(const QString& folder) { return vel::pathIn(folder, QString::fromLatin1(vel::kCustomerDb)); }
@@ -35,6 +37,30 @@ void addRows(store::Database& db, const QString& table, const QList<QVariantList
                p);
   }
   tx.commit();
+}
+
+void leaveHotJournal(const QString& path) {
+  const QString journal = path + QStringLiteral("-journal");
+  const QString torn = path + QStringLiteral(".torn");
+  {
+    store::DatabasePtr db = store::Database::open(path);
+    // A small page cache spills the changed pages into the file itself
+    // before the commit, as a long transaction does.
+    db->execute(QStringLiteral("PRAGMA cache_size=8"));
+    db->beginTransaction();
+    for (const QString& table : db->tableNames()) db->execute(QStringLiteral("DELETE FROM %1").arg(store::quoteName(table)));
+    db->execute(QStringLiteral("CREATE TABLE TornSpill (b BLOB)"));
+    for (int i = 0; i < 200; ++i) db->execute(QStringLiteral("INSERT INTO TornSpill VALUES (zeroblob(4000))"));
+    // The state a crash at this moment leaves on the disk.
+    QFile::remove(torn);
+    QFile::remove(torn + QStringLiteral("-journal"));
+    if (!QFile::copy(path, torn) || !QFile::copy(journal, torn + QStringLiteral("-journal")))
+      throw std::runtime_error("leaveHotJournal: the files could not be copied");
+    db->rollback();
+  }
+  QFile::remove(path);
+  QFile::rename(torn, path);
+  QFile::rename(torn + QStringLiteral("-journal"), journal);
 }
 
 void addRows(const QString& dbPath, const QString& table, const QList<QVariantList>& rows) {

@@ -68,6 +68,12 @@ class CustomerDb {
   QString path_;
 };
 
+// Leaves the database at path as a commit cut off half-way leaves it: its
+// tables torn (every row deleted and a large table half written into the
+// file) with the journal beside it that holds the rows as they were. Once
+// the journal is rolled back the file is exactly as it was before.
+void leaveHotJournal(const QString& path);
+
 // A user of the password database, with the password's hash.
 void addUser(const QString& user, const QString& password, const QVariant& level);
 

@@ -260,13 +260,22 @@ TEST_F(Foundation, APasswordDatabaseWithoutItsGuardIsRefused) {
   QFile::remove(passwords);
   store::Database::create(passwords)->execute(QStringLiteral("CREATE TABLE Passwords (User TEXT, Password TEXT, Level TEXT)"));
   for (const char* state : {"unguarded", "empty"}) {
-    if (QByteArray(state) == "empty") writeFile(passwords, QByteArray());
+    const bool empty = QByteArray(state) == "empty";
+    if (empty) writeFile(passwords, QByteArray());
     for (const QString& anyKey : {key, QStringLiteral("guess")}) {
       try {
         store::Database::open(passwords, anyKey);
         ADD_FAILURE() << state << " file opened with " << anyKey.toStdString();
       } catch (const store::StoreError& e) {
-        EXPECT_EQ(e.number(), store::errNotValidPassword);
+        if (!empty) {
+          EXPECT_EQ(e.number(), store::errNotValidPassword);
+          continue;
+        }
+        // An empty file is a damaged password database, not a wrong password.
+        EXPECT_EQ(e.number(), store::errUnrecognizedFormat);
+        EXPECT_EQ(e.description(), QStringLiteral("The password database '%1' is damaged: the file is empty (it "
+                                                  "holds no tables). Restore it from a backup copy.")
+                                       .arg(passwords));
       }
     }
   }

@@ -1,9 +1,11 @@
 #include "app/store/database.h"
 #include "app/store/schema.h"
+#include "tests/support/customer_db.h"
 #include "tests/support/test_env.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace store;
 
@@ -152,6 +154,29 @@ TEST_F(StoreTest, PasswordDatabaseNeedsItsPassword) {
     }
   }
   EXPECT_EQ(Database::open(p, "secret")->fieldNames("Passwords"), QStringList({"User", "Password", "Level"}));
+}
+
+// A commit cut off by a crash leaves the journal beside the file. Every
+// opening, the read-only ones first among them, rolls it back and finds the
+// rows as they were before that commit.
+TEST_F(StoreTest, AWriteCutOffByACrashIsRolledBackAtTheNextOpening) {
+  db_->execute("INSERT INTO Standards VALUES (?)", {"ISO 1"});
+  db_->close();
+  const QString journal = path_ + "-journal";
+  for (const bool readOnly : {true, false}) {
+    SCOPED_TRACE(readOnly ? "read-only" : "read-write");
+    testdb::leaveHotJournal(path_);
+    ASSERT_GT(QFileInfo(journal).size(), 0);
+    DatabasePtr db;
+    ASSERT_NO_THROW(db = Database::open(path_, QString(), readOnly));
+    EXPECT_EQ(db->scalar("SELECT Standards FROM Standards").toString(), "ISO 1");
+    EXPECT_FALSE(db->tableExists("TornSpill"));
+    EXPECT_EQ(db->scalar("PRAGMA quick_check").toString(), "ok");
+    EXPECT_FALSE(QFileInfo::exists(journal));
+  }
+  testdb::leaveHotJournal(path_);
+  EXPECT_NO_THROW(checkCustomerFile(path_));
+  EXPECT_FALSE(QFileInfo::exists(journal));
 }
 
 TEST_F(StoreTest, CompactAndRepairKeepRows) {
