@@ -2,6 +2,10 @@
 
 #include "app/core/textfmt.h"
 
+#include <QRegularExpression>
+
+#include <cmath>
+
 namespace vel::olddata {
 
 namespace {
@@ -12,7 +16,7 @@ std::vector<FieldMap> gaugeFields() {
       {1, "FixedGaugeNum", T::Trimmed},         {3, "User", T::SpaceWhenBlank},
       {4, "Department", T::SpaceWhenBlank},     {5, "CalibrationItem", T::SpaceWhenBlank},
       {6, "MeasurementUnit", T::SpaceWhenBlank}, {7, "NominalMeasurement", T::SpaceWhenBlank},
-      {8, "ReferenceSTD", T::SpaceWhenBlank},   {9, "CalibrationFrequency", T::ZeroWhenBlank},
+      {8, "ReferenceSTD", T::SpaceWhenBlank},   {9, "CalibrationFrequency", T::MonthsWhenBlank},
       {19, "GoDimensionsMax", T::ZeroWhenBlank}, {20, "GoDimensionsMin", T::ZeroWhenBlank},
       {21, "LeadGo", T::ZeroWhenBlank, 1},      {22, "CentreGo", T::ZeroWhenBlank, 1},
       {23, "TrailGo", T::ZeroWhenBlank, 1},     {24, "NoGoDimensionsMax", T::ZeroWhenBlank},
@@ -108,7 +112,8 @@ QString fieldValue(const QString& item, Take take) {
   switch (take) {
     case Take::Trimmed: return t;
     case Take::SpaceWhenBlank: return t.isEmpty() ? QStringLiteral(" ") : t;
-    case Take::ZeroWhenBlank: return t.isEmpty() ? QStringLiteral("0") : t;
+    case Take::ZeroWhenBlank:
+    case Take::MonthsWhenBlank: return t.isEmpty() ? QStringLiteral("0") : t;
     case Take::Skipped: return QString();
   }
   return t;
@@ -117,12 +122,23 @@ QString fieldValue(const QString& item, Take take) {
 bool isBlankRecord(const Record& record) { return record.items.isEmpty() || record.items.front().trimmed().isEmpty(); }
 
 std::optional<Fault> checkRecord(const Layout& layout, const Record& record) {
+  // Digits with one decimal point and an optional exponent, of a finite
+  // value ("nan", "inf" and the like are no numbers); months as the gauge
+  // window takes them: whole, in digits.
+  static const QRegularExpression months(QStringLiteral("^[0-9]{1,9}$"));
   for (const FieldMap& f : layout.fields) {
-    if (f.take != Take::ZeroWhenBlank) continue;
+    if (f.take != Take::ZeroWhenBlank && f.take != Take::MonthsWhenBlank) continue;
     const QString t = record.items.value(f.item - 1).trimmed();
-    bool ok = true;
-    if (!t.isEmpty()) t.toDouble(&ok);
-    if (!ok)
+    if (t.isEmpty()) continue;
+    if (f.take == Take::MonthsWhenBlank) {
+      if (months.match(t).hasMatch()) continue;
+      return Fault{record.number, QStringLiteral("Item %1 (%2) \"%3\" is not a whole number of months.")
+                                      .arg(f.item)
+                                      .arg(QLatin1String(f.field), t)};
+    }
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !fmt::isNumeric(t) || !std::isfinite(v))
       return Fault{record.number, QStringLiteral("Item %1 (%2) \"%3\" is not a number.").arg(f.item).arg(
                                       QLatin1String(f.field), t)};
   }

@@ -26,6 +26,7 @@ enum class Take {
   Trimmed,         // without its surrounding spaces
   SpaceWhenBlank,  // trimmed; one space when nothing is left
   ZeroWhenBlank,   // trimmed; 0 when nothing is left; otherwise it must read as a number
+  MonthsWhenBlank, // trimmed; 0 when nothing is left; otherwise a whole number of months
   Skipped,         // read and thrown away
 };
 
@@ -79,7 +80,8 @@ ReadResult readRecords(const QByteArray& bytes, int itemsPerRecord);
 QString fieldValue(const QString& item, Take take);
 
 // The first item of the record that a field does not take (a blank-means-0
-// item that is no number), as a fault naming the item and the field.
+// item that is no finite number written in digits, or no whole number of
+// months), as a fault naming the item and the field.
 std::optional<Fault> checkRecord(const Layout& layout, const Record& record);
 
 // True when the record is passed over whole (its first item blank).

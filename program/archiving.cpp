@@ -56,9 +56,14 @@ ArchiveOutcome archiveKind(store::Database& db, lists::Kind kind, const QString&
   store::Attachment attached(db, archivePath, QLatin1String(kArchiveAlias));
   store::Transaction tx(db);
   if (t.readingsTable) {
-    out.readingsMoved = moveRows(
-        db, t.readingsTable,
-        QStringLiteral("%1 IN (SELECT %1 FROM main.%2 WHERE %3)").arg(number, itemTable, marked), {mark});
+    // Reading rows go with the last item of their number: while another
+    // item of that number stays, they are that item's too and stay with it.
+    out.readingsMoved = moveRows(db, t.readingsTable,
+                                 QStringLiteral("%1 IN (SELECT %1 FROM main.%2 WHERE %3) AND "
+                                                "%1 NOT IN (SELECT %1 FROM main.%2 WHERE %1 IS NOT NULL AND "
+                                                "COALESCE(%3, 0) = 0)")
+                                     .arg(number, itemTable, marked),
+                                 {mark, mark});
   }
   out.itemsMoved = moveRows(db, t.table, marked, {mark});
   tx.commit();

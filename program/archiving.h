@@ -30,7 +30,8 @@ bool ensureArchive(const QString& archivePath, const QString& templatePath);
 
 // Archives the items of one kind
 // with calibration frequency 99: masters and instruments by the text "99",
-// fixed gauges by the number 99. Throws StoreError when a step fails, after
+// fixed gauges by the number 99. The reading rows of a number go with them
+// unless an item of that number stays. Throws StoreError when a step fails, after
 // rolling back, so that no row has left the customer database.
 ArchiveOutcome archiveKind(store::Database& db, lists::Kind kind, const QString& archivePath, const QString& templatePath);
 

@@ -523,8 +523,12 @@ void FrmMain::followList() {
   } catch (const store::StoreError&) {
   }
   try {
-    rs->moveFirst();
-    rs->findFirst({{QLatin1String(lists::info(kind).numberField), gridMasters_->text().trimmed()}});
+    // The row's own item: several items may carry its number.
+    const qint64 id = gridMasters_->rowData(gridMasters_->row());
+    if (id == 0 || !rs->setBookmark(id)) {
+      rs->moveFirst();
+      rs->findFirst({{QLatin1String(lists::info(kind).numberField), gridMasters_->text().trimmed()}});
+    }
   } catch (const store::StoreError&) {
   }
   try {
@@ -543,8 +547,18 @@ void FrmMain::sortGrid(FlexGrid* grid, int column) {
     for (int c = 0; c < grid->cols(); ++c) row[c] = grid->textMatrix(r, c);
     rows.append(std::move(row));
   }
-  lists::sortByColumn(rows, column);
-  grid->setBodyRows(std::move(rows));
+  // Each row keeps the row id of its item.
+  const std::vector<int> order = lists::columnOrder(rows, column);
+  lists::Rows sorted;
+  sorted.reserve(rows.size());
+  std::vector<qint64> ids;
+  ids.reserve(order.size());
+  for (int i : order) {
+    sorted.append(std::move(rows[i]));
+    ids.push_back(grid->rowData(i + 1));
+  }
+  grid->setBodyRows(std::move(sorted));
+  for (size_t i = 0; i < ids.size(); ++i) grid->setRowData(int(i) + 1, ids[i]);
 }
 
 void FrmMain::gridMasters_DblClick(int mouseRow, int mouseCol) {

@@ -100,7 +100,7 @@ class FrmMain : public QWidget, public MainWindow {
   void setCustomerCaption(const QString& caption) override;
   void reloadKind(lists::Kind kind) override;
   void selectKind(int index) override { cmdItems_Click(index); }
-  void selectListItem(const QString& number) override;
+  void selectListItem(const QString& number, qint64 rowId = 0) override;
   FlexGrid* reportGrid() const override { return gridMasterReps_; }
   void setReportToolTip(const QString& tip) override;
   QImage letterheadPicture() const override;
@@ -126,7 +126,12 @@ class FrmMain : public QWidget, public MainWindow {
   void dataShowError(int number, const QString& description);
   void wireGrid(FlexGrid* grid, bool list);
   void wireCommands();  // frmmain_commands.cpp
-  void selectSavedNumber();
+  // After a save: the row of the item edited (editedRowId, 0 after Add)
+  // while it carries the number saved, else the first row whose number
+  // begins with it.
+  void selectSavedNumber(qint64 editedRowId);
+  // The list row showing the item of this row id; -1 when none does.
+  int listRowOf(qint64 rowId) const;
   void selectListRow(int row);
 
   QLabel* Picture1_ = nullptr;

@@ -89,6 +89,13 @@ void FrmMain::cmdEdit_Click(int index) {
     bXItemMode = false;
     return;
   }
+  // The window opens the kind's current record: the item of the row chosen,
+  // whatever other item carries its number.
+  qint64 chosen = 0;
+  if (index == 1) {
+    followList();
+    chosen = gridMasters_->rowData(gridMasters_->row());
+  }
   // The certificate window sets bEditCancelled on loading and on Cancel,
   // sLastSavedNumber on Save, and clears bXItemMode when it closes.
   try {
@@ -97,18 +104,37 @@ void FrmMain::cmdEdit_Click(int index) {
   }
   if (Globals::bEditCancelled) return;
   loadKind(kind);
-  selectSavedNumber();
+  selectSavedNumber(chosen);
 }
 
-void FrmMain::selectSavedNumber() {
+void FrmMain::selectSavedNumber(qint64 editedRowId) {
   QStringList numbers;
   numbers.reserve(gridMasters_->rows());
   for (int r = 1; r < gridMasters_->rows(); ++r) numbers.append(gridMasters_->textMatrix(r, 0));
+  // The item edited stays selected while its number is the one saved.
+  const int edited = editedRowId == 0 ? -1 : listRowOf(editedRowId);
+  if (edited > 0 && lists::findPrefix({numbers[edited - 1]}, Globals::sLastSavedNumber) == 0) {
+    selectListRow(edited);
+    return;
+  }
   const int hit = lists::findPrefix(numbers, Globals::sLastSavedNumber);
   if (hit >= 0) selectListRow(hit + 1);
 }
 
-void FrmMain::selectListItem(const QString& number) {
+int FrmMain::listRowOf(qint64 rowId) const {
+  for (int r = 1; r < gridMasters_->rows(); ++r)
+    if (gridMasters_->rowData(r) == rowId) return r;
+  return -1;
+}
+
+void FrmMain::selectListItem(const QString& number, qint64 rowId) {
+  if (rowId != 0) {
+    const int r = listRowOf(rowId);
+    if (r > 0 && gridMasters_->textMatrix(r, 0) == number) {
+      if (r != gridMasters_->row()) selectListRow(r);
+      return;
+    }
+  }
   if (number.isEmpty() || gridMasters_->text() == number) return;
   for (int r = 1; r < gridMasters_->rows(); ++r)
     if (gridMasters_->textMatrix(r, 0) == number) {
@@ -150,8 +176,11 @@ void FrmMain::cmdDelete_Click() {
   if (!cmds::confirmDelete(kind)) return;
   const QString number = gridMasters_->text().trimmed();
   if (number.isEmpty()) return;
+  // The item of the row chosen goes, not another of the same number.
+  const qint64 rowId = gridMasters_->rowData(gridMasters_->row());
   try {
-    const cmds::DeleteOutcome outcome = cmds::deleteItem(Globals::OpenDb(), kind, Globals::ItemRecordset(kind).get(), number);
+    const cmds::DeleteOutcome outcome =
+        cmds::deleteItem(Globals::OpenDb(), kind, Globals::ItemRecordset(kind).get(), number, rowId);
     // A gauge or instrument that is no longer there leaves the list alone.
     if (outcome == cmds::DeleteOutcome::NotFound && kind != lists::kMasters) return;
   } catch (const store::StoreError& e) {

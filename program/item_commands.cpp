@@ -19,13 +19,20 @@ bool confirmDelete(lists::Kind kind) {
   return Globals::iDeleteAnswer == vbOK;
 }
 
-DeleteOutcome deleteItem(store::Database& db, lists::Kind kind, store::Recordset* items, const QString& number) {
+DeleteOutcome deleteItem(store::Database& db, lists::Kind kind, store::Recordset* items, const QString& number,
+                         qint64 rowId) {
   const lists::KindInfo& t = lists::info(kind);
   if (!items) throw store::StoreError(store::errGeneric, QStringLiteral("Object invalid or no longer set."));
   const QString numberField = QLatin1String(t.numberField);
   store::Transaction tx(db);
-  if (items->recordCount() > 0) items->moveFirst();
-  if (!items->findFirst({{numberField, number}})) return DeleteOutcome::NotFound;
+  if (rowId != 0) {
+    if (!items->setBookmark(rowId) ||
+        items->text(numberField).trimmed().compare(number.trimmed(), Qt::CaseInsensitive) != 0)
+      return DeleteOutcome::NotFound;
+  } else {
+    if (items->recordCount() > 0) items->moveFirst();
+    if (!items->findFirst({{numberField, number}})) return DeleteOutcome::NotFound;
+  }
   items->deleteCurrent();
   if (t.readingsTable) {
     const QString itemTable = store::quoteName(QLatin1String(t.table));

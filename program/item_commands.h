@@ -27,11 +27,14 @@ bool confirmDelete(lists::Kind kind);
 
 enum class DeleteOutcome { NotFound, Deleted };
 
-// Deletes the first item of the kind whose number matches (without regard to
-// case) from the item recordset, and every reading row of that number, in one
-// transaction. Reading rows stay while another item of the same number is
-// still in the table, since they are that item's too. Throws StoreError after
-// rolling back when a step fails; the recordsets must then be reopened.
-DeleteOutcome deleteItem(store::Database& db, lists::Kind kind, store::Recordset* items, const QString& number);
+// Deletes an item of the kind from the item recordset, and every reading row
+// of its number, in one transaction: the item of rowId when given (NotFound
+// when that row is gone or no longer carries the number), else the first
+// item whose number matches (without regard to case). Reading rows stay while
+// another item of the same number is still in the table, since they are that
+// item's too. Throws StoreError after rolling back when a step fails; the
+// recordsets must then be reopened.
+DeleteOutcome deleteItem(store::Database& db, lists::Kind kind, store::Recordset* items, const QString& number,
+                         qint64 rowId = 0);
 
 }  // namespace vel::cmds

@@ -169,6 +169,13 @@ void permute(Rows& rows, const std::vector<int>& order) {
   rows = std::move(out);
 }
 
+void permute(std::vector<qint64>& ids, const std::vector<int>& order) {
+  std::vector<qint64> out;
+  out.reserve(ids.size());
+  for (int i : order) out.push_back(ids[size_t(i)]);
+  ids = std::move(out);
+}
+
 void permute(TextIds& ids, const std::vector<int>& order) {
   TextIds out(ids.size());
   auto to = out.begin();
@@ -254,13 +261,15 @@ void RowBuilder::build(const ItemFields& f, TextIds& list, TextIds& report, std:
 void LoadedKind::resizeRows(int rows) {
   list.resize(size_t(std::max(rows, 0)) * kGridCols, CellTexts::kEmpty);
   report.resize(size_t(std::max(rows, 0)) * kGridCols, CellTexts::kEmpty);
+  listIds.resize(size_t(std::max(rows, 0)), 0);
+  reportIds.resize(size_t(std::max(rows, 0)), 0);
 }
 
 LoadedKind readKind(store::Database& db, Kind kind, int expectedRows) {
   if (!db.isOpen()) throw objectNotSet();
   QStringList cols;
   for (const char* name : kReadFields[kind]) cols << store::quoteName(QString::fromLatin1(name));
-  store::Statement st(db, QStringLiteral("SELECT ") + cols.join(QLatin1Char(',')) + QStringLiteral(" FROM ") +
+  store::Statement st(db, QStringLiteral("SELECT ") + cols.join(QLatin1Char(',')) + QStringLiteral(",rowid FROM ") +
                               store::quoteName(QString::fromLatin1(info(kind).table)) +
                               QStringLiteral(" ORDER BY rowid"));
 
@@ -268,6 +277,7 @@ LoadedKind readKind(store::Database& db, Kind kind, int expectedRows) {
   if (expectedRows > 0) {
     out.list.reserve(size_t(expectedRows) * kGridCols);
     out.report.reserve(size_t(expectedRows) * kGridCols);
+    out.listIds.reserve(size_t(expectedRows));
     out.texts->reserve(size_t(expectedRows) * 4, size_t(expectedRows) * 48);
   }
   RowBuilder builder(kind, *out.texts);
@@ -280,7 +290,9 @@ LoadedKind readKind(store::Database& db, Kind kind, int expectedRows) {
     f.lastDate = readRaw(st, 4);
     f.frequency = readRaw(st, 5);
     builder.build(f, out.list, out.report, out.errors);
+    out.listIds.push_back(st.integer(6));
   }
+  out.reportIds = out.listIds;
   return out;
 }
 
@@ -293,23 +305,29 @@ void sortLoaded(LoadedKind& loaded) {
   std::vector<std::pair<int, int>> ties;
   const std::vector<int> byNumber = folded.order(&ties);
   const CellTexts& texts = *loaded.texts;
-  auto orderGrid = [&](TextIds& ids) {
+  auto orderGrid = [&](TextIds& ids, std::vector<qint64>& rowIds) {
     std::vector<int> order = byNumber;
     for (const auto& [first, last] : ties)
       std::stable_sort(order.begin() + first, order.begin() + last, [&](int a, int b) {
         return lessFrom(texts, ids.data() + size_t(a) * kGridCols, ids.data() + size_t(b) * kGridCols, 1);
       });
     permute(ids, order);
+    if (rowIds.size() == size_t(n)) permute(rowIds, order);
   };
-  orderGrid(loaded.list);
-  orderGrid(loaded.report);
+  orderGrid(loaded.list, loaded.listIds);
+  orderGrid(loaded.report, loaded.reportIds);
 }
 
 void sortByColumn(Rows& rows, int column) {
+  if (rows.size() < 2) return;
+  permute(rows, columnOrder(rows, column));
+}
+
+std::vector<int> columnOrder(const Rows& rows, int column) {
   const int n = int(rows.size());
-  if (n < 2) return;
   std::vector<int> order(static_cast<size_t>(n));
   std::iota(order.begin(), order.end(), 0);
+  if (n < 2) return order;
   if (column == kKeyCol) {
     // The key falls as the due date rises: a larger key is an earlier date.
     std::vector<std::optional<qint64>> keys(static_cast<size_t>(n));
@@ -327,7 +345,7 @@ void sortByColumn(Rows& rows, int column) {
   } else {
     order = FoldedColumn(rows, column).order();
   }
-  permute(rows, order);
+  return order;
 }
 
 int listSortColumn(Kind kind, int clicked) {

@@ -51,12 +51,15 @@ class RowBuilder {
 };
 
 // Everything a load reads: the cells of both grids (kGridCols a row, texts in
-// one pool both share), in table order until sorted, and the errors of their
-// cells.
+// one pool both share), in table order until sorted, the row id of each
+// row's item (several items may carry one number: the row id tells them
+// apart; 0 for a padding row), and the errors of their cells.
 struct LoadedKind {
   std::shared_ptr<CellTexts> texts = std::make_shared<CellTexts>();
   TextIds list;
   TextIds report;
+  std::vector<qint64> listIds;
+  std::vector<qint64> reportIds;
   std::vector<CellError> errors;
 
   int rows() const { return int(list.size() / kGridCols); }
@@ -64,9 +67,10 @@ struct LoadedKind {
   QString reportText(int row, int col) const { return texts->text(report[size_t(row) * kGridCols + size_t(col)]); }
   // Cuts or pads (with empty rows) both grids to a number of rows.
   void resizeRows(int rows);
-  // The grids' rows, to hand over; the pool is shared by both.
-  CellRows takeList() { return {texts, std::move(list), kGridCols}; }
-  CellRows takeReport() { return {texts, std::move(report), kGridCols}; }
+  // The grids' rows with their row ids, to hand over; the pool is shared by
+  // both.
+  CellRows takeList() { return {texts, std::move(list), kGridCols, std::move(listIds)}; }
+  CellRows takeReport() { return {texts, std::move(report), kGridCols, std::move(reportIds)}; }
 };
 // Reads every row of the kind's table in its own order (expectedRows, when
 // known, sizes the result). Throws StoreError when the table cannot be read.
@@ -81,6 +85,9 @@ void sortLoaded(LoadedKind& loaded);
 // without regard to case, equal ones keeping their order. The key column
 // (5) orders the due dates chronologically, rows without a date first.
 void sortByColumn(Rows& rows, int column);
+// The same order as row numbers (the row at each place), for rows that
+// carry more than their texts.
+std::vector<int> columnOrder(const Rows& rows, int column);
 
 // The column a heading double click sorts by: the due date's column gives
 // the key column (list grid: masters and gauges; report grid: every kind).

@@ -36,7 +36,7 @@ const char* const kFields[3][6] = {
 QString selectFields(Kind kind) {
   QStringList cols;
   for (const char* name : kFields[kind]) cols << store::quoteName(QString::fromLatin1(name));
-  return QStringLiteral("SELECT ") + cols.join(QLatin1Char(',')) + QStringLiteral(" FROM ") +
+  return QStringLiteral("SELECT ") + cols.join(QLatin1Char(',')) + QStringLiteral(",rowid FROM ") +
          store::quoteName(QString::fromLatin1(lists::info(kind).table));
 }
 
@@ -59,6 +59,7 @@ class Query {
     if (rc != SQLITE_DONE) db_.check(rc);
     return false;
   }
+  qint64 integer(int col) const { return sqlite3_column_int64(st_, col); }
   lists::RawField field(int col) const {
     lists::RawField f;
     const char* data = reinterpret_cast<const char*>(sqlite3_column_text(st_, col));
@@ -152,6 +153,7 @@ void appendRow(ReportBody& body, const Query& q, const DueDates::Due& due) {
   const TextId row[kGridCols] = {t.add(q.field(0).text), t.add(q.field(1).text), t.add(q.field(2).text),
                                  t.add(q.field(3).text), due.date, due.key};
   body.ids.insert(body.ids.end(), std::begin(row), std::end(row));
+  body.rowIds.push_back(q.integer(6));
 }
 
 }  // namespace
@@ -190,6 +192,7 @@ ReportSpec reportSpec(Kind kind, const QString& name) {
 
 void ReportBody::padTo(int count) {
   if (rows() < count) ids.resize(size_t(count) * kGridCols, CellTexts::kEmpty);
+  rowIds.resize(size_t(rows()), 0);
 }
 
 ReportBody readDue(store::Database& db, Kind kind, std::optional<QDate> from, const QDate& to) {
@@ -345,6 +348,10 @@ void sortBody(ReportBody& body, int firstRow, int lastRow, int firstCol, int las
     std::copy_n(body.ids.begin() + qsizetype(firstRow + order[size_t(i)]) * kGridCols, kGridCols,
                 sorted.begin() + qsizetype(i) * kGridCols);
   std::copy(sorted.begin(), sorted.end(), body.ids.begin() + qsizetype(firstRow) * kGridCols);
+  body.rowIds.resize(size_t(body.rows()), 0);
+  std::vector<qint64> rowIds(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) rowIds[size_t(i)] = body.rowIds[size_t(firstRow + order[size_t(i)])];
+  std::copy(rowIds.begin(), rowIds.end(), body.rowIds.begin() + firstRow);
 }
 
 }  // namespace vel::reports

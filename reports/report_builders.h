@@ -32,16 +32,18 @@ struct ReportSpec {
 ReportSpec reportSpec(Kind kind, const QString& name);
 
 // The rows of a report as the grid shows them: kGridCols text numbers a row
-// (number, three fields, due date, due-date key) into one pool of texts.
+// (number, three fields, due date, due-date key) into one pool of texts, and
+// the row id of each row's item (0 for a padding row).
 struct ReportBody {
   std::shared_ptr<CellTexts> texts = std::make_shared<CellTexts>();
   std::vector<CellTexts::Id> ids;
+  std::vector<qint64> rowIds;
 
   int rows() const { return int(ids.size() / lists::kGridCols); }
   QString text(int row, int col) const { return texts->text(ids[size_t(row) * lists::kGridCols + size_t(col)]); }
   // Pads with empty rows up to a number of rows.
   void padTo(int rows);
-  CellRows take() { return {texts, std::move(ids), lists::kGridCols}; }
+  CellRows take() { return {texts, std::move(ids), lists::kGridCols, std::move(rowIds)}; }
 };
 
 // The items of the kind, in table order, whose due date lies in [from, to],

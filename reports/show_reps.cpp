@@ -128,7 +128,7 @@ void showMainWindowReport(Kind kind, QString& name) {
     QObject::connect(grid, &FlexGrid::RowColChange, grid, [grid] {
       if (MainWindow* m = mainWindow()) {
         followReportRow(m->kindShown(), *grid);
-        m->selectListItem(grid->textMatrix(grid->row(), 0));
+        m->selectListItem(grid->textMatrix(grid->row(), 0), grid->rowData(grid->row()));
       }
     });
   }
@@ -143,14 +143,17 @@ void showMainWindowReport(Kind kind, QString& name) {
     case lists::kInstruments: ShowInstrumentReps(name, panel); break;
     default: break;
   }
-  main->selectListItem(grid->textMatrix(grid->row(), 0));
+  main->selectListItem(grid->textMatrix(grid->row(), 0), grid->rowData(grid->row()));
 }
 
 void followReportRow(Kind kind, const FlexGrid& grid) {
   const QString number = grid.textMatrix(grid.row(), 0);
   Globals::RecordsetPtr& items = itemSlot(kind);
   if (number.isEmpty() || !items) return;
+  // The row's own item: several items may carry its number.
+  const qint64 id = grid.rowData(grid.row());
   step([&] {
+    if (id != 0 && items->setBookmark(id)) return;
     items->moveFirst();
     items->findFirst({{QLatin1String(lists::info(kind).numberField), number}});
   });

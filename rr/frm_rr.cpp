@@ -518,6 +518,10 @@ void FrmRR::tmrLoad_Timer() {
         },
         [this](const QString& step) { setStep(step); });
   } catch (const store::StoreError& e) {
+    // What the window shows is not the stored study: Save would replace it
+    // with a part of it. Save stays off; Cancel closes.
+    loadFailed_ = true;
+    cmdSave->setEnabled(false);
     applyStudy(study);
     MsgBox(rr::errorMessage(e), vbCritical | vbOKOnly, QStringLiteral("Error Loading RR Data"));
     hideWorking();
@@ -543,7 +547,7 @@ void FrmRR::tmrLoad_Timer() {
 // ---- Save and Cancel.
 
 void FrmRR::cmdSave_Click() {
-  if (busy_) return;
+  if (busy_ || loadFailed_) return;
   if (txtName->hasFocus()) storeName();
   SaveRR(true);
   done(0);

@@ -95,6 +95,8 @@ class FrmRR : public QDialog {
   // True while the load or a save runs; they let window events through so
   // that the overlay is painted, and Save and Cancel wait for them.
   bool busy_ = false;
+  // The stored study could not be read: Save stores nothing.
+  bool loadFailed_ = false;
 };
 
 // Shows the R&R window modally for the study key and returns when it has

@@ -116,6 +116,36 @@ TEST(OldDataFields, BlankRulesAndNumberChecks) {
   EXPECT_TRUE(fault->reason.contains("Item 3 (GraphRangeMean)")) << fault->reason.toStdString();
 }
 
+// What a number field takes: digits with a point and an exponent, of a
+// finite value; a gauge's frequency only whole months in digits.
+TEST(OldDataFields, NumbersAreWrittenInDigitsAndGaugeFrequenciesInWholeMonths) {
+  struct Case {
+    Member member;
+    int item;
+    const char* text;
+    bool taken;
+  };
+  const Case cases[] = {
+      {Member::DataFormats, 2, "1.5", true},     {Member::DataFormats, 2, "-.5E3", true},
+      {Member::DataFormats, 2, "nan", false},    {Member::DataFormats, 2, "inf", false},
+      {Member::DataFormats, 2, "-Infinity", false}, {Member::DataFormats, 2, "1e999", false},
+      {Member::DataFormats, 2, "0x10", false},   {Member::DataFormats, 2, "abc", false},
+      {Member::FixedGauges, 9, "12", true},      {Member::FixedGauges, 9, " 012 ", true},
+      {Member::FixedGauges, 9, "", true},        {Member::FixedGauges, 9, "1.5", false},
+      {Member::FixedGauges, 9, "nan", false},    {Member::FixedGauges, 9, "1e1", false},
+      {Member::FixedGauges, 9, "-3", false},     {Member::FixedGauges, 21, "NaN", false},
+  };
+  for (const Case& c : cases) {
+    Record rec;
+    rec.number = 2;
+    rec.items = c.member == Member::FixedGauges ? gaugeItems("G-1") : QStringList{"Fmt", "1", "2", "3"};
+    rec.items[c.item - 1] = QString::fromLatin1(c.text);
+    const auto fault = checkRecord(layout(c.member), rec);
+    EXPECT_EQ(!fault, c.taken) << c.text;
+    if (fault) EXPECT_TRUE(fault->reason.startsWith(QStringLiteral("Item %1 (").arg(c.item))) << c.text;
+  }
+}
+
 TEST(OldDataLayouts, GaugeReadingRowsTakeTheirItems) {
   const Layout& g = layout(Member::FixedGauges);
   auto itemOf = [&](int row, const char* field) {
@@ -233,6 +263,27 @@ TEST_F(OldDataImport, AFaultStopsAtItsRecordAndKeepsWholeRecordsBefore) {
   EXPECT_EQ(c.stored, 2);
   EXPECT_EQ(row("SELECT FormatDescription, AccuracyClass FROM DataFormats WHERE FormatDescription='F2'"),
             (QStringList{"F2", "0"}));
+}
+
+TEST_F(OldDataImport, AGaugeFrequencyThatIsNoWholeNumberOfMonthsStopsTheImportWithItsBox) {
+  QDir().mkpath(testenv::home() + "/old");
+  vel::settings::set(vel::settings::kOldDataFolder, testenv::home() + "/old");
+  QStringList bad = gaugeItems("G-2");
+  bad[8] = "nan";
+  QFile f(filePath(Member::FixedGauges));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(lines({QStringList(70, "h"), gaugeItems("G-1"), bad, gaugeItems("G-3")}));
+  f.close();
+  ImportWindow w{[] {}, [] {}, [](bool) {}, [](int) {}};
+  vel::seam::queueAnswer(vel::vbYes);
+  vel::seam::queueAnswer(vel::vbOK);
+  runImport(Member::FixedGauges, w);
+  ASSERT_EQ(vel::seam::shown().size(), 2);
+  EXPECT_EQ(vel::seam::last().title, "Import Error");
+  EXPECT_TRUE(vel::seam::last().prompt.contains("record 2")) << vel::seam::last().prompt.toStdString();
+  EXPECT_TRUE(vel::seam::last().prompt.contains("\"nan\"")) << vel::seam::last().prompt.toStdString();
+  EXPECT_EQ(testdb::column(db(), "FixedGauges", "FixedGaugeNum"), QStringList{"G-1"});
+  EXPECT_EQ(count("GaugeSave"), 8);
 }
 
 TEST_F(OldDataImport, AStoreThatFailsTakesNothingOfItsRecord) {

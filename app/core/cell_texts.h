@@ -42,11 +42,13 @@ class CellTexts {
 };
 
 // Rows of cells given as text numbers into one pool, row after row, cols
-// numbers a row.
+// numbers a row; rowData, when given, holds a number per row that the grid
+// keeps with the row (the row id of the item a list row shows).
 struct CellRows {
   std::shared_ptr<const CellTexts> texts;
   std::vector<CellTexts::Id> ids;
   int cols = 0;
+  std::vector<qint64> rowData;
   int rows() const { return cols > 0 ? int(ids.size() / size_t(cols)) : 0; }
 };
 

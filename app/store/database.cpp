@@ -636,6 +636,16 @@ qint64 Recordset::bookmark() const {
   return keysPending_ ? firstKey_ : keys_[size_t(pos_)];
 }
 
+bool Recordset::setBookmark(qint64 rowId) {
+  if (table_.isEmpty()) throw StoreError(errGeneric, QStringLiteral("Operation is not supported for this type of object."));
+  ensureKeys();
+  const auto it = std::find(keys_.begin(), keys_.end(), rowId);
+  if (it == keys_.end()) return false;
+  pos_ = int(it - keys_.begin());
+  deletedCurrent_ = false;
+  return true;
+}
+
 void Recordset::setAbsolutePosition(int pos) {
   ensureKeys();
   if (pos < 0 || pos >= count_) throw StoreError(errNoCurrentRecord, QStringLiteral("No current record."));

@@ -262,6 +262,9 @@ class Recordset {
   // The row id of the current row of a table recordset, which finds that
   // very row again; throws errNoCurrentRecord when there is no current row.
   qint64 bookmark() const;
+  // Makes the row with this row id the current one; returns false, and
+  // leaves the current row, when the recordset holds no such row.
+  bool setBookmark(qint64 rowId);
 
   // The row id of the current row of a table recordset (throws without one).
   qint64 currentRowId() const;

@@ -17,6 +17,7 @@ using namespace flexgrid_detail;
 
 FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), model_(new FlexGridModel(this)) {
   model_->cells_.resize(size_t(model_->rows_) * size_t(model_->cols_), CellTexts::kEmpty);
+  model_->rowData_.resize(size_t(model_->rows_), 0);
   model_->align_.resize(model_->cols_);
   colTwips_.fill(-1, model_->cols_);
   setModel(model_);
@@ -205,6 +206,8 @@ void FlexGrid::setBodyCells(CellRows&& body) {
   for (auto it = model_->cells_.begin() + qsizetype(f) * n; it != model_->cells_.end(); ++it)
     if (*it & FlexGridModel::kOwned) *it = CellTexts::kEmpty;
   model_->rows_ = f + count;
+  model_->rowData_.assign(size_t(f + count), 0);
+  std::copy_n(body.rowData.begin(), std::min(body.rowData.size(), size_t(count)), model_->rowData_.begin() + f);
   model_->pool_ = std::move(body.texts);
   body.ids = {};
   dropFormats([f](int r, int) { return r >= f; });
@@ -237,6 +240,14 @@ void FlexGrid::clear() {
   model_->cellBold_.clear();
   model_->endResetModel();
   syncView();
+}
+
+qint64 FlexGrid::rowData(int row) const {
+  return row >= 0 && size_t(row) < model_->rowData_.size() ? model_->rowData_[size_t(row)] : 0;
+}
+
+void FlexGrid::setRowData(int row, qint64 value) {
+  if (row >= 0 && size_t(row) < model_->rowData_.size()) model_->rowData_[size_t(row)] = value;
 }
 
 void FlexGrid::setFormatString(const QString& format) {

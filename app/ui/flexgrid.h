@@ -41,6 +41,7 @@ class FlexGridModel : public QAbstractTableModel {
   static constexpr Ref kOwned = 0x80000000u;
   std::vector<Ref> cells_;
   int rows_ = 2;
+  std::vector<qint64> rowData_;       // per grid row, 0 when not set
   std::shared_ptr<const CellTexts> pool_;
   std::vector<QString> owned_;        // texts written cell by cell
   std::vector<quint32> freeOwned_;    // unused places in owned_
@@ -99,8 +100,14 @@ class FlexGrid : public QTableView {
   // dropped, missing ones are empty.
   void setBodyCells(CellRows&& body);
   // Empties every cell's text (headings too) and drops the cell colours and
-  // bold; keeps Rows and Cols.
+  // bold; keeps Rows and Cols and the rows' data.
   void clear();
+
+  // A number kept with each row (0 until set, and for rows outside the
+  // grid): it travels with its row when the rows are sorted and is replaced
+  // with the body (setBodyCells takes it from the rows given).
+  qint64 rowData(int row) const;
+  void setRowData(int row, qint64 value);
 
   // "<a|>b|^c": columns, their headings in row 0 and alignments. Cols grows
   // to the number of segments and never shrinks; a segment without "<", ">"

@@ -66,6 +66,7 @@ void FlexGridModel::releaseRows(int from, int to) {
 void FlexGridModel::resizeRows(int n) {
   if (n < rows_) releaseRows(n, rows_);
   cells_.resize(size_t(n) * size_t(cols_), CellTexts::kEmpty);
+  rowData_.resize(size_t(n), 0);
   rows_ = n;
   if (owned_.size() == freeOwned_.size()) {
     owned_.clear();

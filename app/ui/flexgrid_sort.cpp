@@ -98,6 +98,9 @@ void FlexGrid::sort(SortOrder order, int column) {
     std::copy_n(model_->cells_.begin() + qsizetype(r1 + perm[i]) * qsizetype(stride), stride,
                 moved.begin() + qsizetype(i) * qsizetype(stride));
   std::copy(moved.begin(), moved.end(), model_->cells_.begin() + qsizetype(r1) * qsizetype(stride));
+  std::vector<qint64> data(size_t(n), 0);
+  for (int i = 0; i < n; ++i) data[size_t(i)] = model_->rowData_[size_t(r1 + perm[i])];
+  std::copy(data.begin(), data.end(), model_->rowData_.begin() + r1);
   // Cell formats travel with their rows.
   std::vector<int> newRow(n);
   for (int i = 0; i < n; ++i) newRow[perm[i]] = r1 + i;

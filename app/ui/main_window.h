@@ -37,9 +37,13 @@ class MainWindow {
   // cmdItems_Click: selects the item-kind tab (0 masters, 1 gauges, 2
   // instruments) and shows its list.
   virtual void selectKind(int index) = 0;
-  // Selects the first list row holding exactly this number (the kind's
+  // Selects the list row of the item with this row id when it holds exactly
+  // this number, else the first list row holding the number (the kind's
   // shared recordset follows it); nothing when no row does.
-  virtual void selectListItem(const QString& number) { (void)number; }
+  virtual void selectListItem(const QString& number, qint64 rowId = 0) {
+    (void)number;
+    (void)rowId;
+  }
 
   // The report grid the report builders refill (row 0 the headings), the
   // report combo's tool tip, and the letterhead picture of the printouts

@@ -631,11 +631,11 @@ void frmGauges::cmdGraph_Click() {
 
 void frmGauges::cmdRR_Click() {
   f_.Picture1->setFocus();
-  // The study of the gauge opened: its stored number; a gauge being added
-  // has only the number Save will store.
-  const QString number = editing_ && recordId_ != 0
-                             ? readings_->key()
-                             : certs::storedNumber(ui_->txtGNum->text(), editing_, Globals::bXItemMode);
+  // The study of the gauge as stored, under its stored number; a gauge
+  // being added has none yet (a study opened now would stay behind, blank,
+  // when the gauge is cancelled).
+  if (!editing_ || recordId_ == 0) return;
+  const QString number = readings_->key();
   if (number.trimmed().isEmpty()) return;
   if (hooks::windowHooks().rr) hooks::windowHooks().rr(number + QLatin1Char('G'));
 }

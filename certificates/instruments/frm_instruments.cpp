@@ -25,6 +25,7 @@
 #include "app/core/graph_feed.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFrame>
 #include <QKeyEvent>
@@ -52,6 +53,29 @@ class Banner : public QWidget {
     QPainter p(this);
     p.drawPixmap(0, 0, pictures::certificateBanner(width(), height(), QStringLiteral("Electronic Certificate")));
   }
+};
+
+// The length limit of a reading cell, for typing only: a key or a paste
+// that would make the text longer than the limit (or than the text already
+// there) is refused, while a text the program puts into the cell (a stored
+// reading, the four decimals of its format) is never cut.
+class TypingLimit : public QObject {
+ public:
+  TypingLimit(int limit, QObject* parent) : QObject(parent), limit_(limit) {}
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    auto* box = qobject_cast<QLineEdit*>(watched);
+    if (!box || e->type() != QEvent::KeyPress) return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    QString added;
+    if (k->matches(QKeySequence::Paste)) added = QGuiApplication::clipboard()->text();
+    else if (!k->text().isEmpty() && k->text().at(0).isPrint()) added = k->text();
+    if (added.isEmpty()) return false;
+    const qsizetype length = box->text().size() - box->selectedText().size() + added.size();
+    return length > std::max(qsizetype(limit_), box->text().size());
+  }
+
+ private:
+  int limit_;
 };
 
 // Sees the keys of the whole program before the controls do.
@@ -277,9 +301,11 @@ void FrmInstruments::buildGrid() {
     h->setFocusPolicy(Qt::NoFocus);
     cmdHead_[size_t(c)] = h;
   }
+  // A reading cell keeps 9 characters to typing only (see TypingLimit).
+  auto* readingLimit = new TypingLimit(9, this);
   auto cell = [this](const QString& name, int l, int t, int w, int maxLen) {
     auto* e = put<EntryCell>(fraGrid_, name, l, t, w, 255);
-    e->setMaxLength(maxLen);
+    if (maxLen > 0) e->setMaxLength(maxLen);
     e->setContextMenuPolicy(Qt::NoContextMenu);
     e->setTextMargins(1, 0, 1, 0);
     return e;
@@ -298,7 +324,8 @@ void FrmInstruments::buildGrid() {
     });
     txtDate_[size_t(i)] = date;
     for (int c = 0; c < 5; ++c) {
-      EntryCell* reading = cell(QStringLiteral("txt%1_%2").arg(c + 1).arg(i), 1380 + 900 * c, top, 915, 9);
+      EntryCell* reading = cell(QStringLiteral("txt%1_%2").arg(c + 1).arg(i), 1380 + 900 * c, top, 915, 0);
+      reading->installEventFilter(readingLimit);
       reading->setFilter(EntryCell::Filter::Reading);
       reading->setFormat(EntryCell::Format::Fixed4);
       reading->setSingleDecimalPoint(true);

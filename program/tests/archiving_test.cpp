@@ -96,6 +96,25 @@ TEST_F(Archiving, NothingToArchiveStillMakesTheArchiveAndRowsAccumulate) {
   EXPECT_EQ(column(*archive(), "Masters", "Status"), QStringList({"FIT FOR USE", "SCRAP"}));
 }
 
+TEST_F(Archiving, ReadingsStayWhileAnItemOfTheirNumberStays) {
+  addRow(db(), "FixedGauges", testdb::gauge("G-1", 99));
+  addRow(db(), "FixedGauges", testdb::gauge("g-1", 12));
+  addRow(db(), "FixedGauges", testdb::gauge("G-2", 99));
+  addRow(db(), "FixedGauges", testdb::gauge("G-2", 99));
+  addRow(db(), "FixedGauges", testdb::gauge("G-3", 99));
+  QVariantList noFrequency = testdb::gauge("G-3", 0), noNumber = testdb::gauge("", 12);
+  noFrequency[7] = QVariant();
+  noNumber[0] = QVariant();
+  addRow(db(), "FixedGauges", noFrequency);
+  addRow(db(), "FixedGauges", noNumber);
+  for (const char* number : {"G-1", "G-2", "G-3"}) addRow(db(), "GaugeSave", testdb::gaugeReading(number, 1));
+  const ArchiveOutcome out = run(kGauges);
+  EXPECT_EQ(out.itemsMoved, 4);
+  EXPECT_EQ(out.readingsMoved, 1);
+  EXPECT_EQ(column(db(), "GaugeSave", "FixedGaugeNum"), QStringList({"G-1", "G-3"}));
+  EXPECT_EQ(column(*archive(), "GaugeSave", "FixedGaugeNum"), QStringList{"G-2"});
+}
+
 TEST_F(Archiving, AFailingStepDeletesNothing) {
   addRow(db(), "FixedGauges", testdb::gauge("G-1", 99));
   addRow(db(), "GaugeSave", testdb::gaugeReading("G-1", 1));

@@ -139,6 +139,22 @@ TEST_F(DeleteItem, ReadingsStayWhileAnotherItemHasTheNumber) {
   EXPECT_EQ(count(db(), "GaugeSave"), 0);
 }
 
+TEST_F(DeleteItem, TheRowChosenGoesAmongItemsOfOneNumber) {
+  addRow(db(), "FixedGauges", testdb::gauge("G-1", 12));
+  addRow(db(), "FixedGauges", testdb::gauge("G-1", 6));
+  addRow(db(), "FixedGauges", testdb::gauge("G-2", 3));
+  addRow(db(), "GaugeSave", testdb::gaugeReading("G-1", 1));
+  auto gauges = db().openTable("FixedGauges");
+  // Row 2 is the second G-1; a row that now carries another number, or is
+  // gone, is not found and nothing goes.
+  EXPECT_EQ(deleteItem(db(), kGauges, gauges.get(), "G-1", 3), DeleteOutcome::NotFound);
+  EXPECT_EQ(deleteItem(db(), kGauges, gauges.get(), "G-1", 99), DeleteOutcome::NotFound);
+  EXPECT_EQ(count(db(), "FixedGauges"), 3);
+  EXPECT_EQ(deleteItem(db(), kGauges, gauges.get(), "g-1", 2), DeleteOutcome::Deleted);
+  EXPECT_EQ(testdb::column(db(), "FixedGauges", "CalibrationFrequency"), QStringList({"12", "3"}));
+  EXPECT_EQ(count(db(), "GaugeSave"), 1);
+}
+
 TEST_F(DeleteItem, AFailedStepDeletesNothing) {
   addRow(db(), "Instruments", testdb::instrument("I-1", "12"));
   db().execute("DROP TABLE InstrumentSave");

@@ -112,7 +112,10 @@ TEST(ItemListsSort, LoadOrdersByNumberIgnoringCaseThenByTheFollowingColumns) {
   add({"A10", "y", "", "", "", ""}, {"A10", "b", "", "", "", ""});
   add({"B2", "x", "", "", "", ""}, {"B2", "c", "", "", "", ""});
   add({"a1", "w", "", "", "", ""}, {"a1", "d", "", "", "", ""});
+  l.listIds = l.reportIds = {1, 2, 3, 4};  // the rows' items go with them
   sortLoaded(l);
+  EXPECT_EQ(l.listIds, (std::vector<qint64>{4, 2, 3, 1}));
+  EXPECT_EQ(l.reportIds, (std::vector<qint64>{4, 2, 1, 3}));
   QStringList list, report;
   for (int r = 0; r < l.rows(); ++r) list << l.listText(r, 0) + l.listText(r, 1);
   for (int r = 0; r < l.rows(); ++r) report << l.reportText(r, 0) + l.reportText(r, 1);

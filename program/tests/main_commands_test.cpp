@@ -6,6 +6,7 @@
 #include "program/tests/mainwin_fixture.h"
 #include "app/ui/window_hooks.h"
 #include "app/ui/printing.h"
+#include "tests/support/real_input.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -258,6 +259,54 @@ TEST_F(Commands, DeleteRemovesTheGaugeAndExactlyItsReadingRows) {
   auto db = store::Database::open(customerDbPath());
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM GaugeSave WHERE FixedGaugeNum = 'G-1'").toInt(), 0);
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM GaugeSave WHERE FixedGaugeNum = 'G-2'").toInt(), 5);
+}
+
+// Items of one number (imports, merges and restores make them): the row the
+// user clicks is the item that Edit / View opens and Delete removes, also
+// after a heading sort.
+TEST_F(Commands, EditAndDeleteActOnTheRowChosenAmongItemsOfOneNumber) {
+  addRows(customerDbPath(), "Masters",
+          {master("AB-7", "Ring", "C-1", "12", "01/01/2024", "FIT FOR USE"),
+           master("AB-7", "Plug", "C-2", "12", "01/01/2024", "SCRAP"),
+           master("AB-8", "Gap", "C-3", "12", "01/01/2024", "LOST")});
+  QStringList items;  // the item each window opened on
+  onWindow = [&items] { items << Globals::rsMasters->text("CalibrationItem"); };
+  logOnAsAdministrator();
+  ASSERT_TRUE(realinput::showActive(win.get()));
+  auto clickRow = [this](vel::FlexGrid* grid, int row) {
+    realinput::click(grid->viewport(), grid->visualRect(grid->model()->index(row - 1, 1)).center());
+  };
+  // Equal numbers order by the item: Plug (stored second) stands first.
+  ASSERT_EQ(column(list(), 1), QStringList({"Plug", "Ring", "Gap"}));
+  clickRow(list(), 2);
+  clickRow(list(), 1);
+  EXPECT_EQ(label("lblStatus"), "Status: SCRAP");
+  realinput::click(child("cmdEdit_1"));
+  EXPECT_EQ(items, QStringList{"Plug"});
+  // Save of the edited item: it stays the selected row.
+  Globals::sLastSavedNumber = "AB-7";
+  clickRow(list(), 2);
+  realinput::click(child("cmdEdit_1"));
+  EXPECT_EQ(items.last(), "Ring");
+  EXPECT_EQ(list()->row(), 2);
+
+  // A heading sort keeps each row with its item.
+  win->gridMasters_DblClick(0, 1);  // by item: Gap, Plug, Ring
+  ASSERT_EQ(column(list(), 1), QStringList({"Gap", "Plug", "Ring"}));
+  clickRow(list(), 3);
+  EXPECT_EQ(label("lblStatus"), "Status: FIT FOR USE");
+  realinput::click(child("cmdEdit_1"));
+  EXPECT_EQ(items.last(), "Ring");
+
+  // Delete removes the item of the row chosen, not the first of its number
+  // (the list is read again in number order after the edit).
+  ASSERT_EQ(column(list(), 1), QStringList({"Plug", "Ring", "Gap"}));
+  clickRow(list(), 1);
+  vel::seam::queueAnswer(vel::vbOK);
+  realinput::click(child("cmdDelete"));
+  EXPECT_EQ(vel::seam::last().title, "Delete Master");
+  EXPECT_EQ(testdb::column(*Globals::dbData, "Masters", "CalibrationItem"), QStringList({"Ring", "Gap"}));
+  EXPECT_EQ(column(list(), 1), QStringList({"Ring", "Gap"}));
 }
 
 TEST_F(Commands, DeleteErrorsAreShownAndNothingGoes) {

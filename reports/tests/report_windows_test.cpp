@@ -164,6 +164,26 @@ TEST_F(Builders, OverdueFillsTheGridSortedAndSelectsRowOne) {
   EXPECT_EQ(grid.row(), 1);
 }
 
+// Items of one number: each report row stands for its own item, after the
+// sort too, and the row chosen brings the recordset to that item.
+TEST_F(Builders, ReportRowsOfOneNumberEachFollowTheirOwnItem) {
+  instrument("I-1", "0", daysFromToday(-2), "SCRAP", "Press shop");
+  instrument("I-1", "0", daysFromToday(-3), "FIT FOR USE", "Assembly");
+  instrument("I-0", "0", daysFromToday(-1), "LOST", "Stores");
+  grid.setCols(6);
+  grid.setRows(2);
+  grid.setRow(1);
+  grid.setColSel(4);
+  run(vel::lists::kInstruments, "Overdue Test Dates");
+  ASSERT_EQ(column(0), QStringList({"I-0", "I-1", "I-1"}));
+  ASSERT_EQ(column(3), QStringList({"Stores", "Assembly", "Press shop"}));
+  for (int row : {3, 2}) {
+    grid.setRow(row);
+    vel::reports::followReportRow(vel::lists::kInstruments, grid);
+    EXPECT_EQ(Globals::rsInstruments->text("Department"), grid.textMatrix(row, 3)) << row;
+  }
+}
+
 TEST_F(Builders, DateRangeAsksForTheDatesFirst) {
   master("M-FROM", "0", "15/12/2026");
   master("M-TO", "0", "20/12/2026");

@@ -7,6 +7,7 @@
 #include "app/core/textfmt.h"
 #include "app/ui/ui_seam.h"
 #include "button/button.h"
+#include "tests/support/real_input.h"
 #include "tests/support/window_test.h"
 
 #include <QApplication>
@@ -234,6 +235,45 @@ TEST_F(RRWindow, AStudyThatCannotBeReadReportsAndLeavesTheWindowUsable) {
   EXPECT_EQ(seam::shown().first().prompt, "Error: -2\r\nUnable to append records to the database - RRDetails.");
   EXPECT_FALSE(w->Loading);
   EXPECT_FALSE(w->findChild<QGroupBox*>("fraWorking")->isVisible());
+}
+
+TEST_F(RRWindow, SaveAfterAFailedLoadStoresNothingAndCancelCloses) {
+  const QString key = "S1G";
+  auto first = open(key);
+  typeStudy(*first);
+  first->cmdSave_Click();
+  first.reset();
+  // A count the window cannot take: the load fails before any reading.
+  Globals::dbData->execute("UPDATE RRList SET Operators = 4 WHERE Instrument = ?", {key});
+  auto stored = [] {
+    QStringList out;
+    for (const char* sql : {"SELECT * FROM RRList ORDER BY rowid", "SELECT * FROM RRDetails ORDER BY rowid"}) {
+      auto rs = Globals::dbData->openQuery(QString::fromLatin1(sql));
+      for (; !rs->eof(); rs->moveNext()) {
+        QStringList row;
+        for (int i = 0; i < rs->fieldCount(); ++i) row << rs->text(i);
+        out << row.join('|');
+      }
+    }
+    return out;
+  };
+  const QStringList before = stored();
+  ASSERT_EQ(before.size(), 16);
+
+  auto w = std::make_unique<FrmRR>();
+  w->sInstrument = key;
+  ASSERT_TRUE(realinput::showActive(w.get()));
+  seam::queueAnswer(vbOK);
+  w->tmrLoad_Timer();
+  ASSERT_EQ(seam::shown().size(), 1);
+  EXPECT_EQ(seam::last().title, "Error Loading RR Data");
+  realinput::click(w->cmdSave);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(stored(), before);
+  realinput::click(w->cmdCancel);
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(stored(), before);
+  EXPECT_EQ(seam::shown().size(), 1);
 }
 
 TEST_F(RRWindow, DuplicateStudyRowsAreReportedAndTheFirstIsShown) {

@@ -321,8 +321,11 @@ TEST(FlexGrid, PooledBodyCellsBehaveLikeWrittenOnes) {
   for (FlexGrid* g : {&one, &two}) {
     g->setCols(3);
     g->setFormatString(QStringLiteral("<H0|<H1|<H2"));
-    g->setBodyCells({pool, {c, b, a, a, c, b, b, a, 0}, 3});
+    g->setBodyCells({pool, {c, b, a, a, c, b, b, a, 0}, 3, {30, 10}});
   }
+  EXPECT_EQ(one.rowData(0), 0);
+  EXPECT_EQ(one.rowData(1), 30);
+  EXPECT_EQ(one.rowData(3), 0);  // rows past the data given
   EXPECT_EQ(one.rows(), 4);
   EXPECT_EQ(one.textMatrix(0, 1), QStringLiteral("H1"));
   EXPECT_EQ(one.textMatrix(2, 0), QStringLiteral("a\u00e9"));
@@ -339,6 +342,10 @@ TEST(FlexGrid, PooledBodyCellsBehaveLikeWrittenOnes) {
   EXPECT_EQ(one.textMatrix(3, 0), QStringLiteral("c"));
   EXPECT_EQ(one.textMatrix(3, 1), QStringLiteral("own"));
   EXPECT_EQ(one.gridModel()->data(one.gridModel()->index(2, 2), Qt::BackgroundRole).value<QColor>(), QColor(Qt::red));
+  // The rows' data travels with them.
+  EXPECT_EQ(one.rowData(1), 10);
+  EXPECT_EQ(one.rowData(2), 0);
+  EXPECT_EQ(one.rowData(3), 30);
   EXPECT_EQ(one.textMatrix(0, 0), QStringLiteral("H0"));
 
   // Fewer and more columns and rows.

@@ -13,6 +13,7 @@
 #include "certificates/gauges/frm_gauges.h"
 #include "certificates/gauges/frm_masters.h"
 #include "tests/support/customer_db.h"
+#include "tests/support/real_input.h"
 #include "tests/support/window_test.h"
 
 #include <QApplication>
@@ -27,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -451,19 +453,37 @@ TEST_F(Certificates, CancelOfANewGaugeTakesBackThePagesItStored) {
   EXPECT_TRUE(rows("SELECT FixedGaugeNum FROM FixedGauges").isEmpty());
 }
 
-TEST_F(Certificates, CtrlRHandsTheStoredNumberToTheStudy) {
+// Ctrl+R opens the study of the gauge as stored; a gauge still being added
+// has none, and nothing opens (no blank study is left under its number).
+TEST_F(Certificates, CtrlRHandsTheStoredNumberToTheStudyAndNothingInAddMode) {
   addGauge("[X]-12");
   QStringList keys;
   hooks::windowHooks().rr = [&keys](const QString& key) { keys << key; };
+  // The window opens with the focus in the first date cell: today's date
+  // there, then a click into the number box.
+  auto toNumber = [](frmGauges& w) {
+    EXPECT_TRUE(QTest::qWaitFor([&w] { return realinput::focused() == get(w, "txtDate_0"); }));
+    realinput::ctrl(Qt::Key_D);
+    realinput::click(get(w, "txtGNum"));
+    realinput::key(Qt::Key_End);
+  };
   editGauge("[X]-12");
-  frmGauges w;
-  set(w, "txtGNum", "13");
-  w.cmdRR_Click();
+  {
+    frmGauges w;
+    ASSERT_TRUE(realinput::showActive(&w));
+    toNumber(w);
+    realinput::type("3");
+    realinput::ctrl(Qt::Key_R);
+    EXPECT_EQ(keys, QStringList{"[X]-12G"});
+  }
   Globals::bEditing = false;
   frmGauges added;
-  set(added, "txtGNum", "14");
-  added.cmdRR_Click();
-  EXPECT_EQ(keys, QStringList({"[X]-12G", "14G"}));
+  ASSERT_TRUE(realinput::showActive(&added));
+  toNumber(added);
+  realinput::type("14");
+  ASSERT_EQ(text(added, "txtGNum"), "14");
+  realinput::ctrl(Qt::Key_R);
+  EXPECT_EQ(keys, QStringList{"[X]-12G"});
 }
 
 TEST_F(Certificates, TheGraphButtonHandsTheGaugeOpenedAndThePageOnScreen) {

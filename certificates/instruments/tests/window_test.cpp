@@ -8,6 +8,7 @@
 #include "button/button.h"
 #include "certificates/instruments/frm_instruments.h"
 #include "certificates/instruments/tests/instrument_db.h"
+#include "tests/support/real_input.h"
 
 #include <QApplication>
 #include <QAbstractItemView>
@@ -658,6 +659,42 @@ TEST_F(InstrumentWindow, EnterMovesOnAndKeysFilterCells) {
   key(date, Qt::Key_X, {}, QStringLiteral("x"));
   key(date, Qt::Key_D, Qt::ControlModifier, QStringLiteral("\x04"));
   EXPECT_EQ(date->text(), fmt::today());
+}
+
+// A reading cell takes 9 characters by typing; a reading of 10000 or more
+// with its four decimals (stored, or as the cell's format writes it) is
+// shown and stored whole.
+TEST_F(InstrumentWindow, LongReadingsAreShownAndStoredWholeAndOnlyTypingIsLimited) {
+  addInstrument(QStringLiteral("A1"));
+  addRow(QStringLiteral("A1"), 1, 1, QStringLiteral("05/03/2024"), 12345.6789);
+  open(QStringLiteral("A1"));
+  ASSERT_TRUE(realinput::showActive(window.get()));
+  EXPECT_EQ(cell("txt1", 0)->text(), QStringLiteral("12345.6789"));
+
+  realinput::click(cell("txt2", 0));
+  realinput::type(QStringLiteral("10000.123"));
+  realinput::type(QStringLiteral("4"));  // a tenth character is refused
+  EXPECT_EQ(cell("txt2", 0)->text(), QStringLiteral("10000.123"));
+  realinput::tab();
+  EXPECT_EQ(cell("txt2", 0)->text(), QStringLiteral("10000.1230"));
+  EXPECT_EQ(realinput::focused(), cell("txt3", 0));
+  realinput::type(QStringLiteral("1234567890"));
+  EXPECT_EQ(cell("txt3", 0)->text(), QStringLiteral("123456789"));
+  realinput::tab();
+  EXPECT_EQ(cell("txt3", 0)->text(), QStringLiteral("123456789.0000"));
+  // A longer text may have a character replaced, but not grow.
+  realinput::click(cell("txt1", 0));
+  realinput::key(Qt::Key_End);
+  realinput::key(Qt::Key_Left, Qt::ShiftModifier);
+  realinput::type(QStringLiteral("8"));
+  realinput::type(QStringLiteral("7"));
+  EXPECT_EQ(cell("txt1", 0)->text(), QStringLiteral("12345.6788"));
+
+  realinput::click(w<Button>("cmdSave"));
+  ASSERT_TRUE(closed());
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT One FROM InstrumentSave WHERE GridNum=1")).toDouble(), 12345.6788);
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT Two FROM InstrumentSave WHERE GridNum=1")).toDouble(), 10000.123);
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT Three FROM InstrumentSave WHERE GridNum=1")).toDouble(), 123456789.0);
 }
 
 TEST_F(InstrumentWindow, PrintsTheSheetToPdf) {
