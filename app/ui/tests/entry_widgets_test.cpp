@@ -11,6 +11,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSignalSpy>
 
 using namespace vel;
 
@@ -90,7 +91,7 @@ TEST_F(EntryWidgets, FiltersTakeOnlyTheirCharacters) {
   last->setFilter(EntryCell::Filter::Date);
   type(last, "1/2.a-2026");
   EXPECT_EQ(last->text(), "1/22026");
-  press(last, Qt::Key_C, "\x03", Qt::ControlModifier);  // a control character is refused too
+  press(last, Qt::Key_C, "\x03", Qt::ControlModifier);  // Ctrl+C copies: it types nothing
   EXPECT_EQ(last->text(), "1/22026");
 }
 
@@ -103,8 +104,7 @@ TEST_F(EntryWidgets, CtrlDPutsTodayAndLeavingFormatsNumbers) {
   press(first, Qt::Key_D, "\x04", Qt::ControlModifier);  // not asked for: nothing
   EXPECT_EQ(first->text(), "");
 
-  int leaves = 0;
-  QObject::connect(first, &EntryCell::left, [&] { ++leaves; });
+  QSignalSpy leaves(first, &EntryCell::left);
   const struct {
     EntryCell::Format format;
     const char* typed;
@@ -125,7 +125,7 @@ TEST_F(EntryWidgets, CtrlDPutsTodayAndLeavingFormatsNumbers) {
     focus(first, false);
     EXPECT_EQ(first->text(), c.after) << c.typed;
   }
-  EXPECT_EQ(leaves, int(std::size(cases)));
+  EXPECT_EQ(leaves.count(), int(std::size(cases)));
 
   first->setText("0000.0000");
   focus(first, true);

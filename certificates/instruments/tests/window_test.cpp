@@ -8,6 +8,7 @@
 #include "button/button.h"
 #include "certificates/instruments/frm_instruments.h"
 #include "certificates/instruments/tests/instrument_db.h"
+#include "tests/support/real_input.h"
 
 #include <QApplication>
 #include <QAbstractItemView>
@@ -637,6 +638,42 @@ TEST_F(InstrumentWindow, EnterMovesOnAndKeysFilterCells) {
   key(date, Qt::Key_X, {}, QStringLiteral("x"));
   key(date, Qt::Key_D, Qt::ControlModifier, QStringLiteral("\x04"));
   EXPECT_EQ(date->text(), fmt::today());
+}
+
+// Typed through the platform: the filters refuse typed characters only, so
+// Delete ("\x7f"), Backspace, Home, End and Ctrl+A edit the reading and date
+// cells as in any text box.
+TEST_F(InstrumentWindow, DeleteAndEditingKeysWorkInReadingAndDateCells) {
+  addInstrument(QStringLiteral("A1"));
+  open(QStringLiteral("A1"));
+  ASSERT_TRUE(realinput::showActive(window.get()));
+  const struct {
+    const char* column;
+    const char* typed;
+    const char* afterDelete;    // Home, Delete
+    const char* afterBackspace;  // End, Backspace
+  } cases[] = {
+      {"txt2", "1a2.5", "2.5", "2."},
+      {"txtDate", "01/x02/2026", "1/02/2026", "1/02/202"},
+  };
+  for (const auto& c : cases) {
+    QLineEdit* box = cell(c.column, 1);
+    realinput::click(box);
+    ASSERT_EQ(realinput::focused(), box) << c.column;
+    realinput::ctrl(Qt::Key_A);
+    realinput::del();
+    EXPECT_EQ(box->text(), QString()) << c.column;
+    realinput::type(QString::fromLatin1(c.typed));
+    realinput::key(Qt::Key_Home);
+    realinput::del();
+    EXPECT_EQ(box->text(), QString::fromLatin1(c.afterDelete)) << c.column;
+    realinput::key(Qt::Key_End);
+    realinput::backspace();
+    EXPECT_EQ(box->text(), QString::fromLatin1(c.afterBackspace)) << c.column;
+  }
+  realinput::tab();  // the reading cell leaves formatted; the date stays as typed
+  EXPECT_EQ(cell("txt2", 1)->text(), QStringLiteral("2.0000"));
+  EXPECT_EQ(cell("txtDate", 1)->text(), QStringLiteral("1/02/202"));
 }
 
 TEST_F(InstrumentWindow, PrintsTheSheetToPdf) {
