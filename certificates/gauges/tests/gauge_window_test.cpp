@@ -13,6 +13,7 @@
 #include "certificates/gauges/frm_gauges.h"
 #include "certificates/gauges/frm_masters.h"
 #include "tests/support/customer_db.h"
+#include "tests/support/real_input.h"
 #include "tests/support/window_test.h"
 
 #include <QApplication>
@@ -649,6 +650,33 @@ TEST_F(Certificates, ANewMasterStartsWithTodayAndItsLastTestIsChecked) {
   EXPECT_EQ(rows("SELECT InstrumentNumber, LastTest, Status FROM Masters"), QStringList({"[X]-M1|25/12/2020| "}));
   EXPECT_EQ(Globals::sMastersUsed.upper(), 0);
   EXPECT_FALSE(Globals::bXItemMode);
+}
+
+// Typed through the platform: Enter leaves a wrong Last Test date, the Date
+// Error box is closed with Enter, and the focus is back in the date box. The
+// release of that Enter does not move on again (which brought the box back
+// without end).
+TEST_F(Certificates, EnterThatClosesTheDateErrorBoxLeavesTheFocusInTheDate) {
+  Globals::bEditing = false;
+  frmMasters w;
+  ASSERT_TRUE(realinput::showActive(&w));
+  QLineEdit* last = get(w, "txtLastTest");
+  realinput::click(last);
+  ASSERT_EQ(realinput::focused(), last);
+  realinput::ctrl(Qt::Key_A);
+  realinput::type("31/02/2020");
+  vel::seam::queueAnswerByKey(vbOK, Qt::Key_Return);
+  realinput::enter();
+  ASSERT_EQ(vel::seam::shown().size(), 1);
+  EXPECT_EQ(vel::seam::last().title, "Date Error");
+  EXPECT_EQ(realinput::focused(), last);
+  EXPECT_EQ(last->text(), "31/02/2020");
+  // Mended, Enter moves on.
+  realinput::ctrl(Qt::Key_A);
+  realinput::type("28/02/2020");
+  realinput::enter();
+  EXPECT_EQ(realinput::focusedName(), "cmbStatus");
+  EXPECT_EQ(vel::seam::shown().size(), 1);
 }
 
 TEST_F(Certificates, TheMasterSheetGoesToAPdfWhenNoPrinterIsInstalled) {

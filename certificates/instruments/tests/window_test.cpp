@@ -676,6 +676,19 @@ TEST_F(InstrumentWindow, DeleteAndEditingKeysWorkInReadingAndDateCells) {
   EXPECT_EQ(cell("txtDate", 1)->text(), QStringLiteral("1/02/202"));
 }
 
+// Save refused for a missing number puts the focus in the number box; the
+// Enter that closes the refusal box stays with the box.
+TEST_F(InstrumentWindow, EnterThatClosesASaveRefusalLeavesTheFocusInTheMissingBox) {
+  open();
+  ASSERT_TRUE(realinput::showActive(window.get()));
+  seam::queueAnswerByKey(vbOK, Qt::Key_Return);
+  realinput::click(w("cmdSave"));
+  ASSERT_EQ(seam::shown().size(), 1);
+  EXPECT_EQ(seam::last().title, QStringLiteral("No Number"));
+  EXPECT_EQ(realinput::focusedName(), QStringLiteral("txtInstNum"));
+  EXPECT_FALSE(closed());
+}
+
 TEST_F(InstrumentWindow, PrintsTheSheetToPdf) {
   auto dir = testenv::scratch();
   settings::set(QString::fromLatin1(settings::kPdfFolder), dir->path());
