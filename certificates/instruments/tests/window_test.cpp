@@ -689,6 +689,23 @@ TEST_F(InstrumentWindow, EnterThatClosesASaveRefusalLeavesTheFocusInTheMissingBo
   EXPECT_FALSE(closed());
 }
 
+// Typed through the platform: "fit" completes to the status's own text once
+// the list is left, so the status is not shown as one that is not fit for use.
+TEST_F(InstrumentWindow, ACompletedStatusTakesTheStatusesOwnText) {
+  addInstrument(QStringLiteral("A1"));
+  db->execute(QStringLiteral("UPDATE Instruments SET Status='MISSING'"));
+  open(QStringLiteral("A1"));
+  ASSERT_TRUE(realinput::showActive(window.get()));
+  auto* status = w<QComboBox>("cmbStatus");
+  status->setEditText(QString());
+  realinput::click(status->lineEdit());
+  realinput::type(QStringLiteral("fit"));
+  EXPECT_EQ(status->currentText(), QStringLiteral("fit FOR USE"));
+  realinput::tab();
+  EXPECT_EQ(status->currentText(), QStringLiteral("FIT FOR USE"));
+  EXPECT_FALSE(status->property("highlighted").toBool());
+}
+
 TEST_F(InstrumentWindow, PrintsTheSheetToPdf) {
   auto dir = testenv::scratch();
   settings::set(QString::fromLatin1(settings::kPdfFolder), dir->path());
