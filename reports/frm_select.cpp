@@ -60,11 +60,18 @@ bool frmSelect::eventFilter(QObject* watched, QEvent* e) {
     lstList_DblClick();
     return true;
   }
-  // Enter picks the selected entry too, for those who work by keyboard.
+  // Enter picks the highlighted entry, for those who work by keyboard: the
+  // list's current entry, which the first entry is when the list gets the
+  // focus, selected or not.
   if (watched == lstList_ && e->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(e)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      lstList_DblClick();
+      if (QListWidgetItem* current = lstList_->currentItem()) {
+        Globals::sSelected = current->text();
+        accept();
+      } else {
+        lstList_DblClick();
+      }
       return true;
     }
   }

@@ -1,7 +1,7 @@
 // The pick-list dialog of the reports: the departments, users, instrument
 // types or statuses that sSelectWhat names; a double click on an entry
-// answers it in sSelected, a double click beside the list answers the empty
-// text. It has no Cancel and no close box.
+// (or Enter on the highlighted entry) answers it in sSelected, a double click
+// beside the list answers the empty text. It has no Cancel and no close box.
 #pragma once
 
 #include <QDialog>

@@ -318,11 +318,13 @@ bool FrmRR::eventFilter(QObject* watched, QEvent* event) {
   if (watched == txtName) {
     if (event->type() == QEvent::FocusOut) storeName();
   } else if (event->type() == QEvent::KeyPress) {
-    // A reading cell: digits, Backspace and one point; Enter goes on to the cell.
+    // A reading cell takes typed digits and one point (and no paste); editing
+    // keys go on to the cell, Tab and Shift+Tab to the window.
     auto* k = static_cast<QKeyEvent*>(event);
     const QString typed = k->text();
     auto* cell = qobject_cast<QLineEdit*>(watched);
-    if (cell && !keys::isEnter(k) && !typed.isEmpty() && !rr::readingKeyAccepted(typed.at(0), cell->text()))
+    if (cell && ((!typed.isEmpty() && !rr::readingKeyAccepted(typed.at(0), cell->text())) ||
+                 k->matches(QKeySequence::Paste)))
       return true;
   }
   return QDialog::eventFilter(watched, event);

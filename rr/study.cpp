@@ -43,7 +43,8 @@ std::array<bool, kTrials> enabledTrials(const QString& trialsText) {
 }
 
 bool readingKeyAccepted(QChar ch, const QString& text) {
-  if (ch == QChar(8)) return true;
+  if (!ch.isPrint()) return true;  // an editing key: Delete, Backspace, Tab, Enter, Ctrl+letters
+
   if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) return true;
   return ch == QLatin1Char('.') && !text.contains(QLatin1Char('.'));
 }

@@ -48,9 +48,10 @@ QString partRange(const std::array<QString, kTrials>& row, const std::array<bool
 // "2" the first two, anything else the first three (columns 4 and 5 never).
 std::array<bool, kTrials> enabledTrials(const QString& trialsText);
 
-// A character typed into a reading cell holding `text`: digits and Backspace
-// pass, a point only while the whole text holds none; every other character
-// (minus, comma, blank, letters, control characters) is refused.
+// A character typed into a reading cell holding `text`: digits pass, a point
+// only while the whole text holds none; every other typed character (minus,
+// comma, blank, letters) is refused. The characters of editing keys (Delete,
+// Backspace, Tab, Enter, Escape, Ctrl+letters) always pass.
 bool readingKeyAccepted(QChar ch, const QString& text);
 
 // CountReadings: the entries of the record's readings (all trials, all

@@ -13,7 +13,9 @@ namespace vel {
 EntryCell::EntryCell(QWidget* parent) : QLineEdit(parent) {}
 
 bool EntryCell::accepts(Filter filter, QChar c) {
-  if (c == QChar(8)) return true;
+  // Only what a user types is filtered: the text of an editing key (Delete
+  // "\x7f", Backspace, Tab, Enter, Escape, a Ctrl+letter) is never refused.
+  if (!c.isPrint()) return true;
   const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
   switch (filter) {
     case Filter::None: return true;
@@ -59,9 +61,9 @@ void EntryCell::keyPressEvent(QKeyEvent* e) {
     return;
   }
   const QString typed = e->text();
-  if (filter_ != Filter::None && !typed.isEmpty()) {
-    const QChar c = typed.at(0);
-    if (!accepts(filter_, c)) {
+  if (filter_ != Filter::None) {
+    // A paste would bring in characters the filter never sees.
+    if ((!typed.isEmpty() && !accepts(filter_, typed.at(0))) || e->matches(QKeySequence::Paste)) {
       e->accept();
       return;
     }

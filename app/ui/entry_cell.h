@@ -1,6 +1,6 @@
 // One entry cell for the certificate and R&R windows: a single-line box with
-// an optional key filter (reading cells take digits, "-", "." and Backspace;
-// date cells digits, "/" and Backspace), its whole text selected when it
+// an optional key filter (reading cells take the typed digits, "-" and ".";
+// date cells digits and "/"; editing keys always work), its whole text selected when it
 // gets the focus, the number or date format applied when it is left, Ctrl+D
 // for today's date, and Enter moving on to the next control.
 #pragma once
@@ -36,7 +36,8 @@ class EntryCell : public QLineEdit {
   // already held one is taken back off.
   void setSingleDecimalPoint(bool on) { singlePoint_ = on; }
 
-  // True when the character may be typed under the filter (Backspace always).
+  // True when the character may be typed under the filter; the characters of
+  // editing keys (Delete, Backspace, Tab, Enter, Escape, Ctrl+letters) always.
   static bool accepts(Filter filter, QChar c);
 
  signals:

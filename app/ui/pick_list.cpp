@@ -64,6 +64,7 @@ void PickList::focusOutEvent(QFocusEvent* e) {
   // The dropped list takes the focus for a moment: that is no leaving.
   if (view()->isVisible() || e->reason() == Qt::PopupFocusReason) return;
   autoFill_ = false;
+  takeEntryText();
   emit left();
 }
 
@@ -79,6 +80,16 @@ void PickList::complete() {
   // key replaces it.
   edit->setText(typed + entry.mid(typed.size()));
   edit->setSelection(int(edit->text().size()), int(typed.size() - edit->text().size()));
+}
+
+void PickList::takeEntryText() {
+  const QString text = currentText();
+  if (text.isEmpty()) return;
+  // The entry completed last, else the first that matches the whole text.
+  int i = currentIndex();
+  if (i < 0 || QString::compare(itemText(i), text, Qt::CaseInsensitive) != 0)
+    i = findText(text, Qt::MatchFixedString);  // letter case ignored
+  if (i >= 0 && itemText(i) != text) setEditText(itemText(i));
 }
 
 void PickList::enterReleased() {
@@ -100,8 +111,9 @@ void PickList::enterReleased() {
 void PickList::keyPressEvent(QKeyEvent* e) {
   if (keys::isEnter(e)) {
     // Enter reaches the list (it closes a dropped list) but never the
-    // window's default button.
+    // window's default button; it completes the value.
     if (view()->isVisible()) hidePopup();
+    takeEntryText();
     e->accept();
     return;
   }

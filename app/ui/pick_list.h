@@ -2,7 +2,10 @@
 // drop-down list whose entries the window loads. When it gets the focus its
 // list drops down; typing completes the text from the first entry that
 // begins with what was typed (letter case ignored, searched from the second
-// entry on and the first tried last); Enter closes the list or moves on.
+// entry on and the first tried last), the typed part kept and the rest
+// selected; once completed (Enter, or leaving the list) a text that is an
+// entry but for its letter case becomes the entry's own text. Enter closes
+// the list or moves on.
 #pragma once
 
 #include <QComboBox>
@@ -52,6 +55,8 @@ class PickList : public QComboBox {
 
  private:
   void complete();
+  // A text that is an entry but for its letter case becomes the entry's text.
+  void takeEntryText();
   void enterReleased();
 
   EnterMode enterMode_ = EnterMode::SecondEnter;

@@ -4,10 +4,12 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QWidget>
+#include <QWindow>
 
 #include <utility>
 #include <vector>
@@ -17,8 +19,12 @@ namespace vel {
 namespace {
 
 struct SeamState {
+  struct Answer {
+    int answer = 0;
+    int key = 0;  // the key whose press closes the box (0: a click)
+  };
   bool scripted = false;
-  QList<int> answers;
+  QList<Answer> answers;
   QList<seam::ShownMessage> shown;
   struct Handler {
     QString name;
@@ -104,6 +110,96 @@ QMessageBox::Icon iconFor(int style) {
   return QMessageBox::NoIcon;
 }
 
+// What is left of a keystroke that closed a box: the box closes on the key's
+// press, and its repeats and release then go to the window under the box,
+// where a control would take them for a key of its own (Enter moving on from
+// the control the box gave the focus back to, which may open the box again).
+// They are swallowed until the key is released.
+class KeyTail : public QObject {
+ public:
+  static KeyTail& instance() {
+    static QPointer<KeyTail> tail;
+    if (!tail) {
+      tail = new KeyTail(qApp);
+      qApp->installEventFilter(tail);
+    }
+    return *tail;
+  }
+  void swallowRestOf(int key) { keys_.append(key); }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (keys_.isEmpty()) return false;
+    const QEvent::Type type = e->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+      return QObject::eventFilter(o, e);
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (!keys_.contains(k->key())) return false;
+    if (k->isAutoRepeat()) return true;
+    // A fresh press: the release went elsewhere; this keystroke is a new one.
+    keys_.removeAll(k->key());
+    return type == QEvent::KeyRelease;
+  }
+
+ private:
+  explicit KeyTail(QObject* parent) : QObject(parent) {}
+  QList<int> keys_;
+};
+
+// Sees the keys that reach a box's window while it is open: those pressed
+// there and not yet released when it closes closed it.
+class KeysDown : public QObject {
+ public:
+  explicit KeysDown(QWidget* box) : box_(box) { qApp->installEventFilter(this); }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && o->isWindowType() &&
+        o == box_->windowHandle()) {
+      auto* k = static_cast<QKeyEvent*>(e);
+      if (e->type() == QEvent::KeyRelease && !k->isAutoRepeat()) down_.removeAll(k->key());
+      else if (e->type() == QEvent::KeyPress && !k->isAutoRepeat() && !down_.contains(k->key())) down_.append(k->key());
+    }
+    return QObject::eventFilter(o, e);
+  }
+  const QList<int>& down() const { return down_; }
+
+ private:
+  QWidget* box_;
+  QList<int> down_;
+};
+
+// The rest of a scripted keystroke: its release, sent to the window that has
+// the focus once the work queued so far has run, as the platform delivers a
+// release that comes after the box has gone.
+class KeyRelease : public QObject {
+ public:
+  explicit KeyRelease(int key) : QObject(qApp), key_(key) {}
+  bool event(QEvent* e) override {
+    if (e->type() != QEvent::User) return QObject::event(e);
+    QWindow* window = QGuiApplication::focusWindow();
+    if (!window && QApplication::activeWindow()) window = QApplication::activeWindow()->windowHandle();
+    if (window) {
+      QKeyEvent release(QEvent::KeyRelease, key_, Qt::NoModifier, textOf(key_));
+      QCoreApplication::sendEvent(window, &release);
+    }
+    deleteLater();
+    return true;
+  }
+
+ private:
+  static QString textOf(int key) {
+    switch (key) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter: return QStringLiteral("\r");
+      case Qt::Key_Escape: return QStringLiteral("\x1b");
+      case Qt::Key_Space: return QStringLiteral(" ");
+    }
+    return QString();
+  }
+  int key_;
+};
+
+void deliverReleaseLater(int key) {
+  QCoreApplication::postEvent(new KeyRelease(key), new QEvent(QEvent::User), Qt::LowEventPriority);
+}
+
 // Ends a local event loop when the watched window hides or goes.
 class HideWatcher : public QObject {
  public:
@@ -128,13 +224,20 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
   const QString shownTitle = title.isEmpty() ? QString::fromLatin1(kAppTitle) : title;
   seam::ShownMessage m{prompt, style, shownTitle, 0};
   if (s.scripted) {
+    int key = 0;
     if (s.answers.isEmpty()) {
       m.answer = defaultAnswer(style);
       reportUnexpected(QStringLiteral("unexpected message box \"%1\": %2").arg(shownTitle, prompt));
     } else {
-      m.answer = s.answers.takeFirst();
+      const SeamState::Answer a = s.answers.takeFirst();
+      m.answer = a.answer;
+      key = a.key;
     }
     s.shown.append(m);
+    if (key != 0) {
+      KeyTail::instance().swallowRestOf(key);
+      deliverReleaseLater(key);
+    }
     return m.answer;
   }
   QMessageBox box(iconFor(style), shownTitle, prompt, QMessageBox::NoButton, QApplication::activeWindow());
@@ -143,7 +246,13 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
   box.setDefaultButton(standardFor(defaultAnswer(style)));
   if (set.results.contains(vbCancel)) box.setEscapeButton(standardFor(vbCancel));
   else if (set.results.size() == 1) box.setEscapeButton(standardFor(set.results.first()));
-  box.exec();
+  QList<int> closingKeys;
+  {
+    const KeysDown keys(&box);
+    box.exec();
+    closingKeys = keys.down();
+  }
+  for (int key : closingKeys) KeyTail::instance().swallowRestOf(key);
   QAbstractButton* clicked = box.clickedButton();
   m.answer = clicked ? resultFor(box.standardButton(clicked)) : defaultAnswer(style);
   s.shown.append(m);
@@ -188,7 +297,8 @@ namespace seam {
 
 void setScripted(bool on) { state().scripted = on; }
 bool scripted() { return state().scripted; }
-void queueAnswer(int answer) { state().answers.append(answer); }
+void queueAnswer(int answer) { state().answers.append({answer, 0}); }
+void queueAnswerByKey(int answer, int key) { state().answers.append({answer, key}); }
 void clearAnswers() { state().answers.clear(); }
 const QList<ShownMessage>& shown() { return state().shown; }
 void clearShown() { state().shown.clear(); }
@@ -204,7 +314,7 @@ void setStrictHandler(StrictHandler handler) { state().strict = std::move(handle
 void expectBoxes(bool on) { state().expectBoxes = on; }
 QStringList leftovers() {
   QStringList out;
-  for (int a : state().answers) out << QStringLiteral("queued answer %1 never used").arg(a);
+  for (const auto& a : state().answers) out << QStringLiteral("queued answer %1 never used").arg(a.answer);
   for (const auto& h : state().handlers)
     if (!h.used) out << QStringLiteral("modal handler for \"%1\" never called").arg(h.name);
   return out;

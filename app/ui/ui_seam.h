@@ -62,6 +62,11 @@ void setScripted(bool on);
 bool scripted();
 
 void queueAnswer(int answer);
+// An answer given by a key, as a user closes a box with Enter or Escape: the
+// box closes on the key's press, and the rest of that keystroke (its release)
+// comes to the window with the focus after the box has returned and the work
+// queued so far has run. A real box swallows that rest, and so does this one.
+void queueAnswerByKey(int answer, int key);
 void clearAnswers();
 const QList<ShownMessage>& shown();
 void clearShown();

@@ -11,6 +11,7 @@
 #include "app/core/textfmt.h"
 #include "app/ui/ui_seam.h"
 #include "button/button.h"
+#include "tests/support/real_input.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -230,6 +231,34 @@ TEST_F(Builders, PickedValueReportsTheValueInTheirToolTip) {
   run(vel::lists::kGauges, "Gauges by Users");
   EXPECT_EQ(grid.rows(), 2);
   EXPECT_EQ(toolTip, "User : ");
+}
+
+// Typed through the platform: Enter picks the highlighted entry of the pick
+// list, the first one as the list opens, or the one the arrows moved to.
+TEST_F(Builders, EnterPicksTheHighlightedEntryOfThePickList) {
+  gauge("G-1", 12, "01/01/2020", "FIT FOR USE", "Tool room");
+  gauge("G-3", 12, "01/01/2020", "FIT FOR USE", "Assembly");
+  addRow("Deps", {"Tool room"});
+  addRow("Deps", {"Assembly"});
+  ASSERT_TRUE(realinput::showActive(&grid));
+  const struct {
+    int downs;
+    const char* number;
+    const char* toolTip;
+  } cases[] = {{0, "G-3", "Dep : Assembly"}, {1, "G-1", "Dep : Tool room"}};
+  for (const auto& c : cases) {
+    seam::pushModalHandler("frmSelect", [downs = c.downs](QWidget* w) {
+      EXPECT_TRUE(realinput::activate(w));
+      EXPECT_EQ(realinput::focusedName(), "lstList");
+      for (int i = 0; i < downs; ++i) realinput::key(Qt::Key_Down);
+      realinput::press(Qt::Key_Return);  // the dialog closes on the press
+      return qobject_cast<QDialog*>(w)->result();
+    });
+    run(vel::lists::kGauges, "Gauges by Department");
+    seam::clearModalHandlers();
+    EXPECT_EQ(column(0), QStringList({c.number})) << c.downs;
+    EXPECT_EQ(toolTip, c.toolTip);
+  }
 }
 
 TEST_F(Builders, AllItemsAndUnknownNames) {

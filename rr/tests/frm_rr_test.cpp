@@ -171,6 +171,41 @@ TEST_F(RRWindow, ReadingCellsTakeDigitsAndOnePointAndGiveBlankCellsZero) {
   EXPECT_EQ(w->txtDate->text(), fmt::today());
 }
 
+// Typed through the platform: Tab and Shift+Tab move along the readings, and
+// the editing keys (Delete, Backspace, Home, End, Ctrl+A) edit the cell.
+TEST_F(RRWindow, TabLeavesAReadingCellAndEditingKeysWork) {
+  auto w = open("K3G");
+  ASSERT_TRUE(realinput::activate(w.get()));
+  QLineEdit* first = w->txtTrial[0][0];
+  QLineEdit* second = w->txtTrial[0][1];
+  realinput::click(first);
+  ASSERT_EQ(realinput::focused(), first);
+  realinput::type("9.9994");
+  realinput::tab();
+  EXPECT_EQ(realinput::focused(), second);
+  realinput::type("7");
+  EXPECT_EQ(first->text(), "9.9994");
+  EXPECT_EQ(second->text(), "7");
+  realinput::backtab();
+  EXPECT_EQ(realinput::focused(), first);
+
+  realinput::key(Qt::Key_Home);
+  realinput::del();
+  EXPECT_EQ(first->text(), ".9994");
+  realinput::key(Qt::Key_End);
+  realinput::backspace();
+  EXPECT_EQ(first->text(), ".999");
+  realinput::type(".");  // still one point at most
+  EXPECT_EQ(first->text(), ".999");
+  realinput::ctrl(Qt::Key_A);
+  realinput::del();
+  EXPECT_EQ(first->text(), "");
+  realinput::type("5");
+  realinput::enter();
+  EXPECT_EQ(realinput::focused(), second);
+  EXPECT_EQ(first->text(), "5");
+}
+
 TEST_F(RRWindow, TwoTrialsDropTheThirdColumnFromTheRangesButKeepItsReadings) {
   auto w = open("K2G");
   enter(w->txtTrial[0][0], "1.000");

@@ -163,14 +163,16 @@ TEST(RRCountReadings, CountsEveryTextButEmptyAndZero) {
   EXPECT_EQ(countReadings(d[1]), 30);
 }
 
-TEST(RRReadingCell, AcceptsDigitsBackspaceAndOnePoint) {
+TEST(RRReadingCell, AcceptsDigitsOnePointAndEditingKeys) {
   EXPECT_TRUE(readingKeyAccepted('5', "0"));
-  EXPECT_TRUE(readingKeyAccepted(QChar(8), "12"));
   EXPECT_TRUE(readingKeyAccepted('.', "12"));
   EXPECT_FALSE(readingKeyAccepted('.', "12."));
   EXPECT_FALSE(readingKeyAccepted('.', "0.5"));  // even when all of it is selected
-  for (QChar c : {QChar('-'), QChar(','), QChar(' '), QChar('a'), QChar('E'), QChar(13), QChar(9)})
+  for (QChar c : {QChar('-'), QChar(','), QChar(' '), QChar('a'), QChar('E')})
     EXPECT_FALSE(readingKeyAccepted(c, "1")) << int(c.unicode());
+  // The characters of editing keys: Backspace, Tab, Enter, Escape, Delete, Ctrl+A.
+  for (QChar c : {QChar(8), QChar(9), QChar(13), QChar(27), QChar(0x7f), QChar(1)})
+    EXPECT_TRUE(readingKeyAccepted(c, "1.5")) << int(c.unicode());
 }
 
 TEST(RRResults, TwoOperatorsThreeTrials) {

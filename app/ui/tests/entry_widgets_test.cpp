@@ -4,6 +4,7 @@
 #include "app/ui/entry_cell.h"
 #include "app/ui/pick_list.h"
 #include "app/ui/placement.h"
+#include "tests/support/real_input.h"
 #include "tests/support/window_test.h"
 
 #include <QAbstractItemView>
@@ -91,7 +92,7 @@ TEST_F(EntryWidgets, FiltersTakeOnlyTheirCharacters) {
   last->setFilter(EntryCell::Filter::Date);
   type(last, "1/2.a-2026");
   EXPECT_EQ(last->text(), "1/22026");
-  press(last, Qt::Key_C, "\x03", Qt::ControlModifier);  // a control character is refused too
+  press(last, Qt::Key_C, "\x03", Qt::ControlModifier);  // Ctrl+C copies: it types nothing
   EXPECT_EQ(last->text(), "1/22026");
 }
 
@@ -204,6 +205,37 @@ TEST_F(EntryWidgets, TypingCompletesFromTheListWhileItHasTheFocus) {
   EXPECT_EQ(list->currentText(), "pax");  // no entry: the text stays as typed
   press(list, Qt::Key_Backspace, "\b");
   EXPECT_EQ(list->currentText(), "pa");
+}
+
+// Typed through the platform: a completed value takes the entry's own text
+// once it is completed (on Tab, Enter or leaving), not the letter case typed.
+TEST_F(EntryWidgets, ACompletedValueTakesTheEntrysOwnText) {
+  list->setEntries({"Assembly", "FIT FOR USE", "Micrometer", "SCRAP", "Scrap"});
+  ASSERT_TRUE(realinput::showActive(&window));
+  const struct {
+    const char* typed;
+    int finish;  // the key that completes it
+    const char* whileTyping;
+    const char* value;
+    const char* focusAfter;
+  } cases[] = {
+      {"fit", Qt::Key_Tab, "fit FOR USE", "FIT FOR USE", "last"},
+      {"mic", Qt::Key_Return, "micrometer", "Micrometer", "list"},  // the first Enter ends completion
+      {"assembly", Qt::Key_Tab, "assembly", "Assembly", "last"},
+      {"scr", Qt::Key_Tab, "scrAP", "SCRAP", "last"},  // the entry the search found
+      {"pax", Qt::Key_Tab, "pax", "pax", "last"},  // no entry: as typed
+  };
+  for (const auto& c : cases) {
+    first->setFocus();
+    ASSERT_EQ(realinput::focusedName(), "first");
+    realinput::tab();
+    ASSERT_TRUE(list->view()->isVisible()) << c.typed << " " << realinput::focusedName().toStdString();
+    realinput::type(QString::fromLatin1(c.typed));
+    EXPECT_EQ(list->currentText(), QString::fromLatin1(c.whileTyping)) << c.typed;
+    realinput::key(c.finish);
+    EXPECT_EQ(list->currentText(), QString::fromLatin1(c.value)) << c.typed;
+    EXPECT_EQ(realinput::focusedName(), QString::fromLatin1(c.focusAfter)) << c.typed;
+  }
 }
 
 TEST_F(EntryWidgets, SecondEnterMovesOnFirstEnterModeMovesAtOnce) {

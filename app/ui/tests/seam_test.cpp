@@ -1,6 +1,7 @@
 // The widget layer's own foundation: the file copy with its progress dialog
 // and overwrite question, and the message box and modal window seam.
 #include "app/core/shared_state.h"
+#include "app/ui/entry_cell.h"
 #include "app/ui/file_copy.h"
 #include "app/ui/input_box.h"
 #include "app/ui/ui_seam.h"
@@ -8,12 +9,15 @@
 #include "tests/support/real_input.h"
 #include "tests/support/window_test.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest-spi.h>
@@ -194,4 +198,58 @@ TEST_F(Foundation, RealInputTypesIntoTheFocusedBoxAndMovesTheFocus) {
   EXPECT_EQ(second->text(), "x1/");
   realinput::backtab();
   EXPECT_EQ(realinput::focusedName(), "first");
+}
+
+// A box closed by a key: the box closes on the key's press, and the rest of
+// that keystroke (its release) never reaches the control that has the focus
+// once the box has gone, where Enter would move on (and, from a checked date
+// box, bring the box back without end). The next keystroke is a new one.
+class KeyClosedBox : public Foundation {
+ protected:
+  void SetUp() override {
+    Foundation::SetUp();
+    auto* layout = new QVBoxLayout(&window);
+    first = new vel::EntryCell(&window);
+    first->setObjectName("first");
+    second = new vel::EntryCell(&window);
+    second->setObjectName("second");
+    layout->addWidget(first);
+    layout->addWidget(second);
+    ASSERT_TRUE(realinput::showActive(&window));
+    first->setFocus();
+    ASSERT_EQ(realinput::focusedName(), "first");
+  }
+  QWidget window;
+  vel::EntryCell* first = nullptr;
+  vel::EntryCell* second = nullptr;
+};
+
+TEST_F(KeyClosedBox, ScriptedBoxAnsweredByEnterSwallowsTheRelease) {
+  seam::queueAnswerByKey(vel::vbOK, Qt::Key_Return);
+  EXPECT_EQ(vel::MsgBox("The date you have entered is not a\nvalid date.", vel::vbOKOnly, "Date Error"), vel::vbOK);
+  realinput::settle();
+  EXPECT_EQ(realinput::focusedName(), "first");
+  ASSERT_EQ(seam::shown().size(), 1);
+  EXPECT_EQ(seam::last().answer, vel::vbOK);
+  realinput::enter();  // a keystroke of its own
+  EXPECT_EQ(realinput::focusedName(), "second");
+}
+
+TEST_F(KeyClosedBox, RealBoxClosedByEnterSwallowsTheRelease) {
+  struct Unscripted {
+    Unscripted() { seam::setScripted(false); }
+    ~Unscripted() { seam::setScripted(true); }
+  } unscripted;
+  QTimer::singleShot(0, &window, [] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(realinput::activate(box));
+    realinput::press(Qt::Key_Return);  // closes the box; the key is still down
+  });
+  EXPECT_EQ(vel::MsgBox("Not a date", vel::vbOKOnly, "Date Error"), vel::vbOK);
+  ASSERT_TRUE(realinput::activate(&window));
+  realinput::release(Qt::Key_Return);
+  EXPECT_EQ(realinput::focusedName(), "first");
+  realinput::enter();
+  EXPECT_EQ(realinput::focusedName(), "second");
 }

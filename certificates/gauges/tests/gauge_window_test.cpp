@@ -684,6 +684,33 @@ TEST_F(Certificates, ANewMasterStartsWithTodayAndItsLastTestIsChecked) {
   EXPECT_FALSE(Globals::bXItemMode);
 }
 
+// Typed through the platform: Enter leaves a wrong Last Test date, the Date
+// Error box is closed with Enter, and the focus is back in the date box. The
+// release of that Enter does not move on again (which brought the box back
+// without end).
+TEST_F(Certificates, EnterThatClosesTheDateErrorBoxLeavesTheFocusInTheDate) {
+  Globals::bEditing = false;
+  frmMasters w;
+  ASSERT_TRUE(realinput::showActive(&w));
+  QLineEdit* last = get(w, "txtLastTest");
+  realinput::click(last);
+  ASSERT_EQ(realinput::focused(), last);
+  realinput::ctrl(Qt::Key_A);
+  realinput::type("31/02/2020");
+  vel::seam::queueAnswerByKey(vbOK, Qt::Key_Return);
+  realinput::enter();
+  ASSERT_EQ(vel::seam::shown().size(), 1);
+  EXPECT_EQ(vel::seam::last().title, "Date Error");
+  EXPECT_EQ(realinput::focused(), last);
+  EXPECT_EQ(last->text(), "31/02/2020");
+  // Mended, Enter moves on.
+  realinput::ctrl(Qt::Key_A);
+  realinput::type("28/02/2020");
+  realinput::enter();
+  EXPECT_EQ(realinput::focusedName(), "cmbStatus");
+  EXPECT_EQ(vel::seam::shown().size(), 1);
+}
+
 TEST_F(Certificates, TheMasterSheetGoesToAPdfWhenNoPrinterIsInstalled) {
   if (hasSystemPrinter()) GTEST_SKIP() << "a printer is installed";
   auto out = testenv::scratch();

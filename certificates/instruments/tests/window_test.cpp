@@ -695,6 +695,70 @@ TEST_F(InstrumentWindow, LongReadingsAreShownAndStoredWholeAndOnlyTypingIsLimite
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT One FROM InstrumentSave WHERE GridNum=1")).toDouble(), 12345.6788);
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT Two FROM InstrumentSave WHERE GridNum=1")).toDouble(), 10000.123);
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT Three FROM InstrumentSave WHERE GridNum=1")).toDouble(), 123456789.0);
+// Typed through the platform: the filters refuse typed characters only, so
+// Delete ("\x7f"), Backspace, Home, End and Ctrl+A edit the reading and date
+// cells as in any text box.
+TEST_F(InstrumentWindow, DeleteAndEditingKeysWorkInReadingAndDateCells) {
+  addInstrument(QStringLiteral("A1"));
+  open(QStringLiteral("A1"));
+  ASSERT_TRUE(realinput::showActive(window.get()));
+  const struct {
+    const char* column;
+    const char* typed;
+    const char* afterDelete;    // Home, Delete
+    const char* afterBackspace;  // End, Backspace
+  } cases[] = {
+      {"txt2", "1a2.5", "2.5", "2."},
+      {"txtDate", "01/x02/2026", "1/02/2026", "1/02/202"},
+  };
+  for (const auto& c : cases) {
+    QLineEdit* box = cell(c.column, 1);
+    realinput::click(box);
+    ASSERT_EQ(realinput::focused(), box) << c.column;
+    realinput::ctrl(Qt::Key_A);
+    realinput::del();
+    EXPECT_EQ(box->text(), QString()) << c.column;
+    realinput::type(QString::fromLatin1(c.typed));
+    realinput::key(Qt::Key_Home);
+    realinput::del();
+    EXPECT_EQ(box->text(), QString::fromLatin1(c.afterDelete)) << c.column;
+    realinput::key(Qt::Key_End);
+    realinput::backspace();
+    EXPECT_EQ(box->text(), QString::fromLatin1(c.afterBackspace)) << c.column;
+  }
+  realinput::tab();  // the reading cell leaves formatted; the date stays as typed
+  EXPECT_EQ(cell("txt2", 1)->text(), QStringLiteral("2.0000"));
+  EXPECT_EQ(cell("txtDate", 1)->text(), QStringLiteral("1/02/202"));
+}
+
+// Save refused for a missing number puts the focus in the number box; the
+// Enter that closes the refusal box stays with the box.
+TEST_F(InstrumentWindow, EnterThatClosesASaveRefusalLeavesTheFocusInTheMissingBox) {
+  open();
+  ASSERT_TRUE(realinput::showActive(window.get()));
+  seam::queueAnswerByKey(vbOK, Qt::Key_Return);
+  realinput::click(w("cmdSave"));
+  ASSERT_EQ(seam::shown().size(), 1);
+  EXPECT_EQ(seam::last().title, QStringLiteral("No Number"));
+  EXPECT_EQ(realinput::focusedName(), QStringLiteral("txtInstNum"));
+  EXPECT_FALSE(closed());
+}
+
+// Typed through the platform: "fit" completes to the status's own text once
+// the list is left, so the status is not shown as one that is not fit for use.
+TEST_F(InstrumentWindow, ACompletedStatusTakesTheStatusesOwnText) {
+  addInstrument(QStringLiteral("A1"));
+  db->execute(QStringLiteral("UPDATE Instruments SET Status='MISSING'"));
+  open(QStringLiteral("A1"));
+  ASSERT_TRUE(realinput::showActive(window.get()));
+  auto* status = w<QComboBox>("cmbStatus");
+  status->setEditText(QString());
+  realinput::click(status->lineEdit());
+  realinput::type(QStringLiteral("fit"));
+  EXPECT_EQ(status->currentText(), QStringLiteral("fit FOR USE"));
+  realinput::tab();
+  EXPECT_EQ(status->currentText(), QStringLiteral("FIT FOR USE"));
+  EXPECT_FALSE(status->property("highlighted").toBool());
 }
 
 TEST_F(InstrumentWindow, PrintsTheSheetToPdf) {
