@@ -695,6 +695,8 @@ TEST_F(InstrumentWindow, LongReadingsAreShownAndStoredWholeAndOnlyTypingIsLimite
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT One FROM InstrumentSave WHERE GridNum=1")).toDouble(), 12345.6788);
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT Two FROM InstrumentSave WHERE GridNum=1")).toDouble(), 10000.123);
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT Three FROM InstrumentSave WHERE GridNum=1")).toDouble(), 123456789.0);
+}
+
 // Typed through the platform: the filters refuse typed characters only, so
 // Delete ("\x7f"), Backspace, Home, End and Ctrl+A edit the reading and date
 // cells as in any text box.
