@@ -123,8 +123,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   vel::seam::setScripted(true);  // no box may wait for an answer
 
-  // The dialogs answer at once: the range of kFrom to kTo; the entry of the
-  // pick list that Globals::sSelected names before the report runs.
+  // The dialogs answer at once: the range of kFrom to kTo; in the pick list,
+  // the entry that pick names before the report runs.
   vel::seam::pushModalHandler(QStringLiteral("frmRepDates"), [](QWidget* w) {
     auto* dlg = qobject_cast<vel::frmRepDates*>(w);
     dlg->txtDate1()->setText(QLatin1String(kFrom));

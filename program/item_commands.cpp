@@ -15,8 +15,7 @@ DeleteQuestion deleteQuestion(lists::Kind kind) {
 
 bool confirmDelete(lists::Kind kind) {
   const DeleteQuestion q = deleteQuestion(kind);
-  Globals::iDeleteAnswer = short(MsgBox(q.prompt(), vbOKCancel | vbQuestion | vbDefaultButton1, q.title));
-  return Globals::iDeleteAnswer == vbOK;
+  return MsgBox(q.prompt(), vbOKCancel | vbQuestion | vbDefaultButton1, q.title) == vbOK;
 }
 
 DeleteOutcome deleteItem(store::Database& db, lists::Kind kind, store::Recordset* items, const QString& number,

@@ -21,8 +21,7 @@ struct DeleteQuestion {
   QString prompt() const { return firstLine + QStringLiteral("\r\n") + secondLine; }
 };
 DeleteQuestion deleteQuestion(lists::Kind kind);
-// Asks the question (OK the default), keeps the answer in iDeleteAnswer and
-// returns true when it is OK.
+// Asks the question (OK the default) and returns true when it is answered OK.
 bool confirmDelete(lists::Kind kind);
 
 enum class DeleteOutcome { NotFound, Deleted };

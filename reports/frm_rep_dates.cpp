@@ -1,6 +1,5 @@
 #include "reports/frm_rep_dates.h"
 
-#include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/ui_seam.h"
 #include "button/button.h"
@@ -78,8 +77,8 @@ void frmRepDates::cmdOK_Click() {
     box->selectAll();
     return;
   }
-  Globals::sRepFrom = txtDate1_->text().trimmed();
-  Globals::sRepTo = txtDate2_->text().trimmed();
+  from_ = txtDate1_->text().trimmed();
+  to_ = txtDate2_->text().trimmed();
   accept();
 }
 

@@ -1,5 +1,5 @@
 // The date-range dialog of the reports: two dates, checked on OK and handed
-// back in sRepFrom and sRepTo. It has no Cancel and no close box: it closes
+// back by from() and to(). It has no Cancel and no close box: it closes
 // only after OK with two valid dates.
 #pragma once
 
@@ -19,6 +19,9 @@ class frmRepDates : public QDialog {
   void cmdOK_Click();
   QLineEdit* txtDate1() const { return txtDate1_; }
   QLineEdit* txtDate2() const { return txtDate2_; }
+  // The dates as typed (trimmed) once OK has passed them; empty before.
+  QString from() const { return from_; }
+  QString to() const { return to_; }
 
  public slots:
   void reject() override;  // Escape and the window manager's close do nothing
@@ -30,6 +33,7 @@ class frmRepDates : public QDialog {
   QLineEdit* txtDate1_ = nullptr;
   QLineEdit* txtDate2_ = nullptr;
   Button* cmdOK_ = nullptr;
+  QString from_, to_;
 };
 
 }  // namespace vel

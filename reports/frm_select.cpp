@@ -15,7 +15,7 @@ namespace {
 int px(double twips) { return fmt::twipsToPixels(twips); }
 }  // namespace
 
-frmSelect::frmSelect(QWidget* parent) : QDialog(parent) {
+frmSelect::frmSelect(const QString& selectWhat, QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmSelect"));
   setWindowTitle(QStringLiteral("Select a "));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -27,10 +27,10 @@ frmSelect::frmSelect(QWidget* parent) : QDialog(parent) {
   lstList_->viewport()->installEventFilter(this);
   lstList_->installEventFilter(this);
 
-  // Load: the list that sSelectWhat names, as stored.
+  // Load: the list that selectWhat names, as stored.
   if (Globals::dbData && Globals::dbData->isOpen()) {
     try {
-      lstList_->addItems(reports::pickListValues(*Globals::dbData, Globals::sSelectWhat));
+      lstList_->addItems(reports::pickListValues(*Globals::dbData, selectWhat));
     } catch (const store::StoreError& e) {
       MsgBox(errorText(e.number(), e.description()), vbOKOnly);
     }
@@ -39,12 +39,12 @@ frmSelect::frmSelect(QWidget* parent) : QDialog(parent) {
 
 void frmSelect::lstList_DblClick() {
   const QList<QListWidgetItem*> picked = lstList_->selectedItems();
-  Globals::sSelected = picked.isEmpty() ? QString() : picked.first()->text();
+  selected_ = picked.isEmpty() ? QString() : picked.first()->text();
   accept();
 }
 
 void frmSelect::Form_DblClick() {
-  Globals::sSelected.clear();
+  selected_.clear();
   accept();
 }
 
@@ -67,7 +67,7 @@ bool frmSelect::eventFilter(QObject* watched, QEvent* e) {
     const int key = static_cast<QKeyEvent*>(e)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
       if (QListWidgetItem* current = lstList_->currentItem()) {
-        Globals::sSelected = current->text();
+        selected_ = current->text();
         accept();
       } else {
         lstList_DblClick();

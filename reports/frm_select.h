@@ -1,7 +1,8 @@
 // The pick-list dialog of the reports: the departments, users, instrument
-// types or statuses that sSelectWhat names; a double click on an entry
-// (or Enter on the highlighted entry) answers it in sSelected, a double click
-// beside the list answers the empty text. It has no Cancel and no close box.
+// types or statuses that selectWhat names ("Dep", "User", "InstType",
+// "Status"); a double click on an entry (or Enter on the highlighted entry)
+// answers it in selected(), a double click beside the list answers the empty
+// text. It has no Cancel and no close box.
 #pragma once
 
 #include <QDialog>
@@ -13,7 +14,9 @@ namespace vel {
 class frmSelect : public QDialog {
   Q_OBJECT
  public:
-  explicit frmSelect(QWidget* parent = nullptr);
+  explicit frmSelect(const QString& selectWhat, QWidget* parent = nullptr);
+  // The entry picked, or the empty text.
+  QString selected() const { return selected_; }
 
   QListWidget* lstList() const { return lstList_; }
   // A double click in the list: the selected entry (or the empty text).
@@ -30,6 +33,7 @@ class frmSelect : public QDialog {
 
  private:
   QListWidget* lstList_ = nullptr;
+  QString selected_;
 };
 
 }  // namespace vel

@@ -23,7 +23,7 @@ struct DateCheck {
 // is "dd/MM/yyyy" (d/M/yyyy taken too); the order of the two plays no part.
 DateCheck checkReportDates(const QString& from, const QString& to);
 
-// The values a pick list offers for sSelectWhat ("Dep", "User",
+// The values a pick list offers for selectWhat ("Dep", "User",
 // "InstType", "Status", compared exactly), in order, as stored (a blank
 // stays one space); Null values are left out. Any other key offers none.
 // Throws store::StoreError when the list cannot be read.

@@ -80,20 +80,21 @@ void showReps(Kind kind, const QString& name, const ReportPanel& panel) {
     case ReportType::DateRange: {
       frmRepDates dates(panel.owner);
       ShowModal(&dates);
-      const auto from = fmt::parseDate(Globals::sRepFrom);
-      const auto to = fmt::parseDate(Globals::sRepTo);
+      const auto from = fmt::parseDate(dates.from());
+      const auto to = fmt::parseDate(dates.to());
       if (from && to) step([&] { body = readDue(database(), kind, from, *to); });
       if (panel.setToolTip) panel.setToolTip(QString());
       break;
     }
     case ReportType::ByValue: {
-      Globals::sSelectWhat = spec.selectWhat;
+      QString picked;
       {
-        frmSelect select(panel.owner);
+        frmSelect select(spec.selectWhat, panel.owner);
         ShowModal(&select);
+        picked = select.selected();
       }
-      step([&] { body = readByValue(database(), kind, spec.field, Globals::sSelected); });
-      if (panel.setToolTip) panel.setToolTip(spec.toolTip + Globals::sSelected);
+      step([&] { body = readByValue(database(), kind, spec.field, picked); });
+      if (panel.setToolTip) panel.setToolTip(spec.toolTip + picked);
       break;
     }
     case ReportType::Unknown:

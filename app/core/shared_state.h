@@ -39,12 +39,6 @@ inline bool bEditCancelled = false;
 inline QString sLastSavedNumber;
 inline QString sMemoText;
 inline bool bDataChanged = false;
-inline short iDeleteAnswer = 0;
-inline QString sRepFrom;
-inline QString sRepTo;
-inline QString sSelectWhat;
-inline QString sSelected;
-inline QString sGraphSQL;
 
 // Copy buffers, every field text, in this order.
 struct InstrumentCopyBuffer {

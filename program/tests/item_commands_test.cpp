@@ -63,7 +63,7 @@ TEST(ItemCommandRules, DeleteQuestionsAndRefusal) {
                       "Press the Cancel button if you don't want to delete the Master.");
   EXPECT_EQ(m.title, "Delete Master");
   EXPECT_EQ(m.style, vel::vbOKCancel | vel::vbQuestion);
-  EXPECT_EQ(Globals::iDeleteAnswer, vel::vbCancel);
+  EXPECT_EQ(vel::seam::last().answer, vel::vbCancel);
   vel::seam::expectBoxes();  // the boxes below take their default button
   EXPECT_TRUE(confirmDelete(kInstruments));  // OK is the default
   EXPECT_EQ(vel::seam::last().title, "Delete Instrument");

@@ -243,7 +243,7 @@ TEST_F(Commands, DeleteRemovesTheGaugeAndExactlyItsReadingRows) {
 
   vel::seam::queueAnswer(vel::vbCancel);
   click("cmdDelete");
-  EXPECT_EQ(Globals::iDeleteAnswer, vel::vbCancel);
+  EXPECT_EQ(vel::seam::last().answer, vel::vbCancel);
   EXPECT_EQ(column(list(), 0), QStringList({"G-1", "G-2"}));
 
   vel::seam::clearShown();

@@ -59,7 +59,6 @@ TEST(ReportDates, ChecksInOrder) {
 class ReportWindows : public CustomerDb {};
 
 TEST_F(ReportWindows, DateDialogStartsAtTodayAndStoresTheTrimmedDates) {
-  Globals::sRepFrom = "kept";
   vel::frmRepDates dlg;
   EXPECT_EQ(dlg.txtDate1()->text(), "14/12/2026");
   EXPECT_EQ(dlg.txtDate2()->text(), "14/12/2026");
@@ -68,15 +67,15 @@ TEST_F(ReportWindows, DateDialogStartsAtTodayAndStoresTheTrimmedDates) {
   dlg.cmdOK_Click();
   EXPECT_EQ(seam::last().prompt, "Please enter a 'From' Date.");
   EXPECT_EQ(dlg.result(), 0);
-  EXPECT_EQ(Globals::sRepFrom, "kept");  // nothing stored until both pass
+  EXPECT_EQ(dlg.from(), "");  // nothing handed back until both pass
   dlg.reject();  // Escape and the close box do not leave without an answer
   EXPECT_EQ(dlg.result(), 0);
   dlg.txtDate1()->setText(" 1/2/2020 ");
   dlg.txtDate2()->setText("01/01/2019 ");
   dlg.cmdOK_Click();
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
-  EXPECT_EQ(Globals::sRepFrom, "1/2/2020");
-  EXPECT_EQ(Globals::sRepTo, "01/01/2019");
+  EXPECT_EQ(dlg.from(), "1/2/2020");
+  EXPECT_EQ(dlg.to(), "01/01/2019");
 }
 
 TEST_F(ReportWindows, PickListsOfferTheStoredValues) {
@@ -96,17 +95,16 @@ TEST_F(ReportWindows, PickListsOfferTheStoredValues) {
   EXPECT_EQ(pickListValues(db(), "User"), QStringList({"Bob"}));
   EXPECT_EQ(pickListValues(db(), "dep"), QStringList());
 
-  Globals::sSelectWhat = "Dep";
-  vel::frmSelect dlg;
+  vel::frmSelect dlg("Dep");
   ASSERT_EQ(dlg.lstList()->count(), 2);
   dlg.lstList()->setCurrentRow(1);
   dlg.lstList_DblClick();
-  EXPECT_EQ(Globals::sSelected, "Tool room");
+  EXPECT_EQ(dlg.selected(), "Tool room");
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
-  vel::frmSelect margin;
+  vel::frmSelect margin("Dep");
   margin.lstList()->setCurrentRow(0);
   margin.Form_DblClick();  // beside the list: no value, even with an entry selected
-  EXPECT_EQ(Globals::sSelected, "");
+  EXPECT_EQ(margin.selected(), "");
 }
 
 // The report grid and combo of a main window, as the builders see them.
@@ -212,7 +210,7 @@ TEST_F(Builders, PickedValueReportsTheValueInTheirToolTip) {
   addRow("Deps", {"Assembly"});
   seam::pushModalHandler("frmSelect", [](QWidget* w) {
     auto* dlg = qobject_cast<vel::frmSelect*>(w);
-    EXPECT_EQ(Globals::sSelectWhat, "Dep");
+    EXPECT_EQ(dlg->lstList()->count(), 2);  // the departments
     dlg->lstList()->setCurrentRow(1);
     dlg->lstList_DblClick();
     return dlg->result();

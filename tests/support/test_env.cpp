@@ -87,12 +87,6 @@ void resetAll() {
   sLastSavedNumber.clear();
   sMemoText.clear();
   bDataChanged = false;
-  iDeleteAnswer = 0;
-  sRepFrom.clear();
-  sRepTo.clear();
-  sSelectWhat.clear();
-  sSelected.clear();
-  sGraphSQL.clear();
   InstrumentCopy = {};
   GaugeCopy = {};
   MasterCopy = {};
