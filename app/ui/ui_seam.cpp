@@ -168,9 +168,9 @@ class KeysDown : public QObject {
 // The rest of a scripted keystroke: its release, sent to the window that has
 // the focus once the work queued so far has run, as the platform delivers a
 // release that comes after the box has gone.
-class KeyRelease : public QObject {
+class ReleaseLater : public QObject {
  public:
-  explicit KeyRelease(int key) : QObject(qApp), key_(key) {}
+  explicit ReleaseLater(int key) : QObject(qApp), key_(key) {}
   bool event(QEvent* e) override {
     if (e->type() != QEvent::User) return QObject::event(e);
     QWindow* window = QGuiApplication::focusWindow();
@@ -197,7 +197,7 @@ class KeyRelease : public QObject {
 };
 
 void deliverReleaseLater(int key) {
-  QCoreApplication::postEvent(new KeyRelease(key), new QEvent(QEvent::User), Qt::LowEventPriority);
+  QCoreApplication::postEvent(new ReleaseLater(key), new QEvent(QEvent::User), Qt::LowEventPriority);
 }
 
 // Ends a local event loop when the watched window hides or goes.
