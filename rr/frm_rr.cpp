@@ -90,8 +90,9 @@ void operatorButtonLook(Button* b) {
 }  // namespace
 
 FrmRR::FrmRR(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint) {
+    : QDialog(parent) {
   setObjectName(QStringLiteral("frmRR"));
+  setWindowFrame(this, {});
   setWindowTitle(QStringLiteral("R+R"));
   setFont(windowFont());
   setFixedSize(fmt::twipsToPixels(8910), fmt::twipsToPixels(6165));

@@ -90,6 +90,9 @@ QPointer<Button>& customerBanner() {
 FrmMain::FrmMain(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(QLatin1String(logon::kMainCaption));
+  // The program's own window: a close and a minimise box; fixed in size, so
+  // no maximise box.
+  setWindowFrame(this, {.controlBox = true, .minButton = true}, true);
   buildControls();
   // The data folder reads the customer banner of the newest main window.
   customerBanner() = cmdCust_;
