@@ -197,6 +197,8 @@ void FrmRR::build() {
       l->setFont(windowFont());
       paint(l, rows[i].back);
     }
+    // The value keeps clear of its caption, however long it grows.
+    lblV[size_t(i)]->setContentsMargins(fmt::twipsToPixels(60), 0, 0, 0);
   }
 
   auto* legend = control<QWidget>(this, QStringLiteral("fraLegend"), 1740, 5640, 5595, 495);
@@ -426,6 +428,8 @@ void FrmRR::CalcResults() {
   rr::calcResults(captions, OperatorData, cmbOperators->currentText(), txtSig->text());
   for (int i = 0; i < 15; ++i)
     if (i < rr::kD4 || i > rr::kK2) lblV[size_t(i)]->setText(captions[size_t(i)]);
+  // A result too long for its box is shown whole, in a smaller size.
+  for (QLabel* l : lblV) fitTextToBox(l);
 }
 
 void FrmRR::tmrOpt_Timer(int index) {
