@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cmath>
+
 namespace vel {
 
 namespace keys {
@@ -160,6 +162,38 @@ void setWindowFrame(QWidget* window, const WindowFrame& frame, bool mainWindow) 
   window->setWindowFlags(windowFlagsFor(frame, mainWindow));
   if (!frame.minButton)
     window->installEventFilter(new FrameKeeper(window, !frame.maxButton && !mainWindow, true));
+}
+
+// ---------------------------------------------------------------- stretching
+
+namespace {
+
+bool isPanel(const QWidget* w) {
+  const char* name = w->metaObject()->className();
+  return qstrcmp(name, "QWidget") == 0 || qstrcmp(name, "QFrame") == 0 || qstrcmp(name, "QGroupBox") == 0;
+}
+
+void stretchChildren(QWidget* parent, double sx, double sy) {
+  for (QObject* o : parent->children()) {
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w || w->isWindow()) continue;
+    const QRect g = w->geometry();
+    const int left = int(std::lround(g.left() * sx)), top = int(std::lround(g.top() * sy));
+    const int right = int(std::lround((g.left() + g.width()) * sx));
+    const int bottom = int(std::lround((g.top() + g.height()) * sy));
+    w->setGeometry(left, top, right - left, bottom - top);
+    if (isPanel(w) && !w->layout()) stretchChildren(w, sx, sy);
+  }
+}
+
+}  // namespace
+
+void stretchLayout(QWidget* window, double sx, double sy) {
+  if (window->layout()) return;
+  stretchChildren(window, sx, sy);
+  const QSize size(int(std::lround(window->width() * sx)), int(std::lround(window->height() * sy)));
+  if (window->minimumSize() == window->maximumSize()) window->setFixedSize(size);
+  else window->resize(size);
 }
 
 }  // namespace vel

@@ -96,6 +96,13 @@ Qt::WindowFlags windowFlagsFor(const WindowFrame& frame, bool mainWindow = false
 // fixed window is set by the caller (setFixedSize).
 void setWindowFrame(QWidget* window, const WindowFrame& frame, bool mainWindow = false);
 
+// Stretches a window laid out in twips by the factors, so that the
+// platform's wider fonts find room: the window and every control on it and
+// on its plain panels (QWidget, QFrame, QGroupBox) are scaled by their edges,
+// so that controls that touched still touch and none comes to overlap
+// another.
+void stretchLayout(QWidget* window, double sx, double sy);
+
 // Tab (and Enter where it moves on) goes through the controls in this order.
 void setTabChain(const QList<QWidget*>& chain);
 

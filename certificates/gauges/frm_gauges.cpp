@@ -147,8 +147,9 @@ void frmGauges::build() {
 
   // The small Delete (red) and Save (green) buttons beside three lists.
   auto smallPair = [this](const QString& list, int top, Button*& del, Button*& save) {
-    del = control<Button>(this, QStringLiteral("cmdDel") + list, 3780, top, 195, 135, QString());
-    save = control<Button>(this, QStringLiteral("cmdSave") + list, 3780, top + 135, 195, 165, QString());
+    // Just right of the list's drop-down arrow (the list ends at 3795).
+    del = control<Button>(this, QStringLiteral("cmdDel") + list, 3810, top, 195, 135, QString());
+    save = control<Button>(this, QStringLiteral("cmdSave") + list, 3810, top + 135, 195, 165, QString());
     certs::styleListButtons(del, save, Qt::ClickFocus);
   };
   smallPair(QStringLiteral("Dep"), rowTop(1) - 0, u.cmdDelDep, u.cmdSaveDep);
@@ -257,7 +258,28 @@ void frmGauges::build() {
   }
   chain << f_.cmdSave << f_.cmdCancel;
   setTabChain(chain);
+  tabChain_ = chain;
+  // Laid out over the main window's area, as the instrument window is, so
+  // that the platform's fonts find room.
+  stretchLayout(this, 11640.0 / 8910.0, 8520.0 / 6165.0);
   fitCaptionsToBoxes(this);
+}
+
+bool frmGauges::focusNextPrevChild(bool next) {
+  const qsizetype at = tabChain_.indexOf(focusWidget());
+  const qsizetype to = at + (next ? 1 : -1);
+  if (at >= 0 && to >= 0 && to < tabChain_.size()) {
+    QWidget* target = tabChain_[to];
+    for (int k = 0; k < 4; ++k) {
+      if (!ui_->frmSet[size_t(k)]->isAncestorOf(target) || ui_->frmSet[size_t(k)]->isVisible()) continue;
+      ui_->vscBox->setValue(k);
+      if (target->isEnabled()) {
+        target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+      }
+    }
+  }
+  return CertificateDialog::focusNextPrevChild(next);
 }
 
 // ---------------------------------------------------------------- load
