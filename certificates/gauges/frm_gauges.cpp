@@ -129,10 +129,12 @@ void frmGauges::build() {
   auto limits = [&](const char* text, int row, const QString& maxName, const QString& minName, QLineEdit*& max,
                     QLineEdit*& min) {
     rightLabel(text, row);
+    // Boxes a little narrower than the design's, so that the Min. box keeps
+    // clear of the window's right edge.
     certframe::fieldLabel(this, QStringLiteral("Max."), kRightBox, rowTop(row) + 60, 375);
-    max = certframe::numberBox(this, maxName, kRightBox + 390, rowTop(row), 990, 315, QString::fromLatin1(kEmptyReading));
-    certframe::fieldLabel(this, QStringLiteral("Min."), kRightBox + 1410, rowTop(row) + 60, 360);
-    min = certframe::numberBox(this, minName, kRightBox + 1785, rowTop(row), 990, 315, QString::fromLatin1(kEmptyReading));
+    max = certframe::numberBox(this, maxName, kRightBox + 390, rowTop(row), 900, 315, QString::fromLatin1(kEmptyReading));
+    certframe::fieldLabel(this, QStringLiteral("Min."), kRightBox + 1335, rowTop(row) + 60, 360);
+    min = certframe::numberBox(this, minName, kRightBox + 1710, rowTop(row), 900, 315, QString::fromLatin1(kEmptyReading));
   };
   limits("GO Dimensions:", 3, QStringLiteral("txtGGoMax"), QStringLiteral("txtGGoMin"), u.txtGGoMax, u.txtGGoMin);
   limits("NO GO Dimensios:", 4, QStringLiteral("txtGNoGoMax"), QStringLiteral("txtGNoGoMin"), u.txtGNoGoMax,

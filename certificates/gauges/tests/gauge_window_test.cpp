@@ -4,6 +4,7 @@
 #include "app/core/graph_feed.h"
 #include "app/core/settings.h"
 #include "app/core/shared_state.h"
+#include "app/core/textfmt.h"
 #include "app/ui/pick_list.h"
 #include "app/ui/printing.h"
 #include "app/ui/textfit.h"
@@ -187,7 +188,9 @@ TEST_F(Certificates, TheGaugeWindowsHeaderControlsStandApart) {
       EXPECT_FALSE(controls[i]->geometry().adjusted(1, 1, -1, -1).intersects(controls[j]->geometry().adjusted(1, 1, -1, -1)))
           << names[i].toStdString() << " and " << names[j].toStdString();
   }
-  EXPECT_GE(w.width(), get<QWidget>(w, "txtGNoGoMin")->geometry().right() + 8);
+  // The Min. boxes keep at least a tenth of an inch from the right edge.
+  for (const char* min : {"txtGGoMin", "txtGNoGoMin"})
+    EXPECT_GE(w.width() - get<QWidget>(w, min)->geometry().right(), vel::fmt::twipsToPixels(144)) << min;
   EXPECT_EQ(clippedCaptions(&w), QStringList());
 }
 
