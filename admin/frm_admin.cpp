@@ -84,8 +84,9 @@ QString trimmedSpaces(const QString& s) {
 }  // namespace
 
 frmAdmin::frmAdmin(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    : QDialog(parent) {
   setObjectName(QStringLiteral("frmAdmin"));
+  setWindowFrame(this, {});
   setWindowTitle(QStringLiteral("Administrative Tools and Settings"));
   setFixedSize(fmt::twipsToPixels(5550), fmt::twipsToPixels(5355));
   setColour(this, QPalette::Window, kLightGrey);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/core/textfmt.h"
+#include "app/ui/placement.h"
 
 #include <QDialog>
 
@@ -12,8 +13,7 @@ inline void setUpToolWindow(QDialog* w, const QString& name, const QString& capt
                             bool closeBox) {
   w->setObjectName(name);
   w->setWindowTitle(caption);
-  w->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                    (closeBox ? Qt::WindowCloseButtonHint : Qt::WindowType(0)));
+  setWindowFrame(w, {.controlBox = closeBox});
   w->setFixedSize(fmt::twipsToPixels(widthTwips), fmt::twipsToPixels(heightTwips));
   QPalette pal = w->palette();
   pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));

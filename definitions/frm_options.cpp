@@ -74,8 +74,7 @@ class Banner : public QLabel {
 frmOptions::frmOptions(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui>()) {
   setObjectName(QStringLiteral("frmOptions"));
   setWindowTitle(kBannerText);
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                 Qt::MSWindowsFixedSizeDialogHint);
+  setWindowFrame(this, {.controlBox = true});
   setFixedSize(twipsRect(0, 0, 8910, 6165).size());
   setFont(sansSerif(8.25, false));
   buildWindow();

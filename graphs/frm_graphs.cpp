@@ -65,8 +65,9 @@ class BlackWhilePrinted {
 
 }  // namespace
 
-FrmGraphs::FrmGraphs(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+FrmGraphs::FrmGraphs(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmGraphs"));
+  setWindowFrame(this, {});
   setWindowTitle(QStringLiteral("Graph"));
   setFixedSize(fmt::twipsToPixels(8910), fmt::twipsToPixels(6165));
 

@@ -41,8 +41,9 @@ constexpr int kLightPx = 24;
 }  // namespace
 
 FrmLogin::FrmLogin(FrmMain* main)
-    : QDialog(main, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), main_(main) {
+    : QDialog(main), main_(main) {
   setObjectName(QStringLiteral("frmLogin"));
+  setWindowFrame(this, {});
   setWindowTitle(QStringLiteral("Log On"));
   setFixedSize(fmt::twipsToPixels(4620), fmt::twipsToPixels(2640));
   setAutoFillBackground(true);

@@ -78,6 +78,10 @@ QPixmap diskIcon(int size) {
   return pm;
 }
 
+// A banner shows a name as it stands: an "&" in it marks no access key.
+QString bannerText(const QString& name) { return QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")); }
+QString nameOnBanner(const Button* banner) { return banner->caption().replace(QStringLiteral("&&"), QStringLiteral("&")); }
+
 QPointer<Button>& customerBanner() {
   static QPointer<Button> banner;
   return banner;
@@ -90,10 +94,13 @@ QPointer<Button>& customerBanner() {
 FrmMain::FrmMain(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(QLatin1String(logon::kMainCaption));
+  // The program's own window: a close and a minimise box; fixed in size, so
+  // no maximise box.
+  setWindowFrame(this, {.controlBox = true, .minButton = true}, true);
   buildControls();
   // The data folder reads the customer banner of the newest main window.
   customerBanner() = cmdCust_;
-  setCustomerCaptionSource([]() { return customerBanner() ? customerBanner()->caption() : QString(); });
+  setCustomerCaptionSource([]() { return customerBanner() ? nameOnBanner(customerBanner()) : QString(); });
   setMainWindow(this);
 }
 
@@ -270,8 +277,8 @@ void FrmMain::showLogOnWindow() {
 
 void FrmMain::LogOnClosing() {
   // Each step goes on whatever the one before did.
-  cmdCust_->setCaption(settings::currCust());
-  if (cmdCust_->caption().trimmed().isEmpty()) cmdCust2_->setCaption(settings::companyName());
+  cmdCust_->setCaption(bannerText(settings::currCust()));
+  if (cmdCust_->caption().trimmed().isEmpty()) cmdCust2_->setCaption(bannerText(settings::companyName()));
   const bool admin = Globals::sUserLevel == QLatin1String(logon::kAdministrator);
   cmdAdmin_->setEnabled(admin);
   cmdHistory_->setEnabled(admin);
@@ -339,8 +346,8 @@ QRect FrmMain::geometryTwips() const {
                fmt::pixelsToTwips(g.height()));
 }
 
-QString FrmMain::customerCaption() const { return cmdCust_->caption(); }
-void FrmMain::setCustomerCaption(const QString& caption) { cmdCust_->setCaption(caption); }
+QString FrmMain::customerCaption() const { return nameOnBanner(cmdCust_); }
+void FrmMain::setCustomerCaption(const QString& caption) { cmdCust_->setCaption(bannerText(caption)); }
 
 void FrmMain::reloadKind(lists::Kind kind) {
   switch (kind) {

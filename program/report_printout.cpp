@@ -38,7 +38,12 @@ QString ruleLine(int index) { return QString(printSize(index).ruleLength, QStrin
 QString gridLine(int index, const QStringList& cells) {
   const PrintSize& size = printSize(index);
   QString line;
-  for (int c = 0; c < 5; ++c) line += cells.value(c).leftJustified(size.columns[size_t(c)], QLatin1Char(' '), true);
+  for (int c = 0; c < 5; ++c) {
+    // A blank between neighbouring columns, so that full cells never run
+    // together.
+    if (c > 0) line += QLatin1Char(' ');
+    line += cells.value(c).leftJustified(size.columns[size_t(c)], QLatin1Char(' '), true);
+  }
   return line;
 }
 
@@ -56,11 +61,16 @@ bool printReport(PrinterDevice& printer, const ReportPrintJob& job) {
     printer.font.size = size.fontSize;
     printer.paintPicture(job.letterhead, kLeft, kLetterheadTop, job.letterheadWidth, job.letterheadHeight);
     printer.font.bold = true;
+    const QString first = firstLine(job.index, nowFrom());
+    const QString heading = job.heading.trimmed() + QStringLiteral(" - ") + job.reportName.trimmed();
+    QStringList all{first, heading, ruleLine(job.index)};
+    for (const QStringList& row : job.rows) all << gridLine(job.index, row);
+    fitFontToLines(printer, all, kLeft);
     printer.currentX = kLeft;
     printer.currentY = job.letterheadHeight + kBelowLetterhead;
-    SendToPrinter(printer, firstLine(job.index, nowFrom()), page);
+    SendToPrinter(printer, first, page);
     printer.currentX = kLeft;
-    SendToPrinter(printer, job.heading.trimmed() + QStringLiteral(" - ") + job.reportName.trimmed(), page);
+    SendToPrinter(printer, heading, page);
     printer.currentX = kLeft;
     SendToPrinter(printer, gridLine(job.index, job.rows.value(0)), page);
     printer.currentX = kLeft;

@@ -1,5 +1,6 @@
 #include "reports/frm_history.h"
 
+#include "app/ui/placement.h"
 #include "app/ui/letterhead.h"
 #include "app/ui/main_window.h"
 #include "app/ui/print_job.h"
@@ -57,8 +58,7 @@ frmHistory::frmHistory(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmHistory"));
   setWindowTitle(QStringLiteral("Status Report"));
   // Sizable, with a maximise box and no minimise box.
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+  setWindowFrame(this, {.border = WindowFrame::Border::Sizable, .controlBox = true, .maxButton = true});
   setMinimumSize(px(kMinWidth), px(kMinHeight));
   resize(px(kWidth), px(kHeight));
 

@@ -1,5 +1,6 @@
 #include "reports/frm_rep_dates.h"
 
+#include "app/ui/placement.h"
 #include "app/core/textfmt.h"
 #include "app/ui/ui_seam.h"
 #include "button/button.h"
@@ -28,7 +29,7 @@ frmRepDates::frmRepDates(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmRepDates"));
   setWindowTitle(QStringLiteral("Report Dates"));
   // A fixed dialog with a title bar only: no close, minimise or maximise box.
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setWindowFrame(this, {});
   setFixedSize(px(4320), px(2460));
 
   auto* heading = placed(new QLabel(QStringLiteral("To be tested during the following dates:"), this),

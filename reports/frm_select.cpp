@@ -1,5 +1,6 @@
 #include "reports/frm_select.h"
 
+#include "app/ui/placement.h"
 #include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/ui_seam.h"
@@ -18,7 +19,7 @@ int px(double twips) { return fmt::twipsToPixels(twips); }
 frmSelect::frmSelect(const QString& selectWhat, QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmSelect"));
   setWindowTitle(QStringLiteral("Select a "));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setWindowFrame(this, {});
   setFixedSize(px(3840), px(4320));
 
   lstList_ = new QListWidget(this);

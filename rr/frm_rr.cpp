@@ -90,8 +90,9 @@ void operatorButtonLook(Button* b) {
 }  // namespace
 
 FrmRR::FrmRR(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint) {
+    : QDialog(parent) {
   setObjectName(QStringLiteral("frmRR"));
+  setWindowFrame(this, {});
   setWindowTitle(QStringLiteral("R+R"));
   setFont(windowFont());
   setFixedSize(fmt::twipsToPixels(8910), fmt::twipsToPixels(6165));
@@ -196,6 +197,8 @@ void FrmRR::build() {
       l->setFont(windowFont());
       paint(l, rows[i].back);
     }
+    // The value keeps clear of its caption, however long it grows.
+    lblV[size_t(i)]->setContentsMargins(fmt::twipsToPixels(60), 0, 0, 0);
   }
 
   auto* legend = control<QWidget>(this, QStringLiteral("fraLegend"), 1740, 5640, 5595, 495);
@@ -427,6 +430,8 @@ void FrmRR::CalcResults() {
   rr::calcResults(captions, OperatorData, cmbOperators->currentText(), txtSig->text());
   for (int i = 0; i < 15; ++i)
     if (i < rr::kD4 || i > rr::kK2) lblV[size_t(i)]->setText(captions[size_t(i)]);
+  // A result too long for its box is shown whole, in a smaller size.
+  for (QLabel* l : lblV) fitTextToBox(l);
 }
 
 void FrmRR::tmrOpt_Timer(int index) {

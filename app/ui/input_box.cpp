@@ -1,5 +1,7 @@
 #include "app/ui/input_box.h"
 
+#include "app/ui/placement.h"
+
 #include "app/ui/ui_seam.h"
 
 #include <QApplication>
@@ -14,6 +16,7 @@ namespace vel {
 QString InputBox(const QString& prompt, const QString& title, const QString& defaultText) {
   QDialog box(QApplication::activeWindow());
   box.setObjectName(QStringLiteral("InputBox"));
+  setWindowFrame(&box, {.controlBox = true});
   box.setWindowTitle(title.isEmpty() ? QString::fromLatin1(kAppTitle) : title);
   auto* layout = new QVBoxLayout(&box);
   auto* label = new QLabel(prompt, &box);

@@ -2,6 +2,10 @@
 
 #include <QKeyEvent>
 #include <QPointer>
+#include <QTimer>
+#include <QWindow>
+
+#include <cmath>
 
 namespace vel {
 
@@ -98,6 +102,98 @@ void focusNext(QWidget* from) {
 
 void enterMovesOn(QWidget* control, bool passEnter) {
   control->installEventFilter(new EnterMovesOn(control, passEnter));
+}
+
+// ---------------------------------------------------------------- frames
+
+Qt::WindowFlags windowFlagsFor(const WindowFrame& frame, bool mainWindow) {
+  Qt::WindowFlags f = (mainWindow ? Qt::Window : Qt::Dialog) | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  if (frame.controlBox) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (frame.minButton) f |= Qt::WindowMinimizeButtonHint;
+  if (frame.maxButton) f |= Qt::WindowMaximizeButtonHint;
+  if (frame.border == WindowFrame::Border::FixedDialog && !mainWindow) f |= Qt::MSWindowsFixedSizeDialogHint;
+  return f;
+}
+
+namespace {
+
+// The X11 window type the platform plugin reads from the native window's
+// property: a tool bar, which window managers give neither a minimise nor
+// a maximise box (a dialog's type stays listed after it).
+constexpr int kX11TypeToolbar = 0x08;
+constexpr char kX11TypeProperty[] = "_q_xcb_wm_window_type";
+
+class FrameKeeper : public QObject {
+ public:
+  FrameKeeper(QWidget* window, bool noMinMax, bool noMin) : QObject(window), noMinMax_(noMinMax), noMin_(noMin) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    auto* w = static_cast<QWidget*>(watched);
+    if (e->type() == QEvent::Show && noMinMax_) {
+      // The native window exists by now and is not mapped yet: the type is
+      // read again when its flags change.
+      if (QWindow* h = w->windowHandle(); h && h->property(kX11TypeProperty).toInt() != kX11TypeToolbar) {
+        h->setProperty(kX11TypeProperty, kX11TypeToolbar);
+        const Qt::WindowFlags f = h->flags();
+        h->setFlags(f | Qt::WindowContextHelpButtonHint);
+        h->setFlags(f);
+      }
+    } else if (e->type() == QEvent::WindowStateChange && noMin_ && (w->windowState() & Qt::WindowMinimized)) {
+      QPointer<QWidget> guard(w);
+      QTimer::singleShot(0, w, [guard] {
+        if (!guard) return;
+        guard->setWindowState(guard->windowState() & ~Qt::WindowMinimized);
+        guard->show();
+        guard->activateWindow();
+      });
+    }
+    return false;
+  }
+
+ private:
+  bool noMinMax_;
+  bool noMin_;
+};
+
+}  // namespace
+
+void setWindowFrame(QWidget* window, const WindowFrame& frame, bool mainWindow) {
+  window->setWindowFlags(windowFlagsFor(frame, mainWindow));
+  if (!frame.minButton)
+    window->installEventFilter(new FrameKeeper(window, !frame.maxButton && !mainWindow, true));
+}
+
+// ---------------------------------------------------------------- stretching
+
+namespace {
+
+bool isPanel(const QWidget* w) {
+  const char* name = w->metaObject()->className();
+  return qstrcmp(name, "QWidget") == 0 || qstrcmp(name, "QFrame") == 0 || qstrcmp(name, "QGroupBox") == 0;
+}
+
+void stretchChildren(QWidget* parent, double sx, double sy) {
+  for (QObject* o : parent->children()) {
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w || w->isWindow()) continue;
+    const QRect g = w->geometry();
+    const int left = int(std::lround(g.left() * sx)), top = int(std::lround(g.top() * sy));
+    const int right = int(std::lround((g.left() + g.width()) * sx));
+    const int bottom = int(std::lround((g.top() + g.height()) * sy));
+    w->setGeometry(left, top, right - left, bottom - top);
+    if (isPanel(w) && !w->layout()) stretchChildren(w, sx, sy);
+  }
+}
+
+}  // namespace
+
+void stretchLayout(QWidget* window, double sx, double sy) {
+  if (window->layout()) return;
+  stretchChildren(window, sx, sy);
+  const QSize size(int(std::lround(window->width() * sx)), int(std::lround(window->height() * sy)));
+  if (window->minimumSize() == window->maximumSize()) window->setFixedSize(size);
+  else window->resize(size);
 }
 
 }  // namespace vel

@@ -74,6 +74,35 @@ bool isEnter(const QKeyEvent* e);
 // key does; queued, so it happens once the current event is over.
 void focusNext(QWidget* from);
 
+// A window's frame: its border and the boxes of its title bar. A window
+// without the control box has no system menu and no close box.
+struct WindowFrame {
+  enum class Border { FixedDialog, Sizable };
+  Border border = Border::FixedDialog;
+  bool controlBox = false;
+  bool minButton = false;
+  bool maxButton = false;
+};
+
+// The window flags of a frame, for a dialog or (mainWindow) the program's
+// main window.
+Qt::WindowFlags windowFlagsFor(const WindowFrame& frame, bool mainWindow = false);
+
+// Gives a top-level window the flags of its frame. A window with neither
+// minimise nor maximise box is also marked for the window manager as one
+// that cannot be minimised or maximised (some managers draw those boxes on
+// every dialog whatever the flags say), and a window without a minimise
+// box that is minimised all the same comes straight back. The size of a
+// fixed window is set by the caller (setFixedSize).
+void setWindowFrame(QWidget* window, const WindowFrame& frame, bool mainWindow = false);
+
+// Stretches a window laid out in twips by the factors, so that the
+// platform's wider fonts find room: the window and every control on it and
+// on its plain panels (QWidget, QFrame, QGroupBox) are scaled by their edges,
+// so that controls that touched still touch and none comes to overlap
+// another.
+void stretchLayout(QWidget* window, double sx, double sy);
+
 // Tab (and Enter where it moves on) goes through the controls in this order.
 void setTabChain(const QList<QWidget*>& chain);
 

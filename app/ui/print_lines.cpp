@@ -2,6 +2,9 @@
 
 #include "app/core/textfmt.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace vel {
 
 QString printDateTime(const QDateTime& when) {
@@ -27,6 +30,21 @@ void headNewPage(PrinterDevice& printer, long& iPage, double left, const QDateTi
   printer.print(QString());
   printer.currentX = left;
   printer.font.bold = wasBold;
+}
+
+void fitFontToLines(PrinterDevice& printer, const QStringList& lines, double left) {
+  const double room = printer.scaleWidth() - left;
+  auto widest = [&] {
+    double w = 0;
+    for (const QString& l : lines) w = std::max(w, printer.textWidth(l));
+    return w;
+  };
+  const double width = widest();
+  if (width <= room || room <= 0) return;
+  constexpr double kStep = 0.25;  // points
+  double size = std::floor(printer.font.size * room / width / kStep) * kStep;
+  printer.font.size = std::max(kStep, size);
+  while (printer.font.size > kStep && widest() > room) printer.font.size -= kStep;
 }
 
 }  // namespace vel

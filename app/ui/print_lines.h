@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 namespace vel {
 
@@ -22,5 +23,12 @@ QString pageHeaderLine(int page, const QDateTime& when);
 // left twips from the edge and an empty line, all bold; the bold setting
 // is then given back and the print position set to left.
 void headNewPage(PrinterDevice& printer, long& iPage, double left, const QDateTime& when);
+
+// Makes the lines fit across the page: when the widest of them, printed in
+// the printer's font from left twips, would end beyond the printable width,
+// the font's size goes down (in quarter points) until it ends within it.
+// The whole face is scaled, so that characters keep their columns; the
+// size never goes up.
+void fitFontToLines(PrinterDevice& printer, const QStringList& lines, double left);
 
 }  // namespace vel

@@ -76,4 +76,19 @@ void fitCaptionsToBoxes(QWidget* window) {
   }
 }
 
+void fitTextToBox(QLabel* label) {
+  static const char kDesign[] = "designFont";
+  if (!label->property(kDesign).isValid()) label->setProperty(kDesign, label->font());
+  const QFont design = label->property(kDesign).value<QFont>();
+  label->setFont(design);
+  const int room = label->contentsRect().width() - 2 * label->margin() - std::max(label->indent(), 0);
+  if (room <= 0 || label->text().isEmpty()) return;
+  QFont f = design;
+  for (double size = design.pointSizeF(); size > 1 && QFontMetrics(f).horizontalAdvance(label->text()) > room;) {
+    size -= 0.25;
+    f.setPointSizeF(size);
+  }
+  label->setFont(f);
+}
+
 }  // namespace vel

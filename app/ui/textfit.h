@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+class QLabel;
 class QWidget;
 
 namespace vel {
@@ -16,5 +17,11 @@ QStringList clippedCaptions(const QWidget* window);
 // common factor, so that all captions fit and keep their sizes relative to
 // each other. Call it once the window's controls hold their design captions.
 void fitCaptionsToBoxes(QWidget* window);
+
+// Shows a label's whole text in its box: a text wider than the box at the
+// label's design font (its font when first fitted) is shown in a smaller
+// size of that font, and a text that fits is shown at the design size
+// again. Call it after each change of the text.
+void fitTextToBox(QLabel* label);
 
 }  // namespace vel

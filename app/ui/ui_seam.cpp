@@ -1,5 +1,7 @@
 #include "app/ui/ui_seam.h"
 
+#include "app/ui/placement.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -241,6 +243,7 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
     return m.answer;
   }
   QMessageBox box(iconFor(style), shownTitle, prompt, QMessageBox::NoButton, QApplication::activeWindow());
+  setWindowFrame(&box, {.controlBox = true});
   const ButtonSet set = buttonsFor(style);
   for (int r : set.results) box.addButton(standardFor(r));
   box.setDefaultButton(standardFor(defaultAnswer(style)));

@@ -1,5 +1,6 @@
 #include "certificates/common/frmmemo.h"
 
+#include "app/ui/placement.h"
 #include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
 #include "button/button.h"
@@ -19,7 +20,7 @@ FrmMemo::FrmMemo(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmMemo"));
   setWindowTitle(QStringLiteral("Memo Screen"));
   // A fixed dialog with a title bar only: no minimise, maximise or close box.
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setWindowFrame(this, {});
   setAttribute(Qt::WA_DeleteOnClose, false);
   setFixedSize(px(7200), px(4800));
 

@@ -1,6 +1,7 @@
 #include "certificates/common/info_sheet.h"
 
 #include "app/ui/print_job.h"
+#include "app/ui/print_lines.h"
 #include "certificates/common/number_rule.h"
 
 namespace vel::certs::sheet {
@@ -39,6 +40,11 @@ bool print(PrinterDevice& printer, const QList<Line>& lines, const std::function
       printer,
       [&] {
         printer.font = font();
+        // A sheet's lines are as wide as its rule: the face shrinks to fit
+        // the page where the rule would run off it.
+        QStringList texts;
+        for (const Line& line : lines) texts << line.text;
+        fitFontToLines(printer, texts, kLeft);
         for (const Line& line : lines) {
           printer.font.underline = line.underline;
           printer.currentX = kLeft;

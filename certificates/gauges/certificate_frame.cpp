@@ -194,7 +194,7 @@ namespace vel {
 CertificateDialog::CertificateDialog(QWidget* parent, const QString& name, const QString& caption) : QDialog(parent) {
   setObjectName(name);
   setWindowTitle(caption);
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setWindowFrame(this, {});
   setFixedSize(fmt::twipsToPixels(8910), fmt::twipsToPixels(6165));
 }
 

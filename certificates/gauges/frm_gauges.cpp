@@ -129,10 +129,12 @@ void frmGauges::build() {
   auto limits = [&](const char* text, int row, const QString& maxName, const QString& minName, QLineEdit*& max,
                     QLineEdit*& min) {
     rightLabel(text, row);
+    // Boxes a little narrower than the design's, so that the Min. box keeps
+    // clear of the window's right edge.
     certframe::fieldLabel(this, QStringLiteral("Max."), kRightBox, rowTop(row) + 60, 375);
-    max = certframe::numberBox(this, maxName, kRightBox + 390, rowTop(row), 990, 315, QString::fromLatin1(kEmptyReading));
-    certframe::fieldLabel(this, QStringLiteral("Min."), kRightBox + 1410, rowTop(row) + 60, 360);
-    min = certframe::numberBox(this, minName, kRightBox + 1785, rowTop(row), 990, 315, QString::fromLatin1(kEmptyReading));
+    max = certframe::numberBox(this, maxName, kRightBox + 390, rowTop(row), 900, 315, QString::fromLatin1(kEmptyReading));
+    certframe::fieldLabel(this, QStringLiteral("Min."), kRightBox + 1335, rowTop(row) + 60, 360);
+    min = certframe::numberBox(this, minName, kRightBox + 1710, rowTop(row), 900, 315, QString::fromLatin1(kEmptyReading));
   };
   limits("GO Dimensions:", 3, QStringLiteral("txtGGoMax"), QStringLiteral("txtGGoMin"), u.txtGGoMax, u.txtGGoMin);
   limits("NO GO Dimensios:", 4, QStringLiteral("txtGNoGoMax"), QStringLiteral("txtGNoGoMin"), u.txtGNoGoMax,
@@ -147,8 +149,9 @@ void frmGauges::build() {
 
   // The small Delete (red) and Save (green) buttons beside three lists.
   auto smallPair = [this](const QString& list, int top, Button*& del, Button*& save) {
-    del = control<Button>(this, QStringLiteral("cmdDel") + list, 3780, top, 195, 135, QString());
-    save = control<Button>(this, QStringLiteral("cmdSave") + list, 3780, top + 135, 195, 165, QString());
+    // Just right of the list's drop-down arrow (the list ends at 3795).
+    del = control<Button>(this, QStringLiteral("cmdDel") + list, 3810, top, 195, 135, QString());
+    save = control<Button>(this, QStringLiteral("cmdSave") + list, 3810, top + 135, 195, 165, QString());
     certs::styleListButtons(del, save, Qt::ClickFocus);
   };
   smallPair(QStringLiteral("Dep"), rowTop(1) - 0, u.cmdDelDep, u.cmdSaveDep);
@@ -257,7 +260,28 @@ void frmGauges::build() {
   }
   chain << f_.cmdSave << f_.cmdCancel;
   setTabChain(chain);
+  tabChain_ = chain;
+  // Laid out over the main window's area, as the instrument window is, so
+  // that the platform's fonts find room.
+  stretchLayout(this, 11640.0 / 8910.0, 8520.0 / 6165.0);
   fitCaptionsToBoxes(this);
+}
+
+bool frmGauges::focusNextPrevChild(bool next) {
+  const qsizetype at = tabChain_.indexOf(focusWidget());
+  const qsizetype to = at + (next ? 1 : -1);
+  if (at >= 0 && to >= 0 && to < tabChain_.size()) {
+    QWidget* target = tabChain_[to];
+    for (int k = 0; k < 4; ++k) {
+      if (!ui_->frmSet[size_t(k)]->isAncestorOf(target) || ui_->frmSet[size_t(k)]->isVisible()) continue;
+      ui_->vscBox->setValue(k);
+      if (target->isEnabled()) {
+        target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+      }
+    }
+  }
+  return CertificateDialog::focusNextPrevChild(next);
 }
 
 // ---------------------------------------------------------------- load

@@ -46,6 +46,8 @@ class frmGauges : public CertificateDialog {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // The row the focus moves to is shown first, so that it takes the focus.
+  bool focusNextPrevChild(bool next) override;
 
  private:
   struct Ui;
@@ -62,6 +64,7 @@ class frmGauges : public CertificateDialog {
   bool datesReadable(const gauges::PageRows& rows);
 
   std::unique_ptr<Ui> ui_;
+  QList<QWidget*> tabChain_;
   std::optional<gauges::GaugeReadings> readings_;
   int markedPage_ = 1;    // the page whose rows are on screen
 };

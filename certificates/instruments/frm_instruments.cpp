@@ -116,7 +116,7 @@ void setComboText(QComboBox* c, const QString& text) {
 FrmInstruments::FrmInstruments(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmInstruments"));
   setWindowTitle(QStringLiteral("Instrument - Electronic Certificate"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setWindowFrame(this, {});
   buildControls();
   wire();
 }

@@ -218,6 +218,21 @@ TEST_F(LogOn, LogOnAgainEmptiesTheSavedListsAndCancelKeepsTheUser) {
   EXPECT_FALSE(child("cmdAdmin")->isEnabled());
 }
 
+// A customer's name with "&" is shown as it stands on the banner (the
+// button draws "&&" as one "&", a single one as an access key), and its data
+// folder is still found by the name.
+TEST_F(LogOn, ACustomerNameWithAnAmpersandShowsAsItStands) {
+  const QString folder = vel::pathIn(testenv::home(), "Smith & Sons");
+  QDir().mkpath(folder);
+  QFile::copy(vel::pathIn(testenv::home(), vel::kTemplateDb), customerDbPath(folder));
+  addRows(customerDbPath(folder), "Masters", {master("SS-1", "Ring", "C", "12", "01/01/2024")});
+  vel::settings::set(vel::settings::kCurrCust, "Smith & Sons");
+  logOnAsAdministrator();
+  EXPECT_EQ(child("cmdCust")->caption(), "Smith && Sons");
+  EXPECT_EQ(vel::mainWindow()->customerCaption(), "Smith & Sons");
+  EXPECT_EQ(column(list(), 0), QStringList({"SS-1"}));
+}
+
 TEST_F(LogOn, TheLogOnReadsTheCustomerAndServerSettings) {
   // A customer's folder, and a server folder that wins over it.
   const QString acme = vel::pathIn(testenv::home(), "Acme");

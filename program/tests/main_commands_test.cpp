@@ -454,7 +454,7 @@ TEST_F(Commands, PrintButtonsPrintTheReportGrid) {
   printer->ops.clear();
   click("cmdPrint_1");
   EXPECT_EQ(printer->pageTexts(1).size(), 6 + 60);
-  EXPECT_EQ(printer->pageTexts(1)[6].size(), 113);
+  EXPECT_EQ(printer->pageTexts(1)[6].size(), 117);  // five columns and the four blanks between them
 }
 
 // As a new user would: a customer's few dozen masters printed from the

@@ -45,16 +45,43 @@ TEST(ReportLines, WidthsOfEverySize) {
   EXPECT_EQ(pageHeaderLine(2, kWhen), "- Page 2 -    [13/12/2026 07:37:02]");
 
   const QStringList cells{"AB-123456789012345", "Type", "", "C", "01/02/2025", "ignored"};
+  // Each column at its width, with a blank between neighbours.
   const QString ten = gridLine(0, cells);
-  EXPECT_EQ(ten.size(), 90);
-  EXPECT_EQ(ten.left(12), "AB-123456789");  // cut to its width
-  EXPECT_EQ(ten.mid(12, 34), "Type" + QString(30, ' '));
-  EXPECT_EQ(ten.mid(80), "01/02/2025");
+  EXPECT_EQ(ten.size(), 94);
+  EXPECT_EQ(ten.left(13), "AB-123456789 ");  // cut to its width
+  EXPECT_EQ(ten.mid(13, 35), "Type" + QString(31, ' '));
+  EXPECT_EQ(ten.mid(84), "01/02/2025");
   const QString eight = gridLine(1, cells);
-  EXPECT_EQ(eight.size(), 113);
-  EXPECT_EQ(eight.left(16), "AB-1234567890123");
-  EXPECT_EQ(eight.mid(99), "01/02/2025    ");
-  EXPECT_EQ(gridLine(0, {}), QString(90, ' '));
+  EXPECT_EQ(eight.size(), 117);
+  EXPECT_EQ(eight.left(17), "AB-1234567890123 ");
+  EXPECT_EQ(eight.mid(103), "01/02/2025    ");
+  EXPECT_EQ(gridLine(0, {}), QString(94, ' '));
+  // Full cells never run together.
+  EXPECT_EQ(gridLine(0, {"Gauge N", "Calibration Item", "Department", "Nom. Meas.", "Due Date"}).mid(72).trimmed(),
+            "Nom. Meas. Due Date");
+}
+
+// Every line of the printout ends within the printable width of A4 and of
+// Letter, at either print size; the face is scaled as a whole.
+TEST(ReportLines, EveryLineFitsThePage) {
+  for (int index : {0, 1})
+    for (double width : {11906.0 - 720, 12240.0 - 720}) {
+      vel::clock::fix(kWhen);
+      vel::RecordingPrinter p;
+      p.pageWidth = width;
+      ReportPrintJob job = jobOf(index, 3);
+      job.rows[1] = QStringList{QString(20, 'N'), QString(40, 'I'), QString(30, 'D'), QString(15, 'M'), "01/02/2025"};
+      ASSERT_TRUE(printReport(p, job));
+      double size = 0;
+      for (const vel::PrintOp& op : p.ops) {
+        if (op.kind != vel::PrintOp::Text || op.text.isEmpty()) continue;
+        EXPECT_LE(op.x + op.text.size() * 120.0 * op.font.size / 10.0, width) << index << " " << op.text.toStdString();
+        if (size == 0) size = op.font.size;
+        EXPECT_EQ(op.font.size, size);
+      }
+      EXPECT_LE(size, printSize(index).fontSize);
+      vel::clock::release();
+    }
 }
 
 class ReportPrintout : public testenv::Fresh {
@@ -85,10 +112,11 @@ TEST_F(ReportPrintout, FirstPageLayout) {
   EXPECT_EQ(lines[4], ruleLine(0));
   EXPECT_EQ(lines[5], "");
   EXPECT_EQ(lines[6], gridLine(0, job.rows[1]));
-  EXPECT_EQ(lines[6].size(), 90);
+  EXPECT_EQ(lines[6].size(), 94);
   EXPECT_EQ(lines[8], "");
 
-  // Letterhead at (200, 100), the lines below it, all bold Courier New 10.
+  // Letterhead at (200, 100), the lines below it, all bold Courier New 10
+  // scaled to 9.5 points, at which the 94 characters of a row fit A4.
   const vel::PrintOp* picture = nullptr;
   for (const vel::PrintOp& op : p.ops)
     if (op.kind == vel::PrintOp::Picture) picture = &op;
@@ -102,7 +130,7 @@ TEST_F(ReportPrintout, FirstPageLayout) {
     EXPECT_EQ(op.x, 200) << op.text.toStdString();
     EXPECT_TRUE(op.font.bold);
     EXPECT_EQ(op.font.name, "Courier New");
-    EXPECT_EQ(op.font.size, 10);
+    EXPECT_EQ(op.font.size, 9.5);
     if (op.text == lines[1]) EXPECT_EQ(op.y, 1060);
   }
 }

@@ -148,6 +148,30 @@ TEST_F(RRWindow, ThreeOperatorsTypedSavedAndOpenedAgain) {
   EXPECT_EQ(Globals::dbData->scalar("SELECT COUNT(*) FROM RRList").toInt(), 1);
 }
 
+// Results of many digits are shown whole in their boxes and keep clear of
+// their captions.
+TEST_F(RRWindow, LongResultsAreShownWholeBesideTheirCaptions) {
+  auto w = open("Big 1I");
+  choose(w->cmbOperators, "2", *w, true);
+  for (int o = 0; o < 2; ++o) {
+    w->cmdOperator_Click(o);
+    for (int t = 0; t < 3; ++t)
+      for (int p = 0; p < rr::kParts; ++p)
+        enter(w->txtTrial[size_t(t)][size_t(p)], QString::number(1000000 * (p + 1) + 900000 * t + 4500000 * o));
+  }
+  w->txtSig->setText("0.01");
+  w->cmdOperator_Click(0);
+  int longest = 0;
+  for (int i = 0; i < 15; ++i) {
+    QLabel* v = w->lblV[size_t(i)];
+    longest = std::max(longest, int(v->text().size()));
+    EXPECT_LE(v->fontMetrics().horizontalAdvance(v->text()), v->contentsRect().width()) << v->text().toStdString();
+    // The value's text starts right of where its caption ends.
+    EXPECT_GT(v->geometry().left() + v->contentsRect().left(), w->lblH[size_t(i)]->geometry().right()) << i;
+  }
+  EXPECT_GE(longest, 12);
+}
+
 TEST_F(RRWindow, ReadingCellsTakeDigitsAndOnePointAndGiveBlankCellsZero) {
   auto w = open("K1G");
   QLineEdit* cell = w->txtTrial[0][0];

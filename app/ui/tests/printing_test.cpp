@@ -1,4 +1,5 @@
 #include "app/ui/printing.h"
+#include "app/ui/print_lines.h"
 
 #include "app/core/settings.h"
 #include "tests/support/test_env.h"
@@ -184,4 +185,34 @@ TEST_F(DevicePrinterTest, PrinterInUseIsReplaceable) {
     EXPECT_TRUE(pdfText(vel::Printer().destination()).contains(QStringLiteral("default device")));
   }
   vel::setPrinter(nullptr);
+}
+
+TEST(FitFontToLines, TheWidestLineEndsWithinThePrintableWidth) {
+  struct Case {
+    double pageWidth;
+    int chars;
+    double size;
+    bool shrinks;
+  } cases[] = {
+      {11906 - 720, 108, 10, true},  // A4
+      {12240 - 720, 108, 10, true},  // Letter
+      {11906 - 720, 108, 8, false},  // fits already
+      {11906 - 720, 90, 10, false},
+      {3000, 200, 14.25, true},
+  };
+  for (const Case& c : cases) {
+    vel::RecordingPrinter p;
+    p.pageWidth = c.pageWidth;
+    p.font.size = c.size;
+    const QStringList lines{"short", QString(c.chars, QChar(0x00AF))};
+    vel::fitFontToLines(p, lines, 200);
+    const double end = 200 + p.textWidth(lines[1]);
+    EXPECT_LE(end, c.pageWidth) << c.pageWidth << " " << c.chars;
+    EXPECT_EQ(p.font.size < c.size, c.shrinks) << c.pageWidth << " " << c.chars;
+    // As large as fits: a quarter point more would not.
+    if (c.shrinks) {
+      p.font.size += 0.25;
+      EXPECT_GT(200 + p.textWidth(lines[1]), c.pageWidth);
+    }
+  }
 }

@@ -100,6 +100,26 @@ TEST_F(SheetPrint, PrintsEachLineAtTheMarginAndAbandonsOnError) {
   EXPECT_EQ(seam::last().style, vbOKOnly);
 }
 
+// The sheets' rule of 108 characters runs off A4 and Letter at 10 points:
+// the face shrinks so that every line ends on the page, the same size for
+// every line so that the columns stay in line.
+TEST_F(SheetPrint, EveryLineEndsWithinThePage) {
+  for (double width : {11906.0 - 720, 12240.0 - 720}) {
+    RecordingPrinter printer;
+    printer.pageWidth = width;
+    QList<certs::sheet::Line> lines = certs::sheet::head(QStringLiteral("Instrument"), QStringLiteral("05/03/2004"));
+    lines.append({certs::sheet::label(QStringLiteral("Status"), 20, QStringLiteral("FIT FOR USE"))});
+    ASSERT_TRUE(certs::sheet::print(printer, lines));
+    ASSERT_EQ(printer.texts().size(), lines.size());
+    for (const PrintOp& op : printer.ops) {
+      if (op.kind != PrintOp::Text) continue;
+      EXPECT_LE(op.x + op.text.size() * 120.0 * op.font.size / 10.0, width) << op.text.toStdString();
+      EXPECT_EQ(op.font.size, printer.ops[0].font.size);
+      EXPECT_GT(op.font.size, 8);
+    }
+  }
+}
+
 class PickLists : public testdb::OpenCustomerDb {
  protected:
   void SetUp() override {

@@ -4,6 +4,7 @@
 #include "app/core/graph_feed.h"
 #include "app/core/settings.h"
 #include "app/core/shared_state.h"
+#include "app/core/textfmt.h"
 #include "app/ui/pick_list.h"
 #include "app/ui/printing.h"
 #include "app/ui/textfit.h"
@@ -168,6 +169,52 @@ TEST_F(Certificates, AGaugeOpensWithItsHeaderAndFirstPageAndPagesThrough) {
   EXPECT_TRUE(get<QWidget>(w, "frmSet4")->isVisibleTo(&w));
   EXPECT_FALSE(get<QWidget>(w, "frmSet1")->isVisibleTo(&w));
   EXPECT_EQ(text(w, "txtDate_7"), "24/01/2017");
+}
+
+// The gauge window is laid out across the main window's area, as the
+// instrument window is: the header's controls neither overlap one another
+// nor touch the window's right edge.
+TEST_F(Certificates, TheGaugeWindowsHeaderControlsStandApart) {
+  frmGauges w;
+  const QStringList names{"txtGNum", "txtGDep", "txtGUser", "txtGCalibItem", "txtGProc", "cmbRefStd", "cmbMeas",
+                          "txtGCalib", "txtGNomMeas", "txtGGoMax", "txtGGoMin", "txtGNoGoMax", "txtGNoGoMin",
+                          "cmbStatus", "cmdDelDep", "cmdSaveDep", "cmdDelUser", "cmdSaveUser", "cmdDelCalItem",
+                          "cmdSaveCalItem"};
+  QList<QWidget*> controls;
+  for (const QString& n : names) controls << get<QWidget>(w, n);
+  for (int i = 0; i < controls.size(); ++i) {
+    EXPECT_LE(controls[i]->geometry().right(), w.width() - 8) << names[i].toStdString();
+    for (int j = i + 1; j < controls.size(); ++j)
+      // Boxes one above the other may share their border line, no more.
+      EXPECT_FALSE(controls[i]->geometry().adjusted(1, 1, -1, -1).intersects(controls[j]->geometry().adjusted(1, 1, -1, -1)))
+          << names[i].toStdString() << " and " << names[j].toStdString();
+  }
+  // The Min. boxes keep at least a tenth of an inch from the right edge.
+  for (const char* min : {"txtGGoMin", "txtGNoGoMin"})
+    EXPECT_GE(w.width() - get<QWidget>(w, min)->geometry().right(), vel::fmt::twipsToPixels(144)) << min;
+  EXPECT_EQ(clippedCaptions(&w), QStringList());
+}
+
+// Tab from the last cell of a panel's second row goes to the next row, and
+// that row's panel is shown: the focus is never in a row out of sight.
+TEST_F(Certificates, TabIntoTheNextRowShowsItsPanel) {
+  frmGauges w;
+  for (int r = 0; r < 8; ++r) set(w, QStringLiteral("txtDate_%1").arg(r), "01/01/2024");  // rows in use
+  ASSERT_TRUE(realinput::showActive(&w));
+  auto* scroll = get<QScrollBar>(w, "vscBox");
+  get<QLineEdit>(w, "txtTrailNoGo_1")->setFocus();
+  realinput::settle();
+  ASSERT_EQ(realinput::focusedName(), "txtTrailNoGo_1");
+  realinput::tab();
+  EXPECT_EQ(realinput::focusedName(), "txtDate_2");
+  ASSERT_TRUE(realinput::focused());
+  EXPECT_TRUE(realinput::focused()->isVisible());
+  EXPECT_EQ(scroll->value(), 1);
+  // And on through that row to the next panel.
+  for (int i = 0; i < 14; ++i) realinput::tab();
+  EXPECT_EQ(realinput::focusedName(), "txtDate_4");
+  EXPECT_TRUE(realinput::focused()->isVisible());
+  EXPECT_EQ(scroll->value(), 2);
 }
 
 TEST_F(Certificates, AGaugeAddedWithTwoPagesIsSavedWithoutDuplicateRowsOrAnotherGaugesRows) {
