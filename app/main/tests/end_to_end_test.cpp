@@ -1,0 +1,186 @@
+// The program end to end, as a user works it: the main window assembled as
+// the program assembles it (every window hook installed, the splash, the
+// log-on), each window opened from the main window and worked with real keys
+// and clicks only. Boxes are answered from the script and their texts
+// checked; what was stored is read back from the customer database.
+#include "app/core/datafiles.h"
+#include "app/core/settings.h"
+#include "app/core/shared_state.h"
+#include "app/main/frmmain.h"
+#include "app/main/frmsplash.h"
+#include "app/main/startup.h"
+#include "app/ui/flexgrid.h"
+#include "app/ui/ui_seam.h"
+#include "app/ui/window_hooks.h"
+#include "button/button.h"
+#include "tests/support/customer_db.h"
+#include "tests/support/real_input.h"
+#include "tests/support/window_test.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <memory>
+#include <ostream>
+
+// Texts in failure messages as text.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+using namespace vel;
+namespace ri = realinput;
+
+namespace {
+
+class EndToEnd : public testenv::WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    setQuitHook([this] { ++quits; });
+    installWindowHooks();
+    win = std::make_unique<FrmMain>();
+  }
+  void TearDown() override {
+    win.reset();
+    hooks::windowHooks() = {};
+    setQuitHook({});
+    Globals::CloseSharedRecordsets();
+    Globals::dbData.reset();
+    WindowTest::TearDown();
+  }
+
+  // Starts the program: the splash, and when its timer shows the log-on
+  // window the pair typed into it, each box left with Enter.
+  void start(const QString& user, const QString& password) {
+    seam::pushModalHandler(QStringLiteral("frmLogin"), [=](QWidget* w) {
+      EXPECT_TRUE(ri::activate(w));
+      EXPECT_EQ(ri::focusedName(), "txtUserName");
+      ri::type(user);
+      ri::enter();
+      EXPECT_EQ(ri::focusedName(), "txtPassword");
+      ri::type(password);
+      ri::enter();
+      return qobject_cast<QDialog*>(w)->result();
+    });
+    win->Form_Load();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return seam::shownModals().contains("frmLogin"); }, 5000));
+  }
+  // Starts the program and logs on as the administrator, the main window
+  // in front.
+  void startAsAdministrator() {
+    start(settings::adminUser(), settings::adminPassword());
+    ASSERT_TRUE(win->isVisible());
+    ASSERT_TRUE(ri::activate(win.get()));
+  }
+
+  template <class T = QWidget>
+  static T* in(QWidget* w, const QString& name) {
+    T* c = w->findChild<T*>(name);
+    EXPECT_NE(c, nullptr) << name.toStdString();
+    return c;
+  }
+  template <class T = Button>
+  T* control(const QString& name) const { return in<T>(win.get(), name); }
+  // Clicks a control of the main window.
+  void clickMain(const QString& name) { ri::click(control<QWidget>(name)); }
+
+  QStringList listColumn(int col) const {
+    QStringList out;
+    FlexGrid* grid = win->gridMasters();
+    for (int r = 1; r < grid->rows(); ++r) out << grid->textMatrix(r, col);
+    return out;
+  }
+  // The rows of a query on the customer database the program has open, read
+  // through a connection of the test's own, fields joined by "|".
+  static QStringList rows(const QString& sql, const store::Params& p = {}) {
+    QStringList out;
+    EXPECT_TRUE(Globals::dbData);
+    if (!Globals::dbData) return out;
+    auto db = store::Database::open(Globals::dbData->path());
+    auto rs = db->openQuery(sql, p);
+    for (; !rs->eof(); rs->moveNext()) {
+      QStringList f;
+      for (int i = 0; i < rs->fieldCount(); ++i) f << rs->text(i);
+      out << f.join('|');
+    }
+    return out;
+  }
+  static QStringList prompts() {
+    QStringList out;
+    for (const auto& m : seam::shown()) out << m.title + ": " + m.prompt;
+    return out;
+  }
+
+  std::unique_ptr<FrmMain> win;
+  int quits = 0;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- log-on
+
+TEST_F(EndToEnd, LogOnWithAWrongPasswordThenTheRightOne) {
+  int tries = 0;
+  seam::queueAnswer(vbOK);
+  seam::pushModalHandler(QStringLiteral("frmLogin"), [&tries](QWidget* w) {
+    EXPECT_TRUE(ri::activate(w));
+    for (const QString& password : {QStringLiteral("wrong"), settings::adminPassword()}) {
+      ++tries;
+      EXPECT_EQ(ri::focusedName(), "txtUserName");
+      ri::type(settings::adminUser());
+      ri::enter();
+      EXPECT_EQ(ri::focusedName(), "txtPassword");
+      ri::type(password);
+      ri::enter();
+    }
+    return qobject_cast<QDialog*>(w)->result();
+  });
+  win->Form_Load();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return win->isVisible(); }, 5000));
+  EXPECT_EQ(tries, 2);
+  EXPECT_EQ(prompts(), QStringList({"Password Error: Invalid attempt. Please try again."}));
+  EXPECT_EQ(seam::shownModals(), QStringList({"frmLogin"}));
+  EXPECT_FALSE(win->splash()->isVisible());
+  EXPECT_TRUE(control("cmdAdmin")->isEnabled());
+  EXPECT_EQ(control<QLabel>("lblView")->text(), " List of Masters - 0");
+  EXPECT_EQ(quits, 0);
+}
+
+// ---------------------------------------------------------------- masters
+
+TEST_F(EndToEnd, AMasterAddedFieldByFieldIsStoredAndListed) {
+  startAsAdministrator();
+  seam::pushModalHandler(QStringLiteral("frmMasters"), [](QWidget* w) {
+    EXPECT_TRUE(ri::activate(w));
+    EXPECT_EQ(ri::focusedName(), "txtInstNum");
+    ri::type("M-100");
+    ri::tab();
+    ri::type("Micrometer");
+    ri::tab();
+    ri::type("UKAS Lab");
+    ri::tab();
+    ri::type("C-77");
+    ri::tab();
+    ri::type("12");
+    ri::tab();
+    EXPECT_EQ(ri::focusedName(), "txtLastTest");
+    ri::ctrl(Qt::Key_A);
+    ri::type("03/04/2026");
+    ri::tab();
+    ri::type("FIT FOR USE");
+    ri::tab();
+    EXPECT_EQ(ri::focusedName(), "cmdSave");
+    ri::click(in(w, "cmdSave"));
+    return qobject_cast<QDialog*>(w)->result();
+  });
+  clickMain("cmdEdit_0");
+  EXPECT_EQ(prompts(), QStringList());
+  EXPECT_EQ(rows("SELECT InstrumentNumber, CalibrationItem, ReferenceSTD, Procedure, CalibrationFrequency, LastTest, "
+                 "Status FROM Masters"),
+            QStringList({"M-100|Micrometer|UKAS Lab|C-77|12|03/04/2026|FIT FOR USE"}));
+  EXPECT_EQ(listColumn(0), QStringList({"M-100"}));
+  EXPECT_EQ(win->gridMasters()->text(), "M-100");
+}
