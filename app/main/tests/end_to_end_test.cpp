@@ -25,10 +25,6 @@
 #include <QTest>
 
 #include <memory>
-#include <ostream>
-
-// Texts in failure messages as text.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 using namespace vel;
 namespace ri = realinput;
@@ -183,4 +179,72 @@ TEST_F(EndToEnd, AMasterAddedFieldByFieldIsStoredAndListed) {
             QStringList({"M-100|Micrometer|UKAS Lab|C-77|12|03/04/2026|FIT FOR USE"}));
   EXPECT_EQ(listColumn(0), QStringList({"M-100"}));
   EXPECT_EQ(win->gridMasters()->text(), "M-100");
+}
+
+// ---------------------------------------------------------------- fixed gauges
+
+TEST_F(EndToEnd, AGaugeAddedOverTwoPagesIsStoredAndReopensWithItsReadings) {
+  startAsAdministrator();
+  clickMain("cmdItems_1");
+  ASSERT_EQ(control<QLabel>("lblView")->text(), " List of Gauges - 0");
+  int opened = 0;
+  seam::queueAnswer(vbYes);  // the page change while adding
+  seam::queueAnswer(vbNo);   // the page change of the gauge reopened
+  seam::pushModalHandler(QStringLiteral("frmGauges"), [&opened](QWidget* w) {
+    EXPECT_TRUE(ri::activate(w));
+    if (++opened == 1) {
+      // The window opens with the focus in the first date cell.
+      EXPECT_TRUE(QTest::qWaitFor([] { return ri::focusedName() == "txtDate_0"; }, 2000));
+      ri::type("2/11/2026");
+      for (const char* reading : {"10.004", "10.003", "10.002", "9.998", "9.997", "9.996"}) {
+        ri::tab();
+        ri::type(reading);
+      }
+      // A date cell left with its placeholder is refused: the header is
+      // reached with the mouse from the row's last reading.
+      EXPECT_EQ(ri::focusedName(), "txtTrailNoGo_0");
+      ri::click(in(w, "txtGNum"));
+      ri::type("G-200");
+      for (const char* text : {"Stores", "Ann", "Plug gauge", "P-9", "STD", "mm", "6", "10", "10.005", "10.001",
+                               "9.999", "9.995", "FIT FOR USE"}) {
+        ri::tab();
+        ri::type(text);
+      }
+      ri::tab();
+      EXPECT_EQ(ri::focusedName(), "txtDate_0");
+      ri::click(in(w, "optNum_1"));
+      EXPECT_EQ(in<QLabel>(w, "lblNum_0")->text(), "9");
+      ri::click(in(w, "txtDate_0"));
+      ri::ctrl(Qt::Key_D);  // today
+      ri::tab();
+      ri::type("10.001");
+      ri::click(in(w, "cmdSave"));
+    } else {
+      EXPECT_EQ(in<QLineEdit>(w, "txtGNum")->text(), "G-200");
+      EXPECT_EQ(in<QLineEdit>(w, "txtDate_0")->text(), "02/11/2026");
+      EXPECT_EQ(in<QLineEdit>(w, "txtLeadGo_0")->text(), "10.0040");
+      EXPECT_EQ(in<QLineEdit>(w, "txtTrailNoGo_0")->text(), "9.9960");
+      ri::click(in(w, "optNum_1"));
+      EXPECT_EQ(in<QLineEdit>(w, "txtDate_0")->text(), "14/12/2026");
+      EXPECT_EQ(in<QLineEdit>(w, "txtLeadGo_0")->text(), "10.0010");
+      ri::click(in(w, "cmdCancel"));
+    }
+    return qobject_cast<QDialog*>(w)->result();
+  });
+  clickMain("cmdEdit_0");
+  EXPECT_EQ(rows("SELECT FixedGaugeNum, Department, User, CalibrationItem, Procedure, ReferenceSTD, "
+                 "MeasurementUnit, CalibrationFrequency, NominalMeasurement, GoDimensionsMax, GoDimensionsMin, "
+                 "NoGoDimensionsMax, NoGoDimensionsMin, Status FROM FixedGauges"),
+            QStringList({"G-200|Stores|Ann|Plug gauge|P-9|STD|mm|6|10|10.0050|10.0010|9.9990|9.9950|FIT FOR USE"}));
+  EXPECT_EQ(rows("SELECT FixedGaugeNum, GridNum, Date, LeadGo, CentreGo, TrailGo, LeadNoGo, CentreNoGo, TrailNoGo "
+                 "FROM GaugeSave ORDER BY GridNum"),
+            QStringList({"G-200|1|02/11/2026|10.0040|10.0030|10.0020|9.9980|9.9970|9.9960",
+                         "G-200|9|14/12/2026|10.0010|0.0000|0.0000|0.0000|0.0000|0.0000"}));
+  EXPECT_EQ(listColumn(0), QStringList({"G-200"}));
+  ASSERT_EQ(win->gridMasters()->text(), "G-200");
+
+  clickMain("cmdEdit_1");
+  EXPECT_EQ(opened, 2);
+  EXPECT_EQ(prompts(), QStringList({"Save: Do you wish to save the values of this page before moving on to page 2 ?",
+                                    "Save: Do you wish to save the values of this page before moving on to page 2 ?"}));
 }
