@@ -25,6 +25,8 @@
 #include <QTest>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace vel;
 namespace ri = realinput;
@@ -83,16 +85,18 @@ class EndToEnd : public testenv::WindowTest {
   // Clicks a control of the main window.
   void clickMain(const QString& name) { ri::click(control<QWidget>(name)); }
 
-  QStringList listColumn(int col) const {
-    QStringList out;
+  using Texts = std::vector<std::string>;
+  static std::string str(const QString& s) { return s.toStdString(); }
+  Texts listColumn(int col) const {
+    Texts out;
     FlexGrid* grid = win->gridMasters();
-    for (int r = 1; r < grid->rows(); ++r) out << grid->textMatrix(r, col);
+    for (int r = 1; r < grid->rows(); ++r) out.push_back(str(grid->textMatrix(r, col)));
     return out;
   }
   // The rows of a query on the customer database the program has open, read
   // through a connection of the test's own, fields joined by "|".
-  static QStringList rows(const QString& sql, const store::Params& p = {}) {
-    QStringList out;
+  static Texts rows(const QString& sql, const store::Params& p = {}) {
+    Texts out;
     EXPECT_TRUE(Globals::dbData);
     if (!Globals::dbData) return out;
     auto db = store::Database::open(Globals::dbData->path());
@@ -100,13 +104,13 @@ class EndToEnd : public testenv::WindowTest {
     for (; !rs->eof(); rs->moveNext()) {
       QStringList f;
       for (int i = 0; i < rs->fieldCount(); ++i) f << rs->text(i);
-      out << f.join('|');
+      out.push_back(str(f.join('|')));
     }
     return out;
   }
-  static QStringList prompts() {
-    QStringList out;
-    for (const auto& m : seam::shown()) out << m.title + ": " + m.prompt;
+  static Texts prompts() {
+    Texts out;
+    for (const auto& m : seam::shown()) out.push_back(str(m.title + ": " + m.prompt));
     return out;
   }
 
@@ -137,11 +141,11 @@ TEST_F(EndToEnd, LogOnWithAWrongPasswordThenTheRightOne) {
   win->Form_Load();
   ASSERT_TRUE(QTest::qWaitFor([this] { return win->isVisible(); }, 5000));
   EXPECT_EQ(tries, 2);
-  EXPECT_EQ(prompts(), QStringList({"Password Error: Invalid attempt. Please try again."}));
+  EXPECT_EQ(prompts(), Texts({"Password Error: Invalid attempt. Please try again."}));
   EXPECT_EQ(seam::shownModals(), QStringList({"frmLogin"}));
   EXPECT_FALSE(win->splash()->isVisible());
   EXPECT_TRUE(control("cmdAdmin")->isEnabled());
-  EXPECT_EQ(control<QLabel>("lblView")->text(), " List of Masters - 0");
+  EXPECT_EQ(control<QLabel>("lblView")->text().toStdString(), " List of Masters - 0");
   EXPECT_EQ(quits, 0);
 }
 
@@ -173,12 +177,12 @@ TEST_F(EndToEnd, AMasterAddedFieldByFieldIsStoredAndListed) {
     return qobject_cast<QDialog*>(w)->result();
   });
   clickMain("cmdEdit_0");
-  EXPECT_EQ(prompts(), QStringList());
+  EXPECT_EQ(prompts(), Texts());
   EXPECT_EQ(rows("SELECT InstrumentNumber, CalibrationItem, ReferenceSTD, Procedure, CalibrationFrequency, LastTest, "
                  "Status FROM Masters"),
-            QStringList({"M-100|Micrometer|UKAS Lab|C-77|12|03/04/2026|FIT FOR USE"}));
-  EXPECT_EQ(listColumn(0), QStringList({"M-100"}));
-  EXPECT_EQ(win->gridMasters()->text(), "M-100");
+            Texts({"M-100|Micrometer|UKAS Lab|C-77|12|03/04/2026|FIT FOR USE"}));
+  EXPECT_EQ(listColumn(0), Texts({"M-100"}));
+  EXPECT_EQ(win->gridMasters()->text().toStdString(), "M-100");
 }
 
 // ---------------------------------------------------------------- fixed gauges
@@ -186,7 +190,7 @@ TEST_F(EndToEnd, AMasterAddedFieldByFieldIsStoredAndListed) {
 TEST_F(EndToEnd, AGaugeAddedOverTwoPagesIsStoredAndReopensWithItsReadings) {
   startAsAdministrator();
   clickMain("cmdItems_1");
-  ASSERT_EQ(control<QLabel>("lblView")->text(), " List of Gauges - 0");
+  ASSERT_EQ(control<QLabel>("lblView")->text().toStdString(), " List of Gauges - 0");
   int opened = 0;
   seam::queueAnswer(vbYes);  // the page change while adding
   seam::queueAnswer(vbNo);   // the page change of the gauge reopened
@@ -213,20 +217,20 @@ TEST_F(EndToEnd, AGaugeAddedOverTwoPagesIsStoredAndReopensWithItsReadings) {
       ri::tab();
       EXPECT_EQ(ri::focusedName(), "txtDate_0");
       ri::click(in(w, "optNum_1"));
-      EXPECT_EQ(in<QLabel>(w, "lblNum_0")->text(), "9");
+      EXPECT_EQ(in<QLabel>(w, "lblNum_0")->text().toStdString(), "9");
       ri::click(in(w, "txtDate_0"));
       ri::ctrl(Qt::Key_D);  // today
       ri::tab();
       ri::type("10.001");
       ri::click(in(w, "cmdSave"));
     } else {
-      EXPECT_EQ(in<QLineEdit>(w, "txtGNum")->text(), "G-200");
-      EXPECT_EQ(in<QLineEdit>(w, "txtDate_0")->text(), "02/11/2026");
-      EXPECT_EQ(in<QLineEdit>(w, "txtLeadGo_0")->text(), "10.0040");
-      EXPECT_EQ(in<QLineEdit>(w, "txtTrailNoGo_0")->text(), "9.9960");
+      EXPECT_EQ(in<QLineEdit>(w, "txtGNum")->text().toStdString(), "G-200");
+      EXPECT_EQ(in<QLineEdit>(w, "txtDate_0")->text().toStdString(), "02/11/2026");
+      EXPECT_EQ(in<QLineEdit>(w, "txtLeadGo_0")->text().toStdString(), "10.0040");
+      EXPECT_EQ(in<QLineEdit>(w, "txtTrailNoGo_0")->text().toStdString(), "9.9960");
       ri::click(in(w, "optNum_1"));
-      EXPECT_EQ(in<QLineEdit>(w, "txtDate_0")->text(), "14/12/2026");
-      EXPECT_EQ(in<QLineEdit>(w, "txtLeadGo_0")->text(), "10.0010");
+      EXPECT_EQ(in<QLineEdit>(w, "txtDate_0")->text().toStdString(), "14/12/2026");
+      EXPECT_EQ(in<QLineEdit>(w, "txtLeadGo_0")->text().toStdString(), "10.0010");
       ri::click(in(w, "cmdCancel"));
     }
     return qobject_cast<QDialog*>(w)->result();
@@ -235,16 +239,86 @@ TEST_F(EndToEnd, AGaugeAddedOverTwoPagesIsStoredAndReopensWithItsReadings) {
   EXPECT_EQ(rows("SELECT FixedGaugeNum, Department, User, CalibrationItem, Procedure, ReferenceSTD, "
                  "MeasurementUnit, CalibrationFrequency, NominalMeasurement, GoDimensionsMax, GoDimensionsMin, "
                  "NoGoDimensionsMax, NoGoDimensionsMin, Status FROM FixedGauges"),
-            QStringList({"G-200|Stores|Ann|Plug gauge|P-9|STD|mm|6|10|10.0050|10.0010|9.9990|9.9950|FIT FOR USE"}));
+            Texts({"G-200|Stores|Ann|Plug gauge|P-9|STD|mm|6|10|10.0050|10.0010|9.9990|9.9950|FIT FOR USE"}));
   EXPECT_EQ(rows("SELECT FixedGaugeNum, GridNum, Date, LeadGo, CentreGo, TrailGo, LeadNoGo, CentreNoGo, TrailNoGo "
                  "FROM GaugeSave ORDER BY GridNum"),
-            QStringList({"G-200|1|02/11/2026|10.0040|10.0030|10.0020|9.9980|9.9970|9.9960",
+            Texts({"G-200|1|02/11/2026|10.0040|10.0030|10.0020|9.9980|9.9970|9.9960",
                          "G-200|9|14/12/2026|10.0010|0.0000|0.0000|0.0000|0.0000|0.0000"}));
-  EXPECT_EQ(listColumn(0), QStringList({"G-200"}));
-  ASSERT_EQ(win->gridMasters()->text(), "G-200");
+  EXPECT_EQ(listColumn(0), Texts({"G-200"}));
+  ASSERT_EQ(win->gridMasters()->text().toStdString(), "G-200");
 
   clickMain("cmdEdit_1");
   EXPECT_EQ(opened, 2);
-  EXPECT_EQ(prompts(), QStringList({"Save: Do you wish to save the values of this page before moving on to page 2 ?",
+  EXPECT_EQ(prompts(), Texts({"Save: Do you wish to save the values of this page before moving on to page 2 ?",
                                     "Save: Do you wish to save the values of this page before moving on to page 2 ?"}));
+}
+
+// ---------------------------------------------------------------- instruments
+
+TEST_F(EndToEnd, AnInstrumentAddedOverTwoPagesIsStoredAndReopensWithItsReadings) {
+  // The lab's instrument type, resolution and standard, set up beforehand.
+  testdb::CustomerDb lab;
+  testdb::addRows(lab.path(), "InstrumentTypes", {{"Caliper", "1", "mm", "0", "150", "10", "20", "30", "40", "50"}});
+  testdb::addRows(lab.path(), "DataFormats", {{"0.01", "A", "0.1", "0.2"}});
+  testdb::addRows(lab.path(), "Standards", {{"ISO 1"}});
+  startAsAdministrator();
+  clickMain("cmdItems_2");
+  int opened = 0;
+  seam::queueAnswer(vbYes);  // the page change while adding
+  seam::queueAnswer(vbNo);   // the page change of the instrument reopened
+  seam::pushModalHandler(QStringLiteral("frmInstruments"), [&opened](QWidget* w) {
+    EXPECT_TRUE(ri::activate(w));
+    EXPECT_TRUE(QTest::qWaitFor([] { return ri::focusedName() == "txtDate_0"; }, 2000));
+    auto cell = [w](const char* name) { return str(in<QLineEdit>(w, QString::fromLatin1(name))->text()); };
+    auto page = [w](int p) {
+      ri::click(in(w, "cmbPage"));
+      for (int i = 1; i < p; ++i) ri::key(Qt::Key_Down);
+      ri::enter();
+    };
+    if (++opened == 1) {
+      ri::type("5/12/2026");
+      for (const char* reading : {"10.01", "20.02", "30", "40.01", "49.99"}) {
+        ri::tab();
+        ri::type(reading);
+      }
+      ri::click(in(w, "txtInstType"));
+      for (const char* text : {"Caliper", "I-300", "0.01", "Acme", "P-1", "FIT FOR USE", "Stores", "Ann", "ISO 1"}) {
+        ri::type(text);
+        ri::tab();
+      }
+      EXPECT_EQ(ri::focusedName(), "txtInstCalib");
+      ri::type("12");
+      page(2);
+      EXPECT_EQ(cell("txtDate_0"), "");
+      ri::click(in(w, "txtDate_0"));
+      ri::ctrl(Qt::Key_D);  // today
+      ri::tab();
+      ri::type("10.02");
+      ri::click(in(w, "cmdSave"));
+    } else {
+      EXPECT_EQ(cell("txtInstNum"), "I-300");
+      EXPECT_EQ(cell("txtDate_0"), "5/12/2026");
+      EXPECT_EQ(cell("txt1_0"), "10.0100");
+      EXPECT_EQ(cell("txt5_0"), "49.9900");
+      page(2);
+      EXPECT_EQ(cell("txtDate_0"), "14/12/2026");
+      EXPECT_EQ(cell("txt1_0"), "10.0200");
+      ri::click(in(w, "cmdCancel"));
+    }
+    return qobject_cast<QDialog*>(w)->result();
+  });
+  clickMain("cmdEdit_0");
+  EXPECT_EQ(rows("SELECT InstrumentType, InstrumentNum, DataFormat, InstrumentMake, Procedure, Department, User, "
+                 "Standards, CalibrationFrequency, InstDate, Status FROM Instruments"),
+            Texts({"Caliper|I-300|0.01|Acme|P-1|Stores|Ann|ISO 1|12|14/12/2026|FIT FOR USE"}));
+  EXPECT_EQ(rows("SELECT InstrumentNum, Page, GridNum, Date, One, Two, Three, Four, Five FROM InstrumentSave "
+                 "ORDER BY Page, GridNum"),
+            Texts({"I-300|1|1|5/12/2026|10.01|20.02|30|40.01|49.99", "I-300|2|1|14/12/2026|10.02|0|0|0|0"}));
+  EXPECT_EQ(listColumn(0), Texts({"I-300"}));
+  ASSERT_EQ(win->gridMasters()->text().toStdString(), "I-300");
+
+  clickMain("cmdEdit_1");
+  EXPECT_EQ(opened, 2);
+  EXPECT_EQ(prompts(), Texts({"Save?: Do you want to save this page before\nmoving to another page?",
+                                    "Save?: Do you want to save this page before\nmoving to another page?"}));
 }
