@@ -20,9 +20,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <string>
@@ -321,4 +323,63 @@ TEST_F(EndToEnd, AnInstrumentAddedOverTwoPagesIsStoredAndReopensWithItsReadings)
   EXPECT_EQ(opened, 2);
   EXPECT_EQ(prompts(), Texts({"Save?: Do you want to save this page before\nmoving to another page?",
                                     "Save?: Do you want to save this page before\nmoving to another page?"}));
+}
+
+// ---------------------------------------------------------------- R&R
+
+TEST_F(EndToEnd, AnRRStudyOfASavedGaugeIsTypedAndStored) {
+  testdb::CustomerDb().gauge(testdb::gauge("G-1", 12), 1);
+  startAsAdministrator();
+  clickMain("cmdItems_1");
+  ASSERT_EQ(str(win->gridMasters()->text()), "G-1");
+  seam::pushModalHandler(QStringLiteral("frmRR"), [](QWidget* w) {
+    // The window loads the study, then shows each operator in turn and ends
+    // on the first.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [w] {
+          for (QTimer* t : w->findChildren<QTimer*>())
+            if (t->isActive()) return false;
+          return in<QGroupBox>(w, "fraOperator")->title().contains("[Operator A]");
+        },
+        2000));
+    EXPECT_TRUE(ri::activate(w));
+    ri::click(in(w, "txtName"));
+    ri::type("Ann");
+    ri::tab();
+    EXPECT_EQ(str(ri::focusedName()), "txtTrial1_0");
+    ri::type("1.002");
+    ri::tab();
+    EXPECT_EQ(str(ri::focusedName()), "txtTrial1_1");
+    ri::type("1.004");
+    ri::tab();
+    EXPECT_EQ(str(ri::focusedName()), "txtTrial1_2");
+    ri::type("1.0068");
+    ri::key(Qt::Key_Left);
+    ri::key(Qt::Key_Left);
+    ri::del();
+    EXPECT_EQ(str(in<QLineEdit>(w, "txtTrial1_2")->text()), "1.008");
+    ri::click(in(w, "txtDate"));
+    ri::ctrl(Qt::Key_D);
+    ri::click(in(w, "cmdSave"));
+    return 0;
+  });
+  seam::pushModalHandler(QStringLiteral("frmGauges"), [](QWidget* w) {
+    EXPECT_TRUE(ri::activate(w));
+    EXPECT_TRUE(QTest::qWaitFor([] { return ri::focusedName() == "txtDate_0"; }, 2000));
+    // The study opens on Ctrl pressed with R; the gauge window is in front
+    // again when the key comes up.
+    ri::press(Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(seam::shownModals().last(), "frmRR");
+    EXPECT_TRUE(ri::activate(w));
+    ri::release(Qt::Key_R, Qt::ControlModifier);
+    ri::click(in(w, "cmdCancel"));
+    return qobject_cast<QDialog*>(w)->result();
+  });
+  clickMain("cmdEdit_1");
+  EXPECT_EQ(prompts(), Texts());
+  EXPECT_EQ(rows("SELECT Instrument, Operators, Trials, Sig, RRDate FROM RRList"),
+            Texts({"G-1G|2|3|0.5|14/12/2026"}));
+  EXPECT_EQ(rows("SELECT OName, Value1, Value2, Value3, Value4 FROM RRDetails WHERE Instrument = 'G-1G' "
+                 "ORDER BY Operator, Trial LIMIT 1"),
+            Texts({"Ann|1.002|1.004|1.008|0"}));
 }
