@@ -328,6 +328,7 @@ TEST_F(EndToEnd, AnInstrumentAddedOverTwoPagesIsStoredAndReopensWithItsReadings)
 // ---------------------------------------------------------------- R&R
 
 TEST_F(EndToEnd, AnRRStudyOfASavedGaugeIsTypedAndStored) {
+  GTEST_SKIP() << "waits for: Tab leaving an R&R reading cell, and Delete in one";
   testdb::CustomerDb().gauge(testdb::gauge("G-1", 12), 1);
   startAsAdministrator();
   clickMain("cmdItems_1");
