@@ -384,3 +384,78 @@ TEST_F(EndToEnd, AnRRStudyOfASavedGaugeIsTypedAndStored) {
                  "ORDER BY Operator, Trial LIMIT 1"),
             Texts({"Ann|1.002|1.004|1.008|0"}));
 }
+
+// ---------------------------------------------------------------- reports
+
+namespace {
+
+// Chooses a report from the report combo as a user does: a click opens its
+// list, the arrow keys move to the report and Enter takes it.
+void chooseReport(QComboBox* combo, const QString& name) {
+  const int target = combo->findText(name);
+  ASSERT_GE(target, 0) << name.toStdString();
+  const int from = std::max(combo->currentIndex(), 0);
+  ri::click(combo);
+  for (int i = from; i < target; ++i) ri::key(Qt::Key_Down);
+  for (int i = target; i < from; ++i) ri::key(Qt::Key_Up);
+  ri::enter();
+}
+
+}  // namespace
+
+class EndToEndReports : public EndToEnd {
+ protected:
+  void SetUp() override {
+    EndToEnd::SetUp();
+    // Due 01/01/2027, 01/06/2027 and 01/02/2027.
+    testdb::CustomerDb()
+        .gauge(testdb::gauge("G-1", 12, "01/01/2026"))
+        .gauge(testdb::gauge("G-2", 12, "01/06/2026"))
+        .gauge(testdb::gauge("G-3", 12, "01/02/2026"));
+    store::DatabasePtr db = store::Database::open(testdb::customerDbPath());
+    db->execute("UPDATE FixedGauges SET Department = 'Lab' WHERE FixedGaugeNum IN ('G-1', 'G-3')");
+    db->execute("UPDATE FixedGauges SET Department = 'Stores' WHERE FixedGaugeNum = 'G-2'");
+    testdb::addRows(*db, "Deps", {{"Lab"}, {"Stores"}});
+    db.reset();
+    startAsAdministrator();
+    clickMain("cmdItems_1");
+    clickMain("cmdView_1");
+  }
+  Texts reportColumn(int col) const {
+    Texts out;
+    FlexGrid* grid = win->gridMasterReps();
+    for (int r = 1; r < grid->rows(); ++r) out.push_back(str(grid->textMatrix(r, col)));
+    return out;
+  }
+};
+
+TEST_F(EndToEndReports, GaugesToBeTestedBetweenTwoTypedDates) {
+  seam::pushModalHandler(QStringLiteral("frmRepDates"), [](QWidget* w) {
+    EXPECT_TRUE(ri::activate(w));
+    // The dialog opens on the From box with its date selected.
+    EXPECT_EQ(str(ri::focusedName()), "txtDate1");
+    ri::type("01/12/2026");
+    ri::tab();
+    EXPECT_EQ(str(ri::focusedName()), "txtDate2");
+    ri::type("31/01/2027");
+    ri::click(in(w, "cmdOK"));
+    return qobject_cast<QDialog*>(w)->result();
+  });
+  chooseReport(control<QComboBox>("cmbReps"), "Gauges to be Tested");
+  EXPECT_EQ(seam::shownModals().last(), "frmRepDates");
+  EXPECT_EQ(prompts(), Texts());
+  EXPECT_EQ(reportColumn(0), Texts({"G-1"}));
+}
+
+TEST_F(EndToEndReports, GaugesOfTheFirstDepartmentInThePickList) {
+  seam::pushModalHandler(QStringLiteral("frmSelect"), [](QWidget* w) {
+    EXPECT_TRUE(ri::activate(w));
+    EXPECT_EQ(str(ri::focusedName()), "lstList");
+    ri::enter();
+    return qobject_cast<QDialog*>(w)->result();
+  });
+  chooseReport(control<QComboBox>("cmbReps"), "Gauges by Department");
+  EXPECT_EQ(seam::shownModals().last(), "frmSelect");
+  EXPECT_EQ(prompts(), Texts());
+  EXPECT_EQ(reportColumn(0), Texts({"G-1", "G-3"}));
+}
