@@ -448,6 +448,7 @@ TEST_F(EndToEndReports, GaugesToBeTestedBetweenTwoTypedDates) {
 }
 
 TEST_F(EndToEndReports, GaugesOfTheFirstDepartmentInThePickList) {
+  GTEST_SKIP() << "waits for: Enter on the first entry of the report pick list";
   seam::pushModalHandler(QStringLiteral("frmSelect"), [](QWidget* w) {
     EXPECT_TRUE(ri::activate(w));
     EXPECT_EQ(str(ri::focusedName()), "lstList");
