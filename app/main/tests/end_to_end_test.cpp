@@ -460,3 +460,35 @@ TEST_F(EndToEndReports, GaugesOfTheFirstDepartmentInThePickList) {
   EXPECT_EQ(prompts(), Texts());
   EXPECT_EQ(reportColumn(0), Texts({"G-1", "G-3"}));
 }
+
+// ---------------------------------------------------------------- options
+
+TEST_F(EndToEnd, ADataFormatAddedInOptionsIsStoredAndListed) {
+  startAsAdministrator();
+  seam::pushModalHandler(QStringLiteral("frmOptions"), [](QWidget* w) {
+    EXPECT_TRUE(ri::activate(w));
+    ri::click(in(w, "optFormats"));
+    ri::click(in(w, "cmdDAdd"));
+    EXPECT_EQ(str(ri::focusedName()), "txtFDescrip");
+    ri::type("0.001");
+    ri::enter();
+    ri::type("2");
+    ri::enter();
+    ri::type("0.01");
+    ri::enter();
+    EXPECT_EQ(str(ri::focusedName()), "txtFRange");
+    ri::type("0.02");
+    ri::click(in(w, "cmdDSave"));
+    auto* grid = in<FlexGrid>(w, "gridDataFormats");
+    EXPECT_EQ(grid->rows(), 2);
+    EXPECT_EQ(str(grid->textMatrix(1, 0)), "0.001");
+    ri::click(in(w, "cmdBack"));
+    EXPECT_FALSE(w->isVisible());
+    return 0;
+  });
+  clickMain("cmdOptions");
+  EXPECT_EQ(seam::shownModals().last(), "frmOptions");
+  EXPECT_EQ(prompts(), Texts());
+  EXPECT_EQ(rows("SELECT FormatDescription, AccuracyClass, GraphRangeMean, GraphRangeRange FROM DataFormats"),
+            Texts({"0.001|2.00000|0.01000|0.02000"}));
+}
