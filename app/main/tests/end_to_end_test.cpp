@@ -18,6 +18,7 @@
 #include "tests/support/window_test.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
@@ -491,4 +492,50 @@ TEST_F(EndToEnd, ADataFormatAddedInOptionsIsStoredAndListed) {
   EXPECT_EQ(prompts(), Texts());
   EXPECT_EQ(rows("SELECT FormatDescription, AccuracyClass, GraphRangeMean, GraphRangeRange FROM DataFormats"),
             Texts({"0.001|2.00000|0.01000|0.02000"}));
+}
+
+// ---------------------------------------------------------------- administration
+
+TEST_F(EndToEnd, APlainCopyToTheDiskFolderHoldsTheDataAndLetsTheProgramClose) {
+  const auto disk = testenv::scratch();
+  settings::set(QString::fromLatin1(settings::kDiskFolder), disk->path());
+  startAsAdministrator();
+  // A master added: the program asks for a copy before it closes.
+  seam::pushModalHandler(QStringLiteral("frmMasters"), [](QWidget* w) {
+    EXPECT_TRUE(ri::activate(w));
+    ri::type("M-7");
+    ri::tab();
+    ri::type("Gauge block");
+    ri::tab();
+    ri::type("UKAS Lab");
+    ri::click(in(w, "cmdSave"));
+    return qobject_cast<QDialog*>(w)->result();
+  });
+  clickMain("cmdEdit_0");
+  ASSERT_EQ(listColumn(0), Texts({"M-7"}));
+  seam::queueAnswer(vbOK);
+  clickMain("cmdQuit");
+  EXPECT_EQ(quits, 0);
+
+  seam::queueAnswer(vbYes);
+  seam::queueAnswer(vbOK);
+  seam::pushModalHandler(QStringLiteral("frmAdmin"), [](QWidget* w) {
+    EXPECT_TRUE(ri::activate(w));
+    EXPECT_FALSE(in<QCheckBox>(w, "chkCompress")->isChecked());
+    ri::click(in(w, "cmdMove"));
+    ri::click(in(w, "cmdBack"));
+    EXPECT_FALSE(w->isVisible());
+    return 0;
+  });
+  clickMain("cmdAdmin");
+  EXPECT_EQ(prompts(), Texts({"Copy Data: Please copy the data before exiting!",
+                              "Copy Data: Are you sure you want to copy the data to disk?",
+                              "Finished: Finished copying data to A:"}));
+  auto copy = store::Database::open(testdb::customerDbPath(disk->path()));
+  EXPECT_EQ(testdb::column(*copy, "Masters", "InstrumentNumber"), QStringList({"M-7"}));
+  copy.reset();
+
+  clickMain("cmdQuit");
+  EXPECT_EQ(quits, 1);
+  EXPECT_EQ(prompts().size(), 3u);
 }
