@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,6 +83,25 @@ class EndToEnd : public testenv::WindowTest {
     T* c = w->findChild<T*>(name);
     EXPECT_NE(c, nullptr) << name.toStdString();
     return c;
+  }
+  // The text of a box or label of a window.
+  static std::string text(QWidget* w, const char* name) {
+    const QString n = QString::fromLatin1(name);
+    if (auto* box = w->findChild<QLineEdit*>(n)) return box->text().toStdString();
+    return in<QLabel>(w, n)->text().toStdString();
+  }
+  // Works a certificate window opened twice from the main window: add when
+  // Add opens it, reopen when Edit / View opens it again. Both times the
+  // window is in front with the focus in its first date cell.
+  void addThenReopen(const QString& window, std::function<void(QWidget*)> add,
+                     std::function<void(QWidget*)> reopen) {
+    auto opened = std::make_shared<int>(0);
+    seam::pushModalHandler(window, [=](QWidget* w) {
+      EXPECT_TRUE(ri::activate(w));
+      EXPECT_TRUE(QTest::qWaitFor([] { return ri::focusedName() == "txtDate_0"; }, 2000));
+      (++*opened == 1 ? add : reopen)(w);
+      return qobject_cast<QDialog*>(w)->result();
+    });
   }
   template <class T = Button>
   T* control(const QString& name) const { return in<T>(win.get(), name); }
@@ -148,7 +168,7 @@ TEST_F(EndToEnd, LogOnWithAWrongPasswordThenTheRightOne) {
   EXPECT_EQ(seam::shownModals(), QStringList({"frmLogin"}));
   EXPECT_FALSE(win->splash()->isVisible());
   EXPECT_TRUE(control("cmdAdmin")->isEnabled());
-  EXPECT_EQ(control<QLabel>("lblView")->text().toStdString(), " List of Masters - 0");
+  EXPECT_EQ(str(control<QLabel>("lblView")->text()), " List of Masters - 0");
   EXPECT_EQ(quits, 0);
 }
 
@@ -185,7 +205,7 @@ TEST_F(EndToEnd, AMasterAddedFieldByFieldIsStoredAndListed) {
                  "Status FROM Masters"),
             Texts({"M-100|Micrometer|UKAS Lab|C-77|12|03/04/2026|FIT FOR USE"}));
   EXPECT_EQ(listColumn(0), Texts({"M-100"}));
-  EXPECT_EQ(win->gridMasters()->text().toStdString(), "M-100");
+  EXPECT_EQ(str(win->gridMasters()->text()), "M-100");
 }
 
 // ---------------------------------------------------------------- fixed gauges
@@ -193,51 +213,46 @@ TEST_F(EndToEnd, AMasterAddedFieldByFieldIsStoredAndListed) {
 TEST_F(EndToEnd, AGaugeAddedOverTwoPagesIsStoredAndReopensWithItsReadings) {
   startAsAdministrator();
   clickMain("cmdItems_1");
-  ASSERT_EQ(control<QLabel>("lblView")->text().toStdString(), " List of Gauges - 0");
-  int opened = 0;
+  ASSERT_EQ(str(control<QLabel>("lblView")->text()), " List of Gauges - 0");
   seam::queueAnswer(vbYes);  // the page change while adding
   seam::queueAnswer(vbNo);   // the page change of the gauge reopened
-  seam::pushModalHandler(QStringLiteral("frmGauges"), [&opened](QWidget* w) {
-    EXPECT_TRUE(ri::activate(w));
-    if (++opened == 1) {
-      // The window opens with the focus in the first date cell.
-      EXPECT_TRUE(QTest::qWaitFor([] { return ri::focusedName() == "txtDate_0"; }, 2000));
-      ri::type("2/11/2026");
-      for (const char* reading : {"10.004", "10.003", "10.002", "9.998", "9.997", "9.996"}) {
+  addThenReopen(
+      "frmGauges",
+      [](QWidget* w) {
+        ri::type("2/11/2026");
+        for (const char* reading : {"10.004", "10.003", "10.002", "9.998", "9.997", "9.996"}) {
+          ri::tab();
+          ri::type(reading);
+        }
+        // A date cell left with its placeholder is refused: the header is
+        // reached with the mouse from the row's last reading.
+        EXPECT_EQ(str(ri::focusedName()), "txtTrailNoGo_0");
+        ri::click(in(w, "txtGNum"));
+        ri::type("G-200");
+        for (const char* field : {"Stores", "Ann", "Plug gauge", "P-9", "STD", "mm", "6", "10", "10.005", "10.001",
+                                  "9.999", "9.995", "FIT FOR USE"}) {
+          ri::tab();
+          ri::type(field);
+        }
         ri::tab();
-        ri::type(reading);
-      }
-      // A date cell left with its placeholder is refused: the header is
-      // reached with the mouse from the row's last reading.
-      EXPECT_EQ(ri::focusedName(), "txtTrailNoGo_0");
-      ri::click(in(w, "txtGNum"));
-      ri::type("G-200");
-      for (const char* text : {"Stores", "Ann", "Plug gauge", "P-9", "STD", "mm", "6", "10", "10.005", "10.001",
-                               "9.999", "9.995", "FIT FOR USE"}) {
+        EXPECT_EQ(str(ri::focusedName()), "txtDate_0");
+        ri::click(in(w, "optNum_1"));
+        EXPECT_EQ(text(w, "lblNum_0"), "9");
+        ri::ctrl(Qt::Key_D);  // today
         ri::tab();
-        ri::type(text);
-      }
-      ri::tab();
-      EXPECT_EQ(ri::focusedName(), "txtDate_0");
-      ri::click(in(w, "optNum_1"));
-      EXPECT_EQ(in<QLabel>(w, "lblNum_0")->text().toStdString(), "9");
-      ri::click(in(w, "txtDate_0"));
-      ri::ctrl(Qt::Key_D);  // today
-      ri::tab();
-      ri::type("10.001");
-      ri::click(in(w, "cmdSave"));
-    } else {
-      EXPECT_EQ(in<QLineEdit>(w, "txtGNum")->text().toStdString(), "G-200");
-      EXPECT_EQ(in<QLineEdit>(w, "txtDate_0")->text().toStdString(), "02/11/2026");
-      EXPECT_EQ(in<QLineEdit>(w, "txtLeadGo_0")->text().toStdString(), "10.0040");
-      EXPECT_EQ(in<QLineEdit>(w, "txtTrailNoGo_0")->text().toStdString(), "9.9960");
-      ri::click(in(w, "optNum_1"));
-      EXPECT_EQ(in<QLineEdit>(w, "txtDate_0")->text().toStdString(), "14/12/2026");
-      EXPECT_EQ(in<QLineEdit>(w, "txtLeadGo_0")->text().toStdString(), "10.0010");
-      ri::click(in(w, "cmdCancel"));
-    }
-    return qobject_cast<QDialog*>(w)->result();
-  });
+        ri::type("10.001");
+        ri::click(in(w, "cmdSave"));
+      },
+      [](QWidget* w) {
+        EXPECT_EQ(text(w, "txtGNum"), "G-200");
+        EXPECT_EQ(text(w, "txtDate_0"), "02/11/2026");
+        EXPECT_EQ(text(w, "txtLeadGo_0"), "10.0040");
+        EXPECT_EQ(text(w, "txtTrailNoGo_0"), "9.9960");
+        ri::click(in(w, "optNum_1"));
+        EXPECT_EQ(text(w, "txtDate_0"), "14/12/2026");
+        EXPECT_EQ(text(w, "txtLeadGo_0"), "10.0010");
+        ri::click(in(w, "cmdCancel"));
+      });
   clickMain("cmdEdit_0");
   EXPECT_EQ(rows("SELECT FixedGaugeNum, Department, User, CalibrationItem, Procedure, ReferenceSTD, "
                  "MeasurementUnit, CalibrationFrequency, NominalMeasurement, GoDimensionsMax, GoDimensionsMin, "
@@ -246,14 +261,14 @@ TEST_F(EndToEnd, AGaugeAddedOverTwoPagesIsStoredAndReopensWithItsReadings) {
   EXPECT_EQ(rows("SELECT FixedGaugeNum, GridNum, Date, LeadGo, CentreGo, TrailGo, LeadNoGo, CentreNoGo, TrailNoGo "
                  "FROM GaugeSave ORDER BY GridNum"),
             Texts({"G-200|1|02/11/2026|10.0040|10.0030|10.0020|9.9980|9.9970|9.9960",
-                         "G-200|9|14/12/2026|10.0010|0.0000|0.0000|0.0000|0.0000|0.0000"}));
+                   "G-200|9|14/12/2026|10.0010|0.0000|0.0000|0.0000|0.0000|0.0000"}));
   EXPECT_EQ(listColumn(0), Texts({"G-200"}));
-  ASSERT_EQ(win->gridMasters()->text().toStdString(), "G-200");
+  ASSERT_EQ(str(win->gridMasters()->text()), "G-200");
 
   clickMain("cmdEdit_1");
-  EXPECT_EQ(opened, 2);
-  EXPECT_EQ(prompts(), Texts({"Save: Do you wish to save the values of this page before moving on to page 2 ?",
-                                    "Save: Do you wish to save the values of this page before moving on to page 2 ?"}));
+  EXPECT_EQ(seam::shownModals().count("frmGauges"), 2);
+  const std::string pageChange = "Save: Do you wish to save the values of this page before moving on to page 2 ?";
+  EXPECT_EQ(prompts(), Texts({pageChange, pageChange}));
 }
 
 // ---------------------------------------------------------------- instruments
@@ -266,50 +281,47 @@ TEST_F(EndToEnd, AnInstrumentAddedOverTwoPagesIsStoredAndReopensWithItsReadings)
   testdb::addRows(lab.path(), "Standards", {{"ISO 1"}});
   startAsAdministrator();
   clickMain("cmdItems_2");
-  int opened = 0;
   seam::queueAnswer(vbYes);  // the page change while adding
   seam::queueAnswer(vbNo);   // the page change of the instrument reopened
-  seam::pushModalHandler(QStringLiteral("frmInstruments"), [&opened](QWidget* w) {
-    EXPECT_TRUE(ri::activate(w));
-    EXPECT_TRUE(QTest::qWaitFor([] { return ri::focusedName() == "txtDate_0"; }, 2000));
-    auto cell = [w](const char* name) { return str(in<QLineEdit>(w, QString::fromLatin1(name))->text()); };
-    auto page = [w](int p) {
-      ri::click(in(w, "cmbPage"));
-      for (int i = 1; i < p; ++i) ri::key(Qt::Key_Down);
-      ri::enter();
-    };
-    if (++opened == 1) {
-      ri::type("5/12/2026");
-      for (const char* reading : {"10.01", "20.02", "30", "40.01", "49.99"}) {
+  // The page combo: a click opens its list, Down and Enter take page 2.
+  auto secondPage = [](QWidget* w) {
+    ri::click(in(w, "cmbPage"));
+    ri::key(Qt::Key_Down);
+    ri::enter();
+  };
+  addThenReopen(
+      "frmInstruments",
+      [secondPage](QWidget* w) {
+        ri::type("5/12/2026");
+        for (const char* reading : {"10.01", "20.02", "30", "40.01", "49.99"}) {
+          ri::tab();
+          ri::type(reading);
+        }
+        ri::click(in(w, "txtInstType"));
+        for (const char* field : {"Caliper", "I-300", "0.01", "Acme", "P-1", "FIT FOR USE", "Stores", "Ann", "ISO 1"}) {
+          ri::type(field);
+          ri::tab();
+        }
+        EXPECT_EQ(str(ri::focusedName()), "txtInstCalib");
+        ri::type("12");
+        secondPage(w);
+        EXPECT_EQ(text(w, "txtDate_0"), "");
+        ri::click(in(w, "txtDate_0"));
+        ri::ctrl(Qt::Key_D);  // today
         ri::tab();
-        ri::type(reading);
-      }
-      ri::click(in(w, "txtInstType"));
-      for (const char* text : {"Caliper", "I-300", "0.01", "Acme", "P-1", "FIT FOR USE", "Stores", "Ann", "ISO 1"}) {
-        ri::type(text);
-        ri::tab();
-      }
-      EXPECT_EQ(ri::focusedName(), "txtInstCalib");
-      ri::type("12");
-      page(2);
-      EXPECT_EQ(cell("txtDate_0"), "");
-      ri::click(in(w, "txtDate_0"));
-      ri::ctrl(Qt::Key_D);  // today
-      ri::tab();
-      ri::type("10.02");
-      ri::click(in(w, "cmdSave"));
-    } else {
-      EXPECT_EQ(cell("txtInstNum"), "I-300");
-      EXPECT_EQ(cell("txtDate_0"), "5/12/2026");
-      EXPECT_EQ(cell("txt1_0"), "10.0100");
-      EXPECT_EQ(cell("txt5_0"), "49.9900");
-      page(2);
-      EXPECT_EQ(cell("txtDate_0"), "14/12/2026");
-      EXPECT_EQ(cell("txt1_0"), "10.0200");
-      ri::click(in(w, "cmdCancel"));
-    }
-    return qobject_cast<QDialog*>(w)->result();
-  });
+        ri::type("10.02");
+        ri::click(in(w, "cmdSave"));
+      },
+      [secondPage](QWidget* w) {
+        EXPECT_EQ(text(w, "txtInstNum"), "I-300");
+        EXPECT_EQ(text(w, "txtDate_0"), "5/12/2026");  // a date is kept as typed
+        EXPECT_EQ(text(w, "txt1_0"), "10.0100");
+        EXPECT_EQ(text(w, "txt5_0"), "49.9900");
+        secondPage(w);
+        EXPECT_EQ(text(w, "txtDate_0"), "14/12/2026");
+        EXPECT_EQ(text(w, "txt1_0"), "10.0200");
+        ri::click(in(w, "cmdCancel"));
+      });
   clickMain("cmdEdit_0");
   EXPECT_EQ(rows("SELECT InstrumentType, InstrumentNum, DataFormat, InstrumentMake, Procedure, Department, User, "
                  "Standards, CalibrationFrequency, InstDate, Status FROM Instruments"),
@@ -318,12 +330,12 @@ TEST_F(EndToEnd, AnInstrumentAddedOverTwoPagesIsStoredAndReopensWithItsReadings)
                  "ORDER BY Page, GridNum"),
             Texts({"I-300|1|1|5/12/2026|10.01|20.02|30|40.01|49.99", "I-300|2|1|14/12/2026|10.02|0|0|0|0"}));
   EXPECT_EQ(listColumn(0), Texts({"I-300"}));
-  ASSERT_EQ(win->gridMasters()->text().toStdString(), "I-300");
+  ASSERT_EQ(str(win->gridMasters()->text()), "I-300");
 
   clickMain("cmdEdit_1");
-  EXPECT_EQ(opened, 2);
-  EXPECT_EQ(prompts(), Texts({"Save?: Do you want to save this page before\nmoving to another page?",
-                                    "Save?: Do you want to save this page before\nmoving to another page?"}));
+  EXPECT_EQ(seam::shownModals().count("frmInstruments"), 2);
+  const std::string pageChange = "Save?: Do you want to save this page before\nmoving to another page?";
+  EXPECT_EQ(prompts(), Texts({pageChange, pageChange}));
 }
 
 // ---------------------------------------------------------------- R&R
