@@ -414,8 +414,6 @@ void chooseReport(QComboBox* combo, const QString& name) {
   ri::enter();
 }
 
-}  // namespace
-
 class EndToEndReports : public EndToEnd {
  protected:
   void SetUp() override {
@@ -441,6 +439,8 @@ class EndToEndReports : public EndToEnd {
     return out;
   }
 };
+
+}  // namespace
 
 TEST_F(EndToEndReports, GaugesToBeTestedBetweenTwoTypedDates) {
   seam::pushModalHandler(QStringLiteral("frmRepDates"), [](QWidget* w) {
