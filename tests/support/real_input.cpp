@@ -23,6 +23,10 @@ void send(bool down, int key, Qt::KeyboardModifiers mods) {
   settle();
   QWindow* window = focusWindow();
   if (!window) {
+    // The release of a key whose press closed the last window in front (Enter
+    // on a modal window's list, a shortcut that ran a modal window): no window
+    // has the focus to take it, and nothing is delivered.
+    if (!down) return;
     ADD_FAILURE() << "no window has the focus for key " << key;
     return;
   }
