@@ -341,7 +341,6 @@ TEST_F(EndToEnd, AnInstrumentAddedOverTwoPagesIsStoredAndReopensWithItsReadings)
 // ---------------------------------------------------------------- R&R
 
 TEST_F(EndToEnd, AnRRStudyOfASavedGaugeIsTypedAndStored) {
-  GTEST_SKIP() << "waits for: Tab leaving an R&R reading cell, and Delete in one";
   testdb::CustomerDb().gauge(testdb::gauge("G-1", 12), 1);
   startAsAdministrator();
   clickMain("cmdItems_1");
@@ -461,7 +460,6 @@ TEST_F(EndToEndReports, GaugesToBeTestedBetweenTwoTypedDates) {
 }
 
 TEST_F(EndToEndReports, GaugesOfTheFirstDepartmentInThePickList) {
-  GTEST_SKIP() << "waits for: Enter on the first entry of the report pick list";
   seam::pushModalHandler(QStringLiteral("frmSelect"), [](QWidget* w) {
     EXPECT_TRUE(ri::activate(w));
     EXPECT_EQ(str(ri::focusedName()), "lstList");
