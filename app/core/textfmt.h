@@ -49,8 +49,9 @@ double val(const QString& text);
 // True when the whole trimmed text is a number.
 bool isNumeric(const QString& text);
 
-// Dates in "dd/MM/yyyy". Parsing takes d/M/yyyy too and refuses impossible
-// dates (31/02/2003).
+// Dates in "dd/MM/yyyy". Parsing takes a one- or two-digit day and month and
+// a two- or four-digit year (00-29 are 2000-2029, 30-99 are 1930-1999), and
+// refuses impossible dates (31/02/2003).
 QString date(const QDate& d);
 QString time(const QTime& t);
 // Today and now from the program's clock (app/core/clock.h, which tests fix).
