@@ -90,12 +90,14 @@ QString scientific3(double v) {
   return s;
 }
 
-double val(const QString& text) {
+std::optional<double> leadingNumber(const QString& text) {
   static const QRegularExpression re(QStringLiteral("^[ \\t]*([-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?)"));
   const QRegularExpressionMatch m = re.match(text);
-  if (!m.hasMatch()) return 0.0;
+  if (!m.hasMatch()) return std::nullopt;
   return m.captured(1).toDouble();
 }
+
+double val(const QString& text) { return leadingNumber(text).value_or(0.0); }
 
 bool isNumeric(const QString& text) {
   static const QRegularExpression re(QStringLiteral("^[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?$"));

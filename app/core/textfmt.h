@@ -46,6 +46,8 @@ QString scientific3(double v);  // "0.00E+00"
 // skipped, digits with one decimal point and an optional exponent; 0 when
 // the text does not begin with a number.
 double val(const QString& text);
+// The same leading number, or nullopt when the text begins with none.
+std::optional<double> leadingNumber(const QString& text);
 // True when the whole trimmed text is a number.
 bool isNumeric(const QString& text);
 
