@@ -58,7 +58,8 @@ struct CellError {
 // The error of a number, with its description.
 CellError cellError(int number);
 
-// A date text "dd/MM/yyyy" (d/M/yyyy and surrounding blanks taken too).
+// A date text "dd/MM/yyyy", or any other form fmt::parseDate takes (d/M/yy,
+// surrounding blanks).
 std::optional<QDate> readDate(const QString& text);
 
 // The due date: the last date plus whole calendar months, keeping the day of
