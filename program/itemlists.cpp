@@ -188,8 +188,10 @@ void permute(TextIds& ids, const std::vector<int>& order) {
 void RowBuilder::build(const ItemFields& f, TextIds& list, TextIds& report, std::vector<CellError>& errors) {
   const Kind kind = kind_;
   // The due date is made once; a failure is reported at each due-date cell
-  // and again at the key cell that reads it back.
+  // and again at the key cell that reads it back. An item without a
+  // frequency has no due date, and nothing is reported for it.
   CellError dueError{0, QString()};
+  bool noFrequency = false;
   TextId due = CellTexts::kEmpty, key = CellTexts::kEmpty;
   // The texts of a date and frequency seen before are known.
   char seen[32];
@@ -205,23 +207,23 @@ void RowBuilder::build(const ItemFields& f, TextIds& list, TextIds& report, std:
   if (known != dueOf_.end()) {
     due = known->second.first;
     key = known->second.second;
+  } else if (const auto months = frequencyMonths(kind, f.frequency); !months) {
+    noFrequency = true;
   } else if (f.lastDate.null) {
     dueError = cellError(kErrInvalidNull);
   } else if (const auto last = f.lastDate.isNumber ? std::nullopt : readDateUtf8(f.lastDate.text); !last) {
     dueError = cellError(kErrTypeMismatch);
-  } else if (const auto months = frequencyMonths(kind, f.frequency, &dueError)) {
-    if (const auto d = dueDate(*last, *months, &dueError)) {
-      auto& texts = dueTexts_[d->toJulianDay()];
-      if (texts.first == CellTexts::kEmpty) {
-        char date[10];
-        char number[24];
-        const auto end = std::to_chars(std::begin(number), std::end(number), sortKeyNumber(*d)).ptr;
-        texts = {texts_.add(dateText(*d, date)), texts_.add(std::string_view(number, size_t(end - number)))};
-      }
-      due = texts.first;
-      key = texts.second;
-      if (!seenKey.empty()) dueOf_.emplace(std::string(seenKey), texts);
+  } else if (const auto d = dueDate(*last, *months, &dueError)) {
+    auto& texts = dueTexts_[d->toJulianDay()];
+    if (texts.first == CellTexts::kEmpty) {
+      char date[10];
+      char number[24];
+      const auto end = std::to_chars(std::begin(number), std::end(number), sortKeyNumber(*d)).ptr;
+      texts = {texts_.add(dateText(*d, date)), texts_.add(std::string_view(number, size_t(end - number)))};
     }
+    due = texts.first;
+    key = texts.second;
+    if (!seenKey.empty()) dueOf_.emplace(std::string(seenKey), texts);
   }
 
   // The failed cells of a grid's row, in the order the row is written.
@@ -229,7 +231,7 @@ void RowBuilder::build(const ItemFields& f, TextIds& list, TextIds& report, std:
     if (v.null) errors.push_back(cellError(kErrInvalidNull));
   };
   auto dueCells = [&] {
-    if (due != CellTexts::kEmpty) return;
+    if (due != CellTexts::kEmpty || noFrequency) return;
     errors.push_back(dueError);
     errors.push_back(cellError(kErrTypeMismatch));
   };

@@ -123,7 +123,7 @@ class DueDates {
 
   Due compute(const lists::RawField& last, const lists::RawField& freq) {
     if (const auto lastDate = lists::readDateUtf8(last.text))
-      if (const auto months = lists::frequencyMonths(kind_, freq, nullptr))
+      if (const auto months = lists::frequencyMonths(kind_, freq))
         if (const auto d = lists::dueDate(*lastDate, *months)) return forDay(*d);
     return {};
   }

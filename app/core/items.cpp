@@ -126,17 +126,13 @@ std::optional<QString> sortKeyOfCell(const QString& dueCell) {
   return sortKey(*d);
 }
 
-std::optional<double> frequencyMonths(Kind kind, const RawField& freq, CellError* error) {
-  if (freq.null) {
-    if (error) *error = cellError(kErrInvalidNull);
-    return std::nullopt;
-  }
+std::optional<double> frequencyMonths(Kind kind, const RawField& freq) {
+  if (freq.null) return std::nullopt;
   if (freq.isNumber) return freq.number;
   if (const auto whole = plainWholeNumber(freq.text)) return double(*whole);
   const QString text = QString::fromUtf8(freq.text.data(), qsizetype(freq.text.size()));
-  if (kind == kInstruments) return fmt::val(text);
+  if (kind == kInstruments) return fmt::leadingNumber(text);
   if (fmt::isNumeric(text)) return text.trimmed().toDouble();
-  if (error) *error = cellError(kErrTypeMismatch);
   return std::nullopt;
 }
 

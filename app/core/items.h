@@ -58,7 +58,8 @@ struct CellError {
 // The error of a number, with its description.
 CellError cellError(int number);
 
-// A date text "dd/MM/yyyy" (d/M/yyyy and surrounding blanks taken too).
+// A date text "dd/MM/yyyy", or any other form fmt::parseDate takes (d/M/yy,
+// surrounding blanks).
 std::optional<QDate> readDate(const QString& text);
 
 // The due date: the last date plus whole calendar months, keeping the day of
@@ -85,9 +86,10 @@ struct RawField {
 std::optional<QDate> readDateUtf8(std::string_view utf8);
 
 // The months of a calibration frequency for a kind: masters and gauges take
-// the value as a number (Null and non-numbers fail); instruments take the
-// leading number of the text (0 when it begins with none; Null fails).
-std::optional<double> frequencyMonths(Kind kind, const RawField& freq, CellError* error);
+// the value as a number, instruments the leading number of the text. Null, a
+// blank and a text that is no number (for instruments: that begins with
+// none) give nullopt: the item has no due date, and that is no error.
+std::optional<double> frequencyMonths(Kind kind, const RawField& freq);
 
 // The fields of one item that the grids show, by kind:
 //   number  InstrumentNumber / FixedGaugeNum / InstrumentNum

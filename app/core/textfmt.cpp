@@ -90,12 +90,14 @@ QString scientific3(double v) {
   return s;
 }
 
-double val(const QString& text) {
+std::optional<double> leadingNumber(const QString& text) {
   static const QRegularExpression re(QStringLiteral("^[ \\t]*([-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?)"));
   const QRegularExpressionMatch m = re.match(text);
-  if (!m.hasMatch()) return 0.0;
+  if (!m.hasMatch()) return std::nullopt;
   return m.captured(1).toDouble();
 }
+
+double val(const QString& text) { return leadingNumber(text).value_or(0.0); }
 
 bool isNumeric(const QString& text) {
   static const QRegularExpression re(QStringLiteral("^[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?$"));
@@ -111,10 +113,13 @@ QString now() {
 }
 
 std::optional<QDate> parseDate(const QString& text) {
-  static const QRegularExpression re(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
+  static const QRegularExpression re(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{2}|\\d{4})$"));
   const QRegularExpressionMatch m = re.match(text.trimmed());
   if (!m.hasMatch()) return std::nullopt;
-  const QDate d(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+  int year = m.captured(3).toInt();
+  // A two-digit year: 00 to 29 are this century, 30 to 99 the last.
+  if (m.capturedLength(3) == 2) year += year < 30 ? 2000 : 1900;
+  const QDate d(year, m.captured(2).toInt(), m.captured(1).toInt());
   if (!d.isValid()) return std::nullopt;
   return d;
 }

@@ -46,11 +46,14 @@ QString scientific3(double v);  // "0.00E+00"
 // skipped, digits with one decimal point and an optional exponent; 0 when
 // the text does not begin with a number.
 double val(const QString& text);
+// The same leading number, or nullopt when the text begins with none.
+std::optional<double> leadingNumber(const QString& text);
 // True when the whole trimmed text is a number.
 bool isNumeric(const QString& text);
 
-// Dates in "dd/MM/yyyy". Parsing takes d/M/yyyy too and refuses impossible
-// dates (31/02/2003).
+// Dates in "dd/MM/yyyy". Parsing takes a one- or two-digit day and month and
+// a two- or four-digit year (00-29 are 2000-2029, 30-99 are 1930-1999), and
+// refuses impossible dates (31/02/2003).
 QString date(const QDate& d);
 QString time(const QTime& t);
 // Today and now from the program's clock (app/core/clock.h, which tests fix).

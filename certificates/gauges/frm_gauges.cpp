@@ -554,7 +554,14 @@ void frmGauges::cmdSave_Click() {
   Ui& u = *ui_;
   if (viewOnly_) return;
   const GaugeHeader h = header();
-  if (const auto refusal = checkGauge(h, u.txtDate[0]->text())) {
+  bool dated = false;
+  try {
+    dated = gaugeDate(rowsOnScreen(), page(), readings_->storedDates()).has_value();
+  } catch (const store::StoreError& e) {
+    certframe::savingError(e);
+    return;
+  }
+  if (const auto refusal = checkGauge(h, u.txtDate[0]->text(), dated)) {
     MsgBox(refusal->message, vbInformation | vbOKOnly, refusal->title);
     focusField(refusal->field);
     return;
@@ -567,7 +574,6 @@ void frmGauges::cmdSave_Click() {
   q.memo = Globals::sMemoText;
   q.page = page();
   q.rows = rowsOnScreen();
-  q.today = fmt::today();
   if (!datesReadable(q.rows)) return;
   try {
     if (numberTaken(q.number)) return;

@@ -30,10 +30,8 @@ const char* const kSql[] = {
     "INSERT INTO GaugeSave (FixedGaugeNum, GridNum, Date, LeadGo, LeadNoGo, CentreGo, CentreNoGo, TrailGo, TrailNoGo) "
     "SELECT ?, GridNum, Date, LeadGo, LeadNoGo, CentreGo, CentreNoGo, TrailGo, TrailNoGo FROM GaugeSave "
     "WHERE FixedGaugeNum = ? ORDER BY rowid",
-    // MaxGrid
-    "SELECT MAX(GridNum) FROM GaugeSave WHERE FixedGaugeNum = ?",
-    // DateKey
-    "SELECT Date FROM GaugeSave WHERE FixedGaugeNum = ? AND GridNum = ? ORDER BY rowid DESC LIMIT 1",
+    // Dates
+    "SELECT GridNum, Date FROM GaugeSave WHERE FixedGaugeNum = ? AND GridNum IS NOT NULL ORDER BY rowid",
     // DateId
     "SELECT Date FROM GaugeSave WHERE rowid = ?",
 };
@@ -159,26 +157,18 @@ void GaugeReadings::discardAdded() {
   stored_.clear();
 }
 
-std::optional<int> GaugeReadings::highestStored() const {
+std::map<int, QString> GaugeReadings::storedDates() const {
+  std::map<int, QString> dates;
   if (adding_) {
-    if (stored_.empty()) return std::nullopt;
-    return stored_.rbegin()->first;
+    for (const auto& [g, id] : stored_) dates[g] = firstValue(sql(DateId), {id}).toString();
+    return dates;
   }
-  const QVariant v = firstValue(sql(MaxGrid), {key_});
-  if (!v.isValid() || v.isNull()) return std::nullopt;
-  return v.toInt();
-}
-
-QString GaugeReadings::storedDate(int g) const {
-  QVariant v;
-  if (adding_) {
-    auto it = stored_.find(g);
-    if (it == stored_.end()) return QString();
-    v = firstValue(sql(DateId), {it->second});
-  } else {
-    v = firstValue(sql(DateKey), {key_, g});
-  }
-  return v.toString();
+  store::Statement& st = sql(Dates);
+  st.reset();
+  st.bindAll({key_});
+  while (st.step()) dates[int(st.integer(0))] = st.text(1);
+  st.reset();
+  return dates;
 }
 
 void GaugeReadings::writeForSave(int page, const PageRows& rows, const QString& number, bool oldNumberStillUsed) {

@@ -83,10 +83,9 @@ class GaugeReadings {
   // again. One transaction.
   void discardAdded();
 
-  // The highest GridNum stored for the gauge and the date of that row, as
-  // Save works out the gauge's date.
-  std::optional<int> highestStored() const;
-  QString storedDate(int gridNum) const;
+  // The date text of each GridNum stored for the gauge (of two rows with
+  // one GridNum the later one), as Save works out the gauge's date.
+  std::map<int, QString> storedDates() const;
 
   // Save's part, inside the caller's transaction: the page on screen is
   // written (a row dated "0" deletes its stored row, a row in use replaces
@@ -97,7 +96,7 @@ class GaugeReadings {
 
  private:
   // The statements, each prepared once on first use and shared by copies.
-  enum Sql { Select, Insert, LastId, RemoveKey, RemoveId, MoveKey, MoveId, CopyKey, MaxGrid, DateKey, DateId, kSqlCount };
+  enum Sql { Select, Insert, LastId, RemoveKey, RemoveId, MoveKey, MoveId, CopyKey, Dates, DateId, kSqlCount };
   using Prepared = std::array<std::unique_ptr<store::Statement>, kSqlCount>;
 
   GaugeReadings(store::Database& db, bool adding, const QString& key);

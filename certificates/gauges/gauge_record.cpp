@@ -1,5 +1,6 @@
 #include "certificates/gauges/gauge_record.h"
 
+#include "app/core/errors.h"
 #include "app/core/textfmt.h"
 
 #include <QRegularExpression>
@@ -24,7 +25,7 @@ QVariant limitToStore(const QString& text) { return store::blankAsSpace(formatRe
 
 }  // namespace
 
-std::optional<Refusal> checkGauge(const GaugeHeader& h, const QString& firstDate) {
+std::optional<Refusal> checkGauge(const GaugeHeader& h, const QString& firstDate, bool dated) {
   if (h.number.trimmed().isEmpty())
     return refuse(GaugeField::Number, "Please Enter a Fixed Gauge Number", "No Number");
   if (h.refStd.trimmed().isEmpty())
@@ -41,7 +42,7 @@ std::optional<Refusal> checkGauge(const GaugeHeader& h, const QString& firstDate
     return refuse(GaugeField::NoGoMax, "Please Enter a Maximum NO GO Dimension", "No Dimension");
   if (isZeroLimit(h.noGoMin))
     return refuse(GaugeField::NoGoMin, "Please Enter a Minimum NO GO Dimension", "No Dimension");
-  if (formatDate(firstDate.trimmed()).trimmed() == QLatin1String(fmt::kEmptyDate))
+  if (formatDate(firstDate.trimmed()).trimmed() == QLatin1String(fmt::kEmptyDate) || !dated)
     return refuse(GaugeField::FirstDate,
                   "Please add at least one entry if you are on page one, otherwise you may click on the cancel "
                   "button to exit because the data has already been saved.",
@@ -49,18 +50,18 @@ std::optional<Refusal> checkGauge(const GaugeHeader& h, const QString& firstDate
   return std::nullopt;
 }
 
-QString gaugeDate(const PageRows& rows, int page, std::optional<int> highestStored, const QString& highestStoredDate,
-                  const QString& today) {
-  QString taken = QString::fromLatin1(fmt::kEmptyDate);
-  int last = 0;
+std::optional<QString> gaugeDate(const PageRows& rows, int page, const std::map<int, QString>& stored) {
+  // The rows as Save leaves them (GaugeReadings::writeForSave).
+  std::map<int, QString> dates = stored;
   for (int r = 0; r < kRowsPerPage; ++r) {
-    const QString& d = rows[size_t(r)].date;
-    if (d.trimmed() == QLatin1String(fmt::kEmptyDate)) break;
-    taken = d;
-    last = gridNum(page, r + 1);
+    const GaugeRow& row = rows[size_t(r)];
+    const int g = gridNum(page, r + 1);
+    if (rowMarkedForDeletion(row)) dates.erase(g);
+    else if (rowInUse(row)) dates[g] = row.date;
   }
-  if (highestStored && *highestStored > last) taken = highestStoredDate;
-  return isValidDate(taken) ? formatDate(taken.trimmed()) : today;
+  for (auto it = dates.rbegin(); it != dates.rend(); ++it)
+    if (isValidDate(it->second)) return formatDate(it->second.trimmed());
+  return std::nullopt;
 }
 
 std::optional<GaugeRecord> readGauge(store::Database& db, qint64 id) {
@@ -90,9 +91,9 @@ std::optional<GaugeRecord> readGauge(store::Database& db, qint64 id) {
 QString saveGauge(store::Database& db, GaugeReadings& readings, const GaugeSaveRequest& q) {
   const GaugeReadings before = readings;
   try {
-    const std::optional<int> highest = readings.highestStored();
-    const QString date = gaugeDate(q.rows, q.page, highest, highest ? readings.storedDate(*highest) : QString(),
-                                   q.today);
+    const std::optional<QString> dated = gaugeDate(q.rows, q.page, readings.storedDates());
+    if (!dated) throw store::StoreError(kErrInvalidNull, errorDescription(kErrInvalidNull));
+    const QString& date = *dated;
     const GaugeHeader& h = q.header;
     const store::Params values{q.number,
                                store::blankAsSpace(h.department.trimmed()),

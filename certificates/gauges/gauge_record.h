@@ -24,14 +24,18 @@ struct GaugeHeader {
 enum class GaugeField { Number, RefStd, Unit, Frequency, Nominal, GoMax, GoMin, NoGoMax, NoGoMin, FirstDate };
 
 // Save's checks in order; the first that fails, or nothing. `firstDate` is
-// the date cell of the first row of the page on screen.
-std::optional<Refusal> checkGauge(const GaugeHeader& header, const QString& firstDate);
+// the date cell of the first row of the page on screen; `dated` tells
+// whether any row holds a date (gaugeDate below): without one there is no
+// data to save.
+std::optional<Refusal> checkGauge(const GaugeHeader& header, const QString& firstDate, bool dated);
 
-// The gauge's date: the date of the last row in use of the page on screen
-// (rows are taken from the first until one holds the placeholder), unless a
-// row stored further on is the last; today's date when that is no date.
-QString gaugeDate(const PageRows& rows, int page, std::optional<int> highestStored, const QString& highestStoredDate,
-                  const QString& today);
+// The gauge's date, "dd/MM/yyyy": the date of the last row (by GridNum) that
+// holds a real date once Save has written the page on screen over the rows
+// stored (`stored`, GridNum to date text): the page's rows in use replace
+// theirs, a row dated "0" deletes its own, a row not in use leaves the
+// stored one. Rows dated "0" and rows holding no date never count; nullopt
+// when no row holds a date.
+std::optional<QString> gaugeDate(const PageRows& rows, int page, const std::map<int, QString>& stored);
 
 // A stored gauge: its row in FixedGauges, its header as the window shows it
 // (texts untrimmed, the limits as "0.0000") and its memo.
@@ -50,13 +54,13 @@ struct GaugeSaveRequest {
   QString memo;
   int page = 1;         // the page on screen and its rows
   PageRows rows;
-  QString today;        // "dd/MM/yyyy"
 };
 
 // Writes the gauge record (the row opened, or a new one), moves its reading
 // rows to a changed number and writes the page on screen, all in one
 // transaction. On failure nothing is written, `readings` is as before, and
-// the StoreError is thrown. Returns the gauge date stored.
+// the StoreError is thrown (94, "Invalid use of Null", when no row holds a
+// date: checkGauge refuses that first). Returns the gauge date stored.
 QString saveGauge(store::Database& db, GaugeReadings& readings, const GaugeSaveRequest& request);
 
 // Cancel's memo write into the gauge opened (a blank memo writes nothing).

@@ -864,14 +864,14 @@ void FrmInstruments::cmdSave_Click() {
   } catch (const store::StoreError& e) {
     savingError(e.number(), e.description());
   }
-  if (noEntries(txtIDate_->text())) {
+  const std::optional<QString> instDate = instDateToStore(txtIDate_->text());
+  if (!instDate) {
     MsgBox(QStringLiteral("Please enter a date for the last entry before saving."), vbInformation | vbOKOnly,
            QStringLiteral("No Entries."));
     return;
   }
   try {
-    const auto outcome =
-        session_->saveRecord(txtInstNum_->text(), h, sMemoText, instDateToStore(txtIDate_->text(), fmt::today()));
+    const auto outcome = session_->saveRecord(txtInstNum_->text(), h, sMemoText, *instDate);
     if (outcome == InstrumentSession::Outcome::Duplicate) {
       MsgBox(QStringLiteral("An Instrument with this number already exists!\nPlease enter another number."),
              vbCritical | vbOKOnly, QStringLiteral("Duplicate"));

@@ -34,14 +34,7 @@ std::optional<MissingField> firstMissing(const Header& h) {
   return std::nullopt;
 }
 
-QString instDateToStore(const QString& dateBox, const QString& today) {
-  const auto d = fmt::normaliseDate(dateBox);
-  return d ? *d : today;
-}
-
-bool noEntries(const QString& dateBox) {
-  return dateBox == QLatin1String("00/00/0000") || dateBox == QLatin1String("0");
-}
+std::optional<QString> instDateToStore(const QString& dateBox) { return fmt::normaliseDate(dateBox); }
 
 qint64 InstrumentTable::write(std::optional<qint64> rowId, const QString& storedNumber, const Header& h,
                               const QString& memo, const QString& instDate) {

@@ -37,11 +37,10 @@ struct MissingField {
 };
 std::optional<MissingField> firstMissing(const Header& h);
 
-// The date Save stores: the box's date as "dd/MM/yyyy", or today's date when
-// the box holds no date.
-QString instDateToStore(const QString& dateBox, const QString& today);
-// True when the box says no reading was ever dated ("00/00/0000" or "0").
-bool noEntries(const QString& dateBox);
+// The date Save stores: the box's date as "dd/MM/yyyy"; nullopt when the box
+// holds no date ("00/00/0000", "0", empty, or any text that is no date):
+// then no reading was ever dated and Save refuses with "No Entries.".
+std::optional<QString> instDateToStore(const QString& dateBox);
 
 // Writes of the Instruments row, always by its row id.
 class InstrumentTable {

@@ -47,21 +47,42 @@ TEST(ItemListsCells, EachKindFillsItsColumnsAndReportsFailedCells) {
        {"M-4", "Ring", "C", "", "", ""},
        {"M-4", "Ring", "Std", "C", "", ""},
        {kErrTypeMismatch, kErrTypeMismatch, kErrTypeMismatch, kErrTypeMismatch}},
+      // An item without a frequency has no due date, and no error.
       {"gauge with a Null frequency", kGauges,
        {text("G-1"), text("Plug"), text("Std"), text("10.000"), raw("01/01/2024"), rawNull},
        {"G-1", "Plug", "10.000", "", "", ""},
        {"G-1", "Plug", "Std", "10.000", "", ""},
-       {kErrInvalidNull, kErrTypeMismatch, kErrInvalidNull, kErrTypeMismatch}},
+       {}},
+      {"master with a blank frequency", kMasters,
+       {text("M-5"), text("Ring"), text("Std"), text("C"), raw("01/01/2024"), raw("")},
+       {"M-5", "Ring", "C", "", "", ""},
+       {"M-5", "Ring", "Std", "C", "", ""},
+       {}},
+      {"gauge with a blank frequency and no last date", kGauges,
+       {text("G-2"), text("Plug"), text("Std"), text("10.000"), raw(" "), raw(" ")},
+       {"G-2", "Plug", "10.000", "", "", ""},
+       {"G-2", "Plug", "Std", "10.000", "", ""},
+       {}},
       {"instrument with a blank frequency", kInstruments,
        {text("I-1"), text("Caliper"), text("Ann"), null, raw("15/03/2024"), raw(" ")},
        {"I-1", "Caliper", "Ann", "", "", ""},
-       {"I-1", "Caliper", "Ann", "", "15/03/2024", "-12492"},
+       {"I-1", "Caliper", "Ann", "", "", ""},
+       {}},
+      {"instrument with a frequency that is no number", kInstruments,
+       {text("I-3"), text("Caliper"), text("Ann"), null, raw("15/03/2024"), raw("abc")},
+       {"I-3", "Caliper", "Ann", "", "", ""},
+       {"I-3", "Caliper", "Ann", "", "", ""},
        {}},
       {"instrument with a Null frequency", kInstruments,
        {text("I-2"), text("Caliper"), text("Ann"), text("QA"), raw("15/03/2024"), rawNull},
        {"I-2", "Caliper", "Ann", "QA", "", ""},
        {"I-2", "Caliper", "Ann", "QA", "", ""},
-       {kErrInvalidNull, kErrTypeMismatch}},
+       {}},
+      {"master with a two-digit year", kMasters,
+       {text("M-6"), text("Ring"), text("Std"), text("C"), raw("31/1/24"), raw("1")},
+       {"M-6", "Ring", "C", "29/02/2024", "", "-12477"},
+       {"M-6", "Ring", "Std", "C", "29/02/2024", "-12477"},
+       {}},
   };
   for (const Case& c : cases) {
     vel::CellTexts texts;
@@ -99,7 +120,7 @@ TEST(ItemListsCells, RepeatedDatesAndFrequenciesGiveTheirOwnDueDates) {
   QStringList due;
   for (size_t r = 0; r < list.size() / kGridCols; ++r) due << texts.text(list[r * kGridCols + 3]);
   EXPECT_EQ(due, QStringList({"29/02/2024", "29/02/2024", "28/02/2025", "", "29/02/2024", "", "", "29/02/2024"}));
-  EXPECT_EQ(errors.size(), 12u);
+  EXPECT_EQ(errors.size(), 4u);  // only the date 31/01/202; a Null frequency is no error
 }
 
 TEST(ItemListsSort, LoadOrdersByNumberIgnoringCaseThenByTheFollowingColumns) {

@@ -2,6 +2,7 @@
 // headings, the kind switch and the panels, the recordset following the
 // list, the heading sort, the mouse release and the search.
 #include "program/tests/mainwin_fixture.h"
+#include "tests/support/real_input.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -167,7 +168,8 @@ TEST_F(Lists, SelectingAKindSetsTabsComboButtonsAndRecordsets) {
   EXPECT_EQ(label("lblView"), " List of Gauges - 2");
   EXPECT_EQ(rowTexts(list(), 1), QStringList({"G-1", "Plug", "10", "15/02/2025", "", "-12829"}));
   EXPECT_EQ(rowTexts(report(), 1), QStringList({"G-1", "Plug", "Std", "10", "15/02/2025", "-12829"}));
-  EXPECT_EQ(boxes("Data Show Error").size(), 4);  // G-2's frequency is Null
+  // G-2 has no frequency (Null): no due date, and no box.
+  EXPECT_TRUE(boxes("Data Show Error").isEmpty());
   ASSERT_TRUE(Globals::rsGauges);
   ASSERT_TRUE(Globals::rsGaugeSave);
   EXPECT_EQ(currentNumber(Globals::rsGauges, "FixedGaugeNum"), "G-1");
@@ -184,9 +186,31 @@ TEST_F(Lists, SelectingAKindSetsTabsComboButtonsAndRecordsets) {
   EXPECT_EQ(enabled(), QStringList({"cmdIA", "cmdIE", "cmdArcInst", "cmdRecycle"}));
   EXPECT_EQ(rowTexts(list(), 2), QStringList({"I-2", "Caliper", "Ann", "", "", ""}));
   EXPECT_EQ(rowTexts(report(), 1), QStringList({"I-1", "Caliper", "Ann", "QA", "15/03/2025", "-12857"}));
-  EXPECT_EQ(rowTexts(report(), 2), QStringList({"I-2", "Caliper", "Ann", "", "15/03/2024", "-12492"}));
+  EXPECT_EQ(rowTexts(report(), 2), QStringList({"I-2", "Caliper", "Ann", "", "", ""}));  // blank frequency
   EXPECT_TRUE(Globals::rsInstruments);
   EXPECT_TRUE(Globals::rsInstrumentSave);
+}
+
+// Items imported with a blank frequency, or with one that is no number, have
+// no due date in either grid and cost no box, at log-on or at any reload.
+TEST_F(Lists, ItemsWithoutAFrequencyShowNoDueDateAndNoBox) {
+  addRows(customerDbPath(), "Masters",
+          {master("M-1", "Ring", "C-1", "", "31/01/2024"), master("M-2", "Plug", "C-2", "12", "31/1/24")});
+  addRows(customerDbPath(), "FixedGauges", {gauge("G-1", "", "15/08/2024"), gauge("G-2", "abc", "15/08/2024")});
+  addRows(customerDbPath(), "Instruments", {instrument("I-1", "QA", "abc", "15/03/2024")});
+  logOnAsAdministrator();
+  ASSERT_TRUE(realinput::showActive(win.get()));
+  EXPECT_EQ(rowTexts(list(), 1), QStringList({"M-1", "Ring", "C-1", "", "", ""}));
+  EXPECT_EQ(rowTexts(list(), 2), QStringList({"M-2", "Plug", "C-2", "31/01/2025", "", "-12814"}));
+  for (int kind : {1, 2, 0, 1}) realinput::click(child(QStringLiteral("cmdItems_%1").arg(kind)));
+  EXPECT_EQ(label("lblView"), " List of Gauges - 2");
+  for (int row : {1, 2}) {
+    EXPECT_EQ(list()->textMatrix(row, 3), "") << row;
+    EXPECT_EQ(report()->textMatrix(row, 4), "") << row;
+  }
+  realinput::click(child(QStringLiteral("cmdItems_2")));
+  EXPECT_EQ(rowTexts(report(), 1), QStringList({"I-1", "Caliper", "Ann", "QA", "", ""}));
+  EXPECT_TRUE(vel::seam::shown().isEmpty());
 }
 
 TEST_F(Lists, PanelTabsShowOnePanelAndTheArchiveButtonsOnlyBesideTheList) {

@@ -91,6 +91,34 @@ TEST_F(ReportRows, OverdueIncludesTodayForEveryKind) {
             QStringList({"Caliper", "Ann", "Press shop"}));
 }
 
+// A frequency that is blank (as the imports store it) or no number gives no
+// due date: never overdue, never due in a range, an empty due date when
+// listed. A last date typed with a two-digit year is a date like any other.
+TEST_F(ReportRows, AnItemWithoutAFrequencyIsNeverDueAndATwoDigitYearIsRead) {
+  master("M-ABC", "abc", "01/01/2020");
+  master("M-BLANK", "", "01/01/2020");
+  master("M-SHORT", "12", "13/12/25");
+  gauge("G-ABC", "abc", "01/01/2020");
+  gauge("G-BLANK", "", "01/01/2020");
+  gauge("G-SHORT", 12, "13/12/25");
+  instrument("I-ABC", "abc", "01/01/2020");
+  instrument("I-BLANK", "", "01/01/2020");
+  instrument("I-SHORT", "12", "13/12/25");
+  const char* prefix[3] = {"M-", "G-", "I-"};
+  for (Kind kind : {vel::lists::kMasters, vel::lists::kGauges, vel::lists::kInstruments}) {
+    const ReportBody overdue = readDue(db(), kind, std::nullopt, kToday);
+    EXPECT_EQ(column(overdue, 0), QStringList({QString(prefix[kind]) + "SHORT"})) << kind;
+    EXPECT_EQ(column(overdue, 4), QStringList({"13/12/2026"})) << kind;
+    EXPECT_EQ(column(readDue(db(), kind, QDate(1900, 1, 1), QDate(2100, 1, 1)), 0),
+              QStringList({QString(prefix[kind]) + "SHORT"}))
+        << kind;
+  }
+  const ReportBody shop = readByValue(db(), vel::lists::kInstruments, "Department", "Press shop");
+  EXPECT_EQ(column(shop, 0), QStringList({"I-ABC", "I-BLANK", "I-SHORT"}));
+  EXPECT_EQ(column(shop, 4), QStringList({"", "", "13/12/2026"}));
+  EXPECT_EQ(column(shop, 5), QStringList({"", "", "-13495"}));
+}
+
 TEST_F(ReportRows, DateRangeIsInclusiveAtBothEnds) {
   instrument("I-BEFORE", "1", "14/11/2026");   // due 14/12/2026
   instrument("I-FROM", "1", "15/11/2026");     // due 15/12/2026

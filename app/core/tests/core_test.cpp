@@ -348,6 +348,19 @@ TEST(TextFormats, Dates) {
   EXPECT_FALSE(fmt::parseDate(QStringLiteral("2003-02-01")));
   EXPECT_EQ(fmt::normaliseDate(QStringLiteral("1/2/2003")), QStringLiteral("01/02/2003"));
   EXPECT_EQ(fmt::parseDate(QStringLiteral("29/02/2024")), QDate(2024, 2, 29));
+  // Day and month of one or two digits, the year of two or four.
+  const struct {
+    const char* text;
+    const char* stored;  // "" when refused
+  } typed[] = {
+      {"25/12/20", "25/12/2020"}, {"1/2/03", "01/02/2003"},   {"29/2/24", "29/02/2024"}, {"31/12/29", "31/12/2029"},
+      {"1/1/30", "01/01/1930"},   {"15/06/99", "15/06/1999"}, {"1/1/00", "01/01/2000"},  {" 5/3/24 ", "05/03/2024"},
+      {"29/2/23", ""},            {"25/12/2", ""},            {"25/12/202", ""},         {"25/12/20201", ""},
+      {"125/12/20", ""},          {"25/123/20", ""},          {"00/00/00", ""},          {"25-12-20", ""},
+  };
+  for (const auto& c : typed)
+    EXPECT_EQ(fmt::normaliseDate(QString::fromLatin1(c.text)).value_or(QString()), QString::fromLatin1(c.stored))
+        << c.text;
   const QDate jan31(2024, 1, 31);
   EXPECT_EQ(fmt::date(fmt::addMonths(jan31, 1)), QStringLiteral("29/02/2024"));
   EXPECT_EQ(fmt::date(fmt::addMonths(jan31, 13)), QStringLiteral("28/02/2025"));

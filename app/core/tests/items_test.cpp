@@ -59,19 +59,20 @@ TEST(ItemListsDates, OnlyRealDatesAreRead) {
 }
 
 TEST(ItemListsDates, FrequencyIsANumberForMastersAndGaugesAndALeadingNumberForInstruments) {
-  CellError e{};
-  EXPECT_EQ(frequencyMonths(kMasters, raw("12"), &e), 12.0);
-  EXPECT_EQ(frequencyMonths(kMasters, raw(" 6 "), &e), 6.0);
-  EXPECT_EQ(frequencyMonths(kMasters, raw("1.5"), &e), 1.5);
-  EXPECT_FALSE(frequencyMonths(kMasters, raw(" "), &e).has_value());
-  EXPECT_EQ(e.number, kErrTypeMismatch);
-  EXPECT_FALSE(frequencyMonths(kMasters, raw("12 months"), &e).has_value());
-  EXPECT_FALSE(frequencyMonths(kGauges, rawNull, &e).has_value());
-  EXPECT_EQ(e.number, kErrInvalidNull);
-  EXPECT_EQ(frequencyMonths(kGauges, rawNumber(24), &e), 24.0);
-  EXPECT_EQ(frequencyMonths(kInstruments, raw(" "), &e), 0.0);
-  EXPECT_EQ(frequencyMonths(kInstruments, raw("12 months"), &e), 12.0);
-  EXPECT_FALSE(frequencyMonths(kInstruments, rawNull, &e).has_value());
+  EXPECT_EQ(frequencyMonths(kMasters, raw("12")), 12.0);
+  EXPECT_EQ(frequencyMonths(kMasters, raw(" 6 ")), 6.0);
+  EXPECT_EQ(frequencyMonths(kMasters, raw("1.5")), 1.5);
+  EXPECT_EQ(frequencyMonths(kGauges, rawNumber(24)), 24.0);
+  EXPECT_EQ(frequencyMonths(kGauges, raw("0")), 0.0);
+  EXPECT_EQ(frequencyMonths(kInstruments, raw("12 months")), 12.0);
+  EXPECT_EQ(frequencyMonths(kInstruments, raw("0")), 0.0);
+  // Blank, Null or no number: no frequency, so no due date (and no error).
+  for (Kind kind : {kMasters, kGauges, kInstruments}) {
+    for (const char* none : {"", " ", "abc", "-"})
+      EXPECT_EQ(frequencyMonths(kind, raw(none)), std::nullopt) << kind << " '" << none << "'";
+    EXPECT_EQ(frequencyMonths(kind, rawNull), std::nullopt) << kind;
+  }
+  EXPECT_EQ(frequencyMonths(kMasters, raw("12 months")), std::nullopt);
 }
 
 TEST(ItemListsHeadings, TheKindIsTheTextBeforeTheFirstDash) {

@@ -201,7 +201,7 @@ TEST(GaugeSaveChecks, RefuseTheFirstMissingFieldInOrder) {
     GaugeHeader h = fullHeader();
     QString first = "01/01/2020";
     c.spoil(h, first);
-    const auto refusal = checkGauge(h, first);
+    const auto refusal = checkGauge(h, first, true);
     ASSERT_TRUE(refusal) << c.message;
     EXPECT_EQ(refusal->field, int(c.field));
     EXPECT_EQ(refusal->message, c.message);
@@ -210,22 +210,63 @@ TEST(GaugeSaveChecks, RefuseTheFirstMissingFieldInOrder) {
   GaugeHeader h = fullHeader();
   h.goMax = "";  // an emptied limit passes
   h.goMin = "0.0001";
-  EXPECT_FALSE(checkGauge(h, "0"));
+  EXPECT_FALSE(checkGauge(h, "0", true));
+  // No row holds a date (the rows on screen dated "0", none stored): nothing
+  // to save.
+  const auto noData = checkGauge(h, "0", false);
+  ASSERT_TRUE(noData);
+  EXPECT_EQ(noData->field, int(GaugeField::FirstDate));
+  EXPECT_EQ(noData->title, "No Data");
 }
 
-TEST(GaugeSaveChecks, GaugeDateIsTheLastReadingOfThePageOrOfTheStoredRows) {
-  PageRows p = clearedPage();
-  p[0].date = "01/01/2020";
-  p[1].date = "2/1/2020";
-  p[2].date = "03/01/2020";
-  p[4].date = "05/01/2020";  // after the placeholder: not taken
-  EXPECT_EQ(gaugeDate(p, 2, std::nullopt, "", "14/12/2026"), "03/01/2020");
-  EXPECT_EQ(gaugeDate(p, 2, 11, "09/09/2009", "14/12/2026"), "03/01/2020");
-  EXPECT_EQ(gaugeDate(p, 2, 12, "09/09/2009", "14/12/2026"), "09/09/2009");
-  EXPECT_EQ(gaugeDate(p, 2, 12, " ", "14/12/2026"), "14/12/2026");
-  p[1].date = "2/1/2020";
-  p[2].date = "0";
-  EXPECT_EQ(gaugeDate(p, 1, std::nullopt, "", "14/12/2026"), "14/12/2026");
+TEST(GaugeSaveChecks, GaugeDateIsTheLastRowThatHoldsADateOnScreenOrStored) {
+  PageRows p2 = clearedPage();  // page 2: GridNum 9 to 16
+  p2[0].date = "01/01/2020";
+  p2[1].date = "2/1/2020";
+  p2[2].date = "03/01/2020";
+  p2[4].date = "05/01/2020";  // GridNum 13: after a placeholder, stored all the same
+  PageRows p1 = clearedPage();
+  p1[0].date = "01/01/2020";
+  p1[1].date = "2/1/20";
+  p1[2].date = "0";  // the way out of an emptied date cell
+  PageRows marked = clearedPage();
+  marked[0].date = "0";
+  const struct {
+    const char* name;
+    const PageRows& rows;
+    int page;
+    std::map<int, QString> stored;
+    const char* expected;  // "" for no date
+  } cases[] = {
+      {"page only", p2, 2, {}, "05/01/2020"},
+      {"stored before", p2, 2, {{11, "09/09/2009"}, {1, "08/08/2008"}}, "05/01/2020"},
+      {"stored after", p2, 2, {{20, "09/09/2009"}}, "09/09/2009"},
+      {"stored after, no date", p2, 2, {{20, " "}, {21, "0"}}, "05/01/2020"},
+      {"a row marked 0 is never the last", p1, 1, {}, "02/01/2020"},
+      {"a row marked 0 deletes its stored row", p1, 1, {{3, "04/04/2004"}}, "02/01/2020"},
+      {"a row not in use keeps its stored row", clearedPage(), 1, {{4, "1/2/03"}}, "01/02/2003"},
+      {"only rows marked 0", marked, 1, {{1, "01/01/2020"}}, ""},
+      {"nothing dated", clearedPage(), 3, {{2, "00/00/0000"}, {3, " "}}, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(gaugeDate(c.rows, c.page, c.stored).value_or(QString()), QString::fromLatin1(c.expected)) << c.name;
+}
+
+TEST_F(Customer, AGaugeWhoseLastRowIsMarkedZeroKeepsItsLastRealDate) {
+  const qint64 id = addGauge("G1");
+  addRow("G1", 1, "01/01/2020");
+  addRow("G1", 9, "0");  // a page change stored the mark
+  GaugeReadings readings = GaugeReadings::opened(*db_, "G1");
+  EXPECT_EQ(readings.storedDates(), (std::map<int, QString>{{1, "01/01/2020"}, {9, "0"}}));
+  GaugeSaveRequest q{true, id, "G1", fullHeader("G1"), "", 1, readings.loadPage(1)};
+  q.rows[1] = dated("0");
+  EXPECT_EQ(saveGauge(*db_, readings, q), "01/01/2020");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM FixedGauges WHERE GaugeDate = '01/01/2020'"), 1);
+
+  // With no dated row left Save writes nothing.
+  q.rows[0] = dated("0");
+  EXPECT_THROW(saveGauge(*db_, readings, q), store::StoreError);
+  EXPECT_EQ(rowsOf("G1"), QStringList({"1:01/01/2020:1.0000", "9:0:1.0000"}));
 }
 
 TEST_F(Customer, SavingAnEditedGaugeWritesTheRowOpenedAndKeepsAllItsRowsUnderANewNumber) {
@@ -247,7 +288,6 @@ TEST_F(Customer, SavingAnEditedGaugeWritesTheRowOpenedAndKeepsAllItsRowsUnderANe
   q.rows = clearedPage();
   q.rows[0] = dated("3/3/2003", "4");
   q.rows[1] = dated("0");
-  q.today = "14/12/2026";
   EXPECT_EQ(saveGauge(*db_, readings, q), "01/01/2001");  // row 32 stored is the last
 
   EXPECT_EQ(rowsOf("G1"), QStringList());
@@ -271,7 +311,7 @@ TEST_F(Customer, ARenumberedGaugeLeavesTheRowsOfAnotherGaugeWithItsOldNumber) {
   const qint64 id = addGauge("G1");
   addRow("G1", 3, "01/01/2001");
   GaugeReadings readings = GaugeReadings::opened(*db_, "G1");
-  GaugeSaveRequest q{true, id, "G5", fullHeader("G5"), "", 1, clearedPage(), "14/12/2026"};
+  GaugeSaveRequest q{true, id, "G5", fullHeader("G5"), "", 1, clearedPage()};
   q.rows[0] = dated("02/02/2002");
   saveGauge(*db_, readings, q);
   EXPECT_EQ(rowsOf("G1"), QStringList({"3:01/01/2001:1.0000"}));
@@ -294,7 +334,7 @@ TEST_F(Customer, AddModeSaveAfterAPageChangeKeepsOneRowPerNumber) {
   p1 = readings.loadPage(1);
   p1[0].readings[LeadGo] = "9";
   p1[1].date = "0";
-  GaugeSaveRequest q{false, 0, "[X]-8", fullHeader("8"), "", 1, p1, "14/12/2026"};
+  GaugeSaveRequest q{false, 0, "[X]-8", fullHeader("8"), "", 1, p1};
   EXPECT_EQ(saveGauge(*db_, readings, q), "04/04/2004");
   EXPECT_EQ(rowsOf("[X]-7"), QStringList());
   EXPECT_EQ(rowsOf("[X]-8"), QStringList({"1:02/02/2002:9.0000", "9:04/04/2004:3.0000"}));
@@ -307,7 +347,7 @@ TEST_F(Customer, AFailedSaveWritesNothing) {
   addRow("G1", 1, "01/01/2001");
   db_->execute("CREATE TRIGGER full BEFORE INSERT ON GaugeSave BEGIN SELECT RAISE(ABORT, 'disk full'); END");
   GaugeReadings readings = GaugeReadings::opened(*db_, "G1");
-  GaugeSaveRequest q{true, id, "G9", fullHeader("G9"), "changed", 1, clearedPage(), "14/12/2026"};
+  GaugeSaveRequest q{true, id, "G9", fullHeader("G9"), "changed", 1, clearedPage()};
   q.rows[0] = dated("05/05/2005");
   EXPECT_THROW(saveGauge(*db_, readings, q), store::StoreError);
   EXPECT_EQ(readings.key(), "G1");

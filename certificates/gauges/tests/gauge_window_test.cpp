@@ -107,6 +107,16 @@ class Certificates : public testenv::WindowTest {
     if (auto* c = w.findChild<QComboBox*>(name)) return c->setEditText(value);
     ADD_FAILURE() << "no " << name.toStdString();
   }
+  // Clicks into a box, empties it with End and Backspace, types the text and
+  // leaves the box with Tab, as an operator does.
+  static void retype(QLineEdit* box, const QString& text) {
+    realinput::click(box);
+    realinput::key(Qt::Key_End);
+    for (qsizetype i = box->text().size(); i > 0; --i) realinput::backspace();
+    realinput::type(text);
+    realinput::tab();
+  }
+  static void clickSave(QWidget& w) { realinput::click(w.findChild<Button*>("cmdSave")); }
   static void leave(QWidget* box, Qt::FocusReason reason = Qt::TabFocusReason) {
     QFocusEvent out(QEvent::FocusOut, reason);
     QApplication::sendEvent(box, &out);
@@ -486,6 +496,49 @@ TEST_F(Certificates, ReadingsTypedOnARowStillUndatedAreNotDroppedWithoutAWord) {
   EXPECT_EQ(rows("SELECT GridNum FROM GaugeSave"), QStringList({"1"}));
 }
 
+// A date cell cannot be left empty: "0" is the way out, and it marks the row
+// for deletion. Such a row is never the gauge's last reading.
+TEST_F(Certificates, ARowDatedZeroNeverMakesTheGaugeDateToday) {
+  addGauge("G1");
+  addRow("G1", 1, "01/01/2020");
+  editGauge("G1");
+  frmGauges w;
+  ASSERT_TRUE(realinput::showActive(&w));
+  retype(get(w, "txtDate_1"), "0");
+  EXPECT_EQ(realinput::focusedName(), "txtLeadGo_1");
+  clickSave(w);
+  EXPECT_EQ(w.result(), QDialog::Accepted);
+  EXPECT_EQ(rows("SELECT GaugeDate FROM FixedGauges"), QStringList({"01/01/2020"}));  // still overdue
+  EXPECT_EQ(rows("SELECT GridNum, Date FROM GaugeSave"), QStringList({"1|01/01/2020"}));
+}
+
+TEST_F(Certificates, ANewGaugeWithNoDatedRowIsRefusedAndATwoDigitYearIsADate) {
+  Globals::bEditing = false;
+  frmGauges w;
+  set(w, "txtGNum", "G9");
+  set(w, "cmbRefStd", "STD");
+  set(w, "cmbMeas", "mm");
+  set(w, "txtGNomMeas", "10");
+  for (const char* limit : {"txtGGoMax", "txtGGoMin", "txtGNoGoMax", "txtGNoGoMin"}) set(w, limit, "1.0000");
+  ASSERT_TRUE(realinput::showActive(&w));
+  retype(get(w, "txtDate_0"), "0");
+  vel::seam::queueAnswer(vbOK);
+  clickSave(w);
+  ASSERT_EQ(vel::seam::shown().size(), 1);
+  EXPECT_EQ(vel::seam::last().title, "No Data");
+  EXPECT_NE(w.result(), QDialog::Accepted);
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM FixedGauges"), QStringList({"0"}));
+  EXPECT_EQ(realinput::focusedName(), "txtDate_0");
+
+  realinput::type("25/12/20");
+  realinput::tab();  // taken as it stands: no "Date Error"
+  EXPECT_EQ(realinput::focusedName(), "txtLeadGo_0");
+  clickSave(w);
+  EXPECT_EQ(w.result(), QDialog::Accepted);
+  EXPECT_EQ(rows("SELECT FixedGaugeNum, GaugeDate FROM FixedGauges"), QStringList({"G9|25/12/2020"}));
+  EXPECT_EQ(rows("SELECT GridNum, Date FROM GaugeSave"), QStringList({"1|25/12/2020"}));
+}
+
 TEST_F(Certificates, CancelOfANewGaugeTakesBackThePagesItStored) {
   Globals::bEditing = false;
   frmGauges w;
@@ -756,6 +809,21 @@ TEST_F(Certificates, EnterThatClosesTheDateErrorBoxLeavesTheFocusInTheDate) {
   realinput::enter();
   EXPECT_EQ(realinput::focusedName(), "cmbStatus");
   EXPECT_EQ(vel::seam::shown().size(), 1);
+}
+
+TEST_F(Certificates, AMasterLastTestTypedWithATwoDigitYearIsStoredInFull) {
+  Globals::bEditing = false;
+  frmMasters w;
+  set(w, "txtInstNum", "M1");
+  set(w, "txtCalItem", "Block");
+  set(w, "cmbRefStd", "Lab");
+  ASSERT_TRUE(realinput::showActive(&w));
+  retype(get(w, "txtLastTest"), "25/12/20");  // no "Date Error": the date stands as typed
+  EXPECT_EQ(realinput::focusedName(), "cmbStatus");
+  EXPECT_EQ(text(w, "txtLastTest"), "25/12/20");
+  clickSave(w);
+  EXPECT_EQ(w.result(), QDialog::Accepted);
+  EXPECT_EQ(rows("SELECT InstrumentNumber, LastTest FROM Masters"), QStringList({"M1|25/12/2020"}));
 }
 
 TEST_F(Certificates, TheMasterSheetGoesToAPdfWhenNoPrinterIsInstalled) {

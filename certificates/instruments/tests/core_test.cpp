@@ -76,15 +76,13 @@ TEST(SaveChecks, OrderAndMessages) {
   EXPECT_FALSE(firstMissing(h));
 }
 
-TEST(InstDate, Cases) {
-  const QString today = QStringLiteral("14/12/2026");
-  EXPECT_EQ(instDateToStore(QStringLiteral("5/3/2024"), today), QStringLiteral("05/03/2024"));
-  EXPECT_EQ(instDateToStore(QStringLiteral("31/12/2025"), today), QStringLiteral("31/12/2025"));
-  EXPECT_EQ(instDateToStore(QStringLiteral("31/02/2025"), today), today);
-  EXPECT_EQ(instDateToStore(QStringLiteral("00/00/0000"), today), today);
-  EXPECT_TRUE(noEntries(QStringLiteral("00/00/0000")));
-  EXPECT_TRUE(noEntries(QStringLiteral("0")));
-  EXPECT_FALSE(noEntries(QStringLiteral("")));
+TEST(InstDate, ADateBoxThatHoldsNoDateMeansNoEntries) {
+  EXPECT_EQ(instDateToStore(QStringLiteral("5/3/2024")), QStringLiteral("05/03/2024"));
+  EXPECT_EQ(instDateToStore(QStringLiteral("31/12/2025")), QStringLiteral("31/12/2025"));
+  EXPECT_EQ(instDateToStore(QStringLiteral("25/12/20")), QStringLiteral("25/12/2020"));
+  // No date, no entries: never today's date in its place.
+  for (const char* none : {"00/00/0000", "0", "", " ", "31/02/2025", "abc"})
+    EXPECT_EQ(instDateToStore(QString::fromLatin1(none)), std::nullopt) << none;
 }
 
 TEST(InfoSheetLines, RowFields) {

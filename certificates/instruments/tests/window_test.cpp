@@ -483,6 +483,35 @@ TEST_F(InstrumentWindow, AddInUserEntryModeStoresPrefixedNumberWithItsPages) {
   EXPECT_FALSE(Globals::bDataChanged);  // the "User" level
 }
 
+// Leaving the first date cell empty hands its empty text to the
+// instrument's date: that is no date, so there are no entries to save.
+TEST_F(InstrumentWindow, AnInstrumentWithNoReadingsIsRefusedNotDatedToday) {
+  open();
+  fillHeader(QStringLiteral("N1"));
+  ASSERT_TRUE(realinput::showActive(window.get()));
+  realinput::click(cell("txtDate", 0));
+  realinput::tab();
+  EXPECT_EQ(realinput::focusedName(), QStringLiteral("txt1_0"));
+  seam::queueAnswer(vbOK);
+  realinput::click(w("cmdSave"));
+  ASSERT_EQ(seam::shown().size(), 1);
+  EXPECT_EQ(seam::last().title, QStringLiteral("No Entries."));
+  EXPECT_FALSE(closed());
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM Instruments")).toInt(), 0);
+
+  // A reading dated with a two-digit year: the row keeps the date as typed,
+  // the instrument's date is that date in full.
+  realinput::click(cell("txtDate", 0));
+  realinput::type(QStringLiteral("25/12/20"));
+  realinput::tab();
+  realinput::type(QStringLiteral("1.5"));
+  realinput::tab();
+  realinput::click(w("cmdSave"));
+  ASSERT_TRUE(closed());
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT InstDate FROM Instruments")).toString(), QStringLiteral("25/12/2020"));
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT Date FROM InstrumentSave")).toString(), QStringLiteral("25/12/20"));
+}
+
 TEST_F(InstrumentWindow, EditOutsideUserEntryDropsThePrefixAndKeepsEveryPage) {
   addInstrument(QStringLiteral("[X]-12"));
   for (int page = 1; page <= 10; ++page) addRow(QStringLiteral("[X]-12"), page, page, QStringLiteral("05/03/2024"));
