@@ -40,6 +40,8 @@ case "${1:-test}" in
           -DVELTRANOR_SANITIZE=ON -DVELTRANOR_FUZZ=ON >/dev/null
     cmake --build build-asan -j "$jobs"
     cd build-asan
+    # LeakSanitizer stays on (the default): the tests leak nothing at exit, Qt's
+    # own singletons included, so a leak reported is one to mend.
     export ASAN_OPTIONS=detect_stack_use_after_return=1
     export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" ;;
