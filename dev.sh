@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # bash dev.sh run   - install what is missing, build, start the program
-# bash dev.sh test  - install what is missing, build, run every test
+# bash dev.sh test  - install what is missing, build, run every test (and each benchmark once, tiny)
+# bash dev.sh check - install what is missing, build the tests with AddressSanitizer and
+#                     UndefinedBehaviorSanitizer in build-asan, run every test there
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -18,8 +20,12 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j "$jobs"
+
+case "${1:-test}" in
+  run|test)
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVELTRANOR_FUZZ=ON >/dev/null
+    cmake --build build -j "$jobs" ;;
+esac
 
 case "${1:-test}" in
   run)
@@ -27,6 +33,18 @@ case "${1:-test}" in
   test)
     cd build
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" ;;
+  check)
+    # Optimised a little (-O1) with line tables (-g1): fast enough to run
+    # every test, and a finding names its source lines.
+    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+          -DVELTRANOR_SANITIZE=ON -DVELTRANOR_FUZZ=ON >/dev/null
+    cmake --build build-asan -j "$jobs"
+    cd build-asan
+    # LeakSanitizer stays on (the default): the tests leak nothing at exit, Qt's
+    # own singletons included, so a leak reported is one to mend.
+    export ASAN_OPTIONS=detect_stack_use_after_return=1
+    export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" ;;
   *)
-    echo "usage: bash dev.sh run|test" >&2; exit 2 ;;
+    echo "usage: bash dev.sh run|test|check" >&2; exit 2 ;;
 esac

@@ -7,12 +7,14 @@
 // A tool that is not installed is skipped.
 //
 // Run by hand from the build folder:  ./bench/admin_copy_bench [MB]
+// (--smoke: 1 MB, one round).
 // VELTRANOR_BENCH_CACHE names a folder that keeps the built database.
 #include "admin/disk_copy.h"
 #include "admin/maintenance.h"
 #include "admin/zip_archive.h"
 #include "app/store/database.h"
 #include "app/store/schema.h"
+#include "bench/bench_smoke.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,7 +34,7 @@
 
 namespace {
 
-constexpr int kRounds = 3;
+int gRounds = 3;
 const QString kPassword = QStringLiteral("pindrove");
 
 // A customer database of instruments with pages of dated readings, grown
@@ -99,10 +101,11 @@ void buildDatabase(const QString& path, qint64 bytes) {
   sqlite3_close(db);
 }
 
-// Best of kRounds, in seconds; prepare runs before each round, untimed.
+// Best of the rounds, in seconds (-1 when the work fails); prepare runs
+// before each round, untimed.
 double best(const std::function<bool()>& work, const std::function<void()>& prepare) {
   double out = 1e30;
-  for (int i = 0; i < kRounds; ++i) {
+  for (int i = 0; i < gRounds; ++i) {
     prepare();
     QElapsedTimer t;
     t.start();
@@ -128,9 +131,11 @@ void line(const char* what, double ours, const char* tool, double theirs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool smoke = bench::takeSmoke(argc, argv);
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const qint64 mb = argc > 1 ? QByteArray(argv[1]).toLongLong() : 200;
+  const qint64 mb = argc > 1 ? QByteArray(argv[1]).toLongLong() : smoke ? 1 : 200;
+  if (smoke) gRounds = 1;
   QTemporaryDir scratch;
   const QString cache = qEnvironmentVariable("VELTRANOR_BENCH_CACHE");
   const QString data = (cache.isEmpty() ? scratch.path() : cache) + QStringLiteral("/data");
@@ -145,7 +150,7 @@ int main(int argc, char** argv) {
     buildDatabase(db, mb * 1000 * 1000);
   }
   const qint64 size = QFileInfo(db).size();
-  std::printf("customer database: %.1f MB, best of %d\n\n", double(size) / 1e6, kRounds);
+  std::printf("customer database: %.1f MB, best of %d\n\n", double(size) / 1e6, gRounds);
 
   const QString plain = disk + QStringLiteral("/Veltranor.mdb");
   const QString zip = disk + QStringLiteral("/Veltranor.zip");
@@ -158,6 +163,10 @@ int main(int argc, char** argv) {
   const vel::admin::CopyProgress quiet;
 
   const double ours = best([&] { return vel::admin::copyToDisk(data, disk, false, kPassword, quiet).ok(); }, clearDisk);
+  if (ours < 0) {
+    std::fprintf(stderr, "the plain copy to the disk failed\n");
+    return 1;
+  }
   const QString cp = QStandardPaths::findExecutable(QStringLiteral("cp"));
   const QString sync = QStandardPaths::findExecutable(QStringLiteral("sync"));
   const double cpTime = cp.isEmpty() ? -1 : best([&] { return run(cp, {db, plain}); }, clearDisk);
@@ -168,6 +177,10 @@ int main(int argc, char** argv) {
   line("", ours, "cp + sync of the copy", cpSync);
 
   const double zipped = best([&] { return vel::admin::copyToDisk(data, disk, true, kPassword, quiet).ok(); }, clearDisk);
+  if (zipped < 0) {
+    std::fprintf(stderr, "the zipped copy to the disk failed\n");
+    return 1;
+  }
   const double zipOnly = best(
       [&] {
         vel::admin::ZipArchive::writeSingle(zip, db, QStringLiteral("Veltranor.mdb"), kPassword);

@@ -6,6 +6,7 @@
 
 #include "app/core/datafiles.h"
 #include "program/startup.h"
+#include "app/ui/ui_seam.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -57,6 +58,18 @@ inline QString customerDatabase(const QString& cacheName, const QString& what,
   vel::OpenCustomerDatabase();
   if (!cached.isEmpty() && !QFile::exists(cached)) QFile::copy(dbPath, cached);
   return dbPath;
+}
+
+// After the application object: no box or modal window waits for an
+// answer. A message box with no answer queued means the work timed went
+// wrong: it is printed and the run ends there with a failure.
+inline void scriptedBoxes() {
+  vel::seam::setScripted(true);
+  vel::seam::setStrictHandler([](const QString& what) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", qPrintable(what));
+    std::_Exit(1);
+  });
 }
 
 // The sizes named on the command line, or the defaults.

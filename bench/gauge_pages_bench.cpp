@@ -8,12 +8,14 @@
 // the process's peak memory.
 //
 // Run by hand from the build folder:  ./bench/gauge_pages_bench [N]
-// (default N = 100000). VELTRANOR_BENCH_CACHE=<folder> keeps the database.
+// (default N = 100000); --smoke: N = 20, 3 gauges.
+// VELTRANOR_BENCH_CACHE=<folder> keeps the database.
 #include "app/core/shared_state.h"
 #include "app/store/database.h"
 #include "app/ui/ui_seam.h"
 #include "bench/bench_data.h"
 #include "bench/bench_program.h"
+#include "bench/bench_smoke.h"
 #include "certificates/gauges/frm_gauges.h"
 #include "certificates/gauges/gauge_pages.h"
 #include "certificates/gauges/gauge_record.h"
@@ -33,7 +35,7 @@
 namespace {
 
 constexpr int kRowsEach = 32;
-constexpr int kRuns = 300;
+int gRuns = 300;
 
 QString number(int k) { return QStringLiteral("G-%1").arg(k, 6, 10, QLatin1Char('0')); }
 
@@ -115,10 +117,12 @@ vel::gauges::PageRows fullPage(int seed) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool smoke = bench::takeSmoke(argc, argv);
   const auto scratch = bench::scratchProgram();
   QApplication app(argc, argv);
-  vel::seam::setScripted(true);
-  const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
+  bench::scriptedBoxes();
+  const int n = argc > 1 ? std::atoi(argv[1]) : smoke ? 20 : 100000;
+  if (smoke) gRuns = 3;
   const QString dbPath = bench::customerDatabase(QStringLiteral("gauges-%1.mdb").arg(n),
                                                  QStringLiteral("N = %1 gauges").arg(n),
                                                  [n](const QString& path) { fill(path, n); });
@@ -131,7 +135,7 @@ int main(int argc, char** argv) {
   bench::Samples openOurs, openFloor, pageOurs, pageFloor, saveOurs, saveFloor, openWin, pageWin, saveWin, winFloor,
       winPageFloor, winSaveFloor;
   Globals::rsGauges = db.openTable(QStringLiteral("FixedGauges"));
-  for (int run = 0; run < kRuns; ++run) {
+  for (int run = 0; run < gRuns; ++run) {
     const QString num = number(int(rng.bounded(n)));
     const QByteArray num8 = num.toUtf8();
     const int to = 2 + int(rng.bounded(3));
@@ -170,7 +174,7 @@ int main(int argc, char** argv) {
       Globals::sMemoText.clear();
     }
   }
-  std::printf("  median of %d random gauges:\n", kRuns);
+  std::printf("  median of %d random gauges:\n", gRuns);
   bench::report("open, page 1 shown (store)", openOurs, openFloor);
   bench::report("change page (store)", pageOurs, pageFloor);
   bench::report("save a page (store)", saveOurs, saveFloor);

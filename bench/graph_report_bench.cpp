@@ -8,8 +8,10 @@
 // Run by hand from the build folder (offscreen):
 //   ./bench/graph_report_bench [rounds]
 // Works in a scratch folder; the best of the rounds (default 3) is reported.
+// --smoke: 2 pages, one round.
 #include "app/ui/printing.h"
 #include "bench/bench_program.h"
+#include "bench/bench_smoke.h"
 #include "app/core/settings.h"
 #include "app/store/database.h"
 #include "app/store/schema.h"
@@ -29,7 +31,7 @@
 
 namespace {
 
-constexpr int kPages = 10;
+int gPages = 10;
 constexpr int kRows = 30;
 const char* const kKey = "INS-BENCH";
 
@@ -48,6 +50,20 @@ void emptyFolder(const QString& folder) {
   for (const QString& f : QDir(folder).entryList(QDir::Files)) QFile::remove(folder + QLatin1Char('/') + f);
 }
 
+// With no printer installed a print ends with one box naming the PDF file
+// written into the PDF folder; any other box means the print failed, and
+// the run ends there.
+void requirePrintout(const QString& pdfFolder) {
+  const QList<vel::seam::ShownMessage>& shown = vel::seam::shown();
+  const QFileInfo file(shown.size() == 1 ? shown.first().prompt.section(QLatin1Char('\n'), -1) : QString());
+  if (file.fileName().isEmpty() || !file.exists() || file.absolutePath() != QDir(pdfFolder).absolutePath()) {
+    std::fprintf(stderr, "printing failed: %s\n",
+                 shown.isEmpty() ? "no box named the printout" : qPrintable(shown.last().prompt));
+    std::exit(1);
+  }
+  vel::seam::clearShown();
+}
+
 store::DatabasePtr makeDatabase(const QString& path) {
   auto db = store::Database::create(path);
   for (const auto& t : store::customerTables()) store::createTable(*db, t);
@@ -56,7 +72,7 @@ store::DatabasePtr makeDatabase(const QString& path) {
   db->execute(QStringLiteral("INSERT INTO DataFormats (FormatDescription, GraphRangeMean, GraphRangeRange) "
                              "VALUES ('0.001 mm', '0.05', '0.02')"));
   store::Transaction t(*db);
-  for (int page = 1; page <= kPages; ++page)
+  for (int page = 1; page <= gPages; ++page)
     for (int g = 1; g <= kRows; ++g) {
       const double mean = ((g * 7 + page) % 17 - 8) * 0.005;
       const double range = ((g * 5 + page) % 9) * 0.002;
@@ -77,7 +93,7 @@ Figures graphReport(store::Database& db, const QString& type, const QString& pdf
   for (int r = 0; r < rounds; ++r) {
     emptyFolder(pdfFolder);
     double feedMs = 0, openMs = 0, printMs = 0;
-    for (int page = 1; page <= kPages; ++page) {
+    for (int page = 1; page <= gPages; ++page) {
       QElapsedTimer t;
       t.start();
       const vel::graph::GraphFeed feed = vel::graph::instrumentFeed(db, header, QString::fromLatin1(kKey), page);
@@ -92,14 +108,13 @@ Figures graphReport(store::Database& db, const QString& type, const QString& pdf
       openMs += t.nsecsElapsed() / 1e6;
 
       vel::setPrinter(std::make_shared<vel::DevicePrinter>(vel::DevicePrinter::Target::PdfFile));
+      vel::seam::clearShown();
+      vel::seam::queueAnswer(vel::vbOK);  // the box naming the PDF file
       t.restart();
       window.findChild<vel::Button*>(QStringLiteral("cmdPrint"))->click();
       printMs += t.nsecsElapsed() / 1e6;
+      requirePrintout(pdfFolder);
       window.close();
-    }
-    if (!vel::seam::shown().isEmpty()) {
-      std::fprintf(stderr, "printing failed: %s\n", qPrintable(vel::seam::last().prompt));
-      std::exit(1);
     }
     best.feed = std::min(best.feed, feedMs);
     best.open = std::min(best.open, openMs);
@@ -116,7 +131,7 @@ Figures textPages(const QString& pdfFolder, int rounds) {
     emptyFolder(pdfFolder);
     QElapsedTimer t;
     t.start();
-    for (int page = 1; page <= kPages; ++page) {
+    for (int page = 1; page <= gPages; ++page) {
       vel::DevicePrinter p(vel::DevicePrinter::Target::PdfFile);
       p.font.name = QStringLiteral("Courier New");
       p.font.size = 10;
@@ -144,16 +159,18 @@ Figures textPages(const QString& pdfFolder, int rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool smoke = bench::takeSmoke(argc, argv);
   const auto scratch = bench::scratchProgram();
   QApplication app(argc, argv);
-  vel::seam::setScripted(true);
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  bench::scriptedBoxes();
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : smoke ? 1 : 3;
+  if (smoke) gPages = 2;
   const QString pdfFolder = scratch->path() + QStringLiteral("/pdf");
   QDir().mkpath(pdfFolder);
   vel::settings::set(QString::fromLatin1(vel::settings::kPdfFolder), pdfFolder);
 
   auto db = makeDatabase(scratch->path() + QStringLiteral("/Veltranor.mdb"));
-  std::printf("graph report of %d pages (%d rows each), best of %d rounds\n", kPages, kRows, rounds);
+  std::printf("graph report of %d pages (%d rows each), best of %d rounds\n", gPages, kRows, rounds);
   std::printf("%-12s %10s %12s %12s %12s\n", "layout", "feed ms", "open ms", "print ms", "PDF bytes");
   for (const char* type : {"One axis", "Two axes", "Three axes"}) {
     const Figures f = graphReport(*db, QString::fromLatin1(type), pdfFolder, rounds);

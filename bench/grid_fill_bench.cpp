@@ -1,6 +1,7 @@
 // Times the list grid's bulk fill, sort and a repaint with 100,000 rows of
-// 8 columns. Run by hand: ./bench/grid_fill_bench
+// 8 columns. Run by hand: ./bench/grid_fill_bench (--smoke: 100 rows)
 #include "app/ui/flexgrid.h"
+#include "bench/bench_smoke.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -8,13 +9,14 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+  const bool smoke = bench::takeSmoke(argc, argv);
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   vel::FlexGrid grid;
   grid.resize(800, 600);
   grid.show();
   grid.setFormatString(QStringLiteral("<A|<B|<C|<D|<E|<F|<G|<H"));
-  constexpr int kRows = 100000;
+  const int kRows = smoke ? 100 : 100000;
 
   QElapsedTimer t;
   t.start();

@@ -8,9 +8,11 @@
 // database file's size and the process's peak memory.
 //
 // Run by hand from the build folder:  ./bench/instrument_pages_bench [N]
-// (default N = 10000). VELTRANOR_BENCH_CACHE=<folder> keeps the database.
+// (default N = 10000); --smoke: N = 10, 3 instruments.
+// VELTRANOR_BENCH_CACHE=<folder> keeps the database.
 #include "bench/bench_data.h"
 #include "bench/bench_program.h"
+#include "bench/bench_smoke.h"
 #include "program/startup.h"
 #include "app/core/shared_state.h"
 #include "app/store/database.h"
@@ -35,7 +37,7 @@ namespace {
 
 constexpr int kPagesEach = 10;
 constexpr int kRowsEach = 30;
-constexpr int kRuns = 300;
+int gRuns = 300;
 
 QString number(int k) { return QStringLiteral("I-%1").arg(k, 6, 10, QLatin1Char('0')); }
 QByteArray dateOf(int i) { return bench::date(i).toUtf8(); }
@@ -130,10 +132,12 @@ vel::inst::PageGrid fullPage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool smoke = bench::takeSmoke(argc, argv);
   const auto scratch = bench::scratchProgram();
   QApplication app(argc, argv);
-  vel::seam::setScripted(true);
-  const int n = argc > 1 ? std::atoi(argv[1]) : 10000;
+  bench::scriptedBoxes();
+  const int n = argc > 1 ? std::atoi(argv[1]) : smoke ? 10 : 10000;
+  if (smoke) gRuns = 3;
   const QString dbPath = bench::customerDatabase(QStringLiteral("pages-%1.mdb").arg(n),
                                                  QStringLiteral("N = %1 instruments").arg(n),
                                                  [n](const QString& path) { fill(path, n); });
@@ -146,7 +150,7 @@ int main(int argc, char** argv) {
   bench::Samples openOurs, openFloor, pageOurs, pageFloor, saveOurs, saveFloor, openWin, pageWin;
   const vel::inst::PageGrid page = fullPage();
   Globals::rsInstruments = Globals::dbData->openTable(QStringLiteral("Instruments"));
-  for (int run = 0; run < kRuns; ++run) {
+  for (int run = 0; run < gRuns; ++run) {
     const QString num = number(int(rng.bounded(n)));
     const QByteArray num8 = num.toUtf8();
     const int to = 2 + int(rng.bounded(kPagesEach - 1));
@@ -184,7 +188,7 @@ int main(int argc, char** argv) {
       Globals::sMemoText.clear();
     }
   }
-  std::printf("  median of %d random instruments:\n", kRuns);
+  std::printf("  median of %d random instruments:\n", gRuns);
   bench::report("open, page 1 shown (store)", openOurs, openFloor);
   bench::report("change page (store)", pageOurs, pageFloor);
   bench::report("save a full page (store)", saveOurs, saveFloor);

@@ -4,7 +4,8 @@
 // reads the same columns of the same rows. Reports the process's peak memory.
 //
 // Run by hand from the build folder:  ./bench/main_lists_bench [N ...]
-// (default N = 1000 10000 100000). Works in a scratch program folder.
+// (default N = 1000 10000 100000); --smoke: N = 50, one round. Works in a
+// scratch program folder.
 #include "app/ui/flexgrid.h"
 #include "program/frmmain.h"
 #include "program/itemlists.h"
@@ -13,6 +14,7 @@
 #include "app/ui/ui_seam.h"
 #include "bench/bench_data.h"
 #include "bench/bench_program.h"
+#include "bench/bench_smoke.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -27,7 +29,7 @@
 namespace {
 
 constexpr int kReadingsPerItem = 30;
-constexpr int kRounds = 5;
+int gRounds = 5;
 
 // The floor: the same columns of the same rows, read with a bare loop.
 double floorMs(const QString& path, vel::lists::Kind kind) {
@@ -40,7 +42,7 @@ double floorMs(const QString& path, vel::lists::Kind kind) {
   // The same connection settings as the program's own.
   sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   double best = 1e18;
-  for (int round = 0; round < kRounds; ++round) {
+  for (int round = 0; round < gRounds; ++round) {
     QElapsedTimer t;
     t.start();
     sqlite3_stmt* st = nullptr;
@@ -62,14 +64,16 @@ double floorMs(const QString& path, vel::lists::Kind kind) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool smoke = bench::takeSmoke(argc, argv);
   const auto scratch = bench::scratchProgram();
   QApplication app(argc, argv);
-  vel::seam::setScripted(true);  // no box may wait for an answer
+  bench::scriptedBoxes();
+  if (smoke) gRounds = 1;
 
   const char* names[3] = {"masters", "gauges", "instruments"};
   Globals::sUserLevel = QStringLiteral("Administrator");
 
-  for (int n : bench::sizes(argc, argv, {1000, 10000, 100000})) {
+  for (int n : bench::sizes(argc, argv, smoke ? QList<int>{50} : QList<int>{1000, 10000, 100000})) {
     Globals::CloseSharedRecordsets();
     Globals::dbData.reset();
     // VELTRANOR_BENCH_CACHE names a folder that keeps the built databases
@@ -81,7 +85,7 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     for (int kind = 0; kind < 3; ++kind) {
       double best = 1e18;
-      for (int round = 0; round < kRounds; ++round) {
+      for (int round = 0; round < gRounds; ++round) {
         win.cmdItems_Click((kind + 1) % 3);  // another kind first, so each round loads afresh
         QElapsedTimer t;
         t.start();

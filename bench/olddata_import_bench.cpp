@@ -5,8 +5,10 @@
 // per table in one transaction on a bare SQLite connection.
 //
 // Run by hand from the build folder:  ./bench/olddata_import_bench [N ...]
-// (default N = 100000). Works in a scratch program folder.
+// (default N = 100000); --smoke: N = 100, one round. Works in a scratch
+// program folder.
 #include "admin/olddata.h"
+#include "bench/bench_smoke.h"
 #include "admin/olddata_import.h"
 #include "app/core/datafiles.h"
 #include "app/store/database.h"
@@ -118,19 +120,21 @@ double floorMs(const QString& path, const Layout& l, const QList<Record>& record
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool smoke = bench::takeSmoke(argc, argv);
   QCoreApplication app(argc, argv);
   QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/veltranor-bench-XXXXXX"));
   std::vector<int> sizes;
   for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
-  if (sizes.empty()) sizes = {100000};
+  if (sizes.empty()) sizes = {smoke ? 100 : 100000};
+  const int rounds = smoke ? 1 : 3;
   std::printf("%-8s %-12s %10s %10s %6s %10s\n", "N", "file", "import ms", "floor ms", "ratio", "of it read");
   for (int n : sizes) {
     for (Member m : {Member::Instruments, Member::FixedGauges}) {
       const Layout& l = layout(m);
       const QByteArray bytes = m == Member::Instruments ? instrumentsFile(n) : gaugesFile(n);
-      // Best of three rounds, each on fresh files.
+      // Best of the rounds (three), each on fresh files.
       double ms = 1e300, floor = 1e300, readMs = 1e300;
-      for (int round = 0; round < 3; ++round) {
+      for (int round = 0; round < rounds; ++round) {
         const QString a = scratch.filePath(QStringLiteral("a-%1-%2-%3.mdb").arg(n).arg(int(m)).arg(round));
         const QString b = scratch.filePath(QStringLiteral("b-%1-%2-%3.mdb").arg(n).arg(int(m)).arg(round));
         store::createTemplate(a);

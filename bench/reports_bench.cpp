@@ -5,7 +5,8 @@
 // with the same values and reading every column of every row.
 //
 // Run by hand from the build folder:  ./bench/reports_bench [N ...]
-// (default N = 10000 100000). Works in a scratch program folder.
+// (default N = 10000 100000); --smoke: N = 50, one round. Works in a scratch
+// program folder.
 #include "app/core/clock.h"
 #include "app/core/datafiles.h"
 #include "app/ui/flexgrid.h"
@@ -15,6 +16,7 @@
 #include "app/ui/ui_seam.h"
 #include "bench/bench_data.h"
 #include "bench/bench_program.h"
+#include "bench/bench_smoke.h"
 #include "reports/frm_rep_dates.h"
 #include "reports/frm_select.h"
 #include "reports/show_reps.h"
@@ -38,13 +40,13 @@
 
 namespace {
 
-constexpr int kRounds = 5;
+int gRounds = 5;
 constexpr const char* kFrom = "01/01/2025";
 constexpr const char* kTo = "31/12/2025";
 
 double bestOf(const std::function<void()>& run) {
   double best = 1e18;
-  for (int round = 0; round < kRounds; ++round) {
+  for (int round = 0; round < gRounds; ++round) {
     QElapsedTimer t;
     t.start();
     run();
@@ -119,9 +121,11 @@ QString jsonList(const QStringList& numbers) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool smoke = bench::takeSmoke(argc, argv);
   const auto scratch = bench::scratchProgram();
   QApplication app(argc, argv);
-  vel::seam::setScripted(true);  // no box may wait for an answer
+  bench::scriptedBoxes();
+  if (smoke) gRounds = 1;
 
   // The dialogs answer at once: the range of kFrom to kTo; in the pick list,
   // the entry that pick names before the report runs.
@@ -141,7 +145,7 @@ int main(int argc, char** argv) {
     return dlg->result();
   });
 
-  for (int n : bench::sizes(argc, argv, {10000, 100000})) {
+  for (int n : bench::sizes(argc, argv, smoke ? QList<int>{50} : QList<int>{10000, 100000})) {
     Globals::CloseSharedRecordsets();
     Globals::dbData.reset();
     const QString dbPath = bench::customerDatabase(QStringLiteral("reports-%1.mdb").arg(n), QStringLiteral("N = %1").arg(n),

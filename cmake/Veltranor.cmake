@@ -39,6 +39,21 @@ function(_vel_test_program name main support)
     DISCOVERY_MODE PRE_TEST)
 endfunction()
 
+# vel_bench_smoke(NAME COMMAND...): a benchmark's smoke run as a ctest test
+# (label "bench"), headless, never on a cached database; only its exit
+# status counts.
+function(vel_bench_smoke name)
+  if(NOT VELTRANOR_TESTS)
+    return()
+  endif()
+  add_test(NAME bench.${name} COMMAND ${ARGN})
+  set_tests_properties(bench.${name} PROPERTIES
+    LABELS bench
+    TIMEOUT 600
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    ENVIRONMENT_MODIFICATION "VELTRANOR_BENCH_CACHE=unset:")
+endfunction()
+
 # vel_tests(NAME LIBS...): the test program of a library with windows (a
 # QApplication, scripted message boxes and modal windows).
 function(vel_tests name)

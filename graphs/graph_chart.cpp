@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace vel::graph {
 
@@ -70,6 +71,8 @@ GraphChart::GraphChart(int points, QWidget* parent) : QChartView(parent), values
     numbers_.push_back(number);
   }
   connect(chart, &QChart::plotAreaChanged, this, &GraphChart::placeNumbers);
+  // The view lets go of the chart it was built with when given another.
+  const std::unique_ptr<QChart> builtWith(this->chart());
   setChart(chart);
   setRenderHint(QPainter::Antialiasing);
   setFrameShape(QFrame::NoFrame);

@@ -4,8 +4,10 @@
 // With clang: built as a libFuzzer target (-DVELTRANOR_FUZZ=ON with
 // CMAKE_CXX_COMPILER=clang++). With another compiler: a bounded random
 // driver that mutates the seed files for a given number of seconds under the
-// address sanitizer. See the README for the commands.
+// address sanitizer (--smoke: each seed file as it is, then a fixed number of
+// mutated inputs, whatever the time). See the README for the commands.
 #include "admin/olddata.h"
+#include "bench/bench_smoke.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -34,13 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 #ifndef VELTRANOR_LIBFUZZER
-// olddata_fuzz CORPUS_DIR [SECONDS]
+// olddata_fuzz [--smoke] CORPUS_DIR [SECONDS]
 int main(int argc, char** argv) {
+  const bool smoke = bench::takeSmoke(argc, argv);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s CORPUS_DIR [SECONDS]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--smoke] CORPUS_DIR [SECONDS]\n", argv[0]);
     return 2;
   }
   const int seconds = argc > 2 ? std::atoi(argv[2]) : 60;
+  constexpr long kSmokeInputs = 2000;
   std::vector<QByteArray> seeds;
   const QDir dir(QString::fromLocal8Bit(argv[1]));
   for (const QString& name : dir.entryList(QDir::Files)) {
@@ -48,11 +52,13 @@ int main(int argc, char** argv) {
     if (f.open(QIODevice::ReadOnly)) seeds.push_back(f.readAll());
   }
   if (seeds.empty()) seeds.push_back("a,b\n1,2\n");
+  for (const QByteArray& seed : seeds)
+    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(seed.constData()), size_t(seed.size()));
   std::mt19937_64 rng(20261214);
   const char alphabet[] = ",\"\r\n \t0123456789.-eE+abcXYZ\x1a\x7f\xb5\xc3\x00";
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   long runs = 0;
-  while (std::chrono::steady_clock::now() < end) {
+  while (smoke ? runs < kSmokeInputs : std::chrono::steady_clock::now() < end) {
     QByteArray input = seeds[rng() % seeds.size()];
     const int edits = 1 + int(rng() % 8);
     for (int e = 0; e < edits; ++e) {
@@ -68,7 +74,10 @@ int main(int argc, char** argv) {
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.constData()), size_t(input.size()));
     ++runs;
   }
-  std::printf("olddata_fuzz: %ld inputs in %d s, no fault\n", runs, seconds);
+  if (smoke)
+    std::printf("olddata_fuzz: %zu seeds and %ld inputs, no fault\n", seeds.size(), runs);
+  else
+    std::printf("olddata_fuzz: %ld inputs in %d s, no fault\n", runs, seconds);
   return 0;
 }
 #endif
