@@ -147,7 +147,6 @@ TEST_F(Lists, SelectingAKindSetsTabsComboButtonsAndRecordsets) {
   EXPECT_EQ(enabled(), QStringList({"cmdMA", "cmdME", "cmdArcMas", "cmdRecycle"}));
 
   // The kind switch is reachable by name from other windows.
-  answerOK(4);
   ASSERT_TRUE(QMetaObject::invokeMethod(win.get(), "cmdItems_Click", Q_ARG(int, 1)));
   EXPECT_EQ(enabled(), QStringList({"cmdGA", "cmdGE", "cmdArcGauge", "cmdRecycle"}));
   for (int i = 0; i < 3; ++i) {
