@@ -14,7 +14,7 @@
 #include "app/store/database.h"
 #include "app/store/schema.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -128,8 +128,7 @@ void line(const char* what, double ours, const char* tool, double theirs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  QCoreApplication app(argc, argv);
   const qint64 mb = argc > 1 ? QByteArray(argv[1]).toLongLong() : 200;
   QTemporaryDir scratch;
   const QString cache = qEnvironmentVariable("VELTRANOR_BENCH_CACHE");
@@ -155,6 +154,7 @@ int main(int argc, char** argv) {
     QFile::remove(zip);
     QFile::remove(toolZip);
   };
+  // Shows nothing, and replaces a copy on the disk with no question.
   const vel::admin::CopyProgress quiet;
 
   const double ours = best([&] { return vel::admin::copyToDisk(data, disk, false, kPassword, quiet).ok(); }, clearDisk);
