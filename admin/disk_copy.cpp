@@ -6,7 +6,6 @@
 #include "app/core/datafiles.h"
 #include "app/core/errors.h"
 #include "app/core/shared_state.h"
-#include "app/ui/file_copy.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -75,7 +74,7 @@ CopyOutcome copyToDisk(const QString& dataFolder, const QString& diskFolder, boo
     const QString dest = pathIn(diskFolder, QString::fromLatin1(kCustomerDb));
     const bool hadCopy = QFileInfo::exists(dest);
     int err = 0;
-    if (!Globals::ShellFileCopy(source, dest, true, true, &err)) {
+    if (!copyFile(source, dest, progress.file, &err)) {
       if (isDiskFull(err))
         return failed(CopyOutcome::CopyFailed,
                       QStringLiteral("The disk is full: '%1' could not be written to '%2'. %3")
@@ -134,7 +133,7 @@ CopyOutcome copyFromDisk(const QString& dataFolder, const QString& diskFolder, D
     const QString plain = pathIn(diskFolder, QString::fromLatin1(kCustomerDb));
     diskName = QStringLiteral("'%1'").arg(plain);
     int err = 0;
-    if (!Globals::ShellFileCopy(plain, incoming, true, true, &err)) {
+    if (!copyFile(plain, incoming, progress.file, &err)) {
       if (isDiskFull(err)) return failed(CopyOutcome::CopyFailed, dataFolderFull(dataFolder));
       if (err != 0)
         return failed(CopyOutcome::CopyFailed,

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "admin/zip_archive.h"
+#include "app/core/file_copy.h"
 
 #include <QString>
 
@@ -25,6 +26,9 @@ struct CopyProgress {
   std::function<void(const QString& text)> stage;
   // Bytes done of the total during a zip or unzip; false stops it.
   ZipArchive::Progress bytes;
+  // The plain copy's progress and its question before it replaces a file on
+  // the disk; without it a file there is replaced with no question.
+  FileCopyProgress* file = nullptr;
 };
 
 struct CopyOutcome {
@@ -48,8 +52,8 @@ DiskSource sourceOnDisk(const QString& diskFolder);
 
 // Copies dataFolder's customer database to the disk: Veltranor.mdb, or
 // Veltranor.zip when zipped; once it is read back, the other kind of copy,
-// now older, is removed from the disk. The plain copy goes through ShellFileCopy (which
-// asks before it replaces a file on the disk and shows its progress).
+// now older, is removed from the disk. The plain copy asks progress.file
+// before it replaces a file on the disk and shows its progress there.
 CopyOutcome copyToDisk(const QString& dataFolder, const QString& diskFolder, bool zipped, const QString& password,
                        const CopyProgress& progress);
 

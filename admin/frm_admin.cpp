@@ -10,6 +10,7 @@
 #include "app/core/settings.h"
 #include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
+#include "app/ui/file_copy.h"
 #include "app/ui/fonts.h"
 #include "app/ui/input_box.h"
 #include "app/ui/main_window.h"
@@ -506,12 +507,35 @@ void frmAdmin::cmdKRDT_Click() {
   }
 }
 
+namespace {
+
+// An import's question and outcome as boxes.
+class ImportBoxes : public olddata::ImportReporter {
+ public:
+  bool confirm() override {
+    return MsgBox(QStringLiteral("Are you sure you want to import the old data?"), vbQuestion | vbYesNo,
+                  QStringLiteral("Copy Data")) == vbYes;
+  }
+  void failed(const store::StoreError& error) override {
+    MsgBox(errorText(error.number(), error.description()), vbCritical, QStringLiteral("Import Error"));
+  }
+  void partial(const QString& text) override { MsgBox(text, vbExclamation, QStringLiteral("Import Error")); }
+  void finished() override {
+    MsgBox(QStringLiteral("Finished importing old data."), vbInformation, QStringLiteral("Finished"));
+  }
+};
+
+}  // namespace
+
 void frmAdmin::importClicked(int fileNumber) {
   const olddata::Member member = olddata::Member(fileNumber);
   // Without its file an import does nothing at all.
   if (!QFileInfo(olddata::filePath(member)).isFile()) return;
-  olddata::runImport(member, {[this] { LockButts(); }, [this] { EnableButts(); }, [this](bool shown) { showStrip(shown); },
-                              [this](int twips) { setBar(twips); }});
+  ImportBoxes boxes;
+  olddata::runImport(member,
+                     {[this] { LockButts(); }, [this] { EnableButts(); }, [this](bool shown) { showStrip(shown); },
+                      [this](int twips) { setBar(twips); }},
+                     boxes);
   refreshMainList();
 }
 
@@ -550,11 +574,13 @@ void showCopyFailure(const admin::CopyOutcome& r) {
 
 }  // namespace
 
-admin::CopyProgress frmAdmin::copyProgress() {
-  return {[this](const QString& text) { setInfo(text); }, [this](qint64, qint64) {
+admin::CopyProgress frmAdmin::copyProgress(FileCopyProgress& plainCopy) {
+  return {[this](const QString& text) { setInfo(text); },
+          [this](qint64, qint64) {
             paintNow();
             return true;
-          }};
+          },
+          &plainCopy};
 }
 
 bool frmAdmin::beginCopy(const char* firstText, const char* question) {
@@ -574,8 +600,9 @@ void frmAdmin::cmdMove_Click() {
   if (!beginCopy(zipped ? "!! Compacting Data !!" : "!! Copying Data !!",
                  "Are you sure you want to copy the data to disk?"))
     return;
+  Globals::CopyDialog copyDialog;
   const admin::CopyOutcome r =
-      admin::copyToDisk(folder, settings::diskFolder(), zipped, settings::zipPassword(), copyProgress());
+      admin::copyToDisk(folder, settings::diskFolder(), zipped, settings::zipPassword(), copyProgress(copyDialog));
   showInfo(false);
   EnableButts();
   if (!r.ok()) {
@@ -601,8 +628,9 @@ void frmAdmin::cmdCopy_Click() {
                  "Are you sure you want to copy data from the disk?"))
     return;
   bool released = false;
+  Globals::CopyDialog copyDialog;
   const admin::CopyOutcome r =
-      admin::copyFromDisk(folder, disk, source, settings::zipPassword(), copyProgress(), [&released] {
+      admin::copyFromDisk(folder, disk, source, settings::zipPassword(), copyProgress(copyDialog), [&released] {
         admin::closeCustomerDatabase();
         released = true;
       });

@@ -86,8 +86,9 @@ class frmAdmin : public QDialog {
   void showCustomer(const QString& name);
   // The customer combo and the operation buttons, in LockButts' order.
   std::vector<QWidget*> operationControls() const;
-  // The progress of a copy: the label's texts, painted as they change.
-  admin::CopyProgress copyProgress();
+  // The progress of a copy: the label's texts, painted as they change, and
+  // the plain copy's dialog.
+  admin::CopyProgress copyProgress(FileCopyProgress& plainCopy);
   // The start of a copy: the label's first text, LockButts and the question;
   // after Yes the label is shown and true returned, after No EnableButts.
   bool beginCopy(const char* firstText, const char* question);

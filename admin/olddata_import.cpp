@@ -1,9 +1,9 @@
 #include "admin/olddata_import.h"
 
+#include "app/core/errors.h"
 #include "app/core/settings.h"
 #include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
-#include "app/ui/ui_seam.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -169,14 +169,13 @@ QString filePath(Member member) {
   return QDir(settings::oldDataFolder()).filePath(QLatin1String(layout(member).fileName));
 }
 
-void runImport(Member member, const ImportWindow& window) {
+void runImport(Member member, const ImportWindow& window, ImportReporter& reporter) {
   const QString path = filePath(member);
   const QFileInfo info(path);
   if (!info.exists() || !info.isFile()) return;
   if (window.setBar) window.setBar(0);
   if (window.lockButtons) window.lockButtons();
-  if (MsgBox(QStringLiteral("Are you sure you want to import the old data?"), vbQuestion | vbYesNo,
-             QStringLiteral("Copy Data")) != vbYes) {
+  if (!reporter.confirm()) {
     if (window.enableButtons) window.enableButtons();
     return;
   }
@@ -184,12 +183,12 @@ void runImport(Member member, const ImportWindow& window) {
   QCoreApplication::processEvents();
 
   std::optional<ImportResult> result;
-  QString failure;
+  std::optional<store::StoreError> failure;
   QFile file(path);
   if (!Globals::dbData || !Globals::dbData->isOpen()) {
-    failure = errorText(91, QStringLiteral("Object variable or With block variable not set"));
+    failure = objectNotSet();
   } else if (!file.open(QIODevice::ReadOnly)) {
-    failure = errorText(53, QStringLiteral("File not found: %1 (%2)").arg(path, file.errorString()));
+    failure = store::StoreError(53, QStringLiteral("File not found: %1 (%2)").arg(path, file.errorString()));
   } else {
     const QByteArray bytes = file.readAll();
     const double scale = bytes.isEmpty() ? 0.0 : double(kStripTwips) / double(bytes.size());
@@ -199,25 +198,24 @@ void runImport(Member member, const ImportWindow& window) {
         QCoreApplication::processEvents();
       });
     } catch (const store::StoreError& e) {
-      failure = errorText(e.number(), e.description());
+      failure = e;
     }
   }
   if (window.showStrip) window.showStrip(false);
   if (window.enableButtons) window.enableButtons();
 
-  if (!failure.isEmpty()) {
-    MsgBox(failure, vbCritical, QStringLiteral("Import Error"));
+  if (failure) {
+    reporter.failed(*failure);
   } else if (result && result->fault) {
     const Fault& f = *result->fault;
     const QString where = f.record == 0 ? QStringLiteral("its header") : QStringLiteral("record %1").arg(f.record);
     const QString kept =
         result->undone ? QStringLiteral("Nothing of the file was imported: the customer database is as it was before.")
                        : QStringLiteral("%1 record(s) before it were imported.").arg(result->stored);
-    MsgBox(QStringLiteral("The old-data file %1 could not be imported past %2:\n%3\n%4")
-               .arg(QDir::toNativeSeparators(path), where, f.reason, kept),
-           vbExclamation, QStringLiteral("Import Error"));
+    reporter.partial(QStringLiteral("The old-data file %1 could not be imported past %2:\n%3\n%4")
+                         .arg(QDir::toNativeSeparators(path), where, f.reason, kept));
   } else {
-    MsgBox(QStringLiteral("Finished importing old data."), vbInformation, QStringLiteral("Finished"));
+    reporter.finished();
   }
 }
 

@@ -45,10 +45,28 @@ struct ImportWindow {
 };
 inline constexpr int kStripTwips = 2895;
 
+// The question before an import and how it ended, which the administration
+// window shows as its boxes.
+class ImportReporter {
+ public:
+  virtual ~ImportReporter() = default;
+  // Whether to import (asked once the buttons are locked).
+  virtual bool confirm() = 0;
+  // Nothing could be imported: no open database, the file unreadable, or
+  // the database refused the file's transaction.
+  virtual void failed(const store::StoreError& error) = 0;
+  // A record stopped the import: text names the file, the record and its
+  // reason, and what was kept of the file.
+  virtual void partial(const QString& text) = 0;
+  // The whole file was imported.
+  virtual void finished() = 0;
+};
+
 // One import button: nothing when the member's file is missing from the
 // old-data folder; else the question, the import with its bar, and the
-// finished box, or a box naming the file and the record that stopped it.
-void runImport(Member member, const ImportWindow& window);
+// outcome: finished, failed, or partial with the file and the record that
+// stopped it.
+void runImport(Member member, const ImportWindow& window, ImportReporter& reporter);
 
 // The member's file in the old-data folder.
 QString filePath(Member member);

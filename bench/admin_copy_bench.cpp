@@ -16,7 +16,7 @@
 #include "app/store/schema.h"
 #include "bench/bench_smoke.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -132,8 +132,7 @@ void line(const char* what, double ours, const char* tool, double theirs) {
 
 int main(int argc, char** argv) {
   const bool smoke = bench::takeSmoke(argc, argv);
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  QCoreApplication app(argc, argv);
   const qint64 mb = argc > 1 ? QByteArray(argv[1]).toLongLong() : smoke ? 1 : 200;
   if (smoke) gRounds = 1;
   QTemporaryDir scratch;
@@ -160,6 +159,7 @@ int main(int argc, char** argv) {
     QFile::remove(zip);
     QFile::remove(toolZip);
   };
+  // Shows nothing, and replaces a copy on the disk with no question.
   const vel::admin::CopyProgress quiet;
 
   const double ours = best([&] { return vel::admin::copyToDisk(data, disk, false, kPassword, quiet).ok(); }, clearDisk);

@@ -10,7 +10,6 @@
 #include "app/core/datafiles.h"
 #include "app/store/database.h"
 #include "app/store/schema.h"
-#include "app/ui/ui_seam.h"
 #include "tests/support/window_test.h"
 
 #include <QDir>
@@ -84,6 +83,24 @@ class FullDisk {
   FullDisk& operator=(const FullDisk&) = delete;
 };
 
+// The plain copy's question and steps: answers the question, keeps the
+// files it was asked about, and cancels at the first step when told to.
+class PlainCopy : public vel::FileCopyProgress {
+ public:
+  bool confirmOverwrite(const QString& destination) override {
+    asked << destination;
+    return replace;
+  }
+  bool step(const QString&, qint64, qint64) override {
+    ++steps;
+    return !cancel;
+  }
+  bool replace = true;
+  bool cancel = false;
+  QStringList asked;
+  int steps = 0;
+};
+
 class AdminFiles : public testenv::Fresh {
  protected:
   void SetUp() override {
@@ -101,7 +118,8 @@ class AdminFiles : public testenv::Fresh {
   std::unique_ptr<QTemporaryDir> dir;
   QString data, disk;
   QStringList stages;
-  CopyProgress progress{[this](const QString& t) { stages << t; }, {}};
+  PlainCopy plainCopy;
+  CopyProgress progress{[this](const QString& t) { stages << t; }, {}, &plainCopy};
 };
 
 }  // namespace
@@ -200,10 +218,21 @@ TEST_F(AdminFiles, CopyToDiskFailuresAreReported) {
   EXPECT_EQ(r.kind, CopyOutcome::CopyFailed);
   // A plain file on the disk that the user will not replace.
   writeAll(diskMdb(), "older copy");
-  vel::seam::queueAnswer(vel::vbNo);
+  plainCopy.replace = false;
   r = copyToDisk(data, disk, false, QStringLiteral("p"), progress);
   EXPECT_EQ(r.kind, CopyOutcome::CopyFailed);
+  EXPECT_EQ(plainCopy.asked, QStringList{diskMdb()});
+  EXPECT_EQ(plainCopy.steps, 0);
   EXPECT_EQ(readAll(diskMdb()), QByteArray("older copy"));
+  // A plain copy cancelled at its progress: the older copy stays, and only it.
+  plainCopy.replace = true;
+  plainCopy.cancel = true;
+  r = copyToDisk(data, disk, false, QStringLiteral("p"), progress);
+  EXPECT_EQ(r.kind, CopyOutcome::CopyFailed);
+  EXPECT_EQ(plainCopy.steps, 1);
+  EXPECT_EQ(readAll(diskMdb()), QByteArray("older copy"));
+  EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Veltranor.mdb")});
+  plainCopy.cancel = false;
   // A disk that cannot be written.
   QFile::setPermissions(disk, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
   if (!QFileInfo(disk).isWritable()) {
@@ -250,13 +279,13 @@ TEST_F(AdminFiles, AFullDiskIsNamedAndWhatWasThereIsKept) {
   const QByteArray before = readAll(db());
   // To the disk, plain, replacing an older copy.
   writeAll(diskMdb(), "older copy");
-  vel::seam::queueAnswer(vel::vbYes);
   CopyOutcome r;
   {
     FullDisk full(10000);
     r = copyToDisk(data, disk, false, QStringLiteral("p"), progress);
   }
   EXPECT_EQ(r.kind, CopyOutcome::CopyFailed);
+  EXPECT_EQ(plainCopy.asked, QStringList{diskMdb()});  // replacing it was agreed
   EXPECT_TRUE(r.description.startsWith(QStringLiteral("The disk is full: '%1' could not be written to '%2'.")
                                            .arg(QStringLiteral("Veltranor.mdb"), disk)))
       << r.description.toStdString();
@@ -319,6 +348,7 @@ TEST_F(AdminFiles, CopyFromDiskTakesTheZipFirstAndReplacesOnlyAfterTheChecks) {
   ASSERT_EQ(sourceOnDisk(disk), DiskSource::Plain);
   stages.clear();
   ASSERT_TRUE(copyFromDisk(data, disk, DiskSource::Plain, QString(), progress, {}).ok());
+  EXPECT_GT(plainCopy.steps, 0);  // the plain copy shows its progress
   EXPECT_EQ(masterNumbers(db()), QStringList{QStringLiteral("FROM-PLAIN")});
   EXPECT_EQ(stages, QStringList{QStringLiteral("!! Varifying File !!")});
 

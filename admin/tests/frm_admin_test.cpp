@@ -347,6 +347,29 @@ TEST_F(AdminWindow, CopyToDiskClearsTheFlagOnlyAfterACopyReadBack) {
   EXPECT_EQ(seam::last().prompt, QStringLiteral("Finished copying data to A:"));
 }
 
+// The plain copy to the disk asks before it replaces the copy there, with
+// the copy's own question; No keeps the disk's copy.
+TEST_F(AdminWindow, APlainCopyAsksBeforeItReplacesTheCopyOnTheDisk) {
+  auto w = open();
+  const QString onDisk = disk + QStringLiteral("/Veltranor.mdb");
+  for (const int replace : {vbNo, vbYes}) {
+    SCOPED_TRACE(replace == vbYes ? "Yes" : "No");
+    testenv::writeFile(onDisk, "older copy");
+    seam::clearShown();
+    seam::queueAnswer(vbYes);
+    seam::queueAnswer(replace);
+    seam::queueAnswer(vbOK);
+    click(w.get(), "cmdMove");
+    ASSERT_EQ(seam::shown().size(), 3);
+    EXPECT_EQ(seam::shown()[1].prompt, QStringLiteral("This folder already contains a file named 'Veltranor.mdb'.\n"
+                                                      "Would you like to replace the existing file?"));
+    EXPECT_EQ(seam::shown()[1].title, QStringLiteral("Confirm File Replace"));
+    EXPECT_EQ(seam::shown()[1].style, vbYesNo | vbQuestion);
+    EXPECT_EQ(seam::last().title, replace == vbYes ? QStringLiteral("Finished") : QStringLiteral("Error While Copying"));
+    EXPECT_EQ(testenv::readFile(onDisk), replace == vbYes ? testenv::readFile(acmeDb()) : QByteArray("older copy"));
+  }
+}
+
 TEST_F(AdminWindow, CopyFromDiskBringsTheItemsBackAndRefusalsKeepTheOpenDatabase) {
   auto w = open();
   main.tab = lists::kGauges;
@@ -439,7 +462,13 @@ TEST_F(AdminWindow, AnImportButtonRunsItsFileWithTheStripAndTheLock) {
   seam::queueAnswer(vbOK);
   main.selected.clear();
   click(w.get(), "cmd6");
+  ASSERT_EQ(seam::shown().size(), 2);
+  EXPECT_EQ(seam::shown()[0].prompt, QStringLiteral("Are you sure you want to import the old data?"));
+  EXPECT_EQ(seam::shown()[0].title, QStringLiteral("Copy Data"));
+  EXPECT_EQ(seam::shown()[0].style, vbQuestion | vbYesNo);
   EXPECT_EQ(seam::last().prompt, QStringLiteral("Finished importing old data."));
+  EXPECT_EQ(seam::last().title, QStringLiteral("Finished"));
+  EXPECT_EQ(seam::last().style, vbInformation);
   EXPECT_EQ(main.selected, QList<int>{0});  // the main list shows what was imported
   QList<bool> strip;
   for (const QList<QVariant>& args : info) {
@@ -456,4 +485,27 @@ TEST_F(AdminWindow, AnImportButtonRunsItsFileWithTheStripAndTheLock) {
   click(w.get(), "cmd1");
   EXPECT_TRUE(seam::shown().isEmpty());
   EXPECT_EQ(main.selected, QList<int>{0});
+
+  // A damaged file: the box names the file and the record.
+  testenv::writeFile(old + QStringLiteral("/File6.bas"), "Unit\r\ncm\r\n\"open\r\n");
+  seam::queueAnswer(vbYes);
+  seam::queueAnswer(vbOK);
+  click(w.get(), "cmd6");
+  ASSERT_EQ(seam::shown().size(), 2);
+  EXPECT_EQ(seam::last().title, QStringLiteral("Import Error"));
+  EXPECT_EQ(seam::last().style, vbExclamation);
+  EXPECT_TRUE(seam::last().prompt.startsWith(QStringLiteral("The old-data file %1 could not be imported past record 2:")
+                                                 .arg(QDir::toNativeSeparators(old + QStringLiteral("/File6.bas")))))
+      << seam::last().prompt.toStdString();
+
+  // No open database: the error's number and description.
+  admin::closeCustomerDatabase();
+  seam::clearShown();
+  seam::queueAnswer(vbYes);
+  seam::queueAnswer(vbOK);
+  click(w.get(), "cmd6");
+  ASSERT_EQ(seam::shown().size(), 2);
+  EXPECT_EQ(seam::last().title, QStringLiteral("Import Error"));
+  EXPECT_EQ(seam::last().style, vbCritical);
+  EXPECT_EQ(seam::last().prompt, QStringLiteral("91\nObject variable or With block variable not set"));
 }

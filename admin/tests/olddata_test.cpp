@@ -1,3 +1,4 @@
+#include "admin/customer_db.h"
 #include "admin/olddata.h"
 #include "admin/olddata_import.h"
 
@@ -5,7 +6,6 @@
 #include "app/core/settings.h"
 #include "app/core/shared_state.h"
 #include "app/store/database.h"
-#include "app/ui/ui_seam.h"
 #include "tests/support/customer_db.h"
 
 #include <QDir>
@@ -28,6 +28,29 @@ QStringList gaugeItems(const QString& number) {
   it[8] = QStringLiteral("12");
   return it;
 }
+
+// What an import asked and reported, in order: "confirm", "finished", and
+// the texts of "failed" and "partial"; confirm answers as told.
+class Reports : public ImportReporter {
+ public:
+  bool confirm() override {
+    calls << "confirm";
+    return answer;
+  }
+  void failed(const store::StoreError& e) override {
+    calls << "failed";
+    text = QStringLiteral("%1\n%2").arg(e.number()).arg(e.description());
+  }
+  void partial(const QString& t) override {
+    calls << "partial";
+    text = t;
+  }
+  void finished() override { calls << "finished"; }
+
+  bool answer = true;
+  QStringList calls;
+  QString text;  // of the failure or the partial import
+};
 
 QByteArray lines(const QList<QStringList>& rows) {
   QByteArray out;
@@ -173,16 +196,15 @@ class OldDataImport : public testdb::OpenCustomerDb {
     return out;
   }
   // The member's file holding bytes, imported by its button (answered Yes);
-  // the text of the "Import Error" box that ends it.
-  QString importErrorBox(Member member, const QByteArray& bytes) {
+  // the text of the partial import that ends it.
+  QString partialImport(Member member, const QByteArray& bytes) {
     QDir().mkpath(testenv::home() + "/old");
     vel::settings::set(vel::settings::kOldDataFolder, testenv::home() + "/old");
     testenv::writeFile(filePath(member), bytes);
-    vel::seam::queueAnswer(vel::vbYes);
-    vel::seam::queueAnswer(vel::vbOK);
-    runImport(member, {});
-    EXPECT_EQ(vel::seam::last().title, "Import Error");
-    return vel::seam::last().prompt;
+    Reports reports;
+    runImport(member, {}, reports);
+    EXPECT_EQ(reports.calls, (QStringList{"confirm", "partial"}));
+    return reports.text;
   }
 };
 
@@ -275,13 +297,11 @@ TEST_F(OldDataImport, AGaugeFrequencyThatIsNoWholeNumberOfMonthsStopsTheImportWi
   f.write(lines({QStringList(70, "h"), gaugeItems("G-1"), bad, gaugeItems("G-3")}));
   f.close();
   ImportWindow w{[] {}, [] {}, [](bool) {}, [](int) {}};
-  vel::seam::queueAnswer(vel::vbYes);
-  vel::seam::queueAnswer(vel::vbOK);
-  runImport(Member::FixedGauges, w);
-  ASSERT_EQ(vel::seam::shown().size(), 2);
-  EXPECT_EQ(vel::seam::last().title, "Import Error");
-  EXPECT_TRUE(vel::seam::last().prompt.contains("record 2")) << vel::seam::last().prompt.toStdString();
-  EXPECT_TRUE(vel::seam::last().prompt.contains("\"nan\"")) << vel::seam::last().prompt.toStdString();
+  Reports reports;
+  runImport(Member::FixedGauges, w, reports);
+  EXPECT_EQ(reports.calls, (QStringList{"confirm", "partial"}));
+  EXPECT_TRUE(reports.text.contains("record 2")) << reports.text.toStdString();
+  EXPECT_TRUE(reports.text.contains("\"nan\"")) << reports.text.toStdString();
   EXPECT_EQ(testdb::column(db(), "FixedGauges", "FixedGaugeNum"), QStringList{"G-1"});
   EXPECT_EQ(count("GaugeSave"), 8);
 }
@@ -326,72 +346,74 @@ TEST_F(OldDataImport, AFullDiskTakesNothingOfTheFileAndSaysWhy) {
 
   QByteArray units = "Unit\r\n";
   for (int i = 1; i <= 3000; ++i) units += QStringLiteral("Unit number %1 of a long list\r\n").arg(i).toUtf8();
-  const QString box = importErrorBox(Member::MeasurementUnits, units);
-  EXPECT_TRUE(box.contains("The disk is full")) << box.toStdString();
-  EXPECT_TRUE(box.contains(testdb::customerDbPath())) << box.toStdString();
-  EXPECT_FALSE(box.contains("cannot commit")) << box.toStdString();
-  EXPECT_TRUE(box.contains("Nothing of the file was imported: the customer database is as it was before.")) << box.toStdString();
+  const QString text = partialImport(Member::MeasurementUnits, units);
+  EXPECT_TRUE(text.contains("The disk is full")) << text.toStdString();
+  EXPECT_TRUE(text.contains(testdb::customerDbPath())) << text.toStdString();
+  EXPECT_FALSE(text.contains("cannot commit")) << text.toStdString();
+  EXPECT_TRUE(text.contains("Nothing of the file was imported: the customer database is as it was before.")) << text.toStdString();
   EXPECT_EQ(count("MeasurementUnits"), 0);
 }
 
 // A byte that is no text in the second record: the box names that record,
 // and the one record before it is imported.
 TEST_F(OldDataImport, ANullByteStopsAtItsRecordAndTheBoxCountsTheRecordsBefore) {
-  const QString box =
-      importErrorBox(Member::MeasurementUnits, QByteArray("Unit\r\nmm\r\ni\0n\r\ncm\r\n", 19));
-  EXPECT_TRUE(box.contains("could not be imported past record 2:")) << box.toStdString();
-  EXPECT_TRUE(box.contains("1 record(s) before it were imported.")) << box.toStdString();
+  const QString text =
+      partialImport(Member::MeasurementUnits, QByteArray("Unit\r\nmm\r\ni\0n\r\ncm\r\n", 19));
+  EXPECT_TRUE(text.contains("could not be imported past record 2:")) << text.toStdString();
+  EXPECT_TRUE(text.contains("1 record(s) before it were imported.")) << text.toStdString();
   EXPECT_EQ(testdb::column(db(), "MeasurementUnits", "Unit"), QStringList{"mm"});
 }
 
-TEST_F(OldDataImport, TheButtonAsksImportsWithItsBarAndSaysWhenFinished) {
+TEST_F(OldDataImport, TheButtonAsksImportsWithItsBarAndReportsHowItEnded) {
   QDir().mkpath(testenv::home() + "/old");
   vel::settings::set(vel::settings::kOldDataFolder, testenv::home() + "/old");
-  QStringList calls;
+  Reports reports;  // the window's calls go in the same list
+  QStringList& calls = reports.calls;
   std::vector<int> bars;
   ImportWindow w{[&] { calls << "lock"; }, [&] { calls << "enable"; },
                  [&](bool shown) { calls << (shown ? "strip" : "nostrip"); }, [&](int t) { bars.push_back(t); }};
 
   // No file: nothing at all.
-  runImport(Member::MeasurementUnits, w);
+  runImport(Member::MeasurementUnits, w, reports);
   EXPECT_TRUE(calls.isEmpty());
-  EXPECT_TRUE(vel::seam::shown().isEmpty());
 
   QFile f(filePath(Member::MeasurementUnits));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write("Unit\r\nmm\r\nin\r\n");
   f.close();
 
-  vel::seam::queueAnswer(vel::vbNo);
-  runImport(Member::MeasurementUnits, w);
-  EXPECT_EQ(calls, (QStringList{"lock", "enable"}));
+  reports.answer = false;
+  runImport(Member::MeasurementUnits, w, reports);
+  EXPECT_EQ(calls, (QStringList{"lock", "confirm", "enable"}));
   EXPECT_EQ(count("MeasurementUnits"), 0);
 
   calls.clear();
-  vel::seam::clearShown();
-  vel::seam::queueAnswer(vel::vbYes);
-  vel::seam::queueAnswer(vel::vbOK);
-  runImport(Member::MeasurementUnits, w);
-  EXPECT_EQ(calls, (QStringList{"lock", "strip", "nostrip", "enable"}));
+  bars.clear();
+  reports.answer = true;
+  runImport(Member::MeasurementUnits, w, reports);
+  EXPECT_EQ(calls, (QStringList{"lock", "confirm", "strip", "nostrip", "enable", "finished"}));
   EXPECT_EQ(count("MeasurementUnits"), 2);
-  ASSERT_EQ(vel::seam::shown().size(), 2);
-  EXPECT_EQ(vel::seam::shown()[0].prompt, "Are you sure you want to import the old data?");
-  EXPECT_EQ(vel::seam::shown()[0].title, "Copy Data");
-  EXPECT_EQ(vel::seam::last().prompt, "Finished importing old data.");
-  EXPECT_EQ(vel::seam::last().title, "Finished");
-  // The bar: 2895 twips over the file's 14 bytes, after each first item.
+  // The bar: 0 first, then 2895 twips over the file's 14 bytes, after each first item.
   ASSERT_FALSE(bars.empty());
+  EXPECT_EQ(bars.front(), 0);
   EXPECT_EQ(bars.back(), qRound(4 * 2895.0 / 14));
 
-  // A damaged file: a box naming the file and the record, no finished box.
+  // A damaged file: the partial import names the file and the record, and
+  // nothing is reported finished.
   f.open(QIODevice::WriteOnly);
   f.write("Unit\r\ncm\r\n\"open\r\n");
   f.close();
-  vel::seam::queueAnswer(vel::vbYes);
-  vel::seam::queueAnswer(vel::vbOK);
-  runImport(Member::MeasurementUnits, w);
-  EXPECT_EQ(vel::seam::last().title, "Import Error");
-  EXPECT_TRUE(vel::seam::last().prompt.contains("File6.bas"));
-  EXPECT_TRUE(vel::seam::last().prompt.contains("record 2"));
+  calls.clear();
+  runImport(Member::MeasurementUnits, w, reports);
+  EXPECT_EQ(calls, (QStringList{"lock", "confirm", "strip", "nostrip", "enable", "partial"}));
+  EXPECT_TRUE(reports.text.contains("File6.bas")) << reports.text.toStdString();
+  EXPECT_TRUE(reports.text.contains("record 2")) << reports.text.toStdString();
   EXPECT_EQ(count("MeasurementUnits"), 3);
+
+  // No open database: the import fails with the error of an unset object.
+  vel::admin::closeCustomerDatabase();
+  calls.clear();
+  runImport(Member::MeasurementUnits, w, reports);
+  EXPECT_EQ(calls, (QStringList{"lock", "confirm", "strip", "nostrip", "enable", "failed"}));
+  EXPECT_EQ(reports.text, "91\nObject variable or With block variable not set");
 }

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
+#include <QProgressDialog>
 #include <QVBoxLayout>
 
 #include <gtest/gtest-spi.h>
@@ -102,6 +103,28 @@ TEST_F(FileCopy, ConfirmBeforeReplacing) {
   EXPECT_TRUE(Globals::ShellFileCopy(source, dest, false, true));
   EXPECT_EQ(readFile(dest), content);
   EXPECT_EQ(seam::shown().size(), 2);
+}
+
+// Shown for real, the dialog of a copy says what it copies, and goes when
+// the copy ends.
+TEST_F(FileCopy, TheProgressDialogNamesTheSourceAndGoesWithTheCopy) {
+  auto dialogs = [] {
+    QStringList out;  // title, label and value of each
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QProgressDialog*>(w))
+        out << QStringLiteral("%1|%2|%3").arg(d->windowTitle(), d->labelText()).arg(d->value());
+    return out;
+  };
+  seam::setScripted(false);
+  Globals::CopyDialog dialog;
+  const bool going = dialog.step(source, 1000, 4000);
+  const QStringList shown = dialogs();
+  dialog.ended();
+  const QStringList after = dialogs();
+  seam::setScripted(true);
+  EXPECT_TRUE(going);
+  EXPECT_EQ(shown, QStringList{QStringLiteral("Copying...|Copying source.mdb|250")});
+  EXPECT_TRUE(after.isEmpty());
 }
 
 // ---------------------------------------------------------------- the seam

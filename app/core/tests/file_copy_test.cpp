@@ -1,0 +1,156 @@
+// The byte copy of one file: its steps and question go to the caller's
+// progress, and a refused, cancelled or failed copy leaves nothing behind.
+#include "app/core/datafiles.h"
+#include "app/core/file_copy.h"
+#include "tests/support/test_env.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+using testenv::readFile;
+using testenv::writeFile;
+
+// Records what a copy reports, answers its question and cancels at a step
+// when told to.
+class Recorder : public vel::FileCopyProgress {
+ public:
+  bool confirmOverwrite(const QString& destination) override {
+    asked << destination;
+    return replace;
+  }
+  bool step(const QString& source, qint64 done, qint64 total) override {
+    sources << source;
+    steps.push_back({done, total});
+    return int(steps.size()) != cancelAtStep;
+  }
+  void ended() override { ++endings; }
+
+  bool replace = true;
+  int cancelAtStep = 0;  // 1 = the first step; 0 = never
+  QStringList asked, sources;
+  std::vector<std::pair<qint64, qint64>> steps;
+  int endings = 0;
+};
+
+class ByteCopy : public testenv::Fresh {
+ protected:
+  void SetUp() override {
+    testenv::Fresh::SetUp();
+    dir = testenv::scratch();
+    source = dir->path() + QStringLiteral("/source.mdb");
+    dest = dir->path() + QStringLiteral("/dest.mdb");
+    content = QByteArray(700 * 1024, 'v');  // three steps of the copy
+    writeFile(source, content);
+  }
+  QStringList files() const { return QDir(dir->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+  std::unique_ptr<QTemporaryDir> dir;
+  QString source, dest;
+  QByteArray content;
+};
+
+}  // namespace
+
+TEST_F(ByteCopy, ReportsEachStepOfTheSourceAndTheEnd) {
+  Recorder r;
+  int error = -1;
+  ASSERT_TRUE(vel::copyFile(source, dest, &r, &error));
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(readFile(dest), content);
+  const qint64 total = content.size();
+  EXPECT_EQ(r.steps, (std::vector<std::pair<qint64, qint64>>{{256 * 1024, total}, {512 * 1024, total}, {total, total}}));
+  EXPECT_EQ(r.sources, QStringList(3, source));
+  EXPECT_TRUE(r.asked.isEmpty());  // nothing stood there
+  EXPECT_EQ(r.endings, 1);
+}
+
+TEST_F(ByteCopy, ACancelledStepLeavesNothingBehind) {
+  struct Case {
+    const char* name;
+    QByteArray content;
+    int cancelAt;
+    bool destBefore;
+  } cases[] = {
+      {"first of three steps", content, 1, false},
+      {"last step", content, 3, false},
+      {"the one step of an empty file", QByteArray(), 1, false},
+      {"replacing a file", content, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(dest);
+    writeFile(source, c.content);
+    if (c.destBefore) writeFile(dest, "older");
+    Recorder r;
+    r.cancelAtStep = c.cancelAt;
+    EXPECT_FALSE(vel::copyFile(source, dest, &r));
+    EXPECT_EQ(int(r.steps.size()), c.cancelAt);
+    EXPECT_EQ(r.endings, 1);
+    EXPECT_EQ(readFile(dest), c.destBefore ? QByteArray("older") : QByteArray("<missing>"));
+    EXPECT_EQ(files(), c.destBefore ? (QStringList{"dest.mdb", "source.mdb"}) : QStringList{"source.mdb"});
+  }
+}
+
+TEST_F(ByteCopy, AnExistingFileIsReplacedOnlyWhenTheQuestionAllowsIt) {
+  writeFile(dest, "older");
+  Recorder refuse;
+  refuse.replace = false;
+  EXPECT_FALSE(vel::copyFile(source, dest, &refuse));
+  EXPECT_EQ(refuse.asked, QStringList{dest});
+  EXPECT_TRUE(refuse.steps.empty());
+  EXPECT_EQ(readFile(dest), QByteArray("older"));
+
+  Recorder agree;
+  EXPECT_TRUE(vel::copyFile(source, dest, &agree));
+  EXPECT_EQ(agree.asked, QStringList{dest});
+  EXPECT_EQ(readFile(dest), content);
+
+  // With no progress to ask, the file is replaced.
+  writeFile(dest, "older");
+  EXPECT_TRUE(vel::copyFile(source, dest, nullptr));
+  EXPECT_EQ(readFile(dest), content);
+  EXPECT_EQ(files(), (QStringList{"dest.mdb", "source.mdb"}));
+}
+
+TEST_F(ByteCopy, FailuresGiveTheSystemsReasonAndKeepWhatWasThere) {
+  Recorder r;
+  int error = 0;
+  EXPECT_FALSE(vel::copyFile(dir->path() + QStringLiteral("/none.mdb"), dest, &r, &error));
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_FALSE(vel::copyFile(source, dir->path() + QStringLiteral("/no folder/x.mdb"), &r, &error));
+  EXPECT_NE(error, 0);
+  EXPECT_FALSE(vel::copyFile(source, source, &r, &error));  // onto itself
+  EXPECT_EQ(readFile(source), content);
+  EXPECT_TRUE(r.asked.isEmpty());
+  EXPECT_TRUE(r.steps.empty());
+
+  // A disk that fills up in the second step.
+  writeFile(dest, "older");
+  qint64 room = 300 * 1024;
+  vel::setWriteStep([&room](int fd, const char* data, qint64 size) -> qint64 {
+    if (room <= 0) {
+      errno = ENOSPC;
+      return -1;
+    }
+    const qint64 n = std::min(size, room);
+    room -= n;
+    return qint64(::write(fd, data, size_t(n)));
+  });
+  Recorder full;
+  EXPECT_FALSE(vel::copyFile(source, dest, &full, &error));
+  vel::setWriteStep({});
+  EXPECT_EQ(error, ENOSPC);
+  EXPECT_EQ(full.steps.size(), 1u);
+  EXPECT_EQ(full.endings, 1);
+  EXPECT_EQ(readFile(dest), QByteArray("older"));
+  EXPECT_EQ(files(), (QStringList{"dest.mdb", "source.mdb"}));
+}
