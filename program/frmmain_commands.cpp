@@ -101,6 +101,7 @@ void FrmMain::cmdEdit_Click(int index) {
   try {
     windows().certificate(kind);
   } catch (const store::StoreError&) {
+    // The window shows its own failures in its own box; one escaping it leaves the list as it was.
   }
   if (Globals::bEditCancelled) return;
   loadKind(kind);
@@ -309,6 +310,7 @@ void FrmMain::cmbReps_Click() {
     try {
       windows().report(kind, reportName);
     } catch (const store::StoreError&) {
+      // The report shows its own failures; the tabs are enabled again below.
     }
   }
   EnableItemButts(true);
