@@ -478,6 +478,8 @@ void FrmInstruments::Form_Load() {
       complete = false;
     } else {
       try {
+        // The row as stored now, not as the list read it: another user may have changed or deleted it.
+        rsInstruments->forgetCurrent();
         const StoredRow row = readRow(*rsInstruments);
         session_->openRow(rsInstruments->currentRowId(), row[fNumber].toString());
         sOldKey = row[fNumber].toString();
