@@ -101,7 +101,8 @@ void FrmMain::cmdEdit_Click(int index) {
   try {
     windows().certificate(kind);
   } catch (const store::StoreError&) {
-    // The window shows its own failures in its own box; one escaping it leaves the list as it was.
+    // The window shows its own failures in its own box; one escaping it has only closed the window, and the
+    // main window carries on as after Cancel or Save.
   }
   if (Globals::bEditCancelled) return;
   loadKind(kind);
