@@ -528,6 +528,7 @@ void FrmMain::followList() {
   try {
     if (rs->recordCount() == 0) return;
   } catch (const store::StoreError&) {
+    // A count that cannot be read: the steps below meet the same failure and pass it over.
   }
   try {
     // The row's own item: several items may carry its number.
@@ -537,10 +538,12 @@ void FrmMain::followList() {
       rs->findFirst({{QLatin1String(lists::info(kind).numberField), gridMasters_->text().trimmed()}});
     }
   } catch (const store::StoreError&) {
+    // The recordset stays on its row; the window opened next reads the row it is on.
   }
   try {
     lblStatus_->setText(QStringLiteral("Status: ") + rs->text(QStringLiteral("Status")));
   } catch (const store::StoreError&) {
+    // Only the status line is left as it was.
   }
 }
 

@@ -101,6 +101,8 @@ void FrmMain::cmdEdit_Click(int index) {
   try {
     windows().certificate(kind);
   } catch (const store::StoreError&) {
+    // The window shows its own failures in its own box; one escaping it has only closed the window, and the
+    // main window carries on as after Cancel or Save.
   }
   if (Globals::bEditCancelled) return;
   loadKind(kind);
@@ -309,6 +311,7 @@ void FrmMain::cmbReps_Click() {
     try {
       windows().report(kind, reportName);
     } catch (const store::StoreError&) {
+      // The report shows its own failures; the tabs are enabled again below.
     }
   }
   EnableItemButts(true);

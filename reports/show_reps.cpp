@@ -38,6 +38,7 @@ void step(F&& body) {
   try {
     body();
   } catch (const std::exception&) {
+    // A report part that cannot be read is left out; the rest of the report is still shown.
   }
 }
 

@@ -160,6 +160,7 @@ std::optional<store::StoreError> OpenCustomerDatabase() {
     // Files from a disk or an older copy gain the index of the reading pages.
     store::ensureReadingIndexes(*Globals::dbData);
   } catch (const store::StoreError&) {
+    // The index only speeds up the reading pages; a file that cannot take it (read-only, a disk) still reads the same.
   }
   return std::nullopt;
 }
@@ -177,6 +178,8 @@ void EnsureListTables() {
       try {
         store::createTable(*dbData, *store::findTable(table));
       } catch (const store::StoreError&) {
+        // A list table that cannot be made stays missing: the windows that read it show an empty list, nothing stored
+        // is touched.
       }
     }
   }

@@ -174,6 +174,8 @@ Transaction::~Transaction() {
       db_.execute(QStringLiteral("RELEASE ") + savepoint_);
     }
   } catch (...) {
+    // A destructor may not throw: a rollback that fails leaves nothing committed; the engine undoes the change when the
+    // connection closes.
   }
 }
 
@@ -413,6 +415,8 @@ Attachment::~Attachment() {
   try {
     db_.detach(alias_);
   } catch (const StoreError&) {
+    // A destructor may not throw: a file that will not detach stays attached until the connection closes; nothing is
+    // written to it.
   }
 }
 

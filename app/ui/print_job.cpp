@@ -14,6 +14,8 @@ void abandon(PrinterDevice& printer, const std::function<void()>& onFailure, int
   try {
     printer.killDoc();
   } catch (const std::exception&) {
+    // The job's own failure is the one shown below; a printer that cannot even abandon the document adds nothing to
+    // tell.
   }
   MsgBox(printErrorText(number, description), vbOKOnly);
 }

@@ -259,6 +259,7 @@ DevicePrinter::~DevicePrinter() {
   try {
     endDoc();
   } catch (const std::exception&) {
+    // A destructor may not throw: a job left open here is already failing, and its owner reports that failure.
   }
 }
 

@@ -1,6 +1,8 @@
 #include "certificates/common/save_steps.h"
 
 #include "app/core/levels.h"
+#include "app/store/database.h"
+#include "app/ui/ui_seam.h"
 #include "certificates/common/number_rule.h"
 
 namespace vel::certs {
@@ -12,6 +14,13 @@ void noteSaved(Globals::SavedList& used, const QString& number, bool editing, co
 void finishSave(const QString& numberBoxText, const QString& level) {
   Globals::sLastSavedNumber = trim(numberBoxText);
   if (level != QLatin1String(logon::kUser)) Globals::bDataChanged = true;
+}
+
+QString loadFailureText(int number, const QString& description) {
+  if (number == store::errNoCurrentRecord)
+    return QStringLiteral("The item chosen is no longer in the data file: another user may have deleted it.\n"
+                          "Nothing was changed.");
+  return errorText(number, description) + QStringLiteral("\nThe item could not be read; nothing was changed.");
 }
 
 }  // namespace vel::certs

@@ -19,4 +19,9 @@ void noteSaved(Globals::SavedList& used, const QString& number, bool editing, co
 // is exactly "User". The main window then selects the saved number again.
 void finishSave(const QString& numberBoxText, const QString& level);
 
+// The box of a window opened to edit an item whose row cannot be read: a row
+// gone (another user deleted it) is named as such, any other failure by its
+// number and description.
+QString loadFailureText(int number, const QString& description);
+
 }  // namespace vel::certs

@@ -12,6 +12,7 @@
 #include "app/ui/printing.h"
 #include "certificates/common/certificate_lists.h"
 #include "certificates/common/info_sheet.h"
+#include "certificates/common/save_steps.h"
 #include "certificates/gauges/entry_rules.h"
 #include "certificates/common/tool_pictures.h"
 
@@ -256,6 +257,7 @@ void CertificateDialog::fillStatusList(QComboBox* status) {
                                           QStringLiteral("Status"));
     for (rsStatus->moveFirst(); !rsStatus->eof(); rsStatus->moveNext()) tableStatuses << rsStatus->text(0);
   } catch (const store::StoreError&) {
+    // A Status table that cannot be read adds no statuses: the program's own fixed ones are still listed.
   }
   status->addItems(certs::statusList(tableStatuses));
   status->setEditText(QString());
@@ -266,6 +268,13 @@ void CertificateDialog::settleViewOnly(std::initializer_list<QWidget*> hidden) {
   if (!viewOnly_) return;
   f_.cmdSave->setEnabled(false);
   for (QWidget* w : hidden) w->hide();
+}
+
+void CertificateDialog::failLoad(int number, const QString& description) {
+  MsgBox(certs::loadFailureText(number, description), vbCritical | vbOKOnly, QStringLiteral("Loading Error"));
+  Globals::bEditCancelled = true;
+  loadFailed_ = true;
+  unload(QDialog::Rejected);
 }
 
 void CertificateDialog::cancelKeepingMemo(const std::function<void(qint64, const QString&)>& writeMemo) {

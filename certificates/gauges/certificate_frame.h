@@ -100,6 +100,9 @@ class CertificateDialog : public QDialog {
   void tmrLoop_Timer();
 
   bool viewOnly() const { return viewOnly_; }
+  // The item opened for editing could not be read: its box was shown and
+  // the window closed without being shown.
+  bool loadFailed() const { return loadFailed_; }
 
  protected:
   void reject() override {}
@@ -127,6 +130,9 @@ class CertificateDialog : public QDialog {
   // the memo (`writeMemo` into its row; a failure is shown and the window
   // still closes), then the window closes.
   void cancelKeepingMemo(const std::function<void(qint64 recordId, const QString& memo)>& writeMemo);
+  // The item to edit cannot be read: one "Loading Error" box, the edit is
+  // marked cancelled and the window closes.
+  void failLoad(int number, const QString& description);
 
   certframe::Frame f_;
   qint64 recordId_ = 0;  // the row opened (edit mode); 0 when none
@@ -137,6 +143,7 @@ class CertificateDialog : public QDialog {
 
  private:
   bool checkingDate_ = false;
+  bool loadFailed_ = false;
 };
 
 }  // namespace vel

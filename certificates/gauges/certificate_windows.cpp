@@ -27,12 +27,14 @@ bool databaseOpen() {
 void showMasterWindow() {
   if (!databaseOpen()) return;
   frmMasters window(QApplication::activeWindow());
+  if (window.loadFailed()) return;
   ShowModal(&window);
 }
 
 void showGaugeWindow() {
   if (!databaseOpen()) return;
   frmGauges window(QApplication::activeWindow());
+  if (window.loadFailed()) return;
   ShowModal(&window);
 }
 

@@ -299,12 +299,16 @@ void frmGauges::load() {
   if (editing_) {
     f_.lblHeading->setText(QStringLiteral(" Editing Fixed Gauge"));
     std::optional<GaugeRecord> g;
+    int failure = store::errNoCurrentRecord;
+    QString failureText = QStringLiteral("No current record.");
     try {
       if (rsGauges) {
         recordId_ = rsGauges->bookmark();
         g = readGauge(*db, recordId_);
       }
-    } catch (const store::StoreError&) {
+    } catch (const store::StoreError& e) {
+      failure = e.number();
+      failureText = e.description();
     }
     if (g) {
       const GaugeHeader& h = g->header;
@@ -329,6 +333,8 @@ void frmGauges::load() {
       // No gauge to show: nothing this window does may write into another.
       recordId_ = 0;
       readings_ = GaugeReadings::adding(*db);
+      failLoad(failure, failureText);
+      return;
     }
     showPage(1);
     u.txtGDate->setText(u.txtDate[0]->text());
@@ -346,6 +352,7 @@ void frmGauges::load() {
       auto rs = db->openQuery(sql);
       for (; !rs->eof(); rs->moveNext()) values << rs->text(0);
     } catch (const store::StoreError&) {
+      // A list that cannot be read stays empty; the box still takes what is typed.
     }
     list->setEntries(values);
   };
@@ -357,6 +364,7 @@ void frmGauges::load() {
     rsStandards = db->openTable(QStringLiteral("Standards"), store::RecordsetType::Dynaset, QString(), {},
                                 QStringLiteral("Standards"));
   } catch (const store::StoreError&) {
+    // The lists below read their tables themselves; these shared recordsets stay closed.
   }
   fill(QStringLiteral("SELECT Unit FROM MeasurementUnits ORDER BY Unit"), u.cmbMeas);
   fill(QStringLiteral("SELECT Standards FROM Standards ORDER BY Standards"), u.cmbRefStd);

@@ -122,6 +122,7 @@ void frmMasters::load() {
     for (rsStandards->moveFirst(); !rsStandards->eof(); rsStandards->moveNext()) standards << rsStandards->text(0);
     u.cmbRefStd->setEntries(standards);
   } catch (const store::StoreError&) {
+    // A Standards table that cannot be read leaves the list empty; the box still takes what is typed.
   }
   fillStatusList(u.cmbStatus);
   try {
@@ -131,6 +132,8 @@ void frmMasters::load() {
     auto* upkeep = new certs::PickListUpkeep(u.txtCalItem, u.rsCalItems, false, {}, this);
     upkeep->connectButtons(u.cmdSaveCalItem, u.cmdDelCalItem);
   } catch (const store::StoreError&) {
+    // A list table that cannot be read leaves the list empty and its buttons without work; the box still takes what is
+    // typed.
   }
 
   if (editing_) {
@@ -141,7 +144,10 @@ void frmMasters::load() {
         recordId_ = rsMasters->bookmark();
         m = readMaster(*db, recordId_);
       }
-    } catch (const store::StoreError&) {
+    } catch (const store::StoreError& e) {
+      recordId_ = 0;
+      failLoad(e.number(), e.description());
+      return;
     }
     if (m) {
       u.txtInstNum->setText(m->fields.number);
@@ -155,6 +161,8 @@ void frmMasters::load() {
       sOldKey = m->fields.number;
     } else {
       recordId_ = 0;  // nothing to write into
+      failLoad(store::errNoCurrentRecord, QStringLiteral("No current record."));
+      return;
     }
   } else {
     f_.lblHeading->setText(QStringLiteral(" Adding a New Master"));

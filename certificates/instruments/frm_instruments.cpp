@@ -428,6 +428,7 @@ void FrmInstruments::Form_Load() {
     try {
       step();
     } catch (const store::StoreError&) {
+      // A list that cannot be read stays empty; the box still takes what is typed.
     }
   };
   if (dbData) {
@@ -469,12 +470,16 @@ void FrmInstruments::Form_Load() {
     try {
       if (MainWindow* main = mainWindow()) number = certs::trim(main->selectedNumber());
       else if (rsInstruments) number = certs::trim(rsInstruments->text(QStringLiteral("InstrumentNum")));
-    } catch (const store::StoreError&) {
+    } catch (const store::StoreError& e) {
+      failLoad(e.number(), e.description());
+      return;
     }
     if (number.isEmpty() || !rsInstruments) {
       complete = false;
     } else {
       try {
+        // The row as stored now, not as the list read it: another user may have changed or deleted it.
+        rsInstruments->forgetCurrent();
         const StoredRow row = readRow(*rsInstruments);
         session_->openRow(rsInstruments->currentRowId(), row[fNumber].toString());
         sOldKey = row[fNumber].toString();
@@ -492,7 +497,10 @@ void FrmInstruments::Form_Load() {
         put(fCalib, [this](const QString& t) { setComboText(txtInstCalib_, t); });
         put(fMemo, [](const QString& t) { sMemoText = t; });
         put(fStatus, [this](const QString& t) { setComboText(cmbStatus_, t); });
-      } catch (const store::StoreError&) {
+      } catch (const store::StoreError& e) {
+        // A half-filled window would only fail again on Save: say so once and close.
+        failLoad(e.number(), e.description());
+        return;
       }
       txtInstNum_->setEnabled(false);
       GetPageData();
@@ -505,6 +513,7 @@ void FrmInstruments::Form_Load() {
   try {
     ShowTotalPages();
   } catch (const store::StoreError&) {
+    // Only the page count is left unshown; the pages themselves are read as they are chosen.
   }
 
   if (complete) {
@@ -599,6 +608,7 @@ void FrmInstruments::txtInstType_Click() {
       if (const auto labels = rowLabels(rs->value(QStringLiteral("Dimensions")))) grid_.setLabels(*labels);
     }
   } catch (const store::StoreError&) {
+    // The data format's labels stay plain; the readings shown are the same.
   }
   ShowData(Scroll_->value());
 }
@@ -627,6 +637,7 @@ void FrmInstruments::txtInstNum_LostFocus() {
              (!session_->editing() && table.numberUsedElsewhere(session_->saveKey(m), std::nullopt));
     }
   } catch (const store::StoreError&) {
+    // The check could not read the table: the save that follows meets the same failure and shows it.
   }
   if (used)
     MsgBox(QStringLiteral("An Instrument with this number already exists!\nPlease enter another number."),
@@ -765,7 +776,9 @@ void FrmInstruments::GetPageData() {
     for (int r = 1; r <= kRows; ++r)
       for (int c = cDate; c <= cRange; ++c) grid_.at(r, c) = page.grid.at(r, c);
     txtPName_->setText(page.pageName);
-  } catch (const store::StoreError&) {
+  } catch (const store::StoreError& e) {
+    // The page shows empty: the user is told it was not read, not left to think it has no readings.
+    MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Loading Error"));
   }
   grid_.setLabels(plainLabels());
   txtInstType_Click();
@@ -821,6 +834,7 @@ void FrmInstruments::cmbPage_Click() {
   try {
     ShowTotalPages();
   } catch (const store::StoreError&) {
+    // Only the page count is left unshown; the page itself is shown.
   }
 }
 
@@ -905,6 +919,13 @@ void FrmInstruments::cmdCancel_Click() {
   } catch (const store::StoreError&) {
     // The window still closes.
   }
+  unload(false);
+}
+
+void FrmInstruments::failLoad(int number, const QString& description) {
+  MsgBox(certs::loadFailureText(number, description), vbCritical | vbOKOnly, QStringLiteral("Loading Error"));
+  Globals::bEditCancelled = true;
+  loadFailed_ = true;
   unload(false);
 }
 
@@ -1042,6 +1063,7 @@ void FrmInstruments::cmdRR_Click() {
 void ShowInstrumentWindow(QWidget* parent) {
   FrmInstruments window(parent);
   window.Form_Load();
+  if (window.loadFailed()) return;
   ShowModal(&window);
 }
 

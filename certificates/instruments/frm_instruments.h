@@ -80,6 +80,9 @@ class FrmInstruments : public QDialog {
   int currentPage() const { return currentPage_; }
   bool memoBlinking() const;
   const inst::InstrumentSession* session() const { return session_.get(); }
+  // The instrument opened for editing could not be read: its box was shown
+  // and the window closed.
+  bool loadFailed() const { return loadFailed_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -91,6 +94,9 @@ class FrmInstruments : public QDialog {
   void buildGrid();
   void wire();
   void unload(bool saved);
+  // The instrument to edit cannot be read: one "Loading Error" box, the
+  // edit is marked cancelled and the window closes.
+  void failLoad(int number, const QString& description);
   inst::Header header() const;
   void flush();
   int comboPage() const;
@@ -109,6 +115,7 @@ class FrmInstruments : public QDialog {
   int currentPage_ = 1;
   int savingPage_ = 1;
   bool closing_ = false;
+  bool loadFailed_ = false;
   QObject* keySpy_ = nullptr;
 
   std::shared_ptr<certs::PickListTable> rsDeps_, rsUsers_, rsMakes_;

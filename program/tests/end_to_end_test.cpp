@@ -338,6 +338,41 @@ TEST_F(EndToEnd, AnInstrumentAddedOverTwoPagesIsStoredAndReopensWithItsReadings)
   EXPECT_EQ(prompts(), Texts({pageChange, pageChange}));
 }
 
+// ---------------------------------------------------------------- an item gone
+
+// Another user deletes the item after the list was shown: Edit / View says so
+// in one box and no window opens; the other items are untouched.
+TEST_F(EndToEnd, EditOfAnItemAnotherUserDeletedSaysSoOnceAndOpensNoWindow) {
+  struct Case {
+    const char* tab;
+    const char* table;
+  };
+  testdb::CustomerDb()
+      .master(testdb::master("M-1", 12))
+      .gauge(testdb::gauge("G-1", 12), 1)
+      .instrument(testdb::instrument("I-1", 12), 1);
+  startAsAdministrator();
+  for (const Case c : {Case{"cmdItems_0", "Masters"}, Case{"cmdItems_1", "FixedGauges"},
+                       Case{"cmdItems_2", "Instruments"}}) {
+    SCOPED_TRACE(c.table);
+    clickMain(c.tab);
+    ASSERT_EQ(win->gridMasters()->text().trimmed().size(), 3);
+    {
+      auto other = store::Database::open(Globals::dbData->path());
+      other->execute(QStringLiteral("DELETE FROM %1").arg(QLatin1String(c.table)));
+    }
+    seam::queueAnswer(vbOK);
+    clickMain("cmdEdit_1");
+    EXPECT_EQ(prompts(), Texts({"Loading Error: The item chosen is no longer in the data file: another user may have "
+                                "deleted it.\nNothing was changed."}));
+    EXPECT_EQ(seam::shownModals(), QStringList({"frmLogin"}));
+    EXPECT_TRUE(ri::activate(win.get()));
+    seam::clearShown();
+  }
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM GaugeSave"), Texts({"1"}));
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM InstrumentSave"), Texts({"1"}));
+}
+
 // ---------------------------------------------------------------- R&R
 
 TEST_F(EndToEnd, AnRRStudyOfASavedGaugeIsTypedAndStored) {

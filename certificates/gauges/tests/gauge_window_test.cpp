@@ -678,6 +678,51 @@ TEST_F(Certificates, NoWindowOpensWithoutADatabase) {
   EXPECT_TRUE(vel::seam::shownModals().isEmpty());
 }
 
+// The item chosen in the list cannot be read when its window opens (another
+// user deleted it, or its table cannot be read): one box says so, the window
+// is never shown, the edit counts as cancelled and the file is untouched.
+TEST_F(Certificates, AnItemThatCannotBeReadIsNamedInOneBoxAndItsWindowStaysShut) {
+  struct Case {
+    bool gauge;
+    bool tableGone;
+  };
+  for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
+    SCOPED_TRACE(testing::Message() << "gauge " << c.gauge << " table gone " << c.tableGone);
+    const QString table = c.gauge ? "FixedGauges" : "Masters";
+    if (c.gauge) {
+      addGauge("G1");
+      editGauge("G1");
+    } else {
+      db().execute("INSERT INTO Masters VALUES ('M1', 'Block', 'Lab', 'C1', 'mm', '1', '2', '12', '01/02/2020', "
+                   "'FIT FOR USE', 'kept')");
+      editMaster("M1");
+    }
+    if (c.tableGone) db().execute("ALTER TABLE " + table + " RENAME TO Gone");
+    else db().execute("DELETE FROM " + table);
+    const QByteArray before = fileHash();
+    vel::seam::queueAnswer(vbOK);
+    if (c.gauge) gauges::showGaugeWindow();
+    else gauges::showMasterWindow();
+    ASSERT_EQ(vel::seam::shown().size(), 1);
+    EXPECT_EQ(vel::seam::last().title, "Loading Error");
+    if (c.tableGone) {
+      EXPECT_TRUE(vel::seam::last().prompt.endsWith("\nThe item could not be read; nothing was changed."))
+          << vel::seam::last().prompt.toStdString();
+    } else {
+      EXPECT_EQ(vel::seam::last().prompt,
+                "The item chosen is no longer in the data file: another user may have deleted it.\n"
+                "Nothing was changed.");
+    }
+    EXPECT_TRUE(vel::seam::shownModals().isEmpty());
+    EXPECT_TRUE(Globals::bEditCancelled);
+    EXPECT_EQ(fileHash(), before);
+    Globals::CloseSharedRecordsets();
+    if (c.tableGone) db().execute("ALTER TABLE Gone RENAME TO " + table);
+    db().execute("DELETE FROM " + table);
+    vel::seam::clearShown();
+  }
+}
+
 TEST_F(Certificates, AMasterInTheViewOnlyLevelWritesNothing) {
   db().execute("INSERT INTO Masters VALUES ('M1', 'Block', 'Lab', 'C1', 'mm', '1', '2', '12', '01/02/2020', "
                "'FIT FOR USE', 'kept')");

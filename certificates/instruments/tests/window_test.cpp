@@ -150,6 +150,38 @@ TEST_F(InstrumentWindow, EditWithoutASelectedNumberStopsEarlyAndWritesNothing) {
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM InstrumentSave")).toInt(), 1);
 }
 
+// The instrument chosen in the list cannot be read when its window opens
+// (another user deleted it, or its table cannot be read): one box says so,
+// the window is never shown and the edit counts as cancelled.
+TEST_F(InstrumentWindow, AnInstrumentThatCannotBeReadIsNamedInOneBoxAndItsWindowStaysShut) {
+  for (const bool tableGone : {false, true}) {
+    SCOPED_TRACE(tableGone ? "table gone" : "row deleted");
+    addInstrument(QStringLiteral("A1"));
+    addRow(QStringLiteral("A1"), 1, 1, QStringLiteral("05/03/2024"));
+    Globals::bEditing = true;
+    Globals::rsInstruments = db->openTable(QStringLiteral("Instruments"));
+    ASSERT_TRUE(Globals::rsInstruments->findFirst({{QStringLiteral("InstrumentNum"), QStringLiteral("A1")}}));
+    if (tableGone) db->execute(QStringLiteral("ALTER TABLE Instruments RENAME TO Gone"));
+    else db->execute(QStringLiteral("DELETE FROM Instruments"));
+    seam::queueAnswer(vbOK);
+    ShowInstrumentWindow(nullptr);
+    ASSERT_EQ(seam::shown().size(), 1);
+    EXPECT_EQ(seam::last().title, QStringLiteral("Loading Error"));
+    if (!tableGone)
+      EXPECT_EQ(seam::last().prompt,
+                QStringLiteral("The item chosen is no longer in the data file: another user may have deleted it.\n"
+                               "Nothing was changed."));
+    EXPECT_TRUE(seam::shownModals().isEmpty());
+    EXPECT_TRUE(Globals::bEditCancelled);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM InstrumentSave")).toInt(), 1);
+    Globals::rsInstruments.reset();
+    if (tableGone) db->execute(QStringLiteral("ALTER TABLE Gone RENAME TO Instruments"));
+    db->execute(QStringLiteral("DELETE FROM Instruments"));
+    db->execute(QStringLiteral("DELETE FROM InstrumentSave"));
+    seam::clearShown();
+  }
+}
+
 TEST_F(InstrumentWindow, NoOpenDatabaseGivesBoxesNotACrash) {
   Globals::CloseSharedRecordsets();
   Globals::dbData.reset();
