@@ -171,7 +171,6 @@ int main(int argc, char** argv) {
       });
       vel::seam::queueAnswer(vel::vbYes);
       saveWin.time([&] { w->optNum_Click(0); });
-      Globals::sMemoText.clear();
     }
   }
   std::printf("  median of %d random gauges:\n", gRuns);

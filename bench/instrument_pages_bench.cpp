@@ -185,7 +185,6 @@ int main(int argc, char** argv) {
       combo->setCurrentIndex(to - 1);
       vel::seam::queueAnswer(vel::vbNo);
       pageWin.time([&] { w->cmbPage_Click(); });
-      Globals::sMemoText.clear();
     }
   }
   std::printf("  median of %d random instruments:\n", gRuns);

@@ -37,7 +37,6 @@ inline QString sOldKey;
 inline bool bXItemMode = false;
 inline bool bEditCancelled = false;
 inline QString sLastSavedNumber;
-inline QString sMemoText;
 inline bool bDataChanged = false;
 
 // Copy buffers, every field text, in this order.

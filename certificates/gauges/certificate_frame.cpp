@@ -207,15 +207,16 @@ void CertificateDialog::buildFrame(const QString& bannerTitle, int m1Left, int m
 
 void CertificateDialog::cmdMemo_Click() {
   f_.Picture1->setFocus();
-  FrmMemo memo(this);
+  FrmMemo memo(memo_, this);
   ShowModal(&memo);
+  memo_ = memo.memo();
   updateBlink();
 }
 
 void CertificateDialog::tmrLoop_Timer() { certframe::blinkStep(memoButton_, f_.M1, f_.M2); }
 
 void CertificateDialog::updateBlink() {
-  certframe::setBlink(f_.tmrLoop, memoButton_, f_.M1, !Globals::sMemoText.trimmed().isEmpty());
+  certframe::setBlink(f_.tmrLoop, memoButton_, f_.M1, !memo_.trimmed().isEmpty());
 }
 
 bool CertificateDialog::printSheet(const QStringList& lines) {
@@ -230,7 +231,7 @@ bool CertificateDialog::printSheet(const QStringList& lines) {
 void CertificateDialog::unload(int result) {
   closing_ = true;
   Globals::bXItemMode = false;
-  Globals::sMemoText.clear();
+  memo_.clear();
   f_.tmrLoop->stop();
   done(result);
 }
@@ -272,7 +273,7 @@ void CertificateDialog::cancelKeepingMemo(const std::function<void(qint64, const
   Globals::bEditCancelled = true;
   if (editing_ && !viewOnly_ && recordId_ != 0) {
     try {
-      writeMemo(recordId_, Globals::sMemoText);
+      writeMemo(recordId_, memo_);
     } catch (const store::StoreError& e) {
       certframe::savingError(e);
     }

@@ -100,6 +100,10 @@ class CertificateDialog : public QDialog {
   void tmrLoop_Timer();
 
   bool viewOnly() const { return viewOnly_; }
+  // The item's memo: loaded with the item, edited through the memo dialog,
+  // kept on Save and Cancel, emptied when the window closes.
+  const QString& memo() const { return memo_; }
+  void setMemo(const QString& memo) { memo_ = memo; }
 
  protected:
   void reject() override {}
@@ -134,6 +138,7 @@ class CertificateDialog : public QDialog {
   bool viewOnly_ = false;
   QPushButton* memoButton_ = nullptr;
   bool closing_ = false;
+  QString memo_;
 
  private:
   bool checkingDate_ = false;

@@ -321,7 +321,7 @@ void frmGauges::load() {
       u.txtGGoMin->setText(h.goMin);
       u.txtGNoGoMax->setText(h.noGoMax);
       u.txtGNoGoMin->setText(h.noGoMin);
-      sMemoText = g->memo;
+      memo_ = g->memo;
       u.cmbStatus->setEditText(h.status);
       sOldKey = h.number;
       readings_ = GaugeReadings::opened(*db, h.number);
@@ -334,7 +334,7 @@ void frmGauges::load() {
     u.txtGDate->setText(u.txtDate[0]->text());
   } else {
     f_.lblHeading->setText(QStringLiteral(" Adding a New Gauge"));
-    sMemoText.clear();
+    memo_.clear();
     readings_ = GaugeReadings::adding(*db);
   }
   updateBlink();
@@ -571,7 +571,7 @@ void frmGauges::cmdSave_Click() {
   q.recordId = recordId_;
   q.number = certs::storedNumber(h.number, editing_, Globals::bXItemMode);
   q.header = h;
-  q.memo = Globals::sMemoText;
+  q.memo = memo_;
   q.page = page();
   q.rows = rowsOnScreen();
   if (!datesReadable(q.rows)) return;
@@ -610,7 +610,7 @@ void frmGauges::cmdCopy_Click() {
   const GaugeHeader h = header();
   Globals::GaugeCopy = {h.number, h.department, h.user,    h.calItem, h.procedure, h.refStd, h.unit,
                         h.frequency, h.nominal, h.goMax, h.goMin, h.noGoMax, h.noGoMin, h.status,
-                        Globals::sMemoText};
+                        memo_};
 }
 
 void frmGauges::cmdPaste_Click() {
@@ -630,7 +630,7 @@ void frmGauges::cmdPaste_Click() {
   u.txtGNoGoMax->setText(c.gNoGoMax);
   u.txtGNoGoMin->setText(c.gNoGoMin);
   u.cmbStatus->setEditText(c.status);
-  Globals::sMemoText = c.memo;
+  memo_ = c.memo;
   u.txtGNum->setFocus();
   u.txtGNum->selectAll();
 }

@@ -150,7 +150,7 @@ void frmMasters::load() {
       u.txtProc->setText(m->fields.certificate);
       u.txtCalFreq->setEditText(m->fields.frequency);
       u.txtLastTest->setText(m->fields.lastTest);
-      sMemoText = m->memo;
+      memo_ = m->memo;
       u.cmbStatus->setEditText(m->fields.status);
       sOldKey = m->fields.number;
     } else {
@@ -206,7 +206,7 @@ void frmMasters::cmdSave_Click() {
       focusField(int(MasterField::Number));
       return;
     }
-    saveMaster(*Globals::dbData, {editing_, recordId_, number, f, Globals::sMemoText});
+    saveMaster(*Globals::dbData, {editing_, recordId_, number, f, memo_});
   } catch (const store::StoreError& e) {
     certframe::savingError(e);
     return;
@@ -225,7 +225,7 @@ void frmMasters::cmdCopy_Click() {
   f_.Picture1->setFocus();
   const MasterFields f = fields();
   Globals::MasterCopy = {f.number, f.calItem, f.refStd, f.certificate, f.frequency, f.lastTest, f.status,
-                         Globals::sMemoText};
+                         memo_};
 }
 
 void frmMasters::cmdPaste_Click() {
@@ -238,7 +238,7 @@ void frmMasters::cmdPaste_Click() {
   u.txtCalFreq->setEditText(c.calFreq);
   u.txtLastTest->setText(c.lastTest);
   u.cmbStatus->setEditText(c.status);
-  Globals::sMemoText = c.memo;
+  memo_ = c.memo;
   u.txtInstNum->setFocus();
   u.txtInstNum->selectAll();
 }

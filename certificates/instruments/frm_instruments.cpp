@@ -490,7 +490,7 @@ void FrmInstruments::Form_Load() {
         put(fUser, [this](const QString& t) { setComboText(txtInstUser_, t); });
         put(fStandard, [this](const QString& t) { setComboText(txtInstStandard_, t); });
         put(fCalib, [this](const QString& t) { setComboText(txtInstCalib_, t); });
-        put(fMemo, [](const QString& t) { sMemoText = t; });
+        put(fMemo, [this](const QString& t) { memo_ = t; });
         put(fStatus, [this](const QString& t) { setComboText(cmbStatus_, t); });
       } catch (const store::StoreError&) {
       }
@@ -500,7 +500,7 @@ void FrmInstruments::Form_Load() {
     }
   } else {
     lblHeading_->setText(QStringLiteral(" Adding a New Instrument"));
-    sMemoText.clear();
+    memo_.clear();
   }
   try {
     ShowTotalPages();
@@ -871,7 +871,7 @@ void FrmInstruments::cmdSave_Click() {
     return;
   }
   try {
-    const auto outcome = session_->saveRecord(txtInstNum_->text(), h, sMemoText, *instDate);
+    const auto outcome = session_->saveRecord(txtInstNum_->text(), h, memo_, *instDate);
     if (outcome == InstrumentSession::Outcome::Duplicate) {
       MsgBox(QStringLiteral("An Instrument with this number already exists!\nPlease enter another number."),
              vbCritical | vbOKOnly, QStringLiteral("Duplicate"));
@@ -889,7 +889,7 @@ void FrmInstruments::cmdSave_Click() {
                          {rsUsers_.get(), txtInstUser_->currentText()},
                          {rsMakes_.get(), txtInstMake_->currentText()}},
                         [this](const store::StoreError& e) { savingError(e.number(), e.description()); });
-  sMemoText.clear();
+  memo_.clear();
   unload(true);
 }
 
@@ -901,7 +901,7 @@ void FrmInstruments::cmdCancel_Click() {
     savingError(e.number(), e.description());
   }
   try {
-    if (session_->keepMemo(Globals::sMemoText) && Globals::rsInstruments) Globals::rsInstruments->forgetCurrent();
+    if (session_->keepMemo(memo_) && Globals::rsInstruments) Globals::rsInstruments->forgetCurrent();
   } catch (const store::StoreError&) {
     // The window still closes.
   }
@@ -910,7 +910,7 @@ void FrmInstruments::cmdCancel_Click() {
 
 void FrmInstruments::unload(bool saved) {
   Globals::bXItemMode = false;
-  Globals::sMemoText.clear();
+  memo_.clear();
   tmrLoop_->stop();
   depUpkeep_.reset();
   userUpkeep_.reset();
@@ -931,7 +931,7 @@ void FrmInstruments::cmdCopy_Click() {
   Globals::InstrumentCopy = {txtInstType_->currentText(), txtInstNum_->text(),       txtInstFormat_->currentText(),
                              txtInstMake_->currentText(), txtInstProc_->text(),      cmbStatus_->currentText(),
                              txtInstDep_->currentText(),  txtInstUser_->currentText(), txtInstStandard_->currentText(),
-                             txtInstCalib_->currentText(), Globals::sMemoText};
+                             txtInstCalib_->currentText(), memo_};
 }
 
 void FrmInstruments::cmdPaste_Click() {
@@ -946,22 +946,23 @@ void FrmInstruments::cmdPaste_Click() {
   setComboText(txtInstUser_, c.instUser);
   setComboText(txtInstStandard_, c.instStandard);
   setComboText(txtInstCalib_, c.instCalib);
-  Globals::sMemoText = c.memo;
+  memo_ = c.memo;
   txtInstNum_->setFocus(Qt::OtherFocusReason);
   txtInstNum_->selectAll();
 }
 
 void FrmInstruments::cmdMemo_Click() {
   parkFocus();
-  FrmMemo memo(this);
+  FrmMemo memo(memo_, this);
   ShowModal(&memo);
+  memo_ = memo.memo();
   refreshMemoButton();
 }
 
 bool FrmInstruments::memoBlinking() const { return tmrLoop_->isActive(); }
 
 void FrmInstruments::refreshMemoButton() {
-  if (!certs::trim(Globals::sMemoText).isEmpty()) {
+  if (!certs::trim(memo_).isEmpty()) {
     tmrLoop_->start();
   } else {
     tmrLoop_->stop();

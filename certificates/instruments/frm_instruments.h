@@ -79,6 +79,10 @@ class FrmInstruments : public QDialog {
   int visibleBlock() const { return visibleBlock_; }
   int currentPage() const { return currentPage_; }
   bool memoBlinking() const;
+  // The instrument's memo: loaded with the instrument, edited through the
+  // memo dialog, kept on Save and Cancel, emptied when the window closes.
+  const QString& memo() const { return memo_; }
+  void setMemo(const QString& memo) { memo_ = memo; }
   const inst::InstrumentSession* session() const { return session_.get(); }
 
  protected:
@@ -109,6 +113,7 @@ class FrmInstruments : public QDialog {
   int currentPage_ = 1;
   int savingPage_ = 1;
   bool closing_ = false;
+  QString memo_;
   QObject* keySpy_ = nullptr;
 
   std::shared_ptr<certs::PickListTable> rsDeps_, rsUsers_, rsMakes_;

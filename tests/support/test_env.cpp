@@ -85,7 +85,6 @@ void resetAll() {
   bXItemMode = false;
   bEditCancelled = false;
   sLastSavedNumber.clear();
-  sMemoText.clear();
   bDataChanged = false;
   InstrumentCopy = {};
   GaugeCopy = {};

@@ -158,7 +158,7 @@ TEST_F(Certificates, AGaugeOpensWithItsHeaderAndFirstPageAndPagesThrough) {
   EXPECT_EQ(text(w, "txtTrailNoGo_0"), "6.0000");
   EXPECT_EQ(text(w, "txtDate_1"), "00/00/0000");
   EXPECT_EQ(Globals::sOldKey, "G1");
-  EXPECT_EQ(Globals::sMemoText, "a memo");
+  EXPECT_EQ(w.memo(), "a memo");
   EXPECT_TRUE(get<QTimer>(w, "tmrLoop")->isActive());
   EXPECT_TRUE(vel::seam::shown().isEmpty());  // the load's own page change asks nothing
 
@@ -232,7 +232,6 @@ TEST_F(Certificates, AGaugeAddedWithTwoPagesIsSavedWithoutDuplicateRowsOrAnother
   addRow("12", 2, "02/02/2002", "8");
   Globals::bEditing = false;
   Globals::bXItemMode = true;  // a user-entry button
-  Globals::sMemoText = "left over";
   frmGauges w;
   EXPECT_EQ(text(w, "lblHeading"), " Adding a New Gauge");
   EXPECT_EQ(text(w, "txtGNum"), "");
@@ -241,7 +240,7 @@ TEST_F(Certificates, AGaugeAddedWithTwoPagesIsSavedWithoutDuplicateRowsOrAnother
   EXPECT_EQ(text(w, "txtDate_1"), "00/00/0000");
   EXPECT_EQ(text(w, "cmbStatus"), "");
   EXPECT_TRUE(get<QComboBox>(w, "cmbStatus")->font().bold());
-  EXPECT_EQ(Globals::sMemoText, "");
+  EXPECT_EQ(w.memo(), "");
 
   set(w, "txtGNum", " 12 ");
   set(w, "txtDate_0", "1/2/2003");
@@ -372,7 +371,7 @@ TEST_F(Certificates, CopyOnOneGaugeAndPasteIntoANewOne) {
   w.cmdPaste_Click();
   EXPECT_EQ(w.header(), (gauges::GaugeHeader{"", "Dep", "Usr", "Plug", "P1", "STD", "mm", "12", "10.000", "5.0000",
                                              "12.3456", "9.9900", " ", "FIT FOR USE"}));
-  EXPECT_EQ(Globals::sMemoText, "copied memo");
+  EXPECT_EQ(w.memo(), "copied memo");
   EXPECT_FALSE(get<QTimer>(w, "tmrLoop")->isActive());
   EXPECT_EQ(text(w, "txtDate_0"), "03/03/2003");
   EXPECT_EQ(w.focusWidget(), get(w, "txtGNum"));
@@ -393,7 +392,7 @@ TEST_F(Certificates, TheViewOnlyLevelWritesNothing) {
   set(w, "txtDate_0", "05/05/2025");
   w.optNum_Click(1);  // no question, nothing stored
   EXPECT_TRUE(vel::seam::shown().isEmpty());
-  Globals::sMemoText = "changed";
+  w.setMemo("changed");
   w.cmdSave_Click();
   w.cmdCancel_Click();
   EXPECT_EQ(fileHash(), before);
@@ -457,12 +456,12 @@ TEST_F(Certificates, TheDateCheckNeverTrapsTheOperator) {
   EXPECT_EQ(cell->text(), "14/12/2026");
   cell->setText("32/01/2020");
   // Cancel is always reachable and writes the memo into the gauge opened.
-  Globals::sMemoText = " new memo ";
+  w.setMemo(" new memo ");
   w.cmdCancel_Click();
   EXPECT_EQ(w.result(), QDialog::Rejected);
   EXPECT_TRUE(Globals::bEditCancelled);
   EXPECT_EQ(rows("SELECT GaugeMemo FROM FixedGauges"), QStringList({"new memo"}));
-  EXPECT_EQ(Globals::sMemoText, "");
+  EXPECT_EQ(w.memo(), "");
 }
 
 TEST_F(Certificates, ReadingsTypedOnARowStillUndatedAreNotDroppedWithoutAWord) {
@@ -658,7 +657,7 @@ TEST_F(Certificates, TheMemoButtonBlinksWhileTheMemoIsNotBlank) {
   memo("  calibrate at 20 C  ");
   w.cmdMemo_Click();
   vel::seam::clearModalHandlers();
-  EXPECT_EQ(Globals::sMemoText, "calibrate at 20 C");
+  EXPECT_EQ(w.memo(), "calibrate at 20 C");
   EXPECT_TRUE(blink->isActive());
   memo("   ");
   w.cmdMemo_Click();
@@ -689,7 +688,7 @@ TEST_F(Certificates, AMasterInTheViewOnlyLevelWritesNothing) {
   EXPECT_FALSE(get<Button>(w, "cmdSave")->isEnabled());
   EXPECT_TRUE(get<Button>(w, "cmdSaveCalItem")->isHidden());
   EXPECT_TRUE(get<QWidget>(w, "cmdCopy")->isHidden());
-  Globals::sMemoText = "changed";
+  w.setMemo("changed");
   w.cmdCancel_Click();
   EXPECT_EQ(fileHash(), before);
 

@@ -116,7 +116,7 @@ TEST_F(InstrumentWindow, EditLoadsHeaderPageOneAndTypeLabels) {
   EXPECT_EQ(w<QLabel>("lblMeasWidth")->text(), QStringLiteral("0 mm to 150 mm"));
   EXPECT_EQ(w<QLabel>("lblNom5")->text(), QStringLiteral("50"));
   EXPECT_TRUE(window->memoBlinking());
-  EXPECT_EQ(Globals::sMemoText, QStringLiteral("a memo"));
+  EXPECT_EQ(window->memo(), QStringLiteral("a memo"));
 
   // A type of two axes labels the rows in pairs; one that names no row clears the labels.
   w<QComboBox>("txtInstType")->setEditText(QStringLiteral("Bore"));
@@ -348,7 +348,7 @@ TEST_F(InstrumentWindow, SaveChecksThenStoresEverything) {
   EXPECT_EQ(Globals::sInstrumentsUsed.numbers(), QStringList{"A1"});
   EXPECT_FALSE(Globals::bEditCancelled);
   EXPECT_FALSE(Globals::bXItemMode);
-  EXPECT_TRUE(Globals::sMemoText.isEmpty());
+  EXPECT_TRUE(window->memo().isEmpty());
 }
 
 TEST_F(InstrumentWindow, AMistypedDateStopsTheSaveInsteadOfDroppingItsReadings) {
@@ -552,7 +552,7 @@ TEST_F(InstrumentWindow, ViewOnlyWritesNothing) {
   EXPECT_TRUE(seam::shown().isEmpty());
   w<QComboBox>("txtInstDep")->setEditText(QStringLiteral("Stores"));
   w<Button>("cmdSaveDep")->click();  // listed already; the record is not written
-  Globals::sMemoText = QStringLiteral("typed memo");
+  window->setMemo(QStringLiteral("typed memo"));
   window->cmdCancel_Click();
   EXPECT_TRUE(Globals::bEditCancelled);
   window.reset();
@@ -571,7 +571,7 @@ TEST_F(InstrumentWindow, CancelKeepsMemoOfTheOpenedRow) {
   Globals::rsInstruments->moveLast();
   window = std::make_unique<FrmInstruments>();
   window->Form_Load();
-  Globals::sMemoText = QStringLiteral(" note ");
+  window->setMemo(QStringLiteral(" note "));
   window->cmdCancel_Click();
   EXPECT_TRUE(Globals::bEditCancelled);
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM Instruments WHERE InstrumentMemo='note'")).toInt(), 1);
@@ -580,7 +580,7 @@ TEST_F(InstrumentWindow, CancelKeepsMemoOfTheOpenedRow) {
   // The main list did not reload; opening the same instrument again shows the memo kept.
   window = std::make_unique<FrmInstruments>();
   window->Form_Load();
-  EXPECT_EQ(Globals::sMemoText, QStringLiteral("note"));
+  EXPECT_EQ(window->memo(), QStringLiteral("note"));
   EXPECT_TRUE(window->memoBlinking());
 }
 
@@ -592,7 +592,7 @@ TEST_F(InstrumentWindow, CopyPasteAcrossTwoInstruments) {
   window->cmdCancel_Click();
   window.reset();
   open();
-  EXPECT_TRUE(Globals::sMemoText.isEmpty());
+  EXPECT_TRUE(window->memo().isEmpty());
   w<QLineEdit>("txtInstNum")->setText(QStringLiteral("B2"));
   window->cmdPaste_Click();
   EXPECT_EQ(w<QLineEdit>("txtInstNum")->text(), QStringLiteral("B2"));
@@ -601,7 +601,7 @@ TEST_F(InstrumentWindow, CopyPasteAcrossTwoInstruments) {
   EXPECT_EQ(w<QComboBox>("txtInstDep")->currentText(), QStringLiteral("Stores"));
   EXPECT_EQ(w<QComboBox>("txtInstCalib")->currentText(), QStringLiteral("12"));
   EXPECT_EQ(w<QLineEdit>("txtInstProc")->text(), QStringLiteral("P-1"));
-  EXPECT_EQ(Globals::sMemoText, QStringLiteral("memo A"));
+  EXPECT_EQ(window->memo(), QStringLiteral("memo A"));
   EXPECT_FALSE(window->memoBlinking());
 }
 
@@ -891,7 +891,7 @@ TEST_F(InstrumentCommands, ProcedureListMemoAndStatusLook) {
     return 0;
   });
   window->cmdMemo_Click();
-  EXPECT_EQ(Globals::sMemoText, QStringLiteral("checked"));
+  EXPECT_EQ(window->memo(), QStringLiteral("checked"));
   EXPECT_TRUE(window->memoBlinking());
 }
 
