@@ -32,10 +32,6 @@ inline RecordsetPtr rsStatus;
 
 // Log-on, edit and hand-over state.
 inline QString sUserLevel;
-inline bool bEditing = false;
-inline QString sOldKey;
-inline bool bXItemMode = false;
-inline bool bEditCancelled = false;
 inline QString sLastSavedNumber;
 inline bool bDataChanged = false;
 

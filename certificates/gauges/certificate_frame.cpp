@@ -191,7 +191,9 @@ void savingError(const store::StoreError& e) {
 
 namespace vel {
 
-CertificateDialog::CertificateDialog(QWidget* parent, const QString& name, const QString& caption) : QDialog(parent) {
+CertificateDialog::CertificateDialog(QWidget* parent, const QString& name, const QString& caption,
+                                     const hooks::CertificateRequest& request)
+    : QDialog(parent), editing_(request.editing), userEntry_(request.userEntry) {
   setObjectName(name);
   setWindowTitle(caption);
   setWindowFrame(this, {});
@@ -230,7 +232,6 @@ bool CertificateDialog::printSheet(const QStringList& lines) {
 
 void CertificateDialog::unload(int result) {
   closing_ = true;
-  Globals::bXItemMode = false;
   memo_.clear();
   f_.tmrLoop->stop();
   done(result);
@@ -263,14 +264,14 @@ void CertificateDialog::fillStatusList(QComboBox* status) {
 }
 
 void CertificateDialog::settleViewOnly(std::initializer_list<QWidget*> hidden) {
-  viewOnly_ = !Globals::bXItemMode && Globals::sUserLevel == QLatin1String("User");
+  viewOnly_ = !userEntry_ && Globals::sUserLevel == QLatin1String("User");
   if (!viewOnly_) return;
   f_.cmdSave->setEnabled(false);
   for (QWidget* w : hidden) w->hide();
 }
 
 void CertificateDialog::cancelKeepingMemo(const std::function<void(qint64, const QString&)>& writeMemo) {
-  Globals::bEditCancelled = true;
+  cancelled_ = true;
   if (editing_ && !viewOnly_ && recordId_ != 0) {
     try {
       writeMemo(recordId_, memo_);

@@ -68,8 +68,8 @@ struct frmGauges::Ui {
   std::shared_ptr<certs::PickListTable> rsDeps, rsUsers, rsCalItems;
 };
 
-frmGauges::frmGauges(QWidget* parent)
-    : CertificateDialog(parent, QStringLiteral("frmGauges"), QStringLiteral("Fixed Gauges - Electronic Certificate")),
+frmGauges::frmGauges(const hooks::CertificateRequest& request, QWidget* parent)
+    : CertificateDialog(parent, QStringLiteral("frmGauges"), QStringLiteral("Fixed Gauges - Electronic Certificate"), request),
       ui_(std::make_unique<Ui>()) {
   build();
   load();
@@ -290,8 +290,7 @@ void frmGauges::load() {
   Ui& u = *ui_;
   using namespace Globals;
   certframe::placeAtMainWindow(this);
-  bEditCancelled = false;
-  editing_ = bEditing;
+  cancelled_ = false;
   store::Database* db = dbData.get();
 
   fillStatusList(u.cmbStatus);
@@ -323,7 +322,7 @@ void frmGauges::load() {
       u.txtGNoGoMin->setText(h.noGoMin);
       memo_ = g->memo;
       u.cmbStatus->setEditText(h.status);
-      sOldKey = h.number;
+      oldKey_ = h.number;
       readings_ = GaugeReadings::opened(*db, h.number);
     } else {
       // No gauge to show: nothing this window does may write into another.
@@ -476,7 +475,7 @@ void frmGauges::optNum_Click(int index) {
       }
       try {
         // A gauge being added stores its pages under the number typed.
-        const QString number = certs::storedNumber(ui_->txtGNum->text(), editing_, Globals::bXItemMode);
+        const QString number = certs::storedNumber(ui_->txtGNum->text(), editing_, userEntry_);
         if (!editing_ && numberTaken(number)) {
           markPage(markedPage_);
           return;
@@ -569,7 +568,7 @@ void frmGauges::cmdSave_Click() {
   GaugeSaveRequest q;
   q.editing = editing_;
   q.recordId = recordId_;
-  q.number = certs::storedNumber(h.number, editing_, Globals::bXItemMode);
+  q.number = certs::storedNumber(h.number, editing_, userEntry_);
   q.header = h;
   q.memo = memo_;
   q.page = page();

@@ -41,8 +41,8 @@ struct frmMasters::Ui {
   std::shared_ptr<certs::PickListTable> rsCalItems;
 };
 
-frmMasters::frmMasters(QWidget* parent)
-    : CertificateDialog(parent, QStringLiteral("frmMasters"), QStringLiteral("Master - Electronic Certificate")),
+frmMasters::frmMasters(const hooks::CertificateRequest& request, QWidget* parent)
+    : CertificateDialog(parent, QStringLiteral("frmMasters"), QStringLiteral("Master - Electronic Certificate"), request),
       ui_(std::make_unique<Ui>()) {
   build();
   load();
@@ -110,8 +110,7 @@ void frmMasters::load() {
   Ui& u = *ui_;
   using namespace Globals;
   certframe::placeAtMainWindow(this);
-  bEditCancelled = false;
-  editing_ = bEditing;
+  cancelled_ = false;
   store::Database* db = dbData.get();
 
   try {
@@ -152,7 +151,7 @@ void frmMasters::load() {
       u.txtLastTest->setText(m->fields.lastTest);
       memo_ = m->memo;
       u.cmbStatus->setEditText(m->fields.status);
-      sOldKey = m->fields.number;
+      oldKey_ = m->fields.number;
     } else {
       recordId_ = 0;  // nothing to write into
     }
@@ -199,7 +198,7 @@ void frmMasters::cmdSave_Click() {
     return;
   }
   try {
-    const QString number = certs::storedNumber(f.number, editing_, Globals::bXItemMode);
+    const QString number = certs::storedNumber(f.number, editing_, userEntry_);
     if (certs::numberTakenByAnother(Globals::OpenDb(), "Masters", "InstrumentNumber", number, editing_ ? recordId_ : 0)) {
       MsgBox(QStringLiteral("A Master with this number already exists!\nPlease enter another number."),
              vbCritical | vbOKOnly, QStringLiteral("Duplicate"));
@@ -211,7 +210,7 @@ void frmMasters::cmdSave_Click() {
     certframe::savingError(e);
     return;
   }
-  certs::noteSaved(Globals::sMastersUsed, Globals::sOldKey, editing_, Globals::sUserLevel);
+  certs::noteSaved(Globals::sMastersUsed, oldKey_, editing_, Globals::sUserLevel);
   certs::finishSave(f.number, Globals::sUserLevel);
   certs::addToPickLists({{ui_->rsCalItems.get(), f.calItem}}, certframe::savingError);
   unload(QDialog::Accepted);

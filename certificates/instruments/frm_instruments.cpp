@@ -113,7 +113,8 @@ void setComboText(QComboBox* c, const QString& text) {
 
 }  // namespace
 
-FrmInstruments::FrmInstruments(QWidget* parent) : QDialog(parent) {
+FrmInstruments::FrmInstruments(const hooks::CertificateRequest& request, QWidget* parent)
+    : QDialog(parent), editing_(request.editing), userEntry_(request.userEntry) {
   setObjectName(QStringLiteral("frmInstruments"));
   setWindowTitle(QStringLiteral("Instrument - Electronic Certificate"));
   setWindowFrame(this, {});
@@ -403,10 +404,10 @@ void FrmInstruments::Form_Load() {
     const QRect g = main->geometryTwips();
     move(fmt::twipsToPixels(g.left()), fmt::twipsToPixels(g.top()));
   }
-  bEditCancelled = false;
+  cancelled_ = false;
   currentPage_ = 1;
   visibleBlock_ = Scroll_->value();
-  session_ = std::make_unique<InstrumentSession>(dbData, bEditing, bXItemMode, sUserLevel);
+  session_ = std::make_unique<InstrumentSession>(dbData, editing_, userEntry_, sUserLevel);
 
   // Statuses: the ten of the program, then the table's not yet listed.
   cmbStatus_->clear();
@@ -462,7 +463,7 @@ void FrmInstruments::Form_Load() {
   grid_.setLabels(plainLabels());
 
   bool complete = true;
-  if (bEditing) {
+  if (editing_) {
     lblHeading_->setText(QStringLiteral(" Editing Instrument"));
     // The number chosen in the main list; its row is the current one of rsInstruments.
     QString number;
@@ -477,7 +478,6 @@ void FrmInstruments::Form_Load() {
       try {
         const StoredRow row = readRow(*rsInstruments);
         session_->openRow(rsInstruments->currentRowId(), row[fNumber].toString());
-        sOldKey = row[fNumber].toString();
         auto put = [&row](Field f, const std::function<void(const QString&)>& set) {
           if (!row[size_t(f)].isNull()) set(row[size_t(f)].toString());
         };
@@ -883,7 +883,7 @@ void FrmInstruments::cmdSave_Click() {
     return;
   }
   if (rsInstruments) rsInstruments->forgetCurrent();
-  certs::noteSaved(sInstrumentsUsed, txtInstNum_->text(), bEditing, sUserLevel);
+  certs::noteSaved(sInstrumentsUsed, txtInstNum_->text(), editing_, sUserLevel);
   certs::finishSave(txtInstNum_->text(), sUserLevel);
   certs::addToPickLists({{rsDeps_.get(), txtInstDep_->currentText()},
                          {rsUsers_.get(), txtInstUser_->currentText()},
@@ -894,7 +894,7 @@ void FrmInstruments::cmdSave_Click() {
 }
 
 void FrmInstruments::cmdCancel_Click() {
-  Globals::bEditCancelled = true;
+  cancelled_ = true;
   try {
     session_->discardAddedPages();
   } catch (const store::StoreError& e) {
@@ -909,7 +909,6 @@ void FrmInstruments::cmdCancel_Click() {
 }
 
 void FrmInstruments::unload(bool saved) {
-  Globals::bXItemMode = false;
   memo_.clear();
   tmrLoop_->stop();
   depUpkeep_.reset();
@@ -1040,10 +1039,11 @@ void FrmInstruments::cmdRR_Click() {
   hook(session_->storedNumber() + QLatin1Char('I'));
 }
 
-void ShowInstrumentWindow(QWidget* parent) {
-  FrmInstruments window(parent);
+hooks::CertificateResult ShowInstrumentWindow(const hooks::CertificateRequest& request, QWidget* parent) {
+  FrmInstruments window(request, parent);
   window.Form_Load();
   ShowModal(&window);
+  return {window.cancelled()};
 }
 
 }  // namespace vel

@@ -80,10 +80,6 @@ void resetAll() {
     s.sync();
   }
   sUserLevel.clear();
-  bEditing = false;
-  sOldKey.clear();
-  bXItemMode = false;
-  bEditCancelled = false;
   sLastSavedNumber.clear();
   bDataChanged = false;
   InstrumentCopy = {};

@@ -68,10 +68,11 @@ class InstrumentWindow : public insttest::InstrumentDb {
   }
   // Opens the window as the main window's Edit / View does (number empty: Add).
   void open(const QString& number = QString()) {
-    Globals::bEditing = !number.isEmpty();
+    request.editing = !number.isEmpty();
     Globals::rsInstruments = db->openTable(QStringLiteral("Instruments"));
     if (!number.isEmpty()) ASSERT_TRUE(Globals::rsInstruments->findFirst({{QStringLiteral("InstrumentNum"), number}}));
-    window = std::make_unique<FrmInstruments>();
+    window = std::make_unique<FrmInstruments>(request);
+    request.userEntry = false;  // the user-entry mode is for one window only
     window->Form_Load();
   }
   template <class T = QWidget>
@@ -93,8 +94,10 @@ class InstrumentWindow : public insttest::InstrumentDb {
     w<QComboBox>("txtInstFormat")->setEditText(QStringLiteral("0.01"));
     w<QComboBox>("txtInstStandard")->setEditText(QStringLiteral("ISO 1"));
   }
-  bool closed() const { return window->result() == QDialog::Accepted || Globals::bEditCancelled; }
+  bool closed() const { return window->result() == QDialog::Accepted || window->cancelled(); }
 
+  // How the main window would open the next window.
+  vel::hooks::CertificateRequest request;
   std::unique_ptr<FrmInstruments> window;
 };
 
@@ -153,8 +156,8 @@ TEST_F(InstrumentWindow, EditWithoutASelectedNumberStopsEarlyAndWritesNothing) {
 TEST_F(InstrumentWindow, NoOpenDatabaseGivesBoxesNotACrash) {
   Globals::CloseSharedRecordsets();
   Globals::dbData.reset();
-  Globals::bEditing = false;
-  window = std::make_unique<FrmInstruments>();
+  request.editing = false;
+  window = std::make_unique<FrmInstruments>(request);
   window->Form_Load();
   fillHeader(QStringLiteral("A1"));
   cell("txtDate", 0)->setText(QStringLiteral("05/03/2024"));
@@ -172,8 +175,8 @@ TEST_F(InstrumentWindow, AddModeShowsNoOtherInstrumentsRows) {
   addInstrument(QStringLiteral("A1"));
   addRow(QStringLiteral("A1"), 1, 1, QStringLiteral("05/03/2024"));
   Globals::rsInstruments = db->openTable(QStringLiteral("Instruments"));  // the list sits on A1
-  Globals::bEditing = false;
-  window = std::make_unique<FrmInstruments>();
+  request.editing = false;
+  window = std::make_unique<FrmInstruments>(request);
   window->Form_Load();
   EXPECT_EQ(w<QLabel>("lblHeading")->text(), QStringLiteral(" Adding a New Instrument"));
   EXPECT_EQ(w<QLabel>("lblTotalPages")->text(), QStringLiteral("/0"));
@@ -346,8 +349,7 @@ TEST_F(InstrumentWindow, SaveChecksThenStoresEverything) {
   EXPECT_EQ(Globals::sLastSavedNumber, QStringLiteral("A1"));
   EXPECT_TRUE(Globals::bDataChanged);
   EXPECT_EQ(Globals::sInstrumentsUsed.numbers(), QStringList{"A1"});
-  EXPECT_FALSE(Globals::bEditCancelled);
-  EXPECT_FALSE(Globals::bXItemMode);
+  EXPECT_FALSE(window->cancelled());
   EXPECT_TRUE(window->memo().isEmpty());
 }
 
@@ -463,7 +465,7 @@ TEST_F(InstrumentWindow, FailedInstrumentsWriteKeepsTheWindowOpen) {
 
 TEST_F(InstrumentWindow, AddInUserEntryModeStoresPrefixedNumberWithItsPages) {
   Globals::sUserLevel = QStringLiteral("User");
-  Globals::bXItemMode = true;
+  request.userEntry = true;
   open();
   fillHeader(QStringLiteral("123"));
   seam::queueAnswer(vbOK);
@@ -554,7 +556,7 @@ TEST_F(InstrumentWindow, ViewOnlyWritesNothing) {
   w<Button>("cmdSaveDep")->click();  // listed already; the record is not written
   window->setMemo(QStringLiteral("typed memo"));
   window->cmdCancel_Click();
-  EXPECT_TRUE(Globals::bEditCancelled);
+  EXPECT_TRUE(window->cancelled());
   window.reset();
   Globals::rsInstruments.reset();
   Globals::CloseSharedRecordsets();
@@ -566,19 +568,19 @@ TEST_F(InstrumentWindow, ViewOnlyWritesNothing) {
 TEST_F(InstrumentWindow, CancelKeepsMemoOfTheOpenedRow) {
   addInstrument(QStringLiteral("A1"));
   const qint64 second = addInstrument(QStringLiteral("A1"));
-  Globals::bEditing = true;
+  request.editing = true;
   Globals::rsInstruments = db->openTable(QStringLiteral("Instruments"));
   Globals::rsInstruments->moveLast();
-  window = std::make_unique<FrmInstruments>();
+  window = std::make_unique<FrmInstruments>(request);
   window->Form_Load();
   window->setMemo(QStringLiteral(" note "));
   window->cmdCancel_Click();
-  EXPECT_TRUE(Globals::bEditCancelled);
+  EXPECT_TRUE(window->cancelled());
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM Instruments WHERE InstrumentMemo='note'")).toInt(), 1);
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT InstrumentMemo FROM Instruments WHERE rowid=?"), {second}).toString(),
             QStringLiteral("note"));
   // The main list did not reload; opening the same instrument again shows the memo kept.
-  window = std::make_unique<FrmInstruments>();
+  window = std::make_unique<FrmInstruments>(request);
   window->Form_Load();
   EXPECT_EQ(window->memo(), QStringLiteral("note"));
   EXPECT_TRUE(window->memoBlinking());
@@ -608,7 +610,7 @@ TEST_F(InstrumentWindow, CopyPasteAcrossTwoInstruments) {
 TEST_F(InstrumentWindow, DuplicateNumberWarning) {
   addInstrument(QStringLiteral("[X]-7"));
   addInstrument(QStringLiteral("A1"));
-  Globals::bXItemMode = true;
+  request.userEntry = true;
   open();
   auto* num = w<QLineEdit>("txtInstNum");
   num->setText(QStringLiteral(" a1 "));
