@@ -97,6 +97,7 @@ void FrmMain::cmdEdit_Click(int index, bool userEntry) {
   try {
     result = windows().certificate(kind, request);
   } catch (const store::StoreError&) {
+    result.cancelled = false;  // the window failed once loaded: the list is read again
   }
   if (result.cancelled) return;
   loadKind(kind);
