@@ -157,11 +157,10 @@ int main(int argc, char** argv) {
     if (run % 10 == 0) {
       // The window around it: built and loaded with page 1 shown, a page
       // change answered No, and one answered Yes (the page stored first).
-      Globals::bEditing = true;
       Globals::rsGauges->findFirst({{QStringLiteral("FixedGaugeNum"), num}});
       std::unique_ptr<vel::frmGauges> w;
       winFloor.time([&] { floor.open(id, num8); });
-      openWin.time([&] { w = std::make_unique<vel::frmGauges>(); });
+      openWin.time([&] { w = std::make_unique<vel::frmGauges>(vel::hooks::CertificateRequest{.editing = true}); });
       winPageFloor.time([&] { floor.readPage(num8, to); });
       vel::seam::queueAnswer(vel::vbNo);
       pageWin.time([&] { w->optNum_Click(to - 1); });
@@ -171,7 +170,6 @@ int main(int argc, char** argv) {
       });
       vel::seam::queueAnswer(vel::vbYes);
       saveWin.time([&] { w->optNum_Click(0); });
-      Globals::sMemoText.clear();
     }
   }
   std::printf("  median of %d random gauges:\n", gRuns);

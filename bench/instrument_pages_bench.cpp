@@ -174,18 +174,16 @@ int main(int argc, char** argv) {
 
     if (run % 10 == 0) {
       // The window around it: built, loaded with page 1 shown, then a page change answered No.
-      Globals::bEditing = true;
       Globals::rsInstruments->findFirst({{QStringLiteral("InstrumentNum"), num}});
       std::unique_ptr<vel::FrmInstruments> w;
       openWin.time([&] {
-        w = std::make_unique<vel::FrmInstruments>();
+        w = std::make_unique<vel::FrmInstruments>(vel::hooks::CertificateRequest{.editing = true});
         w->Form_Load();
       });
       auto* combo = w->findChild<QComboBox*>(QStringLiteral("cmbPage"));
       combo->setCurrentIndex(to - 1);
       vel::seam::queueAnswer(vel::vbNo);
       pageWin.time([&] { w->cmbPage_Click(); });
-      Globals::sMemoText.clear();
     }
   }
   std::printf("  median of %d random instruments:\n", gRuns);

@@ -33,6 +33,14 @@ class frmOptions : public QDialog {
   const store::DatabasePtr& dbPasswords() const { return dbPasswords_; }
   store::Recordset* rsPasswords() const { return rsPasswords_.get(); }
 
+  // A record panel's edit state, the panel found by its Save button's name:
+  // whether Save edits the record keyed oldKey or adds one.
+  struct PanelEdit {
+    bool editing = false;
+    QString oldKey;
+  };
+  PanelEdit panelEdit(const QString& saveName) const;
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;

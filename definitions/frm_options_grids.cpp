@@ -115,7 +115,7 @@ void frmOptions::gridMouseUp(GridPanel& p) {
 
 void frmOptions::gridAdd(GridPanel& p) {
   setMode(p.c, int(PanelMode::BusyAdding));
-  Globals::bEditing = false;
+  p.c.editing = false;
   for (size_t i = 0; i < p.boxes.size(); ++i) setBoxText(p.boxes[i], p.def->fields[i].addText);
   p.boxes.front()->setFocus();
 }
@@ -133,8 +133,8 @@ void frmOptions::gridEdit(GridPanel& p) {
     return;
   }
   setMode(p.c, int(PanelMode::BusyEditing));
-  Globals::sOldKey = old;
-  Globals::bEditing = true;
+  p.c.oldKey = old;
+  p.c.editing = true;
   p.boxes.front()->setFocus();
 }
 
@@ -166,7 +166,7 @@ void frmOptions::gridSave(GridPanel& p) {
   p.grid->setFocus();
   const bool refresh = saveAndTell(
       [&] {
-        return defs::saveRecord(required(*p.slot), Globals::bEditing, Globals::sOldKey,
+        return defs::saveRecord(required(*p.slot), p.c.editing, p.c.oldKey,
                                 defs::valuesToWrite(*p.def, values));
       },
       p.def->duplicateMessage);

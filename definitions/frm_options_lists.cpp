@@ -57,7 +57,7 @@ void frmOptions::listClick(ListPanel& p) { p.key->setText(selectedText(p.list));
 
 void frmOptions::listAdd(ListPanel& p) {
   setMode(p.c, int(PanelMode::BusyAdding));
-  Globals::bEditing = false;
+  p.c.editing = false;
   p.key->clear();
   p.key->setFocus();
 }
@@ -74,8 +74,8 @@ void frmOptions::listEdit(ListPanel& p) {
     return;
   }
   setMode(p.c, int(PanelMode::BusyEditing));
-  Globals::sOldKey = old;
-  Globals::bEditing = true;
+  p.c.oldKey = old;
+  p.c.editing = true;
   p.key->setFocus();
 }
 
@@ -96,7 +96,7 @@ void frmOptions::listSave(ListPanel& p) {
   p.list->setFocus();
   const bool refresh = saveAndTell(
       [&] {
-        return defs::saveRecord(required(*p.slot), Globals::bEditing, Globals::sOldKey, {{p.def->field, value}});
+        return defs::saveRecord(required(*p.slot), p.c.editing, p.c.oldKey, {{p.def->field, value}});
       },
       p.def->duplicateMessage);
   if (refresh) listRefresh(p);

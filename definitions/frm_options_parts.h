@@ -91,6 +91,9 @@ struct frmOptions::PanelControls {
   QPushButton *add = nullptr, *edit = nullptr, *del = nullptr, *cancel = nullptr, *save = nullptr;
   QWidget* list = nullptr;
   std::vector<QWidget*> fields;
+  // Save edits the record keyed oldKey (Edit), else adds one (Add).
+  bool editing = false;
+  QString oldKey;
 };
 
 struct frmOptions::ListPanel {

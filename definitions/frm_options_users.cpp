@@ -84,10 +84,17 @@ bool frmOptions::userSelected() const {
   return !name.isEmpty() && trimCredential(ui_->gridPass->textMatrix(ui_->gridPass->row(), 0)) == name;
 }
 
+frmOptions::PanelEdit frmOptions::panelEdit(const QString& saveName) const {
+  const Ui& u = *ui_;
+  for (const PanelControls* c : {&u.units.c, &u.standards.c, &u.status.c, &u.formats.c, &u.types.c, &u.pass})
+    if (c->save && c->save->objectName() == saveName) return {c->editing, c->oldKey};
+  return {};
+}
+
 void frmOptions::passAdd() {
   Ui& u = *ui_;
   setMode(u.pass, int(PanelMode::BusyAdding));
-  Globals::bEditing = false;
+  u.pass.editing = false;
   u.txtPassName->clear();
   u.txtPassPassword->clear();
   u.cmbPassLevel->setCurrentIndex(1);
@@ -110,8 +117,8 @@ void frmOptions::passEdit() {
     return;
   }
   setMode(u.pass, int(PanelMode::BusyEditing));
-  Globals::sOldKey = old;
-  Globals::bEditing = true;
+  u.pass.oldKey = old;
+  u.pass.editing = true;
   // The stored password is never shown: a new one is typed.
   u.txtPassPassword->clear();
   u.txtPassName->setFocus();
@@ -152,7 +159,7 @@ void frmOptions::passSave() {
   const bool refresh = saveAndTell(
       [&] {
         if (!rsPasswords_) throw passwordDbError_.value_or(noPasswordDatabase());
-        return defs::saveUser(*rsPasswords_, Globals::bEditing, Globals::sOldKey, name, password, level);
+        return defs::saveUser(*rsPasswords_, u.pass.editing, u.pass.oldKey, name, password, level);
       },
       QStringLiteral("This User already exists."));
   if (!refresh) return;

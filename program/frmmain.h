@@ -73,7 +73,7 @@ class FrmMain : public QWidget, public MainWindow {
 
   // ---- The item commands, the launchers, archiving, the update from disk
   // and the report panel's combo and printout (frmmain_commands.cpp).
-  void cmdEdit_Click(int index);  // 0 Add, 1 Edit / View
+  void cmdEdit_Click(int index, bool userEntry = false);  // 0 Add, 1 Edit / View
   void cmdUserAdd_Click();        // cmdMA, cmdGA, cmdIA
   void cmdUserEdit_Click();       // cmdME, cmdGE, cmdIE
   void cmdDelete_Click();

@@ -68,27 +68,22 @@ void FrmMain::wireCommands() {
 
 // ---------------------------------------------------------------- Add and Edit / View
 
-void FrmMain::cmdEdit_Click(int index) {
-  using Globals::bXItemMode;
+void FrmMain::cmdEdit_Click(int index, bool userEntry) {
   Picture1_->setFocus();
+  hooks::CertificateRequest request;
+  request.userEntry = userEntry;
   if (index == 0) {
-    if (cmds::addGate(Globals::sUserLevel, bXItemMode) == cmds::Gate::Refuse) {
+    if (cmds::addGate(Globals::sUserLevel, userEntry) == cmds::Gate::Refuse) {
       cmds::showAccessDenied();
       return;
     }
-    Globals::bEditing = false;
+    request.editing = false;
   } else {
-    if (cmds::editGate(gridMasters_->text()) == cmds::Gate::Stop) {
-      bXItemMode = false;  // the user-entry mode lasts for one window only
-      return;
-    }
-    Globals::bEditing = true;
+    if (cmds::editGate(gridMasters_->text()) == cmds::Gate::Stop) return;
+    request.editing = true;
   }
   const Kind kind = kindShown();
-  if (kind == lists::kNoKind || !windows().certificate) {
-    bXItemMode = false;
-    return;
-  }
+  if (kind == lists::kNoKind || !windows().certificate) return;
   // The window opens the kind's current record: the item of the row chosen,
   // whatever other item carries its number.
   qint64 chosen = 0;
@@ -96,15 +91,18 @@ void FrmMain::cmdEdit_Click(int index) {
     followList();
     chosen = gridMasters_->rowData(gridMasters_->row());
   }
-  // The certificate window sets bEditCancelled on loading and on Cancel,
-  // sLastSavedNumber on Save, and clears bXItemMode when it closes.
+  // The certificate window says whether it was cancelled, and sets
+  // sLastSavedNumber on Save.
+  hooks::CertificateResult result;
   try {
-    windows().certificate(kind);
+    result = windows().certificate(kind, request);
   } catch (const store::StoreError&) {
     // The window shows its own failures in its own box; one escaping it has only closed the window, and the
-    // main window carries on as after Cancel or Save.
+    // main window carries on as after a Save:
+    // the list is read again.
+    result.cancelled = false;
   }
-  if (Globals::bEditCancelled) return;
+  if (result.cancelled) return;
   loadKind(kind);
   selectSavedNumber(chosen);
 }
@@ -153,14 +151,10 @@ void FrmMain::selectListRow(int row) {
   gridMasters_->setColSel(3);
 }
 
-void FrmMain::cmdUserAdd_Click() {
-  Globals::bXItemMode = true;
-  cmdEdit_Click(0);
-}
+void FrmMain::cmdUserAdd_Click() { cmdEdit_Click(0, true); }
 
 void FrmMain::cmdUserEdit_Click() {
-  if (cmds::hasUserEntryPrefix(gridMasters_->textMatrix(gridMasters_->row(), 0))) Globals::bXItemMode = true;
-  cmdEdit_Click(1);
+  cmdEdit_Click(1, cmds::hasUserEntryPrefix(gridMasters_->textMatrix(gridMasters_->row(), 0)));
 }
 
 // ---------------------------------------------------------------- Delete

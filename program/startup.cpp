@@ -48,10 +48,11 @@ void installWindowHooks() {
   // Each hook names the function of the library that builds its window; a
   // window not built yet leaves its hook empty and its command only makes
   // its checks.
-  h.certificate = [](lists::Kind kind) {
-    if (kind == lists::kMasters) gauges::showMasterWindow();
-    if (kind == lists::kGauges) gauges::showGaugeWindow();
-    if (kind == lists::kInstruments) ShowInstrumentWindow(QApplication::activeWindow());
+  h.certificate = [](lists::Kind kind, const hooks::CertificateRequest& request) -> hooks::CertificateResult {
+    if (kind == lists::kMasters) return gauges::showMasterWindow(request);
+    if (kind == lists::kGauges) return gauges::showGaugeWindow(request);
+    if (kind == lists::kInstruments) return ShowInstrumentWindow(request, QApplication::activeWindow());
+    return {};
   };
   h.admin = showAdminWindow;
   h.history = [] { showHistory(); };

@@ -32,12 +32,7 @@ inline RecordsetPtr rsStatus;
 
 // Log-on, edit and hand-over state.
 inline QString sUserLevel;
-inline bool bEditing = false;
-inline QString sOldKey;
-inline bool bXItemMode = false;
-inline bool bEditCancelled = false;
 inline QString sLastSavedNumber;
-inline QString sMemoText;
 inline bool bDataChanged = false;
 
 // Copy buffers, every field text, in this order.

@@ -17,10 +17,21 @@
 
 namespace vel::hooks {
 
+// How the main window opens a certificate window.
+struct CertificateRequest {
+  bool editing = false;    // the main list's current item, else a new one
+  bool userEntry = false;  // user-entry mode: a "User" may add and save
+};
+
+// How a certificate window closed.
+struct CertificateResult {
+  bool cancelled = true;  // nothing saved: the main list stays as it is
+};
+
 struct WindowHooks {
-  // Shows frmMasters, frmGauges or frmInstruments modally for the kind, in
-  // the edit mode of bEditing, and returns when it has closed.
-  std::function<void(lists::Kind kind)> certificate;
+  // Shows frmMasters, frmGauges or frmInstruments modally for the kind as
+  // the request asks, and returns how it closed.
+  std::function<CertificateResult(lists::Kind kind, const CertificateRequest& request)> certificate;
   // Shows frmAdmin modally.
   std::function<void()> admin;
   // Shows frmHistory modally.

@@ -1,7 +1,6 @@
 #include "certificates/common/frmmemo.h"
 
 #include "app/ui/placement.h"
-#include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
 #include "button/button.h"
 
@@ -16,7 +15,7 @@ namespace {
 int px(double twips) { return fmt::twipsToPixels(twips); }
 }  // namespace
 
-FrmMemo::FrmMemo(QWidget* parent) : QDialog(parent) {
+FrmMemo::FrmMemo(const QString& memo, QWidget* parent) : QDialog(parent), memo_(memo) {
   setObjectName(QStringLiteral("frmMemo"));
   setWindowTitle(QStringLiteral("Memo Screen"));
   // A fixed dialog with a title bar only: no minimise, maximise or close box.
@@ -42,8 +41,7 @@ FrmMemo::FrmMemo(QWidget* parent) : QDialog(parent) {
   cmdClose_->setGeometry(px(5820), px(4230), px(1260), px(450));
   connect(cmdClose_, &Button::Click, this, &FrmMemo::cmdClose_Click);
 
-  // Load: the box shows the shared memo unchanged.
-  const QString memo = Globals::sMemoText;
+  // Load: the box shows the memo unchanged.
   crlf_ = memo.contains(QLatin1String("\r\n"));
   txtMemo_->setPlainText(QString(memo).replace(QLatin1String("\r\n"), QLatin1String("\n")));
 }
@@ -67,7 +65,7 @@ void FrmMemo::keyPressEvent(QKeyEvent* e) {
 
 void FrmMemo::cmdClose_Click() {
   // Only the space character is trimmed: line breaks and tabs stay.
-  Globals::sMemoText = fmt::trimSpaces(memoText());
+  memo_ = fmt::trimSpaces(memoText());
   accept();
 }
 

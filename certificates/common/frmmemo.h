@@ -1,4 +1,4 @@
-// The memo dialog "Memo Screen": shows the shared memo text for reading and
+// The memo dialog "Memo Screen": shows an item's memo text for reading and
 // editing and hands it back, without leading and trailing spaces, on Close.
 #pragma once
 
@@ -14,13 +14,17 @@ class Button;
 class FrmMemo : public QDialog {
   Q_OBJECT
  public:
-  explicit FrmMemo(QWidget* parent = nullptr);
+  // Opens with `memo` in the box.
+  explicit FrmMemo(const QString& memo, QWidget* parent = nullptr);
 
   QPlainTextEdit* txtMemo() const { return txtMemo_; }
   Button* cmdClose() const { return cmdClose_; }
 
   // The memo box's text as the user sees it.
   QString memoText() const;
+  // The memo handed back: the text as Close left it, or the memo the
+  // dialog opened with when it was closed any other way.
+  const QString& memo() const { return memo_; }
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
@@ -30,6 +34,7 @@ class FrmMemo : public QDialog {
 
   QPlainTextEdit* txtMemo_;
   Button* cmdClose_;
+  QString memo_;
   bool crlf_ = false;  // the memo came with CR LF line breaks
 };
 

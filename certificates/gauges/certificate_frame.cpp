@@ -192,7 +192,9 @@ void savingError(const store::StoreError& e) {
 
 namespace vel {
 
-CertificateDialog::CertificateDialog(QWidget* parent, const QString& name, const QString& caption) : QDialog(parent) {
+CertificateDialog::CertificateDialog(QWidget* parent, const QString& name, const QString& caption,
+                                     const hooks::CertificateRequest& request)
+    : QDialog(parent), editing_(request.editing), userEntry_(request.userEntry) {
   setObjectName(name);
   setWindowTitle(caption);
   setWindowFrame(this, {});
@@ -208,15 +210,16 @@ void CertificateDialog::buildFrame(const QString& bannerTitle, int m1Left, int m
 
 void CertificateDialog::cmdMemo_Click() {
   f_.Picture1->setFocus();
-  FrmMemo memo(this);
+  FrmMemo memo(memo_, this);
   ShowModal(&memo);
+  memo_ = memo.memo();
   updateBlink();
 }
 
 void CertificateDialog::tmrLoop_Timer() { certframe::blinkStep(memoButton_, f_.M1, f_.M2); }
 
 void CertificateDialog::updateBlink() {
-  certframe::setBlink(f_.tmrLoop, memoButton_, f_.M1, !Globals::sMemoText.trimmed().isEmpty());
+  certframe::setBlink(f_.tmrLoop, memoButton_, f_.M1, !memo_.trimmed().isEmpty());
 }
 
 bool CertificateDialog::printSheet(const QStringList& lines) {
@@ -230,8 +233,7 @@ bool CertificateDialog::printSheet(const QStringList& lines) {
 
 void CertificateDialog::unload(int result) {
   closing_ = true;
-  Globals::bXItemMode = false;
-  Globals::sMemoText.clear();
+  memo_.clear();
   f_.tmrLoop->stop();
   done(result);
 }
@@ -264,7 +266,7 @@ void CertificateDialog::fillStatusList(QComboBox* status) {
 }
 
 void CertificateDialog::settleViewOnly(std::initializer_list<QWidget*> hidden) {
-  viewOnly_ = !Globals::bXItemMode && Globals::sUserLevel == QLatin1String("User");
+  viewOnly_ = !userEntry_ && Globals::sUserLevel == QLatin1String("User");
   if (!viewOnly_) return;
   f_.cmdSave->setEnabled(false);
   for (QWidget* w : hidden) w->hide();
@@ -272,16 +274,16 @@ void CertificateDialog::settleViewOnly(std::initializer_list<QWidget*> hidden) {
 
 void CertificateDialog::failLoad(int number, const QString& description) {
   MsgBox(certs::loadFailureText(number, description), vbCritical | vbOKOnly, QStringLiteral("Loading Error"));
-  Globals::bEditCancelled = true;
+  cancelled_ = true;
   loadFailed_ = true;
   unload(QDialog::Rejected);
 }
 
 void CertificateDialog::cancelKeepingMemo(const std::function<void(qint64, const QString&)>& writeMemo) {
-  Globals::bEditCancelled = true;
+  cancelled_ = true;
   if (editing_ && !viewOnly_ && recordId_ != 0) {
     try {
-      writeMemo(recordId_, Globals::sMemoText);
+      writeMemo(recordId_, memo_);
     } catch (const store::StoreError& e) {
       certframe::savingError(e);
     }

@@ -4,6 +4,8 @@
 // Enter moving on and the number / date boxes' entry rules.
 #pragma once
 
+#include "app/ui/window_hooks.h"
+
 #include <QDialog>
 #include <QPixmap>
 #include <QString>
@@ -94,7 +96,8 @@ void savingError(const store::StoreError& e);
 class CertificateDialog : public QDialog {
   Q_OBJECT
  public:
-  CertificateDialog(QWidget* parent, const QString& name, const QString& caption);
+  CertificateDialog(QWidget* parent, const QString& name, const QString& caption,
+                    const hooks::CertificateRequest& request);
 
   void cmdMemo_Click();
   void tmrLoop_Timer();
@@ -103,6 +106,14 @@ class CertificateDialog : public QDialog {
   // The item opened for editing could not be read: its box was shown and
   // the window closed without being shown.
   bool loadFailed() const { return loadFailed_; }
+  // Cancelled: closed by Cancel, or not loaded; false once saved.
+  bool cancelled() const { return cancelled_; }
+  // The number of the item opened for editing, as it was stored.
+  const QString& oldKey() const { return oldKey_; }
+  // The item's memo: loaded with the item, edited through the memo dialog,
+  // kept on Save and Cancel, emptied when the window closes.
+  const QString& memo() const { return memo_; }
+  void setMemo(const QString& memo) { memo_ = memo; }
 
  protected:
   void reject() override {}
@@ -113,7 +124,7 @@ class CertificateDialog : public QDialog {
   // The information sheet to the printer, "Busy Printing ..." shown
   // meanwhile; true when it was printed.
   bool printSheet(const QStringList& lines);
-  // Ends user-entry mode, empties the memo and closes with the result.
+  // Empties the memo and closes with the result.
   void unload(int result);
   // A date box left with text that `valid` refuses: the box `message`,
   // then the focus back in the box. Not while the box is up, not when the
@@ -137,9 +148,13 @@ class CertificateDialog : public QDialog {
   certframe::Frame f_;
   qint64 recordId_ = 0;  // the row opened (edit mode); 0 when none
   bool editing_ = false;
+  bool userEntry_ = false;
+  bool cancelled_ = true;
+  QString oldKey_;
   bool viewOnly_ = false;
   QPushButton* memoButton_ = nullptr;
   bool closing_ = false;
+  QString memo_;
 
  private:
   bool checkingDate_ = false;

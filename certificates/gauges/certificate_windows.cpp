@@ -17,25 +17,25 @@ bool databaseOpen() {
   if (Globals::dbData && Globals::dbData->isOpen()) return true;
   MsgBox(errorText(kErrObjectNotSet, errorDescription(kErrObjectNotSet)), vbCritical | vbOKOnly,
          QStringLiteral("Loading Error"));
-  Globals::bEditCancelled = true;
-  Globals::bXItemMode = false;
   return false;
 }
 
 }  // namespace
 
-void showMasterWindow() {
-  if (!databaseOpen()) return;
-  frmMasters window(QApplication::activeWindow());
-  if (window.loadFailed()) return;
+hooks::CertificateResult showMasterWindow(const hooks::CertificateRequest& request) {
+  if (!databaseOpen()) return {};
+  frmMasters window(request, QApplication::activeWindow());
+  if (window.loadFailed()) return {true};
   ShowModal(&window);
+  return {window.cancelled()};
 }
 
-void showGaugeWindow() {
-  if (!databaseOpen()) return;
-  frmGauges window(QApplication::activeWindow());
-  if (window.loadFailed()) return;
+hooks::CertificateResult showGaugeWindow(const hooks::CertificateRequest& request) {
+  if (!databaseOpen()) return {};
+  frmGauges window(request, QApplication::activeWindow());
+  if (window.loadFailed()) return {true};
   ShowModal(&window);
+  return {window.cancelled()};
 }
 
 }  // namespace vel::gauges

@@ -3,9 +3,11 @@
 // closes.
 #pragma once
 
+#include "app/ui/window_hooks.h"
+
 namespace vel::gauges {
 
-void showMasterWindow();
-void showGaugeWindow();
+hooks::CertificateResult showMasterWindow(const hooks::CertificateRequest& request);
+hooks::CertificateResult showGaugeWindow(const hooks::CertificateRequest& request);
 
 }  // namespace vel::gauges

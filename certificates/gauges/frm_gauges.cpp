@@ -68,8 +68,8 @@ struct frmGauges::Ui {
   std::shared_ptr<certs::PickListTable> rsDeps, rsUsers, rsCalItems;
 };
 
-frmGauges::frmGauges(QWidget* parent)
-    : CertificateDialog(parent, QStringLiteral("frmGauges"), QStringLiteral("Fixed Gauges - Electronic Certificate")),
+frmGauges::frmGauges(const hooks::CertificateRequest& request, QWidget* parent)
+    : CertificateDialog(parent, QStringLiteral("frmGauges"), QStringLiteral("Fixed Gauges - Electronic Certificate"), request),
       ui_(std::make_unique<Ui>()) {
   build();
   load();
@@ -290,8 +290,7 @@ void frmGauges::load() {
   Ui& u = *ui_;
   using namespace Globals;
   certframe::placeAtMainWindow(this);
-  bEditCancelled = false;
-  editing_ = bEditing;
+  cancelled_ = false;
   store::Database* db = dbData.get();
 
   fillStatusList(u.cmbStatus);
@@ -325,9 +324,9 @@ void frmGauges::load() {
       u.txtGGoMin->setText(h.goMin);
       u.txtGNoGoMax->setText(h.noGoMax);
       u.txtGNoGoMin->setText(h.noGoMin);
-      sMemoText = g->memo;
+      memo_ = g->memo;
       u.cmbStatus->setEditText(h.status);
-      sOldKey = h.number;
+      oldKey_ = h.number;
       readings_ = GaugeReadings::opened(*db, h.number);
     } else {
       // No gauge to show: nothing this window does may write into another.
@@ -340,7 +339,7 @@ void frmGauges::load() {
     u.txtGDate->setText(u.txtDate[0]->text());
   } else {
     f_.lblHeading->setText(QStringLiteral(" Adding a New Gauge"));
-    sMemoText.clear();
+    memo_.clear();
     readings_ = GaugeReadings::adding(*db);
   }
   updateBlink();
@@ -484,7 +483,7 @@ void frmGauges::optNum_Click(int index) {
       }
       try {
         // A gauge being added stores its pages under the number typed.
-        const QString number = certs::storedNumber(ui_->txtGNum->text(), editing_, Globals::bXItemMode);
+        const QString number = certs::storedNumber(ui_->txtGNum->text(), editing_, userEntry_);
         if (!editing_ && numberTaken(number)) {
           markPage(markedPage_);
           return;
@@ -577,9 +576,9 @@ void frmGauges::cmdSave_Click() {
   GaugeSaveRequest q;
   q.editing = editing_;
   q.recordId = recordId_;
-  q.number = certs::storedNumber(h.number, editing_, Globals::bXItemMode);
+  q.number = certs::storedNumber(h.number, editing_, userEntry_);
   q.header = h;
-  q.memo = Globals::sMemoText;
+  q.memo = memo_;
   q.page = page();
   q.rows = rowsOnScreen();
   if (!datesReadable(q.rows)) return;
@@ -618,7 +617,7 @@ void frmGauges::cmdCopy_Click() {
   const GaugeHeader h = header();
   Globals::GaugeCopy = {h.number, h.department, h.user,    h.calItem, h.procedure, h.refStd, h.unit,
                         h.frequency, h.nominal, h.goMax, h.goMin, h.noGoMax, h.noGoMin, h.status,
-                        Globals::sMemoText};
+                        memo_};
 }
 
 void frmGauges::cmdPaste_Click() {
@@ -638,7 +637,7 @@ void frmGauges::cmdPaste_Click() {
   u.txtGNoGoMax->setText(c.gNoGoMax);
   u.txtGNoGoMin->setText(c.gNoGoMin);
   u.cmbStatus->setEditText(c.status);
-  Globals::sMemoText = c.memo;
+  memo_ = c.memo;
   u.txtGNum->setFocus();
   u.txtGNum->selectAll();
 }

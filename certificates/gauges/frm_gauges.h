@@ -25,7 +25,7 @@ namespace vel {
 class frmGauges : public CertificateDialog {
   Q_OBJECT
  public:
-  explicit frmGauges(QWidget* parent = nullptr);
+  explicit frmGauges(const hooks::CertificateRequest& request = {}, QWidget* parent = nullptr);
   ~frmGauges() override;
 
   // The page on screen (1 to 4) and its rows as the cells hold them.

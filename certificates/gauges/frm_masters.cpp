@@ -41,8 +41,8 @@ struct frmMasters::Ui {
   std::shared_ptr<certs::PickListTable> rsCalItems;
 };
 
-frmMasters::frmMasters(QWidget* parent)
-    : CertificateDialog(parent, QStringLiteral("frmMasters"), QStringLiteral("Master - Electronic Certificate")),
+frmMasters::frmMasters(const hooks::CertificateRequest& request, QWidget* parent)
+    : CertificateDialog(parent, QStringLiteral("frmMasters"), QStringLiteral("Master - Electronic Certificate"), request),
       ui_(std::make_unique<Ui>()) {
   build();
   load();
@@ -110,8 +110,7 @@ void frmMasters::load() {
   Ui& u = *ui_;
   using namespace Globals;
   certframe::placeAtMainWindow(this);
-  bEditCancelled = false;
-  editing_ = bEditing;
+  cancelled_ = false;
   store::Database* db = dbData.get();
 
   try {
@@ -156,9 +155,9 @@ void frmMasters::load() {
       u.txtProc->setText(m->fields.certificate);
       u.txtCalFreq->setEditText(m->fields.frequency);
       u.txtLastTest->setText(m->fields.lastTest);
-      sMemoText = m->memo;
+      memo_ = m->memo;
       u.cmbStatus->setEditText(m->fields.status);
-      sOldKey = m->fields.number;
+      oldKey_ = m->fields.number;
     } else {
       recordId_ = 0;  // nothing to write into
       failLoad(store::errNoCurrentRecord, QStringLiteral("No current record."));
@@ -207,19 +206,19 @@ void frmMasters::cmdSave_Click() {
     return;
   }
   try {
-    const QString number = certs::storedNumber(f.number, editing_, Globals::bXItemMode);
+    const QString number = certs::storedNumber(f.number, editing_, userEntry_);
     if (certs::numberTakenByAnother(Globals::OpenDb(), "Masters", "InstrumentNumber", number, editing_ ? recordId_ : 0)) {
       MsgBox(QStringLiteral("A Master with this number already exists!\nPlease enter another number."),
              vbCritical | vbOKOnly, QStringLiteral("Duplicate"));
       focusField(int(MasterField::Number));
       return;
     }
-    saveMaster(*Globals::dbData, {editing_, recordId_, number, f, Globals::sMemoText});
+    saveMaster(*Globals::dbData, {editing_, recordId_, number, f, memo_});
   } catch (const store::StoreError& e) {
     certframe::savingError(e);
     return;
   }
-  certs::noteSaved(Globals::sMastersUsed, Globals::sOldKey, editing_, Globals::sUserLevel);
+  certs::noteSaved(Globals::sMastersUsed, oldKey_, editing_, Globals::sUserLevel);
   certs::finishSave(f.number, Globals::sUserLevel);
   certs::addToPickLists({{ui_->rsCalItems.get(), f.calItem}}, certframe::savingError);
   unload(QDialog::Accepted);
@@ -233,7 +232,7 @@ void frmMasters::cmdCopy_Click() {
   f_.Picture1->setFocus();
   const MasterFields f = fields();
   Globals::MasterCopy = {f.number, f.calItem, f.refStd, f.certificate, f.frequency, f.lastTest, f.status,
-                         Globals::sMemoText};
+                         memo_};
 }
 
 void frmMasters::cmdPaste_Click() {
@@ -246,7 +245,7 @@ void frmMasters::cmdPaste_Click() {
   u.txtCalFreq->setEditText(c.calFreq);
   u.txtLastTest->setText(c.lastTest);
   u.cmbStatus->setEditText(c.status);
-  Globals::sMemoText = c.memo;
+  memo_ = c.memo;
   u.txtInstNum->setFocus();
   u.txtInstNum->selectAll();
 }

@@ -16,7 +16,7 @@ namespace vel {
 class frmMasters : public CertificateDialog {
   Q_OBJECT
  public:
-  explicit frmMasters(QWidget* parent = nullptr);
+  explicit frmMasters(const hooks::CertificateRequest& request = {}, QWidget* parent = nullptr);
   ~frmMasters() override;
 
   gauges::MasterFields fields() const;

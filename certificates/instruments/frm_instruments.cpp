@@ -113,7 +113,8 @@ void setComboText(QComboBox* c, const QString& text) {
 
 }  // namespace
 
-FrmInstruments::FrmInstruments(QWidget* parent) : QDialog(parent) {
+FrmInstruments::FrmInstruments(const hooks::CertificateRequest& request, QWidget* parent)
+    : QDialog(parent), editing_(request.editing), userEntry_(request.userEntry) {
   setObjectName(QStringLiteral("frmInstruments"));
   setWindowTitle(QStringLiteral("Instrument - Electronic Certificate"));
   setWindowFrame(this, {});
@@ -403,10 +404,10 @@ void FrmInstruments::Form_Load() {
     const QRect g = main->geometryTwips();
     move(fmt::twipsToPixels(g.left()), fmt::twipsToPixels(g.top()));
   }
-  bEditCancelled = false;
+  cancelled_ = false;
   currentPage_ = 1;
   visibleBlock_ = Scroll_->value();
-  session_ = std::make_unique<InstrumentSession>(dbData, bEditing, bXItemMode, sUserLevel);
+  session_ = std::make_unique<InstrumentSession>(dbData, editing_, userEntry_, sUserLevel);
 
   // Statuses: the ten of the program, then the table's not yet listed.
   cmbStatus_->clear();
@@ -463,7 +464,7 @@ void FrmInstruments::Form_Load() {
   grid_.setLabels(plainLabels());
 
   bool complete = true;
-  if (bEditing) {
+  if (editing_) {
     lblHeading_->setText(QStringLiteral(" Editing Instrument"));
     // The number chosen in the main list; its row is the current one of rsInstruments.
     QString number;
@@ -482,7 +483,6 @@ void FrmInstruments::Form_Load() {
         rsInstruments->forgetCurrent();
         const StoredRow row = readRow(*rsInstruments);
         session_->openRow(rsInstruments->currentRowId(), row[fNumber].toString());
-        sOldKey = row[fNumber].toString();
         auto put = [&row](Field f, const std::function<void(const QString&)>& set) {
           if (!row[size_t(f)].isNull()) set(row[size_t(f)].toString());
         };
@@ -495,7 +495,7 @@ void FrmInstruments::Form_Load() {
         put(fUser, [this](const QString& t) { setComboText(txtInstUser_, t); });
         put(fStandard, [this](const QString& t) { setComboText(txtInstStandard_, t); });
         put(fCalib, [this](const QString& t) { setComboText(txtInstCalib_, t); });
-        put(fMemo, [](const QString& t) { sMemoText = t; });
+        put(fMemo, [this](const QString& t) { memo_ = t; });
         put(fStatus, [this](const QString& t) { setComboText(cmbStatus_, t); });
       } catch (const store::StoreError& e) {
         // A half-filled window would only fail again on Save: say so once and close.
@@ -508,7 +508,7 @@ void FrmInstruments::Form_Load() {
     }
   } else {
     lblHeading_->setText(QStringLiteral(" Adding a New Instrument"));
-    sMemoText.clear();
+    memo_.clear();
   }
   try {
     ShowTotalPages();
@@ -885,7 +885,7 @@ void FrmInstruments::cmdSave_Click() {
     return;
   }
   try {
-    const auto outcome = session_->saveRecord(txtInstNum_->text(), h, sMemoText, *instDate);
+    const auto outcome = session_->saveRecord(txtInstNum_->text(), h, memo_, *instDate);
     if (outcome == InstrumentSession::Outcome::Duplicate) {
       MsgBox(QStringLiteral("An Instrument with this number already exists!\nPlease enter another number."),
              vbCritical | vbOKOnly, QStringLiteral("Duplicate"));
@@ -897,25 +897,25 @@ void FrmInstruments::cmdSave_Click() {
     return;
   }
   if (rsInstruments) rsInstruments->forgetCurrent();
-  certs::noteSaved(sInstrumentsUsed, txtInstNum_->text(), bEditing, sUserLevel);
+  certs::noteSaved(sInstrumentsUsed, txtInstNum_->text(), editing_, sUserLevel);
   certs::finishSave(txtInstNum_->text(), sUserLevel);
   certs::addToPickLists({{rsDeps_.get(), txtInstDep_->currentText()},
                          {rsUsers_.get(), txtInstUser_->currentText()},
                          {rsMakes_.get(), txtInstMake_->currentText()}},
                         [this](const store::StoreError& e) { savingError(e.number(), e.description()); });
-  sMemoText.clear();
+  memo_.clear();
   unload(true);
 }
 
 void FrmInstruments::cmdCancel_Click() {
-  Globals::bEditCancelled = true;
+  cancelled_ = true;
   try {
     session_->discardAddedPages();
   } catch (const store::StoreError& e) {
     savingError(e.number(), e.description());
   }
   try {
-    if (session_->keepMemo(Globals::sMemoText) && Globals::rsInstruments) Globals::rsInstruments->forgetCurrent();
+    if (session_->keepMemo(memo_) && Globals::rsInstruments) Globals::rsInstruments->forgetCurrent();
   } catch (const store::StoreError&) {
     // The window still closes.
   }
@@ -924,14 +924,13 @@ void FrmInstruments::cmdCancel_Click() {
 
 void FrmInstruments::failLoad(int number, const QString& description) {
   MsgBox(certs::loadFailureText(number, description), vbCritical | vbOKOnly, QStringLiteral("Loading Error"));
-  Globals::bEditCancelled = true;
+  cancelled_ = true;
   loadFailed_ = true;
   unload(false);
 }
 
 void FrmInstruments::unload(bool saved) {
-  Globals::bXItemMode = false;
-  Globals::sMemoText.clear();
+  memo_.clear();
   tmrLoop_->stop();
   depUpkeep_.reset();
   userUpkeep_.reset();
@@ -952,7 +951,7 @@ void FrmInstruments::cmdCopy_Click() {
   Globals::InstrumentCopy = {txtInstType_->currentText(), txtInstNum_->text(),       txtInstFormat_->currentText(),
                              txtInstMake_->currentText(), txtInstProc_->text(),      cmbStatus_->currentText(),
                              txtInstDep_->currentText(),  txtInstUser_->currentText(), txtInstStandard_->currentText(),
-                             txtInstCalib_->currentText(), Globals::sMemoText};
+                             txtInstCalib_->currentText(), memo_};
 }
 
 void FrmInstruments::cmdPaste_Click() {
@@ -967,22 +966,23 @@ void FrmInstruments::cmdPaste_Click() {
   setComboText(txtInstUser_, c.instUser);
   setComboText(txtInstStandard_, c.instStandard);
   setComboText(txtInstCalib_, c.instCalib);
-  Globals::sMemoText = c.memo;
+  memo_ = c.memo;
   txtInstNum_->setFocus(Qt::OtherFocusReason);
   txtInstNum_->selectAll();
 }
 
 void FrmInstruments::cmdMemo_Click() {
   parkFocus();
-  FrmMemo memo(this);
+  FrmMemo memo(memo_, this);
   ShowModal(&memo);
+  memo_ = memo.memo();
   refreshMemoButton();
 }
 
 bool FrmInstruments::memoBlinking() const { return tmrLoop_->isActive(); }
 
 void FrmInstruments::refreshMemoButton() {
-  if (!certs::trim(Globals::sMemoText).isEmpty()) {
+  if (!certs::trim(memo_).isEmpty()) {
     tmrLoop_->start();
   } else {
     tmrLoop_->stop();
@@ -1060,11 +1060,12 @@ void FrmInstruments::cmdRR_Click() {
   hook(session_->storedNumber() + QLatin1Char('I'));
 }
 
-void ShowInstrumentWindow(QWidget* parent) {
-  FrmInstruments window(parent);
+hooks::CertificateResult ShowInstrumentWindow(const hooks::CertificateRequest& request, QWidget* parent) {
+  FrmInstruments window(request, parent);
   window.Form_Load();
-  if (window.loadFailed()) return;
+  if (window.loadFailed()) return {true};
   ShowModal(&window);
+  return {window.cancelled()};
 }
 
 }  // namespace vel

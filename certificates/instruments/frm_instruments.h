@@ -9,6 +9,7 @@
 // they answer so that tests can run them directly.
 #pragma once
 
+#include "app/ui/window_hooks.h"
 #include "certificates/instruments/instrument_session.h"
 #include "certificates/instruments/readings.h"
 
@@ -39,7 +40,7 @@ class PickListUpkeep;
 class FrmInstruments : public QDialog {
   Q_OBJECT
  public:
-  explicit FrmInstruments(QWidget* parent = nullptr);
+  explicit FrmInstruments(const hooks::CertificateRequest& request = {}, QWidget* parent = nullptr);
   ~FrmInstruments() override;
 
   // The window's Load, run before it is shown.
@@ -79,6 +80,12 @@ class FrmInstruments : public QDialog {
   int visibleBlock() const { return visibleBlock_; }
   int currentPage() const { return currentPage_; }
   bool memoBlinking() const;
+  // The instrument's memo: loaded with the instrument, edited through the
+  // memo dialog, kept on Save and Cancel, emptied when the window closes.
+  const QString& memo() const { return memo_; }
+  void setMemo(const QString& memo) { memo_ = memo; }
+  // Cancelled: closed by Cancel, or not loaded; false once saved.
+  bool cancelled() const { return cancelled_; }
   const inst::InstrumentSession* session() const { return session_.get(); }
   // The instrument opened for editing could not be read: its box was shown
   // and the window closed.
@@ -116,6 +123,10 @@ class FrmInstruments : public QDialog {
   int savingPage_ = 1;
   bool closing_ = false;
   bool loadFailed_ = false;
+  QString memo_;
+  bool editing_ = false;
+  bool userEntry_ = false;
+  bool cancelled_ = true;
   QObject* keySpy_ = nullptr;
 
   std::shared_ptr<certs::PickListTable> rsDeps_, rsUsers_, rsMakes_;
@@ -177,6 +188,6 @@ class FrmInstruments : public QDialog {
 
 // Shows the window modally for the shared edit mode and returns when it has
 // closed (the certificate hook of instruments).
-void ShowInstrumentWindow(QWidget* parent = nullptr);
+hooks::CertificateResult ShowInstrumentWindow(const hooks::CertificateRequest& request, QWidget* parent = nullptr);
 
 }  // namespace vel

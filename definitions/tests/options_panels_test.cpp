@@ -137,7 +137,7 @@ TEST_F(Panels, StatesAfterAddCancelEditAndSave) {
     expectMode(p, Mode::Browse);
     click(p.add_edit_del[0]);
     expectMode(p, Mode::Adding);
-    EXPECT_FALSE(Globals::bEditing);
+    EXPECT_FALSE(w->panelEdit(p.cancel_save[1]).editing);
     EXPECT_EQ(focusName(), p.key);
     click(p.cancel_save[0]);
     expectMode(p, Mode::Browse);
@@ -145,8 +145,8 @@ TEST_F(Panels, StatesAfterAddCancelEditAndSave) {
     select(p, "first");
     click(p.add_edit_del[1]);
     expectMode(p, Mode::Editing);
-    EXPECT_TRUE(Globals::bEditing);
-    EXPECT_EQ(Globals::sOldKey, QStringLiteral("first"));
+    EXPECT_TRUE(w->panelEdit(p.cancel_save[1]).editing);
+    EXPECT_EQ(w->panelEdit(p.cancel_save[1]).oldKey, QStringLiteral("first"));
     EXPECT_EQ(text(p.key), QStringLiteral("first"));
     fillRest(p);
     click(p.cancel_save[1]);
@@ -231,11 +231,11 @@ TEST_F(Panels, EditWithoutASelectedRowStaysInBrowse) {
   vel::seam::queueAnswer(vel::vbOK);  // only the users panel says so
   for (const PanelCase& p : panels()) {
     SCOPED_TRACE(p.name);
-    Globals::sOldKey = QStringLiteral("earlier");
     click(p.opt);  // empty tables: nothing to edit
     click(p.add_edit_del[1]);
     expectMode(p, Mode::Browse);
-    EXPECT_EQ(Globals::sOldKey, QStringLiteral("earlier"));
+    EXPECT_FALSE(w->panelEdit(p.cancel_save[1]).editing);
+    EXPECT_EQ(w->panelEdit(p.cancel_save[1]).oldKey, QString());
   }
   const ShownMessage m = lastMessage();
   EXPECT_EQ(m.prompt, QStringLiteral("Please select a Password to be edited"));

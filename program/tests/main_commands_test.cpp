@@ -38,11 +38,11 @@ class Commands : public MainWindow {
     windowHooks() = {};
     // A certificate window that records how it was opened and then does
     // what the test asks: cancel, or save a number.
-    windowHooks().certificate = [this](vel::lists::Kind kind) {
-      opened << Opened{kind, Globals::bEditing, Globals::bXItemMode, list()->text()};
-      Globals::bEditCancelled = false;
+    windowHooks().certificate = [this](vel::lists::Kind kind, const vel::hooks::CertificateRequest& request) {
+      opened << Opened{kind, request.editing, request.userEntry, list()->text()};
+      cancelled = false;
       if (onWindow) onWindow();
-      Globals::bXItemMode = false;
+      return vel::hooks::CertificateResult{cancelled};
     };
   }
   void TearDown() override {
@@ -65,6 +65,7 @@ class Commands : public MainWindow {
 
   QList<Opened> opened;
   std::function<void()> onWindow;
+  bool cancelled = false;  // what the window reports when it closes
 };
 
 TEST_F(Commands, UserLevelMatrixWithAndWithoutThePrefix) {
@@ -172,7 +173,7 @@ TEST_F(Commands, SaveReselectsTheSavedNumberAndCancelKeepsTheList) {
   // Cancel: no refill, the selection stays.
   onWindow = [&] {
     addRows(customerDbPath(), "Masters", {master("M-2", "Plug", "C-2", "6", "01/01/2024", "SCRAP")});
-    Globals::bEditCancelled = true;
+    cancelled = true;
   };
   click("cmdEdit_0");
   EXPECT_EQ(column(list(), 0), QStringList({"M-1", "M-3"}));
@@ -222,7 +223,6 @@ TEST_F(Commands, NothingOpensOnAnEmptySelectionOrWithoutAWindow) {
   windowHooks().certificate = nullptr;
   Globals::sUserLevel = "User";
   win->cmdUserAdd_Click();
-  EXPECT_FALSE(Globals::bXItemMode);
   vel::seam::queueAnswer(vel::vbOK);
   click("cmdEdit_0");
   EXPECT_EQ(vel::seam::last().title, kDenied);

@@ -24,9 +24,9 @@ class ReportHooks : public MainWindow {
     vel::clock::fix(QDateTime(QDate(2026, 12, 14), QTime(9, 30, 0)));
     vel::installWindowHooks();
     // The certificate window notes the item it would open.
-    windowHooks().certificate = [this](vel::lists::Kind) {
+    windowHooks().certificate = [this](vel::lists::Kind, const vel::hooks::CertificateRequest&) {
       opened << Globals::rsInstruments->text("InstrumentNum");
-      Globals::bEditCancelled = true;
+      return vel::hooks::CertificateResult{true};
     };
   }
   void TearDown() override {

@@ -80,12 +80,7 @@ void resetAll() {
     s.sync();
   }
   sUserLevel.clear();
-  bEditing = false;
-  sOldKey.clear();
-  bXItemMode = false;
-  bEditCancelled = false;
   sLastSavedNumber.clear();
-  sMemoText.clear();
   bDataChanged = false;
   InstrumentCopy = {};
   GaugeCopy = {};

@@ -1,5 +1,4 @@
 #include "certificates/common/frmmemo.h"
-#include "app/core/shared_state.h"
 #include "app/ui/ui_seam.h"
 #include "button/button.h"
 #include "tests/support/test_env.h"
@@ -26,50 +25,45 @@ TEST_F(Memo, CloseTrimsOnlySpaces) {
       {"\n two lines \n", "\n two lines \n"},
   };
   for (const Case& c : cases) {
-    Globals::sMemoText = "before";
-    FrmMemo dlg;
+    FrmMemo dlg("before");
     dlg.txtMemo()->setPlainText(c.typed);
     dlg.cmdClose()->click();
-    EXPECT_EQ(Globals::sMemoText, c.out) << c.typed.toStdString();
+    EXPECT_EQ(dlg.memo(), c.out) << c.typed.toStdString();
   }
 }
 
-TEST_F(Memo, LoadsTheSharedTextAndCloseHandsItBackTrimmed) {
-  Globals::sMemoText = "Checked by  Ann";
-  FrmMemo dlg;
+TEST_F(Memo, LoadsTheGivenTextAndCloseHandsItBackTrimmed) {
+  FrmMemo dlg("Checked by  Ann");
   EXPECT_EQ(dlg.windowTitle(), "Memo Screen");
   EXPECT_EQ(dlg.txtMemo()->toPlainText(), "Checked by  Ann");
   EXPECT_EQ(dlg.cmdClose()->caption(), "&Close");
   EXPECT_FALSE(dlg.windowFlags() & Qt::WindowCloseButtonHint);
   dlg.txtMemo()->setPlainText("  Checked by Bob\n  ");
-  EXPECT_EQ(Globals::sMemoText, "Checked by  Ann");  // nothing before Close
+  EXPECT_EQ(dlg.memo(), "Checked by  Ann");  // nothing before Close
   dlg.cmdClose()->click();
-  EXPECT_EQ(Globals::sMemoText, "Checked by Bob\n");
+  EXPECT_EQ(dlg.memo(), "Checked by Bob\n");
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
 }
 
 TEST_F(Memo, UntouchedMemoComesBackExactly) {
   for (const QString memo : {QString("Line one\r\nLine two"), QString("a\nb"), QString(), QString("x\u00A0y")}) {
-    Globals::sMemoText = memo;
-    FrmMemo dlg;
+    FrmMemo dlg(memo);
     dlg.cmdClose()->click();
-    EXPECT_EQ(Globals::sMemoText, memo);
+    EXPECT_EQ(dlg.memo(), memo);
   }
-  Globals::sMemoText = "    ";
-  FrmMemo dlg;
+  FrmMemo dlg("    ");
   dlg.cmdClose()->click();
-  EXPECT_EQ(Globals::sMemoText, "");
+  EXPECT_EQ(dlg.memo(), "");
 }
 
 TEST_F(Memo, ClosingAnyOtherWayLeavesTheMemo) {
-  Globals::sMemoText = "kept";
   vel::seam::pushModalHandler("frmMemo", [](QWidget* w) {
     static_cast<FrmMemo*>(w)->txtMemo()->setPlainText("changed");
     return 0;
   });
-  FrmMemo dlg;
+  FrmMemo dlg("kept");
   vel::ShowModal(&dlg);
-  EXPECT_EQ(Globals::sMemoText, "kept");
+  EXPECT_EQ(dlg.memo(), "kept");
 }
 
 }  // namespace

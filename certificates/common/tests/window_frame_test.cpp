@@ -41,7 +41,7 @@ TEST_F(WindowFrames, FlagsGiveOnlyTheBoxesOfTheFrame) {
 // draws none on a window of the tool-bar type: the memo dialog, which has
 // neither box, is marked so by the time it is on the screen.
 TEST_F(WindowFrames, AWindowWithoutMinOrMaxBoxIsMarkedForTheWindowManager) {
-  vel::FrmMemo memo;
+  vel::FrmMemo memo{QString()};
   EXPECT_FALSE(memo.windowFlags() & (Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint));
   realinput::showActive(&memo);
   EXPECT_EQ(x11Type(&memo), kToolbarType);
@@ -57,7 +57,7 @@ TEST_F(WindowFrames, AWindowWithoutMinOrMaxBoxIsMarkedForTheWindowManager) {
 // A window without a minimise box that gets minimised all the same (by a
 // window manager that offers it anyway) comes straight back.
 TEST_F(WindowFrames, AMinimisedWindowWithoutMinimiseBoxComesBack) {
-  vel::FrmMemo memo;
+  vel::FrmMemo memo{QString()};
   realinput::showActive(&memo);
   memo.setWindowState(Qt::WindowMinimized);
   realinput::settle();

@@ -39,6 +39,8 @@ namespace {
 
 class Certificates : public testenv::WindowTest {
  protected:
+  // How the main window would open the next window.
+  vel::hooks::CertificateRequest request;
   void SetUp() override {
     WindowTest::SetUp();
     dir_ = testenv::scratch();
@@ -67,12 +69,12 @@ class Certificates : public testenv::WindowTest {
   void editGauge(const QString& number) {
     Globals::rsGauges = db().openTable("FixedGauges");
     ASSERT_TRUE(Globals::rsGauges->findFirst({{"FixedGaugeNum", number}}));
-    Globals::bEditing = true;
+    request.editing = true;
   }
   void editMaster(const QString& number) {
     Globals::rsMasters = db().openTable("Masters");
     ASSERT_TRUE(Globals::rsMasters->findFirst({{"InstrumentNumber", number}}));
-    Globals::bEditing = true;
+    request.editing = true;
   }
   QStringList rows(const QString& sql, const store::Params& p = {}) {
     QStringList out;
@@ -140,7 +142,7 @@ TEST_F(Certificates, AGaugeOpensWithItsHeaderAndFirstPageAndPagesThrough) {
   db().execute("INSERT INTO Standards VALUES ('ASME'), ('BS')");
   db().execute("INSERT INTO Deps VALUES ('Lab')");
   editGauge("G1");
-  frmGauges w;
+  frmGauges w(request);
   EXPECT_EQ(text(w, "lblHeading"), " Editing Fixed Gauge");
   EXPECT_EQ(clippedCaptions(&w), QStringList());
   EXPECT_EQ(text(w, "txtGNum"), "G1");
@@ -157,8 +159,8 @@ TEST_F(Certificates, AGaugeOpensWithItsHeaderAndFirstPageAndPagesThrough) {
   EXPECT_EQ(text(w, "txtLeadGo_0"), "7.0000");
   EXPECT_EQ(text(w, "txtTrailNoGo_0"), "6.0000");
   EXPECT_EQ(text(w, "txtDate_1"), "00/00/0000");
-  EXPECT_EQ(Globals::sOldKey, "G1");
-  EXPECT_EQ(Globals::sMemoText, "a memo");
+  EXPECT_EQ(w.oldKey(), "G1");
+  EXPECT_EQ(w.memo(), "a memo");
   EXPECT_TRUE(get<QTimer>(w, "tmrLoop")->isActive());
   EXPECT_TRUE(vel::seam::shown().isEmpty());  // the load's own page change asks nothing
 
@@ -185,7 +187,7 @@ TEST_F(Certificates, AGaugeOpensWithItsHeaderAndFirstPageAndPagesThrough) {
 // instrument window is: the header's controls neither overlap one another
 // nor touch the window's right edge.
 TEST_F(Certificates, TheGaugeWindowsHeaderControlsStandApart) {
-  frmGauges w;
+  frmGauges w(request);
   const QStringList names{"txtGNum", "txtGDep", "txtGUser", "txtGCalibItem", "txtGProc", "cmbRefStd", "cmbMeas",
                           "txtGCalib", "txtGNomMeas", "txtGGoMax", "txtGGoMin", "txtGNoGoMax", "txtGNoGoMin",
                           "cmbStatus", "cmdDelDep", "cmdSaveDep", "cmdDelUser", "cmdSaveUser", "cmdDelCalItem",
@@ -208,7 +210,7 @@ TEST_F(Certificates, TheGaugeWindowsHeaderControlsStandApart) {
 // Tab from the last cell of a panel's second row goes to the next row, and
 // that row's panel is shown: the focus is never in a row out of sight.
 TEST_F(Certificates, TabIntoTheNextRowShowsItsPanel) {
-  frmGauges w;
+  frmGauges w(request);
   for (int r = 0; r < 8; ++r) set(w, QStringLiteral("txtDate_%1").arg(r), "01/01/2024");  // rows in use
   ASSERT_TRUE(realinput::showActive(&w));
   auto* scroll = get<QScrollBar>(w, "vscBox");
@@ -230,10 +232,9 @@ TEST_F(Certificates, TabIntoTheNextRowShowsItsPanel) {
 TEST_F(Certificates, AGaugeAddedWithTwoPagesIsSavedWithoutDuplicateRowsOrAnotherGaugesRows) {
   addGauge("12");
   addRow("12", 2, "02/02/2002", "8");
-  Globals::bEditing = false;
-  Globals::bXItemMode = true;  // a user-entry button
-  Globals::sMemoText = "left over";
-  frmGauges w;
+  request.editing = false;
+  request.userEntry = true;  // a user-entry button
+  frmGauges w(request);
   EXPECT_EQ(text(w, "lblHeading"), " Adding a New Gauge");
   EXPECT_EQ(text(w, "txtGNum"), "");
   EXPECT_EQ(text(w, "txtGCalib"), "3");
@@ -241,7 +242,7 @@ TEST_F(Certificates, AGaugeAddedWithTwoPagesIsSavedWithoutDuplicateRowsOrAnother
   EXPECT_EQ(text(w, "txtDate_1"), "00/00/0000");
   EXPECT_EQ(text(w, "cmbStatus"), "");
   EXPECT_TRUE(get<QComboBox>(w, "cmbStatus")->font().bold());
-  EXPECT_EQ(Globals::sMemoText, "");
+  EXPECT_EQ(w.memo(), "");
 
   set(w, "txtGNum", " 12 ");
   set(w, "txtDate_0", "1/2/2003");
@@ -274,7 +275,6 @@ TEST_F(Certificates, AGaugeAddedWithTwoPagesIsSavedWithoutDuplicateRowsOrAnother
   EXPECT_EQ(Globals::sLastSavedNumber, "12");
   EXPECT_TRUE(Globals::bDataChanged);
   EXPECT_EQ(Globals::sGaugesUsed.upper(), 0);
-  EXPECT_FALSE(Globals::bXItemMode);
 }
 
 TEST_F(Certificates, GaugeSaveRefusesInOrderAndRenumbersWithAllRows) {
@@ -282,7 +282,7 @@ TEST_F(Certificates, GaugeSaveRefusesInOrderAndRenumbersWithAllRows) {
   addGauge("G7");
   for (int g : {1, 9, 25}) addRow("G1", g, "01/01/2021");
   editGauge("G1");
-  frmGauges w;
+  frmGauges w(request);
   w.show();
   set(w, "txtGNum", "  ");
   set(w, "cmbRefStd", "");
@@ -323,9 +323,9 @@ TEST_F(Certificates, GaugeSaveRefusesInOrderAndRenumbersWithAllRows) {
 TEST_F(Certificates, ANewGaugeOrMasterMayNotTakeANumberInUseButAnItemKeepsItsOwn) {
   addGauge("G1");
   addRow("G1", 1, "01/01/2021");
-  Globals::bEditing = false;
+  request.editing = false;
   {
-    frmGauges w;
+    frmGauges w(request);
     set(w, "txtGNum", "G1");
     set(w, "txtDate_0", "1/2/2003");
     vel::seam::queueAnswer(vbYes);
@@ -339,14 +339,14 @@ TEST_F(Certificates, ANewGaugeOrMasterMayNotTakeANumberInUseButAnItemKeepsItsOwn
   addGauge("G1");
   editGauge("G1");
   {
-    frmGauges w;
+    frmGauges w(request);
     set(w, "txtGDep", "Stores");
     w.cmdSave_Click();
     EXPECT_EQ(w.result(), QDialog::Accepted);
   }
   db().execute("INSERT INTO Masters (InstrumentNumber) VALUES ('M1')");
-  Globals::bEditing = false;
-  frmMasters m;
+  request.editing = false;
+  frmMasters m(request);
   set(m, "txtInstNum", "m1");
   set(m, "txtCalItem", "Block");
   set(m, "cmbRefStd", "Lab");
@@ -361,18 +361,18 @@ TEST_F(Certificates, CopyOnOneGaugeAndPasteIntoANewOne) {
   addGauge("G1", "copied memo");
   editGauge("G1");
   {
-    frmGauges w;
+    frmGauges w(request);
     w.cmdCopy_Click();
     w.cmdCancel_Click();
+    EXPECT_TRUE(w.cancelled());
   }
-  EXPECT_TRUE(Globals::bEditCancelled);
-  Globals::bEditing = false;
-  frmGauges w;
+  request.editing = false;
+  frmGauges w(request);
   set(w, "txtDate_0", "03/03/2003");
   w.cmdPaste_Click();
   EXPECT_EQ(w.header(), (gauges::GaugeHeader{"", "Dep", "Usr", "Plug", "P1", "STD", "mm", "12", "10.000", "5.0000",
                                              "12.3456", "9.9900", " ", "FIT FOR USE"}));
-  EXPECT_EQ(Globals::sMemoText, "copied memo");
+  EXPECT_EQ(w.memo(), "copied memo");
   EXPECT_FALSE(get<QTimer>(w, "tmrLoop")->isActive());
   EXPECT_EQ(text(w, "txtDate_0"), "03/03/2003");
   EXPECT_EQ(w.focusWidget(), get(w, "txtGNum"));
@@ -384,7 +384,7 @@ TEST_F(Certificates, TheViewOnlyLevelWritesNothing) {
   Globals::sUserLevel = "User";
   editGauge("G1");
   const QByteArray before = fileHash();
-  frmGauges w;
+  frmGauges w(request);
   EXPECT_TRUE(w.viewOnly());
   EXPECT_FALSE(get<Button>(w, "cmdSave")->isEnabled());
   for (const char* hidden : {"cmdCopy", "cmdPaste"}) EXPECT_TRUE(get<QWidget>(w, hidden)->isHidden()) << hidden;
@@ -393,14 +393,14 @@ TEST_F(Certificates, TheViewOnlyLevelWritesNothing) {
   set(w, "txtDate_0", "05/05/2025");
   w.optNum_Click(1);  // no question, nothing stored
   EXPECT_TRUE(vel::seam::shown().isEmpty());
-  Globals::sMemoText = "changed";
+  w.setMemo("changed");
   w.cmdSave_Click();
   w.cmdCancel_Click();
   EXPECT_EQ(fileHash(), before);
 
   // The department list is kept as at any level; the gauge is not written.
   editGauge("G1");
-  frmGauges again;
+  frmGauges again(request);
   set(again, "txtGDep", "Lab");
   get<Button>(again, "cmdSaveDep")->click();
   EXPECT_EQ(rows("SELECT Departments FROM Deps"), QStringList({"Lab"}));
@@ -412,7 +412,7 @@ TEST_F(Certificates, TheDepartmentButtonsKeepTheListAndWriteTheGaugeOpened) {
   const qint64 b = addGauge("B");
   db().execute("INSERT INTO Deps VALUES ('Lab')");
   editGauge("A");
-  frmGauges w;
+  frmGauges w(request);
   set(w, "txtGNum", "B");  // typed over: the gauge opened is still A
   set(w, "txtGDep", " Stores ");
   get<Button>(w, "cmdSaveDep")->click();
@@ -431,7 +431,7 @@ TEST_F(Certificates, TheDepartmentButtonsKeepTheListAndWriteTheGaugeOpened) {
 TEST_F(Certificates, TheDateCheckNeverTrapsTheOperator) {
   addGauge("G1", "memo");
   editGauge("G1");
-  frmGauges w;
+  frmGauges w(request);
   QLineEdit* cell = get(w, "txtDate_2");
   for (const char* accepted : {"0", "1/2/2003", "01/02/2003"}) {
     cell->setText(accepted);
@@ -457,12 +457,12 @@ TEST_F(Certificates, TheDateCheckNeverTrapsTheOperator) {
   EXPECT_EQ(cell->text(), "14/12/2026");
   cell->setText("32/01/2020");
   // Cancel is always reachable and writes the memo into the gauge opened.
-  Globals::sMemoText = " new memo ";
+  w.setMemo(" new memo ");
   w.cmdCancel_Click();
   EXPECT_EQ(w.result(), QDialog::Rejected);
-  EXPECT_TRUE(Globals::bEditCancelled);
+  EXPECT_TRUE(w.cancelled());
   EXPECT_EQ(rows("SELECT GaugeMemo FROM FixedGauges"), QStringList({"new memo"}));
-  EXPECT_EQ(Globals::sMemoText, "");
+  EXPECT_EQ(w.memo(), "");
 }
 
 TEST_F(Certificates, ReadingsTypedOnARowStillUndatedAreNotDroppedWithoutAWord) {
@@ -471,7 +471,7 @@ TEST_F(Certificates, ReadingsTypedOnARowStillUndatedAreNotDroppedWithoutAWord) {
   addGauge("G1");
   addRow("G1", 1, "01/01/2024");
   editGauge("G1");
-  frmGauges w;
+  frmGauges w(request);
   set(w, "txtLeadNoGo_5", "9.9900");
   vel::seam::queueAnswer(vbOK);
   w.cmdSave_Click();
@@ -502,7 +502,7 @@ TEST_F(Certificates, ARowDatedZeroNeverMakesTheGaugeDateToday) {
   addGauge("G1");
   addRow("G1", 1, "01/01/2020");
   editGauge("G1");
-  frmGauges w;
+  frmGauges w(request);
   ASSERT_TRUE(realinput::showActive(&w));
   retype(get(w, "txtDate_1"), "0");
   EXPECT_EQ(realinput::focusedName(), "txtLeadGo_1");
@@ -513,8 +513,8 @@ TEST_F(Certificates, ARowDatedZeroNeverMakesTheGaugeDateToday) {
 }
 
 TEST_F(Certificates, ANewGaugeWithNoDatedRowIsRefusedAndATwoDigitYearIsADate) {
-  Globals::bEditing = false;
-  frmGauges w;
+  request.editing = false;
+  frmGauges w(request);
   set(w, "txtGNum", "G9");
   set(w, "cmbRefStd", "STD");
   set(w, "cmbMeas", "mm");
@@ -540,8 +540,8 @@ TEST_F(Certificates, ANewGaugeWithNoDatedRowIsRefusedAndATwoDigitYearIsADate) {
 }
 
 TEST_F(Certificates, CancelOfANewGaugeTakesBackThePagesItStored) {
-  Globals::bEditing = false;
-  frmGauges w;
+  request.editing = false;
+  frmGauges w(request);
   set(w, "txtGNum", "NEW1");
   set(w, "txtDate_0", "14/12/2026");
   set(w, "txtLeadGo_0", "1.5");
@@ -569,15 +569,15 @@ TEST_F(Certificates, CtrlRHandsTheStoredNumberToTheStudyAndNothingInAddMode) {
   };
   editGauge("[X]-12");
   {
-    frmGauges w;
+    frmGauges w(request);
     ASSERT_TRUE(realinput::showActive(&w));
     toNumber(w);
     realinput::type("3");
     realinput::ctrl(Qt::Key_R);
     EXPECT_EQ(keys, QStringList{"[X]-12G"});
   }
-  Globals::bEditing = false;
-  frmGauges added;
+  request.editing = false;
+  frmGauges added(request);
   ASSERT_TRUE(realinput::showActive(&added));
   toNumber(added);
   realinput::type("14");
@@ -594,14 +594,14 @@ TEST_F(Certificates, TheGraphButtonHandsTheGaugeOpenedAndThePageOnScreen) {
   std::vector<graph::GraphFeed> feeds;
   hooks::windowHooks().graph = [&feeds](const graph::GraphFeed& f) { feeds.push_back(f); };
   editGauge("G1");
-  frmGauges w;
+  frmGauges w(request);
   set(w, "txtGNum", "G1-new");  // the labels take the boxes as they stand
   w.cmdGraph_Click();
   vel::seam::queueAnswer(vbYes);
   w.optNum_Click(1);
   w.cmdGraph_Click();
-  Globals::bEditing = false;
-  frmGauges added;
+  request.editing = false;
+  frmGauges added(request);
   added.cmdGraph_Click();
   ASSERT_EQ(feeds.size(), 3u);
   const graph::GraphFeed& first = feeds[0];
@@ -624,7 +624,7 @@ TEST_F(Certificates, TheGraphButtonHandsTheGaugeOpenedAndThePageOnScreen) {
 TEST_F(Certificates, StatusLookAndClosing) {
   addGauge("G1");
   editGauge("G1");
-  frmGauges w;
+  frmGauges w(request);
   auto* status = get<QComboBox>(w, "cmbStatus");
   EXPECT_FALSE(status->font().bold());
   status->setCurrentIndex(status->findText("MISSING"));
@@ -644,8 +644,8 @@ TEST_F(Certificates, StatusLookAndClosing) {
 }
 
 TEST_F(Certificates, TheMemoButtonBlinksWhileTheMemoIsNotBlank) {
-  Globals::bEditing = false;
-  frmMasters w;
+  request.editing = false;
+  frmMasters w(request);
   auto* blink = get<QTimer>(w, "tmrLoop");
   EXPECT_FALSE(blink->isActive());
   auto memo = [](const QString& text) {
@@ -658,7 +658,7 @@ TEST_F(Certificates, TheMemoButtonBlinksWhileTheMemoIsNotBlank) {
   memo("  calibrate at 20 C  ");
   w.cmdMemo_Click();
   vel::seam::clearModalHandlers();
-  EXPECT_EQ(Globals::sMemoText, "calibrate at 20 C");
+  EXPECT_EQ(w.memo(), "calibrate at 20 C");
   EXPECT_TRUE(blink->isActive());
   memo("   ");
   w.cmdMemo_Click();
@@ -670,11 +670,10 @@ TEST_F(Certificates, NoWindowOpensWithoutADatabase) {
   Globals::dbData.reset();
   vel::seam::queueAnswer(vbOK);
   vel::seam::queueAnswer(vbOK);
-  gauges::showGaugeWindow();
-  gauges::showMasterWindow();
+  EXPECT_TRUE(gauges::showGaugeWindow(request).cancelled);
+  EXPECT_TRUE(gauges::showMasterWindow(request).cancelled);
   EXPECT_EQ(vel::seam::shown().size(), 2);
   EXPECT_EQ(vel::seam::last().title, "Loading Error");
-  EXPECT_TRUE(Globals::bEditCancelled);
   EXPECT_TRUE(vel::seam::shownModals().isEmpty());
 }
 
@@ -701,8 +700,8 @@ TEST_F(Certificates, AnItemThatCannotBeReadIsNamedInOneBoxAndItsWindowStaysShut)
     else db().execute("DELETE FROM " + table);
     const QByteArray before = fileHash();
     vel::seam::queueAnswer(vbOK);
-    if (c.gauge) gauges::showGaugeWindow();
-    else gauges::showMasterWindow();
+    const vel::hooks::CertificateResult result =
+        c.gauge ? gauges::showGaugeWindow(request) : gauges::showMasterWindow(request);
     ASSERT_EQ(vel::seam::shown().size(), 1);
     EXPECT_EQ(vel::seam::last().title, "Loading Error");
     if (c.tableGone) {
@@ -714,7 +713,7 @@ TEST_F(Certificates, AnItemThatCannotBeReadIsNamedInOneBoxAndItsWindowStaysShut)
                 "Nothing was changed.");
     }
     EXPECT_TRUE(vel::seam::shownModals().isEmpty());
-    EXPECT_TRUE(Globals::bEditCancelled);
+    EXPECT_TRUE(result.cancelled);
     EXPECT_EQ(fileHash(), before);
     Globals::CloseSharedRecordsets();
     if (c.tableGone) db().execute("ALTER TABLE Gone RENAME TO " + table);
@@ -730,11 +729,11 @@ TEST_F(Certificates, AMasterInTheViewOnlyLevelWritesNothing) {
   Globals::sUserLevel = "User";
   editMaster("M1");
   const QByteArray before = fileHash();
-  frmMasters w;
+  frmMasters w(request);
   EXPECT_FALSE(get<Button>(w, "cmdSave")->isEnabled());
   EXPECT_TRUE(get<Button>(w, "cmdSaveCalItem")->isHidden());
   EXPECT_TRUE(get<QWidget>(w, "cmdCopy")->isHidden());
-  Globals::sMemoText = "changed";
+  w.setMemo("changed");
   w.cmdCancel_Click();
   EXPECT_EQ(fileHash(), before);
 
@@ -742,7 +741,7 @@ TEST_F(Certificates, AMasterInTheViewOnlyLevelWritesNothing) {
   // and never write the master.
   Globals::sUserLevel = "Administrator";
   editMaster("M1");
-  frmMasters admin;
+  frmMasters admin(request);
   set(admin, "txtCalItem", " Ring ");
   get<Button>(admin, "cmdSaveCalItem")->click();
   EXPECT_EQ(rows("SELECT CalItem FROM Calibration ORDER BY rowid"), QStringList({"Block", "Ring"}));
@@ -753,7 +752,7 @@ TEST_F(Certificates, TheGaugeSheetPrintsThePageOnScreen) {
   addGauge("G1");
   addRow("G1", 17, "17/01/2017", "0.5");
   editGauge("G1");
-  frmGauges w;
+  frmGauges w(request);
   vel::seam::queueAnswer(vbNo);
   w.optNum_Click(2);
   set(w, "txtCentreGo_0", "-1.25");
@@ -778,7 +777,7 @@ TEST_F(Certificates, AMasterIsEditedSavedAndNoted) {
   db().execute("INSERT INTO Masters VALUES ('[X]-12', 'Block', 'Lab', 'C1', 'mm', '1', '2', '12', '1/2/2020', "
                "'FIT FOR USE', 'old')");
   editMaster("[X]-12");
-  frmMasters w;
+  frmMasters w(request);
   EXPECT_EQ(text(w, "lblHeading"), " Editing Master");
   EXPECT_EQ(text(w, "txtLastTest"), "01/02/2020");
   EXPECT_FALSE(get<QComboBox>(w, "cmbStatus")->font().bold());
@@ -798,11 +797,11 @@ TEST_F(Certificates, AMasterIsEditedSavedAndNoted) {
 }
 
 TEST_F(Certificates, ANewMasterStartsWithTodayAndItsLastTestIsChecked) {
-  Globals::bEditing = false;
-  Globals::bXItemMode = true;
+  request.editing = false;
+  request.userEntry = true;
   db().execute("INSERT INTO Standards VALUES ('BS'), ('ASME')");
   db().execute("INSERT INTO Calibration VALUES ('Block')");
-  frmMasters w;
+  frmMasters w(request);
   EXPECT_EQ(text(w, "cmbRefStd"), "");
   EXPECT_EQ(text(w, "txtCalItem"), "");
   EXPECT_EQ(get<PickList>(w, "cmbRefStd")->entries(), QStringList({"ASME", "BS"}));
@@ -826,7 +825,6 @@ TEST_F(Certificates, ANewMasterStartsWithTodayAndItsLastTestIsChecked) {
   w.cmdSave_Click();
   EXPECT_EQ(rows("SELECT InstrumentNumber, LastTest, Status FROM Masters"), QStringList({"[X]-M1|25/12/2020| "}));
   EXPECT_EQ(Globals::sMastersUsed.upper(), 0);
-  EXPECT_FALSE(Globals::bXItemMode);
 }
 
 // Typed through the platform: Enter leaves a wrong Last Test date, the Date
@@ -834,8 +832,8 @@ TEST_F(Certificates, ANewMasterStartsWithTodayAndItsLastTestIsChecked) {
 // release of that Enter does not move on again (which brought the box back
 // without end).
 TEST_F(Certificates, EnterThatClosesTheDateErrorBoxLeavesTheFocusInTheDate) {
-  Globals::bEditing = false;
-  frmMasters w;
+  request.editing = false;
+  frmMasters w(request);
   ASSERT_TRUE(realinput::showActive(&w));
   QLineEdit* last = get(w, "txtLastTest");
   realinput::click(last);
@@ -857,8 +855,8 @@ TEST_F(Certificates, EnterThatClosesTheDateErrorBoxLeavesTheFocusInTheDate) {
 }
 
 TEST_F(Certificates, AMasterLastTestTypedWithATwoDigitYearIsStoredInFull) {
-  Globals::bEditing = false;
-  frmMasters w;
+  request.editing = false;
+  frmMasters w(request);
   set(w, "txtInstNum", "M1");
   set(w, "txtCalItem", "Block");
   set(w, "cmbRefStd", "Lab");
@@ -878,7 +876,7 @@ TEST_F(Certificates, TheMasterSheetGoesToAPdfWhenNoPrinterIsInstalled) {
   db().execute("INSERT INTO Masters VALUES ('M1', 'Block', 'Lab', 'C1', 'mm', '1', '2', '12', '01/02/2020', "
                "'SCRAP', ' ')");
   editMaster("M1");
-  frmMasters w;
+  frmMasters w(request);
   setPrinter(makeDefaultPrinter());
   vel::seam::queueAnswer(vbOK);
   w.cmdPrint_Click();

@@ -68,10 +68,11 @@ class InstrumentWindow : public insttest::InstrumentDb {
   }
   // Opens the window as the main window's Edit / View does (number empty: Add).
   void open(const QString& number = QString()) {
-    Globals::bEditing = !number.isEmpty();
+    request.editing = !number.isEmpty();
     Globals::rsInstruments = db->openTable(QStringLiteral("Instruments"));
     if (!number.isEmpty()) ASSERT_TRUE(Globals::rsInstruments->findFirst({{QStringLiteral("InstrumentNum"), number}}));
-    window = std::make_unique<FrmInstruments>();
+    window = std::make_unique<FrmInstruments>(request);
+    request.userEntry = false;  // the user-entry mode is for one window only
     window->Form_Load();
   }
   template <class T = QWidget>
@@ -93,8 +94,10 @@ class InstrumentWindow : public insttest::InstrumentDb {
     w<QComboBox>("txtInstFormat")->setEditText(QStringLiteral("0.01"));
     w<QComboBox>("txtInstStandard")->setEditText(QStringLiteral("ISO 1"));
   }
-  bool closed() const { return window->result() == QDialog::Accepted || Globals::bEditCancelled; }
+  bool closed() const { return window->result() == QDialog::Accepted || window->cancelled(); }
 
+  // How the main window would open the next window.
+  vel::hooks::CertificateRequest request;
   std::unique_ptr<FrmInstruments> window;
 };
 
@@ -116,7 +119,7 @@ TEST_F(InstrumentWindow, EditLoadsHeaderPageOneAndTypeLabels) {
   EXPECT_EQ(w<QLabel>("lblMeasWidth")->text(), QStringLiteral("0 mm to 150 mm"));
   EXPECT_EQ(w<QLabel>("lblNom5")->text(), QStringLiteral("50"));
   EXPECT_TRUE(window->memoBlinking());
-  EXPECT_EQ(Globals::sMemoText, QStringLiteral("a memo"));
+  EXPECT_EQ(window->memo(), QStringLiteral("a memo"));
 
   // A type of two axes labels the rows in pairs; one that names no row clears the labels.
   w<QComboBox>("txtInstType")->setEditText(QStringLiteral("Bore"));
@@ -158,13 +161,13 @@ TEST_F(InstrumentWindow, AnInstrumentThatCannotBeReadIsNamedInOneBoxAndItsWindow
     SCOPED_TRACE(tableGone ? "table gone" : "row deleted");
     addInstrument(QStringLiteral("A1"));
     addRow(QStringLiteral("A1"), 1, 1, QStringLiteral("05/03/2024"));
-    Globals::bEditing = true;
+    request.editing = true;
     Globals::rsInstruments = db->openTable(QStringLiteral("Instruments"));
     ASSERT_TRUE(Globals::rsInstruments->findFirst({{QStringLiteral("InstrumentNum"), QStringLiteral("A1")}}));
     if (tableGone) db->execute(QStringLiteral("ALTER TABLE Instruments RENAME TO Gone"));
     else db->execute(QStringLiteral("DELETE FROM Instruments"));
     seam::queueAnswer(vbOK);
-    ShowInstrumentWindow(nullptr);
+    const vel::hooks::CertificateResult result = ShowInstrumentWindow(request, nullptr);
     ASSERT_EQ(seam::shown().size(), 1);
     EXPECT_EQ(seam::last().title, QStringLiteral("Loading Error"));
     if (!tableGone)
@@ -172,7 +175,7 @@ TEST_F(InstrumentWindow, AnInstrumentThatCannotBeReadIsNamedInOneBoxAndItsWindow
                 QStringLiteral("The item chosen is no longer in the data file: another user may have deleted it.\n"
                                "Nothing was changed."));
     EXPECT_TRUE(seam::shownModals().isEmpty());
-    EXPECT_TRUE(Globals::bEditCancelled);
+    EXPECT_TRUE(result.cancelled);
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM InstrumentSave")).toInt(), 1);
     Globals::rsInstruments.reset();
     if (tableGone) db->execute(QStringLiteral("ALTER TABLE Gone RENAME TO Instruments"));
@@ -185,8 +188,8 @@ TEST_F(InstrumentWindow, AnInstrumentThatCannotBeReadIsNamedInOneBoxAndItsWindow
 TEST_F(InstrumentWindow, NoOpenDatabaseGivesBoxesNotACrash) {
   Globals::CloseSharedRecordsets();
   Globals::dbData.reset();
-  Globals::bEditing = false;
-  window = std::make_unique<FrmInstruments>();
+  request.editing = false;
+  window = std::make_unique<FrmInstruments>(request);
   window->Form_Load();
   fillHeader(QStringLiteral("A1"));
   cell("txtDate", 0)->setText(QStringLiteral("05/03/2024"));
@@ -204,8 +207,8 @@ TEST_F(InstrumentWindow, AddModeShowsNoOtherInstrumentsRows) {
   addInstrument(QStringLiteral("A1"));
   addRow(QStringLiteral("A1"), 1, 1, QStringLiteral("05/03/2024"));
   Globals::rsInstruments = db->openTable(QStringLiteral("Instruments"));  // the list sits on A1
-  Globals::bEditing = false;
-  window = std::make_unique<FrmInstruments>();
+  request.editing = false;
+  window = std::make_unique<FrmInstruments>(request);
   window->Form_Load();
   EXPECT_EQ(w<QLabel>("lblHeading")->text(), QStringLiteral(" Adding a New Instrument"));
   EXPECT_EQ(w<QLabel>("lblTotalPages")->text(), QStringLiteral("/0"));
@@ -378,9 +381,8 @@ TEST_F(InstrumentWindow, SaveChecksThenStoresEverything) {
   EXPECT_EQ(Globals::sLastSavedNumber, QStringLiteral("A1"));
   EXPECT_TRUE(Globals::bDataChanged);
   EXPECT_EQ(Globals::sInstrumentsUsed.numbers(), QStringList{"A1"});
-  EXPECT_FALSE(Globals::bEditCancelled);
-  EXPECT_FALSE(Globals::bXItemMode);
-  EXPECT_TRUE(Globals::sMemoText.isEmpty());
+  EXPECT_FALSE(window->cancelled());
+  EXPECT_TRUE(window->memo().isEmpty());
 }
 
 TEST_F(InstrumentWindow, AMistypedDateStopsTheSaveInsteadOfDroppingItsReadings) {
@@ -495,7 +497,7 @@ TEST_F(InstrumentWindow, FailedInstrumentsWriteKeepsTheWindowOpen) {
 
 TEST_F(InstrumentWindow, AddInUserEntryModeStoresPrefixedNumberWithItsPages) {
   Globals::sUserLevel = QStringLiteral("User");
-  Globals::bXItemMode = true;
+  request.userEntry = true;
   open();
   fillHeader(QStringLiteral("123"));
   seam::queueAnswer(vbOK);
@@ -584,9 +586,9 @@ TEST_F(InstrumentWindow, ViewOnlyWritesNothing) {
   EXPECT_TRUE(seam::shown().isEmpty());
   w<QComboBox>("txtInstDep")->setEditText(QStringLiteral("Stores"));
   w<Button>("cmdSaveDep")->click();  // listed already; the record is not written
-  Globals::sMemoText = QStringLiteral("typed memo");
+  window->setMemo(QStringLiteral("typed memo"));
   window->cmdCancel_Click();
-  EXPECT_TRUE(Globals::bEditCancelled);
+  EXPECT_TRUE(window->cancelled());
   window.reset();
   Globals::rsInstruments.reset();
   Globals::CloseSharedRecordsets();
@@ -598,21 +600,21 @@ TEST_F(InstrumentWindow, ViewOnlyWritesNothing) {
 TEST_F(InstrumentWindow, CancelKeepsMemoOfTheOpenedRow) {
   addInstrument(QStringLiteral("A1"));
   const qint64 second = addInstrument(QStringLiteral("A1"));
-  Globals::bEditing = true;
+  request.editing = true;
   Globals::rsInstruments = db->openTable(QStringLiteral("Instruments"));
   Globals::rsInstruments->moveLast();
-  window = std::make_unique<FrmInstruments>();
+  window = std::make_unique<FrmInstruments>(request);
   window->Form_Load();
-  Globals::sMemoText = QStringLiteral(" note ");
+  window->setMemo(QStringLiteral(" note "));
   window->cmdCancel_Click();
-  EXPECT_TRUE(Globals::bEditCancelled);
+  EXPECT_TRUE(window->cancelled());
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM Instruments WHERE InstrumentMemo='note'")).toInt(), 1);
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT InstrumentMemo FROM Instruments WHERE rowid=?"), {second}).toString(),
             QStringLiteral("note"));
   // The main list did not reload; opening the same instrument again shows the memo kept.
-  window = std::make_unique<FrmInstruments>();
+  window = std::make_unique<FrmInstruments>(request);
   window->Form_Load();
-  EXPECT_EQ(Globals::sMemoText, QStringLiteral("note"));
+  EXPECT_EQ(window->memo(), QStringLiteral("note"));
   EXPECT_TRUE(window->memoBlinking());
 }
 
@@ -624,7 +626,7 @@ TEST_F(InstrumentWindow, CopyPasteAcrossTwoInstruments) {
   window->cmdCancel_Click();
   window.reset();
   open();
-  EXPECT_TRUE(Globals::sMemoText.isEmpty());
+  EXPECT_TRUE(window->memo().isEmpty());
   w<QLineEdit>("txtInstNum")->setText(QStringLiteral("B2"));
   window->cmdPaste_Click();
   EXPECT_EQ(w<QLineEdit>("txtInstNum")->text(), QStringLiteral("B2"));
@@ -633,14 +635,14 @@ TEST_F(InstrumentWindow, CopyPasteAcrossTwoInstruments) {
   EXPECT_EQ(w<QComboBox>("txtInstDep")->currentText(), QStringLiteral("Stores"));
   EXPECT_EQ(w<QComboBox>("txtInstCalib")->currentText(), QStringLiteral("12"));
   EXPECT_EQ(w<QLineEdit>("txtInstProc")->text(), QStringLiteral("P-1"));
-  EXPECT_EQ(Globals::sMemoText, QStringLiteral("memo A"));
+  EXPECT_EQ(window->memo(), QStringLiteral("memo A"));
   EXPECT_FALSE(window->memoBlinking());
 }
 
 TEST_F(InstrumentWindow, DuplicateNumberWarning) {
   addInstrument(QStringLiteral("[X]-7"));
   addInstrument(QStringLiteral("A1"));
-  Globals::bXItemMode = true;
+  request.userEntry = true;
   open();
   auto* num = w<QLineEdit>("txtInstNum");
   num->setText(QStringLiteral(" a1 "));
@@ -923,7 +925,7 @@ TEST_F(InstrumentCommands, ProcedureListMemoAndStatusLook) {
     return 0;
   });
   window->cmdMemo_Click();
-  EXPECT_EQ(Globals::sMemoText, QStringLiteral("checked"));
+  EXPECT_EQ(window->memo(), QStringLiteral("checked"));
   EXPECT_TRUE(window->memoBlinking());
 }
 
