@@ -122,7 +122,13 @@ FrmInstruments::FrmInstruments(const hooks::CertificateRequest& request, QWidget
   wire();
 }
 
-FrmInstruments::~FrmInstruments() { qApp->removeEventFilter(keySpy_); }
+FrmInstruments::~FrmInstruments() {
+  qApp->removeEventFilter(keySpy_);
+  // A window destroyed while shown hides in QDialog's destructor, after this
+  // part of it has gone: the focus leaving a cell then must reach no handler
+  // of this window.
+  for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
+}
 
 // ---------------------------------------------------------------- controls
 
