@@ -93,4 +93,13 @@ void resetAll() {
   vel::EnsureDeliveredFiles();
 }
 
+void CopyFiles::SetUp() {
+  Fresh::SetUp();
+  dir = scratch();
+  source = dir->path() + QStringLiteral("/source.mdb");
+  dest = dir->path() + QStringLiteral("/dest.mdb");
+  content = QByteArray(700 * 1024, 'v');
+  writeFile(source, content);
+}
+
 }  // namespace testenv

@@ -44,4 +44,14 @@ class Fresh : public ::testing::Test {
   void SetUp() override { resetAll(); }
 };
 
+// A fresh environment and a scratch folder holding source.mdb, three steps of
+// a file copy long (700 KiB), with dest.mdb named beside it.
+class CopyFiles : public Fresh {
+ protected:
+  void SetUp() override;
+  std::unique_ptr<QTemporaryDir> dir;
+  QString source, dest;
+  QByteArray content;
+};
+
 }  // namespace testenv

@@ -41,21 +41,9 @@ class Recorder : public vel::FileCopyProgress {
   int endings = 0;
 };
 
-class ByteCopy : public testenv::Fresh {
+class ByteCopy : public testenv::CopyFiles {
  protected:
-  void SetUp() override {
-    testenv::Fresh::SetUp();
-    dir = testenv::scratch();
-    source = dir->path() + QStringLiteral("/source.mdb");
-    dest = dir->path() + QStringLiteral("/dest.mdb");
-    content = QByteArray(700 * 1024, 'v');  // three steps of the copy
-    writeFile(source, content);
-  }
   QStringList files() const { return QDir(dir->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
-
-  std::unique_ptr<QTemporaryDir> dir;
-  QString source, dest;
-  QByteArray content;
 };
 
 }  // namespace

@@ -50,20 +50,7 @@ class KeyTexts : public QObject {
 
 }  // namespace
 
-class FileCopy : public testenv::Fresh {
- protected:
-  void SetUp() override {
-    testenv::Fresh::SetUp();
-    dir = testenv::scratch();
-    source = dir->path() + QStringLiteral("/source.mdb");
-    dest = dir->path() + QStringLiteral("/dest.mdb");
-    content = QByteArray(700 * 1024, 'v');  // more than one step of the copy
-    writeFile(source, content);
-  }
-  std::unique_ptr<QTemporaryDir> dir;
-  QString source, dest;
-  QByteArray content;
-};
+class FileCopy : public testenv::CopyFiles {};
 
 TEST_F(FileCopy, CopiesAndFailsOnMissingSource) {
   EXPECT_TRUE(Globals::ShellFileCopy(source, dest, true, true));
