@@ -432,6 +432,9 @@ TEST_F(Certificates, TheDateCheckNeverTrapsTheOperator) {
   addGauge("G1", "memo");
   editGauge("G1");
   frmGauges w(request);
+  // As it opens the window puts the focus in the first date cell, a moment
+  // later: before anyone can type.
+  ASSERT_TRUE(QTest::qWaitFor([&w] { return w.focusWidget() && w.focusWidget()->objectName() == "txtDate_0"; }));
   QLineEdit* cell = get(w, "txtDate_2");
   for (const char* accepted : {"0", "1/2/2003", "01/02/2003"}) {
     cell->setText(accepted);
@@ -446,7 +449,7 @@ TEST_F(Certificates, TheDateCheckNeverTrapsTheOperator) {
     ASSERT_EQ(vel::seam::shown().size(), 1) << refused;
     EXPECT_EQ(vel::seam::last().prompt, "The date you have entered is not a\r\nvalid date. Please re-enter.");
     EXPECT_EQ(vel::seam::last().title, "Date Error");
-    EXPECT_EQ(w.focusWidget(), cell);
+    EXPECT_EQ(w.focusWidget() ? w.focusWidget()->objectName().toStdString() : "", "txtDate_2");
   }
   vel::seam::clearShown();
   leave(cell, Qt::ActiveWindowFocusReason);  // its own box, or another window
