@@ -41,9 +41,6 @@ namespace vel {
 namespace {
 
 constexpr quint32 kLightGrey = 0xC0C0C0;
-constexpr quint32 kWhite = 0xFFFFFF;
-constexpr quint32 kNavy = 0x800000;
-constexpr quint32 kBlue = 0xFF0000;
 constexpr quint32 kGrey = 0x808080;
 
 void setColour(QWidget* w, QPalette::ColorRole role, quint32 colour) {

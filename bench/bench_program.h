@@ -5,9 +5,11 @@
 #pragma once
 
 #include "app/core/datafiles.h"
-#include "program/startup.h"
 #include "app/ui/ui_seam.h"
+#include "bench/bench_smoke.h"
+#include "program/startup.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -71,6 +73,23 @@ inline void scriptedBoxes() {
     std::_Exit(1);
   });
 }
+
+// The opening of a benchmark with windows: "--smoke" taken off the command
+// line, the scratch program folder, the application object and scripted
+// boxes, in that order, for as long as the object lives.
+class WindowRun {
+ public:
+  WindowRun(int& argc, char** argv)
+      : smoke(takeSmoke(argc, argv)), scratch_(scratchProgram()), app_(argc, argv) {
+    scriptedBoxes();
+  }
+  const bool smoke;
+  QString scratchPath() const { return scratch_->path(); }
+
+ private:
+  std::unique_ptr<QTemporaryDir> scratch_;
+  QApplication app_;
+};
 
 // The sizes named on the command line, or the defaults.
 inline QList<int> sizes(int argc, char** argv, const QList<int>& defaults) {

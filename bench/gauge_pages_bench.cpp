@@ -15,7 +15,6 @@
 #include "app/ui/ui_seam.h"
 #include "bench/bench_data.h"
 #include "bench/bench_program.h"
-#include "bench/bench_smoke.h"
 #include "certificates/gauges/frm_gauges.h"
 #include "certificates/gauges/gauge_pages.h"
 #include "certificates/gauges/gauge_record.h"
@@ -117,10 +116,8 @@ vel::gauges::PageRows fullPage(int seed) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool smoke = bench::takeSmoke(argc, argv);
-  const auto scratch = bench::scratchProgram();
-  QApplication app(argc, argv);
-  bench::scriptedBoxes();
+  const bench::WindowRun run(argc, argv);
+  const bool smoke = run.smoke;
   const int n = argc > 1 ? std::atoi(argv[1]) : smoke ? 20 : 100000;
   if (smoke) gRuns = 3;
   const QString dbPath = bench::customerDatabase(QStringLiteral("gauges-%1.mdb").arg(n),

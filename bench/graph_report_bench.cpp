@@ -11,7 +11,6 @@
 // --smoke: 2 pages, one round.
 #include "app/ui/printing.h"
 #include "bench/bench_program.h"
-#include "bench/bench_smoke.h"
 #include "app/core/settings.h"
 #include "app/store/database.h"
 #include "app/store/schema.h"
@@ -159,17 +158,15 @@ Figures textPages(const QString& pdfFolder, int rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool smoke = bench::takeSmoke(argc, argv);
-  const auto scratch = bench::scratchProgram();
-  QApplication app(argc, argv);
-  bench::scriptedBoxes();
+  const bench::WindowRun run(argc, argv);
+  const bool smoke = run.smoke;
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : smoke ? 1 : 3;
   if (smoke) gPages = 2;
-  const QString pdfFolder = scratch->path() + QStringLiteral("/pdf");
+  const QString pdfFolder = run.scratchPath() + QStringLiteral("/pdf");
   QDir().mkpath(pdfFolder);
   vel::settings::set(QString::fromLatin1(vel::settings::kPdfFolder), pdfFolder);
 
-  auto db = makeDatabase(scratch->path() + QStringLiteral("/Veltranor.mdb"));
+  auto db = makeDatabase(run.scratchPath() + QStringLiteral("/Veltranor.mdb"));
   std::printf("graph report of %d pages (%d rows each), best of %d rounds\n", gPages, kRows, rounds);
   std::printf("%-12s %10s %12s %12s %12s\n", "layout", "feed ms", "open ms", "print ms", "PDF bytes");
   for (const char* type : {"One axis", "Two axes", "Three axes"}) {

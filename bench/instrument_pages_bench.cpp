@@ -12,7 +12,6 @@
 // VELTRANOR_BENCH_CACHE=<folder> keeps the database.
 #include "bench/bench_data.h"
 #include "bench/bench_program.h"
-#include "bench/bench_smoke.h"
 #include "program/startup.h"
 #include "app/core/shared_state.h"
 #include "app/store/database.h"
@@ -132,10 +131,8 @@ vel::inst::PageGrid fullPage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool smoke = bench::takeSmoke(argc, argv);
-  const auto scratch = bench::scratchProgram();
-  QApplication app(argc, argv);
-  bench::scriptedBoxes();
+  const bench::WindowRun run(argc, argv);
+  const bool smoke = run.smoke;
   const int n = argc > 1 ? std::atoi(argv[1]) : smoke ? 10 : 10000;
   if (smoke) gRuns = 3;
   const QString dbPath = bench::customerDatabase(QStringLiteral("pages-%1.mdb").arg(n),

@@ -14,7 +14,6 @@
 #include "app/ui/ui_seam.h"
 #include "bench/bench_data.h"
 #include "bench/bench_program.h"
-#include "bench/bench_smoke.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -64,10 +63,8 @@ double floorMs(const QString& path, vel::lists::Kind kind) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool smoke = bench::takeSmoke(argc, argv);
-  const auto scratch = bench::scratchProgram();
-  QApplication app(argc, argv);
-  bench::scriptedBoxes();
+  const bench::WindowRun run(argc, argv);
+  const bool smoke = run.smoke;
   if (smoke) gRounds = 1;
 
   const char* names[3] = {"masters", "gauges", "instruments"};

@@ -16,7 +16,6 @@
 #include "app/ui/ui_seam.h"
 #include "bench/bench_data.h"
 #include "bench/bench_program.h"
-#include "bench/bench_smoke.h"
 #include "reports/frm_rep_dates.h"
 #include "reports/frm_select.h"
 #include "reports/show_reps.h"
@@ -121,10 +120,8 @@ QString jsonList(const QStringList& numbers) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool smoke = bench::takeSmoke(argc, argv);
-  const auto scratch = bench::scratchProgram();
-  QApplication app(argc, argv);
-  bench::scriptedBoxes();
+  const bench::WindowRun run(argc, argv);
+  const bool smoke = run.smoke;
   if (smoke) gRounds = 1;
 
   // The dialogs answer at once: the range of kFrom to kTo; in the pick list,

@@ -660,7 +660,19 @@ void Button::DrawLinear() {
   gradient_->setAngle(float(backColAngle_));
   gradient_->setColor1(backColor_);
   gradient_->setColor2(backColor2_);
-  gradient_->Draw(&picMem_);
+  // The face is drawn while the button paints, where no box may open: a
+  // failure of the sweep is shown once the painting is over.
+  QString failure;
+  gradient_->Draw(&picMem_, &failure);
+  if (failure.isEmpty() || gradientBoxPending_) return;
+  gradientBoxPending_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this, failure] {
+        gradientBoxPending_ = false;
+        MsgBox(failure, vbExclamation, QStringLiteral("GradientRect"));
+      },
+      Qt::QueuedConnection);
 }
 
 void Button::paintEvent(QPaintEvent*) {

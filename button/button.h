@@ -309,6 +309,7 @@ class Button : public QWidget {
   QImage picMem_;
   int redraws_ = 0;
   std::unique_ptr<clsGradient> gradient_;
+  bool gradientBoxPending_ = false;
 };
 
 }  // namespace vel

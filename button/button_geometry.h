@@ -3,6 +3,8 @@
 // properties and the placement of the tool-tip popup.
 #pragma once
 
+#include "app/ui/colors.h"
+
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -57,10 +59,8 @@ struct TwipBox {
 };
 
 // Colours of the 3-D border styles 0 and 5.
-inline constexpr quint32 kWhite = 0x00FFFFFF;
 inline constexpr quint32 kLightGrey = 0x00DEDFDE;
 inline constexpr quint32 kDarkGrey = 0x00848284;
-inline constexpr quint32 kBlack = 0x00000000;
 
 // The border boxes of a style on a face of w x h twips, in drawing order.
 std::vector<TwipBox> borderBoxes(int style, int w, int h, bool pressed, bool over, quint32 highlight,

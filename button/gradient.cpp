@@ -161,7 +161,7 @@ clsGradient::Sweep clsGradient::ComputeSweep(int w, int h) const {
   return s;
 }
 
-int clsGradient::DrawGradient(QImage& dc, int w, int h) const {
+int clsGradient::DrawGradient(QImage& dc, int w, int h, QString* failure) const {
   QString description;
   try {
     const Sweep s = ComputeSweep(w, h);
@@ -174,11 +174,14 @@ int clsGradient::DrawGradient(QImage& dc, int w, int h) const {
   }
   // One box and the sweep ends: repeating the failing step would only bring
   // the same box back.
-  MsgBox(description, vbExclamation, QStringLiteral("GradientRect"));
+  if (failure)
+    *failure = description;
+  else
+    MsgBox(description, vbExclamation, QStringLiteral("GradientRect"));
   return 0;
 }
 
-bool clsGradient::Draw(QImage* picObj) {
+bool clsGradient::Draw(QImage* picObj, QString* failure) {
   if (!picObj) {
     MsgBox(QStringLiteral("Object required"), vbExclamation);
     return false;
@@ -186,7 +189,7 @@ bool clsGradient::Draw(QImage* picObj) {
   const int w = picObj->width();
   const int h = picObj->height();
   if (w <= 1 || h <= 1) return false;
-  return DrawGradient(*picObj, w, h) > 0;
+  return DrawGradient(*picObj, w, h, failure) > 0;
 }
 
 void drawLineEndExclusive(QImage& img, QPoint a, QPoint b, QRgb color) {

@@ -40,7 +40,9 @@ class clsGradient {
 
   // Fills the whole image with the gradient. False when the image is missing
   // (after an error box) or smaller than 2 x 2 pixels, or nothing was drawn.
-  bool Draw(QImage* picObj);
+  // With failure given, an error of the sweep is handed back there instead
+  // of shown, for a caller that draws while painting and shows it after.
+  bool Draw(QImage* picObj, QString* failure = nullptr);
 
   // Fills laRetColors with n = max(lSteps, 2) colours: lColor1, n - 2 blends
   // in steps of one n-th of the difference, and lColor2; returns n.
@@ -68,8 +70,9 @@ class clsGradient {
   Sweep ComputeSweep(int w, int h) const;
 
   // Draws the sweep on dc; the result, or 0 after an error box titled
-  // "GradientRect". An error ends the sweep.
-  int DrawGradient(QImage& dc, int w, int h) const;
+  // "GradientRect" (or, with failure given, with the error's text there). An
+  // error ends the sweep.
+  int DrawGradient(QImage& dc, int w, int h, QString* failure = nullptr) const;
 
  private:
   quint32 color1_ = 0x00C0C0C0;

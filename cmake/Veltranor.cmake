@@ -1,6 +1,16 @@
-# vel_library(NAME DIR LIBS...): a static library of every source in DIR (not its
-# sub-folders), linked against LIBS.
+# vel_library(NAME LIBS... [PRIVATE LIBS...]): a static library of every source
+# in the current folder (not its sub-folders). The LIBS before PRIVATE are
+# those its headers need (users of the library get them too); those after it
+# only its sources use.
 function(vel_library name)
+  set(_public ${ARGN})
+  set(_private)
+  list(FIND _public PRIVATE _at)
+  if(_at GREATER -1)
+    list(SUBLIST _public ${_at} -1 _private)
+    list(POP_FRONT _private)
+    list(SUBLIST _public 0 ${_at} _public)
+  endif()
   set_property(GLOBAL APPEND PROPERTY VEL_LIBRARIES ${name})
   set_property(GLOBAL PROPERTY VEL_DIR_${name} ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
@@ -11,11 +21,11 @@ function(vel_library name)
   if(_src)
     add_library(${name} STATIC ${_all})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} PUBLIC ${ARGN})
+    target_link_libraries(${name} PUBLIC ${_public} PRIVATE ${_private})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE ${ARGN})
+    target_link_libraries(${name} INTERFACE ${_public} ${_private})
   endif()
 endfunction()
 

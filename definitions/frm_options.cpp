@@ -10,6 +10,7 @@
 #include "app/core/settings.h"
 #include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
+#include "app/ui/colors.h"
 #include "app/ui/ui_seam.h"
 #include "app/ui/textfit.h"
 
@@ -54,7 +55,7 @@ class Banner : public QLabel {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     QLinearGradient g(rect().topLeft(), rect().topRight());
-    g.setColorAt(0, QColor(rgbOf(defs::kNavy)));
+    g.setColorAt(0, QColor(rgbOf(kNavy)));
     g.setColorAt(1, QColor(90, 130, 200));
     p.fillRect(rect(), g);
     p.setPen(Qt::white);

@@ -1,6 +1,7 @@
 #include "definitions/frm_options_parts.h"
 
 #include "app/core/errors.h"
+#include "app/ui/colors.h"
 #include "app/ui/fonts.h"
 #include "app/ui/placement.h"
 #include "app/ui/ui_seam.h"
@@ -65,7 +66,7 @@ QLabel* headerLabel(QWidget* panel, const QString& name, const QString& caption)
   QPalette pal = l->palette();
   pal.setColor(QPalette::WindowText, Qt::white);
   l->setPalette(pal);
-  setBackColour(l, defs::kNavy);
+  setBackColour(l, kNavy);
   return l;
 }
 
@@ -77,7 +78,7 @@ QLabel* sectionLabel(QWidget* panel, const QString& name, const QRect& geometry,
   QPalette pal = l->palette();
   pal.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::HighlightedText));
   l->setPalette(pal);
-  setBackColour(l, defs::kNavy);
+  setBackColour(l, kNavy);
   return l;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/core/password_hash.h"
 #include "app/core/textfmt.h"
+#include "app/ui/colors.h"
 
 #include <algorithm>
 #include <cmath>

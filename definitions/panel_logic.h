@@ -22,9 +22,6 @@ using fmt::trimSpaces;
 
 enum class PanelMode { Browse, BusyAdding, BusyEditing };
 
-// Colours as &H00BBGGRR& values.
-inline constexpr quint32 kNavy = 0x00800000;
-inline constexpr quint32 kRed = 0x000000FF;
 
 // How a record panel and the window's menu look in one state.
 struct PanelLook {

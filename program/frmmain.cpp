@@ -11,6 +11,7 @@
 #include "app/core/settings.h"
 #include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
+#include "app/ui/colors.h"
 #include "app/ui/ui_seam.h"
 #include "button/button.h"
 
@@ -32,9 +33,6 @@ using lists::Kind;
 
 constexpr const char* kVersionTag = "Version 1 R";
 
-// Colours &H00BBGGRR&.
-constexpr quint32 kRed = 0x000000FF;
-constexpr quint32 kNavy = 0x00800000;
 
 // The two looks of the tabs.
 void setTabLook(Button* b, bool selected) {

@@ -28,12 +28,9 @@ namespace {
 constexpr quint32 kButtonFace = 0x8000000F;
 constexpr quint32 kButtonText = 0x80000012;
 constexpr quint32 kGreyText = 0x80000011;
-constexpr quint32 kBlue = 0x00FF0000;
 constexpr quint32 kYellow = 0x0000FFFF;
 constexpr quint32 kCyan = 0x00FFFF00;
 constexpr quint32 kGreen = 0x0000FF00;
-constexpr quint32 kWhite = 0x00FFFFFF;
-constexpr quint32 kBlack = 0x00000000;
 constexpr quint32 kLightGrey = 0x00E0E0E0;
 
 QString indexed(const char* name, int index) { return QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(index); }

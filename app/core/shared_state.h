@@ -1,7 +1,7 @@
 // The state every window shares: the open customer database, the recordsets
 // whose current row is the item chosen in the main list, the log-on level,
-// the hand-over between windows, the copy buffers and the lists of items
-// saved since log-on. One thread: nothing here is locked.
+// the copy buffers and the lists of items saved since log-on. One thread:
+// nothing here is locked.
 #pragma once
 
 #include "app/core/items.h"

@@ -7,6 +7,13 @@
 
 namespace vel {
 
+// The named colours the windows use, as &H00BBGGRR&.
+inline constexpr quint32 kBlack = 0x00000000;
+inline constexpr quint32 kWhite = 0x00FFFFFF;
+inline constexpr quint32 kRed = 0x000000FF;
+inline constexpr quint32 kBlue = 0x00FF0000;
+inline constexpr quint32 kNavy = 0x00800000;
+
 // Colour of a &H00BBGGRR& value, or of a system colour &H800000xx&.
 QColor toQColor(quint32 vbColor);
 

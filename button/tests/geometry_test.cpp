@@ -16,6 +16,8 @@ void PrintTo(const TwipBox& b, std::ostream* os) {
 }  // namespace vel::btn
 
 using namespace vel::btn;
+using vel::kBlack;
+using vel::kWhite;
 
 namespace {
 

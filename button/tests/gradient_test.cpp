@@ -156,4 +156,15 @@ TEST_F(GradientErrors, AnErrorInTheSweepShowsOneBoxAndEndsIt) {
   EXPECT_EQ(vel::seam::last().style, vel::vbExclamation);
 }
 
+TEST_F(GradientErrors, AFailureAskedForIsHandedBackNotShown) {
+  // A button draws its face while painting: the failure comes back to it
+  // and no box opens there.
+  clsGradient g = redToBlue(90);
+  QImage img(81, 25, QImage::Format_RGB32);
+  QString failure;
+  EXPECT_EQ(g.DrawGradient(img, 2000000000, 2, &failure), 0);
+  EXPECT_EQ(failure.toStdString(), "Overflow");
+  EXPECT_TRUE(vel::seam::shown().isEmpty());
+}
+
 }  // namespace

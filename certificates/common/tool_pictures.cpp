@@ -1,5 +1,7 @@
 #include "certificates/common/tool_pictures.h"
 
+#include "app/ui/letterhead.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,8 +11,6 @@
 namespace vel::pictures {
 
 namespace {
-
-const QColor kNavy(0, 0, 128);
 
 QPixmap blank(int w, int h) {
   QPixmap pm(w, h);
