@@ -9,6 +9,8 @@
 #include "tests/support/shared_folder.h"
 #include "tests/support/window_test.h"
 
+#include <QComboBox>
+
 #include <gtest/gtest.h>
 
 using namespace vel;
@@ -20,6 +22,7 @@ class DuplicatesLocked : public testenv::WindowTest {
   void SetUp() override {
     testenv::WindowTest::SetUp();
     testdb::addRows(testdb::customerDbPath(), "FixedGauges", {testdb::gauge("G-1", 12)});
+    testdb::addRows(testdb::customerDbPath(), "GaugeSave", {testdb::gaugeReading("G-1", 1)});
     OpenCustomerDatabase();
     ASSERT_TRUE(Globals::dbData);
   }
@@ -38,6 +41,26 @@ TEST_F(DuplicatesLocked, NumbersThatCannotBeReadAreSaidOnceAndTheWindowStaysClos
   EXPECT_TRUE(seam::shown()[0].prompt.contains("the Duplicates window does not open"))
       << seam::shown()[0].prompt.toStdString();
   EXPECT_TRUE(seam::shownModals().isEmpty());
+}
+
+// The entries of a row cannot be read: said in one box, never a row that
+// looks as if it held no entries.
+TEST_F(DuplicatesLocked, EntriesThatCannotBeReadAreSaid) {
+  FrmDuplicates w;
+  w.chooseKind(admintools::ReadingKind::Gauges);
+  auto* items = w.findChild<QComboBox*>("cmbItem");
+  ASSERT_EQ(items->count(), 1);
+  items->setCurrentIndex(0);
+  w.cmbItem_Click();
+  ASSERT_TRUE(seam::shown().isEmpty());
+  testdb::HeldLock lock(testdb::customerDbPath());
+  seam::queueAnswer(vbOK);
+  w.showRow(1);
+  ASSERT_EQ(seam::shown().size(), 1);
+  EXPECT_EQ(seam::shown()[0].title, "Loading Error");
+  EXPECT_TRUE(seam::shown()[0].prompt.contains("is locked by another station")) << seam::shown()[0].prompt.toStdString();
+  EXPECT_TRUE(seam::shown()[0].prompt.endsWith("The entries of row 1 could not be read: the grid is left empty."))
+      << seam::shown()[0].prompt.toStdString();
 }
 
 }  // namespace
