@@ -109,22 +109,27 @@ FrmDuplicates::FrmDuplicates(QWidget* parent) : QDialog(parent) {
   banner(false);
   fitCaptionsToBoxes(this);
 
-  // The number lists are read once, when the window opens.
+  // The number lists are read once, when the window opens. Lists that could
+  // not be read are said so in one box and the window does not open: empty
+  // lists would pass for an item kind without readings.
   try {
     gaugeNumbers_ = admintools::itemNumbers(Globals::OpenDb(), ReadingKind::Gauges);
-  } catch (const store::StoreError& e) {
-    MsgBox(errorText(e.number(), e.description()), vbCritical, QStringLiteral("Loading Error"));
-  }
-  try {
     instrumentNumbers_ = admintools::itemNumbers(Globals::OpenDb(), ReadingKind::Instruments);
   } catch (const store::StoreError& e) {
-    MsgBox(errorText(e.number(), e.description()), vbCritical, QStringLiteral("Loading Error"));
+    loadFailed_ = true;
+    gaugeNumbers_.clear();
+    instrumentNumbers_.clear();
+    MsgBox(errorText(e.number(), e.description()) +
+               QStringLiteral("\n\nThe numbers of the gauges and instruments could not be read, so the Duplicates "
+                              "window does not open. Nothing was changed."),
+           vbCritical, QStringLiteral("Loading Error"));
   }
   cmbItem_->setFocus();
 }
 
 void FrmDuplicates::showModal() {
   FrmDuplicates w;
+  if (w.loadFailed()) return;
   ShowModal(&w);
 }
 
@@ -227,8 +232,11 @@ void FrmDuplicates::showRow(int n) {
   if (kind_ && !chosenNumber().isEmpty()) {
     try {
       shown_ = admintools::entries(Globals::OpenDb(), *kind_, chosenNumber(), n);
-    } catch (const store::StoreError&) {
-      shown_.clear();  // an unreadable row shows no entries
+    } catch (const store::StoreError& e) {
+      shown_.clear();
+      MsgBox(errorText(e.number(), e.description()) +
+                 QStringLiteral("\n\nThe entries of row %1 could not be read: the grid is left empty.").arg(n),
+             vbCritical, QStringLiteral("Loading Error"));
     }
     gridEntries_->setRows(std::max(2, int(shown_.size()) + 1));
     for (int r = 0; r < int(shown_.size()); ++r) gridEntries_->setRowTexts(r + 1, shown_[size_t(r)].cells);

@@ -38,6 +38,9 @@ class FrmDuplicates : public QDialog {
   void cmdUpdate_Click();
 
   int curRow() const { return curRow_; }
+  // True when the item numbers could not be read (said in one box): the
+  // window is not shown.
+  bool loadFailed() const { return loadFailed_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -51,6 +54,7 @@ class FrmDuplicates : public QDialog {
   QStringList gaugeNumbers_, instrumentNumbers_;
   std::vector<admintools::Entry> shown_;  // grid row i shows shown_[i - 1]
   int curRow_ = 0;
+  bool loadFailed_ = false;
 
   QWidget* picture1_ = nullptr;
   QPushButton* optGauges_ = nullptr;

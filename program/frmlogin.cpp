@@ -106,16 +106,15 @@ void FrmLogin::errorBox(int number, const QString& description) {
 
 void FrmLogin::Form_Load() {
   BlinkState_ = 1;
+  // One box names what went wrong; the built-in pairs still log on.
   try {
     dbPass_ = store::Database::open(pathIn(ProgramFolder(), QString::fromLatin1(kPasswordDb)),
                                     settings::passwordDbKey());
-  } catch (const store::StoreError& e) {
-    errorBox(e.number(), e.description());
-  }
-  try {
-    if (!dbPass_) throw objectNotSet();
     rsPass_ = dbPass_->openTable(QStringLiteral("Passwords"));
   } catch (const store::StoreError& e) {
+    rsPass_.reset();
+    dbPass_.reset();
+    passFailure_ = e;
     errorBox(e.number(), e.description());
   }
   Timer1_->start();
@@ -130,13 +129,21 @@ void FrmLogin::cmdOK_Click() {
   if (unloaded_) return;
   const QString user = txtUserName_->text();
   const QString password = txtPassword_->text();
-  try {
-    store::Recordset& rs = passwords();
-    if (rs.recordCount() > 0) rs.moveFirst();
-  } catch (const store::StoreError& e) {
-    errorBox(e.number(), e.description());
+  if (rsPass_) {
+    try {
+      if (rsPass_->recordCount() > 0) rsPass_->moveFirst();
+    } catch (const store::StoreError& e) {
+      errorBox(e.number(), e.description());
+    }
   }
   logon::Outcome outcome = logon::matchBuiltIn(user, password);
+  if (!outcome.ok() && passFailure_) {
+    // The users of the table cannot be checked: the cause, not a refusal.
+    errorBox(passFailure_->number(), passFailure_->description());
+    txtPassword_->clear();
+    txtUserName_->setFocus();
+    return;
+  }
   if (!outcome.ok()) {
     try {
       outcome = logon::matchPasswordRow(passwords(), user, password);

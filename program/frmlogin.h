@@ -9,6 +9,7 @@
 #include <QDialog>
 
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -52,6 +53,9 @@ class FrmLogin : public QDialog {
   FrmMain* main_;
   store::DatabasePtr dbPass_;
   std::unique_ptr<store::Recordset> rsPass_;
+  // Why the Passwords table could not be opened, said once at loading and
+  // again in place of a refusal when a log-on needs the table.
+  std::optional<store::StoreError> passFailure_;
   int BlinkState_ = 1;
   bool unloaded_ = false;
 

@@ -51,11 +51,6 @@ void setTabLook(Button* b, bool selected) {
   }
 }
 
-store::Recordset& need(const Globals::RecordsetPtr& rs) {
-  if (!rs) throw objectNotSet();
-  return *rs;
-}
-
 // A small disk with an arrow: the picture of the update-from-disk button.
 QPixmap diskIcon(int size) {
   QPixmap pm(size, size);
@@ -283,11 +278,36 @@ void FrmMain::LogOnClosing() {
   cmdCust_->setVisible(admin);
   cmdCust2_->setVisible(!admin);
   // The data folder is worked out afresh from the settings and the banner.
-  // A database that cannot be opened is named with the reason; the lists
-  // then report what they cannot read.
-  if (const auto failure = OpenCustomerDatabase()) FrmLogin::errorBox(failure->number(), failure->description());
+  // A database that cannot be opened is named once, with the reason; the
+  // lists then say they were not read, without a box of their own.
+  reopenOnLoad_ = false;
+  openCustomerData();
   cmdView_Click(0);
   cmdItems_Click(0);
+  // Left without the database by a lock: the next list shown tries again.
+  reopenOnLoad_ = !Globals::dbData && lastOpenLocked_;
+}
+
+bool FrmMain::openCustomerData() {
+  for (;;) {
+    const auto failure = OpenCustomerDatabase();
+    lastOpenLocked_ = failure && failure->number() == store::errLocked;
+    if (!failure) {
+      if (const auto warning = ReadOnlyDataWarning())
+        MsgBox(*warning, vbExclamation | vbOKOnly, QStringLiteral("Read-Only Data"));
+      return true;
+    }
+    if (!lastOpenLocked_) {
+      FrmLogin::errorBox(failure->number(), failure->description());
+      return false;
+    }
+    // Another station holds the file for a moment (a save, a copy): the
+    // user waits for it again, or goes on and the next list tries again.
+    const QString prompt = errorText(failure->number(), failure->description()) +
+                           QStringLiteral("\n\nThe customer database is not open. Retry waits for the other station "
+                                          "again; Cancel goes on without it until a list is shown again.");
+    if (MsgBox(prompt, vbRetryCancel | vbExclamation, QStringLiteral("Database Locked")) != vbRetry) return false;
+  }
 }
 
 void FrmMain::ApplyLogOn(const logon::Outcome& outcome) {
@@ -370,6 +390,7 @@ void FrmMain::EnableItemButts(bool enabled) {
 void FrmMain::cmdItems_Click(int index) {
   if (index < 0 || index > 2) return;
   const Kind kind = Kind(index);
+  const Kind before = kindShown();
   for (Button* b : cmdUserEntry_) b->setEnabled(false);
   for (Button* b : cmdArc_) b->setEnabled(false);
   cmdRecycle_->setEnabled(false);
@@ -382,18 +403,28 @@ void FrmMain::cmdItems_Click(int index) {
     cmbReps_->clear();
   }
   EnableItemButts(false);
-  loadKind(kind);
+  const bool read = loadKind(kind);
+  // A list that could not be read and kept the kind shown before keeps its
+  // tab and report entries too.
+  const Kind shown = !read && before != lists::kNoKind && kindShown() == before ? before : kind;
+  showKindControls(int(shown));
+  EnableItemButts(true);
+  followList();
+}
+
+void FrmMain::showKindControls(int index) {
+  for (Button* b : cmdItems_) setTabLook(b, false);
+  setTabLook(cmdItems_[index], true);
   {
     const QSignalBlocker block(cmbReps_);
-    cmbReps_->addItems(lists::info(kind).comboEntries);
+    cmbReps_->clear();
+    cmbReps_->addItems(lists::info(Kind(index)).comboEntries);
     cmbReps_->setCurrentIndex(0);
   }
   cmdUserEntry_[2 * index]->setEnabled(true);
   cmdUserEntry_[2 * index + 1]->setEnabled(true);
   cmdArc_[index]->setEnabled(true);
   cmdRecycle_->setEnabled(true);
-  EnableItemButts(true);
-  followList();
 }
 
 void FrmMain::cmdView_Click(int index) {
@@ -424,70 +455,86 @@ void FrmMain::dataShowError(int number, const QString& description) {
   MsgBox(errorText(number, description), vbCritical | vbOKOnly, QStringLiteral("Data Show Error"));
 }
 
-void FrmMain::loadKind(Kind kind) {
+bool FrmMain::loadKind(Kind kind) {
   const lists::KindInfo& k = lists::info(kind);
-  Globals::RecordsetPtr& items = Globals::ItemRecordset(kind);
-  // Each step is trapped on its own: a failure shows its box and the next
-  // step runs, so the headings always get their final captions.
-  auto step = [this](const std::function<void()>& body) {
+  // A database left closed by a lock at log-on is opened again first.
+  if (!Globals::dbData && reopenOnLoad_) {
+    reopenOnLoad_ = false;
+    if (!openCustomerData()) reopenOnLoad_ = lastOpenLocked_;
+  }
+  // What the grids show now is kept when the new list cannot be read, as
+  // long as the recordset of its kind still stands on the open database.
+  const Kind before = kindShown();
+  const bool canKeep = Globals::dbData && before != lists::kNoKind && Globals::ItemRecordset(before);
+  const QString viewBefore = lblView_->text(), repsBefore = lblReps_->text();
+  // While the kind loads, a cell change must not follow the list: the grids
+  // may still hold the kind shown before, or take the new kind's shape.
+  loadingKind_ = true;
+  setHeading(lblView_, QStringLiteral(" Loading ..."), true);
+  setHeading(lblReps_, QStringLiteral(" Loading ..."), true);
+  QCoreApplication::processEvents();
+
+  // Everything is read before anything shown changes: a read that fails
+  // (another station's lock, a damaged file) says so in one box and leaves
+  // the grids and the shared recordsets as they were.
+  Globals::RecordsetPtr items;
+  lists::LoadedKind loaded;
+  int count = 0;
+  bool read = false;
+  while (Globals::dbData) {
     try {
-      body();
+      store::Database& db = Globals::OpenDb();
+      items = db.openTable(QLatin1String(k.table));
+      if (!items->eof()) items->moveLast();
+      if (!items->bof()) items->moveFirst();
+      count = items->recordCount();
+      loaded = lists::readKind(db, kind, count);
+      read = true;
+      break;
+    } catch (const store::StoreError& e) {
+      const bool locked = e.number() == store::errLocked;
+      const QString prompt =
+          errorText(e.number(), e.description()) + QStringLiteral("\n\n") + QLatin1String(k.listKindText) +
+          (canKeep ? QStringLiteral(" could not be read: the list still shows what it showed before.")
+                   : QStringLiteral(" could not be read: the list is empty until it can be read.")) +
+          (locked ? QStringLiteral(" Retry reads it again.") : QString());
+      if (MsgBox(prompt, locked ? vbRetryCancel | vbExclamation : vbOKOnly | vbCritical,
+                 QStringLiteral("Data Show Error")) != vbRetry)
+        break;
+    }
+  }
+  if (!read && canKeep) {
+    loadingKind_ = false;
+    setHeading(lblView_, viewBefore, false);
+    setHeading(lblReps_, repsBefore, false);
+    return false;
+  }
+
+  Globals::RecordsetPtr& slot = Globals::ItemRecordset(kind);
+  slot = std::move(items);
+  if (read && k.readingsTable) {
+    // The shared recordset of the readings: a failure leaves the list as read.
+    Globals::RecordsetPtr& readings = kind == lists::kGauges ? Globals::rsGaugeSave : Globals::rsInstrumentSave;
+    try {
+      readings.reset();
+      readings = Globals::OpenDb().openTable(QLatin1String(k.readingsTable));
+      if (kind == lists::kInstruments && !readings->bof()) readings->moveFirst();
     } catch (const store::StoreError& e) {
       dataShowError(e.number(), e.description());
     }
-  };
-  int count = 0;
-  // While the grids take the new kind's shape, the heading still names the
-  // kind shown before: a cell change then must not follow that kind's list.
-  loadingKind_ = true;
-
-  step([&] {
-    items.reset();
-    items = Globals::OpenDb().openTable(QLatin1String(k.table));
-  });
-  if (kind == lists::kGauges) {
-    step([&] {
-      Globals::rsGaugeSave.reset();
-      Globals::rsGaugeSave = Globals::OpenDb().openTable(QLatin1String(k.readingsTable));
-    });
-  } else if (kind == lists::kInstruments) {
-    step([&] {
-      Globals::rsInstrumentSave.reset();
-      Globals::rsInstrumentSave = Globals::OpenDb().openTable(QLatin1String(k.readingsTable));
-    });
   }
-  step([&] {
-    store::Recordset& rs = need(items);
-    if (!rs.eof()) rs.moveLast();
-    if (!rs.bof()) rs.moveFirst();
-  });
-  if (kind == lists::kInstruments) {
-    step([&] {
-      store::Recordset& rs = need(Globals::rsInstrumentSave);
-      if (!rs.bof()) rs.moveFirst();
-    });
-  }
-  step([&] { count = need(items).recordCount(); });
 
   for (FlexGrid* g : {gridMasters_, gridMasterReps_}) {
     g->setCols(lists::kGridCols);
     g->setRows(count > 0 ? count + 1 : 2);
   }
-  setHeading(lblView_, QStringLiteral(" Loading ..."), true);
-  setHeading(lblReps_, QStringLiteral(" Loading ..."), true);
   gridMasters_->clear();
   gridMasterReps_->clear();
   gridMasters_->setFormatString(QLatin1String(k.listFormat));
   gridMasterReps_->setFormatString(QLatin1String(k.reportFormat));
   for (int c = 0; c < lists::kGridCols; ++c) gridMasters_->setColWidth(c, k.listWidths[size_t(c)]);
   for (int c = 0; c < lists::kGridCols; ++c) gridMasterReps_->setColWidth(c, k.reportWidths[size_t(c)]);
-  QCoreApplication::processEvents();
 
-  lists::LoadedKind loaded;
-  step([&] {
-    need(items);
-    loaded = lists::readKind(Globals::OpenDb(), kind, count);
-  });
   for (const lists::CellError& e : loaded.errors) dataShowError(e.number, e.description);
   loaded.errors.clear();
   lists::sortLoaded(loaded);
@@ -500,10 +547,12 @@ void FrmMain::loadKind(Kind kind) {
   selectRow(gridMasterReps_, 1, 4);
   loadingKind_ = false;
   // The headings name the kind before the status line follows the list, so
-  // the line shows the selected item as it is stored now.
-  setHeading(lblView_, lists::listHeading(kind, count), false);
-  setHeading(lblReps_, lists::reportHeading(kind, count), false);
+  // the line shows the selected item as it is stored now. A list not read
+  // says so in its heading: an empty grid never passes for an empty table.
+  setHeading(lblView_, read ? lists::listHeading(kind, count) : lists::unreadHeading(kind, false), false);
+  setHeading(lblReps_, read ? lists::reportHeading(kind, count) : lists::unreadHeading(kind, true), false);
   followList();
+  return read;
 }
 
 void FrmMain::selectRow(FlexGrid* grid, int row, int lastCol) {

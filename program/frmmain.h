@@ -117,9 +117,22 @@ class FrmMain : public QWidget, public MainWindow {
   void buildControls();
   Button* addButton(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width,
                     int height);
-  void loadKind(lists::Kind kind);
+  // Reads the kind into both grids; false when it could not be read (said
+  // in one box), the grids then keeping what they showed when their kind's
+  // recordset still stands, else left empty with headings that say so.
+  bool loadKind(lists::Kind kind);
   // True while a kind loads: the list is not followed until it is filled.
   bool loadingKind_ = false;
+  // Opens the data folder's customer database into dbData, saying what
+  // went wrong in one box. A lock another station holds is named, with
+  // Retry to wait for it again; false when no database could be opened.
+  bool openCustomerData();
+  // The opening of the customer database met a lock and the user went on
+  // without it: the next list load tries the opening again.
+  bool reopenOnLoad_ = false;
+  bool lastOpenLocked_ = false;
+  // The tab, report entries and buttons of the kind shown.
+  void showKindControls(int index);
   void sortGrid(FlexGrid* grid, int column);
   void selectRow(FlexGrid* grid, int row, int lastCol);
   void setHeading(QLabel* label, const QString& caption, bool loading);

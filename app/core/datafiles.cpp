@@ -165,6 +165,18 @@ std::optional<store::StoreError> OpenCustomerDatabase() {
   return std::nullopt;
 }
 
+std::optional<QString> ReadOnlyDataWarning() {
+  const store::DatabasePtr& db = Globals::dbData;
+  if (!db || !db->isOpen()) return std::nullopt;
+  const QString folder = QFileInfo(db->path()).absolutePath();
+  // A folder that cannot be written takes no journal: no write can start.
+  if (!db->isReadOnly() && QFileInfo(folder).isWritable()) return std::nullopt;
+  return QStringLiteral("The customer database '%1' can be read but not written: the file or its folder '%2' is "
+                        "read-only (a read-only share?). The lists and reports show its data; nothing can be saved, "
+                        "deleted or archived until it can be written.")
+      .arg(db->path(), folder);
+}
+
 void EnsureListTables() {
   using namespace Globals;
   if (!dbData) return;

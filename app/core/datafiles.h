@@ -76,6 +76,10 @@ bool writeAll(QFileDevice& file, const char* data, qint64 size, int* error);
 // opened or is not a customer database (nothing is written into it then);
 // the error is returned for the caller to show.
 std::optional<store::StoreError> OpenCustomerDatabase();
+// The warning to give when the open customer database can be read but not
+// written (a read-only file, folder or share); nullopt when it can be
+// written or none is open.
+std::optional<QString> ReadOnlyDataWarning();
 // Creates Calibration and InstrumentMake when missing.
 void EnsureListTables();
 

@@ -71,6 +71,11 @@ QString listHeading(Kind kind, int count) {
   return QLatin1Char(' ') + QLatin1String(info(kind).listKindText) + QStringLiteral(" - ") + QString::number(count);
 }
 
+QString unreadHeading(Kind kind, bool report) {
+  return QLatin1Char(' ') + QLatin1String(report ? info(kind).reportKindText : info(kind).listKindText) +
+         QStringLiteral(" - could not be read");
+}
+
 QString reportHeading(Kind kind, int count) {
   return QLatin1Char(' ') + QLatin1String(info(kind).reportKindText) + QStringLiteral(" - ") +
          QString::number(count);

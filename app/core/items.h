@@ -49,6 +49,9 @@ Kind kindFromReportHeading(const QString& caption);
 // " List of Masters - 12" / " Report on Masters - 12".
 QString listHeading(Kind kind, int count);
 QString reportHeading(Kind kind, int count);
+// The headings of a list that could not be read: " List of Masters - could
+// not be read" / " Report on Masters - could not be read".
+QString unreadHeading(Kind kind, bool report);
 
 // A trapped error of one cell: number and description, as the box shows them.
 struct CellError {

@@ -76,7 +76,36 @@ bool ensureSodium() {
   return ok;
 }
 
+int& busyMilliseconds() {
+  static int ms = 5000;
+  return ms;
+}
+
+QString secondsText(int milliseconds) { return QString::number(milliseconds / 1000.0, 'g', 3); }
+
+// What a failed first read of a file means. A lock held by another
+// connection is said as it is. A journal left beside the file by a write that
+// was cut off, which cannot be rolled back where it is (the file, the journal
+// or the folder cannot be written), is named with what to keep. Anything else
+// is a file that is no database.
+StoreError openingFailure(const QString& path, const StoreError& e) {
+  if (e.number() == errLocked) return e;
+  const QString journal = path + QStringLiteral("-journal");
+  const int code = e.number() - errGeneric;
+  const bool rollbackFailed = code == SQLITE_READONLY || code == SQLITE_IOERR || code == SQLITE_CANTOPEN;
+  if (rollbackFailed && QFileInfo(journal).size() > 0)
+    return StoreError(e.number(),
+                      QStringLiteral("'%1' was left unfinished by a write that was cut off, and its journal '%2' "
+                                     "cannot be rolled back where it is (%3). Keep both files: once they can be "
+                                     "written, the next opening puts the database right.")
+                          .arg(path, journal, e.description()));
+  return StoreError(e.number(), QStringLiteral("Unrecognized database format '%1' (%2).").arg(path, e.description()));
+}
+
 }  // namespace
+
+void setBusyTimeout(int milliseconds) { busyMilliseconds() = std::max(0, milliseconds); }
+int busyTimeout() { return busyMilliseconds(); }
 
 QString quoteName(const QString& name) {
   QString n = name;
@@ -189,6 +218,8 @@ void Transaction::commit() {
 
 Database::~Database() { close(); }
 
+bool Database::isReadOnly() const { return db_ && sqlite3_db_readonly(db_, "main") == 1; }
+
 void Database::close() {
   if (db_) {
     sqlite3_close_v2(db_);
@@ -203,6 +234,17 @@ void Database::check(int rc, const QString& what) const {
   // The engine's "database or disk is full" names neither: the disk it is.
   if ((rc & 0xff) == SQLITE_FULL)
     msg = QStringLiteral("The disk is full: no more can be written to '%1'.").arg(path_);
+  // A lock is another station at work on the file, not a fault of the file.
+  if ((rc & 0xff) == SQLITE_BUSY)
+    msg = QStringLiteral("'%1' is locked by another station or program, which is working on it (%2; waited %3 s).")
+              .arg(path_, msg, secondsText(busyMilliseconds()));
+  // "Readonly" when the file is no longer where it was opened: its folder
+  // was renamed or removed (a server folder gone), which is what to say.
+  if ((rc & 0xff) == SQLITE_READONLY &&
+      (sqlite3_extended_errcode(db_) == SQLITE_READONLY_DBMOVED || !QFileInfo::exists(path_)))
+    msg = QStringLiteral("'%1' is no longer there: its folder was renamed, moved or removed while the database was "
+                         "open (%2). Nothing was written to it.")
+              .arg(path_, msg);
   throw StoreError(errorNumberFor(db_, rc), msg);
 }
 
@@ -224,7 +266,7 @@ void Database::openFile(const QString& path, int flags) {
                      QStringLiteral("Could not open '%1': %2").arg(path, msg));
   }
   sqlite3_extended_result_codes(db_, 0);
-  sqlite3_busy_timeout(db_, 5000);
+  sqlite3_busy_timeout(db_, busyMilliseconds());
   // One file per database: no write-ahead log beside it. Every commit
   // reaches the disk before it returns, whatever the engine was built with.
   try {
@@ -233,7 +275,7 @@ void Database::openFile(const QString& path, int flags) {
   } catch (const StoreError& e) {
     // The first read of the file's header: a file that is no database ends here.
     close();
-    throw StoreError(e.number(), QStringLiteral("Unrecognized database format '%1' (%2).").arg(path, e.description()));
+    throw openingFailure(path, e);
   }
 }
 
@@ -255,29 +297,15 @@ DatabasePtr Database::open(const QString& path, const QString& password, bool re
     }
   }
   // A journal that could not be rolled back (the file or its folder cannot
-  // be written) ends a read-only opening: the user is told to keep both.
-  auto unfinished = [&path](const StoreError& e) {
-    const QString journal = path + QStringLiteral("-journal");
-    if (e.number() != errGeneric + SQLITE_READONLY || !QFileInfo::exists(journal)) return e;
-    return StoreError(e.number(),
-                      QStringLiteral("'%1' was left unfinished by a write that was cut off, and its journal '%2' "
-                                     "cannot be rolled back where it is (%3). Keep both files: once they can be "
-                                     "written, the next opening puts the database right.")
-                          .arg(path, journal, e.description()));
-  };
+  // be written) ends the opening: the user is told to keep both.
   DatabasePtr db(new Database);
   // Reading the schema here also tells a damaged or foreign file at once.
   bool guarded = false;
+  db->openFile(path, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
   try {
-    db->openFile(path, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
-    try {
-      guarded = db->tableExists(QString::fromLatin1(kGuardTable));
-    } catch (const StoreError& e) {
-      throw StoreError(e.number(),
-                       QStringLiteral("Unrecognized database format '%1' (%2).").arg(path, e.description()));
-    }
+    guarded = db->tableExists(QString::fromLatin1(kGuardTable));
   } catch (const StoreError& e) {
-    throw unfinished(e);
+    throw openingFailure(path, e);
   }
   // A file that carries no protection (an empty file, a dropped guard) would
   // open with any password: opening with one refuses it. An empty one is

@@ -31,7 +31,13 @@ enum ErrorNumber {
   errUnrecognizedFormat = 3343,
   errUpdateWithoutEdit = 3020,
   errGeneric = 3000,
+  errLocked = 3005,  // another connection (another station) holds a lock on the file
 };
+
+// How long a connection opened from now on waits for a lock another
+// connection holds before it gives up with errLocked (5000 ms unless set).
+void setBusyTimeout(int milliseconds);
+int busyTimeout();
 
 class StoreError : public std::runtime_error {
  public:
@@ -80,6 +86,9 @@ class Database : public std::enable_shared_from_this<Database> {
 
   const QString& path() const { return path_; }
   bool isOpen() const { return db_ != nullptr; }
+  // True when the file was opened for reading only, or could only be opened
+  // so (a read-only file or share): nothing can be written through it.
+  bool isReadOnly() const;
   void close();
 
   // Runs one statement; returns the number of rows changed.

@@ -347,27 +347,29 @@ TEST_F(Lists, AnEmptyCustomerDatabaseIsNamedInOneBoxAndLeftEmpty) {
     QFile f(customerDbPath());
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
   }
-  answerOK(5);  // the database named, then each list step that needs its table
+  answerOK(1);  // the database named; the lists say they were not read, with no box of their own
   logOnAsAdministrator();
   EXPECT_FALSE(Globals::dbData);
+  ASSERT_EQ(vel::seam::shown().size(), 1);
   const auto named = boxes("Veltranor Error");
   ASSERT_EQ(named.size(), 1);
   EXPECT_TRUE(named.first().prompt.startsWith("Error number: 3343\nDescription :'" + customerDbPath() + "'"))
       << named.first().prompt.toStdString();
-  EXPECT_EQ(vel::seam::shown().first().title, "Veltranor Error");  // before what the lists report
   EXPECT_EQ(QFileInfo(customerDbPath()).size(), 0);
-  EXPECT_EQ(label("lblView"), " List of Masters - 0");
+  EXPECT_EQ(label("lblView"), " List of Masters - could not be read");
 }
 
 TEST_F(Lists, AMissingCustomerDatabaseIsReportedAndTheHeadingsStillEnd) {
   QFile::remove(customerDbPath());
-  answerOK(5);  // the database named, then each list step that needs its table
+  answerOK(1);  // the database named; the lists say they were not read, with no box of their own
   logOnAsAdministrator();
   EXPECT_FALSE(Globals::dbData);
-  const auto errors = boxes("Data Show Error");
-  ASSERT_FALSE(errors.isEmpty());
-  EXPECT_EQ(errors.first().prompt, "91\nObject variable or With block variable not set");
-  EXPECT_EQ(label("lblView"), " List of Masters - 0");
+  ASSERT_EQ(vel::seam::shown().size(), 1);
+  EXPECT_TRUE(vel::seam::last().prompt.startsWith("Error number: 3024\nDescription :Could not find file '" +
+                                                  customerDbPath() + "'"))
+      << vel::seam::last().prompt.toStdString();
+  EXPECT_EQ(label("lblView"), " List of Masters - could not be read");
+  EXPECT_EQ(label("lblReps"), " Report on Masters - could not be read");
   EXPECT_EQ(list()->rows(), 2);
   EXPECT_TRUE(win->isVisible());
 }

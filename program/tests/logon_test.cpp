@@ -148,21 +148,23 @@ TEST_F(LogOn, AUserSavedWithATrailingTabLogsOn) {
 
 TEST_F(LogOn, WithoutThePasswordDatabaseOnlyTheBuiltInPairsLogOn) {
   QFile::remove(vel::pathIn(vel::ProgramFolder(), vel::kPasswordDb));
-  answerOK(2);
+  answerOK(1);
   showLogOn([&](QWidget* w) {
     auto* login = qobject_cast<vel::FrmLogin*>(w);
-    // The load reported the database and then the table.
-    EXPECT_EQ(boxes("Veltranor Error").size(), 2);
-    answerOK(3);  // the two steps that need the table, then the refusal
+    // The load named the missing database once.
+    EXPECT_EQ(boxes("Veltranor Error").size(), 1);
+    // A pair that is no built-in one cannot be checked: the cause again, in
+    // place of a refusal.
+    answerOK(1);
     submit(login, "someone", "pw");
-    EXPECT_EQ(vel::seam::last().prompt, kInvalid);
-    answerOK(1);  // the step that needs the table; a built-in pair then logs on
+    EXPECT_EQ(vel::seam::last().prompt, vel::seam::shown().first().prompt);
+    // A built-in pair logs on without a box.
     submit(login, "pelm", "wusk");
     return 0;
   });
-  EXPECT_EQ(boxes("Veltranor Error").size(), 5);
   const auto errors = boxes("Veltranor Error");
-  ASSERT_GE(errors.size(), 3);
+  ASSERT_EQ(vel::seam::shown().size(), 2);
+  ASSERT_EQ(errors.size(), 2);
   EXPECT_TRUE(errors.first().prompt.startsWith("Error number: 3024\nDescription :")) << errors.first().prompt.toStdString();
   EXPECT_EQ(errors.first().style, vel::vbCritical);
   EXPECT_EQ(Globals::sUserLevel, "User");

@@ -314,11 +314,11 @@ TEST_F(Commands, DeleteErrorsAreShownAndNothingGoes) {
   logOnAsAdministrator();
   click("cmdItems_2");
   Globals::dbData->execute("DROP TABLE InstrumentSave");
-  answerOK(4);
+  answerOK(3);
   click("cmdDelete");
   // Asked, refused, and the list read again reports the missing readings
-  // table and then the step that needed it.
-  EXPECT_EQ(titles(), QStringList({"Delete Instrument", "Deleteing Error", "Data Show Error", "Data Show Error"}));
+  // table once.
+  EXPECT_EQ(titles(), QStringList({"Delete Instrument", "Deleteing Error", "Data Show Error"}));
   const auto errors = boxes("Deleteing Error");
   ASSERT_EQ(errors.size(), 1);
   EXPECT_EQ(errors[0].style, vel::vbCritical);

@@ -39,11 +39,11 @@ void addRows(store::Database& db, const QString& table, const QList<QVariantList
   tx.commit();
 }
 
-void leaveHotJournal(const QString& path) {
+void leaveHotJournal(const QString& path, const QString& password) {
   const QString journal = path + QStringLiteral("-journal");
   const QString torn = path + QStringLiteral(".torn");
   {
-    store::DatabasePtr db = store::Database::open(path);
+    store::DatabasePtr db = store::Database::open(path, password);
     // A small page cache spills the changed pages into the file itself
     // before the commit, as a long transaction does.
     db->execute(QStringLiteral("PRAGMA cache_size=8"));

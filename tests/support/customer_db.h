@@ -72,7 +72,7 @@ class CustomerDb {
 // tables torn (every row deleted and a large table half written into the
 // file) with the journal beside it that holds the rows as they were. Once
 // the journal is rolled back the file is exactly as it was before.
-void leaveHotJournal(const QString& path);
+void leaveHotJournal(const QString& path, const QString& password = QString());
 
 // A user of the password database, with the password's hash.
 void addUser(const QString& user, const QString& password, const QVariant& level);

@@ -1,0 +1,168 @@
+// Two stations on one data folder, seen from this one: another station's
+// lock at log-on and while a list is read, a journal left by a crash in a
+// folder that cannot be written, and a share that can only be read.
+#include "program/tests/mainwin_fixture.h"
+
+#include "tests/support/real_input.h"
+#include "tests/support/shared_folder.h"
+
+#include <QComboBox>
+
+using namespace mainwintest;
+
+namespace {
+
+class SharedFolder : public MainWindow {
+ protected:
+  void SetUp() override {
+    MainWindow::SetUp();
+    addRows(customerDbPath(), "Masters", {master("M-1", "12", "CALIBRATED")});
+    addRows(customerDbPath(), "FixedGauges", {gauge("G-1", 12), gauge("G-2", 12)});
+  }
+  // Every box shown, as "title: prompt".
+  static QStringList shownBoxes() {
+    QStringList out;
+    for (const auto& m : vel::seam::shown()) out << m.title + ": " + m.prompt;
+    return out;
+  }
+  const testdb::ShortLockWait wait{20};
+};
+
+// Log on while another station holds a lock on the customer database: the
+// lock is named (not a bad file), Retry waits again, and after Cancel the
+// lists say they were not read, with no box of their own. The next list
+// shown opens the database once the lock is gone.
+TEST_F(SharedFolder, ALockAtLogOnIsNamedAndTheNextListOpensTheDatabase) {
+  auto lock = std::make_unique<testdb::HeldLock>(customerDbPath());
+  vel::seam::queueAnswer(vel::vbRetry);
+  vel::seam::queueAnswer(vel::vbCancel);
+  logOnAsAdministrator();
+  const auto& shown = vel::seam::shown();
+  ASSERT_EQ(shown.size(), 2) << shownBoxes().join('\n').toStdString();
+  for (const auto& m : shown) {
+    EXPECT_EQ(m.title, "Database Locked");
+    EXPECT_EQ(m.style, vel::vbRetryCancel | vel::vbExclamation);
+    EXPECT_TRUE(m.prompt.startsWith("3005\n'" + customerDbPath() + "' is locked by another station"))
+        << m.prompt.toStdString();
+    EXPECT_TRUE(m.prompt.contains("waited 0.02 s")) << m.prompt.toStdString();
+  }
+  EXPECT_FALSE(Globals::dbData);
+  EXPECT_TRUE(win->isVisible());
+  EXPECT_EQ(label("lblView"), " List of Masters - could not be read");
+  EXPECT_EQ(label("lblReps"), " Report on Masters - could not be read");
+  EXPECT_EQ(column(list(), 0), QStringList{""});
+
+  lock.reset();
+  vel::seam::clearShown();
+  realinput::click(child("cmdItems_1"));
+  EXPECT_TRUE(vel::seam::shown().isEmpty()) << shownBoxes().join('\n').toStdString();
+  ASSERT_TRUE(Globals::dbData);
+  EXPECT_EQ(label("lblView"), " List of Gauges - 2");
+  EXPECT_EQ(column(list(), 0), QStringList({"G-1", "G-2"}));
+}
+
+// A list read while another station holds a lock: one box that names the
+// lock, Retry reads again, and Cancel keeps the list shown before with its
+// tab and report entries, never an empty list that looks real. The same
+// holds for the list read again after a save.
+TEST_F(SharedFolder, AListThatCannotBeReadKeepsWhatItShowed) {
+  logOnAsAdministrator();
+  ASSERT_EQ(label("lblView"), " List of Masters - 1");
+  auto lock = std::make_unique<testdb::HeldLock>(customerDbPath());
+
+  vel::seam::queueAnswer(vel::vbRetry);
+  vel::seam::queueAnswer(vel::vbCancel);
+  realinput::click(child("cmdItems_1"));
+  const auto& shown = vel::seam::shown();
+  ASSERT_EQ(shown.size(), 2) << shownBoxes().join('\n').toStdString();
+  for (const auto& m : shown) {
+    EXPECT_EQ(m.title, "Data Show Error");
+    EXPECT_EQ(m.style, vel::vbRetryCancel | vel::vbExclamation);
+    EXPECT_TRUE(m.prompt.contains("is locked by another station")) << m.prompt.toStdString();
+    EXPECT_TRUE(m.prompt.contains("List of Gauges could not be read: the list still shows what it showed before."))
+        << m.prompt.toStdString();
+  }
+  EXPECT_EQ(label("lblView"), " List of Masters - 1");
+  EXPECT_EQ(label("lblReps"), " Report on Masters - 1");
+  EXPECT_EQ(column(list(), 0), QStringList{"M-1"});
+  EXPECT_EQ(child("cmdItems_0")->borderStyle(), 3);
+  EXPECT_EQ(child("cmdItems_1")->borderStyle(), 6);
+  EXPECT_EQ(child<QComboBox>("cmbReps")->itemText(0), "All Masters");
+  EXPECT_EQ(child<vel::Button>("cmdArcMas")->isEnabled(), true);
+  EXPECT_EQ(label("lblStatus"), "Status: CALIBRATED");
+
+  vel::seam::clearShown();
+  vel::seam::queueAnswer(vel::vbCancel);
+  win->reloadKind(vel::lists::kMasters);
+  EXPECT_EQ(vel::seam::shown().size(), 1);
+  EXPECT_EQ(label("lblView"), " List of Masters - 1");
+  EXPECT_EQ(column(list(), 0), QStringList{"M-1"});
+
+  lock.reset();
+  vel::seam::clearShown();
+  realinput::click(child("cmdItems_1"));
+  EXPECT_TRUE(vel::seam::shown().isEmpty()) << shownBoxes().join('\n').toStdString();
+  EXPECT_EQ(label("lblView"), " List of Gauges - 2");
+  EXPECT_EQ(child("cmdItems_1")->borderStyle(), 3);
+}
+
+// A journal left by a crash in a folder that cannot be written: the customer
+// database and the password database each name it once, with what to keep;
+// no cascade of boxes follows and no list passes for an empty one.
+TEST_F(SharedFolder, AJournalThatCannotBeRolledBackIsNamedOnceAtLogOn) {
+  addUser("Boss", "Secret1", "Administrator");
+  testdb::leaveHotJournal(customerDbPath());
+  testdb::leaveHotJournal(vel::pathIn(testenv::home(), vel::kPasswordDb), vel::settings::passwordDbKey());
+  const testdb::UnwritableFolder unwritable(testenv::home());
+
+  // A user of the table cannot be checked: the cause, in place of a refusal.
+  // The log-on window then closed (as by Cancel) opens the customer database.
+  answerOK(3);
+  showLogOn([](QWidget* w) {
+    submit(qobject_cast<vel::FrmLogin*>(w), "boss", "Secret1");
+    return 0;
+  });
+  for (const bool admin : {false, true}) {
+    SCOPED_TRACE(admin ? "administrator pair" : "user of the table");
+    if (admin) {
+      vel::seam::clearShown();
+      answerOK(2);
+      logOnAsAdministrator();
+    }
+    const auto shown = vel::seam::shown();
+    ASSERT_EQ(shown.size(), admin ? 2 : 3) << shownBoxes().join('\n').toStdString();
+    for (int i = 0; i < shown.size(); ++i) {
+      const QString file = i + 1 < shown.size() ? "/Veltranor.dat" : "/Veltranor.mdb";
+      EXPECT_EQ(shown[i].title, "Veltranor Error");
+      EXPECT_TRUE(shown[i].prompt.startsWith("Error number: 3010\nDescription :'" + testenv::home() + file +
+                                             "' was left unfinished by a write that was cut off"))
+          << shown[i].prompt.toStdString();
+      EXPECT_TRUE(shown[i].prompt.contains("Keep both files")) << shown[i].prompt.toStdString();
+    }
+    EXPECT_EQ(label("lblView"), " List of Masters - could not be read");
+    EXPECT_GT(QFileInfo(customerDbPath() + "-journal").size(), 0);
+  }
+
+  // Other lists say the same without a box.
+  vel::seam::clearShown();
+  realinput::click(child("cmdItems_2"));
+  EXPECT_TRUE(vel::seam::shown().isEmpty()) << shownBoxes().join('\n').toStdString();
+  EXPECT_EQ(label("lblView"), " List of Instruments - could not be read");
+}
+
+// A share that can only be read is said at log-on; the list is shown.
+TEST_F(SharedFolder, AReadOnlyShareIsSaidAtLogOn) {
+  const testdb::UnwritableFolder share(testenv::home(), true);
+  answerOK(1);
+  logOnAsAdministrator();
+  const auto& shown = vel::seam::shown();
+  ASSERT_EQ(shown.size(), 1) << shownBoxes().join('\n').toStdString();
+  EXPECT_EQ(shown[0].title, "Read-Only Data");
+  EXPECT_EQ(shown[0].style, vel::vbExclamation);
+  EXPECT_TRUE(shown[0].prompt.startsWith("The customer database '" + customerDbPath() +
+                                         "' can be read but not written"))
+      << shown[0].prompt.toStdString();
+  EXPECT_EQ(label("lblView"), " List of Masters - 1");
+}
+
+}  // namespace
