@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sqlite3.h>
+
 #include <stdexcept>
 
 namespace testdb {
@@ -38,6 +40,21 @@ void addRows(store::Database& db, const QString& table, const QList<QVariantList
   }
   tx.commit();
 }
+
+FileLock::FileLock(const QString& path) {
+  if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+      sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    sqlite3_close_v2(db_);
+    throw std::runtime_error("FileLock: the file could not be locked");
+  }
+}
+
+FileLock::~FileLock() {
+  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close_v2(db_);
+}
+
+void shortBusyWait(store::Database& db) { sqlite3_busy_timeout(db.handle(), 20); }
 
 void leaveHotJournal(const QString& path) {
   const QString journal = path + QStringLiteral("-journal");

@@ -74,6 +74,24 @@ class CustomerDb {
 // the journal is rolled back the file is exactly as it was before.
 void leaveHotJournal(const QString& path);
 
+// Another connection, outside the program's store, that holds the database
+// file locked for as long as the object lives: writers and readers of the
+// program meet "database is locked" once their busy wait runs out.
+class FileLock {
+ public:
+  explicit FileLock(const QString& path);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// The busy wait of a connection cut short, so that a locked file is met at
+// once rather than after the program's wait.
+void shortBusyWait(store::Database& db);
+
 // A user of the password database, with the password's hash.
 void addUser(const QString& user, const QString& password, const QVariant& level);
 
