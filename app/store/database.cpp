@@ -283,10 +283,18 @@ DatabasePtr Database::open(const QString& path, const QString& password, bool re
   // open with any password: opening with one refuses it. An empty one is
   // damaged rather than opened with the wrong password.
   if (!guarded && !password.isEmpty()) {
-    if (db->tableNames().isEmpty())
+    const QStringList tables = db->tableNames();
+    if (tables.isEmpty())
       throw StoreError(errUnrecognizedFormat,
                        QStringLiteral("The password database '%1' is damaged: the file is empty (it holds no tables). "
                                       "Restore it from a backup copy.")
+                           .arg(path));
+    // Another database in the password file's place: no password would open
+    // it, and the user is told what the file is not.
+    if (!tables.contains(QStringLiteral("Passwords"), Qt::CaseInsensitive))
+      throw StoreError(errUnrecognizedFormat,
+                       QStringLiteral("'%1' is not a password database: it holds no table 'Passwords'. Restore the "
+                                      "password database from a backup copy.")
                            .arg(path));
     throw StoreError(errNotValidPassword, QStringLiteral("Not a valid password."));
   }
