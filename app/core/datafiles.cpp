@@ -131,8 +131,9 @@ void copyTemplate(const QString& templatePath, const QString& target) {
         throw store::StoreError(kErrDiskFull, QStringLiteral("The disk is full: '%1' could not be made from the "
                                                              "template '%2'.")
                                                   .arg(target, templatePath));
-      throw store::StoreError(store::errGeneric, QStringLiteral("Could not copy '%1' to '%2' (%3).")
-                                                     .arg(templatePath, target, QString::fromLocal8Bit(strerror(error))));
+      const QString why = error ? QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(strerror(error))) : QString();
+      throw store::StoreError(store::errGeneric,
+                              QStringLiteral("Could not copy '%1' to '%2'%3.").arg(templatePath, target, why));
     }
     // A template delivered read-only (from a CD, a locked-down install) must
     // not make every database laid down from it read-only too.
