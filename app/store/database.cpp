@@ -224,6 +224,9 @@ void Database::openFile(const QString& path, int flags) {
                      QStringLiteral("Could not open '%1': %2").arg(path, msg));
   }
   sqlite3_extended_result_codes(db_, 0);
+  // A name in double quotes is always a name: a field that a table lacks
+  // is an error, never read as a text that matches nothing.
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_busy_timeout(db_, 5000);
   // One file per database: no write-ahead log beside it. Every commit
   // reaches the disk before it returns, whatever the engine was built with.

@@ -336,6 +336,13 @@ TEST_F(Builders, AReportThatCannotBeReadSaysSoAndListsNoItems) {
   expectNotRead("Masters to be Tested", "database is locked");
   later.reset();
 
+  // A table that lacks a field the report reads (a name in double quotes is
+  // never taken for a text).
+  db().execute("ALTER TABLE Instruments RENAME COLUMN InstDate TO Gone");
+  seam::queueAnswer(vel::vbOK);
+  run(vel::lists::kInstruments, "Overdue Test Dates");
+  expectNotRead("Overdue Test Dates", "InstDate");
+
   // A pick list that cannot be read has said so: no second box.
   db().execute("DROP TABLE Deps");
   seam::queueAnswer(vel::vbOK);
