@@ -40,6 +40,8 @@ const RecycleKind& recycleKind(int kind) {
 std::vector<ArchivedItem> archivedItems(const QString& archivePath, int kind) {
   const RecycleKind& k = recycleKind(kind);
   store::DatabasePtr arc = store::Database::open(archivePath, QString(), true);
+  // A file that is no archive is named as such, not met as a missing table.
+  store::checkCustomerDatabase(*arc);
   auto rs = arc->openQuery(QStringLiteral("SELECT %1, \"Status\", \"CalibrationFrequency\" FROM %2 ORDER BY %1")
                                .arg(q(k.numberField), q(k.table)));
   std::vector<ArchivedItem> out;

@@ -9,11 +9,14 @@
 #include "app/ui/placement.h"
 #include "app/ui/ui_seam.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+
+#include <optional>
 
 namespace vel {
 
@@ -71,8 +74,10 @@ void FrmRecycle::loadList() {
   tmrLoad_->stop();
   gridData_->setRows(1);
   const QString arc = archiveInDataFolder();
-  if (arc.isEmpty() || !QFileInfo(arc).isFile()) {
+  // No archive, or an empty file (what Arc 99 makes anew): nothing archived.
+  if (arc.isEmpty() || !QFileInfo(arc).isFile() || QFileInfo(arc).size() == 0) {
     cmdRecycle_->setText(QStringLiteral("Recycle"));
+    cmdRecycle_->setEnabled(true);
     setWindowTitle(QStringLiteral("Recycle - No Data"));
     return;
   }
@@ -80,10 +85,11 @@ void FrmRecycle::loadList() {
   setWindowTitle(QLatin1String(k.windowCaption));
   cmdRecycle_->setText(QLatin1String(k.buttonCaption));
   std::vector<admintools::ArchivedItem> items;
+  std::optional<store::StoreError> failure;
   try {
     items = admintools::archivedItems(arc, recycleKind_);
-  } catch (const store::StoreError&) {
-    // An archive that cannot be read shows an empty list.
+  } catch (const store::StoreError& e) {
+    failure = e;
   }
   QVector<QVector<QString>> rows;
   rows.reserve(qsizetype(items.size()));
@@ -99,6 +105,14 @@ void FrmRecycle::loadList() {
     gridData_->setCol(0);
     gridData_->setColSel(2);
   }
+  // An archive that cannot be read lists nothing and nothing can be moved
+  // back from it; the file is left as it is.
+  cmdRecycle_->setEnabled(!failure);
+  if (failure)
+    MsgBox(QStringLiteral("The archive %1 could not be read, so its items cannot be listed; the archive is kept as "
+                          "it is (do not delete it).\n\n%2")
+               .arg(QDir::toNativeSeparators(arc), errorText(failure->number(), failure->description())),
+           vbCritical | vbOKOnly, QStringLiteral("Recycle Error"));
 }
 
 void FrmRecycle::cmdRecycle_Click() {

@@ -152,7 +152,17 @@ ImportResult importRecords(store::Database& db, const Layout& layout, const QLis
       break;
     }
   }
-  file.commit();
+  try {
+    file.commit();
+  } catch (const store::StoreError& e) {
+    // The rows went to the file only now and did not fit: the transaction
+    // is rolled back as it goes, and nothing of the file is kept.
+    out.fault = Fault{records.isEmpty() ? 0 : records.back().number,
+                      QStringLiteral("%1\n%2").arg(e.number()).arg(e.description())};
+    out.atCommit = true;
+    out.undone = true;
+    out.stored = 0;
+  }
   return out;
 }
 
@@ -212,8 +222,13 @@ void runImport(Member member, const ImportWindow& window, ImportReporter& report
     const QString kept =
         result->undone ? QStringLiteral("Nothing of the file was imported: the customer database is as it was before.")
                        : QStringLiteral("%1 record(s) before it were imported.").arg(result->stored);
-    reporter.partial(QStringLiteral("The old-data file %1 could not be imported past %2:\n%3\n%4")
-                         .arg(QDir::toNativeSeparators(path), where, f.reason, kept));
+    const QString what = result->atCommit
+                             ? QStringLiteral("The old-data file %1 was read to its end, but its records could not be "
+                                              "saved:\n%2\n%3")
+                                   .arg(QDir::toNativeSeparators(path), f.reason, kept)
+                             : QStringLiteral("The old-data file %1 could not be imported past %2:\n%3\n%4")
+                                   .arg(QDir::toNativeSeparators(path), where, f.reason, kept);
+    reporter.partial(what);
   } else {
     reporter.finished();
   }

@@ -20,6 +20,10 @@ struct ImportResult {
   // The engine undid the whole file's work after the fault (a full disk):
   // nothing of it was kept, stored is 0.
   bool undone = false;
+  // Every record was stored, but the commit of the file's transaction failed
+  // (the disk filled as the rows went to the file): the fault gives why, and
+  // the transaction is rolled back (undone).
+  bool atCommit = false;
 };
 
 // Stores the records in order, each one whole or not at all (a fixed gauge

@@ -246,7 +246,9 @@ void FrmMain::cmdArc_Click(Kind kind) {
                       pathIn(ProgramFolder(), QLatin1String(kTemplateDb)));
   } catch (const store::StoreError& e) {
     // No row has left the customer database.
-    MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Archiving Error"));
+    MsgBox(errorText(e.number(), e.description()) +
+               QStringLiteral("\n\nNothing was archived: every item is still in the customer database."),
+           vbCritical | vbOKOnly, QStringLiteral("Archiving Error"));
     cmdVersion_->setCaption(tag);
     return;
   }

@@ -125,7 +125,9 @@ void frmHistory::LoadHistory() {
     reports::writeStatusReport(*Globals::dbData, savedNumbers(), notUsed, clock::now(),
                                reports::StatusLayout::Screen, out);
   } catch (const store::StoreError& e) {
-    // The lines written so far stay in the box.
+    // The lines written so far stay in the box, followed by a line that says
+    // the rest is missing, so the part shown never passes for the whole.
+    out.lines << QString() << QLatin1String(reports::kStatusIncomplete);
     txtHistory_->setPlainText(out.lines.join(QLatin1Char('\n')));
     MsgBox(printErrorText(e.number(), e.description()), vbOKOnly);
     return;

@@ -33,6 +33,7 @@ frmSelect::frmSelect(const QString& selectWhat, QWidget* parent) : QDialog(paren
     try {
       lstList_->addItems(reports::pickListValues(*Globals::dbData, selectWhat));
     } catch (const store::StoreError& e) {
+      loadFailed_ = true;
       MsgBox(errorText(e.number(), e.description()), vbOKOnly);
     }
   }

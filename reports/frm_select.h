@@ -17,6 +17,8 @@ class frmSelect : public QDialog {
   explicit frmSelect(const QString& selectWhat, QWidget* parent = nullptr);
   // The entry picked, or the empty text.
   QString selected() const { return selected_; }
+  // The list could not be read (its box has been shown): it offers nothing.
+  bool loadFailed() const { return loadFailed_; }
 
   QListWidget* lstList() const { return lstList_; }
   // A double click in the list: the selected entry (or the empty text).
@@ -34,6 +36,7 @@ class frmSelect : public QDialog {
  private:
   QListWidget* lstList_ = nullptr;
   QString selected_;
+  bool loadFailed_ = false;
 };
 
 }  // namespace vel

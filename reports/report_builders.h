@@ -31,6 +31,12 @@ struct ReportSpec {
 };
 ReportSpec reportSpec(Kind kind, const QString& name);
 
+// What the grid of a report that could not be read shows in its one row,
+// from the first field's column across the item columns; the item number
+// column stays empty, so the row stands for no item.
+inline constexpr const char* kReportNotRead = "NOT READ - no items are shown";
+inline constexpr int kNotReadCol = 1;
+
 // The rows of a report as the grid shows them: kGridCols text numbers a row
 // (number, three fields, due date, due-date key) into one pool of texts, and
 // the row id of each row's item (0 for a padding row).

@@ -12,8 +12,6 @@
 
 #include <QWidget>
 
-#include <exception>
-
 namespace vel::reports {
 
 namespace {
@@ -32,14 +30,23 @@ store::Database& database() {
   return *Globals::dbData;
 }
 
-// Runs one step of a build; a failure skips the step and nothing is shown.
-template <class F>
-void step(F&& body) {
-  try {
-    body();
-  } catch (const std::exception&) {
-    // A report part that cannot be read is left out; the rest of the report is still shown.
-  }
+// The grid of a report that could not be read: its headings and one row
+// that says so, across the item columns, so that neither the screen nor the
+// printout of the grid can pass for a report with nothing in it.
+void showNotRead(FlexGrid& grid, const lists::KindInfo& k) {
+  grid.setCols(lists::kGridCols);
+  grid.setRows(2);
+  grid.clear();
+  grid.setFormatString(QLatin1String(k.reportFormat));
+  for (int c = 0; c < lists::kGridCols; ++c) grid.setColWidth(c, k.reportWidths[size_t(c)]);
+  ReportBody body;
+  body.padTo(1);
+  body.ids[kNotReadCol] = body.texts->add(QLatin1String(kReportNotRead));
+  grid.setBodyCells(body.take());
+  grid.setSpan(0, kNotReadCol, 1, lists::kKeyCol - kNotReadCol);
+  grid.setCellForeColor(1, kNotReadCol, Qt::red);
+  grid.setRow(1);
+  grid.setColSel(4);
 }
 
 }  // namespace
@@ -51,9 +58,19 @@ void showReps(Kind kind, const QString& name, const ReportPanel& panel) {
   // The grid's sort works on the rows and key columns that the last fill,
   // heading double click or click left selected.
   const int row = grid.row(), rowSel = grid.rowSel(), col = grid.col(), colSel = grid.colSel();
+  // A read that fails ends the report here: one box says why, and the grid
+  // says that the report was not read.
+  auto notRead = [&](const QString& cause) {
+    showNotRead(grid, k);
+    if (panel.setToolTip) panel.setToolTip(QString());
+    if (!cause.isEmpty())
+      MsgBox(QStringLiteral("The report \"%1\" could not be read, so it lists no items.\n\n%2").arg(name, cause),
+             vbCritical | vbOKOnly, QStringLiteral("Report Error"));
+  };
+  auto causeOf = [](const store::StoreError& e) { return errorText(e.number(), e.description()); };
 
   int count = 0;
-  step([&] {
+  try {
     Globals::RecordsetPtr& items = itemSlot(kind);
     items.reset();
     items = database().openTable(QLatin1String(k.table));
@@ -62,47 +79,61 @@ void showReps(Kind kind, const QString& name, const ReportPanel& panel) {
       Globals::rsGaugeSave = database().openTable(QLatin1String(k.readingsTable));
     }
     count = items->recordCount();
-  });
+  } catch (const store::StoreError& e) {
+    notRead(causeOf(e));
+    return;
+  }
   grid.setCols(lists::kGridCols);
   grid.setRows(count > 0 ? count + 1 : 2);
   grid.clear();
   grid.setFormatString(QLatin1String(k.reportFormat));
 
   ReportBody body;
-  switch (spec.type) {
-    case ReportType::All:
-      if (panel.showAll) step([&] { panel.showAll(kind); });
-      if (panel.setToolTip) panel.setToolTip(QString());
-      return;
-    case ReportType::Overdue:
-      step([&] { body = readDue(database(), kind, std::nullopt, clock::today()); });
-      if (panel.setToolTip) panel.setToolTip(QString());
-      break;
-    case ReportType::DateRange: {
-      frmRepDates dates(panel.owner);
-      ShowModal(&dates);
-      const auto from = fmt::parseDate(dates.from());
-      const auto to = fmt::parseDate(dates.to());
-      if (from && to) step([&] { body = readDue(database(), kind, from, *to); });
-      if (panel.setToolTip) panel.setToolTip(QString());
-      break;
-    }
-    case ReportType::ByValue: {
-      QString picked;
-      {
-        frmSelect select(spec.selectWhat, panel.owner);
-        ShowModal(&select);
-        picked = select.selected();
+  try {
+    switch (spec.type) {
+      case ReportType::All:
+        // The list fill says so itself when it cannot read the list.
+        if (panel.showAll) panel.showAll(kind);
+        if (panel.setToolTip) panel.setToolTip(QString());
+        return;
+      case ReportType::Overdue:
+        body = readDue(database(), kind, std::nullopt, clock::today());
+        if (panel.setToolTip) panel.setToolTip(QString());
+        break;
+      case ReportType::DateRange: {
+        frmRepDates dates(panel.owner);
+        ShowModal(&dates);
+        const auto from = fmt::parseDate(dates.from());
+        const auto to = fmt::parseDate(dates.to());
+        if (from && to) body = readDue(database(), kind, from, *to);
+        if (panel.setToolTip) panel.setToolTip(QString());
+        break;
       }
-      step([&] { body = readByValue(database(), kind, spec.field, picked); });
-      if (panel.setToolTip) panel.setToolTip(spec.toolTip + picked);
-      break;
+      case ReportType::ByValue: {
+        QString picked;
+        {
+          frmSelect select(spec.selectWhat, panel.owner);
+          if (select.loadFailed()) {
+            // The pick list has said why it is empty.
+            notRead(QString());
+            return;
+          }
+          ShowModal(&select);
+          picked = select.selected();
+        }
+        body = readByValue(database(), kind, spec.field, picked);
+        if (panel.setToolTip) panel.setToolTip(spec.toolTip + picked);
+        break;
+      }
+      case ReportType::Unknown:
+        // The grid keeps its headings and one empty row an item.
+        body.padTo(count);
+        if (kind == lists::kMasters && panel.setToolTip) panel.setToolTip(QString());
+        break;
     }
-    case ReportType::Unknown:
-      // The grid keeps its headings and one empty row an item.
-      body.padTo(count);
-      if (kind == lists::kMasters && panel.setToolTip) panel.setToolTip(QString());
-      break;
+  } catch (const store::StoreError& e) {
+    notRead(causeOf(e));
+    return;
   }
 
   for (int c = 0; c < lists::kGridCols; ++c) grid.setColWidth(c, k.reportWidths[size_t(c)]);
@@ -154,11 +185,14 @@ void followReportRow(Kind kind, const FlexGrid& grid) {
   if (number.isEmpty() || !items) return;
   // The row's own item: several items may carry its number.
   const qint64 id = grid.rowData(grid.row());
-  step([&] {
+  try {
     if (id != 0 && items->setBookmark(id)) return;
     items->moveFirst();
     items->findFirst({{QLatin1String(lists::info(kind).numberField), number}});
-  });
+  } catch (const store::StoreError&) {
+    // The recordset stays on its row; nothing is written, and the window
+    // opened next reads the row it is on.
+  }
 }
 
 }  // namespace vel::reports

@@ -24,10 +24,11 @@ struct ReportPanel {
   QWidget* owner = nullptr;                          // the dialogs' owner
 };
 
-// Builds the named report of the kind. Errors are passed over: a step that
-// fails is skipped. Afterwards the kind's shared recordset stands on the
-// item of the report's selected row (the report of all items leaves it to
-// the list fill).
+// Builds the named report of the kind. A read that fails is shown in one box
+// ("Report Error") naming the cause, and the grid then holds its headings and
+// one row saying that the report was not read (kReportNotRead). Afterwards
+// the kind's shared recordset stands on the item of the report's selected
+// row (the report of all items leaves it to the list fill).
 void showReps(Kind kind, const QString& name, const ReportPanel& panel);
 void ShowMasterReps(QString& name, const ReportPanel& panel);
 void ShowGaugeReps(QString& name, const ReportPanel& panel);

@@ -32,6 +32,10 @@ inline constexpr int kStatusWidth = 90;
 // counted whenever its kind's list is empty.
 inline constexpr const char* kNoNumbers = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
+// The last line of a report on screen whose reading failed part-way.
+inline constexpr const char* kStatusIncomplete =
+    "*** INCOMPLETE: the rest of the report could not be read (see the message). ***";
+
 // The lines of the report.
 QString statusRule();                                     // 90 macrons
 QString statusColumnHead();                               // MASTERS, GAUGES, INSTRUMENTS at 21, 44, 67

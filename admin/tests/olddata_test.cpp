@@ -12,6 +12,7 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace vel::olddata;
 
@@ -28,6 +29,50 @@ QStringList gaugeItems(const QString& number) {
   it[8] = QStringLiteral("12");
   return it;
 }
+
+// A disk that fills just as a transaction's rows reach the database file:
+// while the object lives, the databases opened after it was made cannot
+// grow (a write past a database file's end fails as a full disk does), while
+// their journals and writes within the file still go through. The engine's
+// own file layer with the write of database files wrapped.
+class DatabaseFilesCannotGrow {
+ public:
+  DatabaseFilesCannotGrow() {
+    base_ = sqlite3_vfs_find(nullptr);
+    vfs_ = *base_;
+    vfs_.zName = "vel-cannot-grow";
+    vfs_.xOpen = &open;
+    sqlite3_vfs_register(&vfs_, 1);
+  }
+  ~DatabaseFilesCannotGrow() {
+    sqlite3_vfs_unregister(&vfs_);
+    sqlite3_vfs_register(base_, 1);
+  }
+  DatabaseFilesCannotGrow(const DatabaseFilesCannotGrow&) = delete;
+  DatabaseFilesCannotGrow& operator=(const DatabaseFilesCannotGrow&) = delete;
+
+ private:
+  static inline sqlite3_vfs* base_ = nullptr;
+  static inline sqlite3_vfs vfs_{};
+  static inline const sqlite3_io_methods* real_ = nullptr;
+  static inline sqlite3_io_methods wrapped_{};
+
+  static int write(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
+    sqlite3_int64 size = 0;
+    if (real_->xFileSize(f, &size) == SQLITE_OK && offset + amount > size) return SQLITE_FULL;
+    return real_->xWrite(f, data, amount, offset);
+  }
+  static int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
+    const int rc = base_->xOpen(base_, name, f, flags, outFlags);
+    if (rc == SQLITE_OK && (flags & SQLITE_OPEN_MAIN_DB) && f->pMethods) {
+      real_ = f->pMethods;
+      wrapped_ = *real_;
+      wrapped_.xWrite = &write;
+      f->pMethods = &wrapped_;
+    }
+    return rc;
+  }
+};
 
 // What an import asked and reported, in order: "confirm", "finished", and
 // the texts of "failed" and "partial"; confirm answers as told.
@@ -352,6 +397,26 @@ TEST_F(OldDataImport, AFullDiskTakesNothingOfTheFileAndSaysWhy) {
   EXPECT_FALSE(text.contains("cannot commit")) << text.toStdString();
   EXPECT_TRUE(text.contains("Nothing of the file was imported: the customer database is as it was before.")) << text.toStdString();
   EXPECT_EQ(count("MeasurementUnits"), 0);
+}
+
+// The disk fills only as the last step, the commit, writes the rows to the
+// file: the box says so, and that nothing of the file was kept.
+TEST_F(OldDataImport, ADiskThatFillsAtTheCommitKeepsNothingAndSaysSo) {
+  QByteArray units = "Unit\r\n";
+  for (int i = 1; i <= 3000; ++i) units += QStringLiteral("Unit number %1 of a long list\r\n").arg(i).toUtf8();
+  QString text;
+  {
+    DatabaseFilesCannotGrow full;
+    vel::OpenCustomerDatabase();  // opened on the disk that cannot grow
+    text = partialImport(Member::MeasurementUnits, units);
+  }
+  vel::OpenCustomerDatabase();
+  EXPECT_TRUE(text.contains("was read to its end, but its records could not be saved")) << text.toStdString();
+  EXPECT_TRUE(text.contains("The disk is full")) << text.toStdString();
+  EXPECT_TRUE(text.contains("Nothing of the file was imported: the customer database is as it was before."))
+      << text.toStdString();
+  EXPECT_EQ(count("MeasurementUnits"), 0);
+  EXPECT_EQ(db().scalar("PRAGMA integrity_check").toString(), "ok");
 }
 
 // A byte that is no text in the second record: the box names that record,

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace vel;
 
 namespace {
@@ -115,6 +117,64 @@ TEST_F(ToolWindows, RecycleListsAnArchiveLeftByACutOffCommit) {
   EXPECT_EQ(rowsAfter, 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM Masters WHERE InstrumentNumber = 'M-9'"), 1);
   EXPECT_TRUE(seam::shown().isEmpty());
+}
+
+// An archive that cannot be read is not shown as an empty archive: one box
+// names the cause as Arc 99 names it, nothing can be moved back, and the
+// file is left as it was.
+TEST_F(ToolWindows, RecycleSaysWhyAnArchiveCannotBeRead) {
+  const QString arc = archivePathIn(DataFolder());
+  store::createTemplate(arc);
+  store::Database::open(arc)->execute(
+      "INSERT INTO Masters (InstrumentNumber, Status, CalibrationFrequency) VALUES (?, 'SCRAP', '99')", {"M-9"});
+  const QByteArray good = testenv::readFile(arc);
+  auto write = [&arc](const QByteArray& bytes) { testenv::writeFile(arc, bytes); };
+  QByteArray random(8192, 0);
+  for (int i = 0; i < random.size(); ++i) random[i] = char((i * 7919 + 13) % 251);
+  const struct {
+    const char* name;
+    std::function<void()> make;
+  } cases[] = {
+      {"truncated", [&] { write(good.left(good.size() / 3)); }},
+      {"random", [&] { write(random); }},
+      {"foreign", [&] {
+         QFile::remove(arc);
+         store::Database::create(arc)->execute("CREATE TABLE Notes (Body TEXT)");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    const QByteArray before = testenv::readFile(arc);
+    // What Arc 99 says of the same file.
+    QString arcSays;
+    try {
+      store::checkCustomerFile(arc);
+    } catch (const store::StoreError& e) {
+      arcSays = e.description();
+    }
+    ASSERT_FALSE(arcSays.isEmpty());
+    FrmRecycle w;
+    seam::queueAnswer(vbOK);
+    w.loadList();
+    ASSERT_EQ(seam::shown().size(), 1);
+    EXPECT_EQ(seam::last().title, "Recycle Error");
+    EXPECT_TRUE(seam::last().prompt.contains(arcSays)) << seam::last().prompt.toStdString();
+    EXPECT_TRUE(seam::last().prompt.startsWith("The archive " + arc + " could not be read"))
+        << seam::last().prompt.toStdString();
+    EXPECT_TRUE(seam::last().prompt.contains("the archive is kept")) << seam::last().prompt.toStdString();
+    EXPECT_FALSE(child<QPushButton>(w, "cmdRecycle")->isEnabled());
+    EXPECT_EQ(child<FlexGrid>(w, "gridData")->rows(), 1);
+    EXPECT_EQ(testenv::readFile(arc), before);
+    seam::reset();
+  }
+  // Mended: listed again, and Recycle works.
+  write(good);
+  FrmRecycle w;
+  w.loadList();
+  EXPECT_TRUE(seam::shown().isEmpty());
+  EXPECT_EQ(child<FlexGrid>(w, "gridData")->textMatrix(1, 0), "M-9");
+  EXPECT_TRUE(child<QPushButton>(w, "cmdRecycle")->isEnabled());
 }
 
 TEST_F(ToolWindows, DuplicatesDeleteTheChosenEntryAndUpdateASingleOne) {

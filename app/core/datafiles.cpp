@@ -1,5 +1,7 @@
 #include "app/core/datafiles.h"
 
+#include "app/core/errors.h"
+#include "app/core/file_copy.h"
 #include "app/core/settings.h"
 #include "app/core/shared_state.h"
 #include "app/store/schema.h"
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace vel {
 
@@ -122,9 +125,16 @@ void copyTemplate(const QString& templatePath, const QString& target) {
   const QString tmp = target + QStringLiteral(".tmp");
   QFile::remove(tmp);
   try {
-    if (!QFile::copy(templatePath, tmp))
+    int error = 0;
+    if (!copyFile(templatePath, tmp, nullptr, &error)) {
+      if (isDiskFull(error))
+        throw store::StoreError(kErrDiskFull, QStringLiteral("The disk is full: '%1' could not be made from the "
+                                                             "template '%2'.")
+                                                  .arg(target, templatePath));
+      const QString why = error ? QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(strerror(error))) : QString();
       throw store::StoreError(store::errGeneric,
-                              QStringLiteral("Could not copy '%1' to '%2'.").arg(templatePath, target));
+                              QStringLiteral("Could not copy '%1' to '%2'%3.").arg(templatePath, target, why));
+    }
     // A template delivered read-only (from a CD, a locked-down install) must
     // not make every database laid down from it read-only too.
     QFile::setPermissions(tmp, QFile::permissions(tmp) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);

@@ -52,7 +52,8 @@ QString procFilePath();
 // Makes `target` (which must not exist) a copy of the template. The template
 // must be a customer database; the copy is built under a temporary name, made
 // writable by its owner whatever the template's mode, checked and only then
-// given its name. Throws store::StoreError and leaves nothing behind on failure.
+// given its name. Throws store::StoreError and leaves nothing behind on failure
+// (kErrDiskFull, naming the file, when the disk has no room for the copy).
 void copyTemplate(const QString& templatePath, const QString& target);
 
 // Lays down, when missing, what the program folder must hold: the password

@@ -266,6 +266,9 @@ void Database::openFile(const QString& path, int flags) {
                      QStringLiteral("Could not open '%1': %2").arg(path, msg));
   }
   sqlite3_extended_result_codes(db_, 0);
+  // A name in double quotes is always a name: a field that a table lacks
+  // is an error, never read as a text that matches nothing.
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_busy_timeout(db_, busyMilliseconds());
   // One file per database: no write-ahead log beside it. Every commit
   // reaches the disk before it returns, whatever the engine was built with.
@@ -311,10 +314,18 @@ DatabasePtr Database::open(const QString& path, const QString& password, bool re
   // open with any password: opening with one refuses it. An empty one is
   // damaged rather than opened with the wrong password.
   if (!guarded && !password.isEmpty()) {
-    if (db->tableNames().isEmpty())
+    const QStringList tables = db->tableNames();
+    if (tables.isEmpty())
       throw StoreError(errUnrecognizedFormat,
                        QStringLiteral("The password database '%1' is damaged: the file is empty (it holds no tables). "
                                       "Restore it from a backup copy.")
+                           .arg(path));
+    // Another database in the password file's place: no password would open
+    // it, and the user is told what the file is not.
+    if (!tables.contains(QStringLiteral("Passwords"), Qt::CaseInsensitive))
+      throw StoreError(errUnrecognizedFormat,
+                       QStringLiteral("'%1' is not a password database: it holds no table 'Passwords'. Restore the "
+                                      "password database from a backup copy.")
                            .arg(path));
     throw StoreError(errNotValidPassword, QStringLiteral("Not a valid password."));
   }

@@ -239,6 +239,7 @@ void FlexGrid::clear() {
   model_->cellFore_.clear();
   model_->cellBold_.clear();
   model_->endResetModel();
+  clearSpans();
   syncView();
 }
 

@@ -99,8 +99,8 @@ class FlexGrid : public QTableView {
   // fastest path: no string per cell). Cells past the grid's columns are
   // dropped, missing ones are empty.
   void setBodyCells(CellRows&& body);
-  // Empties every cell's text (headings too) and drops the cell colours and
-  // bold; keeps Rows and Cols and the rows' data.
+  // Empties every cell's text (headings too) and drops the cell colours,
+  // bold and spans; keeps Rows and Cols and the rows' data.
   void clear();
 
   // A number kept with each row (0 until set, and for rows outside the

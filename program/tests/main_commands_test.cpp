@@ -4,9 +4,13 @@
 #include "program/disk_merge.h"
 #include "program/report_printout.h"
 #include "program/tests/mainwin_fixture.h"
+#include "reports/report_builders.h"
+#include "reports/show_reps.h"
+#include "app/core/datafiles.h"
 #include "app/ui/window_hooks.h"
 #include "app/ui/printing.h"
 #include "tests/support/real_input.h"
+#include "tests/support/shared_folder.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,6 +19,8 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QRegularExpression>
+
+#include <cerrno>
 
 using namespace mainwintest;
 using vel::hooks::windowHooks;
@@ -355,6 +361,24 @@ TEST_F(Commands, ArchiveButtonsMoveFrequency99AndReportFailures) {
   EXPECT_EQ(titles(), QStringList{"Archiving Error"});
   EXPECT_EQ(version->caption(), "Version 1 R");
   EXPECT_EQ(column(list(), 0), QStringList{"M-1"});
+
+  // A full disk before the archive exists: the box says so and what was kept.
+  QFile::remove(archive);
+  vel::seam::clearShown();
+  vel::seam::queueAnswer(vel::vbOK);
+  vel::setWriteStep([](int, const char*, qint64) -> qint64 {
+    errno = ENOSPC;
+    return -1;
+  });
+  click("cmdArcMas");
+  vel::setWriteStep({});
+  ASSERT_EQ(titles(), QStringList{"Archiving Error"});
+  EXPECT_EQ(vel::seam::last().prompt,
+            QString("61\nThe disk is full: '%1' could not be made from the template '%2'.\n\nNothing was archived: "
+                    "every item is still in the customer database.")
+                .arg(archive, vel::pathIn(vel::ProgramFolder(), vel::kTemplateDb)));
+  EXPECT_FALSE(QFileInfo::exists(archive));
+  EXPECT_EQ(column(list(), 0), QStringList{"M-1"});
 }
 
 TEST_F(Commands, UpdateFromDiskMergesAndRemovesTheDiskFile) {
@@ -455,6 +479,40 @@ TEST_F(Commands, PrintButtonsPrintTheReportGrid) {
   click("cmdPrint_1");
   EXPECT_EQ(printer->pageTexts(1).size(), 6 + 60);
   EXPECT_EQ(printer->pageTexts(1)[6].size(), 117);  // five columns and the four blanks between them
+}
+
+// "Overdue Test Dates" with the customer file locked by another connection:
+// one box, and the grid and its printout say that the report was not read
+// rather than list nothing due.
+TEST_F(Commands, AReportThatCannotBeReadIsShownAndPrintedAsNotRead) {
+  addRows(customerDbPath(), "Instruments", {instrument("I-1", "Lab", "1", "01/01/2024")});
+  logOnAsAdministrator();
+  click("cmdItems_2");
+  click("cmdView_1");
+  windowHooks().report = [](vel::lists::Kind kind, QString& name) { vel::reports::showMainWindowReport(kind, name); };
+  testdb::shortBusyWait(*Globals::dbData);
+  auto* combo = child<QComboBox>("cmbReps");
+  {
+    testdb::HeldLock lock(Globals::dbData->path());
+    vel::seam::queueAnswer(vel::vbOK);
+    combo->setCurrentIndex(1);
+    emit combo->activated(1);
+  }
+  ASSERT_EQ(titles(), QStringList{"Report Error"});
+  EXPECT_TRUE(vel::seam::last().prompt.contains("database is locked")) << vel::seam::last().prompt.toStdString();
+  auto printer = std::make_shared<vel::RecordingPrinter>();
+  vel::setPrinter(printer);
+  click("cmdPrint_0");
+  const QStringList page = printer->pageTexts(1);
+  ASSERT_EQ(page.size(), 7);
+  EXPECT_EQ(page[2], "Report on Instruments - 1 - Overdue Test Dates");
+  EXPECT_EQ(page[6], vel::cmds::gridLine(0, {"", vel::reports::kReportNotRead}));
+
+  // Once the file is free the same report lists the item.
+  vel::seam::clearShown();
+  emit combo->activated(1);
+  EXPECT_TRUE(vel::seam::shown().isEmpty());
+  EXPECT_EQ(child<vel::FlexGrid>("gridMasterReps")->textMatrix(1, 0), "I-1");
 }
 
 // As a new user would: a customer's few dozen masters printed from the

@@ -1,8 +1,10 @@
 #include "reports/frm_history.h"
 #include "reports/frm_rep_dates.h"
 #include "reports/frm_select.h"
+#include "reports/report_builders.h"
 #include "reports/report_dialogs.h"
 #include "reports/show_reps.h"
+#include "reports/status_report.h"
 #include "reports/tests/reports_fixture.h"
 
 #include "app/ui/flexgrid.h"
@@ -10,12 +12,15 @@
 #include "app/core/clock.h"
 #include "app/core/textfmt.h"
 #include "app/ui/ui_seam.h"
+#include "tests/support/shared_folder.h"
 #include "button/button.h"
 #include "tests/support/real_input.h"
 
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+
+#include <optional>
 
 using namespace reportstest;
 using vel::lists::Kind;
@@ -274,6 +279,81 @@ TEST_F(Builders, AllItemsAndUnknownNames) {
   EXPECT_EQ(toolTip, "");
 }
 
+// A report whose read fails says so in one box naming the cause, and its
+// grid says that the report was not read: never an empty grid that reads as
+// "nothing due". The customer file locked by another connection, or a
+// damaged table or pick list.
+TEST_F(Builders, AReportThatCannotBeReadSaysSoAndListsNoItems) {
+  master("M-1", "1", "01/01/2020");
+  gauge("G-1", 1, "01/01/2020");
+  instrument("I-1", "1", "01/01/2020");  // overdue for years
+  addRow("Deps", {"Press shop"});
+  testdb::shortBusyWait(db());
+  auto expectNotRead = [this](const QString& name, const char* cause) {
+    ASSERT_EQ(seam::shown().size(), 1) << name.toStdString();
+    EXPECT_EQ(seam::last().title, "Report Error");
+    EXPECT_TRUE(seam::last().prompt.startsWith("The report \"" + name + "\" could not be read"))
+        << seam::last().prompt.toStdString();
+    EXPECT_TRUE(seam::last().prompt.contains(cause)) << seam::last().prompt.toStdString();
+    EXPECT_EQ(grid.rows(), 2) << name.toStdString();
+    EXPECT_EQ(grid.textMatrix(1, 0), "") << name.toStdString();  // the row stands for no item
+    EXPECT_EQ(grid.textMatrix(1, 1), vel::reports::kReportNotRead) << name.toStdString();
+    EXPECT_EQ(toolTip, "");
+    seam::reset();
+  };
+  const struct {
+    Kind kind;
+    const char* name;
+  } reports[] = {{vel::lists::kMasters, "Overdue Test Dates"},   {vel::lists::kGauges, "Overdue Test Dates"},
+                 {vel::lists::kInstruments, "Overdue Test Dates"}, {vel::lists::kMasters, "Masters to be Tested"},
+                 {vel::lists::kGauges, "Gauges by Department"},  {vel::lists::kInstruments, "Instruments by Status"},
+                 {vel::lists::kMasters, "All Masters"},         {vel::lists::kMasters, "Gauges by Users"}};
+  {
+    testdb::HeldLock lock(db().path());
+    for (const auto& r : reports) {
+      seam::queueAnswer(vel::vbOK);
+      toolTip = "Dep : x";
+      run(r.kind, r.name);  // neither a date nor a pick-list dialog is shown
+      expectNotRead(r.name, "database is locked");
+    }
+  }
+  EXPECT_TRUE(allShown.isEmpty());
+
+  // Read again once the file is free: the grid holds the items, not the note.
+  run(vel::lists::kInstruments, "Overdue Test Dates");
+  EXPECT_EQ(column(0), QStringList({"I-1"}));
+  EXPECT_TRUE(seam::shown().isEmpty());
+
+  // Locked while the date dialog is up: the items are read after it.
+  std::optional<testdb::HeldLock> later;
+  seam::pushModalHandler("frmRepDates", [&](QWidget* w) {
+    auto* dlg = qobject_cast<vel::frmRepDates*>(w);
+    later.emplace(db().path());
+    dlg->cmdOK_Click();
+    return dlg->result();
+  });
+  seam::queueAnswer(vel::vbOK);
+  run(vel::lists::kMasters, "Masters to be Tested");
+  expectNotRead("Masters to be Tested", "database is locked");
+  later.reset();
+
+  // A table that lacks a field the report reads (a name in double quotes is
+  // never taken for a text).
+  db().execute("ALTER TABLE Instruments RENAME COLUMN InstDate TO Gone");
+  seam::queueAnswer(vel::vbOK);
+  run(vel::lists::kInstruments, "Overdue Test Dates");
+  expectNotRead("Overdue Test Dates", "InstDate");
+
+  // A pick list that cannot be read has said so: no second box.
+  db().execute("DROP TABLE Deps");
+  seam::queueAnswer(vel::vbOK);
+  run(vel::lists::kGauges, "Gauges by Department");
+  ASSERT_EQ(seam::shown().size(), 1);
+  EXPECT_TRUE(seam::last().prompt.contains("Deps")) << seam::last().prompt.toStdString();
+  EXPECT_EQ(grid.textMatrix(1, 1), vel::reports::kReportNotRead);
+  EXPECT_TRUE(seam::shownModals().isEmpty());
+}
+
 TEST_F(ReportWindows, HistoryShowsTheReportAndPrintEmptiesTheLists) {
   master("M-1", "12", "01/01/2026", "MISSING");
   instrument("I-'1", "12", "01/01/2026", "NOT AVAIBLE FOR CALIBRATION");
@@ -314,6 +394,24 @@ TEST_F(ReportWindows, HistoryShowsTheReportAndPrintEmptiesTheLists) {
   EXPECT_TRUE(printer->killed());
   EXPECT_EQ(Globals::sGaugesUsed.upper(), 1);
   vel::setPrinter(nullptr);
+}
+
+// The customer file locked part-way through the status report: one box, and
+// the lines read so far end with a line saying the report is incomplete.
+TEST_F(ReportWindows, HistoryThatCannotBeReadSaysItIsIncomplete) {
+  master("M-1", "12", "01/01/2026", "MISSING");
+  Globals::sMastersUsed.append("M-1");
+  testdb::shortBusyWait(db());
+  testdb::HeldLock lock(db().path());
+  vel::frmHistory win;
+  seam::queueAnswer(vel::vbNo);
+  seam::queueAnswer(vel::vbOK);
+  win.tmrLoad_Timer();
+  ASSERT_EQ(seam::shown().size(), 2);
+  EXPECT_TRUE(seam::last().prompt.contains("database is locked")) << seam::last().prompt.toStdString();
+  const QStringList lines = win.txtHistory()->toPlainText().split('\n');
+  EXPECT_EQ(lines.first(), "VELTRANOR");
+  EXPECT_EQ(lines.last(), vel::reports::kStatusIncomplete);
 }
 
 TEST_F(ReportWindows, HistoryLayoutFollowsItsSize) {

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sqlite3.h>
+
 #include <stdexcept>
 
 namespace testdb {
@@ -38,6 +40,8 @@ void addRows(store::Database& db, const QString& table, const QList<QVariantList
   }
   tx.commit();
 }
+
+void shortBusyWait(store::Database& db) { sqlite3_busy_timeout(db.handle(), 20); }
 
 void leaveHotJournal(const QString& path, const QString& password) {
   const QString journal = path + QStringLiteral("-journal");

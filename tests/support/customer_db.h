@@ -74,6 +74,10 @@ class CustomerDb {
 // the journal is rolled back the file is exactly as it was before.
 void leaveHotJournal(const QString& path, const QString& password = QString());
 
+// The busy wait of a connection cut short, so that a locked file is met at
+// once rather than after the program's wait.
+void shortBusyWait(store::Database& db);
+
 // A user of the password database, with the password's hash.
 void addUser(const QString& user, const QString& password, const QVariant& level);
 

@@ -154,6 +154,27 @@ TEST_F(StoreTest, PasswordDatabaseNeedsItsPassword) {
     }
   }
   EXPECT_EQ(Database::open(p, "secret")->fieldNames("Passwords"), QStringList({"User", "Password", "Level"}));
+
+  // Another database in the password file's place is named as such; a
+  // password table that carries no protection still wants its password.
+  const struct {
+    const char* table;
+    int number;
+    const char* says;
+  } others[] = {{"Foo", errUnrecognizedFormat, "is not a password database"},
+                {"Passwords", errNotValidPassword, "Not a valid password."}};
+  for (const auto& o : others) {
+    const QString other = dir_->filePath(QString("other-%1.dat").arg(o.table));
+    Database::create(other)->execute(QString("CREATE TABLE %1 (User TEXT)").arg(o.table));
+    try {
+      Database::open(other, "secret");
+      FAIL() << o.table;
+    } catch (const StoreError& e) {
+      EXPECT_EQ(e.number(), o.number) << o.table;
+      EXPECT_TRUE(e.description().contains(o.says)) << e.description().toStdString();
+      if (o.number == errUnrecognizedFormat) EXPECT_TRUE(e.description().contains(other));
+    }
+  }
 }
 
 // A commit cut off by a crash leaves the journal beside the file. Every
