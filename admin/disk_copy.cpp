@@ -102,6 +102,10 @@ CopyOutcome putInPlace(const QString& diskFolder, const QString& work, bool zipp
     if (CopyOutcome r = removeOlder(plain); !r.ok()) return r;
     if (CopyOutcome r = removeOlder(zip); !r.ok()) return r;
   }
+  // A journal a cut-off writer left beside the older plain copy would be
+  // rolled back into the new copy at its first opening: it goes before.
+  if (!zipped)
+    if (CopyOutcome r = removeOlder(plain + QLatin1String(kJournalSuffix)); !r.ok()) return r;
   try {
     placing();
     replaceFile(work, zipped ? zip : plain);

@@ -504,6 +504,13 @@ TEST_F(AdminFiles, CopyFromDiskRollsBackAJournalACutOffWriterLeft) {
   EXPECT_EQ(d->scalar(QStringLiteral("SELECT COUNT(*) FROM Masters WHERE MasterMemo LIKE 'a%'")).toInt(), 200);
   EXPECT_EQ(d->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
   EXPECT_EQ(QDir(data).entryList({QStringLiteral("*journal*"), QStringLiteral("*incoming*")}, QDir::Files), QStringList{});
+
+  // A plain copy to that disk: the journal of the older file does not go
+  // with the new one, whose first opening would roll it back into the copy.
+  makeCustomerDb(data, {QStringLiteral("NEW")});
+  ASSERT_TRUE(copyToDisk(data, disk, false, QString(), progress).ok());
+  EXPECT_FALSE(QFileInfo::exists(diskMdb() + QStringLiteral("-journal")));
+  EXPECT_EQ(masterNumbers(diskMdb()), QStringList{QStringLiteral("NEW")});
 }
 
 // A badly damaged file on the disk is named in a few lines, not in the
