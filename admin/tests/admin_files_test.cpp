@@ -642,7 +642,13 @@ TEST_F(AdminFiles, AnotherProcessHoldingTheDatabaseStopsACompaction) {
   {
     auto alone = store::StationLock::whole(db());
     ASSERT_NE(alone, nullptr);
-    EXPECT_THROW(store::StationLock::share(db(), 100), store::StoreError);
+    try {
+      store::StationLock::share(db(), 100);
+      ADD_FAILURE() << "shared while the file is being replaced";
+    } catch (const store::StoreError& e) {
+      EXPECT_EQ(e.number(), store::errFileInUse);
+      EXPECT_TRUE(e.description().contains(QStringLiteral("another station is putting a new file in its place")));
+    }
   }
   EXPECT_NE(store::StationLock::share(db(), 100), nullptr);
 }

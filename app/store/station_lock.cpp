@@ -61,7 +61,10 @@ std::unique_ptr<StationLock> StationLock::share(const QString& dbPath, int waitM
     if (!heldElsewhere(err) || waited.elapsed() >= waitMs) {
       ::close(fd);
       if (!heldElsewhere(err)) return nullptr;
-      throw inUse(dbPath);
+      throw StoreError(errFileInUse, QStringLiteral("Could not open '%1': another station is putting a new file in "
+                                                    "its place (Compact, Repair or From). Try again once it has "
+                                                    "finished.")
+                                         .arg(dbPath));
     }
     QThread::msleep(50);
   }
