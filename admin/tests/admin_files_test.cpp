@@ -647,7 +647,8 @@ TEST_F(AdminFiles, AnotherProcessHoldingTheDatabaseStopsACompaction) {
       ADD_FAILURE() << "shared while the file is being replaced";
     } catch (const store::StoreError& e) {
       EXPECT_EQ(e.number(), store::errFileInUse);
-      EXPECT_TRUE(e.description().contains(QStringLiteral("another station is putting a new file in its place")));
+      EXPECT_TRUE(e.description().contains(QStringLiteral("another station is putting a new file in its place")))
+          << e.description().toStdString();
     }
   }
   EXPECT_NE(store::StationLock::share(db(), 100), nullptr);
