@@ -7,6 +7,14 @@
 
 namespace vel::admin {
 
+QString fewLines(const QString& report) {
+  constexpr int kShown = 3;
+  const QStringList lines = report.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  QString text = lines.mid(0, kShown).join(QLatin1Char('\n'));
+  if (lines.size() > kShown) text += QStringLiteral("\n(and %1 more lines)").arg(lines.size() - kShown);
+  return text;
+}
+
 bool isCustomerDatabase(const QString& path, QString* why) {
   auto fail = [why](const QString& reason) {
     if (why) *why = reason;
@@ -15,8 +23,11 @@ bool isCustomerDatabase(const QString& path, QString* why) {
   try {
     auto db = store::Database::open(path, QString(), true);
     store::checkCustomerDatabase(*db);
-    const QString check = db->scalar(QStringLiteral("PRAGMA quick_check")).toString();
-    if (check != QLatin1String("ok")) return fail(QStringLiteral("'%1' is damaged: %2").arg(path, check));
+    QStringList problems;
+    store::Statement check(*db, QStringLiteral("PRAGMA quick_check"));
+    while (check.step()) problems << check.text(0);
+    if (problems != QStringList{QStringLiteral("ok")})
+      return fail(QStringLiteral("'%1' is damaged: %2").arg(path, fewLines(problems.join(QLatin1Char('\n')))));
   } catch (const store::StoreError& e) {
     return fail(e.description());
   }
@@ -32,7 +43,7 @@ void closeCustomerDatabase() {
 
 void openCustomerDatabaseIn(const QString& folder) {
   closeCustomerDatabase();
-  store::DatabasePtr db = store::Database::open(pathIn(folder, QString::fromLatin1(kCustomerDb)));
+  store::DatabasePtr db = store::Database::openForStation(pathIn(folder, QString::fromLatin1(kCustomerDb)));
   // Nothing is written into a file that is no customer database.
   store::checkCustomerDatabase(*db);
   Globals::dbData = std::move(db);

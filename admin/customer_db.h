@@ -6,6 +6,10 @@
 
 namespace vel::admin {
 
+// The first few lines of an engine's check report, which for a badly damaged
+// file lists hundreds of pages, and how many more there were.
+QString fewLines(const QString& report);
+
 // True when the file opens as a customer database (every table of the
 // template) and the engine's quick check finds nothing wrong in it. why
 // receives the reason when it is not.

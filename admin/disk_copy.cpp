@@ -6,15 +6,22 @@
 #include "app/core/datafiles.h"
 #include "app/core/errors.h"
 #include "app/core/shared_state.h"
+#include "app/store/station_lock.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cstring>
+#include <optional>
 
 namespace vel::admin {
 
 namespace {
+
+// The engine's journal of a database file carries its name and this.
+constexpr const char* kJournalSuffix = "-journal";
 
 QString customerDb(const QString& folder) { return pathIn(folder, QString::fromLatin1(kCustomerDb)); }
 
@@ -28,14 +35,85 @@ QString missingFolder(const QString& folder) {
   return QStringLiteral("The folder '%1' cannot be found.").arg(folder);
 }
 
-// After a copy to the disk the other kind of copy there is older: the copy
-// from the disk takes a zip before a plain file, so an older zip left beside
-// a new plain copy would be brought back in its place. It goes.
-CopyOutcome removeOlderCopy(const QString& diskFolder, const char* name) {
-  const QString older = pathIn(diskFolder, QString::fromLatin1(name));
-  if (!QFileInfo::exists(older) || QFile::remove(older)) return {};
+// The copies to the disk are built under names of the program's own, a "~"
+// before and ".part" after the file they become ("~Veltranor.zip.part");
+// the temporaries that the zip library and the byte copy make of those carry
+// six more letters or digits. Only these are ever removed as leftovers of a
+// copy that was cut off: every other file on the disk is the user's.
+QString workFile(const QString& diskFolder, const char* name) {
+  return pathIn(diskFolder, QStringLiteral("~%1.part").arg(QLatin1String(name)));
+}
+
+void removeOwnLeftovers(const QString& diskFolder) {
+  static const QRegularExpression own(QRegularExpression::anchoredPattern(
+      QStringLiteral("~(%1|%2)\\.part(\\.[A-Za-z0-9]{6})?")
+          .arg(QRegularExpression::escape(QLatin1String(kCustomerDb)),
+               QRegularExpression::escape(QLatin1String(kDiskZip)))));
+  QDir dir(diskFolder);
+  for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+    if (own.match(name).hasMatch()) dir.remove(name);
+}
+
+// The plain copy's progress once its question about the file on the disk
+// has been asked: the bytes go to the work file, which is always new.
+class AskedBefore : public FileCopyProgress {
+ public:
+  explicit AskedBefore(FileCopyProgress& shown) : shown_(shown) {}
+  bool confirmOverwrite(const QString&) override { return true; }
+  bool step(const QString& source, qint64 done, qint64 total) override { return shown_.step(source, done, total); }
+  void ended() override { shown_.ended(); }
+
+ private:
+  FileCopyProgress& shown_;
+};
+
+std::function<void()>& placingStep() {
+  static std::function<void()> step;
+  return step;
+}
+
+void placing() {
+  if (placingStep()) placingStep()();
+}
+
+CopyOutcome removeOlder(const QString& path) {
+  if (!QFileInfo::exists(path)) return {};
+  placing();
+  if (QFile::remove(path)) return {};
   return failed(CopyOutcome::CopyFailed,
-                QStringLiteral("The older copy '%1' on the disk could not be removed.").arg(older));
+                QStringLiteral("The older copy '%1' on the disk could not be removed.").arg(path));
+}
+
+// Puts the complete, read-back work file in place as the disk's copy `name`.
+// The copy from the disk takes a zip before a plain file, so the steps are
+// ordered that at no moment does the disk hold an older copy it would take
+// in place of the new one: until the new copy is in place the disk gives
+// what it gave before the copy (or nothing), from then on only the new copy.
+CopyOutcome putInPlace(const QString& diskFolder, const QString& work, bool zipped) {
+  const QString zip = pathIn(diskFolder, QString::fromLatin1(kDiskZip));
+  const QString plain = pathIn(diskFolder, QString::fromLatin1(kCustomerDb));
+  if (zipped) {
+    // The older plain copy goes first; the older zip, still the one taken,
+    // is replaced in one step.
+    if (CopyOutcome r = removeOlder(plain); !r.ok()) return r;
+  } else if (QFileInfo::exists(zip)) {
+    // An older zip would be taken before any plain copy: the older plain copy
+    // goes, then the zip, and only then does the new copy arrive.
+    if (CopyOutcome r = removeOlder(plain); !r.ok()) return r;
+    if (CopyOutcome r = removeOlder(zip); !r.ok()) return r;
+  }
+  // A journal a cut-off writer left beside the older plain copy would be
+  // rolled back into the new copy at its first opening: it goes before.
+  if (!zipped)
+    if (CopyOutcome r = removeOlder(plain + QLatin1String(kJournalSuffix)); !r.ok()) return r;
+  try {
+    placing();
+    replaceFile(work, zipped ? zip : plain);
+  } catch (const AdminError& e) {
+    return failed(CopyOutcome::CopyFailed, e.description());
+  }
+  syncFile(diskFolder);
+  return {};
 }
 
 QString systemReason(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
@@ -57,6 +135,8 @@ QString asOnDisk(QString reason, const QString& incoming, const QString& diskNam
 
 }  // namespace
 
+void setPlacingStep(std::function<void()> step) { placingStep() = std::move(step); }
+
 DiskSource sourceOnDisk(const QString& diskFolder) {
   if (QFileInfo(pathIn(diskFolder, QString::fromLatin1(kDiskZip))).isFile()) return DiskSource::Zip;
   if (QFileInfo(pathIn(diskFolder, QString::fromLatin1(kCustomerDb))).isFile()) return DiskSource::Plain;
@@ -70,39 +150,53 @@ CopyOutcome copyToDisk(const QString& dataFolder, const QString& diskFolder, boo
   if (!QFileInfo(source).isFile())
     return failed(CopyOutcome::CopyFailed, QStringLiteral("Could not find file '%1'.").arg(source));
   const qint64 size = QFileInfo(source).size();
+  const char* name = zipped ? kDiskZip : kCustomerDb;
+  const QString dest = pathIn(diskFolder, QString::fromLatin1(name));
+  const bool hadCopy = QFileInfo::exists(pathIn(diskFolder, QString::fromLatin1(kDiskZip))) ||
+                       QFileInfo::exists(pathIn(diskFolder, QString::fromLatin1(kCustomerDb)));
+  auto diskFull = [&] {
+    return failed(CopyOutcome::CopyFailed,
+                  QStringLiteral("The disk is full: '%1' could not be written to '%2'. %3")
+                      .arg(QString::fromLatin1(name), diskFolder,
+                           hadCopy ? QStringLiteral("The copy that was on the disk is kept as it was.")
+                                   : QStringLiteral("Nothing of it was left on the disk.")));
+  };
+  removeOwnLeftovers(diskFolder);
+  const QString work = workFile(diskFolder, name);
+  struct Cleanup {
+    QString path;
+    ~Cleanup() { QFile::remove(path); }  // gone once renamed into place
+  } cleanup{work};
   if (!zipped) {
-    const QString dest = pathIn(diskFolder, QString::fromLatin1(kCustomerDb));
-    const bool hadCopy = QFileInfo::exists(dest);
+    // The question is about the copy on the disk, which the work file replaces.
+    if (progress.file && QFileInfo::exists(dest) && !progress.file->confirmOverwrite(dest))
+      return failed(CopyOutcome::CopyFailed);
+    std::optional<AskedBefore> asked;
+    if (progress.file) asked.emplace(*progress.file);
     int err = 0;
-    if (!copyFile(source, dest, progress.file, &err)) {
-      if (isDiskFull(err))
-        return failed(CopyOutcome::CopyFailed,
-                      QStringLiteral("The disk is full: '%1' could not be written to '%2'. %3")
-                          .arg(QString::fromLatin1(kCustomerDb), diskFolder,
-                               hadCopy ? QStringLiteral("The copy that was on the disk is kept as it was.")
-                                       : QStringLiteral("Nothing of it was left on the disk.")));
+    if (!copyFile(source, work, asked ? &*asked : nullptr, &err)) {
+      if (isDiskFull(err)) return diskFull();
       if (err != 0)
         return failed(CopyOutcome::CopyFailed,
                       QStringLiteral("Could not copy '%1' to '%2': %3").arg(source, dest, systemReason(err)));
       return failed(CopyOutcome::CopyFailed);
     }
-    syncFile(dest);
+    syncFile(work);
     stage(progress, "!! Varifying Disk !!");
-    if (QFileInfo(dest).size() != size) return failed(CopyOutcome::SizeDiffers);
-    return removeOlderCopy(diskFolder, kDiskZip);
+    if (QFileInfo(work).size() != size) return failed(CopyOutcome::SizeDiffers);
+    return putInPlace(diskFolder, work, false);
   }
-  const QString archive = pathIn(diskFolder, QString::fromLatin1(kDiskZip));
   const QString entry = QString::fromLatin1(kCustomerDb);
   try {
     stage(progress, "!! Creating VLT ZIP File !!");
-    ZipArchive::writeSingle(archive, source, entry, password, progress.bytes);
+    ZipArchive::writeSingle(work, source, entry, password, progress.bytes);
     stage(progress, "!! Varifying Disk !!");
-    if (ZipArchive::testEntry(archive, entry, password, progress.bytes) != size)
-      return failed(CopyOutcome::SizeDiffers);
+    if (ZipArchive::testEntry(work, entry, password, progress.bytes) != size) return failed(CopyOutcome::SizeDiffers);
   } catch (const AdminError& e) {
-    return failed(CopyOutcome::CopyFailed, e.description());
+    if (e.number() == kErrDiskFull) return diskFull();
+    return failed(CopyOutcome::CopyFailed, QString(e.description()).replace(work, dest));
   }
-  return removeOlderCopy(diskFolder, kCustomerDb);
+  return putInPlace(diskFolder, work, true);
 }
 
 CopyOutcome copyFromDisk(const QString& dataFolder, const QString& diskFolder, DiskSource source,
@@ -112,11 +206,15 @@ CopyOutcome copyFromDisk(const QString& dataFolder, const QString& diskFolder, D
   const QString target = customerDb(dataFolder);
   if (!QFileInfo(dataFolder).isDir()) return failed(CopyOutcome::CopyFailed, missingFolder(dataFolder));
   const QString incoming = pathIn(dataFolder, QString::fromLatin1(kIncomingDb));
-  QFile::remove(incoming);  // a leftover of an interrupted copy
+  const QString incomingJournal = incoming + QLatin1String(kJournalSuffix);
   struct Cleanup {
-    QString path;
-    ~Cleanup() { QFile::remove(path); }
-  } cleanup{incoming};
+    QStringList paths;
+    void run() const {
+      for (const QString& p : paths) QFile::remove(p);
+    }
+    ~Cleanup() { run(); }
+  } cleanup{{incoming, incomingJournal}};
+  cleanup.run();  // leftovers of an interrupted copy
 
   // How the disk's database is named in a box: as the disk holds it.
   QString diskName;
@@ -144,12 +242,34 @@ CopyOutcome copyFromDisk(const QString& dataFolder, const QString& diskFolder, D
     }
     stage(progress, "!! Varifying File !!");
     if (QFileInfo(incoming).size() != QFileInfo(plain).size()) return failed(CopyOutcome::SizeDiffers);
+    // A writer cut off on the disk's file left it with its journal: the file
+    // alone holds a state nobody committed, or pages half written. The
+    // journal comes along, and the check below opens the two together, which
+    // rolls the file back to its last commit before it is looked at or used.
+    const QString journal = plain + QLatin1String(kJournalSuffix);
+    if (QFileInfo(journal).isFile()) {
+      err = 0;
+      if (!copyFile(journal, incomingJournal, nullptr, &err)) {
+        if (isDiskFull(err)) return failed(CopyOutcome::CopyFailed, dataFolderFull(dataFolder));
+        return failed(CopyOutcome::CopyFailed,
+                      QStringLiteral("Could not copy '%1', the journal of the database on the disk, into the data "
+                                     "folder '%2': %3. The customer's data is kept as it was.")
+                          .arg(journal, dataFolder, systemReason(err ? err : EIO)));
+      }
+    }
   }
   QString why;
   if (!isCustomerDatabase(incoming, &why))
     return failed(CopyOutcome::NotCustomerDb, asOnDisk(why, incoming, diskName));
+  // The check rolled a journal back (a read-only opening refuses one it
+  // cannot): what may still lie there is no longer needed.
+  QFile::remove(incomingJournal);
   if (releaseDatabase) releaseDatabase();
+  std::unique_ptr<store::StationLock> alone;
   try {
+    // The new file takes the database's place: no other station may have the
+    // old one open (its saves would go into a file that is gone).
+    alone = store::StationLock::whole(target);
     syncFile(incoming);
     replaceFile(incoming, target);
   } catch (const AdminError& e) {

@@ -51,18 +51,31 @@ enum class DiskSource { None, Zip, Plain };
 DiskSource sourceOnDisk(const QString& diskFolder);
 
 // Copies dataFolder's customer database to the disk: Veltranor.mdb, or
-// Veltranor.zip when zipped; once it is read back, the other kind of copy,
-// now older, is removed from the disk. The plain copy asks progress.file
-// before it replaces a file on the disk and shows its progress there.
+// Veltranor.zip when zipped. The copy is written and read back under a work
+// name of the program's own ("~Veltranor.mdb.part"), and only then put in
+// place; the other kind of copy, now older, goes from the disk before, so
+// that a copy cut off at any point leaves the disk giving either what it gave
+// before or the new copy. Leftovers of the program's own work names are
+// removed; nothing else on the disk is touched. The plain copy asks
+// progress.file before it replaces a file on the disk and shows its progress
+// there.
 CopyOutcome copyToDisk(const QString& dataFolder, const QString& diskFolder, bool zipped, const QString& password,
                        const CopyProgress& progress);
 
 // Brings the disk's database (from sourceOnDisk) into dataFolder in place of
-// its customer database. releaseDatabase is called just before the rename
-// (the open connection must go first); on any failure it is not called and
-// the customer database is untouched.
+// its customer database. A plain copy's journal, left by a writer that was
+// cut off, comes along and is rolled back before the copy is checked.
+// releaseDatabase is called just before the rename (the open connection must
+// go first); the rename is then refused, with the customer database
+// untouched, while another station has it open. On any failure before that
+// releaseDatabase is not called and the customer database is untouched.
 CopyOutcome copyFromDisk(const QString& dataFolder, const QString& diskFolder, DiskSource source,
                          const QString& password, const CopyProgress& progress,
                          const std::function<void()>& releaseDatabase);
+
+// Called before each change that putting a copy in place makes on the disk
+// (each removal of an older copy, the rename): a test stops the copy there
+// as a power cut would. None by default.
+void setPlacingStep(std::function<void()> step);
 
 }  // namespace vel::admin

@@ -558,7 +558,10 @@ void showCopyFailure(const admin::CopyOutcome& r) {
              QStringLiteral("No File"));
       return;
     case CopyOutcome::ExtractFailed:
-      MsgBox(QStringLiteral("The data could not be extracted from the disk(s)!"), vbOKOnly, QStringLiteral("Error!"));
+      MsgBox(QStringLiteral("The data could not be extracted from the disk(s)!\n%1\n\n"
+                            "The customer's data was left as it was.")
+                 .arg(r.description),
+             vbOKOnly, QStringLiteral("Error!"));
       return;
     case CopyOutcome::NotCustomerDb:
       MsgBox(QStringLiteral("The database on the disk cannot be used:\n%1\n\n"

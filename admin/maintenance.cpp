@@ -5,6 +5,7 @@
 #include "admin/file_ops.h"
 #include "app/core/datafiles.h"
 #include "app/store/database.h"
+#include "app/store/station_lock.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,8 +90,19 @@ void compactCustomerDatabase(const QString& folder) {
   const QString db = customerDb(folder);
   const QString lenk = pathIn(folder, QString::fromLatin1(kCompactDb));
   auto source = store::Database::open(db);
-  if (QFileInfo::exists(lenk))  // left by an earlier run: never written over
-    throw AdminError(errFileExists, QStringLiteral("Database '%1' already exists.").arg(lenk));
+  // The compacted file takes the database's place: no other station may
+  // have the old one open (its saves would go into a file that is gone).
+  const auto alone = store::StationLock::whole(db);
+  // A Lenk.mdb found now is the program's own, left by a compaction that was
+  // cut off: until its rename it is only a copy of the database, which stands
+  // untouched beside it, so it goes (with a journal the engine may have left).
+  for (const QString& leftover : {lenk, lenk + QStringLiteral("-journal")}) {
+    if (QFileInfo::exists(leftover) && !QFile::remove(leftover))
+      throw AdminError(errPathFileAccess,
+                       QStringLiteral("The file '%1' left by an earlier compaction could not be removed. The "
+                                      "database was not compacted and is kept as it was.")
+                           .arg(leftover));
+  }
   MadeHere made{lenk};
   source->compactTo(lenk);
   source->close();
@@ -102,6 +114,9 @@ void compactCustomerDatabase(const QString& folder) {
 bool repairCustomerDatabase(const QString& folder, QString* report) {
   const QString db = customerDb(folder);
   if (!QFileInfo(db).isFile()) throw AdminError(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(db));
+  // The rebuilt file takes the database's place: as for compaction, no other
+  // station may have the old one open.
+  const auto alone = store::StationLock::whole(db);
   const QString rebuilt = db + QStringLiteral(".repair");
   QFile::remove(rebuilt);  // a leftover of an interrupted repair
   MadeHere made{rebuilt};
@@ -111,7 +126,7 @@ bool repairCustomerDatabase(const QString& folder, QString* report) {
   if (!sound) {
     QString why;
     if (!isCustomerDatabase(rebuilt, &why))
-      throw AdminError(errPathFileAccess, QStringLiteral("The database could not be rebuilt (%1). %2").arg(found, why));
+      throw AdminError(errPathFileAccess, QStringLiteral("The database could not be rebuilt (%1). %2").arg(fewLines(found), why));
     // The damaged original is kept beside the rebuilt one.
     const QString damaged = pathIn(folder, QString::fromLatin1(kDamagedDb));
     QFile::remove(damaged);

@@ -5,10 +5,8 @@
 #include "app/core/datafiles.h"
 #include "app/core/errors.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <zip.h>
@@ -25,6 +23,10 @@ namespace {
 constexpr qint64 kChunk = 1 << 20;
 
 [[noreturn]] void raiseZip(zip_error_t* error, const QString& what) {
+  // A write that found no room is the program's own full-disk error, which
+  // the callers name with what they kept.
+  if (zip_error_system_type(error) == ZIP_ET_SYS && isDiskFull(zip_error_code_system(error)))
+    throw AdminError(kErrDiskFull, QStringLiteral("The disk is full: '%1' could not be written.").arg(what));
   const int code = zip_error_code_zip(error);
   const QString text = QString::fromLocal8Bit(zip_error_strerror(error));
   throw AdminError(code, what.isEmpty() ? text : QStringLiteral("%1: %2").arg(what, text));
@@ -129,19 +131,6 @@ void onProgress(zip_t*, double fraction, void* data) {
 
 int onCancel(zip_t*, void* data) { return static_cast<WriteState*>(data)->stop ? 1 : 0; }
 
-// The zip library builds an archive in a temporary beside it, named after it
-// with six more characters ("Veltranor.zip.a1B2c3"), and renames it into
-// place at the end. A copy killed before then leaves the temporary behind:
-// the next writing of the same archive removes it.
-void removeLeftTemporaries(const QString& archivePath) {
-  const QFileInfo archive(archivePath);
-  QDir dir(archive.absolutePath());
-  const QString pattern = QRegularExpression::escape(archive.fileName()) + QStringLiteral("\\.[A-Za-z0-9]{6}");
-  const QRegularExpression own(QRegularExpression::anchoredPattern(pattern));
-  for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-    if (own.match(name).hasMatch()) dir.remove(name);
-}
-
 // A failure to write destPath, by the system's reason: a full disk has a
 // number of its own.
 AdminError writeFailure(const QString& destPath, int err) {
@@ -160,7 +149,6 @@ void ZipArchive::writeSingle(const QString& archivePath, const QString& sourcePa
   if (!QFileInfo(QFileInfo(archivePath).absolutePath()).isDir())
     throw AdminError(errPathNotFound,
                      QStringLiteral("The folder '%1' cannot be found.").arg(QFileInfo(archivePath).absolutePath()));
-  removeLeftTemporaries(archivePath);
   int code = 0;
   ZipPtr za(zip_open(QFile::encodeName(archivePath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code));
   if (!za) {

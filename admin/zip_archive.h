@@ -21,9 +21,11 @@ class ZipArchive {
 
   // Writes archivePath holding the file sourcePath as its one entry
   // entryName, deflated at level (1 to 9) and encrypted under password. The
-  // archive is built beside archivePath and replaces it only when complete;
-  // the temporaries of that name that an earlier, killed writing left there
-  // are removed first. Throws AdminError.
+  // zip library builds the archive in a temporary beside archivePath, named
+  // after it with six more letters or digits, and renames it over
+  // archivePath only when complete; a writing killed before then leaves that
+  // temporary behind. Throws AdminError; a write that found the disk full
+  // throws kErrDiskFull.
   static void writeSingle(const QString& archivePath, const QString& sourcePath, const QString& entryName,
                           const QString& password, const Progress& progress = {}, int level = kDefaultLevel);
 

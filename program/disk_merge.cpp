@@ -1,5 +1,6 @@
 #include "program/disk_merge.h"
 
+#include "admin/customer_db.h"
 #include "app/core/datafiles.h"
 #include "app/core/settings.h"
 #include "app/store/schema.h"
@@ -49,6 +50,17 @@ MergeOutcome mergeFromDisk(store::Database& db, const QString& diskPath, const M
     if (progress) progress(caption);
   };
   MergeOutcome out;
+  // Only a customer database is merged, checked as the copy from the disk
+  // checks it; the check also rolls back a journal a cut-off writer left
+  // beside it. A file refused here is kept on the disk.
+  if (!QFileInfo(diskPath).isFile())
+    throw store::StoreError(store::errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(diskPath));
+  QString why;
+  if (!admin::isCustomerDatabase(diskPath, &why))
+    throw store::StoreError(store::errUnrecognizedFormat,
+                            QStringLiteral("The file on the disk cannot be merged: %1\n\nNothing was merged; the "
+                                           "file is kept on the disk.")
+                                .arg(why));
   store::DatabasePtr disk = store::Database::open(diskPath, QString(), /*readOnly=*/true);
   store::Transaction tx(db);
   for (const QString& diskTable : disk->tableNames()) {

@@ -33,9 +33,10 @@ struct MergeOutcome {
 // "Working... [Masters] InstrumentNumber='M-12'" for every row.
 using MergeProgress = std::function<void(const QString& caption)>;
 
-// Merges the disk database into db and commits. The disk file is only read.
-// Throws StoreError (after rolling back, so that db is unchanged) when the
-// disk file is missing or unreadable, when a known table of the disk is
+// Merges the disk database into db and commits. The disk file is only read
+// (a journal left beside it is rolled back first). Throws StoreError (after
+// rolling back, so that db is unchanged) when the disk file is missing,
+// unreadable, damaged or no customer database, when a known table of the disk is
 // missing from db (the four tables the program creates itself are created
 // instead), when a disk table has more fields than its customer namesake or
 // when a row cannot be written.

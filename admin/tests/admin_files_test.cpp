@@ -10,18 +10,24 @@
 #include "app/core/datafiles.h"
 #include "app/store/database.h"
 #include "app/store/schema.h"
+#include "app/store/station_lock.h"
 #include "tests/support/window_test.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QThread>
 
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cerrno>
@@ -100,6 +106,17 @@ class PlainCopy : public vel::FileCopyProgress {
   QStringList asked;
   int steps = 0;
 };
+
+// Adds count masters D0000, D0001, ... holding memo to the database file, in
+// one transaction.
+void addMasters(const QString& path, int count, const QString& memo) {
+  auto d = store::Database::open(path);
+  store::Transaction tx(*d);
+  for (int i = 0; i < count; ++i)
+    d->execute(QStringLiteral("INSERT INTO Masters (InstrumentNumber, MasterMemo) VALUES (?, ?)"),
+               {QStringLiteral("D%1").arg(i, 4, 10, QLatin1Char('0')), memo});
+  tx.commit();
+}
 
 class AdminFiles : public testenv::Fresh {
  protected:
@@ -243,10 +260,10 @@ TEST_F(AdminFiles, CopyToDiskFailuresAreReported) {
   QFile::setPermissions(disk, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
-// A zipped copy killed while the archive was being written leaves the zip
-// library's temporary beside it; the next zipped copy removes it, and only
-// the temporaries of its own archive.
-TEST_F(AdminFiles, AZippedCopyRemovesTheTemporaryAKilledOneLeftOnTheDisk) {
+// A copy to the disk is built under work names of the program's own; the
+// temporaries a killed copy left under them go at the next copy, and no
+// other file of the disk's does, however much its name looks like one.
+TEST_F(AdminFiles, ACopyToDiskRemovesOnlyTheLeftoversOfItsOwnWorkNames) {
   QStringList whileWriting;  // the names the disk showed while the archive was written
   CopyProgress watch{{}, [&](qint64, qint64) {
                        for (const QString& name : QDir(disk).entryList(QDir::Files | QDir::Hidden))
@@ -255,71 +272,122 @@ TEST_F(AdminFiles, AZippedCopyRemovesTheTemporaryAKilledOneLeftOnTheDisk) {
                        return true;
                      }};
   ASSERT_TRUE(copyToDisk(data, disk, true, QStringLiteral("pw"), watch).ok());
-  ASSERT_EQ(whileWriting.size(), 1) << whileWriting.join(' ').toStdString();
-  const QString temporary = whileWriting.front();
-  ASSERT_TRUE(QDir::match(QStringLiteral("Veltranor.zip.??????"), temporary)) << temporary.toStdString();
-  ASSERT_FALSE(QFileInfo::exists(disk + QLatin1Char('/') + temporary));
+  for (const QString& name : whileWriting)
+    EXPECT_TRUE(QDir::match(QStringLiteral("~Veltranor.zip.part*"), name)) << name.toStdString();
+  EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Veltranor.zip")});
 
-  // What a killed copy leaves, and files that are not its leftovers.
-  writeAll(disk + QLatin1Char('/') + temporary, QByteArray(3000, 't'));
-  writeAll(disk + QStringLiteral("/Veltranor.zip.q7RrT2"), QByteArray(5000, 't'));
-  const QStringList others = {QStringLiteral("Other.zip.abcdef"), QStringLiteral("Veltranor.zip.txt"),
-                              QStringLiteral("Veltranor.zip.abcdefg")};
-  for (const QString& name : others) writeAll(disk + QLatin1Char('/') + name, "keep");
-  ASSERT_TRUE(copyToDisk(data, disk, true, QStringLiteral("pw"), progress).ok());
-  QStringList expected = others;
-  expected << QStringLiteral("Veltranor.zip");
-  expected.sort();
-  EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+  // What killed copies leave, and the user's own files.
+  const QStringList leftovers = {QStringLiteral("~Veltranor.zip.part"), QStringLiteral("~Veltranor.zip.part.a1B2c3"),
+                                 QStringLiteral("~Veltranor.mdb.part"), QStringLiteral("~Veltranor.mdb.part.Zz9Yy8")};
+  const QStringList users = {QStringLiteral("Veltranor.zip.backup"), QStringLiteral("Veltranor.zip.2024v1"),
+                             QStringLiteral("Veltranor.zip.q7RrT2"), QStringLiteral("Veltranor.mdb.backup"),
+                             QStringLiteral("Other.zip.abcdef"), QStringLiteral("~Veltranor.zip.part.notes"),
+                             QStringLiteral("~Veltranor.zip.partial")};
+  for (const bool zipped : {true, false}) {
+    SCOPED_TRACE(zipped ? "zipped" : "plain");
+    for (const QString& name : leftovers + users) writeAll(disk + QLatin1Char('/') + name, "bytes");
+    ASSERT_TRUE(copyToDisk(data, disk, zipped, QStringLiteral("pw"), progress).ok());
+    QStringList expected = users;
+    expected << QString::fromLatin1(zipped ? "Veltranor.zip" : "Veltranor.mdb");
+    expected.sort();
+    EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+    for (const QString& name : users) EXPECT_EQ(readAll(disk + QLatin1Char('/') + name), QByteArray("bytes"));
+  }
 }
 
-// A full disk: the box names it, and what stood on the disk or in the data
-// folder before is kept.
-TEST_F(AdminFiles, AFullDiskIsNamedAndWhatWasThereIsKept) {
-  const QByteArray before = readAll(db());
-  // To the disk, plain, replacing an older copy.
-  writeAll(diskMdb(), "older copy");
-  CopyOutcome r;
-  {
-    FullDisk full(10000);
-    r = copyToDisk(data, disk, false, QStringLiteral("p"), progress);
-  }
-  EXPECT_EQ(r.kind, CopyOutcome::CopyFailed);
-  EXPECT_EQ(plainCopy.asked, QStringList{diskMdb()});  // replacing it was agreed
-  EXPECT_TRUE(r.description.startsWith(QStringLiteral("The disk is full: '%1' could not be written to '%2'.")
-                                           .arg(QStringLiteral("Veltranor.mdb"), disk)))
-      << r.description.toStdString();
-  EXPECT_TRUE(r.description.contains(QStringLiteral("The copy that was on the disk is kept as it was.")))
-      << r.description.toStdString();
-  EXPECT_EQ(readAll(diskMdb()), QByteArray("older copy"));
-  EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Veltranor.mdb")});
+// A copy cut off (the process killed) at each point once its bytes are
+// written: the disk then gives what it gave before (or nothing), never an
+// older copy in place of the new one; the new copy, once on the disk, is the
+// one From takes. Cut 0 is the end of the plain copy's bytes; cuts 1 and on
+// are the changes that put the copy in place.
+TEST_F(AdminFiles, ACopyCutOffAtAnyPointLeavesNoOlderCopyThatFromTakes) {
+  const QString older = dir->path() + QStringLiteral("/older");
+  makeCustomerDb(older, {QStringLiteral("OLD-ZIP")});
+  const QString into = dir->path() + QStringLiteral("/into");
+  const QStringList newMasters{QStringLiteral("M-1"), QStringLiteral("M-2")};
 
-  // From the disk into a full data folder, plain and zipped.
-  const QString elsewhere = dir->path() + QStringLiteral("/other");
-  makeCustomerDb(elsewhere, {QStringLiteral("FROM-DISK")});
-  for (const DiskSource source : {DiskSource::Plain, DiskSource::Zip}) {
-    SCOPED_TRACE(source == DiskSource::Zip ? "zipped" : "plain");
-    QFile::remove(diskMdb());
-    QFile::remove(diskZip());
-    if (source == DiskSource::Zip)
-      ZipArchive::writeSingle(diskZip(), elsewhere + QStringLiteral("/Veltranor.mdb"), QStringLiteral("Veltranor.mdb"),
-                              QStringLiteral("pw"));
-    else
-      QFile::copy(elsewhere + QStringLiteral("/Veltranor.mdb"), diskMdb());
-    bool released = false;
-    {
-      FullDisk full(10000);
-      r = copyFromDisk(data, disk, source, QStringLiteral("pw"), progress, [&] { released = true; });
+  class DiesAtEnd : public PlainCopy {
+   public:
+    void ended() override { ::_exit(0); }
+  };
+  struct Cut {
+    bool zipped;
+    int at;
+  } cuts[] = {{false, 0}, {false, 1}, {false, 2}, {false, 3}, {true, 1}, {true, 2}};
+  for (const Cut& cut : cuts) {
+    SCOPED_TRACE(QStringLiteral("%1 cut %2").arg(cut.zipped ? "zipped" : "plain").arg(cut.at).toStdString());
+    ZipArchive::writeSingle(diskZip(), older + QStringLiteral("/Veltranor.mdb"), QStringLiteral("Veltranor.mdb"),
+                            QStringLiteral("pw"));
+    makeCustomerDb(disk, {QStringLiteral("OLDER-PLAIN")});
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int steps = 0;
+      setPlacingStep([&] {
+        if (++steps == cut.at) ::_exit(0);
+      });
+      DiesAtEnd dies;
+      PlainCopy lives;
+      CopyProgress p{{}, {}, cut.at == 0 ? static_cast<PlainCopy*>(&dies) : &lives};
+      copyToDisk(data, disk, cut.zipped, QStringLiteral("pw"), p);
+      ::_exit(3);  // not cut off
     }
-    EXPECT_EQ(r.kind, CopyOutcome::CopyFailed);
-    EXPECT_EQ(r.description,
-              QStringLiteral("The disk of the data folder '%1' is full: the database from the disk could not be "
-                             "written there. The customer's data is kept as it was.")
-                  .arg(data));
-    EXPECT_FALSE(released);
-    EXPECT_EQ(readAll(db()), before);
-    EXPECT_EQ(QDir(data).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Veltranor.mdb")});
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    const QString unzipped = dir->path() + QStringLiteral("/unzipped.mdb");
+    QFile::remove(unzipped);
+    if (cut.zipped && QFileInfo::exists(diskZip()))
+      ZipArchive::extractEntry(diskZip(), QStringLiteral("Veltranor.mdb"), QStringLiteral("pw"), unzipped);
+    const bool newInPlace = readAll(cut.zipped ? unzipped : diskMdb()) == readAll(db());
+    makeCustomerDb(into, {QStringLiteral("INTO")});
+    const DiskSource source = sourceOnDisk(disk);
+    const CopyOutcome r = copyFromDisk(into, disk, source, QStringLiteral("pw"), progress, [] {});
+    if (source == DiskSource::None) {
+      EXPECT_FALSE(newInPlace);
+      continue;
+    }
+    ASSERT_TRUE(r.ok()) << r.description.toStdString();
+    const QStringList taken = masterNumbers(into + QStringLiteral("/Veltranor.mdb"));
+    EXPECT_EQ(taken, newInPlace ? newMasters : QStringList{QStringLiteral("OLD-ZIP")});
   }
+
+  // The next copy finishes the work and leaves no work file.
+  ASSERT_TRUE(copyToDisk(data, disk, false, QStringLiteral("pw"), progress).ok());
+  EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Veltranor.mdb")});
+  EXPECT_EQ(readAll(diskMdb()), readAll(db()));
+}
+
+// A zipped copy to a disk that fills up: the box names the full disk and
+// what stayed, not the zip library's text.
+TEST_F(AdminFiles, AZippedCopyToAFullDiskSaysSoAndKeepsTheCopyThere) {
+  {
+    // Bytes that do not compress, so that the archive needs its room.
+    auto d = store::Database::open(db());
+    QByteArray noise(200000, '\0');
+    QRandomGenerator random(26);
+    for (char& c : noise) c = char(random.bounded(256));
+    d->execute(QStringLiteral("UPDATE Masters SET MasterMemo = ?"), {QString::fromLatin1(noise.toBase64())});
+  }
+  writeAll(diskMdb(), "older copy");
+  // The system refuses to grow any file past 64 KiB while the copy runs: the
+  // archive's writing fails as on a full disk (EFBIG, one of its kinds).
+  struct rlimit was {};
+  ::getrlimit(RLIMIT_FSIZE, &was);
+  auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = was;
+  small.rlim_cur = 64 * 1024;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  const CopyOutcome r = copyToDisk(data, disk, true, QStringLiteral("pw"), progress);
+  ::setrlimit(RLIMIT_FSIZE, &was);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(r.kind, CopyOutcome::CopyFailed);
+  EXPECT_EQ(r.description, QStringLiteral("The disk is full: 'Veltranor.zip' could not be written to '%1'. The copy "
+                                          "that was on the disk is kept as it was.")
+                               .arg(disk));
+  EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Veltranor.mdb")});
+  EXPECT_EQ(readAll(diskMdb()), QByteArray("older copy"));
 }
 
 // ------------------------------------------------------------------ from the disk
@@ -408,6 +476,59 @@ TEST_F(AdminFiles, CopyFromDiskRefusalsLoseNothing) {
   }
 }
 
+// A writer on the disk's file killed inside a transaction (its pages partly
+// written to the file, the journal beside it): From takes the file as it was
+// at its last commit, as the engine's own rollback makes it.
+TEST_F(AdminFiles, CopyFromDiskRollsBackAJournalACutOffWriterLeft) {
+  addMasters(makeCustomerDb(disk, {}), 200, QString(1500, QLatin1Char('a')));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A small page cache makes the engine write changed pages into the file
+    // before the commit; the process then dies with the journal hot.
+    auto d = store::Database::open(diskMdb());
+    d->execute(QStringLiteral("PRAGMA cache_size=2"));
+    d->beginTransaction();
+    d->execute(QStringLiteral("DELETE FROM Masters WHERE rowid % 2 = 0"));
+    d->execute(QStringLiteral("UPDATE Masters SET MasterMemo = ?"), {QString(1500, QLatin1Char('b'))});
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(QFileInfo(diskMdb() + QStringLiteral("-journal")).size() > 0);
+
+  const CopyOutcome r = copyFromDisk(data, disk, DiskSource::Plain, QString(), progress, [] {});
+  ASSERT_TRUE(r.ok()) << r.description.toStdString();
+  auto d = store::Database::open(db(), QString(), true);
+  EXPECT_EQ(d->scalar(QStringLiteral("SELECT COUNT(*) FROM Masters")).toInt(), 200);
+  EXPECT_EQ(d->scalar(QStringLiteral("SELECT COUNT(*) FROM Masters WHERE MasterMemo LIKE 'a%'")).toInt(), 200);
+  EXPECT_EQ(d->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+  EXPECT_EQ(QDir(data).entryList({QStringLiteral("*journal*"), QStringLiteral("*incoming*")}, QDir::Files), QStringList{});
+
+  // A plain copy to that disk: the journal of the older file does not go
+  // with the new one, whose first opening would roll it back into the copy.
+  makeCustomerDb(data, {QStringLiteral("NEW")});
+  ASSERT_TRUE(copyToDisk(data, disk, false, QString(), progress).ok());
+  EXPECT_FALSE(QFileInfo::exists(diskMdb() + QStringLiteral("-journal")));
+  EXPECT_EQ(masterNumbers(diskMdb()), QStringList{QStringLiteral("NEW")});
+}
+
+// A badly damaged file on the disk is named in a few lines, not in the
+// engine's list of every damaged page.
+TEST_F(AdminFiles, ADamagedFileOnTheDiskIsNamedInAFewLines) {
+  addMasters(makeCustomerDb(disk, {}), 3000, QString(300, QLatin1Char('m')));
+  QByteArray bytes = readAll(diskMdb());
+  for (qsizetype at = bytes.size() / 4; at < bytes.size() * 3 / 4; at += 4096)
+    for (int k = 0; k < 16; ++k) bytes[at + k] = char(0x5a);
+  writeAll(diskMdb(), bytes);
+  const CopyOutcome r = copyFromDisk(data, disk, DiskSource::Plain, QString(), progress, [] {});
+  ASSERT_EQ(r.kind, CopyOutcome::NotCustomerDb);
+  EXPECT_TRUE(r.description.startsWith(QStringLiteral("'%1' is damaged: ").arg(diskMdb())))
+      << r.description.toStdString();
+  EXPECT_LE(r.description.count(QLatin1Char('\n')), 4) << r.description.toStdString();
+  EXPECT_TRUE(r.description.contains(QStringLiteral("more lines)"))) << r.description.toStdString();
+}
+
 // ------------------------------------------------------------------ compaction and repair
 
 TEST_F(AdminFiles, CompactionShrinksTheFileAndKeepsEveryRow) {
@@ -427,19 +548,110 @@ TEST_F(AdminFiles, CompactionShrinksTheFileAndKeepsEveryRow) {
   EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("/Lenk.mdb")));
 }
 
-TEST_F(AdminFiles, CompactionNeverWritesOverAnEarlierLenkAndLeavesTheDatabase) {
-  writeAll(data + QStringLiteral("/Lenk.mdb"), "earlier");
-  const QByteArray before = readAll(db());
-  try {
-    compactCustomerDatabase(data);
-    FAIL() << "compaction over an earlier Lenk.mdb";
-  } catch (const AdminError& e) {
-    EXPECT_TRUE(e.description().contains(QStringLiteral("Lenk.mdb")));
+// A compaction killed while it wrote Lenk.mdb leaves it behind (part-written,
+// with the engine's journal or not): the next compaction clears it and works.
+TEST_F(AdminFiles, CompactionClearsTheLenkACutOffCompactionLeft) {
+  const QString lenk = data + QStringLiteral("/Lenk.mdb");
+  {
+    auto d = store::Database::open(db());
+    d->compactTo(lenk);
   }
-  EXPECT_EQ(readAll(data + QStringLiteral("/Lenk.mdb")), QByteArray("earlier"));
+  const QByteArray whole = readAll(lenk);
+  writeAll(lenk, whole.left(whole.size() / 2));
+  writeAll(lenk + QStringLiteral("-journal"), QByteArray(512, 'j'));
+  compactCustomerDatabase(data);
+  EXPECT_EQ(masterNumbers(db()), (QStringList{QStringLiteral("M-1"), QStringLiteral("M-2")}));
+  EXPECT_FALSE(QFileInfo::exists(lenk));
+  EXPECT_FALSE(QFileInfo::exists(lenk + QStringLiteral("-journal")));
+  compactCustomerDatabase(data);  // and again
+  EXPECT_EQ(masterNumbers(db()), (QStringList{QStringLiteral("M-1"), QStringLiteral("M-2")}));
+
+  // Without a customer database beside it a Lenk.mdb may hold the only data:
+  // it is left alone.
+  writeAll(disk + QStringLiteral("/Lenk.mdb"), "only copy");
+  EXPECT_THROW(compactCustomerDatabase(disk), store::StoreError);
+  EXPECT_EQ(readAll(disk + QStringLiteral("/Lenk.mdb")), QByteArray("only copy"));
+}
+
+// ------------------------------------------------------------------ two stations
+
+// Compaction, repair and the copy from the disk put a new file in place of
+// the database: while another station has it open they refuse, name the
+// file and change nothing; the other station's saves land in the database.
+TEST_F(AdminFiles, FileSwapsRefuseWhileAnotherStationHasTheDatabaseOpen) {
+  makeCustomerDb(disk, {QStringLiteral("FROM-DISK")});
+  const QByteArray before = readAll(db());
+  auto other = store::Database::openForStation(db());  // the other station's connection
+  auto expectInUse = [&](const QString& description) {
+    EXPECT_TRUE(description.contains(QStringLiteral("Could not use '%1': another station has it open.").arg(db())))
+        << description.toStdString();
+  };
+  const std::function<void()> swaps[] = {[&] { compactCustomerDatabase(data); },
+                                         [&] { repairCustomerDatabase(data); }};
+  for (const auto& swap : swaps) {
+    try {
+      swap();
+      ADD_FAILURE() << "replaced the file under another station";
+    } catch (const store::StoreError& e) {
+      EXPECT_EQ(e.number(), store::errFileInUse);
+      expectInUse(e.description());
+    }
+  }
+  bool released = false;
+  const CopyOutcome r = copyFromDisk(data, disk, DiskSource::Plain, QString(), progress, [&] { released = true; });
+  EXPECT_EQ(r.kind, CopyOutcome::CopyFailed);
+  expectInUse(r.description);
   EXPECT_EQ(readAll(db()), before);
-  QFile::remove(data + QStringLiteral("/Lenk.mdb"));
-  EXPECT_THROW(compactCustomerDatabase(disk), store::StoreError);  // no database there
+  EXPECT_EQ(QDir(data).entryList({QStringLiteral("Veltranor.mdb*")}, QDir::Files),
+            (QStringList{QStringLiteral("Veltranor.mdb"), QStringLiteral("Veltranor.mdb-stations")}));
+
+  // The other station's save goes into the database the commands then work on.
+  other->execute(QStringLiteral("INSERT INTO Masters (InstrumentNumber) VALUES ('M-3')"));
+  other->close();
+  compactCustomerDatabase(data);
+  EXPECT_TRUE(repairCustomerDatabase(data));
+  EXPECT_EQ(masterNumbers(db()), (QStringList{QStringLiteral("M-1"), QStringLiteral("M-2"), QStringLiteral("M-3")}));
+  ASSERT_TRUE(copyFromDisk(data, disk, DiskSource::Plain, QString(), progress, {}).ok());
+  EXPECT_EQ(masterNumbers(db()), QStringList{QStringLiteral("FROM-DISK")});
+}
+
+// The same between two processes, and a station opening the database while
+// the file is being replaced waits for the new one.
+TEST_F(AdminFiles, AnotherProcessHoldingTheDatabaseStopsACompaction) {
+  int toChild[2], fromChild[2];
+  ASSERT_EQ(::pipe(toChild), 0);
+  ASSERT_EQ(::pipe(fromChild), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto d = store::Database::openForStation(db());
+    char c = 'o';
+    if (::write(fromChild[1], &c, 1) != 1) ::_exit(2);
+    if (::read(toChild[0], &c, 1) != 1) ::_exit(2);  // held until the parent says
+    ::_exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(fromChild[0], &c, 1), 1);
+  EXPECT_THROW(compactCustomerDatabase(data), store::StoreError);
+  ASSERT_EQ(::write(toChild[1], &c, 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) ::close(fd);
+  compactCustomerDatabase(data);  // the process has gone: its share with it
+
+  {
+    auto alone = store::StationLock::whole(db());
+    ASSERT_NE(alone, nullptr);
+    try {
+      store::StationLock::share(db(), 100);
+      ADD_FAILURE() << "shared while the file is being replaced";
+    } catch (const store::StoreError& e) {
+      EXPECT_EQ(e.number(), store::errFileInUse);
+      EXPECT_TRUE(e.description().contains(QStringLiteral("another station is putting a new file in its place")))
+          << e.description().toStdString();
+    }
+  }
+  EXPECT_NE(store::StationLock::share(db(), 100), nullptr);
 }
 
 TEST_F(AdminFiles, RepairOfASoundFileKeepsItsRows) {
@@ -447,7 +659,9 @@ TEST_F(AdminFiles, RepairOfASoundFileKeepsItsRows) {
   EXPECT_TRUE(repairCustomerDatabase(data, &report));
   EXPECT_EQ(report, QStringLiteral("ok"));
   EXPECT_EQ(masterNumbers(db()), (QStringList{QStringLiteral("M-1"), QStringLiteral("M-2")}));
-  EXPECT_EQ(QDir(data).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Veltranor.mdb")});
+  // Beside it only the (empty) file of its station lock.
+  EXPECT_EQ(QDir(data).entryList(QDir::Files | QDir::Hidden),
+            (QStringList{QStringLiteral("Veltranor.mdb"), QStringLiteral("Veltranor.mdb-stations")}));
 }
 
 TEST_F(AdminFiles, RepairRebuildsADamagedFileAndKeepsTheOriginal) {

@@ -287,14 +287,29 @@ TEST_F(AdminWindow, CompactionAndRepairReopenTheDatabaseAndRefreshTheList) {
     EXPECT_EQ(main.selected, QList<int>{0});
     EXPECT_TRUE(find<Button>(w.get(), "cmdBack")->isEnabled());
   }
-  // An earlier Lenk.mdb: the error box, and the database is open again.
+  // A Lenk.mdb a cut-off compaction left is cleared: no box.
   testenv::writeFile(home + QStringLiteral("/Acme/Lenk.mdb"), "earlier");
-  seam::queueAnswer(vbOK);
+  seam::clearShown();
   click(w.get(), "cmdCompact");
-  EXPECT_TRUE(seam::last().prompt.contains(QStringLiteral("Lenk.mdb")));
-  EXPECT_EQ(seam::last().title, QStringLiteral("Veltranor"));
-  EXPECT_EQ(openPath(), acmeDb());
-  EXPECT_TRUE(find<Button>(w.get(), "cmdCompact")->isEnabled());
+  EXPECT_TRUE(seam::shown().isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/Acme/Lenk.mdb")));
+  // Another station has the database open: each refuses in one box naming
+  // the file, and the database is open again, unchanged.
+  auto otherStation = store::Database::openForStation(acmeDb());
+  for (const char* name : {"cmdCompact", "cmdRepair"}) {
+    SCOPED_TRACE(name);
+    seam::clearShown();
+    seam::queueAnswer(vbOK);
+    click(w.get(), name);
+    ASSERT_EQ(seam::shown().size(), 1);
+    EXPECT_TRUE(seam::last().prompt.startsWith(
+        QStringLiteral("3045\nCould not use '%1': another station has it open.").arg(acmeDb())))
+        << seam::last().prompt.toStdString();
+    EXPECT_EQ(seam::last().title, QStringLiteral("Veltranor"));
+    EXPECT_EQ(openPath(), acmeDb());
+    EXPECT_EQ(masterNumbers(*Globals::dbData), (QStringList{QStringLiteral("A-1"), QStringLiteral("A-2")}));
+    EXPECT_TRUE(find<Button>(w.get(), "cmdCompact")->isEnabled());
+  }
 }
 
 TEST_F(AdminWindow, CopyToDiskClearsTheFlagOnlyAfterACopyReadBack) {
@@ -398,7 +413,10 @@ TEST_F(AdminWindow, CopyFromDiskBringsTheItemsBackAndRefusalsKeepTheOpenDatabase
   seam::queueAnswer(vbYes);
   seam::queueAnswer(vbOK);
   click(w.get(), "cmdCopy");
-  EXPECT_EQ(seam::last().prompt, QStringLiteral("The data could not be extracted from the disk(s)!"));
+  // The box says why and what was kept.
+  EXPECT_TRUE(seam::last().prompt.startsWith(QStringLiteral("The data could not be extracted from the disk(s)!\n")));
+  EXPECT_TRUE(seam::last().prompt.contains(QStringLiteral("Wrong password"))) << seam::last().prompt.toStdString();
+  EXPECT_TRUE(seam::last().prompt.endsWith(QStringLiteral("The customer's data was left as it was.")));
   EXPECT_EQ(seam::last().title, QStringLiteral("Error!"));
   EXPECT_EQ(Globals::dbData.get(), before);
   EXPECT_EQ(masterNumbers(*Globals::dbData), QStringList{QStringLiteral("A-1")});

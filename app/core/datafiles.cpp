@@ -157,7 +157,7 @@ std::optional<store::StoreError> OpenCustomerDatabase() {
   const QString folder = DataFolder();
   if (folder.isEmpty()) return std::nullopt;
   try {
-    store::DatabasePtr db = store::Database::open(pathIn(folder, QString::fromLatin1(kCustomerDb)));
+    store::DatabasePtr db = store::Database::openForStation(pathIn(folder, QString::fromLatin1(kCustomerDb)));
     // Checked before anything is written: the list tables below are added
     // only to a customer database.
     store::checkCustomerDatabase(*db);

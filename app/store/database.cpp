@@ -1,5 +1,7 @@
 #include "app/store/database.h"
 
+#include "app/store/station_lock.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
@@ -225,7 +227,9 @@ void Database::close() {
     sqlite3_close_v2(db_);
     db_ = nullptr;
   }
+  station_.reset();
 }
+
 
 void Database::check(int rc, const QString& what) const {
   if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) return;
@@ -338,6 +342,17 @@ DatabasePtr Database::open(const QString& path, const QString& password, bool re
         crypto_pwhash_str_verify(h.constData(), p.constData(), quint64(p.size())) != 0)
       throw StoreError(errNotValidPassword, QStringLiteral("Not a valid password."));
   }
+  return db;
+}
+
+DatabasePtr Database::openForStation(const QString& path) {
+  if (!QFileInfo(path).isFile())
+    throw StoreError(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+  // Taken first: a file that another station is replacing is opened only
+  // once the new one is in place.
+  std::unique_ptr<StationLock> share = StationLock::share(path);
+  DatabasePtr db = open(path);
+  db->station_ = std::move(share);
   return db;
 }
 

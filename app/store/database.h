@@ -25,6 +25,7 @@ enum ErrorNumber {
   errNoCurrentRecord = 3021,
   errFileNotFound = 3024,
   errNotValidPassword = 3031,
+  errFileInUse = 3045,
   errNoSuchTable = 3078,
   errItemNotFound = 3265,
   errNotUpdatable = 3027,
@@ -55,6 +56,7 @@ using Params = std::vector<QVariant>;
 
 class Database;
 class Recordset;
+class StationLock;
 
 // Quotes a name from the program's own lists as an SQL identifier.
 QString quoteName(const QString& name);
@@ -81,6 +83,12 @@ class Database : public std::enable_shared_from_this<Database> {
   // refused then; a protected file refuses a wrong or empty one.
   static std::shared_ptr<Database> open(const QString& path, const QString& password = QString(),
                                         bool readOnly = false);
+  // Opens the file read-write as a station's database: the connection holds
+  // the station's share of the file's station lock (station_lock.h), taken
+  // before the file is opened, until it is closed. Throws StoreError as open
+  // does, and errFileInUse when another station kept the lock whole for
+  // longer than a share waits.
+  static std::shared_ptr<Database> openForStation(const QString& path);
   // Creates a new, empty database file (refuses an existing one).
   static std::shared_ptr<Database> create(const QString& path, const QString& password = QString());
 
@@ -128,11 +136,13 @@ class Database : public std::enable_shared_from_this<Database> {
   // Protects the file with a password (stored as a one-way hash).
   void setPassword(const QString& password);
 
+
  private:
   Database() = default;
   void openFile(const QString& path, int flags);
   QString path_;
   sqlite3* db_ = nullptr;
+  std::unique_ptr<StationLock> station_;
 };
 
 using DatabasePtr = std::shared_ptr<Database>;

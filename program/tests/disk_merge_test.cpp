@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+
 using namespace vel::cmds;
 using vel::diskDatabasePath;
 using testdb::addRow;
@@ -138,6 +140,49 @@ TEST_F(DiskMerge, FailuresLeaveTheCustomerDatabaseAsItWas) {
   }
   EXPECT_THROW(mergeFromDisk(db(), diskDatabasePath()), store::StoreError);
   EXPECT_TRUE(QFileInfo::exists(diskDatabasePath()));
+}
+
+// A file that is no customer database is refused by name, merges nothing
+// and stays on the disk.
+TEST_F(DiskMerge, OnlyACustomerDatabaseIsMerged) {
+  addRow(db(), "Masters", testdb::master("M-1", "12"));
+  const QString disk = diskDatabasePath();
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+  } cases[] = {
+      {"an empty file", [&] { QFile f(disk); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }},
+      {"a database holding only Foo",
+       [&] { store::Database::create(disk)->execute("CREATE TABLE Foo (Masters TEXT)"); }},
+      {"a database with some customer tables",
+       [&] {
+         auto d = store::Database::create(disk);
+         store::createTable(*d, *store::findTable("Masters"));
+         addRow(*d, "Masters", testdb::master("M-2", "6"));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(disk);
+    c.make();
+    const QByteArray bytes = [&] {
+      QFile f(disk);
+      f.open(QIODevice::ReadOnly);
+      return f.readAll();
+    }();
+    try {
+      mergeFromDisk(db(), disk);
+      ADD_FAILURE() << "merged";
+    } catch (const store::StoreError& e) {
+      EXPECT_TRUE(e.description().contains(QStringLiteral("'%1' is not a customer database").arg(disk)))
+          << e.description().toStdString();
+      EXPECT_TRUE(e.description().endsWith("Nothing was merged; the file is kept on the disk."));
+    }
+    EXPECT_EQ(column(db(), "Masters", "InstrumentNumber"), QStringList{"M-1"});
+    QFile f(disk);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), bytes);
+  }
 }
 
 TEST(DiskMergeRules, MatchFields) {

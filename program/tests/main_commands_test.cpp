@@ -414,6 +414,20 @@ TEST_F(Commands, UpdateFromDiskMergesAndRemovesTheDiskFile) {
   EXPECT_EQ(column(list(), 3), QStringList({"Stores", "Lab"}));
 }
 
+TEST_F(Commands, UpdateFromDiskRefusesAFileThatIsNoCustomerDatabaseAndKeepsIt) {
+  auto diskDir = testenv::scratch();
+  vel::settings::set(vel::settings::kDiskFolder, diskDir->path());
+  logOnAsAdministrator();
+  const QString disk = vel::diskDatabasePath();
+  store::Database::create(disk)->execute("CREATE TABLE Foo (x TEXT)");
+  vel::seam::clearShown();
+  vel::seam::queueAnswer(vel::vbOK);
+  click("cmdUpdate");
+  EXPECT_EQ(titles(), QStringList{"Update Error"});
+  EXPECT_TRUE(vel::seam::last().prompt.contains("is not a customer database")) << vel::seam::last().prompt.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(disk));
+}
+
 TEST_F(Commands, ReportComboRunsTheBuilderOfTheKindAndTakesNoTyping) {
   logOnAsAdministrator();
   click("cmdItems_1");
