@@ -32,6 +32,11 @@ void InstrumentSession::openRow(qint64 rowId, const QString& storedNumber) {
   pagesKey_ = storedNumber;
 }
 
+void InstrumentSession::openRow(const certs::RowAsRead& row) {
+  openRow(row.rowId(), row.value(QString::fromLatin1(fieldName(fNumber))).toString());
+  asRead_ = row;
+}
+
 QString InstrumentSession::saveKey(const QString& numberBox) const {
   return editing_ ? storedNumber_ : certs::storedNumber(numberBox, false, xItemMode_);
 }
@@ -63,8 +68,9 @@ InstrumentSession::Outcome InstrumentSession::savePage(const QString& numberBox,
   if (viewOnly_) return Outcome::ViewOnly;
   requireRow(editing_, rowId_);
   const QString key = saveKey(numberBox);
+  // The number check and the write under one write lock.
+  store::Transaction tx(database(), store::Transaction::Lock::Write);
   if (!editing_ && InstrumentTable(database()).numberUsedElsewhere(key, std::nullopt)) return Outcome::Duplicate;
-  store::Transaction tx(database());
   // Pages stored under a number typed earlier go with the number now typed.
   if (!editing_ && !pagesKey_.isEmpty() && pagesKey_ != key) pages().renumber(pagesKey_, key);
   pages().save(key, page, pageName, grid);
@@ -92,8 +98,8 @@ InstrumentSession::Outcome InstrumentSession::saveRecord(const QString& numberBo
   const QString number = certs::storedNumber(numberBox, editing_, xItemMode_);
   InstrumentTable table(database());
   const bool renumbered = editing_ ? number != storedNumber_ : (!pagesKey_.isEmpty() && pagesKey_ != number);
+  store::Transaction tx(database(), store::Transaction::Lock::Write);
   if ((!editing_ || renumbered) && table.numberUsedElsewhere(number, rowId_)) return Outcome::Duplicate;
-  store::Transaction tx(database());
   const qint64 id = table.write(rowId_, number, header, memo, instDate);
   if (renumbered) pages().renumber(editing_ ? storedNumber_ : pagesKey_, number);
   tx.commit();
@@ -104,14 +110,65 @@ InstrumentSession::Outcome InstrumentSession::saveRecord(const QString& numberBo
   return Outcome::Done;
 }
 
+InstrumentSession::Outcome InstrumentSession::save(const QString& numberBox, int page, const QString& pageName,
+                                                   const PageGrid& grid, const Header& header, const QString& memo,
+                                                   QString& dateBox, bool& nullDate) {
+  if (viewOnly_) return Outcome::ViewOnly;
+  requireRow(editing_, rowId_);
+  // What the steps change in this object, put back when the whole save is not kept.
+  const bool editing = editing_;
+  const std::optional<qint64> rowId = rowId_;
+  const QString storedNumber = storedNumber_, pagesKey = pagesKey_;
+  const std::set<int> addedPages = addedPages_;
+  auto putBack = [&] {
+    editing_ = editing;
+    rowId_ = rowId;
+    storedNumber_ = storedNumber;
+    pagesKey_ = pagesKey;
+    addedPages_ = addedPages;
+  };
+  try {
+    store::Transaction tx(database(), store::Transaction::Lock::Write);
+    if (editing_ && asRead_) asRead_->check(database());
+    Outcome outcome = savePage(numberBox, page, pageName, grid);
+    if (outcome != Outcome::Done) {
+      putBack();
+      return outcome;
+    }
+    const LastRow last = lastRow();
+    nullDate = last.found && last.date.isNull();
+    if (last.found && !nullDate) dateBox = last.date.toString();
+    const std::optional<QString> instDate = instDateToStore(dateBox);
+    if (!instDate) {
+      tx.commit();
+      return Outcome::NoEntries;
+    }
+    outcome = saveRecord(numberBox, header, memo, *instDate);
+    if (outcome != Outcome::Done) {
+      putBack();
+      return outcome;
+    }
+    tx.commit();
+    return Outcome::Done;
+  } catch (...) {
+    putBack();
+    throw;
+  }
+}
+
 bool InstrumentSession::keepMemo(const QString& memo) {
   if (viewOnly_ || !editing_ || !rowId_ || certs::trim(memo).isEmpty()) return false;
-  return InstrumentTable(database()).writeField(*rowId_, fMemo, certs::trim(memo));
+  if (!InstrumentTable(database()).writeField(*rowId_, fMemo, certs::trim(memo)))
+    throw store::StoreError(store::errNoCurrentRecord,
+                            QStringLiteral("The instrument's record is no longer in the database."));
+  return true;
 }
 
 bool InstrumentSession::writeListField(Field f, const QString& value) {
   if (viewOnly_ || !editing_ || !rowId_) return false;
-  return InstrumentTable(database()).writeField(*rowId_, f, value);
+  if (!InstrumentTable(database()).writeField(*rowId_, f, value)) return false;
+  if (asRead_) asRead_->wrote(database(), QString::fromLatin1(fieldName(f)));
+  return true;
 }
 
 }  // namespace vel::inst

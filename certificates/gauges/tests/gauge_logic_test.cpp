@@ -105,7 +105,7 @@ TEST_F(Customer, APageShowsItsOwnRowsInPlace) {
   addRow("G2", 19, "04/04/2004");
   db_->execute("INSERT INTO GaugeSave (FixedGaugeNum, GridNum, Date) VALUES ('G1', 20, '06/06/2006')");
 
-  const GaugeReadings readings = GaugeReadings::opened(*db_, "G1");
+  GaugeReadings readings = GaugeReadings::opened(*db_, "G1");
   const PageRows p3 = readings.loadPage(3);
   EXPECT_EQ(p3[0].date, "01/02/2003");
   EXPECT_EQ(p3[0].readings[LeadGo], "7.0000");
@@ -279,8 +279,18 @@ TEST_F(Customer, SavingAnEditedGaugeWritesTheRowOpenedAndKeepsAllItsRowsUnderANe
   GaugeSaveRequest q;
   q.editing = true;
   q.recordId = id;
-  q.number = "G2";  // renumbered to another gauge's number
-  q.header = fullHeader("G2");
+  q.number = "g2";  // renumbered to another gauge's number: refused, nothing written
+  q.header = fullHeader("g2");
+  q.page = 1;
+  q.rows = clearedPage();
+  q.rows[0] = dated("3/3/2003", "4");
+  EXPECT_EQ(saveGauge(*db_, readings, q), std::nullopt);
+  EXPECT_EQ(readings.key(), "G1");
+  EXPECT_EQ(rowsOf("G1").size(), 5);
+  EXPECT_EQ(readGauge(*db_, id)->header.number, "G1");
+
+  q.number = "G3";
+  q.header = fullHeader("G3");
   q.header.department = " DEP ";
   q.header.goMax = " 10.01";
   q.memo = " note ";
@@ -291,11 +301,12 @@ TEST_F(Customer, SavingAnEditedGaugeWritesTheRowOpenedAndKeepsAllItsRowsUnderANe
   EXPECT_EQ(saveGauge(*db_, readings, q), "01/01/2001");  // row 32 stored is the last
 
   EXPECT_EQ(rowsOf("G1"), QStringList());
-  EXPECT_EQ(rowsOf("G2"), QStringList({"1:02/02/2002:1.0000", "1:03/03/2003:4.0000", "9:01/01/2001:1.0000",
-                                       "17:01/01/2001:1.0000", "32:01/01/2001:1.0000"}));
+  EXPECT_EQ(rowsOf("G2"), QStringList({"1:02/02/2002:1.0000"}));
+  EXPECT_EQ(rowsOf("G3"), QStringList({"1:03/03/2003:4.0000", "9:01/01/2001:1.0000", "17:01/01/2001:1.0000",
+                                       "32:01/01/2001:1.0000"}));
   auto rec = readGauge(*db_, id);
   ASSERT_TRUE(rec);
-  EXPECT_EQ(rec->header.number, "G2");
+  EXPECT_EQ(rec->header.number, "G3");
   EXPECT_EQ(rec->header.goMax, "10.0100");
   EXPECT_EQ(rec->memo, "note");
   EXPECT_EQ(readGauge(*db_, other)->memo, "memo");
@@ -345,7 +356,7 @@ TEST_F(Customer, AddModeSaveAfterAPageChangeKeepsOneRowPerNumber) {
 TEST_F(Customer, AFailedSaveWritesNothing) {
   const qint64 id = addGauge("G1");
   addRow("G1", 1, "01/01/2001");
-  db_->execute("CREATE TRIGGER full BEFORE INSERT ON GaugeSave BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  db_->execute("CREATE TRIGGER full BEFORE UPDATE ON GaugeSave BEGIN SELECT RAISE(ABORT, 'disk full'); END");
   GaugeReadings readings = GaugeReadings::opened(*db_, "G1");
   GaugeSaveRequest q{true, id, "G9", fullHeader("G9"), "changed", 1, clearedPage()};
   q.rows[0] = dated("05/05/2005");
