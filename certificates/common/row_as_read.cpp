@@ -12,8 +12,8 @@ qsizetype columnAt(const QStringList& columns, const QString& name) {
 
 QString changedElsewhereText() {
   return QStringLiteral(
-      "The item was changed or deleted by another station since this window read it. Nothing of this Save was "
-      "written: open the item again and redo the change.");
+      "The item was changed or deleted by another station since this window read it. Nothing was written: open "
+      "the item again and redo the change.");
 }
 
 store::StoreError changedElsewhere() { return store::StoreError(store::errChangedElsewhere, changedElsewhereText()); }

@@ -383,7 +383,7 @@ void frmGauges::load() {
     }
     auto* upkeep = new certs::PickListUpkeep(list, table, false, [this, field](const QString& v) {
       if (!editing_ || viewOnly_ || recordId_ == 0) return;
-      writeGaugeField(*Globals::dbData, recordId_, field, v);
+      writeGaugeField(*Globals::dbData, recordId_, oldKey_, field, v);
       // The gauge's row as Save will find it again.
       if (asRead_) asRead_->wrote(*Globals::dbData, field);
     }, this);
@@ -626,7 +626,8 @@ void frmGauges::cmdCancel_Click() {
       certframe::savingError(e);
     }
   }
-  cancelKeepingMemo([](qint64 id, const QString& memo) { writeGaugeMemo(*Globals::dbData, id, memo); });
+  cancelKeepingMemo(
+      [this](qint64 id, const QString& memo) { writeGaugeMemo(*Globals::dbData, id, oldKey_, memo); });
 }
 
 // ---------------------------------------------------------------- tools

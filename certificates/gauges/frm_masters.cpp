@@ -225,7 +225,8 @@ void frmMasters::cmdSave_Click() {
 }
 
 void frmMasters::cmdCancel_Click() {
-  cancelKeepingMemo([](qint64 id, const QString& memo) { writeMasterMemo(*Globals::dbData, id, memo); });
+  cancelKeepingMemo(
+      [this](qint64 id, const QString& memo) { writeMasterMemo(*Globals::dbData, id, oldKey_, memo); });
 }
 
 void frmMasters::cmdCopy_Click() {

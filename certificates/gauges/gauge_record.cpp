@@ -152,18 +152,23 @@ std::optional<QString> saveGauge(store::Database& db, GaugeReadings& readings, c
   }
 }
 
-void writeGaugeMemo(store::Database& db, qint64 id, const QString& memo) {
+void writeGaugeMemo(store::Database& db, qint64 id, const QString& storedNumber, const QString& memo) {
   const QString m = memo.trimmed();
   if (m.isEmpty()) return;
-  db.execute(QStringLiteral("UPDATE FixedGauges SET GaugeMemo = ? WHERE rowid = ?"), {m, id});
+  if (db.execute(QStringLiteral("UPDATE FixedGauges SET GaugeMemo = ? WHERE rowid = ? AND FixedGaugeNum = ?"),
+                 {m, id, storedNumber}) != 1)
+    throw certs::changedElsewhere();
 }
 
-void writeGaugeField(store::Database& db, qint64 id, const QString& field, const QString& value) {
+void writeGaugeField(store::Database& db, qint64 id, const QString& storedNumber, const QString& field,
+                     const QString& value) {
   static const QStringList allowed{QStringLiteral("Department"), QStringLiteral("User"),
                                    QStringLiteral("CalibrationItem")};
   if (!allowed.contains(field)) throw store::StoreError(store::errItemNotFound, QStringLiteral("Item not found."));
-  db.execute(QStringLiteral("UPDATE FixedGauges SET %1 = ? WHERE rowid = ?").arg(store::quoteName(field)),
-             {value, id});
+  if (db.execute(QStringLiteral("UPDATE FixedGauges SET %1 = ? WHERE rowid = ? AND FixedGaugeNum = ?")
+                     .arg(store::quoteName(field)),
+                 {value, id, storedNumber}) != 1)
+    throw certs::changedElsewhere();
 }
 
 }  // namespace vel::gauges

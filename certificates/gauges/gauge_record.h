@@ -72,9 +72,12 @@ struct GaugeSaveRequest {
 std::optional<QString> saveGauge(store::Database& db, GaugeReadings& readings, const GaugeSaveRequest& request);
 
 // Cancel's memo write into the gauge opened (a blank memo writes nothing).
-void writeGaugeMemo(store::Database& db, qint64 id, const QString& memo);
+// Both writes find the gauge by its row id and its stored number together,
+// and throw errChangedElsewhere when that row is no longer there.
+void writeGaugeMemo(store::Database& db, qint64 id, const QString& storedNumber, const QString& memo);
 // The pick-list buttons' write of one field (Department, User or
 // CalibrationItem) into the gauge opened.
-void writeGaugeField(store::Database& db, qint64 id, const QString& field, const QString& value);
+void writeGaugeField(store::Database& db, qint64 id, const QString& storedNumber, const QString& field,
+                     const QString& value);
 
 }  // namespace vel::gauges

@@ -79,10 +79,12 @@ bool saveMaster(store::Database& db, const MasterSaveRequest& q) {
   return true;
 }
 
-void writeMasterMemo(store::Database& db, qint64 id, const QString& memo) {
+void writeMasterMemo(store::Database& db, qint64 id, const QString& storedNumber, const QString& memo) {
   const QString m = memo.trimmed();
   if (m.isEmpty()) return;
-  db.execute(QStringLiteral("UPDATE Masters SET MasterMemo = ? WHERE rowid = ?"), {m, id});
+  if (db.execute(QStringLiteral("UPDATE Masters SET MasterMemo = ? WHERE rowid = ? AND InstrumentNumber = ?"),
+                 {m, id, storedNumber}) != 1)
+    throw certs::changedElsewhere();
 }
 
 }  // namespace vel::gauges

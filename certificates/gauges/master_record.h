@@ -51,7 +51,9 @@ struct MasterSaveRequest {
 // throws StoreError with nothing written on failure.
 bool saveMaster(store::Database& db, const MasterSaveRequest& request);
 
-// Cancel's memo write into the master opened (a blank memo writes nothing).
-void writeMasterMemo(store::Database& db, qint64 id, const QString& memo);
+// Cancel's memo write into the master opened, found by its row id and its
+// stored number together (a blank memo writes nothing); throws
+// errChangedElsewhere when that row is no longer there.
+void writeMasterMemo(store::Database& db, qint64 id, const QString& storedNumber, const QString& memo);
 
 }  // namespace vel::gauges

@@ -43,7 +43,9 @@ QString InstrumentSession::saveKey(const QString& numberBox) const {
 
 StoredPage InstrumentSession::loadPage(int page) {
   if (pagesKey_.isEmpty()) return {};
-  return pages().load(pagesKey_, page);
+  StoredPage loaded = pages().load(pagesKey_, page);
+  if (editing_) shown_[page] = loaded;
+  return loaded;
 }
 
 int InstrumentSession::totalPages() {
@@ -57,6 +59,14 @@ LastRow InstrumentSession::lastRow() {
 }
 
 namespace {
+bool samePage(const StoredPage& a, const StoredPage& b) {
+  if (a.pageName != b.pageName) return false;
+  for (int r = 1; r <= kRows; ++r)
+    for (int c = cDate; c <= cRange; ++c)
+      if (a.grid.at(r, c) != b.grid.at(r, c)) return false;
+  return true;
+}
+
 // An edit whose instrument could not be opened has nothing to write into.
 void requireRow(bool editing, const std::optional<qint64>& rowId) {
   if (editing && !rowId) throw store::StoreError(store::errNoCurrentRecord, QStringLiteral("No current record."));
@@ -73,8 +83,14 @@ InstrumentSession::Outcome InstrumentSession::savePage(const QString& numberBox,
   if (!editing_ && InstrumentTable(database()).numberUsedElsewhere(key, std::nullopt)) return Outcome::Duplicate;
   // Pages stored under a number typed earlier go with the number now typed.
   if (!editing_ && !pagesKey_.isEmpty() && pagesKey_ != key) pages().renumber(pagesKey_, key);
+  const auto shown = shown_.find(page);
+  if (editing_ && shown != shown_.end() && !samePage(pages().load(key, page), shown->second))
+    throw certs::changedElsewhere();
   pages().save(key, page, pageName, grid);
+  std::optional<StoredPage> stored;
+  if (editing_) stored = pages().load(key, page);
   tx.commit();
+  if (stored) shown_[page] = std::move(*stored);
   if (!editing_) {
     pagesKey_ = key;
     addedPages_.insert(page);
@@ -120,7 +136,9 @@ InstrumentSession::Outcome InstrumentSession::save(const QString& numberBox, int
   const std::optional<qint64> rowId = rowId_;
   const QString storedNumber = storedNumber_, pagesKey = pagesKey_;
   const std::set<int> addedPages = addedPages_;
+  const std::map<int, StoredPage> shown = shown_;
   auto putBack = [&] {
+    shown_ = shown;
     editing_ = editing;
     rowId_ = rowId;
     storedNumber_ = storedNumber;
@@ -158,7 +176,7 @@ InstrumentSession::Outcome InstrumentSession::save(const QString& numberBox, int
 
 bool InstrumentSession::keepMemo(const QString& memo) {
   if (viewOnly_ || !editing_ || !rowId_ || certs::trim(memo).isEmpty()) return false;
-  if (!InstrumentTable(database()).writeField(*rowId_, fMemo, certs::trim(memo)))
+  if (!InstrumentTable(database()).writeField(*rowId_, storedNumber_, fMemo, certs::trim(memo)))
     throw store::StoreError(store::errNoCurrentRecord,
                             QStringLiteral("The instrument's record is no longer in the database."));
   return true;
@@ -166,7 +184,7 @@ bool InstrumentSession::keepMemo(const QString& memo) {
 
 bool InstrumentSession::writeListField(Field f, const QString& value) {
   if (viewOnly_ || !editing_ || !rowId_) return false;
-  if (!InstrumentTable(database()).writeField(*rowId_, f, value)) return false;
+  if (!InstrumentTable(database()).writeField(*rowId_, storedNumber_, f, value)) return false;
   if (asRead_) asRead_->wrote(database(), QString::fromLatin1(fieldName(f)));
   return true;
 }

@@ -18,6 +18,7 @@
 
 #include <QString>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <optional>
@@ -54,7 +55,9 @@ class InstrumentSession {
   enum class Outcome { Done, ViewOnly, Duplicate, NoEntries };
 
   // Stores the page under the key for the number box (the user-entry rule in
-  // add mode; the stored number in edit mode).
+  // add mode; the stored number in edit mode). In edit mode a page loaded
+  // before is stored only while its stored rows are still as loaded (else
+  // errChangedElsewhere, nothing written).
   Outcome savePage(const QString& numberBox, int page, const QString& pageName, const PageGrid& grid);
   // Writes the Instruments row of the opened instrument (a new one in add
   // mode), moving its pages when the stored number changes, in one
@@ -94,6 +97,7 @@ class InstrumentSession {
   std::set<int> addedPages_;  // pages a new instrument stored
   std::unique_ptr<PageStore> pages_;
   std::optional<certs::RowAsRead> asRead_;
+  std::map<int, StoredPage> shown_;  // edit mode: the pages as loaded, which a page store finds unchanged
 };
 
 }  // namespace vel::inst

@@ -10,6 +10,8 @@
 #include "tests/support/customer_db.h"
 #include "tests/support/test_env.h"
 
+#include <functional>
+
 using namespace vel::gauges;
 
 namespace {
@@ -375,14 +377,27 @@ TEST_F(Customer, AFailedSaveWritesNothing) {
 TEST_F(Customer, CancelAndThePickListButtonsWriteOnlyTheGaugeOpened) {
   const qint64 a = addGauge("A");
   const qint64 b = addGauge("B");
-  writeGaugeMemo(*db_, a, "   ");
-  writeGaugeField(*db_, a, "User", "Joe");
-  writeGaugeMemo(*db_, b, " new ");
+  writeGaugeMemo(*db_, a, "A", "   ");
+  writeGaugeField(*db_, a, "A", "User", "Joe");
+  writeGaugeMemo(*db_, b, "B", " new ");
   EXPECT_EQ(readGauge(*db_, a)->memo, "memo");
   EXPECT_EQ(readGauge(*db_, a)->header.user, "Joe");
   EXPECT_EQ(readGauge(*db_, b)->memo, "new");
   EXPECT_EQ(readGauge(*db_, b)->header.user, "");
-  EXPECT_THROW(writeGaugeField(*db_, a, "Status", "x"), store::StoreError);
+  EXPECT_THROW(writeGaugeField(*db_, a, "A", "Status", "x"), store::StoreError);
+  // The row id of A now holds another gauge (A deleted, its id reused): neither write goes into it.
+  for (const auto& write : {std::function<void()>([&] { writeGaugeMemo(*db_, a, "A", "lost"); }),
+                            std::function<void()>([&] { writeGaugeField(*db_, a, "A", "User", "lost"); })}) {
+    db_->execute("UPDATE FixedGauges SET FixedGaugeNum = 'C' WHERE rowid = ?", {a});
+    try {
+      write();
+      ADD_FAILURE() << "written into another gauge";
+    } catch (const store::StoreError& e) {
+      EXPECT_EQ(e.number(), store::errChangedElsewhere);
+    }
+  }
+  EXPECT_EQ(readGauge(*db_, a)->memo, "memo");
+  EXPECT_EQ(readGauge(*db_, a)->header.user, "Joe");
 }
 
 // ---------------------------------------------------------------- masters
@@ -429,7 +444,9 @@ TEST_F(Customer, SavingAMasterWritesItsFieldsAndKeepsTheOthers) {
     rows << f.join('|');
   }
   EXPECT_EQ(rows, QStringList({"M2|Ring|Lab| |mm|1|2|6|02/03/2021| |memo", "[X]-M3|Ring|Lab|C3||||3|04/04/2024|SCRAP| "}));
-  writeMasterMemo(*db_, id, "kept");
+  writeMasterMemo(*db_, id, "M2", "kept");
+  EXPECT_EQ(readMaster(*db_, id)->memo, "kept");
+  EXPECT_THROW(writeMasterMemo(*db_, id, "M1", "lost"), store::StoreError);  // the row holds M2 now
   EXPECT_EQ(readMaster(*db_, id)->memo, "kept");
 }
 

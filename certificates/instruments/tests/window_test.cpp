@@ -602,6 +602,7 @@ TEST_F(InstrumentWindow, ASaveRefusesAnInstrumentAnotherStationChangedDeletedOrG
       {"deleted, its row id given to a new one",
        "DELETE FROM Instruments; INSERT INTO Instruments (InstrumentNum, InstrumentMemo) VALUES ('A2', 'new item')"},
       {"saved meanwhile", "UPDATE Instruments SET Status = 'SCRAP'"},
+      {"readings saved meanwhile", "UPDATE InstrumentSave SET Two = 7"},
   };
   for (const auto& [what, otherStation] : cases) {
     SCOPED_TRACE(what);
