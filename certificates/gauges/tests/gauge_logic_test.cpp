@@ -355,6 +355,27 @@ TEST_F(Customer, AddModeSaveAfterAPageChangeKeepsOneRowPerNumber) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM FixedGauges WHERE FixedGaugeNum = '[X]-8'"), 1);
 }
 
+// Of a row number stored twice the window shows the later entry: a page
+// change's store writes into it, and a row marked "0" deletes it, keeping
+// the earlier one, which then counts for the gauge's date.
+TEST_F(Customer, StoresWriteAndDeleteOnlyTheEntryShown) {
+  const qint64 id = addGauge("HG3");
+  addRow("HG3", 1, "01/01/2018");
+  addRow("HG3", 2, "01/02/1999");
+  addRow("HG3", 2, "01/01/2019");
+  GaugeReadings readings = GaugeReadings::opened(*db_, "HG3");
+  PageRows page = readings.loadPage(1);
+  EXPECT_EQ(page[1].date, "01/01/2019");
+  page[1].readings[LeadGo] = "5";
+  readings.savePage(1, page, "HG3");
+  EXPECT_EQ(rowsOf("HG3"), QStringList({"1:01/01/2018:1.0000", "2:01/02/1999:1.0000", "2:01/01/2019:5.0000"}));
+  page = readings.loadPage(1);
+  page[1].date = "0";
+  GaugeSaveRequest q{true, id, "HG3", fullHeader("HG3"), "", 1, page};
+  EXPECT_EQ(saveGauge(*db_, readings, q), "01/02/1999");
+  EXPECT_EQ(rowsOf("HG3"), QStringList({"1:01/01/2018:1.0000", "2:01/02/1999:1.0000"}));
+}
+
 TEST_F(Customer, AFailedSaveWritesNothing) {
   const qint64 id = addGauge("G1");
   addRow("G1", 1, "01/01/2001");
