@@ -1,6 +1,7 @@
 #include "certificates/instruments/frm_instruments.h"
 
 #include "app/core/datafiles.h"
+#include "app/core/errors.h"
 #include "app/core/levels.h"
 #include "app/ui/entry_cell.h"
 #include "app/ui/flexgrid.h"
@@ -483,7 +484,7 @@ void FrmInstruments::Form_Load() {
     }
     if (number.isEmpty() || !rsInstruments) {
       // Nothing to show: an empty window would only fail on Save.
-      failLoad(store::errNoCurrentRecord, QStringLiteral("No instrument is chosen in the list."));
+      failLoad(kErrObjectNotSet, QStringLiteral("No instrument is chosen in the list."));
       return;
     } else {
       try {

@@ -161,6 +161,8 @@ TEST_F(InstrumentWindow, EditWithoutASelectedNumberSaysSoOnceAndClosesWritingNot
     }
     ASSERT_EQ(seam::shown().size(), 1);
     EXPECT_EQ(seam::last().title, QStringLiteral("Loading Error"));
+    EXPECT_EQ(seam::last().prompt, QStringLiteral("91\nNo instrument is chosen in the list.\nThe item could not be "
+                                                  "read; nothing was changed."));
     EXPECT_TRUE(window->loadFailed());
     EXPECT_TRUE(window->cancelled());
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM Instruments")).toInt(), 1);
