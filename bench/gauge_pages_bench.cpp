@@ -146,9 +146,11 @@ int main(int argc, char** argv) {
       readings = vel::gauges::GaugeReadings::opened(db, g->header.number);
       readings->loadPage(1);
     });
+    // The floor's store comes before our load: a page stored by another
+    // writer after the load is refused by our store.
     pageFloor.time([&] { floor.readPage(num8, to); });
-    pageOurs.time([&] { readings->loadPage(to); });
     saveFloor.time([&] { floor.savePage(num8, to); });
+    pageOurs.time([&] { readings->loadPage(to); });
     saveOurs.time([&] { readings->savePage(to, fullPage(run), num); });
 
     if (run % 10 == 0) {
@@ -159,12 +161,16 @@ int main(int argc, char** argv) {
       winFloor.time([&] { floor.open(id, num8); });
       openWin.time([&] { w = std::make_unique<vel::frmGauges>(vel::hooks::CertificateRequest{.editing = true}); });
       winPageFloor.time([&] { floor.readPage(num8, to); });
-      vel::seam::queueAnswer(vel::vbNo);
-      pageWin.time([&] { w->optNum_Click(to - 1); });
       winSaveFloor.time([&] {
         floor.savePage(num8, to);
         floor.readPage(num8, 1);
       });
+      // The floor's rows hold no dates: the page is stored again with dated
+      // rows, as the window will show and store it.
+      readings->loadPage(to);
+      readings->savePage(to, fullPage(run), num);
+      vel::seam::queueAnswer(vel::vbNo);
+      pageWin.time([&] { w->optNum_Click(to - 1); });
       vel::seam::queueAnswer(vel::vbYes);
       saveWin.time([&] { w->optNum_Click(0); });
     }

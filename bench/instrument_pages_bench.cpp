@@ -161,12 +161,14 @@ int main(int argc, char** argv) {
       s->loadPage(1);
       s->totalPages();
     });
+    // The floor's store comes before our load: a page stored by another
+    // writer after the load is refused by our store.
     pageFloor.time([&] { floor.changePage(num8, to); });
+    saveFloor.time([&] { floor.savePage(num8, to); });
     pageOurs.time([&] {
       s->loadPage(to);
       s->totalPages();
     });
-    saveFloor.time([&] { floor.savePage(num8, to); });
     saveOurs.time([&] { s->savePage(num, to, QStringLiteral("Page"), page); });
 
     if (run % 10 == 0) {

@@ -129,7 +129,8 @@ void frmOptions::gridEdit(GridPanel& p) {
     store::Recordset& rs = required(*p.slot);
     if (!defs::findKey(rs, p.def->keyColumn(), key)) return;
     old = rs.text(p.def->keyColumn());
-  } catch (const store::StoreError&) {
+  } catch (const store::StoreError& e) {
+    showEditReadError(e);
     return;
   }
   setMode(p.c, int(PanelMode::BusyEditing));

@@ -70,7 +70,8 @@ void frmOptions::listEdit(ListPanel& p) {
     store::Recordset& rs = required(*p.slot);
     if (!defs::findKey(rs, p.def->field, value)) return;
     old = rs.text(0);
-  } catch (const store::StoreError&) {
+  } catch (const store::StoreError& e) {
+    showEditReadError(e);
     return;
   }
   setMode(p.c, int(PanelMode::BusyEditing));

@@ -132,6 +132,12 @@ void showSaveError(const store::StoreError& e) {
   MsgBox(defs::saveErrorText(e.number(), e.description()), vbCritical, QStringLiteral("Veltranor Error"));
 }
 
+void showEditReadError(const store::StoreError& e) {
+  MsgBox(defs::saveErrorText(e.number(), e.description()) +
+             QStringLiteral("\r\nThe entry could not be read for editing; nothing was changed."),
+         vbCritical, QStringLiteral("Veltranor Error"));
+}
+
 bool saveAndTell(const std::function<SaveResult()>& write, const QString& duplicateMessage) {
   try {
     const SaveResult r = write();

@@ -73,6 +73,8 @@ void openInto(Globals::RecordsetPtr& slot, const QString& table);
 store::Recordset& required(const Globals::RecordsetPtr& slot);
 
 void showSaveError(const store::StoreError& e);
+// Edit could not read the entry chosen: one box, and the panel stays as it was.
+void showEditReadError(const store::StoreError& e);
 
 // Runs the write of a Save and tells its outcome; false when the panel is
 // not to be refreshed (a rename refused as a duplicate).

@@ -110,10 +110,11 @@ void frmOptions::passEdit() {
   }
   QString old;
   try {
-    if (!rsPasswords_ || !defs::findKey(*rsPasswords_, QStringLiteral("User"), trimCredential(u.txtPassName->text())))
-      return;
+    if (!rsPasswords_) throw passwordDbError_.value_or(noPasswordDatabase());
+    if (!defs::findKey(*rsPasswords_, QStringLiteral("User"), trimCredential(u.txtPassName->text()))) return;
     old = rsPasswords_->text(QStringLiteral("User"));
-  } catch (const store::StoreError&) {
+  } catch (const store::StoreError& e) {
+    showEditReadError(e);
     return;
   }
   setMode(u.pass, int(PanelMode::BusyEditing));

@@ -184,9 +184,10 @@ std::optional<std::string_view> Statement::utf8(int col) const {
 
 // ---------------------------------------------------------------- Transaction
 
-Transaction::Transaction(Database& db) : db_(db) {
+Transaction::Transaction(Database& db, Lock lock) : db_(db) {
   if (!db_.inTransaction()) {
-    db_.beginTransaction();
+    if (lock == Lock::Write) db_.beginImmediate();
+    else db_.beginTransaction();
     return;
   }
   // The name is the program's own, unique among the savepoints open.
@@ -475,6 +476,7 @@ Attachment::~Attachment() {
 }
 
 void Database::beginTransaction() { execute(QStringLiteral("BEGIN")); }
+void Database::beginImmediate() { execute(QStringLiteral("BEGIN IMMEDIATE")); }
 void Database::commit() { execute(QStringLiteral("COMMIT")); }
 void Database::rollback() { execute(QStringLiteral("ROLLBACK")); }
 bool Database::inTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }

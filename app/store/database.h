@@ -33,6 +33,7 @@ enum ErrorNumber {
   errUpdateWithoutEdit = 3020,
   errGeneric = 3000,
   errLocked = 3005,  // another connection (another station) holds a lock on the file
+  errChangedElsewhere = 3197,  // the row is not the one that was read: another connection changed it
 };
 
 // How long a connection opened from now on waits for a lock another
@@ -119,6 +120,10 @@ class Database : public std::enable_shared_from_this<Database> {
   void detach(const QString& alias);
 
   void beginTransaction();
+  // Begins a transaction that takes the write lock at once (waiting for
+  // another connection's lock as any write does), so that what it reads
+  // cannot change under it before it writes.
+  void beginImmediate();
   void commit();
   void rollback();
   bool inTransaction() const;
@@ -166,9 +171,15 @@ class Attachment {
 // keeps its work for the outer transaction to commit or roll back; rolling
 // it back drops its own work only. So a helper with a transaction of its own
 // can run inside a larger one.
+//
+// A transaction made with Lock::Write takes the write lock as it begins: a
+// check it reads (a number not yet used, a row as a window read it) stays
+// true until it commits, whatever another connection on the file does. As
+// a savepoint it runs under the lock its outer transaction holds.
 class Transaction {
  public:
-  explicit Transaction(Database& db);
+  enum class Lock { Deferred, Write };
+  explicit Transaction(Database& db, Lock lock = Lock::Deferred);
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;

@@ -23,4 +23,10 @@ QString loadFailureText(int number, const QString& description) {
   return errorText(number, description) + QStringLiteral("\nThe item could not be read; nothing was changed.");
 }
 
+QString pageLoadFailureText(int number, const QString& description) {
+  return errorText(number, description) +
+         QStringLiteral("\nThe readings of this page could not be read. They are shown empty and cannot be saved "
+                        "from this window; the stored readings are kept.");
+}
+
 }  // namespace vel::certs

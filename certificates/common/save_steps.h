@@ -24,4 +24,8 @@ void finishSave(const QString& numberBoxText, const QString& level);
 // number and description.
 QString loadFailureText(int number, const QString& description);
 
+// The box of a page of readings that cannot be read: the window shows it
+// empty and will not save it, so the stored readings stay as they are.
+QString pageLoadFailureText(int number, const QString& description);
+
 }  // namespace vel::certs

@@ -327,6 +327,7 @@ void frmGauges::load() {
       memo_ = g->memo;
       u.cmbStatus->setEditText(h.status);
       oldKey_ = h.number;
+      asRead_ = g->row;
       readings_ = GaugeReadings::opened(*db, h.number);
     } else {
       // No gauge to show: nothing this window does may write into another.
@@ -381,7 +382,10 @@ void frmGauges::load() {
       return nullptr;
     }
     auto* upkeep = new certs::PickListUpkeep(list, table, false, [this, field](const QString& v) {
-      if (editing_ && !viewOnly_ && recordId_ != 0) writeGaugeField(*Globals::dbData, recordId_, field, v);
+      if (!editing_ || viewOnly_ || recordId_ == 0) return;
+      writeGaugeField(*Globals::dbData, recordId_, oldKey_, field, v);
+      // The gauge's row as Save will find it again.
+      if (asRead_) asRead_->wrote(*Globals::dbData, field);
     }, this);
     upkeep->connectButtons(save, del);
     return table;
@@ -433,9 +437,14 @@ void frmGauges::showPage(int p) {
   for (int r = 0; r < kRowsPerPage; ++r) ui_->lblNum[size_t(r)]->setText(QString::number(gridNum(p, r + 1)));
   try {
     setRows(readings_->loadPage(p));
-  } catch (const store::StoreError&) {
-    // The page stays cleared.
+    pageUnread_ = false;
+  } catch (const store::StoreError& e) {
+    // The page stays cleared, said so once; its empty rows are never saved over the stored ones.
+    pageUnread_ = true;
+    MsgBox(certs::pageLoadFailureText(e.number(), e.description()), vbCritical | vbOKOnly,
+           QStringLiteral("Loading Error"));
   }
+  f_.cmdSave->setEnabled(!pageUnread_ && !viewOnly_);
   markPage(p);
 }
 
@@ -462,16 +471,20 @@ bool frmGauges::numberTaken(const QString& number) {
   if (!certs::numberTakenByAnother(Globals::OpenDb(), "FixedGauges", "FixedGaugeNum", number,
                                    editing_ ? recordId_ : 0))
     return false;
+  refuseDuplicate();
+  return true;
+}
+
+void frmGauges::refuseDuplicate() {
   MsgBox(QStringLiteral("A Gauge with this number already exists!\nPlease enter another number."),
          vbCritical | vbOKOnly, QStringLiteral("Duplicate"));
   focusField(int(GaugeField::Number));
-  return true;
 }
 
 void frmGauges::optNum_Click(int index) {
   const int p = index + 1;
   if (p == markedPage_) return;
-  if (!viewOnly_) {
+  if (!viewOnly_ && !pageUnread_) {
     const int answer =
         MsgBox(QStringLiteral("Do you wish to save the values of this page before moving on to page %1 ?").arg(p),
                vbYesNo | vbQuestion, QStringLiteral("Save"));
@@ -559,7 +572,7 @@ void frmGauges::focusField(int field) {
 
 void frmGauges::cmdSave_Click() {
   Ui& u = *ui_;
-  if (viewOnly_) return;
+  if (viewOnly_ || pageUnread_) return;
   const GaugeHeader h = header();
   bool dated = false;
   try {
@@ -581,10 +594,16 @@ void frmGauges::cmdSave_Click() {
   q.memo = memo_;
   q.page = page();
   q.rows = rowsOnScreen();
+  q.asRead = asRead_;
   if (!datesReadable(q.rows)) return;
   try {
-    if (numberTaken(q.number)) return;
-    u.txtGDate->setText(saveGauge(*Globals::dbData, *readings_, q));
+    // The number check is part of the save's transaction.
+    const std::optional<QString> date = saveGauge(Globals::OpenDb(), *readings_, q);
+    if (!date) {
+      refuseDuplicate();
+      return;
+    }
+    u.txtGDate->setText(*date);
   } catch (const store::StoreError& e) {
     // Nothing was written; the window stays open to try again or cancel.
     certframe::savingError(e);
@@ -607,7 +626,8 @@ void frmGauges::cmdCancel_Click() {
       certframe::savingError(e);
     }
   }
-  cancelKeepingMemo([](qint64 id, const QString& memo) { writeGaugeMemo(*Globals::dbData, id, memo); });
+  cancelKeepingMemo(
+      [this](qint64 id, const QString& memo) { writeGaugeMemo(*Globals::dbData, id, oldKey_, memo); });
 }
 
 // ---------------------------------------------------------------- tools

@@ -60,6 +60,7 @@ class frmGauges : public CertificateDialog {
   void focusField(int field);
   // Shows the "Duplicate" box when another gauge carries the number.
   bool numberTaken(const QString& number);
+  void refuseDuplicate();
   // Refuses, with the row shown, a page whose rows would not all be stored.
   bool datesReadable(const gauges::PageRows& rows);
 
@@ -67,6 +68,8 @@ class frmGauges : public CertificateDialog {
   QList<QWidget*> tabChain_;
   std::optional<gauges::GaugeReadings> readings_;
   int markedPage_ = 1;    // the page whose rows are on screen
+  bool pageUnread_ = false;  // the page on screen could not be read: it is not saved
+  std::optional<certs::RowAsRead> asRead_;  // the gauge opened, as read
 };
 
 }  // namespace vel

@@ -158,6 +158,7 @@ void frmMasters::load() {
       memo_ = m->memo;
       u.cmbStatus->setEditText(m->fields.status);
       oldKey_ = m->fields.number;
+      asRead_ = m->row;
     } else {
       recordId_ = 0;  // nothing to write into
       failLoad(store::errNoCurrentRecord, QStringLiteral("No current record."));
@@ -207,13 +208,12 @@ void frmMasters::cmdSave_Click() {
   }
   try {
     const QString number = certs::storedNumber(f.number, editing_, userEntry_);
-    if (certs::numberTakenByAnother(Globals::OpenDb(), "Masters", "InstrumentNumber", number, editing_ ? recordId_ : 0)) {
+    if (!saveMaster(Globals::OpenDb(), {editing_, recordId_, number, f, memo_, asRead_})) {
       MsgBox(QStringLiteral("A Master with this number already exists!\nPlease enter another number."),
              vbCritical | vbOKOnly, QStringLiteral("Duplicate"));
       focusField(int(MasterField::Number));
       return;
     }
-    saveMaster(*Globals::dbData, {editing_, recordId_, number, f, memo_});
   } catch (const store::StoreError& e) {
     certframe::savingError(e);
     return;
@@ -225,7 +225,8 @@ void frmMasters::cmdSave_Click() {
 }
 
 void frmMasters::cmdCancel_Click() {
-  cancelKeepingMemo([](qint64 id, const QString& memo) { writeMasterMemo(*Globals::dbData, id, memo); });
+  cancelKeepingMemo(
+      [this](qint64 id, const QString& memo) { writeMasterMemo(*Globals::dbData, id, oldKey_, memo); });
 }
 
 void frmMasters::cmdCopy_Click() {

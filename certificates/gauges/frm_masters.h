@@ -8,6 +8,7 @@
 #include "certificates/gauges/master_record.h"
 
 #include <memory>
+#include <optional>
 
 class QLineEdit;
 
@@ -37,6 +38,7 @@ class frmMasters : public CertificateDialog {
   void focusField(int field);
 
   std::unique_ptr<Ui> ui_;
+  std::optional<certs::RowAsRead> asRead_;  // the master opened, as read
 };
 
 }  // namespace vel

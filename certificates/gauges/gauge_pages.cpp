@@ -1,6 +1,7 @@
 #include "certificates/gauges/gauge_pages.h"
 
 #include "app/core/textfmt.h"
+#include "certificates/common/row_as_read.h"
 #include "certificates/gauges/entry_rules.h"
 
 #include <algorithm>
@@ -11,15 +12,13 @@ namespace {
 
 const char* const kSql[] = {
     // Select
-    "SELECT rowid, GridNum, Date, LeadGo, LeadNoGo, CentreGo, CentreNoGo, TrailGo, TrailNoGo FROM GaugeSave "
-    "WHERE FixedGaugeNum = ? AND GridNum BETWEEN ? AND ? ORDER BY rowid",
+    "SELECT rowid, GridNum, Date, LeadGo, LeadNoGo, CentreGo, CentreNoGo, TrailGo, TrailNoGo, FixedGaugeNum "
+    "FROM GaugeSave WHERE FixedGaugeNum = ? AND GridNum BETWEEN ? AND ? ORDER BY rowid",
     // Insert
     "INSERT INTO GaugeSave (FixedGaugeNum, GridNum, Date, LeadGo, LeadNoGo, CentreGo, CentreNoGo, TrailGo, "
     "TrailNoGo) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
     // LastId
     "SELECT last_insert_rowid()",
-    // RemoveKey
-    "DELETE FROM GaugeSave WHERE FixedGaugeNum = ? AND GridNum = ?",
     // RemoveId
     "DELETE FROM GaugeSave WHERE rowid = ?",
     // MoveKey
@@ -34,7 +33,20 @@ const char* const kSql[] = {
     "SELECT GridNum, Date FROM GaugeSave WHERE FixedGaugeNum = ? AND GridNum IS NOT NULL ORDER BY rowid",
     // DateId
     "SELECT Date FROM GaugeSave WHERE rowid = ?",
+    // ReadId
+    "SELECT FixedGaugeNum, GridNum, Date, LeadGo, LeadNoGo, CentreGo, CentreNoGo, TrailGo, TrailNoGo FROM GaugeSave "
+    "WHERE rowid = ?",
+    // UpdateId
+    "UPDATE GaugeSave SET FixedGaugeNum = ?, GridNum = ?, Date = ?, LeadGo = ?, LeadNoGo = ?, CentreGo = ?, "
+    "CentreNoGo = ?, TrailGo = ?, TrailNoGo = ? WHERE rowid = ?",
+    // LatestId
+    "SELECT max(rowid) FROM GaugeSave WHERE FixedGaugeNum = ? AND GridNum = ?",
 };
+
+bool sameValue(const QVariant& a, const QVariant& b) {
+  if (a.isValid() != b.isValid()) return false;
+  return !a.isValid() || (a.typeId() == b.typeId() && a == b);
+}
 
 // The first column of the first row, or an invalid value when none.
 QVariant firstValue(store::Statement& st, const store::Params& params) {
@@ -107,10 +119,11 @@ store::Statement& GaugeReadings::sql(Sql which) const {
   return *st;
 }
 
-PageRows GaugeReadings::loadPage(int page) const {
+PageRows GaugeReadings::loadPage(int page) {
   PageRows rows = clearedPage();
   if (adding_ && stored_.empty()) return rows;
   const int first = gridNum(page, 1);
+  std::map<int, Shown> shown;
   store::Statement& st = sql(Select);
   st.reset();
   st.bindAll({key_, first, first + kRowsPerPage - 1});
@@ -125,22 +138,52 @@ PageRows GaugeReadings::loadPage(int page) const {
     if (!st.isNull(2)) row.date = formatDate(st.text(2));
     for (int i = 0; i < kReadings; ++i)
       if (!st.isNull(3 + i)) row.readings[size_t(i)] = formatReading(st.text(3 + i));
+    Shown& s = shown[g];
+    s.id = st.integer(0);
+    s.values = {st.value(9)};
+    for (int c = 1; c <= 8; ++c) s.values.push_back(st.value(c));
   }
   st.reset();
+  if (!adding_) {
+    for (int g = first; g < first + kRowsPerPage; ++g) shown_.erase(g);
+    shown_.merge(shown);
+    pagesShown_.insert(page);
+  }
   return rows;
+}
+
+void GaugeReadings::ensureShown(int page) {
+  if (!adding_ && !pagesShown_.count(page)) loadPage(page);
+}
+
+store::Params GaugeReadings::readRow(qint64 id) const {
+  store::Statement& st = sql(ReadId);
+  st.reset();
+  st.bindAll({id});
+  store::Params values;
+  if (st.step())
+    for (int c = 0; c < st.columnCount(); ++c) values.push_back(st.value(c));
+  st.reset();
+  return values;
+}
+
+void GaugeReadings::checkShown(const Shown& shown) const {
+  const store::Params now = readRow(shown.id);
+  if (now.size() != shown.values.size()) throw certs::changedElsewhere();
+  for (size_t c = 0; c < now.size(); ++c)
+    if (!sameValue(now[c], shown.values[c])) throw certs::changedElsewhere();
 }
 
 void GaugeReadings::savePage(int page, const PageRows& rows, const QString& number) {
   const GaugeReadings before = *this;
   try {
-    store::Transaction tx(*db_);
+    ensureShown(page);
+    store::Transaction tx(*db_, store::Transaction::Lock::Write);
     if (adding_ && key_ != number) moveTo(number, false);
     for (int r = 0; r < kRowsPerPage; ++r) {
       const GaugeRow& row = rows[size_t(r)];
       if (!rowInUse(row)) continue;
-      const int g = gridNum(page, r + 1);
-      removeStored(g);
-      insertRow(g, rowAsStored(row));
+      writeRow(gridNum(page, r + 1), rowAsStored(row));
     }
     tx.commit();
   } catch (...) {
@@ -172,6 +215,12 @@ std::map<int, QString> GaugeReadings::storedDates() const {
 }
 
 void GaugeReadings::writeForSave(int page, const PageRows& rows, const QString& number, bool oldNumberStillUsed) {
+  ensureShown(page);
+  // The rows shown are checked before anything is written or copied.
+  for (int r = 0; r < kRowsPerPage; ++r) {
+    const auto it = shown_.find(gridNum(page, r + 1));
+    if (it != shown_.end()) checkShown(it->second);
+  }
   // Rows that another gauge of the old number keeps are copied before the
   // page is written; otherwise the page is written among the gauge's own
   // rows first, so that a move onto a number that another gauge carries
@@ -185,8 +234,7 @@ void GaugeReadings::writeForSave(int page, const PageRows& rows, const QString& 
       continue;
     }
     if (!rowInUse(row)) continue;
-    removeStored(g);
-    insertRow(g, rowAsStored(row));
+    writeRow(g, rowAsStored(row));
   }
   if (key_ != number) moveTo(number, oldNumberStillUsed);
 }
@@ -196,6 +244,16 @@ void GaugeReadings::moveTo(const QString& number, bool copy) {
     for (const auto& [g, id] : stored_) sql(MoveId).execute({number, id});
   } else {
     sql(copy ? CopyKey : MoveKey).execute({number, key_});
+  }
+  if (!adding_) {
+    // The copies keep the order of the rows copied: the row shown under a
+    // row number is the latest copy of that number.
+    for (auto it = shown_.begin(); it != shown_.end();) {
+      if (copy) it->second.id = firstValue(sql(LatestId), {number, it->first}).toLongLong();
+      it->second.values = readRow(it->second.id);
+      if (it->second.values.empty()) it = shown_.erase(it);
+      else ++it;
+    }
   }
   key_ = number;
 }
@@ -208,14 +266,39 @@ void GaugeReadings::removeStored(int g) {
     stored_.erase(it);
     return;
   }
-  sql(RemoveKey).execute({key_, g});
+  auto it = shown_.find(g);
+  if (it == shown_.end()) return;
+  checkShown(it->second);
+  sql(RemoveId).execute({it->second.id});
+  shown_.erase(it);
+}
+
+void GaugeReadings::writeRow(int g, const GaugeRow& s) {
+  if (adding_) {
+    removeStored(g);
+    insertRow(g, s);
+    return;
+  }
+  auto it = shown_.find(g);
+  if (it == shown_.end()) {
+    insertRow(g, s);
+    return;
+  }
+  checkShown(it->second);
+  store::Params p{key_, g, s.date};
+  for (const QString& v : s.readings) p.push_back(v);
+  p.push_back(it->second.id);
+  sql(UpdateId).execute(p);
+  it->second.values = readRow(it->second.id);
 }
 
 void GaugeReadings::insertRow(int g, const GaugeRow& s) {
   store::Params p{key_, g, s.date};
   for (const QString& v : s.readings) p.push_back(v);
   sql(Insert).execute(p);
-  if (adding_) stored_[g] = firstValue(sql(LastId), {}).toLongLong();
+  const qint64 id = firstValue(sql(LastId), {}).toLongLong();
+  if (adding_) stored_[g] = id;
+  else shown_[g] = Shown{id, readRow(id)};
 }
 
 }  // namespace vel::gauges

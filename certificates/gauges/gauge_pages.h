@@ -11,6 +11,7 @@
 #include <optional>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace vel::gauges {
 
@@ -49,7 +50,11 @@ bool rowMarkedForDeletion(const GaugeRow& row);
 GaugeRow rowAsStored(const GaugeRow& row);
 
 // The reading rows of the gauge a window has open. A gauge opened for
-// editing keeps its rows under its stored number. A gauge being added has
+// editing keeps its rows under its stored number; of its rows a store
+// writes only those the window showed (by their row ids, each checked to be
+// still as it was read) and adds a row where it showed none: a row of the
+// same number it did not show (a second gauge of that number, a row number
+// stored twice) is never replaced or deleted. A gauge being added has
 // none at first: a page change stores its page under the number as Save
 // will store it, and only the rows stored so are ever shown for it, so the
 // rows of another gauge with that number never appear in the new one.
@@ -68,15 +73,18 @@ class GaugeReadings {
 
   // The rows of a page as shown: dates as "dd/MM/yyyy", readings as
   // "0.0000"; rows not stored keep the cleared texts. Of two stored rows with
-  // one GridNum the later one is shown.
-  PageRows loadPage(int page) const;
+  // one GridNum the later one is shown. The rows shown are noted: they are
+  // the ones a later store of the page writes.
+  PageRows loadPage(int page);
 
   // The page change's store: every row in use is written under its GridNum,
-  // replacing what was stored there (a row dated "0" is stored with that
-  // mark). Rows not in use leave their stored rows alone. A gauge opened
-  // stores under its stored number; a gauge being added under `number`, the
-  // number as Save will store it, moving its earlier page stores to it when
-  // it has changed. One transaction.
+  // into the row shown there (a row dated "0" is stored with that mark), or
+  // as a new row where none was shown. Rows not in use leave their stored
+  // rows alone. A gauge opened stores under its stored number; a gauge being
+  // added under `number`, the number as Save will store it, moving its
+  // earlier page stores to it when it has changed. One transaction; a row
+  // shown that another station changed or deleted since is refused
+  // (errChangedElsewhere) with nothing written.
   void savePage(int page, const PageRows& rows, const QString& number);
 
   // Cancel of a gauge being added: the rows its page changes stored go
@@ -88,28 +96,45 @@ class GaugeReadings {
   std::map<int, QString> storedDates() const;
 
   // Save's part, inside the caller's transaction: the page on screen is
-  // written (a row dated "0" deletes its stored row, a row in use replaces
-  // it, a row not in use is left alone), then the gauge's rows move to
-  // `number` (copied when another gauge record keeps the old number). A caller whose
-  // transaction fails puts back a copy of this object taken before.
+  // written (a row dated "0" deletes the stored row shown there, a row in
+  // use is written into the row shown or added, a row not in use is left
+  // alone), then the gauge's rows move to `number` (copied when another
+  // gauge record keeps the old number). A caller whose transaction fails
+  // puts back a copy of this object taken before.
   void writeForSave(int page, const PageRows& rows, const QString& number, bool oldNumberStillUsed);
 
  private:
   // The statements, each prepared once on first use and shared by copies.
-  enum Sql { Select, Insert, LastId, RemoveKey, RemoveId, MoveKey, MoveId, CopyKey, Dates, DateId, kSqlCount };
+  enum Sql {
+    Select, Insert, LastId, RemoveId, MoveKey, MoveId, CopyKey, Dates, DateId, ReadId, UpdateId, LatestId, kSqlCount
+  };
   using Prepared = std::array<std::unique_ptr<store::Statement>, kSqlCount>;
 
   GaugeReadings(store::Database& db, bool adding, const QString& key);
   store::Statement& sql(Sql which) const;
+  // A row shown by a gauge opened: its row id and its columns as read.
+  struct Shown {
+    qint64 id = 0;
+    store::Params values;
+  };
   void moveTo(const QString& number, bool copy);
   void removeStored(int gridNum);
+  void writeRow(int gridNum, const GaugeRow& stored);
   void insertRow(int gridNum, const GaugeRow& stored);
+  // The columns of one row now (FixedGaugeNum, GridNum, Date, readings).
+  store::Params readRow(qint64 id) const;
+  // Throws errChangedElsewhere unless the row shown is stored as it was read.
+  void checkShown(const Shown& shown) const;
+  // A page a gauge opened stores without having shown it is read first.
+  void ensureShown(int page);
 
   store::Database* db_;
   std::shared_ptr<Prepared> prepared_ = std::make_shared<Prepared>();
   bool adding_;
   QString key_;
   std::map<int, qint64> stored_;
+  std::map<int, Shown> shown_;  // a gauge opened: GridNum to the row shown
+  std::set<int> pagesShown_;
 };
 
 }  // namespace vel::gauges

@@ -2,6 +2,7 @@
 
 #include "app/core/errors.h"
 #include "app/core/textfmt.h"
+#include "certificates/common/number_rule.h"
 
 #include <QRegularExpression>
 
@@ -65,33 +66,47 @@ std::optional<QString> gaugeDate(const PageRows& rows, int page, const std::map<
 }
 
 std::optional<GaugeRecord> readGauge(store::Database& db, qint64 id) {
-  store::Statement st(db, QStringLiteral("SELECT * FROM FixedGauges WHERE rowid = ?"), {id});
-  if (!st.step()) return std::nullopt;
+  std::optional<certs::RowAsRead> row = certs::RowAsRead::read(db, QStringLiteral("FixedGauges"), id);
+  if (!row) return std::nullopt;
+  auto text = [&row](int column) { return row->value(column).toString(); };
   GaugeRecord g;
   g.id = id;
   GaugeHeader& h = g.header;
-  h.number = st.text(0);
-  h.department = st.text(1);
-  h.user = st.text(2);
-  h.calItem = st.text(3);
-  h.procedure = st.text(4);
-  h.refStd = st.text(5);
-  h.unit = st.text(6);
-  h.frequency = st.text(7);
-  h.nominal = st.text(8);
-  h.goMax = formatReading(st.text(9));
-  h.goMin = formatReading(st.text(10));
-  h.noGoMax = formatReading(st.text(11));
-  h.noGoMin = formatReading(st.text(12));
-  g.memo = st.text(13);  // GaugeMemo
-  h.status = st.text(15);
+  h.number = text(0);
+  h.department = text(1);
+  h.user = text(2);
+  h.calItem = text(3);
+  h.procedure = text(4);
+  h.refStd = text(5);
+  h.unit = text(6);
+  h.frequency = text(7);
+  h.nominal = text(8);
+  h.goMax = formatReading(text(9));
+  h.goMin = formatReading(text(10));
+  h.noGoMax = formatReading(text(11));
+  h.noGoMin = formatReading(text(12));
+  g.memo = text(13);  // GaugeMemo
+  h.status = text(15);
+  g.row = std::move(*row);
   return g;
 }
 
-QString saveGauge(store::Database& db, GaugeReadings& readings, const GaugeSaveRequest& q) {
+std::optional<QString> saveGauge(store::Database& db, GaugeReadings& readings, const GaugeSaveRequest& q) {
   const GaugeReadings before = readings;
   try {
-    const std::optional<QString> dated = gaugeDate(q.rows, q.page, readings.storedDates());
+    store::Transaction tx(db, store::Transaction::Lock::Write);
+    if (q.editing && q.asRead) q.asRead->check(db);
+    if (certs::numberTakenByAnother(db, "FixedGauges", "FixedGaugeNum", q.number, q.editing ? q.recordId : 0))
+      return std::nullopt;
+    bool oldNumberStillUsed = false;
+    if (q.editing && readings.key() != q.number)
+      oldNumberStillUsed =
+          db.scalar(QStringLiteral("SELECT 1 FROM FixedGauges WHERE FixedGaugeNum = ? AND rowid <> ? LIMIT 1"),
+                    {readings.key(), q.recordId})
+              .isValid();
+    readings.writeForSave(q.page, q.rows, q.number, oldNumberStillUsed);
+    // The gauge's date as its rows are now stored.
+    const std::optional<QString> dated = gaugeDate(clearedPage(), q.page, readings.storedDates());
     if (!dated) throw store::StoreError(kErrInvalidNull, errorDescription(kErrInvalidNull));
     const QString& date = *dated;
     const GaugeHeader& h = q.header;
@@ -111,8 +126,6 @@ QString saveGauge(store::Database& db, GaugeReadings& readings, const GaugeSaveR
                                store::blankAsSpace(q.memo.trimmed()),
                                date,
                                store::blankAsSpace(h.status.trimmed())};
-    store::Transaction tx(db);
-    bool oldNumberStillUsed = false;
     if (q.editing) {
       store::Params p = values;
       p.push_back(q.recordId);
@@ -123,11 +136,6 @@ QString saveGauge(store::Database& db, GaugeReadings& readings, const GaugeSaveR
                          "NoGoDimensionsMin = ?, GaugeMemo = ?, GaugeDate = ?, Status = ? WHERE rowid = ?"),
           p);
       if (changed != 1) throw store::StoreError(store::errNoCurrentRecord, QStringLiteral("No current record."));
-      if (readings.key() != q.number)
-        oldNumberStillUsed =
-            db.scalar(QStringLiteral("SELECT 1 FROM FixedGauges WHERE FixedGaugeNum = ? AND rowid <> ? LIMIT 1"),
-                      {readings.key(), q.recordId})
-                .isValid();
     } else {
       db.execute(QStringLiteral("INSERT INTO FixedGauges (FixedGaugeNum, Department, \"User\", CalibrationItem, "
                                 "\"Procedure\", ReferenceSTD, MeasurementUnit, CalibrationFrequency, "
@@ -136,7 +144,6 @@ QString saveGauge(store::Database& db, GaugeReadings& readings, const GaugeSaveR
                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                  values);
     }
-    readings.writeForSave(q.page, q.rows, q.number, oldNumberStillUsed);
     tx.commit();
     return date;
   } catch (...) {
@@ -145,18 +152,23 @@ QString saveGauge(store::Database& db, GaugeReadings& readings, const GaugeSaveR
   }
 }
 
-void writeGaugeMemo(store::Database& db, qint64 id, const QString& memo) {
+void writeGaugeMemo(store::Database& db, qint64 id, const QString& storedNumber, const QString& memo) {
   const QString m = memo.trimmed();
   if (m.isEmpty()) return;
-  db.execute(QStringLiteral("UPDATE FixedGauges SET GaugeMemo = ? WHERE rowid = ?"), {m, id});
+  if (db.execute(QStringLiteral("UPDATE FixedGauges SET GaugeMemo = ? WHERE rowid = ? AND FixedGaugeNum = ?"),
+                 {m, id, storedNumber}) != 1)
+    throw certs::changedElsewhere();
 }
 
-void writeGaugeField(store::Database& db, qint64 id, const QString& field, const QString& value) {
+void writeGaugeField(store::Database& db, qint64 id, const QString& storedNumber, const QString& field,
+                     const QString& value) {
   static const QStringList allowed{QStringLiteral("Department"), QStringLiteral("User"),
                                    QStringLiteral("CalibrationItem")};
   if (!allowed.contains(field)) throw store::StoreError(store::errItemNotFound, QStringLiteral("Item not found."));
-  db.execute(QStringLiteral("UPDATE FixedGauges SET %1 = ? WHERE rowid = ?").arg(store::quoteName(field)),
-             {value, id});
+  if (db.execute(QStringLiteral("UPDATE FixedGauges SET %1 = ? WHERE rowid = ? AND FixedGaugeNum = ?")
+                     .arg(store::quoteName(field)),
+                 {value, id, storedNumber}) != 1)
+    throw certs::changedElsewhere();
 }
 
 }  // namespace vel::gauges

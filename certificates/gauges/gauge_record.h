@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/store/database.h"
+#include "certificates/common/row_as_read.h"
 #include "certificates/gauges/entry_rules.h"
 #include "certificates/gauges/gauge_pages.h"
 
@@ -43,6 +44,7 @@ struct GaugeRecord {
   qint64 id = 0;
   GaugeHeader header;
   QString memo;
+  certs::RowAsRead row;  // the row as read, for Save to find it again
 };
 std::optional<GaugeRecord> readGauge(store::Database& db, qint64 id);
 
@@ -54,19 +56,28 @@ struct GaugeSaveRequest {
   QString memo;
   int page = 1;         // the page on screen and its rows
   PageRows rows;
+  std::optional<certs::RowAsRead> asRead;  // editing: the row as the window read it
 };
 
-// Writes the gauge record (the row opened, or a new one), moves its reading
-// rows to a changed number and writes the page on screen, all in one
-// transaction. On failure nothing is written, `readings` is as before, and
-// the StoreError is thrown (94, "Invalid use of Null", when no row holds a
-// date: checkGauge refuses that first). Returns the gauge date stored.
-QString saveGauge(store::Database& db, GaugeReadings& readings, const GaugeSaveRequest& request);
+// Writes the page on screen, moves the gauge's reading rows to a changed
+// number and writes the gauge record (the row opened, or a new one) with
+// the gauge's date as the rows are then stored, all in one transaction that
+// holds the write lock from its start. It begins with the checks: another
+// gauge carrying the number (certs::numberTakenByAnother: nullopt is
+// returned, nothing written), the row opened and the rows shown no longer as
+// read (errChangedElsewhere). On failure nothing is written, `readings` is
+// as before, and the StoreError is thrown (94, "Invalid use of Null", when
+// no row holds a date: checkGauge refuses that first). Returns the gauge
+// date stored.
+std::optional<QString> saveGauge(store::Database& db, GaugeReadings& readings, const GaugeSaveRequest& request);
 
 // Cancel's memo write into the gauge opened (a blank memo writes nothing).
-void writeGaugeMemo(store::Database& db, qint64 id, const QString& memo);
+// Both writes find the gauge by its row id and its stored number together,
+// and throw errChangedElsewhere when that row is no longer there.
+void writeGaugeMemo(store::Database& db, qint64 id, const QString& storedNumber, const QString& memo);
 // The pick-list buttons' write of one field (Department, User or
 // CalibrationItem) into the gauge opened.
-void writeGaugeField(store::Database& db, qint64 id, const QString& field, const QString& value);
+void writeGaugeField(store::Database& db, qint64 id, const QString& storedNumber, const QString& field,
+                     const QString& value);
 
 }  // namespace vel::gauges

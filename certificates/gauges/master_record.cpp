@@ -1,5 +1,7 @@
 #include "certificates/gauges/master_record.h"
 
+#include "certificates/common/number_rule.h"
+
 
 namespace vel::gauges {
 
@@ -29,22 +31,24 @@ std::optional<Refusal> checkMaster(const MasterFields& f) {
 }
 
 std::optional<MasterRecord> readMaster(store::Database& db, qint64 id) {
-  auto rs = db.openQuery(QStringLiteral("SELECT * FROM Masters WHERE rowid = ?"), {id});
-  if (rs->eof()) return std::nullopt;
+  std::optional<certs::RowAsRead> row = certs::RowAsRead::read(db, QStringLiteral("Masters"), id);
+  if (!row) return std::nullopt;
+  auto text = [&row](const char* column) { return row->value(QLatin1String(column)).toString(); };
   MasterRecord m;
   m.id = id;
-  m.fields.number = rs->text(QStringLiteral("InstrumentNumber"));
-  m.fields.calItem = rs->text(QStringLiteral("CalibrationItem"));
-  m.fields.refStd = rs->text(QStringLiteral("ReferenceSTD"));
-  m.fields.certificate = rs->text(QStringLiteral("Procedure"));
-  m.fields.frequency = rs->text(QStringLiteral("CalibrationFrequency"));
-  m.fields.lastTest = formatDate(rs->text(QStringLiteral("LastTest")));
-  m.memo = rs->text(QStringLiteral("MasterMemo"));
-  m.fields.status = rs->text(QStringLiteral("Status"));
+  m.fields.number = text("InstrumentNumber");
+  m.fields.calItem = text("CalibrationItem");
+  m.fields.refStd = text("ReferenceSTD");
+  m.fields.certificate = text("Procedure");
+  m.fields.frequency = text("CalibrationFrequency");
+  m.fields.lastTest = formatDate(text("LastTest"));
+  m.memo = text("MasterMemo");
+  m.fields.status = text("Status");
+  m.row = std::move(*row);
   return m;
 }
 
-void saveMaster(store::Database& db, const MasterSaveRequest& q) {
+bool saveMaster(store::Database& db, const MasterSaveRequest& q) {
   const MasterFields& f = q.fields;
   store::Params values{q.number,
                        store::blankAsSpace(f.calItem.trimmed()),
@@ -54,6 +58,10 @@ void saveMaster(store::Database& db, const MasterSaveRequest& q) {
                        store::blankAsSpace(formatDate(f.lastTest.trimmed())),
                        store::blankAsSpace(f.status.trimmed()),
                        store::blankAsSpace(q.memo.trimmed())};
+  store::Transaction tx(db, store::Transaction::Lock::Write);
+  if (q.editing && q.asRead) q.asRead->check(db);
+  if (certs::numberTakenByAnother(db, "Masters", "InstrumentNumber", q.number, q.editing ? q.recordId : 0))
+    return false;
   if (q.editing) {
     values.push_back(q.recordId);
     const int changed = db.execute(
@@ -67,12 +75,16 @@ void saveMaster(store::Database& db, const MasterSaveRequest& q) {
                               "CalibrationFrequency, LastTest, Status, MasterMemo) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                values);
   }
+  tx.commit();
+  return true;
 }
 
-void writeMasterMemo(store::Database& db, qint64 id, const QString& memo) {
+void writeMasterMemo(store::Database& db, qint64 id, const QString& storedNumber, const QString& memo) {
   const QString m = memo.trimmed();
   if (m.isEmpty()) return;
-  db.execute(QStringLiteral("UPDATE Masters SET MasterMemo = ? WHERE rowid = ?"), {m, id});
+  if (db.execute(QStringLiteral("UPDATE Masters SET MasterMemo = ? WHERE rowid = ? AND InstrumentNumber = ?"),
+                 {m, id, storedNumber}) != 1)
+    throw certs::changedElsewhere();
 }
 
 }  // namespace vel::gauges

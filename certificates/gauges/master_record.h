@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/store/database.h"
+#include "certificates/common/row_as_read.h"
 #include "certificates/gauges/entry_rules.h"
 
 #include <QString>
@@ -28,6 +29,7 @@ struct MasterRecord {
   qint64 id = 0;
   MasterFields fields;  // texts as stored, the last test as "dd/MM/yyyy"
   QString memo;
+  certs::RowAsRead row;  // the row as read, for Save to find it again
 };
 std::optional<MasterRecord> readMaster(store::Database& db, qint64 id);
 
@@ -37,14 +39,21 @@ struct MasterSaveRequest {
   QString number;       // the number to store
   MasterFields fields;  // as typed
   QString memo;
+  std::optional<certs::RowAsRead> asRead;  // editing: the row as the window read it
 };
 
 // Writes the fields of the master (the row opened, or a new one; the
-// measurement unit and widths are never written) in one statement; throws
-// StoreError with nothing written on failure.
-void saveMaster(store::Database& db, const MasterSaveRequest& request);
+// measurement unit and widths are never written) in one transaction that
+// holds the write lock from its start: the number check, the check that the
+// row opened is still the one read (asRead; refused with
+// errChangedElsewhere), then the write. Returns false, with nothing written,
+// when another master carries the number (certs::numberTakenByAnother);
+// throws StoreError with nothing written on failure.
+bool saveMaster(store::Database& db, const MasterSaveRequest& request);
 
-// Cancel's memo write into the master opened (a blank memo writes nothing).
-void writeMasterMemo(store::Database& db, qint64 id, const QString& memo);
+// Cancel's memo write into the master opened, found by its row id and its
+// stored number together (a blank memo writes nothing); throws
+// errChangedElsewhere when that row is no longer there.
+void writeMasterMemo(store::Database& db, qint64 id, const QString& storedNumber, const QString& memo);
 
 }  // namespace vel::gauges

@@ -1,6 +1,7 @@
 #include "certificates/instruments/frm_instruments.h"
 
 #include "app/core/datafiles.h"
+#include "app/core/errors.h"
 #include "app/core/levels.h"
 #include "app/ui/entry_cell.h"
 #include "app/ui/flexgrid.h"
@@ -482,13 +483,19 @@ void FrmInstruments::Form_Load() {
       return;
     }
     if (number.isEmpty() || !rsInstruments) {
-      complete = false;
+      // Nothing to show: an empty window would only fail on Save.
+      failLoad(kErrObjectNotSet, QStringLiteral("No instrument is chosen in the list."));
+      return;
     } else {
       try {
         // The row as stored now, not as the list read it: another user may have changed or deleted it.
         rsInstruments->forgetCurrent();
-        const StoredRow row = readRow(*rsInstruments);
-        session_->openRow(rsInstruments->currentRowId(), row[fNumber].toString());
+        const std::optional<certs::RowAsRead> read =
+            certs::RowAsRead::read(session_->database(), QStringLiteral("Instruments"), rsInstruments->currentRowId());
+        if (!read) throw store::StoreError(store::errNoCurrentRecord, QStringLiteral("No current record."));
+        StoredRow row;
+        for (int f = 0; f < kFieldCount; ++f) row[size_t(f)] = read->value(QString::fromLatin1(fieldName(Field(f))));
+        session_->openRow(*read);
         auto put = [&row](Field f, const std::function<void(const QString&)>& set) {
           if (!row[size_t(f)].isNull()) set(row[size_t(f)].toString());
         };
@@ -782,10 +789,15 @@ void FrmInstruments::GetPageData() {
     for (int r = 1; r <= kRows; ++r)
       for (int c = cDate; c <= cRange; ++c) grid_.at(r, c) = page.grid.at(r, c);
     txtPName_->setText(page.pageName);
+    pageUnread_ = false;
   } catch (const store::StoreError& e) {
-    // The page shows empty: the user is told it was not read, not left to think it has no readings.
-    MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Loading Error"));
+    // The page shows empty: the user is told it was not read, not left to think it has no readings, and the
+    // empty page is never saved over the stored one.
+    pageUnread_ = true;
+    MsgBox(certs::pageLoadFailureText(e.number(), e.description()), vbCritical | vbOKOnly,
+           QStringLiteral("Loading Error"));
   }
+  cmdSave_->setEnabled(!pageUnread_ && !session_->viewOnly());
   grid_.setLabels(plainLabels());
   txtInstType_Click();
 }
@@ -799,7 +811,7 @@ void FrmInstruments::cmbPage_Click() {
   const int page = comboPage();
   if (page != currentPage_) {
     bool save = false;
-    if (!session_->viewOnly())
+    if (!session_->viewOnly() && !pageUnread_)
       save = MsgBox(QStringLiteral("Do you want to save this page before\nmoving to another page?"),
                     vbQuestion | vbYesNo, QStringLiteral("Save?")) == vbYes;
     if (save) {
@@ -852,7 +864,7 @@ void FrmInstruments::savingError(int number, const QString& description) {
 
 void FrmInstruments::cmdSave_Click() {
   using namespace Globals;
-  if (session_->viewOnly()) return;
+  if (session_->viewOnly() || pageUnread_) return;
   const Header h = header();
   if (const auto missing = firstMissing(h)) {
     MsgBox(QString::fromLatin1(missing->message), vbInformation | vbOKOnly, QString::fromLatin1(missing->title));
@@ -863,43 +875,28 @@ void FrmInstruments::cmdSave_Click() {
   flush();
   ShowData(visibleBlock_);
   if (!datesReadable()) return;
+  // The page and the instrument's record are one transaction: a failure
+  // keeps both as they were and the window open with everything typed.
+  QString dateBox = txtIDate_->text();
+  bool nullDate = false;
+  InstrumentSession::Outcome outcome;
   try {
-    const auto outcome = SaveGrid();
-    if (outcome == InstrumentSession::Outcome::Duplicate) {
-      MsgBox(QStringLiteral("An Instrument with this number already exists!\nPlease enter another number."),
-             vbCritical | vbOKOnly, QStringLiteral("Duplicate"));
-      txtInstNum_->setFocus(Qt::OtherFocusReason);
-      return;
-    }
-  } catch (const store::StoreError& e) {
-    MsgBox(errorText(e.number(), e.description()), vbOKOnly);
-    return;
-  }
-  try {
-    const LastRow last = session_->lastRow();
-    if (last.found) {
-      if (last.date.isNull()) savingError(94, QStringLiteral("Invalid use of Null"));
-      else txtIDate_->setText(last.date.toString());
-    }
+    outcome = session_->save(txtInstNum_->text(), savingPage_, txtPName_->text(), grid_, h, memo_, dateBox, nullDate);
   } catch (const store::StoreError& e) {
     savingError(e.number(), e.description());
+    return;
   }
-  const std::optional<QString> instDate = instDateToStore(txtIDate_->text());
-  if (!instDate) {
+  if (nullDate) savingError(94, QStringLiteral("Invalid use of Null"));
+  txtIDate_->setText(dateBox);
+  if (outcome == InstrumentSession::Outcome::Duplicate) {
+    MsgBox(QStringLiteral("An Instrument with this number already exists!\nPlease enter another number."),
+           vbCritical | vbOKOnly, QStringLiteral("Duplicate"));
+    txtInstNum_->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  if (outcome == InstrumentSession::Outcome::NoEntries) {
     MsgBox(QStringLiteral("Please enter a date for the last entry before saving."), vbInformation | vbOKOnly,
            QStringLiteral("No Entries."));
-    return;
-  }
-  try {
-    const auto outcome = session_->saveRecord(txtInstNum_->text(), h, memo_, *instDate);
-    if (outcome == InstrumentSession::Outcome::Duplicate) {
-      MsgBox(QStringLiteral("An Instrument with this number already exists!\nPlease enter another number."),
-             vbCritical | vbOKOnly, QStringLiteral("Duplicate"));
-      return;
-    }
-  } catch (const store::StoreError& e) {
-    // The row is not stored: the window stays open with everything typed.
-    savingError(e.number(), e.description());
     return;
   }
   if (rsInstruments) rsInstruments->forgetCurrent();
@@ -922,8 +919,9 @@ void FrmInstruments::cmdCancel_Click() {
   }
   try {
     if (session_->keepMemo(memo_) && Globals::rsInstruments) Globals::rsInstruments->forgetCurrent();
-  } catch (const store::StoreError&) {
-    // The window still closes.
+  } catch (const store::StoreError& e) {
+    // The memo was not kept: said as the Save says its failures; the window still closes.
+    savingError(e.number(), e.description());
   }
   unload(false);
 }

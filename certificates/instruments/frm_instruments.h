@@ -123,6 +123,7 @@ class FrmInstruments : public QDialog {
   int savingPage_ = 1;
   bool closing_ = false;
   bool loadFailed_ = false;
+  bool pageUnread_ = false;  // the page on screen could not be read: it is not saved
   QString memo_;
   bool editing_ = false;
   bool userEntry_ = false;

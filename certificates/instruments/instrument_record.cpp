@@ -63,10 +63,10 @@ qint64 InstrumentTable::write(std::optional<qint64> rowId, const QString& stored
   return db_.scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
 }
 
-bool InstrumentTable::writeField(qint64 rowId, Field f, const QString& value) {
-  return db_.execute(QStringLiteral("UPDATE \"Instruments\" SET %1=? WHERE rowid=?")
+bool InstrumentTable::writeField(qint64 rowId, const QString& storedNumber, Field f, const QString& value) {
+  return db_.execute(QStringLiteral("UPDATE \"Instruments\" SET %1=? WHERE rowid=? AND \"InstrumentNum\"=?")
                          .arg(store::quoteName(QString::fromLatin1(kNames[f]))),
-                     {value, rowId}) == 1;
+                     {value, rowId, storedNumber}) == 1;
 }
 
 bool InstrumentTable::numberUsedElsewhere(const QString& number, std::optional<qint64> rowId) const {

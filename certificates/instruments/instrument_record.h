@@ -50,8 +50,9 @@ class InstrumentTable {
   // row when rowId is empty. Returns the row id written.
   qint64 write(std::optional<qint64> rowId, const QString& storedNumber, const Header& h, const QString& memo,
                const QString& instDate);
-  // One field of an existing row; false when the row is no longer there.
-  bool writeField(qint64 rowId, Field f, const QString& value);
+  // One field of an existing row, found by its row id and its stored
+  // number together; false when that row is no longer there.
+  bool writeField(qint64 rowId, const QString& storedNumber, Field f, const QString& value);
   // True when another row than rowId carries the number (letter case ignored).
   bool numberUsedElsewhere(const QString& number, std::optional<qint64> rowId) const;
 

@@ -32,13 +32,20 @@ void InstrumentSession::openRow(qint64 rowId, const QString& storedNumber) {
   pagesKey_ = storedNumber;
 }
 
+void InstrumentSession::openRow(const certs::RowAsRead& row) {
+  openRow(row.rowId(), row.value(QString::fromLatin1(fieldName(fNumber))).toString());
+  asRead_ = row;
+}
+
 QString InstrumentSession::saveKey(const QString& numberBox) const {
   return editing_ ? storedNumber_ : certs::storedNumber(numberBox, false, xItemMode_);
 }
 
 StoredPage InstrumentSession::loadPage(int page) {
   if (pagesKey_.isEmpty()) return {};
-  return pages().load(pagesKey_, page);
+  StoredPage loaded = pages().load(pagesKey_, page);
+  if (editing_) shown_[page] = loaded;
+  return loaded;
 }
 
 int InstrumentSession::totalPages() {
@@ -52,6 +59,14 @@ LastRow InstrumentSession::lastRow() {
 }
 
 namespace {
+bool samePage(const StoredPage& a, const StoredPage& b) {
+  if (a.pageName != b.pageName) return false;
+  for (int r = 1; r <= kRows; ++r)
+    for (int c = cDate; c <= cRange; ++c)
+      if (a.grid.at(r, c) != b.grid.at(r, c)) return false;
+  return true;
+}
+
 // An edit whose instrument could not be opened has nothing to write into.
 void requireRow(bool editing, const std::optional<qint64>& rowId) {
   if (editing && !rowId) throw store::StoreError(store::errNoCurrentRecord, QStringLiteral("No current record."));
@@ -63,12 +78,19 @@ InstrumentSession::Outcome InstrumentSession::savePage(const QString& numberBox,
   if (viewOnly_) return Outcome::ViewOnly;
   requireRow(editing_, rowId_);
   const QString key = saveKey(numberBox);
+  // The number check and the write under one write lock.
+  store::Transaction tx(database(), store::Transaction::Lock::Write);
   if (!editing_ && InstrumentTable(database()).numberUsedElsewhere(key, std::nullopt)) return Outcome::Duplicate;
-  store::Transaction tx(database());
   // Pages stored under a number typed earlier go with the number now typed.
   if (!editing_ && !pagesKey_.isEmpty() && pagesKey_ != key) pages().renumber(pagesKey_, key);
+  const auto shown = shown_.find(page);
+  if (editing_ && shown != shown_.end() && !samePage(pages().load(key, page), shown->second))
+    throw certs::changedElsewhere();
   pages().save(key, page, pageName, grid);
+  std::optional<StoredPage> stored;
+  if (editing_) stored = pages().load(key, page);
   tx.commit();
+  if (stored) shown_[page] = std::move(*stored);
   if (!editing_) {
     pagesKey_ = key;
     addedPages_.insert(page);
@@ -92,8 +114,8 @@ InstrumentSession::Outcome InstrumentSession::saveRecord(const QString& numberBo
   const QString number = certs::storedNumber(numberBox, editing_, xItemMode_);
   InstrumentTable table(database());
   const bool renumbered = editing_ ? number != storedNumber_ : (!pagesKey_.isEmpty() && pagesKey_ != number);
+  store::Transaction tx(database(), store::Transaction::Lock::Write);
   if ((!editing_ || renumbered) && table.numberUsedElsewhere(number, rowId_)) return Outcome::Duplicate;
-  store::Transaction tx(database());
   const qint64 id = table.write(rowId_, number, header, memo, instDate);
   if (renumbered) pages().renumber(editing_ ? storedNumber_ : pagesKey_, number);
   tx.commit();
@@ -104,14 +126,67 @@ InstrumentSession::Outcome InstrumentSession::saveRecord(const QString& numberBo
   return Outcome::Done;
 }
 
+InstrumentSession::Outcome InstrumentSession::save(const QString& numberBox, int page, const QString& pageName,
+                                                   const PageGrid& grid, const Header& header, const QString& memo,
+                                                   QString& dateBox, bool& nullDate) {
+  if (viewOnly_) return Outcome::ViewOnly;
+  requireRow(editing_, rowId_);
+  // What the steps change in this object, put back when the whole save is not kept.
+  const bool editing = editing_;
+  const std::optional<qint64> rowId = rowId_;
+  const QString storedNumber = storedNumber_, pagesKey = pagesKey_;
+  const std::set<int> addedPages = addedPages_;
+  const std::map<int, StoredPage> shown = shown_;
+  auto putBack = [&] {
+    shown_ = shown;
+    editing_ = editing;
+    rowId_ = rowId;
+    storedNumber_ = storedNumber;
+    pagesKey_ = pagesKey;
+    addedPages_ = addedPages;
+  };
+  try {
+    store::Transaction tx(database(), store::Transaction::Lock::Write);
+    if (editing_ && asRead_) asRead_->check(database());
+    Outcome outcome = savePage(numberBox, page, pageName, grid);
+    if (outcome != Outcome::Done) {
+      putBack();
+      return outcome;
+    }
+    const LastRow last = lastRow();
+    nullDate = last.found && last.date.isNull();
+    if (last.found && !nullDate) dateBox = last.date.toString();
+    const std::optional<QString> instDate = instDateToStore(dateBox);
+    if (!instDate) {
+      tx.commit();
+      return Outcome::NoEntries;
+    }
+    outcome = saveRecord(numberBox, header, memo, *instDate);
+    if (outcome != Outcome::Done) {
+      putBack();
+      return outcome;
+    }
+    tx.commit();
+    return Outcome::Done;
+  } catch (...) {
+    putBack();
+    throw;
+  }
+}
+
 bool InstrumentSession::keepMemo(const QString& memo) {
   if (viewOnly_ || !editing_ || !rowId_ || certs::trim(memo).isEmpty()) return false;
-  return InstrumentTable(database()).writeField(*rowId_, fMemo, certs::trim(memo));
+  if (!InstrumentTable(database()).writeField(*rowId_, storedNumber_, fMemo, certs::trim(memo)))
+    throw store::StoreError(store::errNoCurrentRecord,
+                            QStringLiteral("The instrument's record is no longer in the database."));
+  return true;
 }
 
 bool InstrumentSession::writeListField(Field f, const QString& value) {
   if (viewOnly_ || !editing_ || !rowId_) return false;
-  return InstrumentTable(database()).writeField(*rowId_, f, value);
+  if (!InstrumentTable(database()).writeField(*rowId_, storedNumber_, f, value)) return false;
+  if (asRead_) asRead_->wrote(database(), QString::fromLatin1(fieldName(f)));
+  return true;
 }
 
 }  // namespace vel::inst

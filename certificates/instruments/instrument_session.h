@@ -12,11 +12,13 @@
 #pragma once
 
 #include "app/store/database.h"
+#include "certificates/common/row_as_read.h"
 #include "certificates/instruments/instrument_record.h"
 #include "certificates/instruments/page_store.h"
 
 #include <QString>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <optional>
@@ -37,6 +39,9 @@ class InstrumentSession {
 
   // Edit mode: the row opened, by its row id, and its stored number.
   void openRow(qint64 rowId, const QString& storedNumber);
+  // Edit mode: the row opened as the window read it; Save writes into it
+  // only while it is still as read (else errChangedElsewhere).
+  void openRow(const certs::RowAsRead& row);
   std::optional<qint64> rowId() const { return rowId_; }
   const QString& storedNumber() const { return storedNumber_; }
 
@@ -47,19 +52,32 @@ class InstrumentSession {
   int totalPages();
   LastRow lastRow();
 
-  enum class Outcome { Done, ViewOnly, Duplicate };
+  enum class Outcome { Done, ViewOnly, Duplicate, NoEntries };
 
   // Stores the page under the key for the number box (the user-entry rule in
-  // add mode; the stored number in edit mode).
+  // add mode; the stored number in edit mode). In edit mode a page loaded
+  // before is stored only while its stored rows are still as loaded (else
+  // errChangedElsewhere, nothing written).
   Outcome savePage(const QString& numberBox, int page, const QString& pageName, const PageGrid& grid);
   // Writes the Instruments row of the opened instrument (a new one in add
   // mode), moving its pages when the stored number changes, in one
   // transaction. Throws store::StoreError when the write fails.
   Outcome saveRecord(const QString& numberBox, const Header& header, const QString& memo, const QString& instDate);
+  // Save as one transaction that holds the write lock from its start: the
+  // row opened checked to be still as read, the page (savePage), the date of
+  // the last reading row stored into `dateBox` (nullDate set, the box kept,
+  // when that row's date is Null), then the Instruments row (saveRecord)
+  // with that date. A date box holding no date ends it with NoEntries, the
+  // page stored (the operator is asked for a date; the record is not
+  // touched). Any failure or refusal of a later step leaves the page and
+  // the record as they were.
+  Outcome save(const QString& numberBox, int page, const QString& pageName, const PageGrid& grid, const Header& header,
+               const QString& memo, QString& dateBox, bool& nullDate);
   // Cancel of a new instrument: the pages its page changes stored go again,
   // unless an instrument carries their number by now.
   void discardAddedPages();
-  // Cancel: keeps a memo that is not blank in the opened row. True when written.
+  // Cancel: keeps a memo that is not blank in the opened row. True when
+  // written; throws StoreError when the row is no longer there.
   bool keepMemo(const QString& memo);
   // A pick-list value saved into the opened row. True when written.
   bool writeListField(Field f, const QString& value);
@@ -78,6 +96,8 @@ class InstrumentSession {
   QString pagesKey_;
   std::set<int> addedPages_;  // pages a new instrument stored
   std::unique_ptr<PageStore> pages_;
+  std::optional<certs::RowAsRead> asRead_;
+  std::map<int, StoredPage> shown_;  // edit mode: the pages as loaded, which a page store finds unchanged
 };
 
 }  // namespace vel::inst

@@ -165,6 +165,39 @@ TEST_F(Panels, StatesAfterAddCancelEditAndSave) {
   }
 }
 
+// Edit on an entry that cannot be read (its table gone since the panel was
+// shown) says so in one box; the panel stays in browse mode.
+TEST_F(Panels, EditOfAnEntryThatCannotBeReadSaysSoOnce) {
+  for (const PanelCase& p : panels()) seed(p, "first");
+  open();
+  for (const PanelCase& p : panels()) {
+    SCOPED_TRACE(p.name);
+    const QString name = QString::fromLatin1(p.name);
+    const QString table = name == "units"       ? "MeasurementUnits"
+                          : name == "standards" ? "Standards"
+                          : name == "formats"   ? "DataFormats"
+                          : name == "types"     ? "InstrumentTypes"
+                                                : "Passwords";
+    auto rename = [&](const QString& from, const QString& to) {
+      const QString sql = "ALTER TABLE " + from + " RENAME TO " + to;
+      if (name == "passwords") passwords()->execute(sql);
+      else exec(sql);
+    };
+    click(p.opt);
+    select(p, "first");
+    rename(table, "Gone");
+    vel::seam::clearShown();
+    vel::seam::queueAnswer(vel::vbOK);
+    click(p.add_edit_del[1]);
+    ASSERT_EQ(messages(), 1);
+    EXPECT_EQ(lastMessage().title, QStringLiteral("Veltranor Error"));
+    EXPECT_TRUE(lastMessage().prompt.endsWith("The entry could not be read for editing; nothing was changed."))
+        << lastMessage().prompt.toStdString();
+    expectMode(p, Mode::Browse);
+    rename("Gone", table);
+  }
+}
+
 TEST_F(Panels, DuplicatesAreRefusedIgnoringLetterCase) {
   for (const PanelCase& p : panels()) {
     seed(p, "MM");

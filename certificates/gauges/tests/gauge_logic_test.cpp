@@ -10,6 +10,8 @@
 #include "tests/support/customer_db.h"
 #include "tests/support/test_env.h"
 
+#include <functional>
+
 using namespace vel::gauges;
 
 namespace {
@@ -105,7 +107,7 @@ TEST_F(Customer, APageShowsItsOwnRowsInPlace) {
   addRow("G2", 19, "04/04/2004");
   db_->execute("INSERT INTO GaugeSave (FixedGaugeNum, GridNum, Date) VALUES ('G1', 20, '06/06/2006')");
 
-  const GaugeReadings readings = GaugeReadings::opened(*db_, "G1");
+  GaugeReadings readings = GaugeReadings::opened(*db_, "G1");
   const PageRows p3 = readings.loadPage(3);
   EXPECT_EQ(p3[0].date, "01/02/2003");
   EXPECT_EQ(p3[0].readings[LeadGo], "7.0000");
@@ -279,8 +281,18 @@ TEST_F(Customer, SavingAnEditedGaugeWritesTheRowOpenedAndKeepsAllItsRowsUnderANe
   GaugeSaveRequest q;
   q.editing = true;
   q.recordId = id;
-  q.number = "G2";  // renumbered to another gauge's number
-  q.header = fullHeader("G2");
+  q.number = "g2";  // renumbered to another gauge's number: refused, nothing written
+  q.header = fullHeader("g2");
+  q.page = 1;
+  q.rows = clearedPage();
+  q.rows[0] = dated("3/3/2003", "4");
+  EXPECT_EQ(saveGauge(*db_, readings, q), std::nullopt);
+  EXPECT_EQ(readings.key(), "G1");
+  EXPECT_EQ(rowsOf("G1").size(), 5);
+  EXPECT_EQ(readGauge(*db_, id)->header.number, "G1");
+
+  q.number = "G3";
+  q.header = fullHeader("G3");
   q.header.department = " DEP ";
   q.header.goMax = " 10.01";
   q.memo = " note ";
@@ -291,11 +303,12 @@ TEST_F(Customer, SavingAnEditedGaugeWritesTheRowOpenedAndKeepsAllItsRowsUnderANe
   EXPECT_EQ(saveGauge(*db_, readings, q), "01/01/2001");  // row 32 stored is the last
 
   EXPECT_EQ(rowsOf("G1"), QStringList());
-  EXPECT_EQ(rowsOf("G2"), QStringList({"1:02/02/2002:1.0000", "1:03/03/2003:4.0000", "9:01/01/2001:1.0000",
-                                       "17:01/01/2001:1.0000", "32:01/01/2001:1.0000"}));
+  EXPECT_EQ(rowsOf("G2"), QStringList({"1:02/02/2002:1.0000"}));
+  EXPECT_EQ(rowsOf("G3"), QStringList({"1:03/03/2003:4.0000", "9:01/01/2001:1.0000", "17:01/01/2001:1.0000",
+                                       "32:01/01/2001:1.0000"}));
   auto rec = readGauge(*db_, id);
   ASSERT_TRUE(rec);
-  EXPECT_EQ(rec->header.number, "G2");
+  EXPECT_EQ(rec->header.number, "G3");
   EXPECT_EQ(rec->header.goMax, "10.0100");
   EXPECT_EQ(rec->memo, "note");
   EXPECT_EQ(readGauge(*db_, other)->memo, "memo");
@@ -342,10 +355,31 @@ TEST_F(Customer, AddModeSaveAfterAPageChangeKeepsOneRowPerNumber) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM FixedGauges WHERE FixedGaugeNum = '[X]-8'"), 1);
 }
 
+// Of a row number stored twice the window shows the later entry: a page
+// change's store writes into it, and a row marked "0" deletes it, keeping
+// the earlier one, which then counts for the gauge's date.
+TEST_F(Customer, StoresWriteAndDeleteOnlyTheEntryShown) {
+  const qint64 id = addGauge("HG3");
+  addRow("HG3", 1, "01/01/2018");
+  addRow("HG3", 2, "01/02/1999");
+  addRow("HG3", 2, "01/01/2019");
+  GaugeReadings readings = GaugeReadings::opened(*db_, "HG3");
+  PageRows page = readings.loadPage(1);
+  EXPECT_EQ(page[1].date, "01/01/2019");
+  page[1].readings[LeadGo] = "5";
+  readings.savePage(1, page, "HG3");
+  EXPECT_EQ(rowsOf("HG3"), QStringList({"1:01/01/2018:1.0000", "2:01/02/1999:1.0000", "2:01/01/2019:5.0000"}));
+  page = readings.loadPage(1);
+  page[1].date = "0";
+  GaugeSaveRequest q{true, id, "HG3", fullHeader("HG3"), "", 1, page};
+  EXPECT_EQ(saveGauge(*db_, readings, q), "01/02/1999");
+  EXPECT_EQ(rowsOf("HG3"), QStringList({"1:01/01/2018:1.0000", "2:01/02/1999:1.0000"}));
+}
+
 TEST_F(Customer, AFailedSaveWritesNothing) {
   const qint64 id = addGauge("G1");
   addRow("G1", 1, "01/01/2001");
-  db_->execute("CREATE TRIGGER full BEFORE INSERT ON GaugeSave BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  db_->execute("CREATE TRIGGER full BEFORE UPDATE ON GaugeSave BEGIN SELECT RAISE(ABORT, 'disk full'); END");
   GaugeReadings readings = GaugeReadings::opened(*db_, "G1");
   GaugeSaveRequest q{true, id, "G9", fullHeader("G9"), "changed", 1, clearedPage()};
   q.rows[0] = dated("05/05/2005");
@@ -364,14 +398,27 @@ TEST_F(Customer, AFailedSaveWritesNothing) {
 TEST_F(Customer, CancelAndThePickListButtonsWriteOnlyTheGaugeOpened) {
   const qint64 a = addGauge("A");
   const qint64 b = addGauge("B");
-  writeGaugeMemo(*db_, a, "   ");
-  writeGaugeField(*db_, a, "User", "Joe");
-  writeGaugeMemo(*db_, b, " new ");
+  writeGaugeMemo(*db_, a, "A", "   ");
+  writeGaugeField(*db_, a, "A", "User", "Joe");
+  writeGaugeMemo(*db_, b, "B", " new ");
   EXPECT_EQ(readGauge(*db_, a)->memo, "memo");
   EXPECT_EQ(readGauge(*db_, a)->header.user, "Joe");
   EXPECT_EQ(readGauge(*db_, b)->memo, "new");
   EXPECT_EQ(readGauge(*db_, b)->header.user, "");
-  EXPECT_THROW(writeGaugeField(*db_, a, "Status", "x"), store::StoreError);
+  EXPECT_THROW(writeGaugeField(*db_, a, "A", "Status", "x"), store::StoreError);
+  // The row id of A now holds another gauge (A deleted, its id reused): neither write goes into it.
+  for (const auto& write : {std::function<void()>([&] { writeGaugeMemo(*db_, a, "A", "lost"); }),
+                            std::function<void()>([&] { writeGaugeField(*db_, a, "A", "User", "lost"); })}) {
+    db_->execute("UPDATE FixedGauges SET FixedGaugeNum = 'C' WHERE rowid = ?", {a});
+    try {
+      write();
+      ADD_FAILURE() << "written into another gauge";
+    } catch (const store::StoreError& e) {
+      EXPECT_EQ(e.number(), store::errChangedElsewhere);
+    }
+  }
+  EXPECT_EQ(readGauge(*db_, a)->memo, "memo");
+  EXPECT_EQ(readGauge(*db_, a)->header.user, "Joe");
 }
 
 // ---------------------------------------------------------------- masters
@@ -418,7 +465,9 @@ TEST_F(Customer, SavingAMasterWritesItsFieldsAndKeepsTheOthers) {
     rows << f.join('|');
   }
   EXPECT_EQ(rows, QStringList({"M2|Ring|Lab| |mm|1|2|6|02/03/2021| |memo", "[X]-M3|Ring|Lab|C3||||3|04/04/2024|SCRAP| "}));
-  writeMasterMemo(*db_, id, "kept");
+  writeMasterMemo(*db_, id, "M2", "kept");
+  EXPECT_EQ(readMaster(*db_, id)->memo, "kept");
+  EXPECT_THROW(writeMasterMemo(*db_, id, "M1", "lost"), store::StoreError);  // the row holds M2 now
   EXPECT_EQ(readMaster(*db_, id)->memo, "kept");
 }
 

@@ -10,10 +10,12 @@
 #include "app/ui/textfit.h"
 #include "app/ui/window_hooks.h"
 #include "button/button.h"
+#include "certificates/common/row_as_read.h"
 #include "certificates/gauges/certificate_windows.h"
 #include "certificates/gauges/frm_gauges.h"
 #include "certificates/gauges/frm_masters.h"
 #include "tests/support/customer_db.h"
+#include "tests/support/other_station.h"
 #include "tests/support/real_input.h"
 #include "tests/support/window_test.h"
 
@@ -497,6 +499,199 @@ TEST_F(Certificates, ReadingsTypedOnARowStillUndatedAreNotDroppedWithoutAWord) {
   w.cmdSave_Click();
   EXPECT_EQ(w.result(), QDialog::Accepted);
   EXPECT_EQ(rows("SELECT GridNum FROM GaugeSave"), QStringList({"1"}));
+}
+
+// Rows of the gauge's number that the window did not show are not its to
+// delete: three gauges of one number (as an old-data import leaves them)
+// share 24 rows, of which the window shows the latest of each row number; a
+// row number stored twice shows its later entry. Save writes the rows shown
+// in place and keeps every other entry.
+TEST_F(Certificates, ASaveWritesTheRowsItShowedAndKeepsTheEntriesItDidNotShow) {
+  struct Case {
+    const char* what;
+    QString number;
+    int gauges;
+    QList<std::pair<int, const char*>> stored;  // GridNum, Date of each gauge's rows
+    QString cell, typed;                         // the cell retyped ("" for none)
+    QStringList after;                           // GridNum|Date|LeadGo in row id order
+    QString gaugeDate;
+  };
+  QList<std::pair<int, const char*>> eight;
+  for (int g = 1; g <= 8; ++g) eight.append({g, "01/03/2001"});
+  const Case cases[] = {
+      {"three gauges of one number", "DG1", 3, eight, "txtLeadGo_3", "7.5", {}, "01/03/2001"},
+      {"a row number stored twice",
+       "HG3",
+       1,
+       {{1, "01/01/2018"}, {2, "01/02/1999"}, {2, "01/01/2019"}},
+       "",
+       "",
+       {"1|01/01/2018|1.0000", "2|01/02/1999|1", "2|01/01/2019|1.0000"},
+       "01/01/2019"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QStringList expected = c.after;
+    for (int k = 1; k <= c.gauges; ++k) {
+      addGauge(c.number);
+      for (const auto& [g, date] : c.stored) {
+        addRow(c.number, g, date, QString::number(k));
+        // The window shows the last gauge's rows (written back formatted);
+        // the cell retyped is its row 4.
+        const QString lead = k < c.gauges ? QString::number(k) : g == 4 ? QString("7.5000") : QString("%1.0000").arg(k);
+        if (c.gauges > 1) expected << QStringLiteral("%1|%2|%3").arg(g).arg(date).arg(lead);
+      }
+    }
+    // The second gauge of the number, chosen in the main list.
+    Globals::rsGauges = db().openTable("FixedGauges");
+    ASSERT_TRUE(Globals::rsGauges->findLast({{"FixedGaugeNum", c.number}}));
+    if (c.gauges > 1) ASSERT_TRUE(Globals::rsGauges->findFirst({{"FixedGaugeNum", c.number}}) &&
+                                  Globals::rsGauges->findNext({{"FixedGaugeNum", c.number}}));
+    request.editing = true;
+    {
+      frmGauges w(request);
+      ASSERT_TRUE(realinput::showActive(&w));
+      ASSERT_TRUE(QTest::qWaitFor([&w] { return w.focusWidget() && w.focusWidget()->objectName() == "txtDate_0"; }));
+      if (!QString(c.cell).isEmpty()) retype(get(w, c.cell), c.typed);
+      clickSave(w);
+      EXPECT_EQ(w.result(), QDialog::Accepted);
+      EXPECT_TRUE(vel::seam::shown().isEmpty());
+    }
+    EXPECT_EQ(rows("SELECT GridNum, Date, LeadGo FROM GaugeSave ORDER BY rowid"), expected);
+    EXPECT_EQ(rows("SELECT GaugeDate FROM FixedGauges WHERE rowid = ?", {Globals::rsGauges->bookmark()}),
+              QStringList({c.gaugeDate}));
+    Globals::CloseSharedRecordsets();
+    db().execute("DELETE FROM FixedGauges");
+    db().execute("DELETE FROM GaugeSave");
+  }
+}
+
+// A page whose rows cannot be read is shown cleared with one box, and the
+// window cannot write it back over the stored rows: Save is off and leaving
+// the page asks nothing.
+TEST_F(Certificates, AGaugePageThatCannotBeReadIsSaidSoAndNeverSavedEmpty) {
+  addGauge("G1");
+  addRow("G1", 1, "01/01/2021");
+  addRow("G1", 9, "02/02/2022");
+  editGauge("G1");
+  frmGauges w(request);
+  EXPECT_TRUE(get<Button>(w, "cmdSave")->isEnabled());
+  db().execute("ALTER TABLE GaugeSave RENAME TO Gone");
+  vel::seam::queueAnswer(vbNo);
+  vel::seam::queueAnswer(vbOK);
+  w.optNum_Click(1);
+  ASSERT_EQ(vel::seam::shown().size(), 2);
+  EXPECT_EQ(vel::seam::last().title, "Loading Error");
+  EXPECT_TRUE(vel::seam::last().prompt.endsWith("the stored readings are kept."));
+  EXPECT_EQ(text(w, "txtDate_0"), "00/00/0000");
+  EXPECT_FALSE(get<Button>(w, "cmdSave")->isEnabled());
+  db().execute("ALTER TABLE Gone RENAME TO GaugeSave");
+  set(w, "txtDate_0", "03/03/2023");
+  w.cmdSave_Click();  // the handler run anyway writes nothing
+  vel::seam::clearShown();
+  w.optNum_Click(0);  // no question: the cleared page is not offered for saving
+  EXPECT_TRUE(vel::seam::shown().isEmpty());
+  EXPECT_EQ(text(w, "txtDate_0"), "01/01/2021");
+  EXPECT_TRUE(get<Button>(w, "cmdSave")->isEnabled());
+  EXPECT_EQ(rows("SELECT GridNum, Date FROM GaugeSave ORDER BY rowid"), QStringList({"1|01/01/2021", "9|02/02/2022"}));
+}
+
+// Two stations on one file, the other one a second connection: a Save
+// writes into the row its window read, and only while that row is as read.
+TEST_F(Certificates, ASaveRefusesAnItemAnotherStationChangedDeletedOrGaveItsRowTo) {
+  struct Case {
+    const char* what;
+    bool gauge;
+    const char* otherStation;  // what the other station does once the window is open
+  };
+  const Case cases[] = {
+      {"master deleted, its row id given to a new one", false,
+       "DELETE FROM Masters; INSERT INTO Masters (InstrumentNumber, MasterMemo) VALUES ('X02', 'new item')"},
+      {"master saved meanwhile", false, "UPDATE Masters SET \"Procedure\" = 'CB'"},
+      {"gauge deleted, its row id given to a new one", true,
+       "DELETE FROM FixedGauges; INSERT INTO FixedGauges (FixedGaugeNum, GaugeMemo) VALUES ('X02', 'new item')"},
+      {"gauge saved meanwhile", true, "UPDATE FixedGauges SET \"Procedure\" = 'CB'"},
+      {"gauge readings saved meanwhile", true, "UPDATE GaugeSave SET LeadGo = '9.0000'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString table = c.gauge ? "FixedGauges" : "Masters";
+    qint64 id = 0;
+    if (c.gauge) {
+      id = addGauge("X01");
+      addRow("X01", 1, "01/01/2021");
+      editGauge("X01");
+    } else {
+      db().execute("INSERT INTO Masters VALUES ('X01', 'Block', 'Lab', 'C1', 'mm', '1', '2', '12', '01/02/2020', "
+                   "'FIT FOR USE', 'kept')");
+      id = db().scalar("SELECT last_insert_rowid()").toLongLong();
+      editMaster("X01");
+    }
+    std::unique_ptr<QDialog> w;
+    if (c.gauge) w = std::make_unique<frmGauges>(request);
+    else w = std::make_unique<frmMasters>(request);
+    {
+      store::DatabasePtr other = store::Database::open(path_);
+      for (const QString& sql : QString(c.otherStation).split("; ")) other->execute(sql);
+    }
+    const QStringList stored = rows("SELECT rowid, * FROM " + table);
+    const QStringList readings = rows("SELECT rowid, * FROM GaugeSave");
+    if (QString(c.what).contains("row id given")) ASSERT_TRUE(stored.first().startsWith(QString::number(id) + "|X02|"));
+    set(*w, c.gauge ? "txtGProc" : "txtProc", "CA");
+    vel::seam::queueAnswer(vbOK);
+    if (c.gauge) static_cast<frmGauges&>(*w).cmdSave_Click();
+    else static_cast<frmMasters&>(*w).cmdSave_Click();
+    ASSERT_EQ(vel::seam::shown().size(), 1);
+    EXPECT_EQ(vel::seam::last().title, "Saving Error");
+    EXPECT_EQ(vel::seam::last().prompt, errorText(3197, certs::changedElsewhereText()));
+    EXPECT_NE(w->result(), QDialog::Accepted);
+    EXPECT_EQ(rows("SELECT rowid, * FROM " + table), stored);
+    EXPECT_EQ(rows("SELECT rowid, * FROM GaugeSave"), readings);
+    w.reset();
+    Globals::CloseSharedRecordsets();
+    for (const char* t : {"Masters", "FixedGauges", "GaugeSave"}) db().execute(QString("DELETE FROM ") + t);
+    vel::seam::clearShown();
+  }
+}
+
+// Two stations add one number while the other holds its write lock: the
+// number check and the insert are one transaction that waits for the lock
+// first, so the second Save sees the first one's item and refuses.
+TEST_F(Certificates, TwoStationsAddingOneNumberMakeOneItem) {
+  for (const bool gauge : {false, true}) {
+    SCOPED_TRACE(gauge ? "gauge" : "master");
+    const QString table = gauge ? "FixedGauges" : "Masters";
+    const QString field = gauge ? "FixedGaugeNum" : "InstrumentNumber";
+    store::DatabasePtr other = store::Database::open(path_);
+    other->execute("BEGIN IMMEDIATE");
+    other->execute("INSERT INTO " + table + " (" + field + ") VALUES ('N09')");
+    testdb::OtherStationCommitsWhenMet station(*other, db());
+    request.editing = false;
+    std::unique_ptr<QDialog> w;
+    if (gauge) {
+      auto g = std::make_unique<frmGauges>(request);
+      for (const auto& [box, value] : {std::pair{"txtGNum", "N09"}, {"cmbRefStd", "STD"}, {"cmbMeas", "mm"},
+                                        {"txtGNomMeas", "10"}, {"txtGGoMax", "1"}, {"txtGGoMin", "1"},
+                                        {"txtGNoGoMax", "1"}, {"txtGNoGoMin", "1"}, {"txtDate_0", "01/02/2003"}})
+        set(*g, box, value);
+      vel::seam::queueAnswer(vbOK);
+      g->cmdSave_Click();
+      w = std::move(g);
+    } else {
+      auto m = std::make_unique<frmMasters>(request);
+      for (const auto& [box, value] : {std::pair{"txtInstNum", "N09"}, {"txtCalItem", "Ring"}, {"cmbRefStd", "Lab"}})
+        set(*m, box, value);
+      vel::seam::queueAnswer(vbOK);
+      m->cmdSave_Click();
+      w = std::move(m);
+    }
+    EXPECT_EQ(station.met(), 1);  // the lock was met, and waited for
+    ASSERT_EQ(vel::seam::shown().size(), 1);
+    EXPECT_EQ(vel::seam::last().title, "Duplicate");
+    EXPECT_NE(w->result(), QDialog::Accepted);
+    EXPECT_EQ(rows("SELECT " + field + " FROM " + table), QStringList({"N09"}));
+    vel::seam::clearShown();
+  }
 }
 
 // A date cell cannot be left empty: "0" is the way out, and it marks the row

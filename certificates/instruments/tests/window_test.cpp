@@ -6,8 +6,10 @@
 #include "app/ui/ui_seam.h"
 #include "app/ui/window_hooks.h"
 #include "button/button.h"
+#include "certificates/common/row_as_read.h"
 #include "certificates/instruments/frm_instruments.h"
 #include "certificates/instruments/tests/instrument_db.h"
+#include "tests/support/other_station.h"
 #include "tests/support/real_input.h"
 
 #include <QApplication>
@@ -95,6 +97,16 @@ class InstrumentWindow : public insttest::InstrumentDb {
     w<QComboBox>("txtInstStandard")->setEditText(QStringLiteral("ISO 1"));
   }
   bool closed() const { return window->result() == QDialog::Accepted || window->cancelled(); }
+  // Every stored field of the instruments and their reading rows, with row ids.
+  QStringList stored() {
+    QStringList out;
+    for (const char* sql : {"SELECT rowid, * FROM Instruments", "SELECT rowid, * FROM InstrumentSave ORDER BY rowid"}) {
+      auto rs = db->openQuery(QString::fromLatin1(sql));
+      for (; !rs->eof(); rs->moveNext())
+        for (int i = 0; i < rs->fieldCount(); ++i) out << rs->text(i);
+    }
+    return out;
+  }
 
   // How the main window would open the next window.
   vel::hooks::CertificateRequest request;
@@ -131,26 +143,33 @@ TEST_F(InstrumentWindow, EditLoadsHeaderPageOneAndTypeLabels) {
   EXPECT_TRUE(w<QLabel>("lblNom1")->text().isEmpty());
 }
 
-TEST_F(InstrumentWindow, EditWithoutASelectedNumberStopsEarlyAndWritesNothing) {
+// Edit with no number chosen, or no list to take it from: one box says so
+// and the window closes, instead of opening empty with a Save that fails.
+TEST_F(InstrumentWindow, EditWithoutASelectedNumberSaysSoOnceAndClosesWritingNothing) {
   addInstrument(QStringLiteral(" "));
   addRow(QStringLiteral(" "), 1, 1, QStringLiteral("05/03/2024"));
-  Globals::sUserLevel = QStringLiteral("User");
-  open(QStringLiteral(" "));
-  EXPECT_EQ(w<QLabel>("lblHeading")->text(), QStringLiteral(" Editing Instrument"));
-  EXPECT_TRUE(w<QComboBox>("txtInstDep")->currentText().isEmpty());
-  EXPECT_EQ(w<QComboBox>("txtInstDep")->count(), 0);
-  EXPECT_FALSE(w<Button>("cmdSave")->isEnabled());  // the level rules still apply
-  window.reset();
-  Globals::sUserLevel = QStringLiteral("Administrator");
-  open(QStringLiteral(" "));
-  fillHeader(QStringLiteral("Z9"));
-  cell("txtDate", 0)->setText(QStringLiteral("05/03/2024"));
-  seam::queueAnswer(vbOK);
-  window->cmdSave_Click();
-  EXPECT_FALSE(closed());
-  EXPECT_EQ(seam::last().prompt, errorText(3021, QStringLiteral("No current record.")));
-  EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM Instruments")).toInt(), 1);
-  EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM InstrumentSave")).toInt(), 1);
+  for (const bool listOpen : {true, false}) {
+    SCOPED_TRACE(listOpen ? "blank number" : "no list");
+    seam::queueAnswer(vbOK);
+    if (listOpen) {
+      open(QStringLiteral(" "));
+    } else {
+      Globals::rsInstruments.reset();
+      request.editing = true;
+      window = std::make_unique<FrmInstruments>(request);
+      window->Form_Load();
+    }
+    ASSERT_EQ(seam::shown().size(), 1);
+    EXPECT_EQ(seam::last().title, QStringLiteral("Loading Error"));
+    EXPECT_EQ(seam::last().prompt, QStringLiteral("91\nNo instrument is chosen in the list.\nThe item could not be "
+                                                  "read; nothing was changed."));
+    EXPECT_TRUE(window->loadFailed());
+    EXPECT_TRUE(window->cancelled());
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM Instruments")).toInt(), 1);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM InstrumentSave")).toInt(), 1);
+    window.reset();
+    seam::clearShown();
+  }
 }
 
 // The instrument chosen in the list cannot be read when its window opens
@@ -493,6 +512,148 @@ TEST_F(InstrumentWindow, FailedInstrumentsWriteKeepsTheWindowOpen) {
   EXPECT_FALSE(Globals::bDataChanged);
   EXPECT_EQ(Globals::sInstrumentsUsed.upper(), 0);
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM Users WHERE Users='Bob'")).toInt(), 0);
+}
+
+// The page and the instrument's record are one Save: cut off between the
+// two (the record cannot be written), the new readings are not kept with the
+// old header and date either; once the cause is gone the same Save stores both.
+TEST_F(InstrumentWindow, ASaveCutOffBeforeItsRecordKeepsTheOldReadingsWithTheOldRecord) {
+  addInstrument(QStringLiteral("A1"));
+  addRow(QStringLiteral("A1"), 1, 1, QStringLiteral("05/03/2024"));
+  open(QStringLiteral("A1"));
+  const QStringList before = stored();
+  db->execute(QStringLiteral("CREATE TRIGGER cut BEFORE UPDATE ON Instruments BEGIN SELECT RAISE(ABORT, 'cut off'); "
+                             "END"));
+  cell("txtDate", 1)->setText(QStringLiteral("06/03/2024"));
+  cell("txt1", 1)->setText(QStringLiteral("2.5"));
+  w<QComboBox>("cmbStatus")->setEditText(QStringLiteral("SCRAP"));
+  seam::queueAnswer(vbOK);
+  window->cmdSave_Click();
+  ASSERT_EQ(seam::shown().size(), 1);
+  EXPECT_EQ(seam::last().title, QStringLiteral("Error Saving"));
+  EXPECT_TRUE(seam::last().prompt.contains(QStringLiteral("cut off")));
+  EXPECT_FALSE(closed());
+  EXPECT_EQ(stored(), before);
+  db->execute(QStringLiteral("DROP TRIGGER cut"));
+  window->cmdSave_Click();
+  ASSERT_TRUE(closed());
+  EXPECT_EQ(rows(QStringLiteral("A1")), 2);
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT InstDate || Status FROM Instruments")).toString(),
+            QStringLiteral("06/03/2024SCRAP"));
+}
+
+// Cancel keeps the memo in the instrument opened; when that write fails, or
+// the instrument is no longer there, a box says so (the window still closes).
+TEST_F(InstrumentWindow, CancelSaysSoWhenTheMemoCannotBeKept) {
+  for (const bool rowGone : {false, true}) {
+    SCOPED_TRACE(rowGone ? "row gone" : "write refused");
+    addInstrument(QStringLiteral("A1"), QStringLiteral("old memo"));
+    open(QStringLiteral("A1"));
+    if (rowGone) db->execute(QStringLiteral("DELETE FROM Instruments"));
+    else
+      db->execute(QStringLiteral("CREATE TRIGGER cut BEFORE UPDATE ON Instruments BEGIN SELECT RAISE(ABORT, "
+                                 "'disk full'); END"));
+    window->setMemo(QStringLiteral("new memo"));
+    seam::queueAnswer(vbOK);
+    window->cmdCancel_Click();
+    ASSERT_EQ(seam::shown().size(), 1);
+    EXPECT_EQ(seam::last().title, QStringLiteral("Error Saving"));
+    EXPECT_TRUE(rowGone ? seam::last().prompt.startsWith(QStringLiteral("3021\n"))
+                        : seam::last().prompt.contains(QStringLiteral("disk full")))
+        << seam::last().prompt.toStdString();
+    EXPECT_TRUE(window->cancelled());
+    window.reset();
+    db->execute(QStringLiteral("DROP TRIGGER IF EXISTS cut"));
+    db->execute(QStringLiteral("DELETE FROM Instruments"));
+    seam::clearShown();
+  }
+}
+
+// A page whose readings cannot be read is shown empty with one box, and the
+// window cannot save it over the stored readings: Save is off and leaving
+// the page asks nothing.
+TEST_F(InstrumentWindow, APageThatCannotBeReadIsNeverSavedEmpty) {
+  addInstrument(QStringLiteral("A1"));
+  addRow(QStringLiteral("A1"), 1, 1, QStringLiteral("05/03/2024"));
+  addRow(QStringLiteral("A1"), 2, 1, QStringLiteral("06/03/2024"));
+  open(QStringLiteral("A1"));
+  EXPECT_TRUE(w<Button>("cmdSave")->isEnabled());
+  db->execute(QStringLiteral("ALTER TABLE InstrumentSave RENAME TO Gone"));
+  seam::queueAnswer(vbNo);  // page 1 is left unsaved
+  seam::queueAnswer(vbOK);
+  choosePage(2);
+  ASSERT_EQ(seam::shown().size(), 2);
+  EXPECT_EQ(seam::last().title, QStringLiteral("Loading Error"));
+  EXPECT_TRUE(seam::last().prompt.endsWith(QStringLiteral("the stored readings are kept.")));
+  EXPECT_FALSE(w<Button>("cmdSave")->isEnabled());
+  db->execute(QStringLiteral("ALTER TABLE Gone RENAME TO InstrumentSave"));
+  window->cmdSave_Click();  // the handler run anyway writes nothing
+  seam::clearShown();
+  choosePage(1);  // no question: the empty page is not offered for saving
+  EXPECT_TRUE(seam::shown().isEmpty());
+  EXPECT_TRUE(w<Button>("cmdSave")->isEnabled());
+  EXPECT_EQ(rows(QStringLiteral("A1"), 2), 1);
+  EXPECT_EQ(cell("txtDate", 0)->text(), QStringLiteral("05/03/2024"));
+}
+
+// Two stations on one file, the other one a second connection: a Save
+// writes into the instrument its window read, and only while its row is as
+// read; nothing of the Save is written otherwise.
+TEST_F(InstrumentWindow, ASaveRefusesAnInstrumentAnotherStationChangedDeletedOrGaveItsRowTo) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"deleted, its row id given to a new one",
+       "DELETE FROM Instruments; INSERT INTO Instruments (InstrumentNum, InstrumentMemo) VALUES ('A2', 'new item')"},
+      {"saved meanwhile", "UPDATE Instruments SET Status = 'SCRAP'"},
+      {"readings saved meanwhile", "UPDATE InstrumentSave SET Two = 7"},
+  };
+  for (const auto& [what, otherStation] : cases) {
+    SCOPED_TRACE(what);
+    const qint64 id = addInstrument(QStringLiteral("A1"));
+    addRow(QStringLiteral("A1"), 1, 1, QStringLiteral("05/03/2024"));
+    open(QStringLiteral("A1"));
+    {
+      store::DatabasePtr other = store::Database::open(db->path());
+      for (const QString& sql : QString::fromLatin1(otherStation).split(QStringLiteral("; "))) other->execute(sql);
+    }
+    const QStringList before = stored();
+    if (QString::fromLatin1(what).contains(QStringLiteral("row id"))) {
+      ASSERT_EQ(before.value(0), QString::number(id));
+      ASSERT_EQ(before.value(2), QStringLiteral("A2"));
+    }
+    cell("txt1", 0)->setText(QStringLiteral("4.5"));
+    w<QComboBox>("txtInstUser")->setEditText(QStringLiteral("Bob"));
+    seam::queueAnswer(vbOK);
+    window->cmdSave_Click();
+    ASSERT_EQ(seam::shown().size(), 1);
+    EXPECT_EQ(seam::last().title, QStringLiteral("Error Saving"));
+    EXPECT_EQ(seam::last().prompt, errorText(3197, certs::changedElsewhereText()));
+    EXPECT_FALSE(closed());
+    EXPECT_EQ(stored(), before);
+    window.reset();
+    db->execute(QStringLiteral("DELETE FROM Instruments"));
+    db->execute(QStringLiteral("DELETE FROM InstrumentSave"));
+    seam::clearShown();
+  }
+}
+
+// Two stations add one number while the other holds its write lock: the
+// Save waits for the lock before it checks the number, and refuses.
+TEST_F(InstrumentWindow, TwoStationsAddingOneNumberMakeOneInstrument) {
+  store::DatabasePtr other = store::Database::open(db->path());
+  other->execute(QStringLiteral("BEGIN IMMEDIATE"));
+  other->execute(QStringLiteral("INSERT INTO Instruments (InstrumentNum) VALUES ('N09')"));
+  testdb::OtherStationCommitsWhenMet station(*other, *db);
+  open();
+  fillHeader(QStringLiteral("N09"));
+  cell("txtDate", 0)->setText(QStringLiteral("05/03/2024"));
+  seam::queueAnswer(vbOK);
+  window->cmdSave_Click();
+  EXPECT_EQ(station.met(), 1);
+  ASSERT_EQ(seam::shown().size(), 1);
+  EXPECT_EQ(seam::last().title, QStringLiteral("Duplicate"));
+  EXPECT_FALSE(closed());
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM Instruments")).toInt(), 1);
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM InstrumentSave")).toInt(), 0);
 }
 
 TEST_F(InstrumentWindow, AddInUserEntryModeStoresPrefixedNumberWithItsPages) {

@@ -1,0 +1,60 @@
+#include "certificates/common/row_as_read.h"
+
+namespace vel::certs {
+
+namespace {
+qsizetype columnAt(const QStringList& columns, const QString& name) {
+  for (qsizetype i = 0; i < columns.size(); ++i)
+    if (columns.at(i).compare(name, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+}  // namespace
+
+QString changedElsewhereText() {
+  return QStringLiteral(
+      "The item was changed or deleted by another station since this window read it. Nothing was written: open "
+      "the item again and redo the change.");
+}
+
+store::StoreError changedElsewhere() { return store::StoreError(store::errChangedElsewhere, changedElsewhereText()); }
+
+std::optional<RowAsRead> RowAsRead::read(store::Database& db, const QString& table, qint64 rowId) {
+  store::Statement st(db, QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(store::quoteName(table)), {rowId});
+  if (!st.step()) return std::nullopt;
+  RowAsRead row;
+  row.table_ = table;
+  row.rowId_ = rowId;
+  for (int c = 0; c < st.columnCount(); ++c) {
+    row.columns_ << st.columnName(c);
+    row.values_.push_back(st.value(c));
+  }
+  return row;
+}
+
+QVariant RowAsRead::value(const QString& column) const {
+  const qsizetype at = columnAt(columns_, column);
+  return at < 0 ? QVariant() : values_.at(size_t(at));
+}
+
+void RowAsRead::check(store::Database& db) const {
+  const std::optional<RowAsRead> now = read(db, table_, rowId_);
+  if (!now || now->columns_ != columns_) throw changedElsewhere();
+  for (size_t c = 0; c < values_.size(); ++c) {
+    const QVariant& was = values_[c];
+    const QVariant& is = now->values_[c];
+    if (was.isValid() != is.isValid() || (was.isValid() && (was.typeId() != is.typeId() || was != is)))
+      throw changedElsewhere();
+  }
+}
+
+void RowAsRead::wrote(store::Database& db, const QString& column) {
+  const qsizetype at = columnAt(columns_, column);
+  if (at < 0) return;
+  store::Statement st(db,
+                      QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(store::quoteName(column),
+                                                                              store::quoteName(table_)),
+                      {rowId_});
+  if (st.step()) values_[size_t(at)] = st.value(0);
+}
+
+}  // namespace vel::certs
