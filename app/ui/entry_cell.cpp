@@ -4,6 +4,7 @@
 #include "app/core/textfmt.h"
 #include "app/ui/placement.h"
 
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QTimer>
@@ -22,6 +23,13 @@ bool EntryCell::accepts(Filter filter, QChar c) {
     case Filter::Reading: return digit || c == QLatin1Char('-') || c == QLatin1Char('.');
     case Filter::Date: return digit || c == QLatin1Char('/');
   }
+  return true;
+}
+
+bool EntryCell::commaAsPoint(QWidget* box, const QKeyEvent* e) {
+  if (e->type() != QEvent::KeyPress || e->text() != QLatin1String(",")) return false;
+  QKeyEvent point(QEvent::KeyPress, Qt::Key_Period, e->modifiers(), QStringLiteral("."), e->isAutoRepeat());
+  QCoreApplication::sendEvent(box, &point);
   return true;
 }
 
@@ -60,6 +68,10 @@ void EntryCell::keyPressEvent(QKeyEvent* e) {
     e->accept();
     return;
   }
+  if (takesNumbers() && commaAsPoint(this, e)) {
+    e->accept();
+    return;
+  }
   const QString typed = e->text();
   if (filter_ != Filter::None) {
     // A paste would bring in characters the filter never sees.
@@ -77,7 +89,9 @@ void EntryCell::keyReleaseEvent(QKeyEvent* e) {
   const int code = keys::keyCode(e);
   if (code == keys::kEnter) {
     if (enterMovesOn_) focusNext(this);
-  } else if (singlePoint_ && (code == keys::kPeriod || code == keys::kDecimal) && !text().trimmed().isEmpty()) {
+  } else if (singlePoint_ &&
+             (code == keys::kPeriod || code == keys::kDecimal || (takesNumbers() && e->text() == QLatin1String(","))) &&
+             !text().trimmed().isEmpty()) {
     const QString before = text().left(text().size() - 1).trimmed();
     if (Globals::HasDecimalPoint(before)) setText(before);
     setCursorPosition(int(text().size()));

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class QKeyEvent;
+
 namespace vel {
 
 class EntryCell : public QLineEdit {
@@ -39,6 +41,13 @@ class EntryCell : public QLineEdit {
   // True when the character may be typed under the filter; the characters of
   // editing keys (Delete, Backspace, Tab, Enter, Escape, Ctrl+letters) always.
   static bool accepts(Filter filter, QChar c);
+  // A number cell (a reading filter or a number format) takes a typed ","
+  // (either key) as the decimal point: a value typed as "10,25" never
+  // becomes 1025.
+  bool takesNumbers() const { return filter_ == Filter::Reading || format_ != Format::None; }
+  // When the key pressed is a ",": sends `box` a "." press in its place and
+  // returns true (the comma itself is then swallowed by the caller).
+  static bool commaAsPoint(QWidget* box, const QKeyEvent* e);
 
  signals:
   // The cell was left, after its text was formatted.

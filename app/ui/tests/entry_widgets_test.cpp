@@ -152,6 +152,31 @@ TEST_F(EntryWidgets, ASecondDecimalPointComesOffAsItsKeyComesUp) {
   EXPECT_EQ(first->text(), "2.");
 }
 
+// A "," (the comma key, or the keypad's decimal key under a comma locale) in
+// a number cell is the decimal point, under the same one-point rule.
+TEST_F(EntryWidgets, ACommaTypedIntoANumberCellIsTheDecimalPoint) {
+  first->setFilter(EntryCell::Filter::Reading);  // a reading cell of the instrument window
+  first->setFormat(EntryCell::Format::Fixed4);
+  first->setSingleDecimalPoint(true);
+  last->setFormat(EntryCell::Format::Fixed4KeepBlank);  // a number box of the gauge window
+  last->move(0, 100);
+  ASSERT_TRUE(realinput::activate(&window));
+  realinput::click(first);
+  realinput::type("10,25,");
+  EXPECT_EQ(first->text(), "10.25");
+  realinput::ctrl(Qt::Key_A);
+  realinput::type("10");
+  realinput::key(Qt::Key_Comma, Qt::KeypadModifier);
+  realinput::type("5");
+  realinput::key(Qt::Key_Comma, Qt::KeypadModifier);
+  EXPECT_EQ(first->text(), "10.5");
+  realinput::click(last);
+  EXPECT_EQ(first->text(), "10.5000");
+  realinput::type("10,25");
+  realinput::click(first);
+  EXPECT_EQ(last->text(), "10.2500");
+}
+
 TEST_F(EntryWidgets, EnterMovesOnAndNeverReachesTheBox) {
   first->setFocus();
   ASSERT_EQ(focused(), "first");
