@@ -4,7 +4,10 @@
 #include "app/core/textfmt.h"
 #include "app/ui/placement.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QTimer>
@@ -97,6 +100,43 @@ void EntryCell::keyReleaseEvent(QKeyEvent* e) {
     setCursorPosition(int(text().size()));
   }
   emit keyUp(code, keys::shiftState(e));
+}
+
+namespace {
+
+class EditKeyRule : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress && e->type() != QEvent::ShortcutOverride) return false;
+    const auto* k = static_cast<QKeyEvent*>(e);
+    const Qt::KeyboardModifiers mods = k->modifiers();
+    if (!(mods & Qt::ControlModifier) || (mods & (Qt::AltModifier | Qt::MetaModifier))) return false;
+    switch (k->key()) {
+      case Qt::Key_D:
+      case Qt::Key_E:
+      case Qt::Key_H:
+      case Qt::Key_K:
+      case Qt::Key_U: break;
+      default: return false;
+    }
+    auto* combo = qobject_cast<QComboBox*>(watched);
+    if (!qobject_cast<QLineEdit*>(watched) && !(combo && combo->isEditable())) return false;
+    if (auto* cell = qobject_cast<EntryCell*>(watched); cell && cell->todayKey() && k->key() == Qt::Key_D)
+      return false;
+    // Swallowed unaccepted: the box does nothing with the key, and a window
+    // shortcut on it still runs.
+    return true;
+  }
+};
+
+}  // namespace
+
+void installEditKeyRule() {
+  static QPointer<EditKeyRule> rule;
+  if (rule) return;
+  rule = new EditKeyRule(qApp);
+  qApp->installEventFilter(rule);
 }
 
 }  // namespace vel

@@ -32,6 +32,7 @@ class EntryCell : public QLineEdit {
   void setSelectOnFocus(bool on) { selectOnFocus_ = on; }
   // Ctrl+D (with any other modifiers) puts today's date "dd/MM/yyyy".
   void setTodayKey(bool on) { todayKey_ = on; }
+  bool todayKey() const { return todayKey_; }
   // Enter is swallowed and its release moves the focus on (default on).
   void setEnterMovesOn(bool on) { enterMovesOn_ = on; }
   // A "." (190) or keypad "." (110) released at the end of a text that
@@ -69,5 +70,12 @@ class EntryCell : public QLineEdit {
   bool enterMovesOn_ = true;
   bool singlePoint_ = false;
 };
+
+// The platform's own line-editing keys that the program does not have
+// (Ctrl+D deleting a character, Ctrl+K and Ctrl+U deleting to an end of the
+// line, Ctrl+E going to its end, Ctrl+H rubbing out) do nothing in the
+// program's boxes and editable lists, for the whole application. Ctrl+D
+// still puts today's date in a cell that has that key.
+void installEditKeyRule();
 
 }  // namespace vel

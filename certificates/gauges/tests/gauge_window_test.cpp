@@ -879,6 +879,31 @@ TEST_F(Certificates, TheGaugeSheetPrintsThePageOnScreen) {
 
 // ---------------------------------------------------------------- masters
 
+// The platform's own line-editing keys do nothing in the program's boxes;
+// Ctrl+D puts today's date only where the program gives it that meaning.
+TEST_F(Certificates, CtrlDKUEAndHLeaveTheMastersBoxesAsTyped) {
+  db().execute("INSERT INTO Masters VALUES ('M1', 'Block', 'Lab', 'C1', 'mm', '1', '2', '12', '1/2/2020', "
+               "'FIT FOR USE', 'old')");
+  editMaster("M1");
+  frmMasters w(request);
+  ASSERT_TRUE(realinput::showActive(&w));
+  for (const char* name : {"txtInstNum", "txtLastTest"}) {
+    QLineEdit* box = get(w, name);
+    const QString before = box->text();
+    realinput::click(box);
+    realinput::key(Qt::Key_Home);
+    realinput::key(Qt::Key_Right);
+    for (int key : {Qt::Key_D, Qt::Key_K, Qt::Key_U, Qt::Key_H, Qt::Key_E}) {
+      realinput::ctrl(key);
+      realinput::key(key, Qt::ControlModifier | Qt::ShiftModifier);
+    }
+    EXPECT_EQ(box->text(), before) << name;
+    realinput::type("1");
+    EXPECT_EQ(box->text(), before.left(1) + "1" + before.mid(1)) << name << ": the caret stayed";
+    realinput::del();
+  }
+}
+
 TEST_F(Certificates, AMasterIsEditedSavedAndNoted) {
   db().execute("INSERT INTO Masters VALUES ('[X]-12', 'Block', 'Lab', 'C1', 'mm', '1', '2', '12', '1/2/2020', "
                "'FIT FOR USE', 'old')");
