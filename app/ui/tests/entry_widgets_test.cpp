@@ -263,6 +263,47 @@ TEST_F(EntryWidgets, ACompletedValueTakesTheEntrysOwnText) {
   }
 }
 
+// While the list is down: Tab closes it and moves on (Shift+Tab back), the
+// editing keys edit the text, and the text is whole selected whether the list
+// was entered by Tab or by a click, so that typing replaces it.
+TEST_F(EntryWidgets, TabLeavesADroppedListAndTypingReplacesItsText) {
+  list->setEntries({"Quality", "Assembly", "Paint"});
+  list->setEditText("Quality");
+  last->move(0, 100);
+  ASSERT_TRUE(realinput::activate(&window));
+  first->setFocus();
+  realinput::tab();
+  ASSERT_TRUE(list->view()->isVisible());
+  EXPECT_EQ(list->lineEdit()->selectedText(), "Quality");
+  realinput::tab();
+  EXPECT_EQ(realinput::focusedName(), "last");
+  EXPECT_FALSE(list->view()->isVisible());
+  realinput::backtab();
+  ASSERT_TRUE(list->view()->isVisible());
+  realinput::backtab();
+  EXPECT_EQ(realinput::focusedName(), "first");
+
+  realinput::tab();
+  realinput::key(Qt::Key_End);
+  realinput::backspace();
+  realinput::key(Qt::Key_Home, Qt::ShiftModifier);
+  EXPECT_EQ(list->lineEdit()->selectedText(), "Qualit");
+  realinput::del();
+  EXPECT_EQ(list->currentText(), "");
+
+  list->setEditText("Quality");
+  realinput::click(last);
+  realinput::click(list->lineEdit());
+  ASSERT_TRUE(list->view()->isVisible());  // entered, it drops
+  EXPECT_EQ(list->lineEdit()->selectedText(), "Quality");
+  realinput::ctrl(Qt::Key_A);
+  realinput::type("ass");
+  EXPECT_EQ(list->currentText(), "assembly");
+  realinput::tab();
+  EXPECT_EQ(list->currentText(), "Assembly");
+  EXPECT_EQ(realinput::focusedName(), "last");
+}
+
 TEST_F(EntryWidgets, SecondEnterMovesOnFirstEnterModeMovesAtOnce) {
   list->setEntries({"Assembly", "Paint"});
   list->setFocus();
