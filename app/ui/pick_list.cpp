@@ -16,6 +16,12 @@ PickList::PickList(QWidget* parent) : QComboBox(parent) {
   setMaxVisibleItems(8);
   view()->installEventFilter(this);
   lineEdit()->installEventFilter(this);
+  // A value the window puts in is shown from its start, whether it fits or
+  // not (the line edit would leave its caret at the end, and a long value
+  // scrolled out of its first letters).
+  connect(lineEdit(), &QLineEdit::textChanged, this, [this] {
+    if (!hasFocus() && !lineEdit()->hasFocus() && !view()->isVisible()) lineEdit()->setCursorPosition(0);
+  });
 }
 
 void PickList::addEntry(const QString& text) {
@@ -80,6 +86,7 @@ void PickList::focusOutEvent(QFocusEvent* e) {
   pressSelects_ = false;
   autoFill_ = false;
   takeEntryText();
+  lineEdit()->setCursorPosition(0);  // left, the value shows from its start
   emit left();
 }
 
