@@ -541,8 +541,11 @@ bool frmGauges::datesReadable(const PageRows& rows) {
   const int bad = firstBadDate(rows);
   if (bad < 0) return true;
   // The row's panel is shown first, so the box is read beside the row and
-  // its date cell can take the focus.
+  // its date cell can take the focus; the cell the focus leaves for it asks
+  // nothing (this one box names the row to mend).
+  scrolling_ = true;
   showCell(ui_->txtDate[size_t(bad)]);
+  scrolling_ = false;
   showDateError();
   ui_->txtDate[size_t(bad)]->setFocus();
   return false;

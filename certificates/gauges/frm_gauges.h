@@ -76,7 +76,7 @@ class frmGauges : public CertificateDialog {
   QList<QWidget*> tabChain_;
   std::optional<gauges::GaugeReadings> readings_;
   int markedPage_ = 1;    // the page whose rows are on screen
-  bool scrolling_ = false;  // the scroll bar moves the focus: no date check
+  bool scrolling_ = false;  // the window moves the focus itself: no date check
 };
 
 }  // namespace vel
