@@ -424,7 +424,7 @@ void Button::writeProperties(PropertyBag& bag) const {
   put("ButDescription", butDescription_, QString());
   put("ButDscrpCtrl", butDscrpCtrl_, QString());
   put("ButtonType", encInt(buttonType_), encInt(0));
-  put("FocusIndicator", encBool(focusIndicator_), encBool(false));
+  put("FocusIndicator", encBool(focusIndicator_), encBool(true));
   put("FocusStyle", encInt(focusStyle_), encInt(0));
   put("FocusColor", encColor(focusColor_), encColor(0));
   putPicture("PictureOver", imgO_);
@@ -490,7 +490,7 @@ void Button::readProperties(const PropertyBag& bag) {
   butDescription_ = get("ButDescription").value_or(QString());
   butDscrpCtrl_ = get("ButDscrpCtrl").value_or(QString());
   buttonType_ = decInt(get("ButtonType"), 0);
-  focusIndicator_ = decBool(get("FocusIndicator"), false);
+  focusIndicator_ = decBool(get("FocusIndicator"), true);
   focusStyle_ = decInt(get("FocusStyle"), 0);
   focusColor_ = decColor(get("FocusColor"), 0);
   imgO_ = decPicture(get("PictureOver"));
@@ -814,8 +814,11 @@ void Button::faceKeyDown(int keyCode, int shift) { emit KeyDown(keyCode, shift);
 void Button::faceKeyUp(int keyCode, int shift) { emit KeyUp(keyCode, shift); }
 
 void Button::faceKeyPress(int keyAscii) {
+  // Only Space and Enter click a focused button: any other key (Escape, a
+  // letter typed into the wrong control) would run the command unasked.
+  const bool clicks = keyAscii == 13 || keyAscii == 32;
   emit KeyPress(keyAscii);
-  faceClick();
+  if (clicks) faceClick();
 }
 
 void Button::faceGotFocus() {

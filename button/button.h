@@ -280,7 +280,7 @@ class Button : public QWidget {
   QString butDescription_;
   QString butDscrpCtrl_;
   int buttonType_ = 0;
-  bool focusIndicator_ = false;
+  bool focusIndicator_ = true;  // a focused button shows it has the focus
   int focusStyle_ = 0;
   quint32 focusColor_ = 0;
   bool selected_ = false;

@@ -6,6 +6,7 @@
 #include "admin/frm_update.h"
 #include "app/core/datafiles.h"
 #include "program/frmmain.h"
+#include "app/ui/entry_cell.h"
 #include "app/ui/window_hooks.h"
 #include "certificates/gauges/certificate_windows.h"
 #include "certificates/instruments/frm_instruments.h"
@@ -70,6 +71,7 @@ int runProgram() {
   // The program ends by Quit or by Cancel at the first log-on, never because
   // the splash or the log-on window was the last one on screen.
   QApplication::setQuitOnLastWindowClosed(false);
+  installEditKeyRule();
   FrmMain main;
   main.Form_Load();
   return QApplication::exec();

@@ -241,6 +241,7 @@ void FrmRR::build() {
     Loading = false;
   });
   enterMovesOn(txtSig);
+  txtSig->installEventFilter(this);  // a "," typed is the decimal point
 
   cmdCancel = control<Button>(this, QStringLiteral("cmdCancel"), 120, 5700, 1215, 375, QStringLiteral("&Cancel"));
   cmdSave = control<Button>(this, QStringLiteral("cmdSave"), 7620, 5700, 1215, 375, QStringLiteral("&Save"));
@@ -323,6 +324,9 @@ bool FrmRR::eventFilter(QObject* watched, QEvent* event) {
     auto* k = static_cast<QKeyEvent*>(event);
     const QString typed = k->text();
     auto* cell = qobject_cast<QLineEdit*>(watched);
+    // A "," (either key) is the decimal point, under the same rule.
+    if (cell && EntryCell::commaAsPoint(cell, k)) return true;
+    if (watched == txtSig) return QDialog::eventFilter(watched, event);
     if (cell && ((!typed.isEmpty() && !rr::readingKeyAccepted(typed.at(0), cell->text())) ||
                  k->matches(QKeySequence::Paste)))
       return true;

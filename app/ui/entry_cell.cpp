@@ -4,6 +4,10 @@
 #include "app/core/textfmt.h"
 #include "app/ui/placement.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QTimer>
@@ -22,6 +26,13 @@ bool EntryCell::accepts(Filter filter, QChar c) {
     case Filter::Reading: return digit || c == QLatin1Char('-') || c == QLatin1Char('.');
     case Filter::Date: return digit || c == QLatin1Char('/');
   }
+  return true;
+}
+
+bool EntryCell::commaAsPoint(QWidget* box, const QKeyEvent* e) {
+  if (e->type() != QEvent::KeyPress || e->text() != QLatin1String(",")) return false;
+  QKeyEvent point(QEvent::KeyPress, Qt::Key_Period, e->modifiers(), QStringLiteral("."), e->isAutoRepeat());
+  QCoreApplication::sendEvent(box, &point);
   return true;
 }
 
@@ -60,6 +71,10 @@ void EntryCell::keyPressEvent(QKeyEvent* e) {
     e->accept();
     return;
   }
+  if (takesNumbers() && commaAsPoint(this, e)) {
+    e->accept();
+    return;
+  }
   const QString typed = e->text();
   if (filter_ != Filter::None) {
     // A paste would bring in characters the filter never sees.
@@ -77,12 +92,51 @@ void EntryCell::keyReleaseEvent(QKeyEvent* e) {
   const int code = keys::keyCode(e);
   if (code == keys::kEnter) {
     if (enterMovesOn_) focusNext(this);
-  } else if (singlePoint_ && (code == keys::kPeriod || code == keys::kDecimal) && !text().trimmed().isEmpty()) {
+  } else if (singlePoint_ &&
+             (code == keys::kPeriod || code == keys::kDecimal || (takesNumbers() && e->text() == QLatin1String(","))) &&
+             !text().trimmed().isEmpty()) {
     const QString before = text().left(text().size() - 1).trimmed();
     if (Globals::HasDecimalPoint(before)) setText(before);
     setCursorPosition(int(text().size()));
   }
   emit keyUp(code, keys::shiftState(e));
+}
+
+namespace {
+
+class EditKeyRule : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress && e->type() != QEvent::ShortcutOverride) return false;
+    const auto* k = static_cast<QKeyEvent*>(e);
+    const Qt::KeyboardModifiers mods = k->modifiers();
+    if (!(mods & Qt::ControlModifier) || (mods & (Qt::AltModifier | Qt::MetaModifier))) return false;
+    switch (k->key()) {
+      case Qt::Key_D:
+      case Qt::Key_E:
+      case Qt::Key_H:
+      case Qt::Key_K:
+      case Qt::Key_U: break;
+      default: return false;
+    }
+    auto* combo = qobject_cast<QComboBox*>(watched);
+    if (!qobject_cast<QLineEdit*>(watched) && !(combo && combo->isEditable())) return false;
+    if (auto* cell = qobject_cast<EntryCell*>(watched); cell && cell->todayKey() && k->key() == Qt::Key_D)
+      return false;
+    // Swallowed unaccepted: the box does nothing with the key, and a window
+    // shortcut on it still runs.
+    return true;
+  }
+};
+
+}  // namespace
+
+void installEditKeyRule() {
+  static QPointer<EditKeyRule> rule;
+  if (rule) return;
+  rule = new EditKeyRule(qApp);
+  qApp->installEventFilter(rule);
 }
 
 }  // namespace vel

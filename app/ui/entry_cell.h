@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class QKeyEvent;
+
 namespace vel {
 
 class EntryCell : public QLineEdit {
@@ -30,6 +32,7 @@ class EntryCell : public QLineEdit {
   void setSelectOnFocus(bool on) { selectOnFocus_ = on; }
   // Ctrl+D (with any other modifiers) puts today's date "dd/MM/yyyy".
   void setTodayKey(bool on) { todayKey_ = on; }
+  bool todayKey() const { return todayKey_; }
   // Enter is swallowed and its release moves the focus on (default on).
   void setEnterMovesOn(bool on) { enterMovesOn_ = on; }
   // A "." (190) or keypad "." (110) released at the end of a text that
@@ -39,6 +42,13 @@ class EntryCell : public QLineEdit {
   // True when the character may be typed under the filter; the characters of
   // editing keys (Delete, Backspace, Tab, Enter, Escape, Ctrl+letters) always.
   static bool accepts(Filter filter, QChar c);
+  // A number cell (a reading filter or a number format) takes a typed ","
+  // (either key) as the decimal point: a value typed as "10,25" never
+  // becomes 1025.
+  bool takesNumbers() const { return filter_ == Filter::Reading || format_ != Format::None; }
+  // When the key pressed is a ",": sends `box` a "." press in its place and
+  // returns true (the comma itself is then swallowed by the caller).
+  static bool commaAsPoint(QWidget* box, const QKeyEvent* e);
 
  signals:
   // The cell was left, after its text was formatted.
@@ -60,5 +70,12 @@ class EntryCell : public QLineEdit {
   bool enterMovesOn_ = true;
   bool singlePoint_ = false;
 };
+
+// The platform's own line-editing keys that the program does not have
+// (Ctrl+D deleting a character, Ctrl+K and Ctrl+U deleting to an end of the
+// line, Ctrl+E going to its end, Ctrl+H rubbing out) do nothing in the
+// program's boxes and editable lists, for the whole application. Ctrl+D
+// still puts today's date in a cell that has that key.
+void installEditKeyRule();
 
 }  // namespace vel

@@ -15,6 +15,13 @@ PickList::PickList(QWidget* parent) : QComboBox(parent) {
   setCompleter(nullptr);  // completion is ours
   setMaxVisibleItems(8);
   view()->installEventFilter(this);
+  lineEdit()->installEventFilter(this);
+  // A value the window puts in is shown from its start, whether it fits or
+  // not (the line edit would leave its caret at the end, and a long value
+  // scrolled out of its first letters).
+  connect(lineEdit(), &QLineEdit::textChanged, this, [this] {
+    if (!hasFocus() && !lineEdit()->hasFocus() && !view()->isVisible()) lineEdit()->setCursorPosition(0);
+  });
 }
 
 void PickList::addEntry(const QString& text) {
@@ -51,6 +58,11 @@ int PickList::findEntry(const QStringList& entries, const QString& text) {
 
 void PickList::focusInEvent(QFocusEvent* e) {
   QComboBox::focusInEvent(e);
+  // The text is whole selected however the list is entered, so that typing
+  // replaces it; the click that brings the focus leaves it so.
+  lineEdit()->selectAll();
+  pressSelects_ = e->reason() == Qt::MouseFocusReason;
+  releaseSwallowed_ = false;
   if (!completing_) return;
   // The focus coming back as the list's own drop-down closes is no new
   // visit: dropping the list again would send the next keys to it.
@@ -59,12 +71,22 @@ void PickList::focusInEvent(QFocusEvent* e) {
   if (count() > 0 && isVisible()) showPopup();
 }
 
+void PickList::showPopup() {
+  // Dropping the list keeps the text's selection.
+  QLineEdit* edit = lineEdit();
+  const bool whole = edit->hasSelectedText() && edit->selectedText() == edit->text();
+  QComboBox::showPopup();
+  if (whole) edit->selectAll();
+}
+
 void PickList::focusOutEvent(QFocusEvent* e) {
   QComboBox::focusOutEvent(e);
   // The dropped list takes the focus for a moment: that is no leaving.
   if (view()->isVisible() || e->reason() == Qt::PopupFocusReason) return;
+  pressSelects_ = false;
   autoFill_ = false;
   takeEntryText();
+  lineEdit()->setCursorPosition(0);  // left, the value shows from its start
   emit left();
 }
 
@@ -131,6 +153,32 @@ void PickList::keyReleaseEvent(QKeyEvent* e) {
 }
 
 bool PickList::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == lineEdit() && e->type() == QEvent::MouseButtonPress && pressSelects_) {
+    // Neither the press nor its release places the caret.
+    pressSelects_ = false;
+    releaseSwallowed_ = true;
+    lineEdit()->selectAll();
+    return true;
+  }
+  if (watched == lineEdit() && e->type() == QEvent::MouseButtonRelease && releaseSwallowed_) {
+    releaseSwallowed_ = false;
+    return true;
+  }
+  if (watched == view() && e->type() == QEvent::KeyPress) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    // While the list is down, Tab closes it and moves on, and the editing
+    // keys edit the text; the arrows, Enter and Escape stay with the list.
+    const int key = k->key();
+    const bool tab = key == Qt::Key_Tab || key == Qt::Key_Backtab;
+    const bool editing = key == Qt::Key_Home || key == Qt::Key_End || key == Qt::Key_Left || key == Qt::Key_Right ||
+                         key == Qt::Key_Delete || key == Qt::Key_Backspace || k->matches(QKeySequence::SelectAll);
+    if (tab || editing) {
+      hidePopup();
+      QKeyEvent copy(QEvent::KeyPress, key, k->modifiers(), k->text(), k->isAutoRepeat());
+      QCoreApplication::sendEvent(tab ? static_cast<QObject*>(this) : lineEdit(), &copy);
+      return true;
+    }
+  }
   if (watched == view() && (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)) {
     auto* k = static_cast<QKeyEvent*>(e);
     // Typing while the list is down goes to the text; Enter picks the entry

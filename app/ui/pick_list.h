@@ -41,6 +41,8 @@ class PickList : public QComboBox {
   // -1 when none does.
   static int findEntry(const QStringList& entries, const QString& text);
 
+  void showPopup() override;
+
  signals:
   // The list was left.
   void left();
@@ -63,6 +65,8 @@ class PickList : public QComboBox {
   bool completing_ = true;
   bool sorted_ = false;
   bool autoFill_ = false;
+  bool pressSelects_ = false;  // the click that gave the focus selects the text
+  bool releaseSwallowed_ = false;
 };
 
 }  // namespace vel

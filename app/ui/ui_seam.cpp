@@ -67,6 +67,16 @@ ButtonSet buttonsFor(int style) {
   }
 }
 
+// The answer Escape (and the close box) gives: Cancel where the box has it,
+// OK on a box with OK alone. A box of Yes / No or Abort / Retry / Ignore has
+// none: Escape never chooses one of those answers for the user (0).
+int escapeAnswer(int style) {
+  const ButtonSet set = buttonsFor(style);
+  if (set.results.contains(vbCancel)) return vbCancel;
+  if (set.results.size() == 1) return set.results.first();
+  return 0;
+}
+
 int defaultAnswer(int style) {
   const ButtonSet set = buttonsFor(style);
   int idx = 0;
@@ -202,6 +212,52 @@ void deliverReleaseLater(int key) {
   QCoreApplication::postEvent(new ReleaseLater(key), new QEvent(QEvent::User), Qt::LowEventPriority);
 }
 
+// A message box whose Escape key and close request do nothing when it has no
+// Escape answer (the platform's box would take "No" for one).
+class ProgramBox : public QMessageBox {
+ public:
+  ProgramBox(Icon icon, const QString& title, const QString& text, QWidget* parent, bool escapes)
+      : QMessageBox(icon, title, text, QMessageBox::NoButton, parent), escapes_(escapes) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    if (!escapes_ && e->matches(QKeySequence::Cancel)) {
+      e->accept();
+      return;
+    }
+    QMessageBox::keyPressEvent(e);
+  }
+  void closeEvent(QCloseEvent* e) override {
+    if (!escapes_ && !clickedButton()) {
+      e->ignore();
+      return;
+    }
+    QMessageBox::closeEvent(e);
+  }
+
+ private:
+  bool escapes_;
+};
+
+// Once a box or modal window of the program has closed, the window that was
+// active before it is made active again: without a window manager nothing
+// else gives it the keyboard back, and keys would go to whatever lies under
+// the pointer.
+class ReactivateAfter {
+ public:
+  ReactivateAfter() : before_(QApplication::activeWindow()) {}
+  ~ReactivateAfter() {
+    if (!before_ || !before_->isVisible() || QApplication::activeWindow() == before_) return;
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != before_ && modal->isVisible()) return;
+    before_->activateWindow();
+  }
+  ReactivateAfter(const ReactivateAfter&) = delete;
+  ReactivateAfter& operator=(const ReactivateAfter&) = delete;
+
+ private:
+  QPointer<QWidget> before_;
+};
+
 // Ends a local event loop when the watched window hides or goes.
 class HideWatcher : public QObject {
  public:
@@ -234,6 +290,10 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
       const SeamState::Answer a = s.answers.takeFirst();
       m.answer = a.answer;
       key = a.key;
+      if (key == Qt::Key_Escape && escapeAnswer(style) != a.answer)
+        reportUnexpected(QStringLiteral("Escape does not answer %1 on the box \"%2\": %3")
+                             .arg(a.answer)
+                             .arg(shownTitle, prompt));
     }
     s.shown.append(m);
     if (key != 0) {
@@ -242,13 +302,15 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
     }
     return m.answer;
   }
-  QMessageBox box(iconFor(style), shownTitle, prompt, QMessageBox::NoButton, QApplication::activeWindow());
-  setWindowFrame(&box, {.controlBox = true});
+  const int escape = escapeAnswer(style);
+  const ReactivateAfter reactivate;
+  ProgramBox box(iconFor(style), shownTitle, prompt, QApplication::activeWindow(), escape != 0);
+  // A box Escape cannot close has no close box either.
+  setWindowFrame(&box, {.controlBox = escape != 0});
   const ButtonSet set = buttonsFor(style);
   for (int r : set.results) box.addButton(standardFor(r));
   box.setDefaultButton(standardFor(defaultAnswer(style)));
-  if (set.results.contains(vbCancel)) box.setEscapeButton(standardFor(vbCancel));
-  else if (set.results.size() == 1) box.setEscapeButton(standardFor(set.results.first()));
+  if (escape != 0) box.setEscapeButton(standardFor(escape));
   QList<int> closingKeys;
   {
     const KeysDown keys(&box);
@@ -264,6 +326,7 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
 
 int ShowModal(QWidget* window) {
   SeamState& s = state();
+  const ReactivateAfter reactivate;
   QPointer<QWidget> w(window);
   s.modals.append(window->objectName());
   if (s.scripted) {

@@ -5,8 +5,11 @@
 
 #include "button/about_box.h"
 #include "button/button_geometry.h"
+#include "tests/support/real_input.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -241,7 +244,7 @@ TEST_F(ButtonInteraction, MouseEventsRaiseEventsAndClick) {
   EXPECT_FALSE(other.isPressed());
 }
 
-TEST_F(ButtonInteraction, EveryCharacterKeyClicks) {
+TEST_F(ButtonInteraction, OnlySpaceAndEnterClickButEveryCharacterIsRaised) {
   EventLog log;
   QStringList& events = log.events;
   QObject::connect(&b, &Button::KeyDown, &log, &EventLog::keyDown);
@@ -252,17 +255,44 @@ TEST_F(ButtonInteraction, EveryCharacterKeyClicks) {
   key(&b, Qt::Key_Return, QStringLiteral("\r"));
   key(&b, Qt::Key_Space, QStringLiteral(" "));
   key(&b, Qt::Key_A, QStringLiteral("a"));
+  key(&b, Qt::Key_Escape, QStringLiteral("\x1b"));
   key(&b, Qt::Key_F5, QString());                                    // no character
   key(&b, Qt::Key_S, QStringLiteral("s"), Qt::AltModifier);          // an access key, not a character
   EXPECT_EQ(events, (QStringList{"down 13 0", "press 13", "click", "up 13",  //
                                  "down 32 0", "press 32", "click", "up 32",  //
-                                 "down 65 0", "press 97", "click", "up 65",  //
+                                 "down 65 0", "press 97", "up 65",           //
+                                 "down 27 0", "press 27", "up 27",           //
                                  "down 116 0", "up 116",                    //
                                  "down 83 4", "up 83"}));
 }
 
+// Tabbed to, a button shows the focus; Escape or a letter typed at it runs
+// nothing, Space and Enter click it.
+TEST_F(ButtonInteraction, AButtonTabbedToShowsTheFocusAndOnlySpaceOrEnterClicksIt) {
+  QWidget window;
+  auto* box = new QLineEdit(&window);
+  box->setObjectName("box");
+  auto* ok = new Button(QStringLiteral("Ok"), &window);
+  ok->setObjectName("cmdOk");
+  ok->move(0, 40);
+  QSignalSpy clicks(ok, &Button::Click);
+  ASSERT_TRUE(realinput::showActive(&window));
+  box->setFocus();
+  realinput::tab();
+  ASSERT_EQ(realinput::focusedName(), "cmdOk");
+  EXPECT_TRUE(ok->showsFocus());
+  realinput::escape();
+  realinput::type("x");
+  EXPECT_EQ(clicks.count(), 0);
+  realinput::key(Qt::Key_Space);
+  EXPECT_EQ(clicks.count(), 1);
+  realinput::enter();
+  EXPECT_EQ(clicks.count(), 2);
+  realinput::backtab();
+  EXPECT_FALSE(ok->showsFocus());
+}
+
 TEST_F(ButtonInteraction, FocusRectangleFollowsTheFocus) {
-  b.setFocusIndicator(true);
   b.setToolTipTextEx(QStringLiteral("Tip"));
   b.faceGotFocus();
   EXPECT_TRUE(b.showsFocus());

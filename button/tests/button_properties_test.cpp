@@ -40,7 +40,7 @@ TEST_F(ButtonProperties, NewInstanceValues) {
   EXPECT_EQ(b.captionAlign(), 4);
   EXPECT_EQ(b.captionStyle(), 0);
   EXPECT_EQ(b.buttonType(), 0);
-  EXPECT_FALSE(b.focusIndicator());
+  EXPECT_TRUE(b.focusIndicator());  // a focused button shows it
   EXPECT_FALSE(b.selected());
   EXPECT_TRUE(b.picture().isNull());
   EXPECT_TRUE(b.soundClick().isEmpty());
@@ -222,7 +222,7 @@ TEST_F(ButtonProperties, SavedDesignRoundTrip) {
   b.setToolTipTextEx(QStringLiteral("Clears every row"));
   b.setButDescription(QStringLiteral("Clears"));
   b.setButDscrpCtrl(QStringLiteral("picStatus"));
-  b.setFocusIndicator(true);
+  b.setFocusIndicator(false);
   b.setFocusColor(0x000000FF);
   b.setPictureOver(solid(5, 5, Qt::green));
   b.setSelected(true);
@@ -267,7 +267,7 @@ TEST_F(ButtonProperties, SavedDesignRoundTrip) {
   EXPECT_EQ(r.toolTipTextEx(), QStringLiteral("Clears every row"));
   EXPECT_EQ(r.butDescription(), QStringLiteral("Clears"));
   EXPECT_EQ(r.butDscrpCtrl(), QStringLiteral("picStatus"));
-  EXPECT_TRUE(r.focusIndicator());
+  EXPECT_FALSE(r.focusIndicator());
   EXPECT_EQ(r.focusColor(), 0x000000FFu);
   EXPECT_FALSE(r.pictureOver().isNull());
   EXPECT_TRUE(r.selected());
@@ -341,6 +341,7 @@ TEST_F(ButtonProperties, FocusDotsOnTheFace) {
   b.setBorderStyle(1);
   b.setFocusColor(0x000000FF);
   const QRgb red = qRgb(255, 0, 0);
+  b.setFocusIndicator(false);
   b.faceGotFocus();
   EXPECT_FALSE(b.showsFocus());  // FocusIndicator off
   EXPECT_EQ(countColour(b.face(), red), 0);

@@ -246,7 +246,9 @@ void CertificateDialog::checkDateLeft(QLineEdit* box, Qt::FocusReason reason, bo
   MsgBox(message, vbExclamation | vbOKOnly, QStringLiteral("Date Error"));
   checkingDate_ = false;
   QTimer::singleShot(0, box, [this, box] {
-    if (!closing_ && QApplication::focusWidget() != f_.cmdCancel) box->setFocus();
+    if (closing_ || QApplication::focusWidget() == f_.cmdCancel) return;
+    showCell(box);
+    box->setFocus();
   });
 }
 

@@ -131,6 +131,8 @@ class CertificateDialog : public QDialog {
   // window merely loses the focus, not when the focus goes to Cancel, not
   // while the window closes.
   void checkDateLeft(QLineEdit* box, Qt::FocusReason reason, bool valid, const QString& message);
+  // Brings a control into view before it takes the focus back.
+  virtual void showCell(QWidget*) {}
   // The status list: the fixed statuses and the Status table's (opened
   // afresh as rsStatus; a table that cannot be read adds none), no text.
   void fillStatusList(QComboBox* status);

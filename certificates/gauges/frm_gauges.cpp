@@ -25,6 +25,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
@@ -247,7 +248,11 @@ void frmGauges::build() {
   rr->setContext(Qt::WindowShortcut);
   connect(rr, &QShortcut::activated, this, &frmGauges::cmdRR_Click);
 
+  // Every cell of the panels: the date check on leaving a date cell, and a
+  // cell taking the focus brings its panel into view.
   for (QLineEdit* d : u.txtDate) d->installEventFilter(this);
+  for (const auto& column : u.cells)
+    for (QLineEdit* c : column) c->installEventFilter(this);
 
   // Tab order: the header, then the rows (date, GO line, NO GO line), then
   // Save and Cancel.
@@ -268,20 +273,53 @@ void frmGauges::build() {
 }
 
 bool frmGauges::focusNextPrevChild(bool next) {
+  // Qt's own order skips the cells of the hidden panels: the next cell of
+  // the chain is shown and takes the focus, whichever panel it is on.
   const qsizetype at = tabChain_.indexOf(focusWidget());
   const qsizetype to = at + (next ? 1 : -1);
   if (at >= 0 && to >= 0 && to < tabChain_.size()) {
     QWidget* target = tabChain_[to];
-    for (int k = 0; k < 4; ++k) {
-      if (!ui_->frmSet[size_t(k)]->isAncestorOf(target) || ui_->frmSet[size_t(k)]->isVisible()) continue;
-      ui_->vscBox->setValue(k);
-      if (target->isEnabled()) {
-        target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-        return true;
-      }
+    const int k = panelOf(target);
+    if (k >= 0 && !ui_->frmSet[size_t(k)]->isVisible() && target->isEnabled()) {
+      target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return true;
     }
   }
   return CertificateDialog::focusNextPrevChild(next);
+}
+
+int frmGauges::panelOf(const QWidget* w) const {
+  for (int k = 0; k < 4; ++k)
+    if (w && ui_->frmSet[size_t(k)]->isAncestorOf(w)) return k;
+  return -1;
+}
+
+void frmGauges::showPanel(int k) {
+  {
+    const QSignalBlocker block(ui_->vscBox);
+    ui_->vscBox->setValue(k);
+  }
+  ui_->frmSet[size_t(k)]->setVisible(true);
+  for (int j = 0; j < 4; ++j)
+    if (j != k) ui_->frmSet[size_t(j)]->setVisible(false);
+}
+
+void frmGauges::showCell(QWidget* cell) {
+  const int k = panelOf(cell);
+  if (k < 0 || ui_->frmSet[size_t(k)]->isVisible()) return;
+  // The focus goes over before the panel it leaves is hidden.
+  ui_->frmSet[size_t(k)]->setVisible(true);
+  cell->setFocus(Qt::OtherFocusReason);
+  showPanel(k);
+}
+
+void frmGauges::releaseScrollBar() {
+  QScrollBar* bar = ui_->vscBox;
+  if (!bar->isSliderDown() && !(QApplication::mouseButtons() & Qt::LeftButton)) return;
+  const QPointF at(-1, -1);
+  QMouseEvent up(QEvent::MouseButtonRelease, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                 Qt::NoModifier);
+  QCoreApplication::sendEvent(bar, &up);
 }
 
 // ---------------------------------------------------------------- load
@@ -516,15 +554,42 @@ bool frmGauges::datesReadable(const PageRows& rows) {
   const int bad = firstBadDate(rows);
   if (bad < 0) return true;
   // The row's panel is shown first, so the box is read beside the row and
-  // its date cell can take the focus.
-  ui_->vscBox->setValue(bad / 2);
+  // its date cell can take the focus; the cell the focus leaves for it asks
+  // nothing (this one box names the row to mend).
+  scrolling_ = true;
+  showCell(ui_->txtDate[size_t(bad)]);
+  scrolling_ = false;
   showDateError();
   ui_->txtDate[size_t(bad)]->setFocus();
   return false;
 }
 
 void frmGauges::vscBox_Change(int value) {
-  for (int k = 0; k < 4; ++k) ui_->frmSet[size_t(k)]->setVisible(k == value);
+  // Cells on a hidden panel never hold the focus: a cell left on the panel
+  // scrolled away hands it to the first date cell shown. A date typed into
+  // the cell left that is no date keeps the panel where it was: its box,
+  // then the focus back in it. A cell the focus only passes through is
+  // never checked.
+  auto* from = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  const int k = panelOf(from);
+  if (k < 0 || k == value) {
+    showPanel(value);
+    return;
+  }
+  const auto& dates = ui_->txtDate;
+  if (std::find(dates.begin(), dates.end(), from) != dates.end() && from->isModified() &&
+      !dateCellAccepts(from->text())) {
+    releaseScrollBar();
+    showPanel(k);
+    showDateError();
+    from->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  ui_->frmSet[size_t(value)]->setVisible(true);
+  scrolling_ = true;
+  dates[size_t(2 * value)]->setFocus(Qt::OtherFocusReason);
+  scrolling_ = false;
+  showPanel(value);
 }
 
 // ---------------------------------------------------------------- entry rules
@@ -532,7 +597,8 @@ void frmGauges::vscBox_Change(int value) {
 bool frmGauges::eventFilter(QObject* watched, QEvent* event) {
   auto* box = qobject_cast<QLineEdit*>(watched);
   const auto& dates = ui_->txtDate;
-  if (box && event->type() == QEvent::FocusOut && std::find(dates.begin(), dates.end(), box) != dates.end())
+  if (box && event->type() == QEvent::FocusIn) showCell(box);
+  if (box && event->type() == QEvent::FocusOut && !scrolling_ && std::find(dates.begin(), dates.end(), box) != dates.end())
     checkDateLeft(box, static_cast<QFocusEvent*>(event)->reason(), dateCellAccepts(box->text()), dateCellErrorText());
   return CertificateDialog::eventFilter(watched, event);
 }

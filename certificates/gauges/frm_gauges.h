@@ -48,6 +48,7 @@ class frmGauges : public CertificateDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
   // The row the focus moves to is shown first, so that it takes the focus.
   bool focusNextPrevChild(bool next) override;
+  void showCell(QWidget* cell) override;
 
  private:
   struct Ui;
@@ -58,6 +59,14 @@ class frmGauges : public CertificateDialog {
   void markPage(int page);
   void applyStatusLook();
   void focusField(int field);
+  // The panel (0 to 3) a control sits on, or -1.
+  int panelOf(const QWidget* w) const;
+  // Shows panel k alone, the scroll bar at k. The focus must not be on
+  // another panel.
+  void showPanel(int k);
+  // The scroll bar lets go of the pointer (no more repeats of a held arrow
+  // or track) before a box takes the pointer.
+  void releaseScrollBar();
   // Shows the "Duplicate" box when another gauge carries the number.
   bool numberTaken(const QString& number);
   void refuseDuplicate();
@@ -70,6 +79,7 @@ class frmGauges : public CertificateDialog {
   int markedPage_ = 1;    // the page whose rows are on screen
   bool pageUnread_ = false;  // the page on screen could not be read: it is not saved
   std::optional<certs::RowAsRead> asRead_;  // the gauge opened, as read
+  bool scrolling_ = false;  // the window moves the focus itself: no date check
 };
 
 }  // namespace vel

@@ -175,7 +175,7 @@ TEST_F(RRWindow, LongResultsAreShownWholeBesideTheirCaptions) {
 TEST_F(RRWindow, ReadingCellsTakeDigitsAndOnePointAndGiveBlankCellsZero) {
   auto w = open("K1G");
   QLineEdit* cell = w->txtTrial[0][0];
-  type(cell, "12a-, 3.4.5");
+  type(cell, "12a- 3.4.5");
   EXPECT_EQ(cell->text(), "123.45");
   EXPECT_EQ(w->txtRange[0]->text(), "123.0000");
   type(cell, "\r");
@@ -228,6 +228,29 @@ TEST_F(RRWindow, TabLeavesAReadingCellAndEditingKeysWork) {
   realinput::enter();
   EXPECT_EQ(realinput::focused(), second);
   EXPECT_EQ(first->text(), "5");
+}
+
+// Under a locale that writes "10,25", the comma key or the keypad's decimal
+// key (which then sends ",") is the decimal point, never dropped.
+TEST_F(RRWindow, ACommaTypedIsTheDecimalPointInTheReadingsAndTheTolerance) {
+  auto w = open("K4G");
+  ASSERT_TRUE(realinput::activate(w.get()));
+  QLineEdit* cell = w->txtTrial[0][0];
+  realinput::click(cell);
+  realinput::type("10,2,5");
+  EXPECT_EQ(cell->text(), "10.25");
+  realinput::tab();
+  realinput::type("9");
+  realinput::key(Qt::Key_Comma, Qt::KeypadModifier);
+  realinput::type("5");
+  EXPECT_EQ(w->txtTrial[0][1]->text(), "9.5");
+  const QStringList before = results(*w);
+  realinput::click(w->txtSig);
+  realinput::key(Qt::Key_End);
+  for (int i = 0; i < 3; ++i) realinput::backspace();
+  realinput::type("0,05");
+  EXPECT_EQ(w->txtSig->text(), "0.05");
+  EXPECT_NE(results(*w), before);  // the percentages follow the tolerance
 }
 
 TEST_F(RRWindow, TwoTrialsDropTheThirdColumnFromTheRangesButKeepItsReadings) {

@@ -1,5 +1,7 @@
 #include "tests/support/window_test.h"
 
+#include "app/ui/entry_cell.h"
+
 #include <gtest/gtest.h>
 
 namespace testenv {
@@ -21,6 +23,7 @@ void finishSeam() {
 
 void afterApplication() {
   afterCoreApplication();
+  vel::installEditKeyRule();  // the boxes' keys as the program has them
   vel::seam::setScripted(true);
   vel::seam::setStrictHandler([](const QString& what) { ADD_FAILURE() << what.toStdString(); });
   addResetStep([] { vel::seam::reset(); });

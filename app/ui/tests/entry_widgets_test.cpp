@@ -152,6 +152,31 @@ TEST_F(EntryWidgets, ASecondDecimalPointComesOffAsItsKeyComesUp) {
   EXPECT_EQ(first->text(), "2.");
 }
 
+// A "," (the comma key, or the keypad's decimal key under a comma locale) in
+// a number cell is the decimal point, under the same one-point rule.
+TEST_F(EntryWidgets, ACommaTypedIntoANumberCellIsTheDecimalPoint) {
+  first->setFilter(EntryCell::Filter::Reading);  // a reading cell of the instrument window
+  first->setFormat(EntryCell::Format::Fixed4);
+  first->setSingleDecimalPoint(true);
+  last->setFormat(EntryCell::Format::Fixed4KeepBlank);  // a number box of the gauge window
+  last->move(0, 100);
+  ASSERT_TRUE(realinput::activate(&window));
+  realinput::click(first);
+  realinput::type("10,25,");
+  EXPECT_EQ(first->text(), "10.25");
+  realinput::ctrl(Qt::Key_A);
+  realinput::type("10");
+  realinput::key(Qt::Key_Comma, Qt::KeypadModifier);
+  realinput::type("5");
+  realinput::key(Qt::Key_Comma, Qt::KeypadModifier);
+  EXPECT_EQ(first->text(), "10.5");
+  realinput::click(last);
+  EXPECT_EQ(first->text(), "10.5000");
+  realinput::type("10,25");
+  realinput::click(first);
+  EXPECT_EQ(last->text(), "10.2500");
+}
+
 TEST_F(EntryWidgets, EnterMovesOnAndNeverReachesTheBox) {
   first->setFocus();
   ASSERT_EQ(focused(), "first");
@@ -236,6 +261,47 @@ TEST_F(EntryWidgets, ACompletedValueTakesTheEntrysOwnText) {
     EXPECT_EQ(list->currentText(), QString::fromLatin1(c.value)) << c.typed;
     EXPECT_EQ(realinput::focusedName(), QString::fromLatin1(c.focusAfter)) << c.typed;
   }
+}
+
+// While the list is down: Tab closes it and moves on (Shift+Tab back), the
+// editing keys edit the text, and the text is whole selected whether the list
+// was entered by Tab or by a click, so that typing replaces it.
+TEST_F(EntryWidgets, TabLeavesADroppedListAndTypingReplacesItsText) {
+  list->setEntries({"Quality", "Assembly", "Paint"});
+  list->setEditText("Quality");
+  last->move(0, 100);
+  ASSERT_TRUE(realinput::activate(&window));
+  first->setFocus();
+  realinput::tab();
+  ASSERT_TRUE(list->view()->isVisible());
+  EXPECT_EQ(list->lineEdit()->selectedText(), "Quality");
+  realinput::tab();
+  EXPECT_EQ(realinput::focusedName(), "last");
+  EXPECT_FALSE(list->view()->isVisible());
+  realinput::backtab();
+  ASSERT_TRUE(list->view()->isVisible());
+  realinput::backtab();
+  EXPECT_EQ(realinput::focusedName(), "first");
+
+  realinput::tab();
+  realinput::key(Qt::Key_End);
+  realinput::backspace();
+  realinput::key(Qt::Key_Home, Qt::ShiftModifier);
+  EXPECT_EQ(list->lineEdit()->selectedText(), "Qualit");
+  realinput::del();
+  EXPECT_EQ(list->currentText(), "");
+
+  list->setEditText("Quality");
+  realinput::click(last);
+  realinput::click(list->lineEdit());
+  ASSERT_TRUE(list->view()->isVisible());  // entered, it drops
+  EXPECT_EQ(list->lineEdit()->selectedText(), "Quality");
+  realinput::ctrl(Qt::Key_A);
+  realinput::type("ass");
+  EXPECT_EQ(list->currentText(), "assembly");
+  realinput::tab();
+  EXPECT_EQ(list->currentText(), "Assembly");
+  EXPECT_EQ(realinput::focusedName(), "last");
 }
 
 TEST_F(EntryWidgets, SecondEnterMovesOnFirstEnterModeMovesAtOnce) {

@@ -16,13 +16,17 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QAbstractButton>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <QProgressDialog>
 #include <QVBoxLayout>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace seam = vel::seam;
 
@@ -262,4 +266,74 @@ TEST_F(KeyClosedBox, RealBoxClosedByEnterSwallowsTheRelease) {
   EXPECT_EQ(realinput::focusedName(), "first");
   realinput::enter();
   EXPECT_EQ(realinput::focusedName(), "second");
+}
+
+// A real box, its keys sent as the platform sends them once it is active.
+class RealBox : public KeyClosedBox {
+ protected:
+  void SetUp() override {
+    KeyClosedBox::SetUp();
+    seam::setScripted(false);
+  }
+  void TearDown() override {
+    seam::setScripted(true);
+    KeyClosedBox::TearDown();
+  }
+  // Runs `work` on the box once it is up; the box must be closed by it.
+  void onBox(const std::function<void(QMessageBox*)>& work) {
+    QTimer::singleShot(0, &window, [work] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_TRUE(box);
+      ASSERT_TRUE(realinput::activate(box));
+      work(box);
+    });
+  }
+};
+
+TEST_F(RealBox, EscapeChoosesNoAnswerOnAYesNoBoxAndCancelsWhereThereIsCancel) {
+  for (int style : {int(vel::vbYesNo), vel::vbYesNo | vel::vbDefaultButton2, int(vel::vbAbortRetryIgnore)}) {
+    const auto last = style == vel::vbAbortRetryIgnore ? QMessageBox::Ignore : QMessageBox::No;
+    onBox([last](QMessageBox* box) {
+      realinput::escape();
+      EXPECT_TRUE(box->isVisible()) << "Escape closed the box";
+      // Nor does the close request of the title bar answer for the user.
+      box->close();
+      EXPECT_TRUE(box->isVisible()) << "the close request closed the box";
+      realinput::click(box->button(last));
+    });
+    EXPECT_EQ(vel::MsgBox("Do you wish to save the values of this page before moving on to page 2 ?",
+                          style | vel::vbQuestion, "Save"),
+              last == QMessageBox::Ignore ? vel::vbIgnore : vel::vbNo);
+  }
+  onBox([](QMessageBox*) { realinput::escape(); });
+  EXPECT_EQ(vel::MsgBox("Delete?", vel::vbYesNoCancel, "Delete"), vel::vbCancel);
+  onBox([](QMessageBox*) { realinput::escape(); });
+  EXPECT_EQ(vel::MsgBox("Not a date", vel::vbOKOnly, "Date Error"), vel::vbOK);
+}
+
+TEST_F(RealBox, TheWindowUnderABoxOrModalWindowIsActiveAgainOnceItCloses) {
+  onBox([](QMessageBox*) { realinput::enter(); });
+  EXPECT_EQ(vel::MsgBox("Not a date", vel::vbOKOnly, "Date Error"), vel::vbOK);
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&window, 2000));
+  realinput::type("12");
+  EXPECT_EQ(first->text(), "12");
+
+  QDialog dialog(&window);
+  dialog.setObjectName("dialog");
+  QTimer::singleShot(0, &dialog, [&dialog] {
+    ASSERT_TRUE(realinput::activate(&dialog));
+    dialog.accept();
+  });
+  EXPECT_EQ(vel::ShowModal(&dialog), QDialog::Accepted);
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&window, 2000));
+  realinput::type("3");  // the box takes the focus back with its text selected
+  EXPECT_EQ(first->text(), "3");
+}
+
+TEST_F(Foundation, AScriptedEscapeMustBeAnAnswerEscapeGives) {
+  seam::queueAnswerByKey(vel::vbCancel, Qt::Key_Escape);
+  EXPECT_EQ(vel::MsgBox("Delete?", vel::vbYesNoCancel, "Delete"), vel::vbCancel);
+  seam::queueAnswerByKey(vel::vbNo, Qt::Key_Escape);
+  EXPECT_NONFATAL_FAILURE(vel::MsgBox("Save?", vel::vbYesNo, "Save"), "Escape does not answer");
+  realinput::settle();
 }

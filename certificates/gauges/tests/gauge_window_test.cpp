@@ -31,6 +31,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -229,6 +231,107 @@ TEST_F(Certificates, TabIntoTheNextRowShowsItsPanel) {
   EXPECT_EQ(realinput::focusedName(), "txtDate_4");
   EXPECT_TRUE(realinput::focused()->isVisible());
   EXPECT_EQ(scroll->value(), 2);
+}
+
+// Where a part of the scroll bar is: an arrow or the track beside the thumb.
+static QPoint scrollPart(QScrollBar* bar, QStyle::SubControl part) {
+  QStyleOptionSlider opt;
+  opt.initFrom(bar);
+  opt.subControls = QStyle::SC_All;
+  opt.orientation = bar->orientation();
+  opt.minimum = bar->minimum();
+  opt.maximum = bar->maximum();
+  opt.sliderPosition = bar->sliderPosition();
+  opt.sliderValue = bar->value();
+  opt.singleStep = bar->singleStep();
+  opt.pageStep = bar->pageStep();
+  return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, part, bar).center();
+}
+
+// The focused cell is always on the panel shown, and only the panel shown.
+static void expectFocusOnView(QWidget& w, const char* name, int panel) {
+  EXPECT_EQ(realinput::focusedName(), name);
+  ASSERT_TRUE(realinput::focused());
+  EXPECT_TRUE(realinput::focused()->isVisible());
+  EXPECT_EQ(w.findChild<QScrollBar*>("vscBox")->value(), panel);
+  for (int k = 0; k < 4; ++k)
+    EXPECT_EQ(w.findChild<QWidget*>(QStringLiteral("frmSet%1").arg(k + 1))->isVisible(), k == panel) << k;
+}
+
+TEST_F(Certificates, TheScrollBarMovesThePanelsAndTheFocusGoesToTheFirstRowShown) {
+  addGauge("G1");
+  addRow("G1", 1, "01/01/2024", "10.002");
+  editGauge("G1");
+  frmGauges w(request);
+  ASSERT_TRUE(realinput::showActive(&w));
+  auto* bar = get<QScrollBar>(w, "vscBox");
+  realinput::click(get(w, "txtLeadGo_0"));
+  realinput::click(bar, scrollPart(bar, QStyle::SC_ScrollBarAddLine));
+  expectFocusOnView(w, "txtDate_2", 1);
+  realinput::click(bar, scrollPart(bar, QStyle::SC_ScrollBarAddLine));
+  expectFocusOnView(w, "txtDate_4", 2);
+  realinput::click(bar, scrollPart(bar, QStyle::SC_ScrollBarAddPage));
+  expectFocusOnView(w, "txtDate_6", 3);
+  realinput::click(bar, scrollPart(bar, QStyle::SC_ScrollBarSubLine));
+  expectFocusOnView(w, "txtDate_4", 2);
+  realinput::click(bar, scrollPart(bar, QStyle::SC_ScrollBarSubPage));
+  expectFocusOnView(w, "txtDate_2", 1);
+  // Typing goes where it is seen; the reading scrolled away is kept.
+  realinput::type("7");
+  EXPECT_EQ(text(w, "txtDate_2"), "7");
+  EXPECT_EQ(text(w, "txtLeadGo_0"), "10.0020");
+}
+
+TEST_F(Certificates, ShiftTabBackIntoTheRowAboveShowsItsPanel) {
+  addGauge("G1");
+  editGauge("G1");
+  frmGauges w(request);
+  for (int r = 0; r < 8; ++r) set(w, QStringLiteral("txtDate_%1").arg(r), "01/01/2024");  // rows in use
+  ASSERT_TRUE(realinput::showActive(&w));
+  realinput::click(get(w, "txtDate_0"));
+  for (int i = 0; i < 14; ++i) realinput::tab();
+  expectFocusOnView(w, "txtDate_2", 1);
+  realinput::backtab();
+  expectFocusOnView(w, "txtTrailNoGo_1", 0);
+  realinput::type("4");
+  EXPECT_EQ(text(w, "txtTrailNoGo_1"), "4");
+}
+
+TEST_F(Certificates, AScrollFromAMistypedDateShowsOneBoxAndKeepsTheFocusThere) {
+  addGauge("G1");
+  addRow("G1", 1, "01/01/2024");
+  editGauge("G1");
+  frmGauges w(request);
+  ASSERT_TRUE(realinput::showActive(&w));
+  auto* bar = get<QScrollBar>(w, "vscBox");
+  realinput::click(get(w, "txtDate_1"));
+  realinput::type("5");
+  vel::seam::queueAnswer(vbOK);
+  realinput::click(bar, scrollPart(bar, QStyle::SC_ScrollBarAddLine));
+  ASSERT_EQ(vel::seam::shown().size(), 1);
+  EXPECT_EQ(vel::seam::last().title, "Date Error");
+  expectFocusOnView(w, "txtDate_1", 0);
+  // The mouse held on the track: one box, and the scroll bar lets go.
+  vel::seam::queueAnswer(vbOK);
+  const QPoint track = scrollPart(bar, QStyle::SC_ScrollBarAddPage);
+  QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, track);
+  QTest::qWait(800);
+  QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, track);
+  realinput::settle();
+  EXPECT_EQ(vel::seam::shown().size(), 2);
+  expectFocusOnView(w, "txtDate_1", 0);
+  // Mended, the date lets the panels move; the cells the focus only passes
+  // through are not checked.
+  realinput::key(Qt::Key_End);
+  realinput::backspace();
+  realinput::type("01/02/2024");
+  realinput::click(bar, scrollPart(bar, QStyle::SC_ScrollBarAddLine));
+  expectFocusOnView(w, "txtDate_2", 1);
+  realinput::click(bar, scrollPart(bar, QStyle::SC_ScrollBarAddLine));
+  realinput::click(bar, scrollPart(bar, QStyle::SC_ScrollBarSubLine));
+  expectFocusOnView(w, "txtDate_2", 1);
+  EXPECT_EQ(vel::seam::shown().size(), 2);
+  EXPECT_EQ(text(w, "txtDate_1"), "01/02/2024");
 }
 
 TEST_F(Certificates, AGaugeAddedWithTwoPagesIsSavedWithoutDuplicateRowsOrAnotherGaugesRows) {
@@ -970,6 +1073,31 @@ TEST_F(Certificates, TheGaugeSheetPrintsThePageOnScreen) {
 }
 
 // ---------------------------------------------------------------- masters
+
+// The platform's own line-editing keys do nothing in the program's boxes;
+// Ctrl+D puts today's date only where the program gives it that meaning.
+TEST_F(Certificates, CtrlDKUEAndHLeaveTheMastersBoxesAsTyped) {
+  db().execute("INSERT INTO Masters VALUES ('M1', 'Block', 'Lab', 'C1', 'mm', '1', '2', '12', '1/2/2020', "
+               "'FIT FOR USE', 'old')");
+  editMaster("M1");
+  frmMasters w(request);
+  ASSERT_TRUE(realinput::showActive(&w));
+  for (const char* name : {"txtInstNum", "txtLastTest"}) {
+    QLineEdit* box = get(w, name);
+    const QString before = box->text();
+    realinput::click(box);
+    realinput::key(Qt::Key_Home);
+    realinput::key(Qt::Key_Right);
+    for (int key : {Qt::Key_D, Qt::Key_K, Qt::Key_U, Qt::Key_H, Qt::Key_E}) {
+      realinput::ctrl(key);
+      realinput::key(key, Qt::ControlModifier | Qt::ShiftModifier);
+    }
+    EXPECT_EQ(box->text(), before) << name;
+    realinput::type("1");
+    EXPECT_EQ(box->text(), before.left(1) + "1" + before.mid(1)) << name << ": the caret stayed";
+    realinput::del();
+  }
+}
 
 TEST_F(Certificates, AMasterIsEditedSavedAndNoted) {
   db().execute("INSERT INTO Masters VALUES ('[X]-12', 'Block', 'Lab', 'C1', 'mm', '1', '2', '12', '1/2/2020', "

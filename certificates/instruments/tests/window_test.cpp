@@ -987,6 +987,23 @@ TEST_F(InstrumentWindow, ACompletedStatusTakesTheStatusesOwnText) {
   EXPECT_FALSE(status->property("highlighted").toBool());
 }
 
+// The status box shows its value from the first letter, the long one too,
+// as the window opens and once the box is left.
+TEST_F(InstrumentWindow, TheStatusBoxShowsALongStatusFromItsStart) {
+  addInstrument(QStringLiteral("A1"));
+  db->execute(QStringLiteral("UPDATE Instruments SET Status='NOT AVAIBLE FOR CALIBRATION'"));
+  open(QStringLiteral("A1"));
+  auto* status = w<QComboBox>("cmbStatus");
+  ASSERT_TRUE(realinput::showActive(window.get()));
+  EXPECT_EQ(status->lineEdit()->cursorPosition(), 0);
+  EXPECT_TRUE(status->font().bold());
+  realinput::click(status->lineEdit());
+  realinput::key(Qt::Key_End);
+  realinput::tab();
+  EXPECT_EQ(status->currentText(), QStringLiteral("NOT AVAIBLE FOR CALIBRATION"));
+  EXPECT_EQ(status->lineEdit()->cursorPosition(), 0);
+}
+
 TEST_F(InstrumentWindow, PrintsTheSheetToPdf) {
   auto dir = testenv::scratch();
   settings::set(QString::fromLatin1(settings::kPdfFolder), dir->path());
