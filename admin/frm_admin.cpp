@@ -121,6 +121,9 @@ void frmAdmin::build() {
   cmbCustomer->setEditable(true);
   cmbCustomer->setInsertPolicy(QComboBox::NoInsert);
   cmbCustomer->lineEdit()->setReadOnly(true);  // typing is discarded
+  // A name longer than the box shows its start.
+  connect(cmbCustomer, &QComboBox::editTextChanged, cmbCustomer->lineEdit(),
+          [box = cmbCustomer->lineEdit()] { box->setCursorPosition(0); });
   cmbCustomer->setFont(sans);
   setFieldColour(cmbCustomer, kWhite);
   cmdInfo = button("cmdInfo", QStringLiteral("?"), 3300, 180, 315, 315, "Add a new client");

@@ -1,5 +1,7 @@
 #include "app/ui/textfit.h"
 
+#include <QLineEdit>
+
 #include <QAbstractButton>
 #include <QFontMetrics>
 #include <QLabel>
@@ -89,6 +91,12 @@ void fitTextToBox(QLabel* label) {
     f.setPointSizeF(size);
   }
   label->setFont(f);
+}
+
+void showTextsFromStart(QWidget* window) {
+  if (!window) return;
+  for (QLineEdit* box : window->findChildren<QLineEdit*>())
+    if (!box->hasFocus()) box->setCursorPosition(0);
 }
 
 }  // namespace vel

@@ -24,4 +24,10 @@ void fitCaptionsToBoxes(QWidget* window);
 // again. Call it after each change of the text.
 void fitTextToBox(QLabel* label);
 
+// Every text box of the window (line edits, and the boxes of editable combo
+// boxes) that does not have the focus shows its text from its start, as a
+// box shows a value it cannot show whole. Call it once the boxes are
+// filled: a text set in a box leaves it scrolled to its end.
+void showTextsFromStart(QWidget* window);
+
 }  // namespace vel

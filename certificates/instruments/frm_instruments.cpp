@@ -1,6 +1,7 @@
 #include "certificates/instruments/frm_instruments.h"
 
 #include "app/core/datafiles.h"
+#include "app/core/items.h"
 #include "app/core/levels.h"
 #include "app/ui/entry_cell.h"
 #include "app/ui/flexgrid.h"
@@ -11,6 +12,7 @@
 #include "app/ui/printing.h"
 #include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
+#include "app/ui/textfit.h"
 #include "app/ui/ui_seam.h"
 #include "app/ui/window_hooks.h"
 #include "button/button.h"
@@ -532,6 +534,7 @@ void FrmInstruments::Form_Load() {
     fillProcedures();
     showStatusLook(false);
   }
+  showTextsFromStart(this);
   tmrLoad_->start();
 }
 
@@ -859,6 +862,12 @@ void FrmInstruments::cmdSave_Click() {
     if (auto* w = findChild<QWidget*>(QString::fromLatin1(missing->control))) w->setFocus(Qt::OtherFocusReason);
     return;
   }
+  if (lists::dueFault(lists::kInstruments, h.calib) == lists::DueFault::Frequency) {
+    MsgBox(certs::noDueDateText(true, h.calib, QString(), QString()), vbInformation | vbOKOnly,
+           QString::fromLatin1(certs::kNoDueDateTitle));
+    txtInstCalib_->setFocus(Qt::OtherFocusReason);
+    return;
+  }
   if (const auto p = pageOfText(cmbPage_->currentText())) savingPage_ = *p;
   flush();
   ShowData(visibleBlock_);
@@ -888,6 +897,12 @@ void FrmInstruments::cmdSave_Click() {
   if (!instDate) {
     MsgBox(QStringLiteral("Please enter a date for the last entry before saving."), vbInformation | vbOKOnly,
            QStringLiteral("No Entries."));
+    return;
+  }
+  // As with "No Entries." above, the page is stored and the header is not.
+  if (lists::dueFault(lists::kInstruments, h.calib, *instDate) == lists::DueFault::LastDate) {
+    MsgBox(certs::noDueDateText(false, h.calib, QStringLiteral("last entry"), *instDate), vbInformation | vbOKOnly,
+           QString::fromLatin1(certs::kNoDueDateTitle));
     return;
   }
   try {
@@ -973,6 +988,7 @@ void FrmInstruments::cmdPaste_Click() {
   setComboText(txtInstStandard_, c.instStandard);
   setComboText(txtInstCalib_, c.instCalib);
   memo_ = c.memo;
+  showTextsFromStart(this);
   txtInstNum_->setFocus(Qt::OtherFocusReason);
   txtInstNum_->selectAll();
 }

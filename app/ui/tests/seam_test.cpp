@@ -14,11 +14,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QScreen>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <gtest/gtest-spi.h>
@@ -262,4 +266,50 @@ TEST_F(KeyClosedBox, RealBoxClosedByEnterSwallowsTheRelease) {
   EXPECT_EQ(realinput::focusedName(), "first");
   realinput::enter();
   EXPECT_EQ(realinput::focusedName(), "second");
+}
+
+// A refused customer name of one long unbroken run: the box shows on the
+// screen, and its text, broken into lines where the run is too wide, shows
+// every character up to the run's "END".
+TEST_F(KeyClosedBox, ARealBoxWithALongUnbrokenRunFitsTheScreenAndShowsItWhole) {
+  struct Unscripted {
+    Unscripted() { seam::setScripted(false); }
+    ~Unscripted() { seam::setScripted(true); }
+  } unscripted;
+  const QString run = QString(30, 'W') + QStringLiteral("-Müller&Söhne-\"Werk-Süd\"-") + QString(200, 'M') + "END";
+  const QString prompt = "\"" + run + "\" cannot be a customer's name.";
+  bool looked = false;
+  QTimer::singleShot(0, &window, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(box);
+    const QRect screen = box->screen()->availableGeometry();
+    EXPECT_LE(box->frameGeometry().width(), screen.width());
+    const auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+    ASSERT_TRUE(label);
+    const QFontMetrics fm(label->font());
+    for (const QString& run : label->text().split(QRegularExpression("\\s+")))
+      EXPECT_LE(fm.horizontalAdvance(run), label->contentsRect().width()) << run.toStdString();
+    EXPECT_EQ(QString(label->text()).remove('\n'), QString(prompt).remove('\n'));
+    looked = true;
+    ASSERT_TRUE(realinput::activate(box));
+    realinput::press(Qt::Key_Return);
+  });
+  EXPECT_EQ(vel::MsgBox(prompt, vel::vbOKOnly, "Customer"), vel::vbOK);
+  EXPECT_TRUE(looked);
+  ASSERT_TRUE(realinput::activate(&window));
+  realinput::release(Qt::Key_Return);
+}
+
+TEST(BoxText, LongRunsBreakWhereTheyPassTheWidthAndNothingIsLost) {
+  const QFont font;
+  const QFontMetrics fm(font);
+  const int width = fm.horizontalAdvance(QString(10, 'x'));
+  const struct {
+    QString in, out;
+  } cases[] = {
+      {"short words stay", "short words stay"},
+      {QString(25, 'x'), QString(10, 'x') + "\n" + QString(10, 'x') + "\n" + QString(5, 'x')},
+      {"a " + QString(12, 'x') + " b\nc", "a " + QString(10, 'x') + "\nxx b\nc"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vel::breakLongRuns(c.in, fm, width), c.out) << c.in.toStdString();
 }
