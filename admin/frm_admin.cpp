@@ -532,8 +532,11 @@ class ImportBoxes : public olddata::ImportReporter {
 
 void frmAdmin::importClicked(int fileNumber) {
   const olddata::Member member = olddata::Member(fileNumber);
-  // Without its file an import does nothing at all.
-  if (!QFileInfo(olddata::filePath(member)).isFile()) return;
+  // Without its file an import imports nothing, and says where it looked.
+  if (!QFileInfo(olddata::filePath(member)).isFile()) {
+    MsgBox(olddata::missingFileText(member), vbExclamation | vbOKOnly, QStringLiteral("Import Error"));
+    return;
+  }
   ImportBoxes boxes;
   olddata::runImport(member,
                      {[this] { LockButts(); }, [this] { EnableButts(); }, [this](bool shown) { showStrip(shown); },

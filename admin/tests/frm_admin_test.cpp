@@ -480,14 +480,21 @@ TEST_F(AdminWindow, AnImportButtonRunsItsFileWithTheStripAndTheLock) {
   EXPECT_FALSE(find<QPushButton>(w.get(), "cmdBar")->isVisibleTo(w.get()));
   for (const char* name : kLocked) EXPECT_TRUE(find<Button>(w.get(), name)->isEnabled()) << name;
 
-  // Another button's file is missing: nothing happens.
+  // Another button's file is missing: one box names the file it looked for,
+  // and nothing else happens.
   seam::clearShown();
+  seam::queueAnswer(vbOK);
   click(w.get(), "cmd1");
-  EXPECT_TRUE(seam::shown().isEmpty());
+  ASSERT_EQ(seam::shown().size(), 1);
+  EXPECT_EQ(seam::last().title, QStringLiteral("Import Error"));
+  EXPECT_TRUE(seam::last().prompt.startsWith(QStringLiteral("The old-data file %1 was not found.")
+                                                 .arg(QDir::toNativeSeparators(old + QStringLiteral("/File1.bas")))))
+      << seam::last().prompt.toStdString();
   EXPECT_EQ(main.selected, QList<int>{0});
 
   // A damaged file: the box names the file and the record.
   testenv::writeFile(old + QStringLiteral("/File6.bas"), "Unit\r\ncm\r\n\"open\r\n");
+  seam::clearShown();
   seam::queueAnswer(vbYes);
   seam::queueAnswer(vbOK);
   click(w.get(), "cmd6");
