@@ -80,17 +80,47 @@ void fitCaptionsToBoxes(QWidget* window) {
 
 void fitTextToBox(QLabel* label) {
   static const char kDesign[] = "designFont";
-  if (!label->property(kDesign).isValid()) label->setProperty(kDesign, label->font());
+  static const char kDesignTop[] = "designTopMargin";
+  static const char kWhole[] = "wholeText";
+  if (!label->property(kDesign).isValid()) {
+    label->setProperty(kDesign, label->font());
+    label->setProperty(kDesignTop, label->contentsMargins().top());
+  }
+  // The text as last set: a text cut below is known by the one it was cut from.
+  if (label->property(kWhole).isValid() && label->text() != label->property(kWhole).toString() &&
+      label->toolTip() == label->property(kWhole).toString() &&
+      label->text() == label->property("shownText").toString())
+    label->setText(label->property(kWhole).toString());
+  const QString text = label->text();
+  label->setProperty(kWhole, text);
+  label->setProperty("shownText", text);
+  label->setToolTip(QString());
   const QFont design = label->property(kDesign).value<QFont>();
   label->setFont(design);
+  QMargins margins = label->contentsMargins();
+  margins.setTop(label->property(kDesignTop).toInt());
+  label->setContentsMargins(margins);
   const int room = label->contentsRect().width() - 2 * label->margin() - std::max(label->indent(), 0);
-  if (room <= 0 || label->text().isEmpty()) return;
+  if (room <= 0 || text.isEmpty()) return;
   QFont f = design;
-  for (double size = design.pointSizeF(); size > 1 && QFontMetrics(f).horizontalAdvance(label->text()) > room;) {
-    size -= 0.25;
+  for (double size = design.pointSizeF(); size > kLeastPoints && QFontMetrics(f).horizontalAdvance(text) > room;) {
+    size = std::max(kLeastPoints, size - 0.25);
     f.setPointSizeF(size);
   }
   label->setFont(f);
+  // A top-aligned text keeps the line of its design size: it stands level
+  // with a caption beside it.
+  if (label->alignment() & Qt::AlignTop) {
+    margins.setTop(margins.top() + QFontMetrics(design).ascent() - QFontMetrics(f).ascent());
+    label->setContentsMargins(margins);
+  }
+  // Too long even at the least size: cut with an ellipsis, whole in its tool tip.
+  if (QFontMetrics(f).horizontalAdvance(text) > room) {
+    const QString shown = QFontMetrics(f).elidedText(text, Qt::ElideRight, room);
+    label->setProperty("shownText", shown);
+    label->setText(shown);
+    label->setToolTip(text);
+  }
 }
 
 void showTextsFromStart(QWidget* window) {

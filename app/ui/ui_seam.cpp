@@ -298,6 +298,8 @@ int ShowModal(QWidget* window) {
   SeamState& s = state();
   QPointer<QWidget> w(window);
   s.modals.append(window->objectName());
+  // A window placed over the main window stays on the screen with its frame.
+  keepOnScreen(window);
   if (s.scripted) {
     seam::ModalHandler handler;
     for (auto& h : s.handlers) {

@@ -240,6 +240,7 @@ void FrmInstruments::buildControls() {
     auto* n = put<QLabel>(fraType, QString(), colLeft, 360, 225, 270);
     n->setText(QStringLiteral("%1:").arg(i + 1));
     lblNom_[size_t(i)] = put<QLabel>(fraType, QStringLiteral("lblNom%1").arg(i + 1), colLeft + 225, 360, 675, 270);
+    lblNom_[size_t(i)]->setContentsMargins(0, 0, fmt::twipsToPixels(45), 0);  // a gap before the next "2:"
   }
 
   buildGrid();
@@ -619,6 +620,9 @@ void FrmInstruments::txtInstType_Click() {
   } catch (const store::StoreError&) {
     // The data format's labels stay plain; the readings shown are the same.
   }
+  // A nominal value too long for its box (12345.678) is shown whole, smaller,
+  // clear of the next column's caption.
+  for (QLabel* l : lblNom_) fitTextToBox(l);
   ShowData(Scroll_->value());
 }
 

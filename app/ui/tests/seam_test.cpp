@@ -4,6 +4,7 @@
 #include "app/ui/entry_cell.h"
 #include "app/ui/file_copy.h"
 #include "app/ui/input_box.h"
+#include "app/ui/placement.h"
 #include "app/ui/ui_seam.h"
 #include "tests/support/test_env.h"
 #include "tests/support/real_input.h"
@@ -312,4 +313,38 @@ TEST(BoxText, LongRunsBreakWhereTheyPassTheWidthAndNothingIsLost) {
       {"a " + QString(12, 'x') + " b\nc", "a " + QString(10, 'x') + "\nxx b\nc"},
   };
   for (const auto& c : cases) EXPECT_EQ(vel::breakLongRuns(c.in, fm, width), c.out) << c.in.toStdString();
+}
+
+// A window placed over the main window with its frame below it: moved up
+// and left as far as it reaches past the screen, never past its top left.
+TEST(OnScreen, AWindowMovesBackInsideTheAvailableArea) {
+  const QRect screen(0, 0, 800, 600);
+  const struct {
+    QRect frame;
+    QPoint to;
+  } cases[] = {
+      {QRect(0, 20, 778, 593), QPoint(0, 7)},     // 13 px past the bottom
+      {QRect(100, 50, 200, 100), QPoint(100, 50)},  // inside: stays
+      {QRect(700, 0, 200, 100), QPoint(600, 0)},    // past the right edge
+      {QRect(0, 0, 900, 700), QPoint(0, 0)},        // larger: its top left shows
+      {QRect(-30, -10, 100, 100), QPoint(0, 0)},    // past the top left
+  };
+  for (const auto& c : cases) EXPECT_EQ(vel::positionOnScreen(c.frame, screen), c.to) << c.frame.x() << "," << c.frame.y();
+}
+
+// Shown through the seam, a window reaching past the screen comes back on it.
+TEST_F(Foundation, AModalWindowIsShownOnTheScreen) {
+  QDialog dialog;
+  dialog.setObjectName("frmFar");
+  dialog.resize(300, 200);
+  const QRect screen = dialog.screen()->availableGeometry();
+  dialog.move(screen.right() - 100, screen.bottom() - 50);
+  QRect shown;
+  seam::pushModalHandler("frmFar", [&](QWidget* w) {
+    shown = w->frameGeometry();
+    return 0;
+  });
+  vel::ShowModal(&dialog);
+  EXPECT_TRUE(screen.contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height()
+                                      << " screen " << screen.width() << "x" << screen.height();
 }
