@@ -60,7 +60,9 @@ class OnScreen : public QObject {
 void keepOnScreen(QWidget* window) {
   if (!window || !window->isWindow()) return;
   moveOnScreen(window);
-  if (!window->findChild<OnScreen*>(QString(), Qt::FindDirectChildrenOnly)) new OnScreen(window);
+  if (window->property("keptOnScreen").toBool()) return;
+  window->setProperty("keptOnScreen", true);
+  new OnScreen(window);
 }
 
 namespace keys {

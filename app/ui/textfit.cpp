@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -23,7 +24,11 @@ std::pair<int, int> roomAndNeed(const QWidget* w) {
   if (auto* l = qobject_cast<const QLabel*>(w)) {
     if (l->wordWrap() || l->text().isEmpty() || l->textFormat() == Qt::RichText) return {0, 0};
     const int room = l->contentsRect().width() - 2 * l->margin() - std::max(l->indent(), 0);
-    return {std::max(room, 1), l->fontMetrics().horizontalAdvance(l->text())};
+    // The width as drawn, to the next whole pixel and one more: on a scaled
+    // screen (QT_SCALE_FACTOR 1.5, 2) a caption measured in rounded pixels
+    // can end past its box by a fraction and lose its last letter.
+    const double drawn = QFontMetricsF(l->font()).horizontalAdvance(l->text());
+    return {std::max(room, 1), int(std::ceil(drawn)) + 1};
   }
   if (auto* b = qobject_cast<const QPushButton*>(w)) {
     QString text = b->text();
