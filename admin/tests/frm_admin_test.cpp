@@ -136,6 +136,21 @@ TEST_F(AdminWindow, LoadInCustomerModeListsTheCustomersAndOpensNothing) {
   }
 }
 
+// A customer's name longer than the box shows its start, as listed and as
+// chosen.
+TEST_F(AdminWindow, ALongCustomerNameShowsItsStart) {
+  const QString name = QStringLiteral("000000123456789-&-\"Müller\"-Süd Müller & Söhne Präzisionsmesstechnik GmbH & Co. KG");
+  makeCustomerDb(home + QLatin1Char('/') + name, {QStringLiteral("L-1")});
+  settings::set(QString::fromLatin1(settings::kCurrCust), name);
+  auto w = open();
+  auto* combo = find<QComboBox>(w.get(), "cmbCustomer");
+  EXPECT_EQ(combo->currentText(), name);
+  EXPECT_EQ(combo->lineEdit()->cursorPosition(), 0);
+  choose(w.get(), QStringLiteral("Acme"));
+  choose(w.get(), name);
+  EXPECT_EQ(combo->lineEdit()->cursorPosition(), 0);
+}
+
 TEST_F(AdminWindow, ServerOneTicksTheBoxAndOpensTheServerDatabase) {
   const QString server = home + QStringLiteral("/../server folder");
   makeCustomerDb(server, {QStringLiteral("S-1")});
