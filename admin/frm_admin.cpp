@@ -118,6 +118,9 @@ void frmAdmin::build() {
   cmbCustomer->setEditable(true);
   cmbCustomer->setInsertPolicy(QComboBox::NoInsert);
   cmbCustomer->lineEdit()->setReadOnly(true);  // typing is discarded
+  // A name longer than the box shows its start.
+  connect(cmbCustomer, &QComboBox::editTextChanged, cmbCustomer->lineEdit(),
+          [box = cmbCustomer->lineEdit()] { box->setCursorPosition(0); });
   cmbCustomer->setFont(sans);
   setFieldColour(cmbCustomer, kWhite);
   cmdInfo = button("cmdInfo", QStringLiteral("?"), 3300, 180, 315, 315, "Add a new client");
@@ -526,8 +529,11 @@ class ImportBoxes : public olddata::ImportReporter {
 
 void frmAdmin::importClicked(int fileNumber) {
   const olddata::Member member = olddata::Member(fileNumber);
-  // Without its file an import does nothing at all.
-  if (!QFileInfo(olddata::filePath(member)).isFile()) return;
+  // Without its file an import imports nothing, and says where it looked.
+  if (!QFileInfo(olddata::filePath(member)).isFile()) {
+    MsgBox(olddata::missingFileText(member), vbExclamation | vbOKOnly, QStringLiteral("Import Error"));
+    return;
+  }
   ImportBoxes boxes;
   olddata::runImport(member,
                      {[this] { LockButts(); }, [this] { EnableButts(); }, [this](bool shown) { showStrip(shown); },

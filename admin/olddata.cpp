@@ -1,5 +1,6 @@
 #include "admin/olddata.h"
 
+#include "app/core/items.h"
 #include "app/core/textfmt.h"
 
 #include <QRegularExpression>
@@ -127,8 +128,19 @@ std::optional<Fault> checkRecord(const Layout& layout, const Record& record) {
   // window takes them: whole, in digits.
   static const QRegularExpression months(QStringLiteral("^[0-9]{1,9}$"));
   for (const FieldMap& f : layout.fields) {
-    if (f.take != Take::ZeroWhenBlank && f.take != Take::MonthsWhenBlank) continue;
     const QString t = record.items.value(f.item - 1).trimmed();
+    // The same rule as the certificate windows' Save: an item is dated today
+    // by the import, and its frequency must give a due date from it.
+    if (f.field && QLatin1String(f.field) == QLatin1String("CalibrationFrequency")) {
+      const lists::Kind kind = layout.member == Member::Masters       ? lists::kMasters
+                               : layout.member == Member::FixedGauges ? lists::kGauges
+                                                                      : lists::kInstruments;
+      if (lists::dueFault(kind, fieldValue(t, f.take)) == lists::DueFault::Frequency)
+        return Fault{record.number, QStringLiteral("Item %1 (%2) \"%3\" gives no due date.")
+                                        .arg(f.item)
+                                        .arg(QLatin1String(f.field), t)};
+    }
+    if (f.take != Take::ZeroWhenBlank && f.take != Take::MonthsWhenBlank) continue;
     if (t.isEmpty()) continue;
     if (f.take == Take::MonthsWhenBlank) {
       if (months.match(t).hasMatch()) continue;

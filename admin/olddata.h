@@ -80,8 +80,9 @@ ReadResult readRecords(const QByteArray& bytes, int itemsPerRecord);
 QString fieldValue(const QString& item, Take take);
 
 // The first item of the record that a field does not take (a blank-means-0
-// item that is no finite number written in digits, or no whole number of
-// months), as a fault naming the item and the field.
+// item that is no finite number written in digits, no whole number of
+// months, or a calibration frequency that gives no due date from today, the
+// date the import gives the item), as a fault naming the item and the field.
 std::optional<Fault> checkRecord(const Layout& layout, const Record& record);
 
 // True when the record is passed over whole (its first item blank).

@@ -179,6 +179,12 @@ QString filePath(Member member) {
   return QDir(settings::oldDataFolder()).filePath(QLatin1String(layout(member).fileName));
 }
 
+QString missingFileText(Member member) {
+  return QStringLiteral("The old-data file %1 was not found.\nPut %2 in the folder of the OldDataFolder setting "
+                        "and press the button again. Nothing was imported.")
+      .arg(QDir::toNativeSeparators(filePath(member)), QLatin1String(layout(member).fileName));
+}
+
 void runImport(Member member, const ImportWindow& window, ImportReporter& reporter) {
   const QString path = filePath(member);
   const QFileInfo info(path);

@@ -74,5 +74,9 @@ void runImport(Member member, const ImportWindow& window, ImportReporter& report
 
 // The member's file in the old-data folder.
 QString filePath(Member member);
+// The box of an import button whose file is not in the old-data folder: the
+// file looked for, the setting that names the folder, and that nothing was
+// imported.
+QString missingFileText(Member member);
 
 }  // namespace vel::olddata

@@ -375,6 +375,8 @@ void Button::setCaptionAlign(int align) {
   assign(captionAlign_, checked16(align), "CaptionAlign", Look::Changes);
 }
 
+void Button::setSingleLineCaption(bool on) { assign(singleLineCaption_, on, "SingleLineCaption", Look::Changes); }
+
 void Button::setSoundClick(const QString& path) { assign(soundClick_, path, "SoundClick", Look::Same); }
 
 void Button::setSoundOver(const QString& path) { assign(soundOver_, path, "SoundOver", Look::Same); }
@@ -572,7 +574,7 @@ void Button::DrawButton() {
   if (picMem_.size() != size()) picMem_ = blankSurface(size());
   if (face_.isNull()) return;
 
-  const QString text = btn::captionToDraw(caption_);
+  QString text = btn::captionToDraw(caption_);
   const bool enabled = isFaceEnabled();
   const int off = pressed_ ? 1 : 0;
   clearFace();
@@ -610,6 +612,8 @@ void Button::DrawButton() {
   const int r = picMem_.width();
   const int b = picMem_.height();
   const QRect measure = btn::WinRect{3 + off, 3 + off, r - 3 + off, b - 3 + off}.toQRect();
+  if (singleLineCaption_)
+    text = QFontMetrics(font()).elidedText(text, Qt::ElideRight, std::max(1, measure.width()), Qt::TextShowMnemonic);
   const int g =
       QFontMetrics(font())
           .boundingRect(QRect(measure.topLeft(), QSize(std::max(1, measure.width()), 1 << 20)),

@@ -142,6 +142,11 @@ class Button : public QWidget {
   void setCaptionStyle(int style);  // 1 shadowed
   int captionAlign() const { return captionAlign_; }
   void setCaptionAlign(int align);  // 0..8, rows top / middle / bottom
+  // One line: a caption too wide for the face is drawn on one line, cut at
+  // its end with an ellipsis, in place of breaking into lines that the face
+  // may be too low to show. The caption itself is kept whole.
+  bool singleLineCaption() const { return singleLineCaption_; }
+  void setSingleLineCaption(bool on);
 
   QString soundClick() const { return soundClick_; }
   void setSoundClick(const QString& path);
@@ -286,6 +291,7 @@ class Button : public QWidget {
   bool selected_ = false;
   int captionStyle_ = 0;
   int captionAlign_ = 4;
+  bool singleLineCaption_ = false;
   QString soundClick_;
   QString soundOver_;
 

@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QPainter>
 
+#include <algorithm>
+
 
 namespace vel::graph {
 
@@ -136,11 +138,10 @@ FrmGraphs::FrmGraphs(QWidget* parent) : QDialog(parent) {
   const auto caption = [&](const char* text, int left, int top, int width) {
     auto* l = control<QLabel>(this, QString(), left, top, width, 195, QString::fromLatin1(text));
     l->setFont(bold8);
+    return l;
   };
-  caption("Instrument No.:", 1560, 5700, 1575);
-  caption("Calibration Freq.:", 1560, 5880, 1575);
-  caption("Department:", 4860, 5700, 1155);
-  caption("User:", 4860, 5880, 1155);
+  QLabel* const firstRow[] = {caption("Instrument No.:", 1560, 5700, 1575), caption("Department:", 4860, 5700, 1155)};
+  QLabel* const secondRow[] = {caption("Calibration Freq.:", 1560, 5880, 1575), caption("User:", 4860, 5880, 1155)};
   lblInstName_ = control<QLabel>(this, QStringLiteral("lblInstName"), 3180, 5700, 1515, 195);
   lblCal_ = control<QLabel>(this, QStringLiteral("lblCal"), 3180, 5880, 1515, 195);
   lblDep_ = control<QLabel>(this, QStringLiteral("lblDep"), 6060, 5700, 1395, 195);
@@ -148,6 +149,15 @@ FrmGraphs::FrmGraphs(QWidget* parent) : QDialog(parent) {
   lblW_ = control<QLabel>(this, QStringLiteral("lblW"), 7560, 5700, 195, 195);
   lblW_->hide();
   for (QLabel* l : {lblInstName_, lblCal_, lblDep_, lblUser_}) l->setTextFormat(Qt::PlainText);
+  // The two rows stand 180 twips apart: a face taller than that (a larger
+  // face, a scaled screen) gets rows as high as its lines, the second below
+  // the first, so that neither row is cut.
+  int line = fmt::twipsToPixels(195);
+  for (QLabel* l : {firstRow[0], lblInstName_}) line = std::max(line, l->fontMetrics().height());
+  if (line > fmt::twipsToPixels(195)) {
+    for (QLabel* l : {firstRow[0], firstRow[1], lblInstName_, lblDep_}) l->resize(l->width(), line);
+    for (QLabel* l : {secondRow[0], secondRow[1], lblCal_, lblUser_}) l->setGeometry(l->x(), firstRow[0]->y() + line, l->width(), line);
+  }
 
   const auto button = [&](const char* name, int left, const char* text) {
     auto* b = control<Button>(this, QString::fromLatin1(name), left, 5700, 975, 375);

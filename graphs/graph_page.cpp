@@ -1,5 +1,6 @@
 #include "graphs/graph_page.h"
 
+#include "app/ui/print_lines.h"
 #include "app/ui/printing.h"
 #include "app/core/graph_feed.h"
 
@@ -116,21 +117,30 @@ void printGraphPage(PrinterDevice& printer, const PageLayout& layout, const Head
   printer.font.bold = false;
   printer.font.underline = false;
   printer.print(QString());
+  // A caption too long for the page goes on under its own start on the
+  // lines below, and the charts move down by those lines.
+  const double room = printer.scaleWidth() - layout.left;
+  int extraLines = 0;
   for (const QString& line : identificationLines(texts)) {
-    printer.currentX = layout.left;
-    printer.print(line);
+    const QStringList pieces = wrapToWidth(printer, line, room, kCaptionColumn);
+    extraLines += int(pieces.size()) - 1;
+    for (const QString& piece : pieces) {
+      printer.currentX = layout.left;
+      printer.print(piece);
+    }
   }
+  const double drop = extraLines * printer.textHeight();
 
   for (const ChartPlacement& c : layout.charts) {
-    paintChart(c.chart, QRectF(c.x, c.y, c.width, c.height));
+    paintChart(c.chart, QRectF(c.x, c.y + drop, c.width, c.height));
     printer.currentX = c.labelX;
-    printer.currentY = c.labelY;
+    printer.currentY = c.labelY + drop;
     printer.font.bold = true;
     if (c.barred) {
       // The bar and the X share one origin, so the bar stands over the X.
       printer.print(QStringLiteral("\u00AF"));
       printer.currentX = c.labelX;
-      printer.currentY = c.labelY;
+      printer.currentY = c.labelY + drop;
     }
     printer.print(c.label);
   }

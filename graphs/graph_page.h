@@ -59,14 +59,17 @@ struct HeaderTexts {
 };
 inline constexpr const char* kReportTitle = "Veltranor Graph Report";
 // The four identification lines, each a 20-character caption and the text.
+inline constexpr int kCaptionColumn = 20;
 QStringList identificationLines(const HeaderTexts& texts);
 
 // Paints chart `chart` of the set into the printer over the rectangle (twips).
 using ChartPainter = std::function<void(int chart, const QRectF& twips)>;
 
 // Prints one graph page: the header at layout.left, then each chart through
-// paintChart with its label, then ends the document. Errors pass to the
-// caller, which abandons the document.
+// paintChart with its label, then ends the document. An identification line
+// too long for the page wraps, its text going on at the caption column, and
+// the charts and their labels move down by the added lines. Errors pass to
+// the caller, which abandons the document.
 void printGraphPage(PrinterDevice& printer, const PageLayout& layout, const HeaderTexts& texts,
                     const ChartPainter& paintChart);
 

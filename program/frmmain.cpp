@@ -74,6 +74,12 @@ QPixmap diskIcon(int size) {
 // A banner shows a name as it stands: an "&" in it marks no access key.
 QString bannerText(const QString& name) { return QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")); }
 QString nameOnBanner(const Button* banner) { return banner->caption().replace(QStringLiteral("&&"), QStringLiteral("&")); }
+// A banner shows the name on one line (cut with an ellipsis when too long),
+// and the whole name as its tool tip.
+void showOnBanner(Button* banner, const QString& name) {
+  banner->setCaption(bannerText(name));
+  banner->setToolTipTextEx(name.trimmed());
+}
 
 QPointer<Button>& customerBanner() {
   static QPointer<Button> banner;
@@ -119,6 +125,7 @@ void FrmMain::buildControls() {
   cmdCust2_ = addButton(this, QStringLiteral("cmdCust2"), QStringLiteral("Veltranor"), 5160, 150, 4080, 600);
   cmdVersion_ = addButton(this, QStringLiteral("cmdVersion"), QLatin1String(kVersionTag), 9360, 150, 2160, 600);
   cmdVersion_->setProperty("Tag", QLatin1String(kVersionTag));
+  for (Button* b : {cmdCust_, cmdCust2_}) b->setSingleLineCaption(true);
   for (Button* b : {cmdCust_, cmdCust2_, cmdVersion_}) {
     b->setBackColor(0x00E0E0E0);
     b->setForeColor(kNavy);
@@ -270,8 +277,8 @@ void FrmMain::showLogOnWindow() {
 
 void FrmMain::LogOnClosing() {
   // Each step goes on whatever the one before did.
-  cmdCust_->setCaption(bannerText(settings::currCust()));
-  if (cmdCust_->caption().trimmed().isEmpty()) cmdCust2_->setCaption(bannerText(settings::companyName()));
+  showOnBanner(cmdCust_, settings::currCust());
+  if (cmdCust_->caption().trimmed().isEmpty()) showOnBanner(cmdCust2_, settings::companyName());
   const bool admin = Globals::sUserLevel == QLatin1String(logon::kAdministrator);
   cmdAdmin_->setEnabled(admin);
   cmdHistory_->setEnabled(admin);
@@ -365,7 +372,7 @@ QRect FrmMain::geometryTwips() const {
 }
 
 QString FrmMain::customerCaption() const { return nameOnBanner(cmdCust_); }
-void FrmMain::setCustomerCaption(const QString& caption) { cmdCust_->setCaption(bannerText(caption)); }
+void FrmMain::setCustomerCaption(const QString& caption) { showOnBanner(cmdCust_, caption); }
 
 void FrmMain::reloadKind(lists::Kind kind) {
   switch (kind) {

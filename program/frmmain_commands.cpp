@@ -19,6 +19,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 
@@ -275,16 +277,22 @@ void FrmMain::cmdUpdate_Click() {
   // The window's commands wait while the merge lets the caption repaint.
   setEnabled(false);
   bool merged = false;
+  const QString disk = diskDatabasePath();
   try {
     caption(QStringLiteral("Working..."));
-    const QString disk = diskDatabasePath();
     cmds::mergeFromDisk(Globals::OpenDb(), disk, caption);
     merged = true;
     caption(QStringLiteral("Finalising..."));
     cmds::removeDiskFile(disk);
   } catch (const store::StoreError& e) {
     setEnabled(true);
-    MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Update Error"));
+    QString text = errorText(e.number(), e.description());
+    // This button reads only the plain copy; a zipped one is Admin's to restore.
+    if (!merged && !QFileInfo(disk).exists() && QFileInfo(diskZipPath()).isFile())
+      text += QStringLiteral("\n\nThe disk holds a zipped copy (%1): this button reads only the plain copy %2. "
+                             "Restore the zipped copy with Admin > From.")
+                  .arg(QDir::toNativeSeparators(diskZipPath()), QLatin1String(kCustomerDb));
+    MsgBox(text, vbCritical | vbOKOnly, QStringLiteral("Update Error"));
     setWindowTitle(kept);
     if (merged) reloadSelectedKind();  // the data is in, only the disk file stayed
     return;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <iterator>
+#include <limits>
 #include <cmath>
 #include <numeric>
 #include <utility>
@@ -152,10 +153,24 @@ class FoldedColumn {
   std::vector<size_t> offsets_;
 };
 
-// Case-insensitive comparison of the cells of two rows from a column on.
-bool lessFrom(const CellTexts& texts, const TextId* a, const TextId* b, int firstCol) {
+// The due date of a row as a number that rises with the date, read from its
+// key; a row without one gets the lowest.
+qint64 dueRank(const CellTexts& texts, const TextId* row) {
+  bool ok = false;
+  const qint64 key = texts.text(row[kKeyCol]).toLongLong(&ok);
+  return ok ? -key : std::numeric_limits<qint64>::min();
+}
+
+// Case-insensitive comparison of the cells of two rows from a column on; the
+// due date (column dueCol, and the key) by date.
+bool lessFrom(const CellTexts& texts, const TextId* a, const TextId* b, int firstCol, int dueCol) {
   for (int c = firstCol; c < kGridCols; ++c) {
     if (a[c] == b[c]) continue;
+    if (dueCol >= 0 && (c == dueCol || c == kKeyCol)) {
+      const qint64 da = dueRank(texts, a), db = dueRank(texts, b);
+      if (da != db) return da < db;
+      continue;
+    }
     const int cmp = QString::compare(texts.text(a[c]), texts.text(b[c]), Qt::CaseInsensitive);
     if (cmp != 0) return cmp < 0;
   }
@@ -276,6 +291,7 @@ LoadedKind readKind(store::Database& db, Kind kind, int expectedRows) {
                               QStringLiteral(" ORDER BY rowid"));
 
   LoadedKind out;
+  out.kind = kind;
   if (expectedRows > 0) {
     out.list.reserve(size_t(expectedRows) * kGridCols);
     out.report.reserve(size_t(expectedRows) * kGridCols);
@@ -307,17 +323,17 @@ void sortLoaded(LoadedKind& loaded) {
   std::vector<std::pair<int, int>> ties;
   const std::vector<int> byNumber = folded.order(&ties);
   const CellTexts& texts = *loaded.texts;
-  auto orderGrid = [&](TextIds& ids, std::vector<qint64>& rowIds) {
+  auto orderGrid = [&](TextIds& ids, std::vector<qint64>& rowIds, int dueCol) {
     std::vector<int> order = byNumber;
     for (const auto& [first, last] : ties)
       std::stable_sort(order.begin() + first, order.begin() + last, [&](int a, int b) {
-        return lessFrom(texts, ids.data() + size_t(a) * kGridCols, ids.data() + size_t(b) * kGridCols, 1);
+        return lessFrom(texts, ids.data() + size_t(a) * kGridCols, ids.data() + size_t(b) * kGridCols, 1, dueCol);
       });
     permute(ids, order);
     if (rowIds.size() == size_t(n)) permute(rowIds, order);
   };
-  orderGrid(loaded.list, loaded.listIds);
-  orderGrid(loaded.report, loaded.reportIds);
+  orderGrid(loaded.list, loaded.listIds, loaded.kind == kNoKind ? -1 : info(loaded.kind).listDueCol);
+  orderGrid(loaded.report, loaded.reportIds, kReportDueCol);
 }
 
 void sortByColumn(Rows& rows, int column) {

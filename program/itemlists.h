@@ -55,6 +55,7 @@ class RowBuilder {
 // row's item (several items may carry one number: the row id tells them
 // apart; 0 for a padding row), and the errors of their cells.
 struct LoadedKind {
+  Kind kind = kNoKind;
   std::shared_ptr<CellTexts> texts = std::make_shared<CellTexts>();
   TextIds list;
   TextIds report;
@@ -78,7 +79,8 @@ LoadedKind readKind(store::Database& db, Kind kind, int expectedRows = 0);
 
 // Orders the rows of both grids of a load: by the text of column 0 without
 // regard to case, equal numbers by the following columns in turn (each grid
-// by its own columns); equal rows keep their order.
+// by its own columns), the due date by date as every report orders it (rows
+// without one first); equal rows keep their order.
 void sortLoaded(LoadedKind& loaded);
 
 // The sort of a heading double click: every row by the text of one column,

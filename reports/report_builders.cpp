@@ -23,7 +23,7 @@ using lists::kGridCols;
 using lists::kKeyCol;
 using TextId = CellTexts::Id;
 
-constexpr int kDueCol = 4;
+constexpr int kDueCol = lists::kReportDueCol;
 
 // The fields a report row shows, by kind: number, three fields, test date,
 // calibration frequency.

@@ -136,6 +136,21 @@ TEST_F(AdminWindow, LoadInCustomerModeListsTheCustomersAndOpensNothing) {
   }
 }
 
+// A customer's name longer than the box shows its start, as listed and as
+// chosen.
+TEST_F(AdminWindow, ALongCustomerNameShowsItsStart) {
+  const QString name = QStringLiteral("000000123456789-&-\"Müller\"-Süd Müller & Söhne Präzisionsmesstechnik GmbH & Co. KG");
+  makeCustomerDb(home + QLatin1Char('/') + name, {QStringLiteral("L-1")});
+  settings::set(QString::fromLatin1(settings::kCurrCust), name);
+  auto w = open();
+  auto* combo = find<QComboBox>(w.get(), "cmbCustomer");
+  EXPECT_EQ(combo->currentText(), name);
+  EXPECT_EQ(combo->lineEdit()->cursorPosition(), 0);
+  choose(w.get(), QStringLiteral("Acme"));
+  choose(w.get(), name);
+  EXPECT_EQ(combo->lineEdit()->cursorPosition(), 0);
+}
+
 TEST_F(AdminWindow, ServerOneTicksTheBoxAndOpensTheServerDatabase) {
   const QString server = home + QStringLiteral("/../server folder");
   makeCustomerDb(server, {QStringLiteral("S-1")});
@@ -498,14 +513,21 @@ TEST_F(AdminWindow, AnImportButtonRunsItsFileWithTheStripAndTheLock) {
   EXPECT_FALSE(find<QPushButton>(w.get(), "cmdBar")->isVisibleTo(w.get()));
   for (const char* name : kLocked) EXPECT_TRUE(find<Button>(w.get(), name)->isEnabled()) << name;
 
-  // Another button's file is missing: nothing happens.
+  // Another button's file is missing: one box names the file it looked for,
+  // and nothing else happens.
   seam::clearShown();
+  seam::queueAnswer(vbOK);
   click(w.get(), "cmd1");
-  EXPECT_TRUE(seam::shown().isEmpty());
+  ASSERT_EQ(seam::shown().size(), 1);
+  EXPECT_EQ(seam::last().title, QStringLiteral("Import Error"));
+  EXPECT_TRUE(seam::last().prompt.startsWith(QStringLiteral("The old-data file %1 was not found.")
+                                                 .arg(QDir::toNativeSeparators(old + QStringLiteral("/File1.bas")))))
+      << seam::last().prompt.toStdString();
   EXPECT_EQ(main.selected, QList<int>{0});
 
   // A damaged file: the box names the file and the record.
   testenv::writeFile(old + QStringLiteral("/File6.bas"), "Unit\r\ncm\r\n\"open\r\n");
+  seam::clearShown();
   seam::queueAnswer(vbYes);
   seam::queueAnswer(vbOK);
   click(w.get(), "cmd6");

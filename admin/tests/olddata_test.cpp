@@ -351,6 +351,33 @@ TEST_F(OldDataImport, AGaugeFrequencyThatIsNoWholeNumberOfMonthsStopsTheImportWi
   EXPECT_EQ(count("GaugeSave"), 8);
 }
 
+// The certificate windows' rule: a frequency that gives no due date from
+// the import's date would bring boxes at every list load, so its record
+// stops the import, for masters, instruments and gauges alike.
+TEST_F(OldDataImport, AFrequencyThatGivesNoDueDateStopsTheImportAtItsRecord) {
+  const struct {
+    Member member;
+    int items;
+    int number;     // item of the number
+    int frequency;  // item of the frequency
+    const char* value;
+    bool taken;
+  } cases[] = {{Member::Masters, 9, 1, 8, "12", true},        {Member::Masters, 9, 1, 8, "1e999", false},
+               {Member::Masters, 9, 1, 8, "99999", false},     {Member::Instruments, 18, 5, 10, "12", true},
+               {Member::Instruments, 18, 5, 10, "1e999", false}, {Member::FixedGauges, 70, 1, 9, "999999999", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    db().execute("DELETE FROM " + QLatin1String(layout(c.member).table));
+    QStringList rec = c.member == Member::FixedGauges ? gaugeItems("N-1") : QStringList(c.items, "x");
+    rec[c.number - 1] = "N-1";
+    rec[c.frequency - 1] = QString::fromLatin1(c.value);
+    const ImportResult r = importFile(db(), c.member, lines({QStringList(c.items, "h"), rec}), "14/12/2026");
+    EXPECT_EQ(!r.fault, c.taken);
+    EXPECT_EQ(r.stored, c.taken ? 1 : 0);
+    if (r.fault) EXPECT_TRUE(r.fault->reason.contains("gives no due date")) << r.fault->reason.toStdString();
+  }
+}
+
 TEST_F(OldDataImport, AStoreThatFailsTakesNothingOfItsRecord) {
   // The fifth reading row of the second gauge is refused: its first four rows
   // go too, the first gauge stays whole, and the error gives the engine's reason.

@@ -1,5 +1,6 @@
 #include "app/core/items.h"
 
+#include "app/core/clock.h"
 #include "app/core/textfmt.h"
 
 #include <algorithm>
@@ -139,6 +140,20 @@ std::optional<double> frequencyMonths(Kind kind, const RawField& freq) {
   if (kind == kInstruments) return fmt::leadingNumber(text);
   if (fmt::isNumeric(text)) return text.trimmed().toDouble();
   return std::nullopt;
+}
+
+DueFault dueFault(Kind kind, const QString& frequency, const QString& lastDate) {
+  const QByteArray utf8 = frequency.trimmed().toUtf8();
+  RawField f;
+  f.null = false;
+  f.text = std::string_view(utf8.constData(), size_t(utf8.size()));
+  const auto months = frequencyMonths(kind, f);
+  if (!months) return DueFault::None;
+  if (!std::isfinite(*months) || !dueDate(clock::today(), *months)) return DueFault::Frequency;
+  if (!fmt::parseDate(lastDate)) return DueFault::None;
+  const auto last = readDate(lastDate);
+  if (!last || !dueDate(*last, *months)) return DueFault::LastDate;
+  return DueFault::None;
 }
 
 }  // namespace vel::lists

@@ -24,6 +24,8 @@ using Rows = QVector<Row>;
 
 inline constexpr int kGridCols = 6;
 inline constexpr int kKeyCol = 5;
+// The due date's column in the report grid.
+inline constexpr int kReportDueCol = 4;
 
 // What is fixed per kind.
 struct KindInfo {
@@ -93,6 +95,21 @@ std::optional<QDate> readDateUtf8(std::string_view utf8);
 // blank and a text that is no number (for instruments: that begins with
 // none) give nullopt: the item has no due date, and that is no error.
 std::optional<double> frequencyMonths(Kind kind, const RawField& freq);
+
+// Whether a calibration frequency (as typed, or read from an old-data file)
+// and the item's last date give a due date the lists can show, so that no
+// list load reports an error for them. The rule the certificate windows and
+// the old-data import share:
+//   - a frequency that gives no months (blank, no number) gives no due date,
+//     and that is no fault;
+//   - a frequency is a fault when even from today it gives no due date (it
+//     is no finite number, or takes the date past the years 100 to 9999);
+//   - a last date (a date as the windows take it) is a fault when the lists
+//     cannot read it (a year before 100) or it and the frequency give no due
+//     date; a blank last date, or a text that is no date, is left to the
+//     date rules of the window.
+enum class DueFault { None, Frequency, LastDate };
+DueFault dueFault(Kind kind, const QString& frequency, const QString& lastDate = QString());
 
 // The fields of one item that the grids show, by kind:
 //   number  InstrumentNumber / FixedGaugeNum / InstrumentNum

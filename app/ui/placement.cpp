@@ -1,13 +1,69 @@
 #include "app/ui/placement.h"
 
 #include <QKeyEvent>
+#include <QScreen>
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vel {
+
+QPoint positionOnScreen(const QRect& frame, const QRect& available) {
+  int x = frame.left(), y = frame.top();
+  if (frame.right() > available.right()) x -= frame.right() - available.right();
+  if (frame.bottom() > available.bottom()) y -= frame.bottom() - available.bottom();
+  return {std::max(x, available.left()), std::max(y, available.top())};
+}
+
+namespace {
+
+void moveOnScreen(QWidget* w) {
+  const QScreen* screen = w->screen();
+  if (!screen) return;
+  const QRect frame = w->frameGeometry();
+  const QPoint to = positionOnScreen(frame, screen->availableGeometry());
+  if (to != frame.topLeft()) w->move(w->pos() + (to - frame.topLeft()));
+}
+
+// Moves the window again when it is shown (and once more when the events
+// of its showing have run: the platform puts the frame around it then), when
+// it moves or grows, and when it is activated, by which time the window
+// manager has decorated it.
+class OnScreen : public QObject {
+ public:
+  explicit OnScreen(QWidget* w) : QObject(w), w_(w) { w->installEventFilter(this); }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o != w_ || !w_->isVisible()) return QObject::eventFilter(o, e);
+    switch (e->type()) {
+      case QEvent::Show:
+        QTimer::singleShot(0, this, [this] {
+          if (w_->isVisible()) moveOnScreen(w_);
+        });
+        [[fallthrough]];
+      case QEvent::Move:
+      case QEvent::Resize:
+      case QEvent::WindowActivate: moveOnScreen(w_); break;
+      default: break;
+    }
+    return QObject::eventFilter(o, e);
+  }
+
+ private:
+  QWidget* w_;
+};
+
+}  // namespace
+
+void keepOnScreen(QWidget* window) {
+  if (!window || !window->isWindow()) return;
+  moveOnScreen(window);
+  if (window->property("keptOnScreen").toBool()) return;
+  window->setProperty("keptOnScreen", true);
+  new OnScreen(window);
+}
 
 namespace keys {
 

@@ -25,6 +25,17 @@ inline void place(QWidget* w, int left, int top, int width, int height) {
   w->setGeometry(twipsRect(left, top, width, height));
 }
 
+// Where a window's frame (a size in pixels, its frame included) goes so that
+// it lies within the screen's available area: moved up and left as far as it
+// reaches past the right or bottom edge, and no further up or left than the
+// area's top left corner (a window larger than the area shows its top left).
+QPoint positionOnScreen(const QRect& frame, const QRect& available);
+
+// Keeps a top-level window on its screen: moves it now, and again once it
+// is shown and the window manager has put its frame (title bar, borders)
+// around it, when its frame reaches past the screen's available area.
+void keepOnScreen(QWidget* window);
+
 // A new control on parent, with its name, at its place; args go to the
 // control's constructor before the parent.
 template <class T, class... Args>

@@ -47,4 +47,49 @@ void fitFontToLines(PrinterDevice& printer, const QStringList& lines, double lef
   while (printer.font.size > kStep && widest() > room) printer.font.size -= kStep;
 }
 
+namespace {
+
+QString withoutTrailingBlanks(const QString& s) {
+  qsizetype n = s.size();
+  while (n > 0 && s.at(n - 1) == QLatin1Char(' ')) --n;
+  return s.left(n);
+}
+
+}  // namespace
+
+QStringList wrapToWidth(const PrinterDevice& printer, const QString& text, double room, int hang) {
+  auto fits = [&](const QString& s) { return printer.textWidth(withoutTrailingBlanks(s)) <= room; };
+  QStringList out;
+  QString indent;
+  QString rest = text;
+  // The first line keeps its first `hang` characters whole (the label).
+  qsizetype keep = std::min<qsizetype>(std::max(hang, 0), text.size());
+  while (!fits(indent + rest)) {
+    // The longest head of rest that fits after the indent, at least one
+    // character past what must stay whole, so that every turn moves on.
+    qsizetype lo = keep + 1, hi = rest.size();
+    while (lo < hi) {
+      const qsizetype mid = (lo + hi + 1) / 2;
+      if (fits(indent + rest.left(mid))) lo = mid;
+      else hi = mid - 1;
+    }
+    qsizetype cut = lo;
+    if (cut < rest.size() && rest.at(cut) != QLatin1Char(' ')) {
+      const qsizetype blank = rest.lastIndexOf(QLatin1Char(' '), cut - 1);
+      if (blank > keep) cut = blank;
+    }
+    out << withoutTrailingBlanks(indent + rest.left(cut));
+    qsizetype next = cut;
+    while (next < rest.size() && rest.at(next) == QLatin1Char(' ')) ++next;
+    rest = rest.mid(next);
+    if (rest.isEmpty()) return out;
+    keep = 0;
+    indent = QString(std::max(hang, 0), QLatin1Char(' '));
+    // A hang that leaves no room for a character is dropped.
+    if (!fits(indent + rest.left(1))) indent.clear();
+  }
+  out << indent + rest;
+  return out;
+}
+
 }  // namespace vel

@@ -31,4 +31,15 @@ void headNewPage(PrinterDevice& printer, long& iPage, double left, const QDateTi
 // size never goes up.
 void fitFontToLines(PrinterDevice& printer, const QStringList& lines, double left);
 
+// Splits a line that would end beyond room twips (in the printer's current
+// font, its trailing blanks not counted) into lines that each end within it:
+// a break falls at the last blank that leaves the line fitting, else (one
+// unbroken run) after the last character that fits. Every line after the
+// first begins with hang blanks, so that in a fixed-pitch face a value goes
+// on under its own start; the first line is never broken at or before
+// column hang (the label it begins with stays whole). A line that fits
+// comes back alone; every character of the text is kept, blanks at a break
+// aside.
+QStringList wrapToWidth(const PrinterDevice& printer, const QString& text, double room, int hang = 0);
+
 }  // namespace vel

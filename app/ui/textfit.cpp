@@ -1,5 +1,7 @@
 #include "app/ui/textfit.h"
 
+#include <QLineEdit>
+
 #include <QAbstractButton>
 #include <QFontMetrics>
 #include <QLabel>
@@ -8,6 +10,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -21,7 +24,11 @@ std::pair<int, int> roomAndNeed(const QWidget* w) {
   if (auto* l = qobject_cast<const QLabel*>(w)) {
     if (l->wordWrap() || l->text().isEmpty() || l->textFormat() == Qt::RichText) return {0, 0};
     const int room = l->contentsRect().width() - 2 * l->margin() - std::max(l->indent(), 0);
-    return {std::max(room, 1), l->fontMetrics().horizontalAdvance(l->text())};
+    // The width as drawn, to the next whole pixel and one more: on a scaled
+    // screen (QT_SCALE_FACTOR 1.5, 2) a caption measured in rounded pixels
+    // can end past its box by a fraction and lose its last letter.
+    const double drawn = QFontMetricsF(l->font()).horizontalAdvance(l->text());
+    return {std::max(room, 1), int(std::ceil(drawn)) + 1};
   }
   if (auto* b = qobject_cast<const QPushButton*>(w)) {
     QString text = b->text();
@@ -78,17 +85,53 @@ void fitCaptionsToBoxes(QWidget* window) {
 
 void fitTextToBox(QLabel* label) {
   static const char kDesign[] = "designFont";
-  if (!label->property(kDesign).isValid()) label->setProperty(kDesign, label->font());
+  static const char kDesignTop[] = "designTopMargin";
+  static const char kWhole[] = "wholeText";
+  if (!label->property(kDesign).isValid()) {
+    label->setProperty(kDesign, label->font());
+    label->setProperty(kDesignTop, label->contentsMargins().top());
+  }
+  // The text as last set: a text cut below is known by the one it was cut from.
+  if (label->property(kWhole).isValid() && label->text() != label->property(kWhole).toString() &&
+      label->toolTip() == label->property(kWhole).toString() &&
+      label->text() == label->property("shownText").toString())
+    label->setText(label->property(kWhole).toString());
+  const QString text = label->text();
+  label->setProperty(kWhole, text);
+  label->setProperty("shownText", text);
+  label->setToolTip(QString());
   const QFont design = label->property(kDesign).value<QFont>();
   label->setFont(design);
+  QMargins margins = label->contentsMargins();
+  margins.setTop(label->property(kDesignTop).toInt());
+  label->setContentsMargins(margins);
   const int room = label->contentsRect().width() - 2 * label->margin() - std::max(label->indent(), 0);
-  if (room <= 0 || label->text().isEmpty()) return;
+  if (room <= 0 || text.isEmpty()) return;
   QFont f = design;
-  for (double size = design.pointSizeF(); size > 1 && QFontMetrics(f).horizontalAdvance(label->text()) > room;) {
-    size -= 0.25;
+  for (double size = design.pointSizeF(); size > kLeastPoints && QFontMetrics(f).horizontalAdvance(text) > room;) {
+    size = std::max(kLeastPoints, size - 0.25);
     f.setPointSizeF(size);
   }
   label->setFont(f);
+  // A top-aligned text keeps the line of its design size: it stands level
+  // with a caption beside it.
+  if (label->alignment() & Qt::AlignTop) {
+    margins.setTop(margins.top() + QFontMetrics(design).ascent() - QFontMetrics(f).ascent());
+    label->setContentsMargins(margins);
+  }
+  // Too long even at the least size: cut with an ellipsis, whole in its tool tip.
+  if (QFontMetrics(f).horizontalAdvance(text) > room) {
+    const QString shown = QFontMetrics(f).elidedText(text, Qt::ElideRight, room);
+    label->setProperty("shownText", shown);
+    label->setText(shown);
+    label->setToolTip(text);
+  }
+}
+
+void showTextsFromStart(QWidget* window) {
+  if (!window) return;
+  for (QLineEdit* box : window->findChildren<QLineEdit*>())
+    if (!box->hasFocus()) box->setCursorPosition(0);
 }
 
 }  // namespace vel

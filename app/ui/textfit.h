@@ -20,8 +20,18 @@ void fitCaptionsToBoxes(QWidget* window);
 
 // Shows a label's whole text in its box: a text wider than the box at the
 // label's design font (its font when first fitted) is shown in a smaller
-// size of that font, and a text that fits is shown at the design size
-// again. Call it after each change of the text.
+// size of that font, never below kLeastPoints, and a text that fits is shown
+// at the design size again. A top-aligned label keeps the line of its design
+// size, so that it stands level with a caption beside it. A text too wide
+// even at the least size is cut with an ellipsis and shown whole in the
+// label's tool tip. Call it after each change of the text.
+inline constexpr double kLeastPoints = 6;
 void fitTextToBox(QLabel* label);
+
+// Every text box of the window (line edits, and the boxes of editable combo
+// boxes) that does not have the focus shows its text from its start, as a
+// box shows a value it cannot show whole. Call it once the boxes are
+// filled: a text set in a box leaves it scrolled to its end.
+void showTextsFromStart(QWidget* window);
 
 }  // namespace vel

@@ -6,13 +6,17 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -277,6 +281,26 @@ QString errorText(int number, const QString& description) {
   return QString::number(number) + QLatin1Char('\n') + description;
 }
 
+QString breakLongRuns(const QString& text, const QFontMetrics& metrics, int width) {
+  width = std::max(width, 1);
+  QString out;
+  out.reserve(text.size());
+  qsizetype runStart = 0;  // where the current run begins in out
+  for (const QChar c : text) {
+    if (c == QLatin1Char(' ') || c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t')) {
+      out += c;
+      runStart = out.size();
+      continue;
+    }
+    if (out.size() > runStart && metrics.horizontalAdvance(out.mid(runStart) + c) > width) {
+      out += QLatin1Char('\n');
+      runStart = out.size();
+    }
+    out += c;
+  }
+  return out;
+}
+
 int MsgBox(const QString& prompt, int style, const QString& title) {
   SeamState& s = state();
   const QString shownTitle = title.isEmpty() ? QString::fromLatin1(kAppTitle) : title;
@@ -307,6 +331,14 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
   ProgramBox box(iconFor(style), shownTitle, prompt, QApplication::activeWindow(), escape != 0);
   // A box Escape cannot close has no close box either.
   setWindowFrame(&box, {.controlBox = escape != 0});
+  // Within the width the box keeps its text to before it wraps (half the
+  // screen, at most 500 pixels, less its margins), so that the box fits the
+  // screen and shows every character.
+  if (const QScreen* screen = box.screen()) {
+    const int room = std::min(screen->availableGeometry().width() / 2, 500) * 4 / 5;
+    const auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    box.setText(breakLongRuns(prompt, QFontMetrics(label ? label->font() : box.font()), room));
+  }
   const ButtonSet set = buttonsFor(style);
   for (int r : set.results) box.addButton(standardFor(r));
   box.setDefaultButton(standardFor(defaultAnswer(style)));
@@ -329,6 +361,8 @@ int ShowModal(QWidget* window) {
   const ReactivateAfter reactivate;
   QPointer<QWidget> w(window);
   s.modals.append(window->objectName());
+  // A window placed over the main window stays on the screen with its frame.
+  keepOnScreen(window);
   if (s.scripted) {
     seam::ModalHandler handler;
     for (auto& h : s.handlers) {

@@ -4,6 +4,7 @@
 
 #include "button/gradient.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QSignalSpy>
 
@@ -304,6 +305,40 @@ TEST_F(ButtonProperties, MissingKeysRestoreTheSavedDefaults) {
 }
 
 // ---------------------------------------------------------------- the face
+
+// The customer banner's case: a long name on a face 40 pixels high. Broken
+// into lines it runs off the face at top and bottom; on one line it stands
+// whole inside the face, and the caption itself is kept.
+TEST_F(ButtonProperties, ASingleLineCaptionStaysInsideALowFace) {
+  const QString name =
+      QStringLiteral("Müller && Söhne Präzisionsmesstechnik GmbH && Co. KG \"Werk Süd\" Kalibrierlabor Zürich");
+  auto textRows = [](const Button& b) {
+    // The rows of the face that hold caption pixels (black on white).
+    int first = -1, last = -1;
+    for (int y = 2; y < b.face().height() - 2; ++y)
+      for (int x = 3; x < b.face().width() - 3; ++x)
+        if (qGray(b.face().pixel(x, y)) < 100) {
+          if (first < 0) first = y;
+          last = y;
+          break;
+        }
+    return std::pair{first, last};
+  };
+  for (bool single : {false, true}) {
+    Button b;
+    b.resize(272, 40);
+    b.setBackColor(0x00FFFFFF);
+    b.setForeColor(0);
+    b.setBorderStyle(0);
+    b.setSingleLineCaption(single);
+    b.setCaption(name);
+    EXPECT_EQ(b.caption(), name);
+    const auto [first, last] = textRows(b);
+    ASSERT_GE(first, 0);
+    const bool inside = first > 2 && last < b.height() - 3 && last - first < QFontMetrics(b.font()).height();
+    EXPECT_EQ(inside, single) << first << " " << last;
+  }
+}
 
 TEST_F(ButtonProperties, BordersPressedAndNot) {
   Button b;

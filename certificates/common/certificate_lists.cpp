@@ -27,6 +27,16 @@ QStringList statusList(const QStringList& tableRows) {
 
 bool isHighlightedStatus(const QString& status) { return status != QLatin1String(kFitForUse); }
 
+QString noDueDateText(bool frequencyFault, const QString& frequency, const QString& dateName, const QString& date) {
+  if (frequencyFault)
+    return QStringLiteral("A Calibration Frequency of \"%1\" gives no due date.\n"
+                          "Please enter the number of months between calibrations.")
+        .arg(frequency.trimmed());
+  return QStringLiteral("The %1 date %2 with a Calibration Frequency of %3 months gives no due date.\n"
+                        "Please check the date and the frequency.")
+      .arg(dateName, date.trimmed(), frequency.trimmed());
+}
+
 const QStringList& calibrationFrequencies() {
   static const QStringList list{QStringLiteral("3"), QStringLiteral("4"),  QStringLiteral("6"),  QStringLiteral("12"),
                                 QStringLiteral("1"), QStringLiteral("2"),  QStringLiteral("5"),  QStringLiteral("7"),

@@ -22,4 +22,10 @@ bool isHighlightedStatus(const QString& status);
 // The calibration frequencies (months) the pick lists offer, in this order.
 const QStringList& calibrationFrequencies();
 
+// Save's refusal of a frequency or a last date that give no due date the
+// lists can show (lists::dueFault): the box's text and title. dateName names
+// the date as the window shows it ("Last Test").
+QString noDueDateText(bool frequencyFault, const QString& frequency, const QString& dateName, const QString& date);
+inline constexpr const char* kNoDueDateTitle = "No Due Date";
+
 }  // namespace vel::certs

@@ -4,6 +4,8 @@
 #include "app/ui/print_lines.h"
 #include "certificates/common/number_rule.h"
 
+#include <algorithm>
+
 namespace vel::certs::sheet {
 
 PrintFont font() {
@@ -34,18 +36,70 @@ QList<Line> head(const QString& kind, const QString& today, const QString& addit
   return lines;
 }
 
+namespace {
+
+bool isRule(const QString& text) {
+  return !text.isEmpty() && text.count(QChar(0x00AF)) == text.size();
+}
+
+// Where the value of a label line starts (after ":" and six spaces), or -1
+// for a line that is no label line.
+int valueColumn(const QString& text) {
+  const qsizetype colon = text.indexOf(QStringLiteral(":      "));
+  return colon > 0 && colon <= 24 ? int(colon) + 7 : -1;
+}
+
+bool isTitle(const QString& text) {
+  return text.contains(QStringLiteral(" Information (Printed: ")) && text.endsWith(QLatin1Char(')'));
+}
+
+// The header lines (the title and the label lines) wrap; the rules follow
+// the width; every other line belongs to the sheet's table.
+bool isTableLine(const QString& text) { return !isRule(text) && !isTitle(text) && valueColumn(text) < 0; }
+
+}  // namespace
+
+void fitFont(PrinterDevice& printer, const QList<Line>& lines) {
+  const double room = printer.scaleWidth() - kLeft;
+  auto widest = [&] {
+    double w = 0;
+    for (const Line& line : lines) {
+      if (!isTableLine(line.text)) continue;
+      QString text = line.text;
+      while (text.endsWith(QLatin1Char(' '))) text.chop(1);  // trailing blanks print nothing
+      w = std::max(w, printer.textWidth(text));
+    }
+    return w;
+  };
+  constexpr double kStep = 0.25;  // points
+  while (printer.font.size > kMinSize && widest() > room)
+    printer.font.size = std::max(kMinSize, printer.font.size - kStep);
+}
+
+QList<Line> fitToPage(const PrinterDevice& printer, const QList<Line>& lines) {
+  const double room = printer.scaleWidth() - kLeft;
+  QList<Line> out;
+  for (const Line& line : lines) {
+    if (isRule(line.text)) {
+      QString rule = line.text;
+      while (rule.size() > 1 && printer.textWidth(rule) > room) rule.chop(1);
+      out.append({rule, line.underline});
+      continue;
+    }
+    const int hang = std::max(valueColumn(line.text), 0);
+    for (const QString& piece : wrapToWidth(printer, line.text, room, hang)) out.append({piece, line.underline});
+  }
+  return out;
+}
+
 bool print(PrinterDevice& printer, const QList<Line>& lines, const std::function<void(bool)>& busy) {
   if (busy) busy(true);
   const bool printed = runPrintJob(
       printer,
       [&] {
         printer.font = font();
-        // A sheet's lines are as wide as its rule: the face shrinks to fit
-        // the page where the rule would run off it.
-        QStringList texts;
-        for (const Line& line : lines) texts << line.text;
-        fitFontToLines(printer, texts, kLeft);
-        for (const Line& line : lines) {
+        fitFont(printer, lines);
+        for (const Line& line : fitToPage(printer, lines)) {
           printer.font.underline = line.underline;
           printer.currentX = kLeft;
           printer.print(line.text);

@@ -74,6 +74,7 @@ frmGauges::frmGauges(const hooks::CertificateRequest& request, QWidget* parent)
       ui_(std::make_unique<Ui>()) {
   build();
   load();
+  showTextsFromStart(this);
   // The first focus once the window is on screen.
   QTimer::singleShot(1, this, [this] { ui_->txtDate[0]->setFocus(); });
 }
@@ -640,14 +641,14 @@ void frmGauges::cmdSave_Click() {
   Ui& u = *ui_;
   if (viewOnly_ || pageUnread_) return;
   const GaugeHeader h = header();
-  bool dated = false;
+  std::optional<QString> date;
   try {
-    dated = gaugeDate(rowsOnScreen(), page(), readings_->storedDates()).has_value();
+    date = gaugeDate(rowsOnScreen(), page(), readings_->storedDates());
   } catch (const store::StoreError& e) {
     certframe::savingError(e);
     return;
   }
-  if (const auto refusal = checkGauge(h, u.txtDate[0]->text(), dated)) {
+  if (const auto refusal = checkGauge(h, u.txtDate[0]->text(), date.has_value(), date.value_or(QString()))) {
     MsgBox(refusal->message, vbInformation | vbOKOnly, refusal->title);
     focusField(refusal->field);
     return;
@@ -724,6 +725,7 @@ void frmGauges::cmdPaste_Click() {
   u.txtGNoGoMin->setText(c.gNoGoMin);
   u.cmbStatus->setEditText(c.status);
   memo_ = c.memo;
+  showTextsFromStart(this);
   u.txtGNum->setFocus();
   u.txtGNum->selectAll();
 }

@@ -46,6 +46,7 @@ frmMasters::frmMasters(const hooks::CertificateRequest& request, QWidget* parent
       ui_(std::make_unique<Ui>()) {
   build();
   load();
+  showTextsFromStart(this);
 }
 
 frmMasters::~frmMasters() = default;
@@ -194,6 +195,7 @@ void frmMasters::focusField(int field) {
     case MasterField::CalItem: u.txtCalItem->setFocus(); break;
     case MasterField::LastTest: u.txtLastTest->setFocus(); break;
     case MasterField::RefStd: u.cmbRefStd->setFocus(); break;
+    case MasterField::Frequency: u.txtCalFreq->setFocus(); break;
   }
 }
 
@@ -247,6 +249,7 @@ void frmMasters::cmdPaste_Click() {
   u.txtLastTest->setText(c.lastTest);
   u.cmbStatus->setEditText(c.status);
   memo_ = c.memo;
+  showTextsFromStart(this);
   u.txtInstNum->setFocus();
   u.txtInstNum->selectAll();
 }

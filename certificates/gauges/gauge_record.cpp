@@ -1,7 +1,9 @@
 #include "certificates/gauges/gauge_record.h"
 
 #include "app/core/errors.h"
+#include "app/core/items.h"
 #include "app/core/textfmt.h"
+#include "certificates/common/certificate_lists.h"
 #include "certificates/common/number_rule.h"
 
 #include <QRegularExpression>
@@ -24,9 +26,15 @@ bool isFrequency(const QString& text) {
 
 QVariant limitToStore(const QString& text) { return store::blankAsSpace(formatReading(text.trimmed())); }
 
+Refusal noDueDate(GaugeField field, const GaugeHeader& h, const QString& date) {
+  return Refusal{int(field), certs::noDueDateText(field == GaugeField::Frequency, h.frequency, QStringLiteral("gauge"), date),
+                 QString::fromLatin1(certs::kNoDueDateTitle)};
+}
+
 }  // namespace
 
-std::optional<Refusal> checkGauge(const GaugeHeader& h, const QString& firstDate, bool dated) {
+std::optional<Refusal> checkGauge(const GaugeHeader& h, const QString& firstDate, bool dated,
+                                  const QString& gaugeDate) {
   if (h.number.trimmed().isEmpty())
     return refuse(GaugeField::Number, "Please Enter a Fixed Gauge Number", "No Number");
   if (h.refStd.trimmed().isEmpty())
@@ -35,6 +43,8 @@ std::optional<Refusal> checkGauge(const GaugeHeader& h, const QString& firstDate
     return refuse(GaugeField::Unit, "Please select a Measurement Unit", "No Measurement Unit");
   if (!isFrequency(h.frequency.trimmed()))
     return refuse(GaugeField::Frequency, "Please Enter a Calibration Frequency", "No Calibration Frequency");
+  if (lists::dueFault(lists::kGauges, h.frequency) == lists::DueFault::Frequency)
+    return noDueDate(GaugeField::Frequency, h, QString());
   if (h.nominal.trimmed().isEmpty())
     return refuse(GaugeField::Nominal, "Please Enter a Nominal Measurement", "No Measurement");
   if (isZeroLimit(h.goMax)) return refuse(GaugeField::GoMax, "Please Enter a Maximum GO Dimension", "No Dimension");
@@ -48,6 +58,8 @@ std::optional<Refusal> checkGauge(const GaugeHeader& h, const QString& firstDate
                   "Please add at least one entry if you are on page one, otherwise you may click on the cancel "
                   "button to exit because the data has already been saved.",
                   "No Data");
+  if (lists::dueFault(lists::kGauges, h.frequency, gaugeDate) == lists::DueFault::LastDate)
+    return noDueDate(GaugeField::FirstDate, h, gaugeDate);
   return std::nullopt;
 }
 

@@ -27,8 +27,11 @@ enum class GaugeField { Number, RefStd, Unit, Frequency, Nominal, GoMax, GoMin, 
 // Save's checks in order; the first that fails, or nothing. `firstDate` is
 // the date cell of the first row of the page on screen; `dated` tells
 // whether any row holds a date (gaugeDate below): without one there is no
-// data to save.
-std::optional<Refusal> checkGauge(const GaugeHeader& header, const QString& firstDate, bool dated);
+// data to save. A frequency, or the gauge's date (`gaugeDate`, as gaugeDate
+// below gives it) with the frequency, that gives no due date the lists can
+// show is refused too.
+std::optional<Refusal> checkGauge(const GaugeHeader& header, const QString& firstDate, bool dated,
+                                  const QString& gaugeDate = QString());
 
 // The gauge's date, "dd/MM/yyyy": the date of the last row (by GridNum) that
 // holds a real date once Save has written the page on screen over the rows

@@ -1,5 +1,7 @@
 #include "certificates/gauges/master_record.h"
 
+#include "app/core/items.h"
+#include "certificates/common/certificate_lists.h"
 #include "certificates/common/number_rule.h"
 
 
@@ -27,6 +29,14 @@ std::optional<Refusal> checkMaster(const MasterFields& f) {
   if (f.refStd.trimmed().isEmpty())
     return refuse(MasterField::RefStd, QStringLiteral("Please select a Reference Standard"),
                   QStringLiteral("No Standard"));
+  // A frequency and date the lists could show no due date for are refused
+  // here, not reported at every load of the list.
+  if (const auto fault = lists::dueFault(lists::kMasters, f.frequency, f.lastTest); fault != lists::DueFault::None) {
+    const bool frequency = fault == lists::DueFault::Frequency;
+    return refuse(frequency ? MasterField::Frequency : MasterField::LastTest,
+                  certs::noDueDateText(frequency, f.frequency, QStringLiteral("Last Test"), f.lastTest),
+                  QString::fromLatin1(certs::kNoDueDateTitle));
+  }
   return std::nullopt;
 }
 

@@ -19,7 +19,7 @@ struct MasterFields {
 };
 
 // The fields Save can refuse.
-enum class MasterField { Number, CalItem, LastTest, RefStd };
+enum class MasterField { Number, CalItem, LastTest, RefStd, Frequency };
 
 // Save's checks in order; the first that fails, or nothing. A last-test
 // text that is no date is refused with the date box's own message.

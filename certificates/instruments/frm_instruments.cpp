@@ -2,6 +2,7 @@
 
 #include "app/core/datafiles.h"
 #include "app/core/errors.h"
+#include "app/core/items.h"
 #include "app/core/levels.h"
 #include "app/ui/entry_cell.h"
 #include "app/ui/flexgrid.h"
@@ -12,6 +13,7 @@
 #include "app/ui/printing.h"
 #include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
+#include "app/ui/textfit.h"
 #include "app/ui/ui_seam.h"
 #include "app/ui/window_hooks.h"
 #include "button/button.h"
@@ -241,6 +243,7 @@ void FrmInstruments::buildControls() {
     auto* n = put<QLabel>(fraType, QString(), colLeft, 360, 225, 270);
     n->setText(QStringLiteral("%1:").arg(i + 1));
     lblNom_[size_t(i)] = put<QLabel>(fraType, QStringLiteral("lblNom%1").arg(i + 1), colLeft + 225, 360, 675, 270);
+    lblNom_[size_t(i)]->setContentsMargins(0, 0, fmt::twipsToPixels(45), 0);  // a gap before the next "2:"
   }
 
   buildGrid();
@@ -541,6 +544,7 @@ void FrmInstruments::Form_Load() {
     fillProcedures();
     showStatusLook(false);
   }
+  showTextsFromStart(this);
   tmrLoad_->start();
 }
 
@@ -625,6 +629,9 @@ void FrmInstruments::txtInstType_Click() {
   } catch (const store::StoreError&) {
     // The data format's labels stay plain; the readings shown are the same.
   }
+  // A nominal value too long for its box (12345.678) is shown whole, smaller,
+  // clear of the next column's caption.
+  for (QLabel* l : lblNom_) fitTextToBox(l);
   ShowData(Scroll_->value());
 }
 
@@ -873,6 +880,12 @@ void FrmInstruments::cmdSave_Click() {
     if (auto* w = findChild<QWidget*>(QString::fromLatin1(missing->control))) w->setFocus(Qt::OtherFocusReason);
     return;
   }
+  if (lists::dueFault(lists::kInstruments, h.calib) == lists::DueFault::Frequency) {
+    MsgBox(certs::noDueDateText(true, h.calib, QString(), QString()), vbInformation | vbOKOnly,
+           QString::fromLatin1(certs::kNoDueDateTitle));
+    txtInstCalib_->setFocus(Qt::OtherFocusReason);
+    return;
+  }
   if (const auto p = pageOfText(cmbPage_->currentText())) savingPage_ = *p;
   flush();
   ShowData(visibleBlock_);
@@ -899,6 +912,12 @@ void FrmInstruments::cmdSave_Click() {
   if (outcome == InstrumentSession::Outcome::NoEntries) {
     MsgBox(QStringLiteral("Please enter a date for the last entry before saving."), vbInformation | vbOKOnly,
            QStringLiteral("No Entries."));
+    return;
+  }
+  // As with "No Entries." above, the page is stored and the header is not.
+  if (outcome == InstrumentSession::Outcome::NoDueDate) {
+    MsgBox(certs::noDueDateText(false, h.calib, QStringLiteral("last entry"), *instDateToStore(dateBox)),
+           vbInformation | vbOKOnly, QString::fromLatin1(certs::kNoDueDateTitle));
     return;
   }
   if (rsInstruments) rsInstruments->forgetCurrent();
@@ -973,6 +992,7 @@ void FrmInstruments::cmdPaste_Click() {
   setComboText(txtInstStandard_, c.instStandard);
   setComboText(txtInstCalib_, c.instCalib);
   memo_ = c.memo;
+  showTextsFromStart(this);
   txtInstNum_->setFocus(Qt::OtherFocusReason);
   txtInstNum_->selectAll();
 }

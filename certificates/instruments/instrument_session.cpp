@@ -1,6 +1,7 @@
 #include "certificates/instruments/instrument_session.h"
 
 #include "app/core/errors.h"
+#include "app/core/items.h"
 #include "certificates/common/number_rule.h"
 
 namespace vel::inst {
@@ -160,6 +161,10 @@ InstrumentSession::Outcome InstrumentSession::save(const QString& numberBox, int
     if (!instDate) {
       tx.commit();
       return Outcome::NoEntries;
+    }
+    if (lists::dueFault(lists::kInstruments, header.calib, *instDate) == lists::DueFault::LastDate) {
+      tx.commit();
+      return Outcome::NoDueDate;
     }
     outcome = saveRecord(numberBox, header, memo, *instDate);
     if (outcome != Outcome::Done) {

@@ -52,7 +52,7 @@ class InstrumentSession {
   int totalPages();
   LastRow lastRow();
 
-  enum class Outcome { Done, ViewOnly, Duplicate, NoEntries };
+  enum class Outcome { Done, ViewOnly, Duplicate, NoEntries, NoDueDate };
 
   // Stores the page under the key for the number box (the user-entry rule in
   // add mode; the stored number in edit mode). In edit mode a page loaded
@@ -69,8 +69,9 @@ class InstrumentSession {
   // when that row's date is Null), then the Instruments row (saveRecord)
   // with that date. A date box holding no date ends it with NoEntries, the
   // page stored (the operator is asked for a date; the record is not
-  // touched). Any failure or refusal of a later step leaves the page and
-  // the record as they were.
+  // touched); so does a last date that gives no due date with the
+  // frequency (NoDueDate). Any failure or refusal of a later step leaves the
+  // page and the record as they were.
   Outcome save(const QString& numberBox, int page, const QString& pageName, const PageGrid& grid, const Header& header,
                const QString& memo, QString& dateBox, bool& nullDate);
   // Cancel of a new instrument: the pages its page changes stored go again,

@@ -1,4 +1,5 @@
 #include "graphs/frm_graphs.h"
+#include "app/core/textfmt.h"
 
 #include "app/ui/printing.h"
 #include "app/core/settings.h"
@@ -123,6 +124,27 @@ TEST_F(GraphWindow, DesignStateAndHandOver) {
   w.chart("cS1")->setMaximum(0);
   w.chart("cS1")->setMinimum(0);
   EXPECT_LT(w.chart("cS1")->axisLow(), w.chart("cS1")->axisHigh());
+}
+
+// The identification strip's two rows: each label as high as its lines,
+// the second row below the first row's text, both inside the window.
+TEST_F(GraphWindow, TheStripsTwoRowsShowTheirLinesWhole) {
+  FrmGraphs w;
+  QList<QLabel*> rows[2];
+  for (QLabel* l : w.findChildren<QLabel*>()) {
+    if (l->parentWidget() != &w || l->isHidden()) continue;
+    const int y = l->y();
+    (y < vel::fmt::twipsToPixels(5790) ? rows[0] : rows[1]).append(l);
+  }
+  ASSERT_EQ(rows[0].size(), 4);
+  ASSERT_EQ(rows[1].size(), 4);
+  for (const auto& row : rows)
+    for (QLabel* l : row) {
+      EXPECT_GE(l->height(), l->fontMetrics().height()) << l->text().toStdString() << l->objectName().toStdString();
+      EXPECT_LE(l->geometry().bottom(), w.height() - 1);
+    }
+  for (QLabel* upper : rows[0])
+    for (QLabel* lower : rows[1]) EXPECT_GE(lower->y(), upper->y() + upper->fontMetrics().height());
 }
 
 TEST_F(GraphWindow, WithoutAKindNothingShowsAndPrintPrintsNothing) {

@@ -164,3 +164,50 @@ TEST(GraphPage, GaugeLabelsAreTheirWords) {
   EXPECT_EQ(printer.texts().mid(6), (QStringList{"GO", "NO GO"}));
   EXPECT_EQ(printer.texts()[2], "Instrument No.    : ");
 }
+
+// Long real-world captions on every layout at A4 and Letter: each printed
+// line ends within the page, every caption prints whole (its pieces go on
+// at the caption column), and the charts and their labels move down by the
+// lines added, so nothing of the header runs into them.
+TEST(GraphPage, LongCaptionsWrapInsideThePageAndPushTheChartsDown) {
+  const QString customer =
+      QStringLiteral("Müller & Söhne Präzisionsmesstechnik GmbH & Co. KG \"Werk Süd\" Kalibrierlabor Zürich");
+  const HeaderTexts texts{QStringLiteral("000000123456789-&-\"Müller\"-Süd-0000000000123456789012345678901234567890"),
+                          QStringLiteral("12"), QStringLiteral("Qualitätssicherung & Prüfmittelüberwachung Abteilung F"),
+                          customer + QStringLiteral(" Kalibrierdienst")};
+  for (double width : {11906.0 - 720, 12240.0 - 720}) {
+    for (const char* kind : {"G", "2", "4", "6"}) {
+      SCOPED_TRACE(std::string(kind) + " at " + std::to_string(width));
+      RecordingPrinter printer;
+      printer.pageWidth = width;
+      const PageLayout layout = *layoutFor(kind, width, designSizes(kind));
+      std::vector<QRectF> painted;
+      printGraphPage(printer, layout, texts, [&](int, const QRectF& r) { painted.push_back(r); });
+      QStringList header;
+      double headerBottom = 0;
+      for (const PrintOp& op : printer.ops) {
+        if (op.kind != PrintOp::Text) continue;
+        EXPECT_LE(op.x + printer.textWidth(op.text), width) << op.text.toStdString();
+        if (op.x == layout.left) {  // the title and the identification lines
+          header << op.text;
+          headerBottom = op.y + printer.textHeight();
+        }
+      }
+      // The pieces of each caption, joined again, give the caption whole.
+      const QStringList lines = identificationLines(texts);
+      QString printed;
+      for (const QString& l : header.mid(1)) printed += l.mid(kCaptionColumn).trimmed() + QLatin1Char(' ');
+      QString expected;
+      for (const QString& l : lines) expected += l.mid(kCaptionColumn) + QLatin1Char(' ');
+      // (a break drops blanks, and an unbroken run breaks where it must)
+      EXPECT_EQ(printed.remove(QLatin1Char(' ')), expected.remove(QLatin1Char(' ')));
+      const int added = int(header.size()) - 5;
+      EXPECT_GT(added, 0);
+      ASSERT_EQ(painted.size(), layout.charts.size());
+      for (size_t i = 0; i < painted.size(); ++i) {
+        EXPECT_EQ(painted[i].y(), layout.charts[i].y + added * printer.textHeight());
+        EXPECT_GE(painted[i].y() + (1440 - 1200), headerBottom);
+      }
+    }
+  }
+}

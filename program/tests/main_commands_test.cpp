@@ -398,6 +398,21 @@ TEST_F(Commands, UpdateFromDiskMergesAndRemovesTheDiskFile) {
   EXPECT_EQ(errors[0].style, vel::vbCritical);
   EXPECT_EQ(win->windowTitle(), caption);
   EXPECT_TRUE(win->isEnabled());
+  EXPECT_TRUE(errors[0].prompt.contains(QDir::toNativeSeparators(vel::diskDatabasePath())));
+  EXPECT_FALSE(errors[0].prompt.contains("Admin > From"));
+
+  // Only a zipped copy on the disk: the box names the plain file looked for
+  // and sends the zipped one to Admin > From.
+  testenv::writeFile(vel::diskZipPath(), "PK");
+  vel::seam::clearShown();
+  vel::seam::queueAnswer(vel::vbOK);
+  click("cmdUpdate");
+  errors = boxes("Update Error");
+  ASSERT_EQ(errors.size(), 1);
+  EXPECT_TRUE(errors[0].prompt.startsWith("3024\n"));
+  EXPECT_TRUE(errors[0].prompt.contains(QDir::toNativeSeparators(vel::diskDatabasePath())));
+  EXPECT_TRUE(errors[0].prompt.contains("Restore the zipped copy with Admin > From.")) << errors[0].prompt.toStdString();
+  QFile::remove(vel::diskZipPath());
 
   const QString disk = vel::diskDatabasePath();
   QFile::copy(vel::pathIn(vel::ProgramFolder(), vel::kTemplateDb), disk);

@@ -8,8 +8,11 @@
 #include "app/ui/printing.h"
 #include "app/ui/window_hooks.h"
 #include "reports/frm_history.h"
+#include "reports/frm_rep_dates.h"
+#include "reports/frm_select.h"
 
 #include <QComboBox>
+#include <QListWidget>
 #include <QPlainTextEdit>
 
 using namespace mainwintest;
@@ -76,6 +79,55 @@ TEST_F(ReportHooks, OverdueReportPrintsAndEditOpensTheReportRowsItem) {
   EXPECT_EQ(list()->text(), "I-3");
   click("cmdEdit_1");
   EXPECT_EQ(opened, QStringList({"I-2", "I-3"}));
+}
+
+// Two items of one number, equal in every other column but the due date,
+// the later one stored first, and due dates whose text order is not their
+// date order (05/01/2026 before 10/12/2025 as text): the main list and every
+// report put the earlier due date first.
+TEST_F(ReportHooks, ItemsOfOneNumberComeInDueDateOrderInTheListsAndEveryReport) {
+  addRows(customerDbPath(), "Masters",
+          {master("M-1", "Gauge block", "C-1", "1", "05/12/2025"), master("M-1", "Gauge block", "C-1", "1", "10/11/2025")});
+  addRows(customerDbPath(), "Instruments",
+          {instrument("I-1", "Lab", "1", "05/12/2025", "SCRAP"), instrument("I-1", "Lab", "1", "10/11/2025", "SCRAP")});
+  addRows(customerDbPath(), "Deps", {{"Lab"}});
+  addRows(customerDbPath(), "Users", {{"Ann"}});
+  addRows(customerDbPath(), "Status", {{"SCRAP"}});
+  addRows(customerDbPath(), "InstrumentTypes", {{"Caliper"}});
+  logOnAsAdministrator();
+  const QStringList inDateOrder{"10/12/2025", "05/01/2026"};
+  EXPECT_EQ(column(list(), 3), inDateOrder);  // the masters' list: "Next Calib."
+  const struct {
+    const char* kindButton;
+    const char* report;
+  } cases[] = {{"cmdItems_0", "All Masters"},         {"cmdItems_0", "Overdue Test Dates"},
+               {"cmdItems_0", "Masters to be Tested"}, {"cmdItems_2", "All Instruments"},
+               {"cmdItems_2", "Overdue Test Dates"},   {"cmdItems_2", "Istruments to be Tested"},
+               {"cmdItems_2", "Instruments by Type"},  {"cmdItems_2", "Instruments by Department"},
+               {"cmdItems_2", "Instruments by Users"}, {"cmdItems_2", "Instruments by Status"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.kindButton) + " " + c.report);
+    click(QString::fromLatin1(c.kindButton));
+    click("cmdView_1");
+    vel::seam::pushModalHandler("frmRepDates", [](QWidget* w) {
+      auto* dlg = qobject_cast<vel::frmRepDates*>(w);
+      dlg->txtDate1()->setText("01/12/2025");
+      dlg->txtDate2()->setText("31/01/2026");
+      dlg->cmdOK_Click();
+      return dlg->result();
+    });
+    vel::seam::pushModalHandler("frmSelect", [](QWidget* w) {
+      auto* dlg = qobject_cast<vel::frmSelect*>(w);
+      for (int i = 0; i < dlg->lstList()->count(); ++i)
+        if (QStringList({"Lab", "Ann", "SCRAP", "Caliper"}).contains(dlg->lstList()->item(i)->text()))
+          dlg->lstList()->setCurrentRow(i);
+      dlg->lstList_DblClick();
+      return dlg->result();
+    });
+    chooseReport(QString::fromLatin1(c.report));
+    vel::seam::clearModalHandlers();
+    EXPECT_EQ(column(report(), 4), inDateOrder);
+  }
 }
 
 TEST_F(ReportHooks, HistoryShowsTheStatusReportForTheAdministrator) {

@@ -1,6 +1,7 @@
 // The R&R window: opening a study, typing readings, the choices, saving and
 // opening again.
 #include "rr/frm_rr.h"
+#include "app/ui/textfit.h"
 
 #include "app/core/datafiles.h"
 #include "app/core/shared_state.h"
@@ -170,6 +171,24 @@ TEST_F(RRWindow, LongResultsAreShownWholeBesideTheirCaptions) {
     EXPECT_GT(v->geometry().left() + v->contentsRect().left(), w->lblH[size_t(i)]->geometry().right()) << i;
   }
   EXPECT_GE(longest, 12);
+
+  // A shrunk value stands on its caption's line; with a tolerance of 1e-12
+  // no value goes below the least size, and one that cannot fit even then is
+  // cut with an ellipsis and shown whole in its tool tip.
+  for (const char* tolerance : {"0.01", "1e-12"}) {
+    SCOPED_TRACE(tolerance);
+    w->txtSig->setText(tolerance);
+    w->cmdOperator_Click(0);
+    for (int i = 0; i < 15; ++i) {
+      QLabel* v = w->lblV[size_t(i)];
+      QLabel* h = w->lblH[size_t(i)];
+      const int valueLine = v->geometry().top() + v->contentsRect().top() + v->fontMetrics().ascent();
+      const int captionLine = h->geometry().top() + h->contentsRect().top() + h->fontMetrics().ascent();
+      EXPECT_LE(std::abs(valueLine - captionLine), 1) << i << " " << v->text().toStdString();
+      EXPECT_GE(v->font().pointSizeF(), vel::kLeastPoints) << i;
+      if (!v->toolTip().isEmpty()) EXPECT_TRUE(v->text().endsWith(QChar(0x2026))) << i;
+    }
+  }
 }
 
 TEST_F(RRWindow, ReadingCellsTakeDigitsAndOnePointAndGiveBlankCellsZero) {

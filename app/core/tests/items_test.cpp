@@ -1,6 +1,7 @@
 // The item rules: due dates and their keys, dates and frequencies as stored,
 // and the kind a heading names.
 #include "app/core/items.h"
+#include "app/core/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,38 @@ TEST(ItemListsDates, FrequencyIsANumberForMastersAndGaugesAndALeadingNumberForIn
     EXPECT_EQ(frequencyMonths(kind, rawNull), std::nullopt) << kind;
   }
   EXPECT_EQ(frequencyMonths(kMasters, raw("12 months")), std::nullopt);
+}
+
+// What Save and the old-data import refuse: a frequency or a last date that
+// the lists would report in boxes at every load. A blank frequency, or one
+// that is no number, gives no due date and is no fault.
+TEST(ItemListsDates, AFrequencyOrDateThatGiveNoDueDateAreFaults) {
+  const vel::clock::Fixed today(QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
+  const struct {
+    Kind kind;
+    const char* frequency;
+    const char* last;
+    DueFault fault;
+  } cases[] = {
+      {kMasters, "12", "31/12/2025", DueFault::None},
+      {kMasters, "", "31/12/9999", DueFault::None},
+      {kMasters, "abc", "31/12/9999", DueFault::None},
+      {kMasters, "1e999", "", DueFault::Frequency},
+      {kMasters, "99999", "31/12/2025", DueFault::Frequency},
+      {kMasters, "-1e999", "31/12/2025", DueFault::Frequency},
+      {kMasters, "12", "31/12/9999", DueFault::LastDate},
+      {kMasters, "12", "01/01/0030", DueFault::LastDate},
+      {kMasters, "12", "31/12/9998", DueFault::None},
+      {kMasters, "12", "not a date", DueFault::None},
+      {kInstruments, "1e999", "", DueFault::Frequency},
+      {kInstruments, "12 months", "31/12/2025", DueFault::None},
+      {kInstruments, "99999 months", "", DueFault::Frequency},
+      {kGauges, "999999999", "31/12/2025", DueFault::Frequency},
+      {kGauges, "1200", "31/12/2025", DueFault::None},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(dueFault(c.kind, QString::fromLatin1(c.frequency), QString::fromLatin1(c.last)), c.fault)
+        << c.kind << " " << c.frequency << " " << c.last;
 }
 
 TEST(ItemListsHeadings, TheKindIsTheTextBeforeTheFirstDash) {

@@ -4,6 +4,7 @@
 #include "app/ui/entry_cell.h"
 #include "app/ui/file_copy.h"
 #include "app/ui/input_box.h"
+#include "app/ui/placement.h"
 #include "app/ui/ui_seam.h"
 #include "tests/support/test_env.h"
 #include "tests/support/real_input.h"
@@ -14,13 +15,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QScreen>
 #include <QLineEdit>
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <gtest/gtest-spi.h>
@@ -336,4 +341,84 @@ TEST_F(Foundation, AScriptedEscapeMustBeAnAnswerEscapeGives) {
   seam::queueAnswerByKey(vel::vbNo, Qt::Key_Escape);
   EXPECT_NONFATAL_FAILURE(vel::MsgBox("Save?", vel::vbYesNo, "Save"), "Escape does not answer");
   realinput::settle();
+}
+
+// A refused customer name of one long unbroken run: the box shows on the
+// screen, and its text, broken into lines where the run is too wide, shows
+// every character up to the run's "END".
+TEST_F(KeyClosedBox, ARealBoxWithALongUnbrokenRunFitsTheScreenAndShowsItWhole) {
+  struct Unscripted {
+    Unscripted() { seam::setScripted(false); }
+    ~Unscripted() { seam::setScripted(true); }
+  } unscripted;
+  const QString run = QString(30, 'W') + QStringLiteral("-Müller&Söhne-\"Werk-Süd\"-") + QString(200, 'M') + "END";
+  const QString prompt = "\"" + run + "\" cannot be a customer's name.";
+  bool looked = false;
+  QTimer::singleShot(0, &window, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(box);
+    const QRect screen = box->screen()->availableGeometry();
+    EXPECT_LE(box->frameGeometry().width(), screen.width());
+    const auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+    ASSERT_TRUE(label);
+    const QFontMetrics fm(label->font());
+    for (const QString& run : label->text().split(QRegularExpression("\\s+")))
+      EXPECT_LE(fm.horizontalAdvance(run), label->contentsRect().width()) << run.toStdString();
+    EXPECT_EQ(QString(label->text()).remove('\n'), QString(prompt).remove('\n'));
+    looked = true;
+    ASSERT_TRUE(realinput::activate(box));
+    realinput::press(Qt::Key_Return);
+  });
+  EXPECT_EQ(vel::MsgBox(prompt, vel::vbOKOnly, "Customer"), vel::vbOK);
+  EXPECT_TRUE(looked);
+  ASSERT_TRUE(realinput::activate(&window));
+  realinput::release(Qt::Key_Return);
+}
+
+TEST(BoxText, LongRunsBreakWhereTheyPassTheWidthAndNothingIsLost) {
+  const QFont font;
+  const QFontMetrics fm(font);
+  const int width = fm.horizontalAdvance(QString(10, 'x'));
+  const struct {
+    QString in, out;
+  } cases[] = {
+      {"short words stay", "short words stay"},
+      {QString(25, 'x'), QString(10, 'x') + "\n" + QString(10, 'x') + "\n" + QString(5, 'x')},
+      {"a " + QString(12, 'x') + " b\nc", "a " + QString(10, 'x') + "\nxx b\nc"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vel::breakLongRuns(c.in, fm, width), c.out) << c.in.toStdString();
+}
+
+// A window placed over the main window with its frame below it: moved up
+// and left as far as it reaches past the screen, never past its top left.
+TEST(OnScreen, AWindowMovesBackInsideTheAvailableArea) {
+  const QRect screen(0, 0, 800, 600);
+  const struct {
+    QRect frame;
+    QPoint to;
+  } cases[] = {
+      {QRect(0, 20, 778, 593), QPoint(0, 7)},     // 13 px past the bottom
+      {QRect(100, 50, 200, 100), QPoint(100, 50)},  // inside: stays
+      {QRect(700, 0, 200, 100), QPoint(600, 0)},    // past the right edge
+      {QRect(0, 0, 900, 700), QPoint(0, 0)},        // larger: its top left shows
+      {QRect(-30, -10, 100, 100), QPoint(0, 0)},    // past the top left
+  };
+  for (const auto& c : cases) EXPECT_EQ(vel::positionOnScreen(c.frame, screen), c.to) << c.frame.x() << "," << c.frame.y();
+}
+
+// Shown through the seam, a window reaching past the screen comes back on it.
+TEST_F(Foundation, AModalWindowIsShownOnTheScreen) {
+  QDialog dialog;
+  dialog.setObjectName("frmFar");
+  dialog.resize(300, 200);
+  const QRect screen = dialog.screen()->availableGeometry();
+  dialog.move(screen.right() - 100, screen.bottom() - 50);
+  QRect shown;
+  seam::pushModalHandler("frmFar", [&](QWidget* w) {
+    shown = w->frameGeometry();
+    return 0;
+  });
+  vel::ShowModal(&dialog);
+  EXPECT_TRUE(screen.contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height()
+                                      << " screen " << screen.width() << "x" << screen.height();
 }

@@ -120,6 +120,63 @@ TEST_F(SheetPrint, EveryLineEndsWithinThePage) {
   }
 }
 
+// Header values of real length (a customer's name with "&", accents and
+// quotes; a page name of 390 characters) leave the table at its size: 10
+// points where its widest line fits, the least size that fits otherwise,
+// never below 8. The title wraps at the margin, a label's value under its
+// own start, the rule is cut to the page, and nothing ends off the page.
+TEST_F(SheetPrint, LongHeaderValuesWrapAndTheTableKeepsItsSize) {
+  namespace sheet = certs::sheet;
+  const QString customer =
+      QStringLiteral("Müller & Söhne Präzisionsmesstechnik GmbH & Co. KG \"Werk Süd\" Kalibrierlabor Zürich");
+  QString pageName;
+  while (pageName.size() < 390) pageName += customer + QLatin1Char(' ');
+  pageName.truncate(390);
+  const struct {
+    int tableChars;  // width of the sheet's widest table line
+    double size;     // on A4 less 360-twip margins
+  } cases[] = {{91, 10}, {105, 8.5}, {140, 8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tableChars);
+    QList<sheet::Line> lines = sheet::head(QStringLiteral("Instrument"), QStringLiteral("05/03/2004"),
+                                           QStringLiteral(" - P 1 - ") + pageName);
+    lines.append({sheet::label(QStringLiteral("Department"), 20, customer + QStringLiteral(" Kalibrierdienst"))});
+    lines.append({sheet::rule()});
+    const QString table = QString(c.tableChars - 1, QLatin1Char('7')) + QLatin1Char('X');
+    lines.append({table, true});
+    RecordingPrinter printer;
+    ASSERT_TRUE(certs::sheet::print(printer, lines));
+    QStringList texts;
+    for (const PrintOp& op : printer.ops) {
+      if (op.kind != PrintOp::Text) continue;
+      texts << op.text;
+      EXPECT_LE(op.x + op.text.size() * 120.0 * op.font.size / 10.0, printer.pageWidth) << op.text.toStdString();
+      EXPECT_EQ(op.font.size, c.size) << op.text.toStdString();
+    }
+    // The table line whole on one line; the title and the value whole over
+    // their lines; the value's lines go on under its start (column 27).
+    if (c.size > sheet::kMinSize) EXPECT_EQ(texts.last(), table);
+    else EXPECT_EQ(texts.mid(texts.size() - 2).join(QString()), table);  // too wide even at 8: wrapped
+    auto firstFrom = [&](qsizetype from, auto pred) {
+      for (qsizetype i = from; i < texts.size(); ++i)
+        if (pred(texts[i])) return i;
+      return qsizetype(-1);
+    };
+    auto isRule = [](const QString& t) { return !t.isEmpty() && t.count(QChar(0xAF)) == t.size(); };
+    const qsizetype title = 1, rule1 = firstFrom(1, isRule);
+    const qsizetype dep = firstFrom(1, [](const QString& t) { return t.startsWith("Department "); });
+    const qsizetype rule = firstFrom(dep, isRule);
+    ASSERT_GT(rule1, title + 1) << texts.join('\n').toStdString();
+    ASSERT_EQ(dep, rule1 + 1);
+    ASSERT_GT(rule, dep + 1);
+    EXPECT_EQ(texts.mid(title, rule1 - title).join(QLatin1Char(' ')).remove(QLatin1Char(' ')),
+              QString(lines[1].text).remove(QLatin1Char(' ')));
+    for (qsizetype i = dep + 1; i < rule; ++i) EXPECT_TRUE(texts[i].startsWith(QString(27, QLatin1Char(' '))));
+    EXPECT_EQ(texts.mid(dep, rule - dep).join(QLatin1Char(' ')).simplified(), lines[3].text.simplified());
+    EXPECT_LE(texts[rule].size(), sheet::kRuleLength);
+  }
+}
+
 class PickLists : public testdb::OpenCustomerDb {
  protected:
   void SetUp() override {

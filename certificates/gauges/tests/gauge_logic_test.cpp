@@ -7,6 +7,7 @@
 #include "certificates/gauges/master_record.h"
 
 #include "certificates/common/info_sheet.h"
+#include "app/ui/printing.h"
 #include "tests/support/customer_db.h"
 #include "tests/support/test_env.h"
 
@@ -471,6 +472,30 @@ TEST_F(Customer, SavingAMasterWritesItsFieldsAndKeepsTheOthers) {
   EXPECT_EQ(readMaster(*db_, id)->memo, "kept");
 }
 
+// The gauge's frequency and its date (the last dated row) must give a due
+// date the lists can show.
+TEST(GaugeChecks, AFrequencyOrDateThatGiveNoDueDateAreRefused) {
+  const struct {
+    const char* frequency;
+    const char* date;
+    std::optional<GaugeField> field;
+  } cases[] = {{"12", "31/12/2025", std::nullopt},
+               {"999999999", "31/12/2025", GaugeField::Frequency},
+               {"12", "31/12/9999", GaugeField::FirstDate},
+               {"12", "01/01/0030", GaugeField::FirstDate},
+               {"12", "", std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frequency + std::string(" ") + c.date);
+    GaugeHeader h = fullHeader();
+    h.frequency = c.frequency;
+    const auto refusal = checkGauge(h, "01/01/2020", true, c.date);
+    ASSERT_EQ(refusal.has_value(), c.field.has_value());
+    if (!refusal) continue;
+    EXPECT_EQ(refusal->field, int(*c.field));
+    EXPECT_EQ(refusal->title, "No Due Date");
+  }
+}
+
 // ---------------------------------------------------------------- sheets
 
 TEST(InformationSheets, MasterLines) {
@@ -483,6 +508,44 @@ TEST(InformationSheets, MasterLines) {
   EXPECT_EQ(lines[3], "Instrument Number :      M1");
   EXPECT_EQ(lines[6], "Certificate Number:      C1");
   EXPECT_EQ(lines[9], "Status            :      FIT FOR USE");
+}
+
+// The gauge and master sheets of a realistic customer: a header value too
+// long for the page wraps under its own start; the reading rows keep the
+// sheet's 10 points (they fit), and no line ends off the page.
+TEST(InformationSheets, LongValuesPrintInsideThePageAtTheirSize) {
+  const QString customer =
+      QStringLiteral("Müller & Söhne Präzisionsmesstechnik GmbH & Co. KG \"Werk Süd\" Kalibrierlabor Zürich");
+  GaugeHeader h = fullHeader("000000123456789-&-\"Müller\"-Süd");
+  h.department = customer;
+  h.user = customer + " O'Brien";
+  h.calItem = QString(212, QLatin1Char('W'));  // one unbroken run
+  PageRows rows = clearedPage();
+  for (GaugeRow& row : rows) {
+    row.date = "05/03/2004";
+    row.readings = {"12345.678912", "12345.678912", "12345.678912", "12345.678912", "12345.678912", "12345.678912"};
+  }
+  const QList<QStringList> sheets{
+      gaugeSheetLines(h, 4, rows, "14/12/2026"),
+      masterSheetLines({"000000123456789-&-\"Müller\"-Süd", customer, customer + " Referenzlabor", QString(90, 'C'),
+                        "12", "01/01/2020", "LIMITATION (SEE MEMO)"},
+                       "14/12/2026")};
+  for (const QStringList& sheet : sheets) {
+    QList<vel::certs::sheet::Line> lines;
+    for (const QString& l : sheet) lines.append({l});
+    vel::RecordingPrinter printer;
+    ASSERT_TRUE(vel::certs::sheet::print(printer, lines));
+    QStringList texts;
+    for (const vel::PrintOp& op : printer.ops) {
+      if (op.kind != vel::PrintOp::Text) continue;
+      texts << op.text;
+      EXPECT_LE(op.x + op.text.size() * 120.0 * op.font.size / 10.0, printer.pageWidth) << op.text.toStdString();
+      EXPECT_EQ(op.font.size, 10);
+    }
+    EXPECT_GT(texts.size(), sheet.size());  // wrapped, not shrunk
+    for (const QString& l : sheet)
+      if (l.contains("NO GO   ")) EXPECT_TRUE(texts.contains(l)) << l.toStdString();
+  }
 }
 
 TEST(InformationSheets, GaugeLinesAndReadingRows) {

@@ -1195,6 +1195,79 @@ TEST_F(Certificates, AMasterLastTestTypedWithATwoDigitYearIsStoredInFull) {
   EXPECT_EQ(rows("SELECT InstrumentNumber, LastTest FROM Masters"), QStringList({"M1|25/12/2020"}));
 }
 
+// Values longer than their boxes show their start (where a number, a
+// customer or a department is told apart), not their end.
+TEST_F(Certificates, LongValuesShowTheirStartInTheBoxes) {
+  const QString longText =
+      "000000123456789-&-\"Müller\"-Süd Müller & Söhne Präzisionsmesstechnik GmbH & Co. KG \"Werk Süd\"";
+  db().execute("INSERT INTO Masters (InstrumentNumber, CalibrationItem, ReferenceSTD, \"Procedure\", "
+               "CalibrationFrequency, LastTest, Status, MasterMemo) VALUES (?, ?, ?, ?, '12', '01/01/2020', ?, ' ')",
+               {longText, longText, longText, longText, longText});
+  addGauge(longText);
+  db().execute("UPDATE FixedGauges SET Department = ?, User = ?, CalibrationItem = ?", {longText, longText, longText});
+  auto check = [&](QWidget& w) {
+    ASSERT_TRUE(realinput::showActive(&w));
+    int seen = 0;
+    for (QLineEdit* box : w.findChildren<QLineEdit*>()) {
+      if (box->hasFocus() || box->text() != longText) continue;
+      ++seen;
+      EXPECT_EQ(box->cursorPosition(), 0) << box->objectName().toStdString() << " "
+                                          << box->parentWidget()->objectName().toStdString();
+    }
+    EXPECT_GE(seen, 3);
+  };
+  editMaster(longText);
+  {
+    frmMasters w(request);
+    check(w);
+  }
+  editGauge(longText);
+  {
+    frmGauges w(request);
+    check(w);
+  }
+}
+
+// A frequency or a last test that give no due date the lists can show are
+// refused at Save (each list load would report them in boxes), with the
+// focus on the field to mend; nothing is stored until they give one.
+TEST_F(Certificates, AMasterWhoseFrequencyOrLastTestGiveNoDueDateIsRefused) {
+  request.editing = false;
+  frmMasters w(request);
+  set(w, "txtInstNum", "M1");
+  set(w, "txtCalItem", "Block");
+  set(w, "cmbRefStd", "Lab");
+  ASSERT_TRUE(realinput::showActive(&w));
+  const struct {
+    const char* frequency;
+    const char* lastTest;
+    const char* focus;
+  } refused[] = {{"1e999", "25/12/2020", "txtCalFreq"},
+                 {"99999", "25/12/2020", "txtCalFreq"},
+                 {"12", "31/12/9999", "txtLastTest"},
+                 {"12", "01/01/0030", "txtLastTest"}};
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.frequency + std::string(" ") + c.lastTest);
+    set(w, "txtCalFreq", c.frequency);
+    retype(get(w, "txtLastTest"), c.lastTest);
+    vel::seam::clearShown();
+    vel::seam::queueAnswer(vbOK);
+    clickSave(w);
+    ASSERT_EQ(vel::seam::shown().size(), 1);
+    EXPECT_EQ(vel::seam::last().title, "No Due Date");
+    EXPECT_TRUE(vel::seam::last().prompt.contains("gives no due date")) << vel::seam::last().prompt.toStdString();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(realinput::focusedName(), c.focus);
+    EXPECT_EQ(rows("SELECT InstrumentNumber FROM Masters"), QStringList());
+  }
+  set(w, "txtCalFreq", "12");
+  retype(get(w, "txtLastTest"), "31/12/9998");
+  clickSave(w);
+  EXPECT_EQ(w.result(), QDialog::Accepted);
+  EXPECT_EQ(rows("SELECT InstrumentNumber, CalibrationFrequency, LastTest FROM Masters"),
+            QStringList({"M1|12|31/12/9998"}));
+}
+
 TEST_F(Certificates, TheMasterSheetGoesToAPdfWhenNoPrinterIsInstalled) {
   if (hasSystemPrinter()) GTEST_SKIP() << "a printer is installed";
   auto out = testenv::scratch();

@@ -1,6 +1,7 @@
 #include "certificates/instruments/info_sheet.h"
 #include "certificates/instruments/instrument_record.h"
 #include "certificates/instruments/readings.h"
+#include "app/ui/printing.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,48 @@ TEST(InfoSheetLines, WholeSheet) {
   EXPECT_TRUE(lines[17].underline);
   EXPECT_EQ(lines[17].text, QStringLiteral("1"));
   EXPECT_EQ(lines[46].text, QStringLiteral("30"));
+}
+
+// A realistic instrument printed: the customer's name in two header fields,
+// a number of 30 characters, a page name of 212 or 390 characters and
+// readings of 12345.678912 in every cell. The readings keep one size of at
+// least 8 points, every reading row prints whole on its line, and no line
+// ends off the page.
+TEST(InfoSheetLines, LongValuesPrintInsideThePageAtAReadableSize) {
+  const QString customer =
+      QStringLiteral("Müller & Söhne Präzisionsmesstechnik GmbH & Co. KG \"Werk Süd\" Kalibrierlabor Zürich");
+  for (int nameLength : {64, 212, 390}) {
+    SCOPED_TRACE(nameLength);
+    SheetInput in;
+    in.header.number = QStringLiteral("000000123456789-&-\"Müller\"-Süd");
+    in.header.dep = customer;
+    in.header.user = customer + QStringLiteral(" O'Brien");
+    in.header.calib = QStringLiteral("12");
+    in.pageText = QStringLiteral("P 10");
+    while (in.pageName.size() < nameLength) in.pageName += customer + QLatin1Char(' ');
+    in.pageName.truncate(nameLength);
+    in.nominal = {QStringLiteral("12345.678"), QStringLiteral("12345.678"), QStringLiteral("12345.678"),
+                  QStringLiteral("12345.678"), QStringLiteral("12345.678")};
+    in.grid.setLabels(plainLabels());
+    for (int r = 1; r <= kRows; ++r) {
+      in.grid.at(r, cDate) = QStringLiteral("05/03/2004");
+      for (int c = cOne; c <= cRange; ++c) in.grid.at(r, c) = QStringLiteral("12345.678912");
+    }
+    in.today = QStringLiteral("05/03/2004");
+    const auto lines = instrumentSheet(in);
+    vel::RecordingPrinter printer;
+    ASSERT_TRUE(vel::certs::sheet::print(printer, lines));
+    QStringList texts;
+    for (const vel::PrintOp& op : printer.ops) {
+      if (op.kind != vel::PrintOp::Text) continue;
+      texts << op.text;
+      EXPECT_LE(op.x + op.text.trimmed().size() * 120.0 * op.font.size / 10.0, printer.pageWidth)
+          << op.text.toStdString();
+      EXPECT_GE(op.font.size, 8);
+      EXPECT_EQ(op.font.size, printer.ops[0].font.size);
+    }
+    for (int r = 1; r <= kRows; ++r) EXPECT_TRUE(texts.contains(sheetRow(in.grid, r))) << r;
+  }
 }
 
 }  // namespace

@@ -143,6 +143,21 @@ TEST_F(InstrumentWindow, EditLoadsHeaderPageOneAndTypeLabels) {
   EXPECT_TRUE(w<QLabel>("lblNom1")->text().isEmpty());
 }
 
+// Nominal standards of nine characters fit their boxes, clear of the next
+// column's "2:" caption; a short one keeps the window's size.
+TEST_F(InstrumentWindow, NineCharacterNominalStandardsShowWhole) {
+  db->execute(QStringLiteral("UPDATE InstrumentTypes SET \"1stNomSTD\" = '12345.678', \"2ndNomSTD\" = '-1234.567'"));
+  addInstrument(QStringLiteral("A1"), QStringLiteral(" "));
+  open(QStringLiteral("A1"));
+  const QFont design = w<QLabel>("lblNom5")->font();
+  for (const char* name : {"lblNom1", "lblNom2", "lblNom5"}) {
+    auto* l = w<QLabel>(name);
+    EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width()) << name;
+  }
+  EXPECT_EQ(w<QLabel>("lblNom1")->text(), QStringLiteral("12345.678"));
+  EXPECT_LT(w<QLabel>("lblNom1")->font().pointSizeF(), design.pointSizeF());
+}
+
 // Edit with no number chosen, or no list to take it from: one box says so
 // and the window closes, instead of opening empty with a Save that fails.
 TEST_F(InstrumentWindow, EditWithoutASelectedNumberSaysSoOnceAndClosesWritingNothing) {
