@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QPrinterInfo>
 #include <QProcess>
@@ -53,6 +54,20 @@ class SystemPrintSystem : public PrintSystem {
   }
 };
 
+// While a printout waits on the print system the windows keep painting, but
+// a request to close one is set aside: the printout's window and its data
+// stay in place until it has ended.
+class HoldCloses : public QObject {
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Close && e->spontaneous()) {
+      e->ignore();
+      return true;
+    }
+    return false;
+  }
+};
+
 std::shared_ptr<PrintSystem>& current() {
   static std::shared_ptr<PrintSystem> system;
   return system;
@@ -92,6 +107,8 @@ bool askPrintSystem(std::function<void()> ask, int limitMs) {
     state->ended.notify_all();
   }).detach();
 
+  HoldCloses holdCloses;
+  if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(&holdCloses);
   QElapsedTimer waited;
   waited.start();
   std::unique_lock<std::mutex> lock(state->mutex);

@@ -224,6 +224,11 @@ struct DevicePrinter::Impl {
   QString printerName;      // where the document goes; empty: a PDF file
   QString whyPdf;           // why a PDF file although a printer was asked for
   QPageSize paper{QPageSize::A4};
+  // The printout is laid out on a page of pageTwips. On paper smaller than
+  // A4 that is the A4 page, drawn shrunk by scale and centred across.
+  QSizeF pageTwips;
+  double scale = 1;
+  double offsetTwips = 0;
   std::unique_ptr<QPdfWriter> writer;  // measures before the document, draws once it has begun
   QPainter painter;
   bool started = false;
@@ -233,9 +238,26 @@ struct DevicePrinter::Impl {
   QString destination;
   QString notice;
 
-  QPageLayout layout() const {
+  static QPageLayout layoutOn(const QPageSize& size) {
     const double mm = kMarginTwips / kTwipsPerInch * 25.4;
-    return QPageLayout(paper, QPageLayout::Portrait, QMarginsF(mm, mm, mm, mm), QPageLayout::Millimeter);
+    return QPageLayout(size, QPageLayout::Portrait, QMarginsF(mm, mm, mm, mm), QPageLayout::Millimeter);
+  }
+  QPageLayout layout() const { return layoutOn(paper); }
+  static QSizeF printableTwips(const QPageSize& size) {
+    return layoutOn(size).paintRect(QPageLayout::Point).size() * (kTwipsPerInch / 72.0);
+  }
+
+  void fitToPaper() {
+    const QSizeF own = printableTwips(paper), a4 = printableTwips(QPageSize(QPageSize::A4));
+    if (own.width() >= a4.width() && own.height() >= a4.height()) {
+      pageTwips = own;
+      scale = 1;
+      offsetTwips = 0;
+      return;
+    }
+    pageTwips = a4;
+    scale = std::min(own.width() / a4.width(), own.height() / a4.height());
+    offsetTwips = (own.width() - a4.width() * scale) / 2;
   }
 
   std::unique_ptr<QPdfWriter> makeWriter(const QString& path) const {
@@ -282,6 +304,7 @@ struct DevicePrinter::Impl {
     whyPdf.clear();
     paper = QPageSize(QPageSize::A4);
     if (!pdfOnly) lookUp();
+    fitToPaper();
     writer = makeWriter(QString());
     prepared = true;
   }
@@ -318,6 +341,10 @@ struct DevicePrinter::Impl {
                            ? QStringLiteral("The PDF file cannot be written: %1").arg(finalPath)
                            : QStringLiteral("The printout for the printer %1 cannot be written: %2")
                                  .arg(printerName, partPath));
+    }
+    if (scale != 1) {
+      painter.translate(toDevice(offsetTwips), 0);
+      painter.scale(scale, scale);
     }
     started = true;
   }
@@ -384,12 +411,12 @@ DevicePrinter::~DevicePrinter() {
 
 double DevicePrinter::scaleWidth() const {
   d->prepare();
-  return d->layout().paintRect(QPageLayout::Point).width() * kTwipsPerInch / 72.0;
+  return d->pageTwips.width();
 }
 
 double DevicePrinter::scaleHeight() const {
   d->prepare();
-  return d->layout().paintRect(QPageLayout::Point).height() * kTwipsPerInch / 72.0;
+  return d->pageTwips.height();
 }
 
 double DevicePrinter::textWidth(const QString& text) const {

@@ -137,7 +137,9 @@ class RecordingPrinter : public PrinterDevice {
 QSizeF pictureTwips(const QImage& picture);
 
 // The real printer: the system's default printer as the print system names
-// it when a document begins, on its default paper, upright; or, when none is
+// it when a document begins, on its default paper, upright (a paper smaller
+// than A4 gets the A4 page shrunk to fit, so that every printout keeps the
+// pages it has on A4); or, when none is
 // installed, the print system does not answer (or PdfFile is asked for), an
 // A4 PDF file "Veltranor yyyy-MM-dd HHmmss.pdf" in the settings' PdfFolder,
 // never overwriting a file. A PDF is written under a ".part" name and takes

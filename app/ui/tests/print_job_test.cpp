@@ -220,9 +220,9 @@ TEST_F(PrintSystemJob, ThePrinterGetsItsOwnPaperUprightAndAPdfIsA4) {
   const struct {
     QPageSize paper;
     const char* size;
-    double widthTwips, heightTwips;
+    double widthTwips, heightTwips;  // the page laid out on: A4 shrunk onto a smaller paper
   } cases[] = {
-      {QPageSize(QPageSize::Letter), "612 x 792 pts", 12240, 15840},
+      {QPageSize(QPageSize::Letter), "612 x 792 pts", 11906, 16838},
       {QPageSize(QPageSize::A4), "595 x 842 pts", 11906, 16838},
       {QPageSize(QPageSize::Legal), "612 x 1008 pts", 12240, 20160},
   };
