@@ -29,7 +29,7 @@ class SystemPrintSystem : public PrintSystem {
   DefaultPrinter defaultPrinter() override {
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
     if (info.isNull()) return {};
-    return {info.printerName(), info.defaultPageSize()};
+    return {info.printerName(), info.defaultPageSize(), info.location()};
   }
 
   void submit(const QString& printer, const QString& pdfFile, const QPageSize& paper, const QString& title) override {
@@ -158,9 +158,9 @@ void RecordingPrintSystem::submit(const QString& printer, const QString& pdfFile
   jobs_.append({printer, paper, title, file.readAll()});
 }
 
-void RecordingPrintSystem::setPrinter(const QString& name, const QPageSize& paper) {
+void RecordingPrintSystem::setPrinter(const QString& name, const QPageSize& paper, const QString& location) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  printer_ = {name, name.isEmpty() ? QPageSize() : paper};
+  printer_ = {name, name.isEmpty() ? QPageSize() : paper, location};
 }
 
 void RecordingPrintSystem::setLookUp(Answer answer) {

@@ -18,8 +18,9 @@
 namespace vel {
 
 struct DefaultPrinter {
-  QString name;     // empty: no printer installed
-  QPageSize paper;  // the printer's default paper (invalid when it does not say)
+  QString name;      // empty: no printer installed
+  QPageSize paper;   // the printer's default paper (invalid when it does not say)
+  QString location;  // where the printer stands, as its queue tells
 };
 
 class PrintSystem {
@@ -70,7 +71,8 @@ class RecordingPrintSystem : public PrintSystem {
   DefaultPrinter defaultPrinter() override;
   void submit(const QString& printer, const QString& pdfFile, const QPageSize& paper, const QString& title) override;
 
-  void setPrinter(const QString& name, const QPageSize& paper = QPageSize(QPageSize::A4));
+  void setPrinter(const QString& name, const QPageSize& paper = QPageSize(QPageSize::A4),
+                  const QString& location = QString());
   void setLookUp(Answer answer);    // Take or Stall
   void setSubmit(Answer answer, const QString& refusal = QString());
   // Ends every stall, and every later one at once.

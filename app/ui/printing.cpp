@@ -16,7 +16,6 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinterInfo>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -539,16 +538,6 @@ bool hasSystemPrinter() {
   } catch (const std::exception&) {
     return false;  // a print system that cannot say has no printer to offer
   }
-}
-
-QString defaultPrinterName() {
-  const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-  return info.isNull() ? QStringLiteral("PDF file") : info.printerName();
-}
-
-QString defaultPrinterPort() {
-  const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-  return info.isNull() ? settings::pdfFolder() : info.location();
 }
 
 // ---------------------------------------------------------------- the printer in use

@@ -179,10 +179,6 @@ class DevicePrinter : public PrinterDevice {
 
 // True when the print system names a default printer (within its time limit).
 bool hasSystemPrinter();
-// The default printer's name and port for the settings window; with no
-// printer installed, "PDF file" and the folder the PDF files go to.
-QString defaultPrinterName();
-QString defaultPrinterPort();
 
 // The printer in use. By default a printer on the system's default printer,
 // or writing a PDF file into the settings' PdfFolder when none is installed.
