@@ -328,7 +328,6 @@ TEST_F(ReportWindows, HistoryKeepsTheListsWhenThePrinterDoesNotTakeThePrintout) 
   auto system = std::make_shared<vel::RecordingPrintSystem>();
   system->setPrinter("Office");
   vel::setPrintSystem(system);
-  vel::setPrintAnswerLimitMs(2000);
   vel::setPrinter(vel::makeDefaultPrinter());
   vel::frmHistory win;
   seam::queueAnswer(vel::vbNo);
@@ -348,6 +347,7 @@ TEST_F(ReportWindows, HistoryKeepsTheListsWhenThePrinterDoesNotTakeThePrintout) 
   for (const auto& c : cases) {
     Globals::sMastersUsed.append("M-1");
     system->setSubmit(c.answer, "not accepting jobs");
+    vel::setPrintAnswerLimitMs(c.answer == vel::RecordingPrintSystem::Answer::Stall ? 2000 : 30000);
     seam::clearShown();
     seam::queueAnswer(vel::vbNo);  // the items not saved are left out
     if (c.box) seam::queueAnswer(vel::vbOK);

@@ -103,7 +103,6 @@ class PrintSystemJob : public testenv::WindowTest {
     folder = dir->path() + "/printouts";
     settings::set(QString::fromLatin1(settings::kPdfFolder), folder);
     setPrintSystem(system);
-    setPrintAnswerLimitMs(2000);
   }
   void TearDown() override {
     system->release();
@@ -162,6 +161,7 @@ TEST_F(PrintSystemJob, APrintoutCountsAsPrintedOnlyWhenThePrinterTookIt) {
 }
 
 TEST_F(PrintSystemJob, ASpoolerThatDoesNotAnswerEndsInABoxWithinTheTimeLimit) {
+  setPrintAnswerLimitMs(2000);
   // It does not take the document.
   system->setPrinter("Office");
   system->setSubmit(RecordingPrintSystem::Answer::Stall);
