@@ -7,6 +7,7 @@
 #include "app/core/errors.h"
 #include "app/core/password_hash.h"
 #include "app/ui/flexgrid.h"
+#include "app/ui/print_system.h"
 #include "app/core/settings.h"
 #include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
@@ -23,7 +24,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -415,11 +415,17 @@ void frmOptions::connectHandlers() {
 void frmOptions::load() {
   Ui& u = *ui_;
   u.txtCompany->setText(settings::get(QString::fromLatin1(settings::kName), QString()));
-  const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
-  if (!printer.isNull()) {
-    u.lblPrinterType->setText(printer.printerName());
-    // No port on this system: where the printer stands, as its queue tells.
-    u.lblPrinterPort->setText(printer.location());
+  // Asked of the print system as the printouts ask it, within its time
+  // limit: a print system that does not answer leaves the labels as they are.
+  DefaultPrinter printer;
+  try {
+    if (askDefaultPrinter(printer) && !printer.name.isEmpty()) {
+      u.lblPrinterType->setText(printer.name);
+      // No port on this system: where the printer stands, as its queue tells.
+      u.lblPrinterPort->setText(printer.location);
+    }
+  } catch (const std::exception&) {
+    // A printer that cannot be queried shows no printer: the labels keep their defaults.
   }
   try {
     dbPasswords_ = store::Database::open(pathIn(ProgramFolder(), QString::fromLatin1(kPasswordDb)),

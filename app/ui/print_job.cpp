@@ -29,12 +29,10 @@ QString printErrorText(int number, const QString& description) {
 bool runPrintJob(PrinterDevice& printer, const std::function<void()>& body, const std::function<void()>& onFailure) {
   try {
     if (body) body();
-    // With no printer installed the printout is a PDF file: say where it is,
-    // or the Print button would seem to have done nothing.
-    const QString where = printer.destination();
-    if (where.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
-      MsgBox(QStringLiteral("No printer is installed: the printout was saved as\n%1").arg(where), vbInformation,
-             QStringLiteral("Printout"));
+    // A printout that went to a PDF file and not to a printer says where it
+    // is, or the Print button would seem to have done nothing.
+    const QString notice = printer.savedNotice();
+    if (!notice.isEmpty()) MsgBox(notice, vbInformation, QStringLiteral("Printout"));
     return true;
   } catch (const store::StoreError& e) {
     abandon(printer, onFailure, e.number(), e.description());

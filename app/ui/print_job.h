@@ -22,7 +22,7 @@ QString printErrorText(int number, const QString& description);
 // onFailure runs first (a window restores its status line), then the
 // document is killed (a failure to kill it is ignored) and the error box is
 // shown. Returns true when body finished without error; a printout that went
-// to a PDF file (no printer installed) then says where the file is.
+// to a PDF file and not to a printer then says where the file is, and why.
 bool runPrintJob(PrinterDevice& printer, const std::function<void()>& body,
                  const std::function<void()>& onFailure = {});
 

@@ -1,5 +1,7 @@
 #include "app/ui/printing.h"
 
+#include "app/ui/print_system.h"
+
 #include "app/core/clock.h"
 #include "app/core/settings.h"
 #include "app/core/textfmt.h"
@@ -13,8 +15,8 @@
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPainter>
-#include <QPrinter>
-#include <QPrinterInfo>
+#include <QPdfWriter>
+#include <QTemporaryFile>
 
 #include <algorithm>
 
@@ -191,68 +193,211 @@ bool RecordingPrinter::killed() const {
 
 // ---------------------------------------------------------------- the real printer
 
+namespace {
+
+constexpr double kResolution = 1200;  // dots per inch of the page drawn
+
+QString describe(const std::exception& e) {
+  if (const auto* store = dynamic_cast<const store::StoreError*>(&e)) return store->description();
+  return QString::fromLocal8Bit(e.what());
+}
+
+// The printer the last look-up found, to name it when the next one gets no
+// answer.
+QString& lastPrinterFound() {
+  static QString name;
+  return name;
+}
+
+QString seconds(int ms) { return QString::number((ms + 999) / 1000); }
+
+}  // namespace
+
+// Every document is drawn into a PDF file: for a PDF printout the file
+// itself, for the printer a temporary file handed to the print system once
+// finished. The printer is looked up afresh for each document, and nothing
+// here waits on the print system longer than its time limit.
 struct DevicePrinter::Impl {
-  bool pdf = false;
-  std::unique_ptr<QPrinter> printer;
+  bool pdfOnly = false;     // Target::PdfFile
+  bool prepared = false;    // the document's printer and paper are chosen
+  QString printerName;      // where the document goes; empty: a PDF file
+  QString whyPdf;           // why a PDF file although a printer was asked for
+  QPageSize paper{QPageSize::A4};
+  // The printout is laid out on a page of pageTwips. On paper smaller than
+  // A4 that is the A4 page, drawn shrunk by scale and centred across.
+  QSizeF pageTwips;
+  double scale = 1;
+  double offsetTwips = 0;
+  std::unique_ptr<QPdfWriter> writer;  // measures before the document, draws once it has begun
   QPainter painter;
   bool started = false;
   int page = 1;
-  QString partPath;   // the PDF being written
-  QString finalPath;  // its name once finished
+  QString partPath;   // the file being written
+  QString finalPath;  // a PDF printout's name once finished
   QString destination;
+  QString notice;
 
-  void makePrinter() {
-    printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    printer->setCreator(QStringLiteral("Veltranor"));
-    printer->setDocName(QStringLiteral("Veltranor"));
-    if (pdf) {
-      printer->setOutputFormat(QPrinter::PdfFormat);
-      printer->setPageSize(QPageSize(QPageSize::A4));
-      const double mm = kMarginTwips / kTwipsPerInch * 25.4;
-      printer->setPageMargins(QMarginsF(mm, mm, mm, mm), QPageLayout::Millimeter);
-    } else {
-      printer->setPrinterName(QPrinterInfo::defaultPrinter().printerName());
-    }
+  static QPageLayout layoutOn(const QPageSize& size) {
+    const double mm = kMarginTwips / kTwipsPerInch * 25.4;
+    return QPageLayout(size, QPageLayout::Portrait, QMarginsF(mm, mm, mm, mm), QPageLayout::Millimeter);
+  }
+  QPageLayout layout() const { return layoutOn(paper); }
+  static QSizeF printableTwips(const QPageSize& size) {
+    return layoutOn(size).paintRect(QPageLayout::Point).size() * (kTwipsPerInch / 72.0);
   }
 
-  double dpi() const { return printer->resolution(); }
-  double toDevice(double twips) const { return twips * dpi() / kTwipsPerInch; }
-  double toTwips(double device) const { return device * kTwipsPerInch / dpi(); }
-  QRectF pageRect() const { return printer->pageRect(QPrinter::DevicePixel); }
+  void fitToPaper() {
+    const QSizeF own = printableTwips(paper), a4 = printableTwips(QPageSize(QPageSize::A4));
+    if (own.width() >= a4.width() && own.height() >= a4.height()) {
+      pageTwips = own;
+      scale = 1;
+      offsetTwips = 0;
+      return;
+    }
+    pageTwips = a4;
+    scale = std::min(own.width() / a4.width(), own.height() / a4.height());
+    offsetTwips = (own.width() - a4.width() * scale) / 2;
+  }
+
+  std::unique_ptr<QPdfWriter> makeWriter(const QString& path) const {
+    auto w = std::make_unique<QPdfWriter>(path);
+    w->setCreator(QStringLiteral("Veltranor"));
+    w->setTitle(QStringLiteral("Veltranor"));
+    w->setResolution(int(kResolution));
+    w->setPageLayout(layout());
+    return w;
+  }
+
+  // The default printer at this moment, with its paper; a PDF file when there
+  // is none or the print system does not answer.
+  void lookUp() {
+    DefaultPrinter found;
+    const int limit = printAnswerLimitMs();
+    bool answered = false;
+    try {
+      answered = askDefaultPrinter(found);
+    } catch (const std::exception& e) {
+      whyPdf = QStringLiteral("The printer cannot be found (%1)").arg(describe(e));
+      return;
+    }
+    if (!answered) {
+      whyPdf = lastPrinterFound().isEmpty()
+                   ? QStringLiteral("The print system did not answer within %1 seconds").arg(seconds(limit))
+                   : QStringLiteral("The printer %1 did not answer within %2 seconds")
+                         .arg(lastPrinterFound(), seconds(limit));
+      return;
+    }
+    if (found.name.isEmpty()) {
+      whyPdf =
+          QStringLiteral("No printer can be reached (none is installed, or the print system is not running)");
+      return;
+    }
+    printerName = found.name;
+    lastPrinterFound() = found.name;
+    if (found.paper.isValid()) paper = found.paper;
+  }
+
+  void prepare() {
+    if (prepared) return;
+    printerName.clear();
+    whyPdf.clear();
+    paper = QPageSize(QPageSize::A4);
+    if (!pdfOnly) lookUp();
+    fitToPaper();
+    writer = makeWriter(QString());
+    prepared = true;
+  }
+
+  double toDevice(double twips) const { return twips * kResolution / kTwipsPerInch; }
+  double toTwips(double device) const { return device * kTwipsPerInch / kResolution; }
+  QPaintDevice* device() {
+    prepare();
+    return writer.get();
+  }
 
   void begin() {
+    prepare();
     if (started) return;
-    if (pdf) {
+    notice.clear();
+    if (printerName.isEmpty()) {
       const QString folder = settings::pdfFolder();
       if (folder.trimmed().isEmpty() || !QDir().mkpath(folder))
         throw PrintError(QStringLiteral("The folder for printouts cannot be made: %1").arg(folder));
       finalPath = uniquePdfPath(folder);
       partPath = finalPath + QStringLiteral(".part");
-      printer->setOutputFileName(partPath);
+    } else {
+      QTemporaryFile file(QDir::temp().filePath(QStringLiteral("veltranor-print-XXXXXX.pdf")));
+      file.setAutoRemove(false);
+      if (!file.open())
+        throw PrintError(QStringLiteral("The printout for the printer %1 cannot be written: %2")
+                             .arg(printerName, file.errorString()));
+      partPath = file.fileName();
     }
-    if (!painter.begin(printer.get())) {
-      if (pdf) QFile::remove(partPath);
-      throw PrintError(pdf ? QStringLiteral("The PDF file cannot be written: %1").arg(finalPath)
-                           : QStringLiteral("The printer %1 cannot start a document").arg(printer->printerName()));
+    writer = makeWriter(partPath);
+    if (!painter.begin(writer.get())) {
+      QFile::remove(partPath);
+      throw PrintError(printerName.isEmpty()
+                           ? QStringLiteral("The PDF file cannot be written: %1").arg(finalPath)
+                           : QStringLiteral("The printout for the printer %1 cannot be written: %2")
+                                 .arg(printerName, partPath));
+    }
+    if (scale != 1) {
+      painter.translate(toDevice(offsetTwips), 0);
+      painter.scale(scale, scale);
     }
     started = true;
   }
 
+  // Hands the finished file to the printer; returns an empty text once the
+  // print system has taken it, else why not and where the printout was kept.
+  QString submit() {
+    const std::shared_ptr<PrintSystem> system = printSystem();
+    const QString name = printerName, file = partPath;
+    const QPageSize size = paper;
+    const int limit = printAnswerLimitMs();
+    QString refusal;
+    bool answered = false;
+    try {
+      answered = askPrintSystem(
+          [system, name, file, size] { system->submit(name, file, size, QStringLiteral("Veltranor")); }, limit);
+    } catch (const std::exception& e) {
+      answered = true;
+      refusal = describe(e);
+      if (refusal.isEmpty()) refusal = QStringLiteral("no reason given");
+    }
+    if (answered && refusal.isEmpty()) {
+      QFile::remove(file);
+      destination = name;
+      return {};
+    }
+    // The printout is not lost: it stays as a PDF file, in the folder for
+    // printouts when it can be moved there.
+    destination = file;
+    const QString folder = settings::pdfFolder();
+    if (!folder.trimmed().isEmpty() && QDir().mkpath(folder)) {
+      const QString kept = uniquePdfPath(folder);
+      if (QFile::rename(file, kept)) destination = kept;
+    }
+    if (refusal.endsWith(QLatin1Char('.'))) refusal.chop(1);
+    const QString what = answered ? QStringLiteral("The printer %1 did not take the printout (%2).").arg(name, refusal)
+                                  : QStringLiteral("The printer %1 did not answer within %2 seconds.")
+                                        .arg(name, seconds(limit));
+    return what + QStringLiteral(" The printout was saved as\n") + destination;
+  }
+
   void reset(PrinterDevice& device) {
     started = false;
+    prepared = false;
     page = 1;
     device.currentX = 0;
     device.currentY = 0;
     partPath.clear();
     finalPath.clear();
-    makePrinter();
+    writer.reset();
   }
 };
 
-DevicePrinter::DevicePrinter(Target target) : d(std::make_unique<Impl>()) {
-  d->pdf = target == Target::PdfFile || !hasSystemPrinter();
-  d->makePrinter();
-}
+DevicePrinter::DevicePrinter(Target target) : d(std::make_unique<Impl>()) { d->pdfOnly = target == Target::PdfFile; }
 
 DevicePrinter::~DevicePrinter() {
   if (!d->started) return;
@@ -263,21 +408,28 @@ DevicePrinter::~DevicePrinter() {
   }
 }
 
-double DevicePrinter::scaleWidth() const { return d->toTwips(d->pageRect().width()); }
-double DevicePrinter::scaleHeight() const { return d->toTwips(d->pageRect().height()); }
+double DevicePrinter::scaleWidth() const {
+  d->prepare();
+  return d->pageTwips.width();
+}
+
+double DevicePrinter::scaleHeight() const {
+  d->prepare();
+  return d->pageTwips.height();
+}
 
 double DevicePrinter::textWidth(const QString& text) const {
-  return d->toTwips(QFontMetricsF(qtFont(font), d->printer.get()).horizontalAdvance(text));
+  return d->toTwips(QFontMetricsF(qtFont(font), d->device()).horizontalAdvance(text));
 }
 
 double DevicePrinter::textHeight(const QString&) const {
-  return d->toTwips(QFontMetricsF(qtFont(font), d->printer.get()).height());
+  return d->toTwips(QFontMetricsF(qtFont(font), d->device()).height());
 }
 
 void DevicePrinter::print(const QString& text, bool newLine) {
   d->begin();
   const QFont f = qtFont(font);
-  const QFontMetricsF fm(f, d->printer.get());
+  const QFontMetricsF fm(f, d->writer.get());
   const double h = d->toTwips(fm.height());
   if (currentY > 0 && currentY + h > scaleHeight()) newPage();
   if (!text.isEmpty()) {
@@ -327,7 +479,7 @@ void DevicePrinter::paint(double x, double y, double width, double height, const
 
 void DevicePrinter::newPage() {
   d->begin();
-  if (!d->printer->newPage()) throw PrintError(QStringLiteral("The printer cannot start a new page"));
+  if (!d->writer->newPage()) throw PrintError(QStringLiteral("The printer cannot start a new page"));
   ++d->page;
   currentX = 0;
   currentY = 0;
@@ -335,21 +487,24 @@ void DevicePrinter::newPage() {
 
 void DevicePrinter::endDoc() {
   if (!d->started) {
-    currentX = 0;
-    currentY = 0;
+    d->reset(*this);
     return;
   }
   d->painter.end();
+  d->writer.reset();
   QString failure;
-  if (d->pdf) {
+  if (d->printerName.isEmpty()) {
     if (QFile::rename(d->partPath, d->finalPath)) {
       d->destination = d->finalPath;
+      d->notice = (d->pdfOnly ? QStringLiteral("The printout was saved as\n")
+                              : d->whyPdf + QStringLiteral(": the printout was saved as\n")) +
+                  d->destination;
     } else {
       d->destination = d->partPath;
       failure = QStringLiteral("The PDF file cannot be named %1").arg(d->finalPath);
     }
   } else {
-    d->destination = d->printer->printerName();
+    failure = d->submit();
   }
   d->reset(*this);
   if (!failure.isEmpty()) throw PrintError(failure);
@@ -357,28 +512,32 @@ void DevicePrinter::endDoc() {
 
 void DevicePrinter::killDoc() {
   if (d->started) {
-    d->printer->abort();
     if (d->painter.isActive()) d->painter.end();
-    if (d->pdf) QFile::remove(d->partPath);
+    d->writer.reset();
+    QFile::remove(d->partPath);
   }
+  d->notice.clear();
   d->reset(*this);
 }
 
 int DevicePrinter::page() const { return d->page; }
 QString DevicePrinter::destination() const { return d->destination; }
-bool DevicePrinter::writesPdf() const { return d->pdf; }
-bool DevicePrinter::inDocument() const { return d->started; }
+QString DevicePrinter::savedNotice() const { return d->notice; }
 
-bool hasSystemPrinter() { return !QPrinterInfo::defaultPrinter().isNull(); }
-
-QString defaultPrinterName() {
-  const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-  return info.isNull() ? QStringLiteral("PDF file") : info.printerName();
+bool DevicePrinter::writesPdf() const {
+  d->prepare();
+  return d->printerName.isEmpty();
 }
 
-QString defaultPrinterPort() {
-  const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-  return info.isNull() ? settings::pdfFolder() : info.location();
+bool DevicePrinter::inDocument() const { return d->started; }
+
+bool hasSystemPrinter() {
+  DefaultPrinter found;
+  try {
+    return askDefaultPrinter(found) && !found.name.isEmpty();
+  } catch (const std::exception&) {
+    return false;  // a print system that cannot say has no printer to offer
+  }
 }
 
 // ---------------------------------------------------------------- the printer in use

@@ -79,6 +79,9 @@ class PrinterDevice {
 
   // Where the last document went: the printer's name or the PDF file.
   virtual QString destination() const = 0;
+  // What to tell of the last document when it went to a PDF file and not to
+  // a printer (where the file is, and why); empty otherwise.
+  virtual QString savedNotice() const { return {}; }
 };
 
 // One recorded printer operation.
@@ -133,10 +136,17 @@ class RecordingPrinter : public PrinterDevice {
 // The picture's own size in twips (its resolution, else 15 twips a pixel).
 QSizeF pictureTwips(const QImage& picture);
 
-// The real printer: the system's default printer, or, when none is installed
-// (or PdfFile is asked for), an A4 PDF file "Veltranor yyyy-MM-dd HHmmss.pdf"
-// in the settings' PdfFolder, never overwriting a file. A PDF is written
-// under a ".part" name and takes its own name at endDoc; killDoc removes it.
+// The real printer: the system's default printer as the print system names
+// it when a document begins, on its default paper, upright (a paper smaller
+// than A4 gets the A4 page shrunk to fit, so that every printout keeps the
+// pages it has on A4); or, when none is
+// installed, the print system does not answer (or PdfFile is asked for), an
+// A4 PDF file "Veltranor yyyy-MM-dd HHmmss.pdf" in the settings' PdfFolder,
+// never overwriting a file. A PDF is written under a ".part" name and takes
+// its own name at endDoc; killDoc removes it. A document for the printer is
+// handed to the print system at endDoc; when the print system refuses it or
+// does not answer in time, endDoc keeps it as a PDF file in the PdfFolder and
+// throws a PrintError that names the printer, the cause and the file.
 class DevicePrinter : public PrinterDevice {
  public:
   enum class Target { DefaultPrinter, PdfFile };
@@ -157,8 +167,9 @@ class DevicePrinter : public PrinterDevice {
   void killDoc() override;
   int page() const override;
   QString destination() const override;
+  QString savedNotice() const override;
 
-  bool writesPdf() const;
+  bool writesPdf() const;  // the next document goes to a PDF file
   bool inDocument() const;
 
  private:
@@ -166,12 +177,8 @@ class DevicePrinter : public PrinterDevice {
   std::unique_ptr<Impl> d;
 };
 
-// True when the system has a default printer.
+// True when the print system names a default printer (within its time limit).
 bool hasSystemPrinter();
-// The default printer's name and port for the settings window; with no
-// printer installed, "PDF file" and the folder the PDF files go to.
-QString defaultPrinterName();
-QString defaultPrinterPort();
 
 // The printer in use. By default a printer on the system's default printer,
 // or writing a PDF file into the settings' PdfFolder when none is installed.

@@ -3,12 +3,12 @@
 #include "definitions/tests/options_window_support.h"
 
 #include "app/core/password_hash.h"
+#include "app/ui/print_system.h"
 #include "app/ui/textfit.h"
 
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPrinterInfo>
 #include <QValidator>
 
 using namespace optionstest;
@@ -25,6 +25,24 @@ QStringList visiblePanels(vel::frmOptions& w) {
   return out;
 }
 
+// The General panel names the default printer as the print system tells it;
+// one that does not answer keeps the window from opening no longer than its
+// time limit, and names no printer.
+TEST_F(Window, TheGeneralPanelNamesThePrintSystemsDefaultPrinter) {
+  auto system = std::make_shared<vel::RecordingPrintSystem>();
+  vel::setPrintSystem(system);
+  vel::setPrintAnswerLimitMs(1000);
+  system->setPrinter("Office", QPageSize(QPageSize::A4), "Room 2");
+  open();
+  EXPECT_EQ(text("lblPrinterType"), QStringLiteral("Office"));
+  EXPECT_EQ(text("lblPrinterPort"), QStringLiteral("Room 2"));
+  system->setLookUp(vel::RecordingPrintSystem::Answer::Stall);
+  open();
+  EXPECT_EQ(text("lblPrinterType"), QStringLiteral("Default"));
+  EXPECT_EQ(text("lblPrinterPort"), QStringLiteral("LPT1 (Parallel Port 1)"));
+  system->release();
+}
+
 TEST_F(Window, OpensOnTheGeneralPanelAndSwitchesPanels) {
   vel::settings::set(vel::settings::kName, "Acme Metrology");
   open();
@@ -32,10 +50,8 @@ TEST_F(Window, OpensOnTheGeneralPanelAndSwitchesPanels) {
   EXPECT_EQ(visiblePanels(*w), QStringList{"picSysInfo"});
   EXPECT_TRUE(find<QPushButton>("optGeneral")->isChecked());
   EXPECT_EQ(text("txtCompany"), QStringLiteral("Acme Metrology"));
-  if (QPrinterInfo::defaultPrinter().isNull()) {
-    EXPECT_EQ(text("lblPrinterType"), QStringLiteral("Default"));
-    EXPECT_EQ(text("lblPrinterPort"), QStringLiteral("LPT1 (Parallel Port 1)"));
-  }
+  EXPECT_EQ(text("lblPrinterType"), QStringLiteral("Default"));  // no printer installed
+  EXPECT_EQ(text("lblPrinterPort"), QStringLiteral("LPT1 (Parallel Port 1)"));
   // The Status list is never offered.
   EXPECT_FALSE(find("optStatus")->isVisible());
   EXPECT_FALSE(find("Picture40")->isVisible());

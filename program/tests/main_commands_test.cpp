@@ -562,7 +562,9 @@ TEST_F(Commands, PrintoutOfACustomerDatabaseMakesAReadablePdf) {
   const QString pdf = vel::Printer().destination();
   // No error; one box names the file the printout went to.
   ASSERT_EQ(vel::seam::shown().size(), 1) << vel::seam::last().prompt.toStdString();
-  EXPECT_EQ(vel::seam::last().prompt, "No printer is installed: the printout was saved as\n" + pdf);
+  EXPECT_EQ(vel::seam::last().prompt,
+            "No printer can be reached (none is installed, or the print system is not running): the printout was "
+            "saved as\n" + pdf);
   ASSERT_TRUE(pdf.endsWith(".pdf")) << pdf.toStdString();
   const QString text = testenv::pdfText(pdf);
   const QStringList pages = text.split('\f', Qt::SkipEmptyParts);

@@ -1,6 +1,7 @@
 #include "app/core/clock.h"
 #include "app/ui/letterhead.h"
 #include "program/report_printout.h"
+#include "app/ui/print_system.h"
 #include "app/ui/printing.h"
 #include "app/core/settings.h"
 #include "app/ui/ui_seam.h"
@@ -8,8 +9,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace vel::cmds;
@@ -248,6 +251,35 @@ TEST_F(ReportPrintout, RealPdfReadsBack) {
   EXPECT_EQ(text.count('\f'), 2);  // two pages
   EXPECT_LT(text.indexOf("M-074"), text.indexOf("- Page 2 -"));
   EXPECT_LT(text.indexOf("- Page 2 -"), text.indexOf("M-075"));
+}
+
+// Laid out for A4, the printout keeps its pages on the printer's Letter
+// paper: no line runs off a page and starts one of its own.
+TEST_F(ReportPrintout, TheA4PagesFitOnLetter) {
+  const auto pagesOf = [](const QByteArray& pdf) {
+    auto dir = testenv::scratch();
+    testenv::writeFile(dir->filePath("job.pdf"), pdf);
+    QProcess info;
+    info.start("pdfinfo", {dir->filePath("job.pdf")});
+    info.waitForFinished(20000);
+    return QRegularExpression(R"(Pages:\s+(\d+))").match(QString::fromUtf8(info.readAllStandardOutput())).captured(1);
+  };
+  for (int index : {0, 1}) {
+    vel::RecordingPrinter unbroken;  // a page that never ends: only the printout's own page breaks
+    unbroken.pageHeight = 1e9;
+    ASSERT_TRUE(printReport(unbroken, jobOf(index, 250)));
+    const auto breaks = std::count_if(unbroken.ops.cbegin(), unbroken.ops.cend(),
+                                      [](const vel::PrintOp& op) { return op.kind == vel::PrintOp::NewPage; });
+    for (const QPageSize::PageSizeId paper : {QPageSize::A4, QPageSize::Letter}) {
+      auto system = std::make_shared<vel::RecordingPrintSystem>();
+      system->setPrinter("Office", QPageSize(paper));
+      vel::setPrintSystem(system);
+      vel::DevicePrinter printer;
+      ASSERT_TRUE(printReport(printer, jobOf(index, 250)));
+      ASSERT_EQ(system->jobs().size(), 1);
+      EXPECT_EQ(pagesOf(system->jobs()[0].pdf), QString::number(breaks + 1)) << index << " " << paper;
+    }
+  }
 }
 
 }  // namespace

@@ -8,14 +8,17 @@
 #include "reports/tests/reports_fixture.h"
 
 #include "app/ui/flexgrid.h"
+#include "app/ui/print_system.h"
 #include "app/ui/printing.h"
 #include "app/core/clock.h"
+#include "app/core/settings.h"
 #include "app/core/textfmt.h"
 #include "app/ui/ui_seam.h"
 #include "tests/support/shared_folder.h"
 #include "button/button.h"
 #include "tests/support/real_input.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -412,6 +415,57 @@ TEST_F(ReportWindows, HistoryThatCannotBeReadSaysItIsIncomplete) {
   const QStringList lines = win.txtHistory()->toPlainText().split('\n');
   EXPECT_EQ(lines.first(), "VELTRANOR");
   EXPECT_EQ(lines.last(), vel::reports::kStatusIncomplete);
+}
+
+// On the default printer the lists are emptied only once the print system
+// has taken the printout.
+TEST_F(ReportWindows, HistoryKeepsTheListsWhenThePrinterDoesNotTakeThePrintout) {
+  master("M-1", "12", "01/01/2026", "MISSING");
+  auto out = testenv::scratch();
+  vel::settings::set(QString::fromLatin1(vel::settings::kPdfFolder), out->path());
+  auto system = std::make_shared<vel::RecordingPrintSystem>();
+  system->setPrinter("Office");
+  vel::setPrintSystem(system);
+  vel::setPrinter(vel::makeDefaultPrinter());
+  vel::frmHistory win;
+  seam::queueAnswer(vel::vbNo);
+  win.tmrLoad_Timer();  // the report on screen, before the window shows
+  ASSERT_TRUE(realinput::showActive(&win));
+  auto* print = win.findChild<vel::Button*>("cmdPrint");
+  const struct {
+    vel::RecordingPrintSystem::Answer answer;
+    const char* box;  // the start of the error box; none when taken
+  } cases[] = {
+      {vel::RecordingPrintSystem::Answer::Refuse,
+       "Number: 482\nDescription: The printer Office did not take the printout (not accepting jobs)."},
+      {vel::RecordingPrintSystem::Answer::Stall,
+       "Number: 482\nDescription: The printer Office did not answer within 2 seconds."},
+      {vel::RecordingPrintSystem::Answer::Take, nullptr},
+  };
+  for (const auto& c : cases) {
+    Globals::sMastersUsed.append("M-1");
+    system->setSubmit(c.answer, "not accepting jobs");
+    vel::setPrintAnswerLimitMs(c.answer == vel::RecordingPrintSystem::Answer::Stall ? 2000 : 30000);
+    seam::clearShown();
+    seam::queueAnswer(vel::vbNo);  // the items not saved are left out
+    if (c.box) seam::queueAnswer(vel::vbOK);
+    realinput::click(print);
+    if (c.box) {
+      ASSERT_EQ(seam::shown().size(), 2);
+      EXPECT_TRUE(seam::last().prompt.startsWith(c.box)) << seam::last().prompt.toStdString();
+      EXPECT_EQ(Globals::sMastersUsed.upper(), 1);
+      EXPECT_EQ(Globals::sMastersUsed.at(1), "M-1");
+    } else {
+      EXPECT_EQ(seam::shown().size(), 1);
+      EXPECT_EQ(Globals::sMastersUsed.upper(), 0);
+    }
+    Globals::sMastersUsed.clear();
+  }
+  ASSERT_EQ(system->jobs().size(), 1);
+  EXPECT_TRUE(testenv::pdfText(QDir(out->path()).filePath(QDir(out->path()).entryList({"*.pdf"}).first()))
+                  .contains("VELTRANOR"));
+  system->release();
+  vel::setPrinter(nullptr);
 }
 
 TEST_F(ReportWindows, HistoryLayoutFollowsItsSize) {

@@ -1,6 +1,7 @@
 #include "tests/support/window_test.h"
 
 #include "app/ui/entry_cell.h"
+#include "app/ui/print_system.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,14 @@ void afterApplication() {
   vel::seam::setScripted(true);
   vel::seam::setStrictHandler([](const QString& what) { ADD_FAILURE() << what.toStdString(); });
   addResetStep([] { vel::seam::reset(); });
+  // No test reaches the machine's own print system: each starts with one
+  // that has no printer installed.
+  const auto noPrinter = [] {
+    vel::setPrintSystem(std::make_shared<vel::RecordingPrintSystem>());
+    vel::setPrintAnswerLimitMs(30000);
+  };
+  noPrinter();
+  addResetStep(noPrinter);
   ::testing::UnitTest::GetInstance()->listeners().Append(new SeamLeftovers);
 }
 

@@ -2,10 +2,13 @@
 // that abandons a failed job.
 #include "app/core/settings.h"
 #include "app/ui/print_job.h"
+#include "app/ui/print_system.h"
 #include "app/ui/printing.h"
 #include "app/ui/ui_seam.h"
 #include "tests/support/window_test.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QProcess>
 
@@ -87,6 +90,161 @@ TEST_F(PrintJob, TheDevicePrinterReallyPaints) {
   const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
   EXPECT_TRUE(text.contains("Graph page")) << text.toStdString();
   EXPECT_TRUE(text.contains("CHART MARK")) << text.toStdString();
+}
+
+// The default printer through a print system that takes, refuses, never
+// answers or has no printer at all; each printout a short job run as the
+// windows run theirs.
+class PrintSystemJob : public testenv::WindowTest {
+ protected:
+  void SetUp() override {
+    testenv::WindowTest::SetUp();
+    dir = testenv::scratch();
+    folder = dir->path() + "/printouts";
+    settings::set(QString::fromLatin1(settings::kPdfFolder), folder);
+    setPrintSystem(system);
+  }
+  void TearDown() override {
+    system->release();
+    testenv::WindowTest::TearDown();
+  }
+  // One printout of a line of text; true when it printed.
+  bool printLine(DevicePrinter& p, const QString& text) {
+    return runPrintJob(p, [&] {
+      p.print(text);
+      p.endDoc();
+    });
+  }
+  QStringList pdfs() const { return QDir(folder).entryList({"*.pdf"}, QDir::Files); }
+  static QString pdfInfo(const QString& path) {
+    QProcess info;
+    info.start("pdfinfo", {path});
+    return info.waitForFinished(20000) ? QString::fromUtf8(info.readAllStandardOutput()) : QString();
+  }
+  static QString saved(const QByteArray& pdf) {
+    auto out = testenv::scratch();
+    const QString path = out->filePath("job.pdf");
+    testenv::writeFile(path, pdf);
+    return testenv::pdfText(path) + pdfInfo(path);
+  }
+
+  std::shared_ptr<RecordingPrintSystem> system = std::make_shared<RecordingPrintSystem>();
+  std::unique_ptr<QTemporaryDir> dir;
+  QString folder;
+};
+
+TEST_F(PrintSystemJob, APrintoutCountsAsPrintedOnlyWhenThePrinterTookIt) {
+  system->setPrinter("Office");
+  DevicePrinter p;
+  EXPECT_TRUE(printLine(p, "Taken page"));
+  EXPECT_TRUE(seam::shown().isEmpty());
+  ASSERT_EQ(system->jobs().size(), 1);
+  EXPECT_EQ(system->jobs()[0].printer, "Office");
+  EXPECT_TRUE(saved(system->jobs()[0].pdf).contains("Taken page"));
+  EXPECT_EQ(p.destination(), "Office");
+  EXPECT_TRUE(pdfs().isEmpty());
+
+  // Refused: one box names the printer and the spooler's answer, and the
+  // printout is kept as a PDF file.
+  system->setSubmit(RecordingPrintSystem::Answer::Refuse, "lp: Destination \"Office\" is not accepting jobs.");
+  seam::queueAnswer(vbOK);
+  EXPECT_FALSE(printLine(p, "Refused page"));
+  ASSERT_EQ(pdfs().size(), 1);
+  const QString kept = QDir(folder).filePath(pdfs().first());
+  ASSERT_EQ(seam::shown().size(), 1);
+  EXPECT_EQ(seam::last().prompt, "Number: 482\nDescription: The printer Office did not take the printout (lp: "
+                                 "Destination \"Office\" is not accepting jobs). The printout was saved as\n" +
+                                     kept);
+  EXPECT_EQ(seam::last().style, vbOKOnly);
+  EXPECT_TRUE(testenv::pdfText(kept).contains("Refused page"));
+  EXPECT_EQ(system->jobs().size(), 1);
+}
+
+TEST_F(PrintSystemJob, ASpoolerThatDoesNotAnswerEndsInABoxWithinTheTimeLimit) {
+  setPrintAnswerLimitMs(2000);
+  // It does not take the document.
+  system->setPrinter("Office");
+  system->setSubmit(RecordingPrintSystem::Answer::Stall);
+  DevicePrinter p;
+  seam::queueAnswer(vbOK);
+  EXPECT_FALSE(printLine(p, "Stalled page"));
+  ASSERT_EQ(pdfs().size(), 1);
+  const QString kept = QDir(folder).filePath(pdfs().first());
+  EXPECT_EQ(seam::last().prompt, "Number: 482\nDescription: The printer Office did not answer within 2 seconds. "
+                                 "The printout was saved as\n" + kept);
+  EXPECT_TRUE(testenv::pdfText(kept).contains("Stalled page"));
+
+  // It does not even say which printer is the default: the printout goes to
+  // a PDF file, and the box names the printer last found.
+  system->setLookUp(RecordingPrintSystem::Answer::Stall);
+  seam::clearShown();
+  seam::queueAnswer(vbOK);
+  EXPECT_TRUE(printLine(p, "Unanswered look-up"));
+  ASSERT_EQ(pdfs().size(), 2);
+  ASSERT_EQ(seam::shown().size(), 1);
+  EXPECT_EQ(seam::last().title, "Printout");
+  EXPECT_EQ(seam::last().prompt, "The printer Office did not answer within 2 seconds: the printout was saved as\n" +
+                                     p.destination());
+  EXPECT_TRUE(testenv::pdfText(p.destination()).contains("Unanswered look-up"));
+  EXPECT_TRUE(system->jobs().isEmpty());
+}
+
+TEST_F(PrintSystemJob, TheDefaultPrinterIsLookedUpForEachPrintout) {
+  DevicePrinter p;
+  const struct {
+    QString printer;  // the default printer when the printout begins
+    bool toPrinter;
+  } steps[] = {{"", false}, {"Office", true}, {"Lab", true}, {"", false}};
+  int jobs = 0;
+  for (const auto& step : steps) {
+    system->setPrinter(step.printer);
+    seam::clearShown();
+    if (!step.toPrinter) seam::queueAnswer(vbOK);
+    EXPECT_TRUE(printLine(p, "Page for " + step.printer));
+    if (step.toPrinter) {
+      EXPECT_TRUE(seam::shown().isEmpty());
+      ASSERT_EQ(system->jobs().size(), ++jobs);
+      EXPECT_EQ(system->jobs().last().printer, step.printer);
+    } else {
+      ASSERT_EQ(seam::shown().size(), 1);
+      EXPECT_EQ(seam::last().prompt,
+                "No printer can be reached (none is installed, or the print system is not running): the printout "
+                "was saved as\n" + p.destination());
+    }
+  }
+  EXPECT_EQ(system->lookUps(), 4);
+  EXPECT_EQ(pdfs().size(), 2);
+}
+
+TEST_F(PrintSystemJob, ThePrinterGetsItsOwnPaperUprightAndAPdfIsA4) {
+  const struct {
+    QPageSize paper;
+    const char* size;
+    double widthTwips, heightTwips;  // the page laid out on: A4 shrunk onto a smaller paper
+  } cases[] = {
+      {QPageSize(QPageSize::Letter), "612 x 792 pts", 11906, 16838},
+      {QPageSize(QPageSize::A4), "595 x 842 pts", 11906, 16838},
+      {QPageSize(QPageSize::Legal), "612 x 1008 pts", 12240, 20160},
+  };
+  for (const auto& c : cases) {
+    auto system = std::make_shared<RecordingPrintSystem>();
+    setPrintSystem(system);
+    system->setPrinter("Office", c.paper);
+    DevicePrinter p;
+    EXPECT_NEAR(p.scaleWidth(), c.widthTwips - 720, 20);
+    EXPECT_NEAR(p.scaleHeight(), c.heightTwips - 720, 20);
+    EXPECT_TRUE(printLine(p, "On the printer's paper"));
+    ASSERT_EQ(system->jobs().size(), 1);
+    EXPECT_EQ(system->jobs()[0].paper.id(), c.paper.id());
+    const QString out = saved(system->jobs()[0].pdf);
+    EXPECT_TRUE(out.contains(QString("Page size:       ") + c.size)) << out.toStdString();
+    EXPECT_TRUE(out.contains("Page rot:        0")) << out.toStdString();
+  }
+  setPrintSystem(system);  // no printer: a PDF file on A4
+  seam::queueAnswer(vbOK);
+  DevicePrinter p;
+  EXPECT_TRUE(printLine(p, "On A4"));
+  EXPECT_TRUE(pdfInfo(p.destination()).contains("Page size:       595 x 842 pts"));
 }
 
 }  // namespace

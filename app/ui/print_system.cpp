@@ -1,0 +1,193 @@
+#include "app/ui/print_system.h"
+
+#include "app/ui/printing.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QPrinterInfo>
+#include <QProcess>
+
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <thread>
+
+namespace vel {
+
+namespace {
+
+std::atomic<int> answerLimitMs{30000};
+
+// The default printer as the system's print support finds it, and "lp" to
+// hand it a document: unlike a QPrinter on the printer, lp says whether the
+// spooler took the job, and it can be stopped when the spooler does not
+// answer.
+class SystemPrintSystem : public PrintSystem {
+ public:
+  DefaultPrinter defaultPrinter() override {
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull()) return {};
+    return {info.printerName(), info.defaultPageSize(), info.location()};
+  }
+
+  void submit(const QString& printer, const QString& pdfFile, const QPageSize& paper, const QString& title) override {
+    QProcess lp;
+    QStringList args{QStringLiteral("-d"), printer, QStringLiteral("-t"), title};
+    if (paper.isValid()) args << QStringLiteral("-o") << QStringLiteral("media=") + paper.key();
+    // The page is drawn upright: a queue set to landscape would turn it.
+    args << QStringLiteral("-o") << QStringLiteral("orientation-requested=3") << QStringLiteral("--") << pdfFile;
+    lp.start(QStringLiteral("lp"), args);
+    if (!lp.waitForStarted(10000))
+      throw PrintError(QStringLiteral("The print command lp cannot be started: %1").arg(lp.errorString()));
+    // A little longer than the printer waits: by then nobody waits for it.
+    if (!lp.waitForFinished(printAnswerLimitMs() + 2000)) {
+      lp.kill();
+      lp.waitForFinished(2000);
+      throw PrintError(QStringLiteral("The print system did not answer"));
+    }
+    const QString said =
+        QString::fromLocal8Bit(lp.readAllStandardError() + lp.readAllStandardOutput()).simplified();
+    if (lp.exitStatus() != QProcess::NormalExit || lp.exitCode() != 0)
+      throw PrintError(said.isEmpty() ? QStringLiteral("lp ended with code %1").arg(lp.exitCode()) : said);
+  }
+};
+
+// While a printout waits on the print system the windows keep painting, but
+// a request to close one is set aside: the printout's window and its data
+// stay in place until it has ended.
+class HoldCloses : public QObject {
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Close && e->spontaneous()) {
+      e->ignore();
+      return true;
+    }
+    return false;
+  }
+};
+
+std::shared_ptr<PrintSystem>& current() {
+  static std::shared_ptr<PrintSystem> system;
+  return system;
+}
+
+}  // namespace
+
+std::shared_ptr<PrintSystem> printSystem() {
+  std::shared_ptr<PrintSystem>& s = current();
+  if (!s) s = std::make_shared<SystemPrintSystem>();
+  return s;
+}
+
+void setPrintSystem(std::shared_ptr<PrintSystem> system) { current() = std::move(system); }
+
+int printAnswerLimitMs() { return answerLimitMs.load(); }
+void setPrintAnswerLimitMs(int ms) { answerLimitMs.store(ms); }
+
+bool askPrintSystem(std::function<void()> ask, int limitMs) {
+  struct State {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    std::exception_ptr error;
+  };
+  auto state = std::make_shared<State>();
+  std::thread([state, ask = std::move(ask)] {
+    std::exception_ptr error;
+    try {
+      ask();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    const std::lock_guard<std::mutex> lock(state->mutex);
+    state->done = true;
+    state->error = error;
+    state->ended.notify_all();
+  }).detach();
+
+  HoldCloses holdCloses;
+  if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(&holdCloses);
+  QElapsedTimer waited;
+  waited.start();
+  std::unique_lock<std::mutex> lock(state->mutex);
+  while (!state->done) {
+    const qint64 left = limitMs - waited.elapsed();
+    if (left <= 0) return false;
+    state->ended.wait_for(lock, std::chrono::milliseconds(std::min<qint64>(left, 25)));
+    if (state->done) break;
+    lock.unlock();
+    // The windows keep painting; a click or key waits for the printout.
+    if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    lock.lock();
+  }
+  if (state->error) std::rethrow_exception(state->error);
+  return true;
+}
+
+bool askDefaultPrinter(DefaultPrinter& found) {
+  const std::shared_ptr<PrintSystem> system = printSystem();
+  const auto answer = std::make_shared<DefaultPrinter>();
+  if (!askPrintSystem([system, answer] { *answer = system->defaultPrinter(); }, printAnswerLimitMs())) return false;
+  found = *answer;
+  return true;
+}
+
+// ---------------------------------------------------------------- recording
+
+void RecordingPrintSystem::stall(std::unique_lock<std::mutex>& lock) {
+  // A minute at most, so that a test that forgets to release still ends.
+  released_.wait_for(lock, std::chrono::seconds(60), [this] { return releasedAll_; });
+}
+
+DefaultPrinter RecordingPrintSystem::defaultPrinter() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  ++lookUps_;
+  if (lookUp_ == Answer::Stall) stall(lock);
+  return printer_;
+}
+
+void RecordingPrintSystem::submit(const QString& printer, const QString& pdfFile, const QPageSize& paper,
+                                  const QString& title) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (submit_ == Answer::Stall) stall(lock);
+  if (submit_ == Answer::Refuse) throw PrintError(refusal_);
+  QFile file(pdfFile);
+  if (!file.open(QIODevice::ReadOnly)) throw PrintError(QStringLiteral("No such file: %1").arg(pdfFile));
+  jobs_.append({printer, paper, title, file.readAll()});
+}
+
+void RecordingPrintSystem::setPrinter(const QString& name, const QPageSize& paper, const QString& location) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  printer_ = {name, name.isEmpty() ? QPageSize() : paper, location};
+}
+
+void RecordingPrintSystem::setLookUp(Answer answer) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  lookUp_ = answer;
+}
+
+void RecordingPrintSystem::setSubmit(Answer answer, const QString& refusal) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  submit_ = answer;
+  refusal_ = refusal;
+}
+
+void RecordingPrintSystem::release() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  releasedAll_ = true;
+  released_.notify_all();
+}
+
+QList<RecordingPrintSystem::Job> RecordingPrintSystem::jobs() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return jobs_;
+}
+
+int RecordingPrintSystem::lookUps() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return lookUps_;
+}
+
+}  // namespace vel

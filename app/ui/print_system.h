@@ -1,0 +1,97 @@
+// The print system behind the default printer: which printer is the default
+// at this moment (and its paper), and handing it a finished document. Either
+// may take as long as the spooler takes to answer, so the printer asks
+// through askPrintSystem, which waits a limited time with the windows still
+// painting. Tests put a recording print system in place.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPageSize>
+#include <QString>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace vel {
+
+struct DefaultPrinter {
+  QString name;      // empty: no printer installed
+  QPageSize paper;   // the printer's default paper (invalid when it does not say)
+  QString location;  // where the printer stands, as its queue tells
+};
+
+class PrintSystem {
+ public:
+  virtual ~PrintSystem() = default;
+  // The system's default printer now. May wait on the spooler.
+  virtual DefaultPrinter defaultPrinter() = 0;
+  // Hands the finished PDF file to the printer, on the paper given and
+  // upright. Returns once the print system has taken the job; throws a
+  // PrintError with the print system's own answer when it does not. May
+  // wait on the spooler.
+  virtual void submit(const QString& printer, const QString& pdfFile, const QPageSize& paper,
+                      const QString& title) = 0;
+};
+
+// The print system in use: the system's own (the default printer through
+// the print system's "lp" command), or one a test put in place.
+std::shared_ptr<PrintSystem> printSystem();
+void setPrintSystem(std::shared_ptr<PrintSystem> system);  // nullptr: the system's own
+
+// How long the print system is given to answer one question (30 seconds).
+int printAnswerLimitMs();
+void setPrintAnswerLimitMs(int ms);
+
+// Runs ask on a thread of its own and waits for it to end, the windows
+// painting meanwhile (user input waits). Returns false when it has not ended
+// within limitMs: it is then left to end on its own, so ask may only touch
+// what it holds itself. What ask throws is thrown here.
+bool askPrintSystem(std::function<void()> ask, int limitMs);
+
+// The default printer, asked of the print system in use within the time
+// limit; false when it did not answer. What it throws is thrown here.
+bool askDefaultPrinter(DefaultPrinter& found);
+
+// A print system for tests: a default printer of a given name and paper (or
+// none), that takes, refuses or never answers; it keeps each document it
+// takes.
+class RecordingPrintSystem : public PrintSystem {
+ public:
+  enum class Answer { Take, Refuse, Stall };
+  struct Job {
+    QString printer;
+    QPageSize paper;
+    QString title;
+    QByteArray pdf;
+  };
+
+  DefaultPrinter defaultPrinter() override;
+  void submit(const QString& printer, const QString& pdfFile, const QPageSize& paper, const QString& title) override;
+
+  void setPrinter(const QString& name, const QPageSize& paper = QPageSize(QPageSize::A4),
+                  const QString& location = QString());
+  void setLookUp(Answer answer);    // Take or Stall
+  void setSubmit(Answer answer, const QString& refusal = QString());
+  // Ends every stall, and every later one at once.
+  void release();
+
+  QList<Job> jobs() const;
+  int lookUps() const;
+
+ private:
+  void stall(std::unique_lock<std::mutex>& lock);
+  mutable std::mutex mutex_;
+  std::condition_variable released_;
+  bool releasedAll_ = false;
+  DefaultPrinter printer_;
+  Answer lookUp_ = Answer::Take;
+  Answer submit_ = Answer::Take;
+  QString refusal_;
+  QList<Job> jobs_;
+  int lookUps_ = 0;
+};
+
+}  // namespace vel
