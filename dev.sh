@@ -23,7 +23,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 case "${1:-test}" in
   run|test)
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVELTRANOR_FUZZ=ON >/dev/null
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVELTRANOR_FUZZ=ON -DVELTRANOR_WERROR=ON >/dev/null
     cmake --build build -j "$jobs" ;;
 esac
 
@@ -37,7 +37,7 @@ case "${1:-test}" in
     # Optimised a little (-O1) with line tables (-g1): fast enough to run
     # every test, and a finding names its source lines.
     cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-          -DVELTRANOR_SANITIZE=ON -DVELTRANOR_FUZZ=ON >/dev/null
+          -DVELTRANOR_SANITIZE=ON -DVELTRANOR_FUZZ=ON -DVELTRANOR_WERROR=ON >/dev/null
     cmake --build build-asan -j "$jobs"
     cd build-asan
     # LeakSanitizer stays on (the default): the tests leak nothing at exit, Qt's

@@ -53,7 +53,7 @@ void makeZip(const QString& archive, const QString& entry, const QByteArray& dat
   const QByteArray name = entry.toUtf8();
   const zip_int64_t idx = zip_file_add(za, name.constData(), src, ZIP_FL_ENC_UTF_8);
   ASSERT_GE(idx, 0);
-  if (method != ZIP_EM_NONE) ASSERT_EQ(zip_file_set_encryption(za, zip_uint64_t(idx), method, password), 0);
+  if (method != ZIP_EM_NONE) { ASSERT_EQ(zip_file_set_encryption(za, zip_uint64_t(idx), method, password), 0); }
   ASSERT_EQ(zip_close(za), 0);
   delete copy;
 }
@@ -465,11 +465,12 @@ TEST_F(AdminFiles, CopyFromDiskRefusalsLoseNothing) {
     // A refused database is named as the disk holds it, never by the
     // temporary it was checked in.
     EXPECT_FALSE(r.description.contains(QStringLiteral("incoming"))) << r.description.toStdString();
-    if (r.kind == CopyOutcome::NotCustomerDb)
+    if (r.kind == CopyOutcome::NotCustomerDb) {
       EXPECT_TRUE(r.description.contains(c.source == DiskSource::Zip
                                              ? QStringLiteral("'Veltranor.mdb' in '%1'").arg(diskZip())
                                              : QStringLiteral("'%1'").arg(diskMdb())))
           << r.description.toStdString();
+    }
     EXPECT_FALSE(released);
     EXPECT_EQ(readAll(db()), before);
     EXPECT_EQ(QDir(data).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Veltranor.mdb")});

@@ -262,7 +262,7 @@ TEST_F(AdminWindow, NewCustomersAreOneFolderNameAndOpenAtOnce) {
     if (c.title) {
       ASSERT_EQ(seam::shown().size(), 1);
       EXPECT_EQ(seam::last().title, QString::fromLatin1(c.title));
-      if (QByteArray(c.name) == "Acme") EXPECT_TRUE(seam::last().prompt.startsWith(QStringLiteral("58\n")));
+      if (QByteArray(c.name) == "Acme") { EXPECT_TRUE(seam::last().prompt.startsWith(QStringLiteral("58\n"))); }
     } else {
       EXPECT_TRUE(seam::shown().isEmpty());
     }
@@ -367,12 +367,14 @@ TEST_F(AdminWindow, CopyToDiskClearsTheFlagOnlyAfterACopyReadBack) {
     const bool written = c.answer == vbYes && c.diskThere;
     EXPECT_EQ(QFileInfo::exists(disk + (c.zipped ? QStringLiteral("/Veltranor.zip") : QStringLiteral("/Veltranor.mdb"))),
               written);
-    if (written && c.zipped)
+    if (written && c.zipped) {
       EXPECT_EQ(progress, (QStringList{QStringLiteral("!! Compacting Data !!"), QStringLiteral("!! Creating VLT ZIP File !!"),
                                        QStringLiteral("!! Varifying Disk !!")}));
-    if (written && !c.zipped)
+    }
+    if (written && !c.zipped) {
       EXPECT_EQ(progress, (QStringList{QStringLiteral("!! Copying Data !!"), QStringLiteral("!! Varifying Disk !!")}));
-    if (c.answer == vbNo) EXPECT_TRUE(progress.isEmpty());  // the label is shown only after Yes
+    }
+    if (c.answer == vbNo) { EXPECT_TRUE(progress.isEmpty()); }  // the label is shown only after Yes
   }
   EXPECT_EQ(seam::last().prompt, QStringLiteral("Finished copying data to A:"));
 }
@@ -505,7 +507,7 @@ TEST_F(AdminWindow, AnImportButtonRunsItsFileWithTheStripAndTheLock) {
   EXPECT_EQ(main.selected, QList<int>{0});  // the main list shows what was imported
   QList<bool> strip;
   for (const QList<QVariant>& args : info) {
-    if (args.at(1).toBool()) EXPECT_TRUE(args.at(0).toString().isEmpty());  // an empty track
+    if (args.at(1).toBool()) { EXPECT_TRUE(args.at(0).toString().isEmpty()); }  // an empty track
     strip << args.at(1).toBool();
   }
   EXPECT_EQ(strip, (QList<bool>{true, false}));

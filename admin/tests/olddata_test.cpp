@@ -210,7 +210,7 @@ TEST(OldDataFields, NumbersAreWrittenInDigitsAndGaugeFrequenciesInWholeMonths) {
     rec.items[c.item - 1] = QString::fromLatin1(c.text);
     const auto fault = checkRecord(layout(c.member), rec);
     EXPECT_EQ(!fault, c.taken) << c.text;
-    if (fault) EXPECT_TRUE(fault->reason.startsWith(QStringLiteral("Item %1 (").arg(c.item))) << c.text;
+    if (fault) { EXPECT_TRUE(fault->reason.startsWith(QStringLiteral("Item %1 (").arg(c.item))) << c.text; }
   }
 }
 
@@ -374,7 +374,7 @@ TEST_F(OldDataImport, AFrequencyThatGivesNoDueDateStopsTheImportAtItsRecord) {
     const ImportResult r = importFile(db(), c.member, lines({QStringList(c.items, "h"), rec}), "14/12/2026");
     EXPECT_EQ(!r.fault, c.taken);
     EXPECT_EQ(r.stored, c.taken ? 1 : 0);
-    if (r.fault) EXPECT_TRUE(r.fault->reason.contains("gives no due date")) << r.fault->reason.toStdString();
+    if (r.fault) { EXPECT_TRUE(r.fault->reason.contains("gives no due date")) << r.fault->reason.toStdString(); }
   }
 }
 

@@ -72,7 +72,8 @@ QString uniquePdfPath(const QString& folder) {
 }
 
 PrintOp makeOp(PrintOp::Kind kind, double x, double y, double x2, double y2, int page) {
-  PrintOp op{kind};
+  PrintOp op{};
+  op.kind = kind;
   op.x = x;
   op.y = y;
   op.x2 = x2;

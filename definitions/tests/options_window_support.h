@@ -26,7 +26,7 @@ namespace optionstest {
 // Types each character into the widget as key presses and releases.
 inline void typeKeys(QWidget* target, const QString& keys) {
   for (const QChar ch : keys) {
-    const int code = ch.isDigit() ? Qt::Key_0 + ch.digitValue() : ch == QLatin1Char('.') ? Qt::Key_Period
+    const int code = ch.isDigit() ? Qt::Key_0 + ch.digitValue() : ch == QLatin1Char('.') ? int(Qt::Key_Period)
                                                                                         : ch.toUpper().unicode();
     QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, QString(ch));
     QApplication::sendEvent(target, &press);

@@ -12,7 +12,6 @@ namespace {
 RawField text(const char* t) { return RawField{false, false, 0, t}; }
 const RawField null{};
 RawField raw(const char* t) { return RawField{false, false, 0, t}; }
-RawField rawNumber(double v) { return RawField{false, true, v, {}}; }
 const RawField rawNull{};
 
 QDate d(const char* text) { return *readDate(QString::fromLatin1(text)); }

@@ -134,7 +134,7 @@ TEST_F(ReportPrintout, FirstPageLayout) {
     EXPECT_TRUE(op.font.bold);
     EXPECT_EQ(op.font.name, "Courier New");
     EXPECT_EQ(op.font.size, 9.5);
-    if (op.text == lines[1]) EXPECT_EQ(op.y, 1060);
+    if (op.text == lines[1]) { EXPECT_EQ(op.y, 1060); }
   }
 }
 
@@ -176,7 +176,7 @@ TEST_F(ReportPrintout, PagingAtBothSizes) {
       item += int(lines.size());
     }
     for (const vel::PrintOp& op : p.ops)
-      if (op.kind == vel::PrintOp::Text && op.text.startsWith("- Page")) EXPECT_TRUE(op.font.bold);
+      if (op.kind == vel::PrintOp::Text && op.text.startsWith("- Page")) { EXPECT_TRUE(op.font.bold); }
   }
 }
 

@@ -172,8 +172,8 @@ TEST_F(StatusPrintout, PaperLinesAndPageHeads) {
     EXPECT_EQ(op.font.name, "Courier New");
     EXPECT_EQ(op.font.size, 10);
     EXPECT_TRUE(op.font.bold);
-    if (!op.text.isEmpty()) EXPECT_EQ(op.x, 200) << op.text.toStdString();
-    if (op.text == "VELTRANOR") EXPECT_EQ(op.y, 900 + 160);
+    if (!op.text.isEmpty()) { EXPECT_EQ(op.x, 200) << op.text.toStdString(); }
+    if (op.text == "VELTRANOR") { EXPECT_EQ(op.y, 900 + 160); }
   }
 }
 

@@ -186,7 +186,7 @@ TEST_F(RRWindow, LongResultsAreShownWholeBesideTheirCaptions) {
       const int captionLine = h->geometry().top() + h->contentsRect().top() + h->fontMetrics().ascent();
       EXPECT_LE(std::abs(valueLine - captionLine), 1) << i << " " << v->text().toStdString();
       EXPECT_GE(v->font().pointSizeF(), vel::kLeastPoints) << i;
-      if (!v->toolTip().isEmpty()) EXPECT_TRUE(v->text().endsWith(QChar(0x2026))) << i;
+      if (!v->toolTip().isEmpty()) { EXPECT_TRUE(v->text().endsWith(QChar(0x2026))) << i; }
     }
   }
 }

@@ -172,7 +172,7 @@ TEST_F(StoreTest, PasswordDatabaseNeedsItsPassword) {
     } catch (const StoreError& e) {
       EXPECT_EQ(e.number(), o.number) << o.table;
       EXPECT_TRUE(e.description().contains(o.says)) << e.description().toStdString();
-      if (o.number == errUnrecognizedFormat) EXPECT_TRUE(e.description().contains(other));
+      if (o.number == errUnrecognizedFormat) { EXPECT_TRUE(e.description().contains(other)); }
     }
   }
 }

@@ -363,14 +363,14 @@ TEST(FlexGrid, PooledBodyCellsBehaveLikeWrittenOnes) {
   // A new body from another pool: the heading stays, the old cells go; a
   // row of the body that becomes the heading keeps its texts.
   auto other = std::make_shared<vel::CellTexts>();
-  one.setBodyCells({other, {other->add(std::string_view("x")), 0}, 2});
+  one.setBodyCells({other, {other->add(std::string_view("x")), 0}, 2, {}});
   EXPECT_EQ(one.rows(), 2);
   EXPECT_EQ(one.textMatrix(0, 1), QStringLiteral("H1"));
   EXPECT_EQ(one.textMatrix(1, 0), QStringLiteral("x"));
   EXPECT_EQ(one.textMatrix(1, 2), QString());
   two.setFixedRows(0);
   two.setFixedRows(1);
-  two.setBodyCells({other, {}, 3});
+  two.setBodyCells({other, {}, 3, {}});
   EXPECT_EQ(two.textMatrix(0, 1), QStringLiteral("H1"));
   two.clear();
   EXPECT_EQ(two.textMatrix(0, 1), QString());

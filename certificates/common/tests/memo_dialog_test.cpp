@@ -46,7 +46,7 @@ TEST_F(Memo, LoadsTheGivenTextAndCloseHandsItBackTrimmed) {
 }
 
 TEST_F(Memo, UntouchedMemoComesBackExactly) {
-  for (const QString memo : {QString("Line one\r\nLine two"), QString("a\nb"), QString(), QString("x\u00A0y")}) {
+  for (const QString& memo : {QString("Line one\r\nLine two"), QString("a\nb"), QString(), QString("x\u00A0y")}) {
     FrmMemo dlg(memo);
     dlg.cmdClose()->click();
     EXPECT_EQ(dlg.memo(), memo);

@@ -261,7 +261,7 @@ TEST_F(Customer, AGaugeWhoseLastRowIsMarkedZeroKeepsItsLastRealDate) {
   addRow("G1", 9, "0");  // a page change stored the mark
   GaugeReadings readings = GaugeReadings::opened(*db_, "G1");
   EXPECT_EQ(readings.storedDates(), (std::map<int, QString>{{1, "01/01/2020"}, {9, "0"}}));
-  GaugeSaveRequest q{true, id, "G1", fullHeader("G1"), "", 1, readings.loadPage(1)};
+  GaugeSaveRequest q{true, id, "G1", fullHeader("G1"), "", 1, readings.loadPage(1), {}};
   q.rows[1] = dated("0");
   EXPECT_EQ(saveGauge(*db_, readings, q), "01/01/2020");
   EXPECT_EQ(count("SELECT COUNT(*) FROM FixedGauges WHERE GaugeDate = '01/01/2020'"), 1);
@@ -325,7 +325,7 @@ TEST_F(Customer, ARenumberedGaugeLeavesTheRowsOfAnotherGaugeWithItsOldNumber) {
   const qint64 id = addGauge("G1");
   addRow("G1", 3, "01/01/2001");
   GaugeReadings readings = GaugeReadings::opened(*db_, "G1");
-  GaugeSaveRequest q{true, id, "G5", fullHeader("G5"), "", 1, clearedPage()};
+  GaugeSaveRequest q{true, id, "G5", fullHeader("G5"), "", 1, clearedPage(), {}};
   q.rows[0] = dated("02/02/2002");
   saveGauge(*db_, readings, q);
   EXPECT_EQ(rowsOf("G1"), QStringList({"3:01/01/2001:1.0000"}));
@@ -348,7 +348,7 @@ TEST_F(Customer, AddModeSaveAfterAPageChangeKeepsOneRowPerNumber) {
   p1 = readings.loadPage(1);
   p1[0].readings[LeadGo] = "9";
   p1[1].date = "0";
-  GaugeSaveRequest q{false, 0, "[X]-8", fullHeader("8"), "", 1, p1};
+  GaugeSaveRequest q{false, 0, "[X]-8", fullHeader("8"), "", 1, p1, {}};
   EXPECT_EQ(saveGauge(*db_, readings, q), "04/04/2004");
   EXPECT_EQ(rowsOf("[X]-7"), QStringList());
   EXPECT_EQ(rowsOf("[X]-8"), QStringList({"1:02/02/2002:9.0000", "9:04/04/2004:3.0000"}));
@@ -372,7 +372,7 @@ TEST_F(Customer, StoresWriteAndDeleteOnlyTheEntryShown) {
   EXPECT_EQ(rowsOf("HG3"), QStringList({"1:01/01/2018:1.0000", "2:01/02/1999:1.0000", "2:01/01/2019:5.0000"}));
   page = readings.loadPage(1);
   page[1].date = "0";
-  GaugeSaveRequest q{true, id, "HG3", fullHeader("HG3"), "", 1, page};
+  GaugeSaveRequest q{true, id, "HG3", fullHeader("HG3"), "", 1, page, {}};
   EXPECT_EQ(saveGauge(*db_, readings, q), "01/02/1999");
   EXPECT_EQ(rowsOf("HG3"), QStringList({"1:01/01/2018:1.0000", "2:01/02/1999:1.0000"}));
 }
@@ -382,7 +382,7 @@ TEST_F(Customer, AFailedSaveWritesNothing) {
   addRow("G1", 1, "01/01/2001");
   db_->execute("CREATE TRIGGER full BEFORE UPDATE ON GaugeSave BEGIN SELECT RAISE(ABORT, 'disk full'); END");
   GaugeReadings readings = GaugeReadings::opened(*db_, "G1");
-  GaugeSaveRequest q{true, id, "G9", fullHeader("G9"), "changed", 1, clearedPage()};
+  GaugeSaveRequest q{true, id, "G9", fullHeader("G9"), "changed", 1, clearedPage(), {}};
   q.rows[0] = dated("05/05/2005");
   EXPECT_THROW(saveGauge(*db_, readings, q), store::StoreError);
   EXPECT_EQ(readings.key(), "G1");
@@ -456,8 +456,8 @@ TEST_F(Customer, SavingAMasterWritesItsFieldsAndKeepsTheOthers) {
   ASSERT_TRUE(m);
   EXPECT_EQ(m->fields, (MasterFields{"M1", "Block", "Lab", "C1", "12", "01/01/2020", "FIT FOR USE"}));
 
-  saveMaster(*db_, {true, id, "M2", {" M2 ", " Ring ", "Lab", "", "6", "2/3/2021", ""}, " memo "});
-  saveMaster(*db_, {false, 0, "[X]-M3", {"M3", "Ring", "Lab", "C3", "3", "04/04/2024", "SCRAP"}, ""});
+  saveMaster(*db_, {true, id, "M2", {" M2 ", " Ring ", "Lab", "", "6", "2/3/2021", ""}, " memo ", {}});
+  saveMaster(*db_, {false, 0, "[X]-M3", {"M3", "Ring", "Lab", "C3", "3", "04/04/2024", "SCRAP"}, "", {}});
   auto rs = db_->openQuery("SELECT * FROM Masters ORDER BY rowid");
   QStringList rows;
   for (; !rs->eof(); rs->moveNext()) {
@@ -544,7 +544,7 @@ TEST(InformationSheets, LongValuesPrintInsideThePageAtTheirSize) {
     }
     EXPECT_GT(texts.size(), sheet.size());  // wrapped, not shrunk
     for (const QString& l : sheet)
-      if (l.contains("NO GO   ")) EXPECT_TRUE(texts.contains(l)) << l.toStdString();
+      if (l.contains("NO GO   ")) { EXPECT_TRUE(texts.contains(l)) << l.toStdString(); }
   }
 }
 

@@ -648,8 +648,10 @@ TEST_F(Certificates, ASaveWritesTheRowsItShowedAndKeepsTheEntriesItDidNotShow) {
     // The second gauge of the number, chosen in the main list.
     Globals::rsGauges = db().openTable("FixedGauges");
     ASSERT_TRUE(Globals::rsGauges->findLast({{"FixedGaugeNum", c.number}}));
-    if (c.gauges > 1) ASSERT_TRUE(Globals::rsGauges->findFirst({{"FixedGaugeNum", c.number}}) &&
+    if (c.gauges > 1) {
+ASSERT_TRUE(Globals::rsGauges->findFirst({{"FixedGaugeNum", c.number}}) &&
                                   Globals::rsGauges->findNext({{"FixedGaugeNum", c.number}}));
+}
     request.editing = true;
     {
       frmGauges w(request);
@@ -739,7 +741,7 @@ TEST_F(Certificates, ASaveRefusesAnItemAnotherStationChangedDeletedOrGaveItsRowT
     }
     const QStringList stored = rows("SELECT rowid, * FROM " + table);
     const QStringList readings = rows("SELECT rowid, * FROM GaugeSave");
-    if (QString(c.what).contains("row id given")) ASSERT_TRUE(stored.first().startsWith(QString::number(id) + "|X02|"));
+    if (QString(c.what).contains("row id given")) { ASSERT_TRUE(stored.first().startsWith(QString::number(id) + "|X02|")); }
     set(*w, c.gauge ? "txtGProc" : "txtProc", "CA");
     vel::seam::queueAnswer(vbOK);
     if (c.gauge) static_cast<frmGauges&>(*w).cmdSave_Click();

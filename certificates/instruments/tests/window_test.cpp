@@ -72,7 +72,7 @@ class InstrumentWindow : public insttest::InstrumentDb {
   void open(const QString& number = QString()) {
     request.editing = !number.isEmpty();
     Globals::rsInstruments = db->openTable(QStringLiteral("Instruments"));
-    if (!number.isEmpty()) ASSERT_TRUE(Globals::rsInstruments->findFirst({{QStringLiteral("InstrumentNum"), number}}));
+    if (!number.isEmpty()) { ASSERT_TRUE(Globals::rsInstruments->findFirst({{QStringLiteral("InstrumentNum"), number}})); }
     window = std::make_unique<FrmInstruments>(request);
     request.userEntry = false;  // the user-entry mode is for one window only
     window->Form_Load();
@@ -204,10 +204,11 @@ TEST_F(InstrumentWindow, AnInstrumentThatCannotBeReadIsNamedInOneBoxAndItsWindow
     const vel::hooks::CertificateResult result = ShowInstrumentWindow(request, nullptr);
     ASSERT_EQ(seam::shown().size(), 1);
     EXPECT_EQ(seam::last().title, QStringLiteral("Loading Error"));
-    if (!tableGone)
+    if (!tableGone) {
       EXPECT_EQ(seam::last().prompt,
                 QStringLiteral("The item chosen is no longer in the data file: another user may have deleted it.\n"
                                "Nothing was changed."));
+    }
     EXPECT_TRUE(seam::shownModals().isEmpty());
     EXPECT_TRUE(result.cancelled);
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM InstrumentSave")).toInt(), 1);
