@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # bash dev.sh run   - install what is missing, build, start the program
-# bash dev.sh test  - install what is missing, build, run every test (and each benchmark once, tiny)
+# bash dev.sh test  - install what is missing, build, run every test (and each benchmark once, tiny); the
+#                     tests of the programs with windows run twice, headless and on an X server (Xvfb)
 # bash dev.sh check - install what is missing, build the tests with AddressSanitizer and
 #                     UndefinedBehaviorSanitizer in build-asan, run every test there
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(g++ make cmake pkg-config qt6-base-dev qt6-charts-dev qt6-multimedia-dev libqt6opengl6-dev libgl-dev
-          libsqlite3-dev libsodium-dev libzip-dev googletest libgtest-dev libgmock-dev poppler-utils fonts-liberation2)
+          libsqlite3-dev libsodium-dev libzip-dev googletest libgtest-dev libgmock-dev poppler-utils fonts-liberation2
+          qt6-qpa-plugins xvfb xauth)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -21,6 +23,27 @@ fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
+# An X server of the tests' own (no window manager) on a display number it
+# picks free itself; stopped when this script ends. Sets DISPLAY.
+start_xvfb() {
+  local numfile
+  numfile=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -f "$numfile"' EXIT
+  for _ in $(seq 100); do
+    grep -q . "$numfile" && break
+    sleep 0.1
+  done
+  local n
+  n=$(head -n1 "$numfile")
+  if [ -z "$n" ]; then
+    echo "Xvfb did not start" >&2
+    exit 1
+  fi
+  export DISPLAY=":$n"
+}
+
 case "${1:-test}" in
   run|test)
     cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVELTRANOR_FUZZ=ON >/dev/null
@@ -31,6 +54,7 @@ case "${1:-test}" in
   run)
     exec ./build/program/exe/veltranor ;;
   test)
+    start_xvfb
     cd build
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" ;;
   check)
@@ -44,7 +68,8 @@ case "${1:-test}" in
     # own singletons included, so a leak reported is one to mend.
     export ASAN_OPTIONS=detect_stack_use_after_return=1
     export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" ;;
+    # Headless only: the tests on an X server run in the optimised build.
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" -LE xcb ;;
   *)
     echo "usage: bash dev.sh run|test|check" >&2; exit 2 ;;
 esac

@@ -37,6 +37,17 @@ function(_vel_test_program name main support)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 60
     DISCOVERY_MODE PRE_TEST)
+  if(support STREQUAL "vel_testsupport")
+    # The programs with windows once more on a real X server, the one of
+    # DISPLAY (bash dev.sh test starts one); label xcb, skipped when DISPLAY
+    # is not set. One at a time: windows of two programs on one server would
+    # take the input focus from each other.
+    gtest_discover_tests(${name}
+      TEST_SUFFIX .xcb
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS xcb SKIP_RETURN_CODE 77 RESOURCE_LOCK x_display
+      DISCOVERY_TIMEOUT 60
+      DISCOVERY_MODE PRE_TEST)
+  endif()
 endfunction()
 
 # vel_bench_smoke(NAME COMMAND...): a benchmark's smoke run as a ctest test

@@ -6,9 +6,34 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The exit status ctest counts as a skipped test.
+constexpr int kSkipped = 77;
+
+// Asked to run on an X server with no DISPLAY to reach it.
+bool xcbWithoutDisplay() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  const char* display = std::getenv("DISPLAY");
+  return platform && std::strcmp(platform, "xcb") == 0 && (!display || !*display);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   testenv::prepareEnvironment();
   ::testing::InitGoogleTest(&argc, argv);
+  if (::testing::GTEST_FLAG(list_tests)) {
+    // Listing needs no screen: the same list on every platform.
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  } else if (xcbWithoutDisplay()) {
+    std::fprintf(stderr, "QT_QPA_PLATFORM=xcb and no DISPLAY: skipped\n");
+    return kSkipped;
+  }
   QApplication app(argc, argv);
   testenv::afterApplication();
   return RUN_ALL_TESTS();

@@ -326,7 +326,8 @@ TEST_F(RRWindow, SaveAfterAFailedLoadStoresNothingAndCancelCloses) {
   w->tmrLoad_Timer();
   ASSERT_EQ(seam::shown().size(), 1);
   EXPECT_EQ(seam::last().title, "Error Loading RR Data");
-  realinput::click(w->cmdSave);
+  // Save is off: a user cannot press it.
+  EXPECT_EQ(realinput::unclickable(w->cmdSave), "\"cmdSave\" is disabled");
   EXPECT_TRUE(w->isVisible());
   EXPECT_EQ(stored(), before);
   realinput::click(w->cmdCancel);

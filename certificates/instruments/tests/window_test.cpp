@@ -546,6 +546,24 @@ TEST_F(InstrumentWindow, AnInstrumentWithNoReadingsIsRefusedNotDatedToday) {
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT Date FROM InstrumentSave")).toString(), QStringLiteral("25/12/20"));
 }
 
+// A busy machine may let the platform activate the window before the work
+// the window queued for its opening has run: the first keys still go whole
+// into the first date cell and no list drops down on the way.
+TEST_F(InstrumentWindow, TheFirstKeysGoToTheFirstDateCellWhenTheWindowIsActivatedAtOnce) {
+  open();
+  fillHeader(QStringLiteral("N1"));
+  ASSERT_TRUE(realinput::showActivatedBeforeTimers(window.get()));
+  EXPECT_EQ(realinput::focusedName(), QStringLiteral("txtDate_0"));
+  realinput::type(QStringLiteral("5/12/2026"));
+  realinput::tab();
+  realinput::type(QStringLiteral("1.5"));
+  realinput::tab();
+  EXPECT_EQ(cell("txtDate", 0)->text(), QStringLiteral("5/12/2026"));
+  EXPECT_EQ(cell("txt1", 0)->text(), QStringLiteral("1.5000"));
+  EXPECT_EQ(w<QComboBox>("txtInstType")->currentText(), QStringLiteral("Caliper"));
+  EXPECT_FALSE(w<QComboBox>("txtInstType")->view()->isVisible());
+}
+
 TEST_F(InstrumentWindow, EditOutsideUserEntryDropsThePrefixAndKeepsEveryPage) {
   addInstrument(QStringLiteral("[X]-12"));
   for (int page = 1; page <= 10; ++page) addRow(QStringLiteral("[X]-12"), page, page, QStringLiteral("05/03/2024"));
