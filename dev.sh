@@ -23,25 +23,38 @@ fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
-# An X server of the tests' own (no window manager) on a display number it
-# picks free itself; stopped when this script ends. Sets DISPLAY.
+# X servers of the tests' own (no window manager), one for each job, each
+# on a display number it picks free itself; stopped when this script ends.
+# Sets VELTRANOR_TEST_DISPLAYS (each test program holds one server while it
+# runs).
+xvfb_pids=()
+xvfb_files=()
+stop_xvfb() {
+  [ ${#xvfb_pids[@]} -gt 0 ] && kill "${xvfb_pids[@]}" 2>/dev/null
+  [ ${#xvfb_files[@]} -gt 0 ] && rm -f "${xvfb_files[@]}"
+  return 0
+}
 start_xvfb() {
-  local numfile
-  numfile=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
-  xvfb_pid=$!
-  trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -f "$numfile"' EXIT
-  for _ in $(seq 100); do
-    grep -q . "$numfile" && break
-    sleep 0.1
+  trap stop_xvfb EXIT
+  local i numfile displays=()
+  for ((i = 0; i < $1; i++)); do
+    numfile=$(mktemp)
+    xvfb_files+=("$numfile")
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
+    xvfb_pids+=($!)
   done
-  local n
-  n=$(head -n1 "$numfile")
-  if [ -z "$n" ]; then
-    echo "Xvfb did not start" >&2
-    exit 1
-  fi
-  export DISPLAY=":$n"
+  for numfile in "${xvfb_files[@]}"; do
+    for _ in $(seq 100); do
+      grep -q . "$numfile" && break
+      sleep 0.1
+    done
+    if ! grep -q . "$numfile"; then
+      echo "Xvfb did not start" >&2
+      exit 1
+    fi
+    displays+=(":$(head -n1 "$numfile")")
+  done
+  export VELTRANOR_TEST_DISPLAYS="${displays[*]}"
 }
 
 case "${1:-test}" in
@@ -54,7 +67,7 @@ case "${1:-test}" in
   run)
     exec ./build/program/exe/veltranor ;;
   test)
-    start_xvfb
+    start_xvfb "$jobs"
     cd build
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" ;;
   check)

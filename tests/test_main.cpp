@@ -15,11 +15,9 @@ namespace {
 // The exit status ctest counts as a skipped test.
 constexpr int kSkipped = 77;
 
-// Asked to run on an X server with no DISPLAY to reach it.
-bool xcbWithoutDisplay() {
+bool onX11() {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
-  const char* display = std::getenv("DISPLAY");
-  return platform && std::strcmp(platform, "xcb") == 0 && (!display || !*display);
+  return platform && std::strcmp(platform, "xcb") == 0;
 }
 
 }  // namespace
@@ -30,8 +28,8 @@ int main(int argc, char** argv) {
   if (::testing::GTEST_FLAG(list_tests)) {
     // Listing needs no screen: the same list on every platform.
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  } else if (xcbWithoutDisplay()) {
-    std::fprintf(stderr, "QT_QPA_PLATFORM=xcb and no DISPLAY: skipped\n");
+  } else if (onX11() && !testenv::holdTestDisplay()) {
+    std::fprintf(stderr, "QT_QPA_PLATFORM=xcb and no X server given (DISPLAY): skipped\n");
     return kSkipped;
   }
   QApplication app(argc, argv);

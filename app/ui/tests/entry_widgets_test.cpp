@@ -45,8 +45,7 @@ class EntryWidgets : public testenv::WindowTest {
     list->setObjectName("list");
     last = new EntryCell(&window);
     last->setObjectName("last");
-    window.show();
-    QApplication::processEvents();
+    ASSERT_TRUE(realinput::showActive(&window));
   }
   // Where the focus went once the queued moves have run.
   QString focused() {
