@@ -522,7 +522,7 @@ TEST_F(InstrumentWindow, AddInUserEntryModeStoresPrefixedNumberWithItsPages) {
 TEST_F(InstrumentWindow, AnInstrumentWithNoReadingsIsRefusedNotDatedToday) {
   open();
   fillHeader(QStringLiteral("N1"));
-  ASSERT_TRUE(realinput::showActive(window.get()));
+  ASSERT_TRUE(realinput::showActive(window.get(), true));
   realinput::click(cell("txtDate", 0));
   realinput::tab();
   EXPECT_EQ(realinput::focusedName(), QStringLiteral("txt1_0"));
@@ -749,7 +749,7 @@ TEST_F(InstrumentWindow, LongReadingsAreShownAndStoredWholeAndOnlyTypingIsLimite
   addInstrument(QStringLiteral("A1"));
   addRow(QStringLiteral("A1"), 1, 1, QStringLiteral("05/03/2024"), 12345.6789);
   open(QStringLiteral("A1"));
-  ASSERT_TRUE(realinput::showActive(window.get()));
+  ASSERT_TRUE(realinput::showActive(window.get(), true));
   EXPECT_EQ(cell("txt1", 0)->text(), QStringLiteral("12345.6789"));
 
   realinput::click(cell("txt2", 0));
@@ -784,7 +784,7 @@ TEST_F(InstrumentWindow, LongReadingsAreShownAndStoredWholeAndOnlyTypingIsLimite
 TEST_F(InstrumentWindow, DeleteAndEditingKeysWorkInReadingAndDateCells) {
   addInstrument(QStringLiteral("A1"));
   open(QStringLiteral("A1"));
-  ASSERT_TRUE(realinput::showActive(window.get()));
+  ASSERT_TRUE(realinput::showActive(window.get(), true));
   const struct {
     const char* column;
     const char* typed;
@@ -818,7 +818,7 @@ TEST_F(InstrumentWindow, DeleteAndEditingKeysWorkInReadingAndDateCells) {
 // Enter that closes the refusal box stays with the box.
 TEST_F(InstrumentWindow, EnterThatClosesASaveRefusalLeavesTheFocusInTheMissingBox) {
   open();
-  ASSERT_TRUE(realinput::showActive(window.get()));
+  ASSERT_TRUE(realinput::showActive(window.get(), true));
   seam::queueAnswerByKey(vbOK, Qt::Key_Return);
   realinput::click(w("cmdSave"));
   ASSERT_EQ(seam::shown().size(), 1);
@@ -833,7 +833,7 @@ TEST_F(InstrumentWindow, ACompletedStatusTakesTheStatusesOwnText) {
   addInstrument(QStringLiteral("A1"));
   db->execute(QStringLiteral("UPDATE Instruments SET Status='MISSING'"));
   open(QStringLiteral("A1"));
-  ASSERT_TRUE(realinput::showActive(window.get()));
+  ASSERT_TRUE(realinput::showActive(window.get(), true));
   auto* status = w<QComboBox>("cmbStatus");
   status->setEditText(QString());
   realinput::click(status->lineEdit());
