@@ -35,8 +35,7 @@ class RRWindow : public testenv::WindowTest {
   std::unique_ptr<FrmRR> open(const QString& key) {
     auto w = std::make_unique<FrmRR>();
     w->sInstrument = key;
-    w->show();
-    w->activateWindow();
+    EXPECT_TRUE(realinput::showActive(w.get(), true));
     w->tmrLoad_Timer();
     for (int i = 0; i < 3; ++i) w->tmrOpt_Timer(i);
     return w;

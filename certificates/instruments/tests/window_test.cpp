@@ -15,7 +15,6 @@
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -29,14 +28,6 @@ namespace {
 using namespace vel;
 using namespace vel::inst;
 
-// Lets events run until the condition holds (at most 5 s, for a busy machine).
-template <class Condition>
-bool waitFor(Condition done) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 10);
-  return done();
-}
 
 class InstrumentWindow : public insttest::InstrumentDb {
  protected:
@@ -707,10 +698,9 @@ TEST_F(InstrumentWindow, PickListButtonsInEditModeWriteTheRecord) {
 TEST_F(InstrumentWindow, EnterMovesOnAndKeysFilterCells) {
   addInstrument(QStringLiteral("A1"));
   open(QStringLiteral("A1"));
-  window->show();
-  QApplication::setActiveWindow(window.get());
-  // The first-focus timer puts the focus in the first date cell.
-  EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == cell("txtDate", 0); }));
+  ASSERT_TRUE(realinput::showActive(window.get(), true));
+  // The window opens with the focus in the first date cell.
+  EXPECT_EQ(QApplication::focusWidget(), cell("txtDate", 0));
   auto key = [](QWidget* target, int k, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
     QKeyEvent press(QEvent::KeyPress, k, mods, text);
     QKeyEvent release(QEvent::KeyRelease, k, mods, text);
@@ -892,9 +882,8 @@ TEST_F(InstrumentCommands, CtrlRHandsTheStoredNumberToTheStudy) {
   QStringList studies;
   hooks::windowHooks().rr = [&](const QString& key) { studies << key; };
   open(QStringLiteral("[X]-5"));
-  window->show();
-  QApplication::setActiveWindow(window.get());
-  ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == cell("txtDate", 0); }));
+  ASSERT_TRUE(realinput::showActive(window.get(), true));
+  ASSERT_EQ(QApplication::focusWidget(), cell("txtDate", 0));
   auto ctrl = [](QWidget* target, int key, Qt::KeyboardModifiers mods) {
     QKeyEvent press(QEvent::KeyPress, key, mods);
     QApplication::sendEvent(target, &press);
