@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # bash dev.sh run   - install what is missing, build, start the program
-# bash dev.sh test  - install what is missing, build, run every test (and each benchmark once, tiny)
+# bash dev.sh test  - install what is missing, build, run every test (and each benchmark once, tiny); the
+#                     tests of the programs with windows run twice, headless and on an X server (Xvfb)
 # bash dev.sh check - install what is missing, build the tests with AddressSanitizer and
 #                     UndefinedBehaviorSanitizer in build-asan, run every test there
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(g++ make cmake pkg-config qt6-base-dev qt6-charts-dev qt6-multimedia-dev libqt6opengl6-dev libgl-dev
-          libsqlite3-dev libsodium-dev libzip-dev googletest libgtest-dev libgmock-dev poppler-utils fonts-liberation2)
+          libsqlite3-dev libsodium-dev libzip-dev googletest libgtest-dev libgmock-dev poppler-utils fonts-liberation2
+          qt6-qpa-plugins xvfb xauth)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -21,6 +23,40 @@ fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
+# X servers of the tests' own (no window manager), one for each job, each
+# on a display number it picks free itself; stopped when this script ends.
+# Sets VELTRANOR_TEST_DISPLAYS (each test program holds one server while it
+# runs).
+xvfb_pids=()
+xvfb_files=()
+stop_xvfb() {
+  [ ${#xvfb_pids[@]} -gt 0 ] && kill "${xvfb_pids[@]}" 2>/dev/null
+  [ ${#xvfb_files[@]} -gt 0 ] && rm -f "${xvfb_files[@]}"
+  return 0
+}
+start_xvfb() {
+  trap stop_xvfb EXIT
+  local i numfile displays=()
+  for ((i = 0; i < $1; i++)); do
+    numfile=$(mktemp)
+    xvfb_files+=("$numfile")
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
+    xvfb_pids+=($!)
+  done
+  for numfile in "${xvfb_files[@]}"; do
+    for _ in $(seq 100); do
+      grep -q . "$numfile" && break
+      sleep 0.1
+    done
+    if ! grep -q . "$numfile"; then
+      echo "Xvfb did not start" >&2
+      exit 1
+    fi
+    displays+=(":$(head -n1 "$numfile")")
+  done
+  export VELTRANOR_TEST_DISPLAYS="${displays[*]}"
+}
+
 case "${1:-test}" in
   run|test)
     cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVELTRANOR_FUZZ=ON -DVELTRANOR_WERROR=ON >/dev/null
@@ -31,6 +67,7 @@ case "${1:-test}" in
   run)
     exec ./build/program/exe/veltranor ;;
   test)
+    start_xvfb "$jobs"
     cd build
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" ;;
   check)
@@ -44,7 +81,8 @@ case "${1:-test}" in
     # own singletons included, so a leak reported is one to mend.
     export ASAN_OPTIONS=detect_stack_use_after_return=1
     export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" ;;
+    # Headless only: the tests on an X server run in the optimised build.
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" -LE xcb ;;
   *)
     echo "usage: bash dev.sh run|test|check" >&2; exit 2 ;;
 esac

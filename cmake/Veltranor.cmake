@@ -47,6 +47,17 @@ function(_vel_test_program name main support)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 60
     DISCOVERY_MODE PRE_TEST)
+  if(support STREQUAL "vel_testsupport")
+    # The programs with windows once more on a real X server: one of
+    # VELTRANOR_TEST_DISPLAYS, else that of DISPLAY (bash dev.sh test starts
+    # them), each held by one program at a time; label xcb, skipped when no
+    # server is given.
+    gtest_discover_tests(${name}
+      TEST_SUFFIX .xcb
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS xcb SKIP_RETURN_CODE 77
+      DISCOVERY_TIMEOUT 60
+      DISCOVERY_MODE PRE_TEST)
+  endif()
 endfunction()
 
 # vel_bench_smoke(NAME COMMAND...): a benchmark's smoke run as a ctest test

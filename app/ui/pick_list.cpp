@@ -56,6 +56,24 @@ int PickList::findEntry(const QStringList& entries, const QString& text) {
   return -1;
 }
 
+namespace {
+
+// Whether the focus was brought to the list by the user or by the window
+// (Tab, Shift+Tab, a click, Enter moving on, a shortcut, the window's own
+// move), not handed back to it as its window is activated again.
+bool broughtHere(Qt::FocusReason reason) {
+  switch (reason) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::MouseFocusReason:
+    case Qt::ShortcutFocusReason:
+    case Qt::OtherFocusReason: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
 void PickList::focusInEvent(QFocusEvent* e) {
   QComboBox::focusInEvent(e);
   // The text is whole selected however the list is entered, so that typing
@@ -68,7 +86,10 @@ void PickList::focusInEvent(QFocusEvent* e) {
   // visit: dropping the list again would send the next keys to it.
   if (e->reason() == Qt::PopupFocusReason) return;
   autoFill_ = true;
-  if (count() > 0 && isVisible()) showPopup();
+  // A window activated (opened, or come back to) gives the focus back where
+  // it was: the list stays up, or the next key would go to it wherever the
+  // window then puts the focus.
+  if (count() > 0 && isVisible() && broughtHere(e->reason())) showPopup();
 }
 
 void PickList::showPopup() {

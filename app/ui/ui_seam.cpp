@@ -374,6 +374,8 @@ int ShowModal(QWidget* window) {
     }
     if (!handler && window->objectName() == QLatin1String("InputBox"))
       reportUnexpected(QStringLiteral("unexpected input box \"%1\"").arg(window->windowTitle()));
+    else if (!handler)
+      reportUnexpected(QStringLiteral("unexpected modal window \"%1\"").arg(window->objectName()));
     window->setWindowModality(Qt::ApplicationModal);
     window->show();
     QCoreApplication::processEvents();

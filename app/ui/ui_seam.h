@@ -95,8 +95,9 @@ void setCancelProgress(bool on);
 bool cancelProgress();
 
 // Strict scripting, for tests: a message box that finds no queued answer, or
-// an input box that finds no modal handler, is reported to the strict handler
-// (it still answers with its default button) unless boxes are expected.
+// an input box or other modal window that finds no modal handler, is reported
+// to the strict handler (it still answers with its default button, the window
+// is shown and closed at once) unless boxes are expected.
 using StrictHandler = std::function<void(const QString& what)>;
 void setStrictHandler(StrictHandler handler);
 // Boxes with no queued answer take their default button without a report

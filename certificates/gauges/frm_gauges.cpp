@@ -29,7 +29,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QTimer>
 #include <QToolButton>
 
 namespace vel {
@@ -75,8 +74,9 @@ frmGauges::frmGauges(const hooks::CertificateRequest& request, QWidget* parent)
   build();
   load();
   showTextsFromStart(this);
-  // The first focus once the window is on screen.
-  QTimer::singleShot(1, this, [this] { ui_->txtDate[0]->setFocus(); });
+  // The first focus, given before the window is shown: the platform's
+  // activation finds it in place, whenever it comes.
+  ui_->txtDate[0]->setFocus(Qt::OtherFocusReason);
 }
 
 frmGauges::~frmGauges() = default;

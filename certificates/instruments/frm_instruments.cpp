@@ -276,10 +276,6 @@ void FrmInstruments::buildControls() {
   txtIDate_->setText(QStringLiteral("00/00/0000"));
   txtIDate_->hide();
 
-  tmrLoad_ = new QTimer(this);
-  tmrLoad_->setObjectName(QStringLiteral("tmrLoad"));
-  tmrLoad_->setSingleShot(true);
-  tmrLoad_->setInterval(1);
   tmrLoop_ = new QTimer(this);
   tmrLoop_->setObjectName(QStringLiteral("tmrLoop"));
   tmrLoop_->setInterval(700);
@@ -374,9 +370,6 @@ void FrmInstruments::wire() {
   connect(cmdProc_, &QPushButton::clicked, this, &FrmInstruments::cmdProc_Click);
   connect(gridProc_, &FlexGrid::DblClick, this, &FrmInstruments::gridProc_DblClick);
   connect(tmrLoop_, &QTimer::timeout, this, &FrmInstruments::tmrLoop_Timer);
-  connect(tmrLoad_, &QTimer::timeout, this, [this] {
-    txtDate_[0]->setFocus(Qt::OtherFocusReason);
-  });
   // A type chosen or completed applies at once; the rows being typed are kept.
   auto applyType = [this] {
     if (!session_) return;
@@ -545,7 +538,9 @@ void FrmInstruments::Form_Load() {
     showStatusLook(false);
   }
   showTextsFromStart(this);
-  tmrLoad_->start();
+  // The first focus, given before the window is shown: the platform's
+  // activation finds it in place, whenever it comes.
+  txtDate_[0]->setFocus(Qt::OtherFocusReason);
 }
 
 void FrmInstruments::openPickLists() {

@@ -183,7 +183,6 @@ class FrmInstruments : public QDialog {
   QLineEdit* txtPName_ = nullptr;
   QLabel* lblTotalPages_ = nullptr;
   QLineEdit* txtIDate_ = nullptr;
-  QTimer* tmrLoad_ = nullptr;
   QTimer* tmrLoop_ = nullptr;
 };
 

@@ -7,6 +7,7 @@
 #include "app/core/shared_state.h"
 #include "app/ui/ui_seam.h"
 #include "definitions/frm_options.h"
+#include "tests/support/real_input.h"
 #include "tests/support/test_env.h"
 
 #include <QApplication>
@@ -55,9 +56,7 @@ class Window : public testenv::Fresh {
   // Opens the window (after the tables hold what the test put there).
   void open() {
     w = std::make_unique<vel::frmOptions>();
-    w->show();
-    w->activateWindow();
-    QApplication::processEvents();
+    ASSERT_TRUE(realinput::showActive(w.get(), true));
   }
 
   template <class T = QWidget>

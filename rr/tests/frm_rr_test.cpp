@@ -36,8 +36,7 @@ class RRWindow : public testenv::WindowTest {
   std::unique_ptr<FrmRR> open(const QString& key) {
     auto w = std::make_unique<FrmRR>();
     w->sInstrument = key;
-    w->show();
-    w->activateWindow();
+    EXPECT_TRUE(realinput::showActive(w.get(), true));
     w->tmrLoad_Timer();
     for (int i = 0; i < 3; ++i) w->tmrOpt_Timer(i);
     return w;
@@ -368,7 +367,8 @@ TEST_F(RRWindow, SaveAfterAFailedLoadStoresNothingAndCancelCloses) {
   w->tmrLoad_Timer();
   ASSERT_EQ(seam::shown().size(), 1);
   EXPECT_EQ(seam::last().title, "Error Loading RR Data");
-  realinput::click(w->cmdSave);
+  // Save is off: a user cannot press it.
+  EXPECT_EQ(realinput::unclickable(w->cmdSave), "\"cmdSave\" is disabled");
   EXPECT_TRUE(w->isVisible());
   EXPECT_EQ(stored(), before);
   realinput::click(w->cmdCancel);

@@ -1,8 +1,12 @@
 #include "tests/support/real_input.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -36,28 +40,110 @@ void send(bool down, int key, Qt::KeyboardModifiers mods) {
 
 QPoint middleOr(QWidget* w, QPoint pos) { return pos == QPoint(-1, -1) ? w->rect().center() : pos; }
 
+// Timers this short are work queued for "at once" (a window's load once it is
+// on screen, a focus put back after a box): a user's next key comes after them.
+constexpr int kShortTimerMs = 5;
+
+bool shortTimerIn(const QObject* o) {
+  QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance();
+  if (auto* t = qobject_cast<const QTimer*>(o)) return t->isActive() && t->isSingleShot() && t->interval() <= kShortTimerMs;
+  for (const auto& info : d->registeredTimers(const_cast<QObject*>(o)))
+    if (info.interval <= kShortTimerMs) return true;
+  return false;
+}
+
+// A single-shot timer of a few milliseconds still to fire: one of a window
+// (QTimer children) or one started by QTimer::singleShot (owned by the
+// event dispatcher).
+bool shortTimerPending() {
+  QList<QObject*> owners;
+  if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance()) owners << d;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->isVisible()) owners << top;
+  for (QObject* owner : owners) {
+    if (owner != QAbstractEventDispatcher::instance() && shortTimerIn(owner)) return true;
+    for (QObject* o : owner->findChildren<QObject*>())
+      if (shortTimerIn(o)) return true;
+  }
+  return false;
+}
+
+QString nameOf(const QWidget* w) {
+  if (!w) return QStringLiteral("(none)");
+  const QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+  return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+// Whether window w sits in, or is owned by (through its parents), window
+// owner.
+bool within(const QWidget* w, const QWidget* owner) {
+  for (; w; w = w->parentWidget())
+    if (w == owner) return true;
+  return false;
+}
+
+bool settled(QWidget* top) {
+  return top->isVisible() && top->isActiveWindow() && QApplication::focusWidget() &&
+         QApplication::focusWidget()->window() == top;
+}
+
+// Waits until top is active with the focus inside it and nothing queued is
+// left to run (a window with no control taking the focus: until it is
+// active).
+bool settleWindow(QWidget* top) {
+  QDeadlineTimer deadline(2000);
+  settle();
+  while (!settled(top) && !deadline.hasExpired()) {
+    QTest::qWait(1);
+    settle();
+    if (top->isActiveWindow() && !top->focusWidget() && !QApplication::focusWidget()) break;
+  }
+  settle();
+  return top->isActiveWindow();
+}
+
 }  // namespace
 
 void settle() {
-  for (int i = 0; i < 3; ++i) {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-  }
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QDeadlineTimer deadline(2000);
+  do {
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::processEvents();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (!shortTimerPending()) return;
+    QThread::msleep(1);
+  } while (!deadline.hasExpired());
+  ADD_FAILURE() << "a short timer is still pending after 2 s";
 }
 
 bool activate(QWidget* w) {
   QWidget* top = w->window();
   top->raise();
   top->activateWindow();
-  const bool active = QTest::qWaitForWindowActive(top, 2000);
-  settle();
-  return active;
+  if (!QTest::qWaitForWindowActive(top, 2000)) return false;
+  return settleWindow(top);
 }
 
-bool showActive(QWidget* w) {
+bool showActive(QWidget* w, bool modal) {
+  if (modal) w->setWindowModality(Qt::ApplicationModal);
   w->show();
   if (!QTest::qWaitForWindowExposed(w, 2000)) return false;
+  return activate(w);
+}
+
+bool showActivatedBeforeTimers(QWidget* w) {
+  w->show();
+  w->activateWindow();
+  // Window-system events and posted work only: the window's timers wait.
+  QDeadlineTimer deadline(2000);
+  while (!w->isActiveWindow() && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers);
+    if (!w->isActiveWindow()) QThread::msleep(1);
+  }
+  QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers);
+  if (!w->isActiveWindow()) return false;
   return activate(w);
 }
 
@@ -112,21 +198,65 @@ void type(const QString& text) {
   }
 }
 
+QString unclickable(QWidget* w, QPoint pos) {
+  pos = middleOr(w, pos);
+  if (!w->isVisible()) return nameOf(w) + QStringLiteral(" is hidden");
+  if (!w->isEnabled()) return nameOf(w) + QStringLiteral(" is disabled");
+  QWidget* top = w->window();
+  const QPoint at = w->mapTo(top, pos);
+  if (!w->rect().contains(pos) || !top->rect().contains(at))
+    return nameOf(w) + QStringLiteral(" is beyond the edge of its window at that point");
+  if (!top->windowHandle()) return nameOf(w) + QStringLiteral(" has no window on screen");
+  QWidget* hit = top->childAt(at);
+  if (!hit) hit = top;
+  if (hit != w && !w->isAncestorOf(hit)) return nameOf(w) + QStringLiteral(" is covered by ") + nameOf(hit);
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal && !within(top, modal) && !(QApplication::activePopupWidget() == top))
+    return nameOf(w) + QStringLiteral(" is blocked by the modal window ") + nameOf(modal);
+  if (QWidget* popup = QApplication::activePopupWidget(); popup && !within(top, popup))
+    return nameOf(w) + QStringLiteral(" is behind the open pop-up ") + nameOf(popup);
+  return QString();
+}
+
+namespace {
+
+// The point in w's window a click at pos inside w lands on; false (and a
+// failure of the test) when a user could not click there.
+bool clickPoint(QWidget* w, QPoint pos, QWindow** window, QPoint* at) {
+  const QString why = unclickable(w, pos);
+  if (!why.isEmpty()) {
+    ADD_FAILURE() << "cannot click: " << why.toStdString();
+    return false;
+  }
+  QWidget* top = w->window();
+  *window = top->windowHandle();
+  *at = w->mapTo(top, middleOr(w, pos));
+  return true;
+}
+
+}  // namespace
+
 void click(QWidget* w, QPoint pos, Qt::MouseButton button) {
   settle();
-  QTest::mouseClick(w, button, Qt::NoModifier, middleOr(w, pos));
+  QWindow* window = nullptr;
+  QPoint at;
+  if (!clickPoint(w, pos, &window, &at)) return;
+  // Press and release as two events, the release a moment after the press
+  // as the platform stamps them.
+  QPointer<QWindow> alive(window);
+  QTest::mousePress(window, button, Qt::NoModifier, at);
+  if (alive) QTest::mouseRelease(window, button, Qt::NoModifier, at);
   settle();
 }
 
 void doubleClick(QWidget* w, QPoint pos) {
   settle();
-  const QPoint at = middleOr(w, pos);
-  // What the platform sends for a double click: press, release, double click
-  // press, release.
-  QPointer<QWidget> alive(w);
-  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at);
-  if (alive) QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, at);
-  if (alive) QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, at);
+  QWindow* window = nullptr;
+  QPoint at;
+  if (!clickPoint(w, pos, &window, &at)) return;
+  // The platform's press, release, press, release; the second press within
+  // the double-click time is the double click.
+  QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, at);
   settle();
 }
 

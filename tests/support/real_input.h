@@ -15,12 +15,17 @@ class QWidget;
 
 namespace realinput {
 
-// Shows w (a top-level window), asks the platform to activate it and waits
-// until it is the active window. False when it never became active.
-bool showActive(QWidget* w);
+// Opens w (a top-level window) as the program opens its windows: shown
+// application-modal when asked, activated by the platform, and settled (see
+// settle) with its opening focus in place. Call it before the first key.
+// False when the window never became active.
+bool showActive(QWidget* w, bool modal = false);
 // Activates an already shown window (a scripted modal window in its
-// handler) and waits until the platform reports it active.
+// handler), waits until the platform reports it active and settles.
 bool activate(QWidget* w);
+// Shows w and lets the platform's activation in before any timer runs, as a
+// busy machine may order them, then settles as showActive does.
+bool showActivatedBeforeTimers(QWidget* w);
 
 // The text the X11 platform sends with a key and its modifiers.
 QString x11Text(int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
@@ -43,7 +48,10 @@ inline void backspace() { key(Qt::Key_Backspace); }
 inline void ctrl(int letterKey) { key(letterKey, Qt::ControlModifier); }
 
 // A left click (or double click) at pos inside w; the middle of w when pos is
-// not given. The click goes through w's window as the platform delivers it.
+// not given. The click goes through w's window at that point as the platform
+// delivers it, to whatever is there. A click a user could not make (w hidden,
+// disabled, beyond its window's edge, covered by another widget, or its
+// window blocked by a modal window) fails the test, naming w, and is not sent.
 void click(QWidget* w, QPoint pos = QPoint(-1, -1), Qt::MouseButton button = Qt::LeftButton);
 void doubleClick(QWidget* w, QPoint pos = QPoint(-1, -1));
 
@@ -52,8 +60,12 @@ QWidget* focused();
 // The object name of the focused widget, or "" when none.
 QString focusedName();
 
+// Why a user could not click w at pos, or "" when one could.
+QString unclickable(QWidget* w, QPoint pos = QPoint(-1, -1));
+
 // Runs the events posted so far (focus changes, queued calls, deferred
-// deletes).
+// deletes) and waits for the single-shot timers of a few milliseconds
+// pending (a window's work queued for once it is on screen).
 void settle();
 
 }  // namespace realinput

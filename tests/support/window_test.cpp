@@ -5,9 +5,28 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace testenv {
 
 namespace {
+
+// An open lock file of a display, held until the program ends; -1 when it
+// cannot be opened.
+int displayLock(const QString& display) {
+  QString key = display;
+  key.replace(QLatin1Char(':'), QLatin1Char('_')).replace(QLatin1Char('/'), QLatin1Char('_'));
+  const QByteArray path = QFile::encodeName(QDir::tempPath() + QStringLiteral("/veltranor-test-display") + key + ".lock");
+  return ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+}
 
 // Checks the seam once a test has ended (end events reach a listener added
 // last before the printer, so the failure still counts for that test).
@@ -16,6 +35,26 @@ class SeamLeftovers : public ::testing::EmptyTestEventListener {
 };
 
 }  // namespace
+
+bool holdTestDisplay() {
+  QStringList displays = QString::fromLocal8Bit(qgetenv("VELTRANOR_TEST_DISPLAYS")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  if (displays.isEmpty() && !qgetenv("DISPLAY").isEmpty()) displays << QString::fromLocal8Bit(qgetenv("DISPLAY"));
+  if (displays.isEmpty()) return false;
+  QList<int> locks;
+  for (const QString& d : displays) locks << displayLock(d);
+  int chosen = -1;
+  for (qsizetype i = 0; i < displays.size() && chosen < 0; ++i)
+    if (locks[i] >= 0 && ::flock(locks[i], LOCK_EX | LOCK_NB) == 0) chosen = int(i);
+  if (chosen < 0) {
+    // All in use: wait for one, a different one for each program.
+    chosen = int(::getpid() % displays.size());
+    if (locks[chosen] >= 0 && ::flock(locks[chosen], LOCK_EX) != 0) return false;
+  }
+  for (qsizetype i = 0; i < locks.size(); ++i)
+    if (i != chosen && locks[i] >= 0) ::close(locks[i]);
+  // The chosen lock stays open (and held) until the program ends.
+  return ::setenv("DISPLAY", displays[chosen].toLocal8Bit().constData(), 1) == 0;
+}
 
 void finishSeam() {
   for (const QString& what : vel::seam::leftovers()) ADD_FAILURE() << what.toStdString();

@@ -11,6 +11,14 @@
 
 namespace testenv {
 
+// Before the QApplication, on the X11 platform: picks the X server this
+// program's windows go to and holds it for the program's run, so that no
+// other test program's windows take the input focus from them. The servers
+// are those of VELTRANOR_TEST_DISPLAYS (display names separated by spaces)
+// when set, else that of DISPLAY; the first one no other test program holds,
+// else the one that comes free first. Sets DISPLAY; false when there is none.
+bool holdTestDisplay();
+
 // After the QApplication: scripts the seam strictly (a box nobody queued an
 // answer for fails the test, unless the test calls vel::seam::expectBoxes()),
 // adds its reset to resetAll() and, at the end of every test, fails it for

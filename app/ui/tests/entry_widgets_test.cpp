@@ -45,8 +45,7 @@ class EntryWidgets : public testenv::WindowTest {
     list->setObjectName("list");
     last = new EntryCell(&window);
     last->setObjectName("last");
-    window.show();
-    QApplication::processEvents();
+    ASSERT_TRUE(realinput::showActive(&window));
   }
   // Where the focus went once the queued moves have run.
   QString focused() {
@@ -302,6 +301,28 @@ TEST_F(EntryWidgets, TabLeavesADroppedListAndTypingReplacesItsText) {
   realinput::tab();
   EXPECT_EQ(list->currentText(), "Assembly");
   EXPECT_EQ(realinput::focusedName(), "last");
+}
+
+// The list drops when the focus is brought to it, not when its window is
+// activated again with the focus still in it (the user coming back from
+// another window): the keys typed then go to the text.
+TEST_F(EntryWidgets, TheListDropsWhenTheFocusIsBroughtNotWhenItsWindowComesBack) {
+  list->setEntries({"Assembly", "Paint"});
+  first->setFocus();
+  ASSERT_EQ(realinput::focusedName(), "first");
+  realinput::tab();
+  ASSERT_TRUE(list->view()->isVisible());
+  realinput::escape();
+  ASSERT_FALSE(list->view()->isVisible());
+  ASSERT_EQ(realinput::focusedName(), "list");
+
+  QWidget other;
+  other.setObjectName("other");
+  other.resize(200, 100);
+  ASSERT_TRUE(realinput::showActive(&other));
+  ASSERT_TRUE(realinput::activate(&window));
+  EXPECT_EQ(realinput::focusedName(), "list");
+  EXPECT_FALSE(list->view()->isVisible());
 }
 
 TEST_F(EntryWidgets, SecondEnterMovesOnFirstEnterModeMovesAtOnce) {

@@ -25,7 +25,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QVBoxLayout>
 
 #include <gtest/gtest-spi.h>
@@ -164,10 +166,13 @@ TEST_F(Foundation, ModalWindowsGoToTheirHandlerAndNeverBlock) {
   EXPECT_EQ(seen, QStringLiteral("frmMemo"));
   EXPECT_FALSE(dialog.isVisible());
 
-  // No handler for the name: shown, closed at once, no block.
+  // No handler for the name: the strict seam fails the test; the window is
+  // shown and closed at once, with no block.
   QDialog other;
   other.setObjectName(QStringLiteral("frmOther"));
-  EXPECT_EQ(vel::ShowModal(&other), QDialog::Rejected);
+  int result = -1;
+  EXPECT_NONFATAL_FAILURE(result = vel::ShowModal(&other), "unexpected modal window \"frmOther\"");
+  EXPECT_EQ(result, QDialog::Rejected);
   EXPECT_FALSE(other.isVisible());
   EXPECT_EQ(seam::shownModals(), (QStringList{"frmMemo", "frmOther"}));
 }
@@ -217,6 +222,58 @@ TEST_F(Foundation, RealInputTypesIntoTheFocusedBoxAndMovesTheFocus) {
   EXPECT_EQ(second->text(), "x1/");
   realinput::backtab();
   EXPECT_EQ(realinput::focusedName(), "first");
+}
+
+// The real-input helper's click goes through the window at the control's
+// place, as a user's does: a click on a control no user could reach fails
+// the test, naming the control, and presses nothing.
+TEST_F(Foundation, RealInputClicksOnlyWhatAUserCouldClick) {
+  QWidget window;
+  window.setObjectName("window");
+  window.resize(300, 200);
+  auto button = [&window](const char* name, QRect at) {
+    auto* b = new QPushButton(QString::fromLatin1(name), &window);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setGeometry(at);
+    return b;
+  };
+  QPushButton* shown = button("cmdShown", {10, 10, 80, 30});
+  QPushButton* hidden = button("cmdHidden", {100, 10, 80, 30});
+  hidden->hide();
+  QPushButton* off = button("cmdOff", {190, 10, 80, 30});
+  off->setEnabled(false);
+  QPushButton* under = button("cmdUnder", {10, 60, 80, 30});
+  auto* cover = new QLabel(QStringLiteral("cover"), &window);
+  cover->setObjectName("lblCover");
+  cover->setGeometry(0, 50, 120, 60);
+  QPushButton* beyond = button("cmdBeyond", {260, 180, 80, 60});
+  ASSERT_TRUE(realinput::showActive(&window));
+
+  QSignalSpy pressed(shown, &QPushButton::clicked);
+  realinput::click(shown);
+  EXPECT_EQ(pressed.count(), 1);
+
+  const struct {
+    QPushButton* button;
+    const char* failure;
+  } cases[] = {
+      {hidden, "\"cmdHidden\" is hidden"},
+      {off, "\"cmdOff\" is disabled"},
+      {under, "\"cmdUnder\" is covered by \"lblCover\""},
+      {beyond, "\"cmdBeyond\" is beyond the edge of its window"},
+  };
+  for (const auto& c : cases) {
+    QSignalSpy spy(c.button, &QPushButton::clicked);
+    EXPECT_NONFATAL_FAILURE(realinput::click(c.button), c.failure);
+    EXPECT_EQ(spy.count(), 0) << c.failure;
+  }
+
+  // A modal window in front blocks the rest of the program.
+  QDialog modal;
+  modal.setObjectName("frmModal");
+  ASSERT_TRUE(realinput::showActive(&modal, true));
+  EXPECT_NONFATAL_FAILURE(realinput::click(shown), "\"cmdShown\" is blocked by the modal window \"frmModal\"");
+  EXPECT_EQ(pressed.count(), 1);
 }
 
 // A box closed by a key: the box closes on the key's press, and the rest of

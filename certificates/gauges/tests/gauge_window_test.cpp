@@ -216,7 +216,7 @@ TEST_F(Certificates, TheGaugeWindowsHeaderControlsStandApart) {
 TEST_F(Certificates, TabIntoTheNextRowShowsItsPanel) {
   frmGauges w(request);
   for (int r = 0; r < 8; ++r) set(w, QStringLiteral("txtDate_%1").arg(r), "01/01/2024");  // rows in use
-  ASSERT_TRUE(realinput::showActive(&w));
+  ASSERT_TRUE(realinput::showActive(&w, true));
   auto* scroll = get<QScrollBar>(w, "vscBox");
   get<QLineEdit>(w, "txtTrailNoGo_1")->setFocus();
   realinput::settle();
@@ -537,9 +537,10 @@ TEST_F(Certificates, TheDateCheckNeverTrapsTheOperator) {
   addGauge("G1", "memo");
   editGauge("G1");
   frmGauges w(request);
-  // As it opens the window puts the focus in the first date cell, a moment
-  // later: before anyone can type.
-  ASSERT_TRUE(QTest::qWaitFor([&w] { return w.focusWidget() && w.focusWidget()->objectName() == "txtDate_0"; }));
+  // The window has its first focus, the first date cell, before it is shown:
+  // whenever the platform activates it, that is where the focus goes.
+  ASSERT_TRUE(w.focusWidget());
+  ASSERT_EQ(w.focusWidget()->objectName(), "txtDate_0");
   QLineEdit* cell = get(w, "txtDate_2");
   for (const char* accepted : {"0", "1/2/2003", "01/02/2003"}) {
     cell->setText(accepted);
@@ -806,7 +807,7 @@ TEST_F(Certificates, ARowDatedZeroNeverMakesTheGaugeDateToday) {
   addRow("G1", 1, "01/01/2020");
   editGauge("G1");
   frmGauges w(request);
-  ASSERT_TRUE(realinput::showActive(&w));
+  ASSERT_TRUE(realinput::showActive(&w, true));
   retype(get(w, "txtDate_1"), "0");
   EXPECT_EQ(realinput::focusedName(), "txtLeadGo_1");
   clickSave(w);
@@ -823,7 +824,7 @@ TEST_F(Certificates, ANewGaugeWithNoDatedRowIsRefusedAndATwoDigitYearIsADate) {
   set(w, "cmbMeas", "mm");
   set(w, "txtGNomMeas", "10");
   for (const char* limit : {"txtGGoMax", "txtGGoMin", "txtGNoGoMax", "txtGNoGoMin"}) set(w, limit, "1.0000");
-  ASSERT_TRUE(realinput::showActive(&w));
+  ASSERT_TRUE(realinput::showActive(&w, true));
   retype(get(w, "txtDate_0"), "0");
   vel::seam::queueAnswer(vbOK);
   clickSave(w);
@@ -873,7 +874,7 @@ TEST_F(Certificates, CtrlRHandsTheStoredNumberToTheStudyAndNothingInAddMode) {
   editGauge("[X]-12");
   {
     frmGauges w(request);
-    ASSERT_TRUE(realinput::showActive(&w));
+    ASSERT_TRUE(realinput::showActive(&w, true));
     toNumber(w);
     realinput::type("3");
     realinput::ctrl(Qt::Key_R);
@@ -881,7 +882,7 @@ TEST_F(Certificates, CtrlRHandsTheStoredNumberToTheStudyAndNothingInAddMode) {
   }
   request.editing = false;
   frmGauges added(request);
-  ASSERT_TRUE(realinput::showActive(&added));
+  ASSERT_TRUE(realinput::showActive(&added, true));
   toNumber(added);
   realinput::type("14");
   ASSERT_EQ(text(added, "txtGNum"), "14");
@@ -1162,7 +1163,7 @@ TEST_F(Certificates, ANewMasterStartsWithTodayAndItsLastTestIsChecked) {
 TEST_F(Certificates, EnterThatClosesTheDateErrorBoxLeavesTheFocusInTheDate) {
   request.editing = false;
   frmMasters w(request);
-  ASSERT_TRUE(realinput::showActive(&w));
+  ASSERT_TRUE(realinput::showActive(&w, true));
   QLineEdit* last = get(w, "txtLastTest");
   realinput::click(last);
   ASSERT_EQ(realinput::focused(), last);
@@ -1188,7 +1189,7 @@ TEST_F(Certificates, AMasterLastTestTypedWithATwoDigitYearIsStoredInFull) {
   set(w, "txtInstNum", "M1");
   set(w, "txtCalItem", "Block");
   set(w, "cmbRefStd", "Lab");
-  ASSERT_TRUE(realinput::showActive(&w));
+  ASSERT_TRUE(realinput::showActive(&w, true));
   retype(get(w, "txtLastTest"), "25/12/20");  // no "Date Error": the date stands as typed
   EXPECT_EQ(realinput::focusedName(), "cmbStatus");
   EXPECT_EQ(text(w, "txtLastTest"), "25/12/20");

@@ -17,7 +17,6 @@
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -31,14 +30,6 @@ namespace {
 using namespace vel;
 using namespace vel::inst;
 
-// Lets events run until the condition holds (at most 5 s, for a busy machine).
-template <class Condition>
-bool waitFor(Condition done) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 10);
-  return done();
-}
 
 class InstrumentWindow : public insttest::InstrumentDb {
  protected:
@@ -699,7 +690,7 @@ TEST_F(InstrumentWindow, AddInUserEntryModeStoresPrefixedNumberWithItsPages) {
 TEST_F(InstrumentWindow, AnInstrumentWithNoReadingsIsRefusedNotDatedToday) {
   open();
   fillHeader(QStringLiteral("N1"));
-  ASSERT_TRUE(realinput::showActive(window.get()));
+  ASSERT_TRUE(realinput::showActive(window.get(), true));
   realinput::click(cell("txtDate", 0));
   realinput::tab();
   EXPECT_EQ(realinput::focusedName(), QStringLiteral("txt1_0"));
@@ -721,6 +712,24 @@ TEST_F(InstrumentWindow, AnInstrumentWithNoReadingsIsRefusedNotDatedToday) {
   ASSERT_TRUE(closed());
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT InstDate FROM Instruments")).toString(), QStringLiteral("25/12/2020"));
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT Date FROM InstrumentSave")).toString(), QStringLiteral("25/12/20"));
+}
+
+// A busy machine may let the platform activate the window before the work
+// the window queued for its opening has run: the first keys still go whole
+// into the first date cell and no list drops down on the way.
+TEST_F(InstrumentWindow, TheFirstKeysGoToTheFirstDateCellWhenTheWindowIsActivatedAtOnce) {
+  open();
+  fillHeader(QStringLiteral("N1"));
+  ASSERT_TRUE(realinput::showActivatedBeforeTimers(window.get()));
+  EXPECT_EQ(realinput::focusedName(), QStringLiteral("txtDate_0"));
+  realinput::type(QStringLiteral("5/12/2026"));
+  realinput::tab();
+  realinput::type(QStringLiteral("1.5"));
+  realinput::tab();
+  EXPECT_EQ(cell("txtDate", 0)->text(), QStringLiteral("5/12/2026"));
+  EXPECT_EQ(cell("txt1", 0)->text(), QStringLiteral("1.5000"));
+  EXPECT_EQ(w<QComboBox>("txtInstType")->currentText(), QStringLiteral("Caliper"));
+  EXPECT_FALSE(w<QComboBox>("txtInstType")->view()->isVisible());
 }
 
 TEST_F(InstrumentWindow, EditOutsideUserEntryDropsThePrefixAndKeepsEveryPage) {
@@ -866,10 +875,9 @@ TEST_F(InstrumentWindow, PickListButtonsInEditModeWriteTheRecord) {
 TEST_F(InstrumentWindow, EnterMovesOnAndKeysFilterCells) {
   addInstrument(QStringLiteral("A1"));
   open(QStringLiteral("A1"));
-  window->show();
-  QApplication::setActiveWindow(window.get());
-  // The first-focus timer puts the focus in the first date cell.
-  EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == cell("txtDate", 0); }));
+  ASSERT_TRUE(realinput::showActive(window.get(), true));
+  // The window opens with the focus in the first date cell.
+  EXPECT_EQ(QApplication::focusWidget(), cell("txtDate", 0));
   auto key = [](QWidget* target, int k, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
     QKeyEvent press(QEvent::KeyPress, k, mods, text);
     QKeyEvent release(QEvent::KeyRelease, k, mods, text);
@@ -908,7 +916,7 @@ TEST_F(InstrumentWindow, LongReadingsAreShownAndStoredWholeAndOnlyTypingIsLimite
   addInstrument(QStringLiteral("A1"));
   addRow(QStringLiteral("A1"), 1, 1, QStringLiteral("05/03/2024"), 12345.6789);
   open(QStringLiteral("A1"));
-  ASSERT_TRUE(realinput::showActive(window.get()));
+  ASSERT_TRUE(realinput::showActive(window.get(), true));
   EXPECT_EQ(cell("txt1", 0)->text(), QStringLiteral("12345.6789"));
 
   realinput::click(cell("txt2", 0));
@@ -943,7 +951,7 @@ TEST_F(InstrumentWindow, LongReadingsAreShownAndStoredWholeAndOnlyTypingIsLimite
 TEST_F(InstrumentWindow, DeleteAndEditingKeysWorkInReadingAndDateCells) {
   addInstrument(QStringLiteral("A1"));
   open(QStringLiteral("A1"));
-  ASSERT_TRUE(realinput::showActive(window.get()));
+  ASSERT_TRUE(realinput::showActive(window.get(), true));
   const struct {
     const char* column;
     const char* typed;
@@ -977,7 +985,7 @@ TEST_F(InstrumentWindow, DeleteAndEditingKeysWorkInReadingAndDateCells) {
 // Enter that closes the refusal box stays with the box.
 TEST_F(InstrumentWindow, EnterThatClosesASaveRefusalLeavesTheFocusInTheMissingBox) {
   open();
-  ASSERT_TRUE(realinput::showActive(window.get()));
+  ASSERT_TRUE(realinput::showActive(window.get(), true));
   seam::queueAnswerByKey(vbOK, Qt::Key_Return);
   realinput::click(w("cmdSave"));
   ASSERT_EQ(seam::shown().size(), 1);
@@ -992,7 +1000,7 @@ TEST_F(InstrumentWindow, ACompletedStatusTakesTheStatusesOwnText) {
   addInstrument(QStringLiteral("A1"));
   db->execute(QStringLiteral("UPDATE Instruments SET Status='MISSING'"));
   open(QStringLiteral("A1"));
-  ASSERT_TRUE(realinput::showActive(window.get()));
+  ASSERT_TRUE(realinput::showActive(window.get(), true));
   auto* status = w<QComboBox>("cmbStatus");
   status->setEditText(QString());
   realinput::click(status->lineEdit());
@@ -1068,9 +1076,8 @@ TEST_F(InstrumentCommands, CtrlRHandsTheStoredNumberToTheStudy) {
   QStringList studies;
   hooks::windowHooks().rr = [&](const QString& key) { studies << key; };
   open(QStringLiteral("[X]-5"));
-  window->show();
-  QApplication::setActiveWindow(window.get());
-  ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == cell("txtDate", 0); }));
+  ASSERT_TRUE(realinput::showActive(window.get(), true));
+  ASSERT_EQ(QApplication::focusWidget(), cell("txtDate", 0));
   auto ctrl = [](QWidget* target, int key, Qt::KeyboardModifiers mods) {
     QKeyEvent press(QEvent::KeyPress, key, mods);
     QApplication::sendEvent(target, &press);
