@@ -78,8 +78,11 @@ case "${1:-test}" in
     cmake --build build-asan -j "$jobs"
     cd build-asan
     # LeakSanitizer stays on (the default): the tests leak nothing at exit, Qt's
-    # own singletons included, so a leak reported is one to mend.
+    # own singletons included, so a leak reported is one to mend. Only the
+    # system libraries' own blocks named in lsan.supp are left out (the
+    # sanitised program reads the same file built in).
     export ASAN_OPTIONS=detect_stack_use_after_return=1
+    export LSAN_OPTIONS="suppressions=$(cd .. && pwd)/lsan.supp"
     export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
     # Headless only: the tests on an X server run in the optimised build.
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" -LE xcb ;;
