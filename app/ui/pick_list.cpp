@@ -89,10 +89,18 @@ void PickList::focusInEvent(QFocusEvent* e) {
   // A window activated (opened, or come back to) gives the focus back where
   // it was: the list stays up, or the next key would go to it wherever the
   // window then puts the focus.
-  if (count() > 0 && isVisible() && broughtHere(e->reason())) showPopup();
+  if (count() > 0 && isVisible() && broughtHere(e->reason())) {
+    // A click drops the list once its button is released: the release would
+    // otherwise go to the list it had just dropped, and close it.
+    if (e->reason() == Qt::MouseFocusReason)
+      dropOnRelease_ = true;
+    else
+      showPopup();
+  }
 }
 
 void PickList::showPopup() {
+  dropOnRelease_ = false;
   // Dropping the list keeps the text's selection.
   QLineEdit* edit = lineEdit();
   const bool whole = edit->hasSelectedText() && edit->selectedText() == edit->text();
@@ -105,6 +113,7 @@ void PickList::focusOutEvent(QFocusEvent* e) {
   // The dropped list takes the focus for a moment: that is no leaving.
   if (view()->isVisible() || e->reason() == Qt::PopupFocusReason) return;
   pressSelects_ = false;
+  dropOnRelease_ = false;
   autoFill_ = false;
   takeEntryText();
   lineEdit()->setCursorPosition(0);  // left, the value shows from its start
@@ -183,6 +192,7 @@ bool PickList::eventFilter(QObject* watched, QEvent* e) {
   }
   if (watched == lineEdit() && e->type() == QEvent::MouseButtonRelease && releaseSwallowed_) {
     releaseSwallowed_ = false;
+    if (dropOnRelease_) showPopup();
     return true;
   }
   if (watched == view() && e->type() == QEvent::KeyPress) {

@@ -67,6 +67,7 @@ class PickList : public QComboBox {
   bool autoFill_ = false;
   bool pressSelects_ = false;  // the click that gave the focus selects the text
   bool releaseSwallowed_ = false;
+  bool dropOnRelease_ = false;  // the click that gave the focus drops the list as it ends
 };
 
 }  // namespace vel

@@ -45,6 +45,9 @@ class EntryWidgets : public testenv::WindowTest {
     list->setObjectName("list");
     last = new EntryCell(&window);
     last->setObjectName("last");
+    // One under the other, as a user sees them: each can be clicked.
+    list->move(0, 40);
+    last->move(0, 100);
     ASSERT_TRUE(realinput::showActive(&window));
   }
   // Where the focus went once the queued moves have run.
@@ -158,7 +161,6 @@ TEST_F(EntryWidgets, ACommaTypedIntoANumberCellIsTheDecimalPoint) {
   first->setFormat(EntryCell::Format::Fixed4);
   first->setSingleDecimalPoint(true);
   last->setFormat(EntryCell::Format::Fixed4KeepBlank);  // a number box of the gauge window
-  last->move(0, 100);
   ASSERT_TRUE(realinput::activate(&window));
   realinput::click(first);
   realinput::type("10,25,");
@@ -268,7 +270,6 @@ TEST_F(EntryWidgets, ACompletedValueTakesTheEntrysOwnText) {
 TEST_F(EntryWidgets, TabLeavesADroppedListAndTypingReplacesItsText) {
   list->setEntries({"Quality", "Assembly", "Paint"});
   list->setEditText("Quality");
-  last->move(0, 100);
   ASSERT_TRUE(realinput::activate(&window));
   first->setFocus();
   realinput::tab();

@@ -650,15 +650,20 @@ TEST_F(Certificates, ASaveWritesTheRowsItShowedAndKeepsTheEntriesItDidNotShow) {
     Globals::rsGauges = db().openTable("FixedGauges");
     ASSERT_TRUE(Globals::rsGauges->findLast({{"FixedGaugeNum", c.number}}));
     if (c.gauges > 1) {
-ASSERT_TRUE(Globals::rsGauges->findFirst({{"FixedGaugeNum", c.number}}) &&
-                                  Globals::rsGauges->findNext({{"FixedGaugeNum", c.number}}));
-}
+      ASSERT_TRUE(Globals::rsGauges->findFirst({{"FixedGaugeNum", c.number}}) &&
+                  Globals::rsGauges->findNext({{"FixedGaugeNum", c.number}}));
+    }
     request.editing = true;
     {
       frmGauges w(request);
       ASSERT_TRUE(realinput::showActive(&w));
       ASSERT_TRUE(QTest::qWaitFor([&w] { return w.focusWidget() && w.focusWidget()->objectName() == "txtDate_0"; }));
-      if (!QString(c.cell).isEmpty()) retype(get(w, c.cell), c.typed);
+      if (!QString(c.cell).isEmpty()) {
+        // Row 4 is on the second panel: one click on the scroll bar's arrow.
+        auto* bar = get<QScrollBar>(w, "vscBox");
+        realinput::click(bar, scrollPart(bar, QStyle::SC_ScrollBarAddLine));
+        retype(get(w, c.cell), c.typed);
+      }
       clickSave(w);
       EXPECT_EQ(w.result(), QDialog::Accepted);
       EXPECT_TRUE(vel::seam::shown().isEmpty());
