@@ -68,6 +68,13 @@ bool shortTimerPending() {
   return false;
 }
 
+// A pop-up (a dropped list) shown but not yet on the screen: a user sees it
+// before typing on.
+bool popupOpening() {
+  QWidget* popup = QApplication::activePopupWidget();
+  return popup && popup->isVisible() && popup->windowHandle() && !popup->windowHandle()->isExposed();
+}
+
 QString nameOf(const QWidget* w) {
   if (!w) return QStringLiteral("(none)");
   const QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
@@ -112,7 +119,7 @@ void settle() {
       QCoreApplication::processEvents();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    if (!shortTimerPending()) return;
+    if (!shortTimerPending() && !popupOpening()) return;
     QThread::msleep(1);
   } while (!deadline.hasExpired());
   ADD_FAILURE() << "a short timer is still pending after 2 s";
