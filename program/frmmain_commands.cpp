@@ -7,7 +7,7 @@
 #include "program/disk_merge.h"
 #include "program/frmmain.h"
 #include "program/item_commands.h"
-#include "program/report_printout.h"
+#include "reports/report_printout.h"
 #include "app/ui/window_hooks.h"
 #include "app/ui/printing.h"
 #include "app/core/shared_state.h"

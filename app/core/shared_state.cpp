@@ -2,8 +2,6 @@
 
 namespace Globals {
 
-bool HasDecimalPoint(const QString& text) { return text.contains(QLatin1Char('.')); }
-
 RecordsetPtr& ItemRecordset(vel::lists::Kind kind) {
   switch (kind) {
     case vel::lists::kGauges: return rsGauges;

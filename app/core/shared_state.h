@@ -69,9 +69,6 @@ inline SavedList sMastersUsed;
 inline SavedList sGaugesUsed;
 inline SavedList sInstrumentsUsed;
 
-// True when the text holds a decimal point anywhere.
-bool HasDecimalPoint(const QString& text);
-
 // The shared recordset of a kind's items: rsMasters, rsGauges or
 // rsInstruments.
 RecordsetPtr& ItemRecordset(vel::lists::Kind kind);

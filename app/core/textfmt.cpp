@@ -99,6 +99,8 @@ std::optional<double> leadingNumber(const QString& text) {
 
 double val(const QString& text) { return leadingNumber(text).value_or(0.0); }
 
+bool HasDecimalPoint(const QString& text) { return text.contains(QLatin1Char('.')); }
+
 bool isNumeric(const QString& text) {
   static const QRegularExpression re(QStringLiteral("^[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?$"));
   return re.match(text.trimmed()).hasMatch();

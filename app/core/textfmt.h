@@ -50,6 +50,8 @@ double val(const QString& text);
 std::optional<double> leadingNumber(const QString& text);
 // True when the whole trimmed text is a number.
 bool isNumeric(const QString& text);
+// True when the text holds a decimal point anywhere.
+bool HasDecimalPoint(const QString& text);
 
 // Dates in "dd/MM/yyyy". Parsing takes a one- or two-digit day and month and
 // a two- or four-digit year (00-29 are 2000-2029, 30-99 are 1930-1999), and

@@ -1,6 +1,5 @@
 #include "app/ui/entry_cell.h"
 
-#include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/placement.h"
 
@@ -96,7 +95,7 @@ void EntryCell::keyReleaseEvent(QKeyEvent* e) {
              (code == keys::kPeriod || code == keys::kDecimal || (takesNumbers() && e->text() == QLatin1String(","))) &&
              !text().trimmed().isEmpty()) {
     const QString before = text().left(text().size() - 1).trimmed();
-    if (Globals::HasDecimalPoint(before)) setText(before);
+    if (fmt::HasDecimalPoint(before)) setText(before);
     setCursorPosition(int(text().size()));
   }
   emit keyUp(code, keys::shiftState(e));

@@ -2,7 +2,7 @@
 // buttons by level, the launchers, archiving, the update from disk, the
 // report combo and the report printout.
 #include "program/disk_merge.h"
-#include "program/report_printout.h"
+#include "reports/report_printout.h"
 #include "program/tests/mainwin_fixture.h"
 #include "reports/report_builders.h"
 #include "reports/show_reps.h"

@@ -3,7 +3,7 @@
 // grid, Print of what a report shows, Edit / View of a report row's item,
 // and History.
 #include "app/core/clock.h"
-#include "program/report_printout.h"
+#include "reports/report_printout.h"
 #include "program/tests/mainwin_fixture.h"
 #include "app/ui/printing.h"
 #include "app/ui/window_hooks.h"

@@ -380,9 +380,9 @@ TEST(TextFormats, RoundingAndTwips) {
 // ---------------------------------------------------------------- shared routines
 
 TEST(SharedRoutines, HasDecimalPoint) {
-  EXPECT_FALSE(Globals::HasDecimalPoint(QString()));
-  EXPECT_TRUE(Globals::HasDecimalPoint(QStringLiteral(".")));
-  EXPECT_TRUE(Globals::HasDecimalPoint(QStringLiteral("1.5")));
-  EXPECT_FALSE(Globals::HasDecimalPoint(QStringLiteral("15")));
+  EXPECT_FALSE(fmt::HasDecimalPoint(QString()));
+  EXPECT_TRUE(fmt::HasDecimalPoint(QStringLiteral(".")));
+  EXPECT_TRUE(fmt::HasDecimalPoint(QStringLiteral("1.5")));
+  EXPECT_FALSE(fmt::HasDecimalPoint(QStringLiteral("15")));
 }
 

@@ -1,4 +1,4 @@
-#include "program/report_printout.h"
+#include "reports/report_printout.h"
 
 #include "app/core/clock.h"
 #include "app/core/textfmt.h"

@@ -1,6 +1,6 @@
 #include "app/core/clock.h"
 #include "app/ui/letterhead.h"
-#include "program/report_printout.h"
+#include "reports/report_printout.h"
 #include "app/ui/print_system.h"
 #include "app/ui/printing.h"
 #include "app/core/settings.h"
