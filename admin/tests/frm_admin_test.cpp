@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -432,7 +433,11 @@ TEST_F(AdminWindow, CopyFromDiskBringsTheItemsBackAndRefusalsKeepTheOpenDatabase
   click(w.get(), "cmdCopy");
   // The box says why and what was kept.
   EXPECT_TRUE(seam::last().prompt.startsWith(QStringLiteral("The data could not be extracted from the disk(s)!\n")));
-  EXPECT_TRUE(seam::last().prompt.contains(QStringLiteral("Wrong password"))) << seam::last().prompt.toStdString();
+  // The cause as the zip library names it: "Wrong password provided", or, for
+  // the one password in 256 that passes the traditional encryption's check
+  // byte, the data error that follows.
+  EXPECT_TRUE(seam::last().prompt.contains(QRegularExpression("Veltranor\\.zip: (Wrong password|Zlib error)")))
+      << seam::last().prompt.toStdString();
   EXPECT_TRUE(seam::last().prompt.endsWith(QStringLiteral("The customer's data was left as it was.")));
   EXPECT_EQ(seam::last().title, QStringLiteral("Error!"));
   EXPECT_EQ(Globals::dbData.get(), before);

@@ -77,8 +77,10 @@ bool broughtHere(Qt::FocusReason reason) {
 void PickList::focusInEvent(QFocusEvent* e) {
   QComboBox::focusInEvent(e);
   // The text is whole selected however the list is entered, so that typing
-  // replaces it; the click that brings the focus leaves it so.
-  lineEdit()->selectAll();
+  // replaces it; the click that brings the focus leaves it so. The focus
+  // coming back as the dropped list closes, or with its window, selects
+  // nothing: what is being typed stays as it is.
+  if (broughtHere(e->reason())) lineEdit()->selectAll();
   pressSelects_ = e->reason() == Qt::MouseFocusReason;
   releaseSwallowed_ = false;
   if (!completing_) return;
@@ -110,8 +112,10 @@ void PickList::showPopup() {
 
 void PickList::focusOutEvent(QFocusEvent* e) {
   QComboBox::focusOutEvent(e);
-  // The dropped list takes the focus for a moment: that is no leaving.
-  if (view()->isVisible() || e->reason() == Qt::PopupFocusReason) return;
+  // The dropped list takes the focus for a moment, and the window losing the
+  // focus to another keeps it here: neither is leaving the list.
+  if (view()->isVisible() || e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason)
+    return;
   pressSelects_ = false;
   dropOnRelease_ = false;
   autoFill_ = false;
