@@ -112,8 +112,6 @@ void setComboText(QComboBox* c, const QString& text) {
   const int i = c->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
   c->setCurrentIndex(i);
   c->setEditText(text);
-  // Shown from its start, a long value too.
-  if (c->lineEdit() && !c->hasFocus()) c->lineEdit()->setCursorPosition(0);
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // What a second station on a shared data folder does to this one's files,
-// for tests on one machine: a lock held by another connection, a short wait
-// for locks, and a folder (or a whole share) that cannot be written. Tests
-// run as root, which file modes do not stop: the folder that cannot be
-// written is made so for the database engine itself.
+// for tests on one machine: a lock held by another connection, a station
+// that commits once this one meets its lock, a short wait for locks, and a
+// folder (or a whole share) that cannot be written. Tests run as root, which
+// file modes do not stop: the folder that cannot be written is made so for
+// the database engine itself.
 #pragma once
+
+#include "app/store/database.h"
 
 #include <QString>
 
-struct sqlite3;
+#include <sqlite3.h>
 
 namespace testdb {
 
@@ -49,6 +52,32 @@ class UnwritableFolder {
   ~UnwritableFolder();
   UnwritableFolder(const UnwritableFolder&) = delete;
   UnwritableFolder& operator=(const UnwritableFolder&) = delete;
+};
+
+// A second station whose connection holds the write lock (an uncommitted
+// change) until the first station's connection meets the lock; it then
+// commits and the first station's statement tries again.
+class OtherStationCommitsWhenMet {
+ public:
+  // `other` has begun its transaction; `waiting` is the first station.
+  OtherStationCommitsWhenMet(store::Database& other, store::Database& waiting) : other_(other), waiting_(waiting) {
+    sqlite3_busy_handler(waiting_.handle(), &OtherStationCommitsWhenMet::onBusy, this);
+  }
+  ~OtherStationCommitsWhenMet() { sqlite3_busy_timeout(waiting_.handle(), store::busyTimeout()); }
+  OtherStationCommitsWhenMet(const OtherStationCommitsWhenMet&) = delete;
+  OtherStationCommitsWhenMet& operator=(const OtherStationCommitsWhenMet&) = delete;
+  // How often the first station met the lock.
+  int met() const { return met_; }
+
+ private:
+  static int onBusy(void* self, int) {
+    auto* s = static_cast<OtherStationCommitsWhenMet*>(self);
+    if (s->met_++ == 0) s->other_.commit();
+    return 1;
+  }
+  store::Database& other_;
+  store::Database& waiting_;
+  int met_ = 0;
 };
 
 }  // namespace testdb

@@ -15,7 +15,7 @@
 #include "certificates/gauges/frm_gauges.h"
 #include "certificates/gauges/frm_masters.h"
 #include "tests/support/customer_db.h"
-#include "tests/support/other_station.h"
+#include "tests/support/shared_folder.h"
 #include "tests/support/real_input.h"
 #include "tests/support/window_test.h"
 

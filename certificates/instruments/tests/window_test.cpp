@@ -9,7 +9,7 @@
 #include "certificates/common/row_as_read.h"
 #include "certificates/instruments/frm_instruments.h"
 #include "certificates/instruments/tests/instrument_db.h"
-#include "tests/support/other_station.h"
+#include "tests/support/shared_folder.h"
 #include "tests/support/real_input.h"
 
 #include <QApplication>
