@@ -14,7 +14,7 @@
 #include "certificates/common/number_rule.h"
 #include "certificates/common/pick_lists.h"
 #include "certificates/common/save_steps.h"
-#include "certificates/gauges/certificate_frame.h"
+#include "certificates/common/certificate_dialog.h"
 #include "certificates/gauges/entry_rules.h"
 #include "certificates/gauges/info_sheets.h"
 #include "certificates/common/tool_pictures.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "certificates/gauges/gauge_pages.h"
-#include "certificates/gauges/certificate_frame.h"
+#include "certificates/common/certificate_dialog.h"
 #include "certificates/gauges/gauge_record.h"
 
 #include <array>

@@ -4,7 +4,7 @@
 // window's Add and Edit / View; it closes only through Save or Cancel.
 #pragma once
 
-#include "certificates/gauges/certificate_frame.h"
+#include "certificates/common/certificate_dialog.h"
 #include "certificates/gauges/master_record.h"
 
 #include <memory>

@@ -1,4 +1,4 @@
-#include "certificates/gauges/certificate_frame.h"
+#include "certificates/common/certificate_dialog.h"
 
 #include "app/core/textfmt.h"
 #include "app/core/shared_state.h"
@@ -13,7 +13,6 @@
 #include "certificates/common/certificate_lists.h"
 #include "certificates/common/info_sheet.h"
 #include "certificates/common/save_steps.h"
-#include "certificates/gauges/entry_rules.h"
 #include "certificates/common/tool_pictures.h"
 
 #include <QApplication>
