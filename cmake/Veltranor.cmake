@@ -81,6 +81,15 @@ function(vel_tests name)
   _vel_test_program(${name} test_main.cpp vel_testsupport ${ARGN})
 endfunction()
 
+# vel_joint_tests(NAME LIBS...): the test program of a folder that is no
+# library, for libraries tested side by side (./tests); its tests may include
+# what LIBS may include.
+function(vel_joint_tests name)
+  vel_tests(${name} ${ARGN})
+  list(JOIN ARGN "," _libs)
+  set_property(GLOBAL APPEND PROPERTY VEL_JOINT_TESTS "${CMAKE_CURRENT_SOURCE_DIR}|${_libs}")
+endfunction()
+
 # vel_core_tests(NAME LIBS...): the test program of a widget-free library: a
 # QCoreApplication, and no Qt Widgets linked.
 function(vel_core_tests name)
@@ -109,6 +118,26 @@ function(_vel_links_of lib out)
   set(${out} ${_seen} PARENT_SCOPE)
 endfunction()
 
+# One line of the layer manifest: FOLDER (absolute)=the folders of LIBS and of
+# every library they link, appended to the variable named by out.
+function(_vel_manifest_line folder libs out)
+  file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${folder})
+  set(_allowed ${_rel})
+  foreach(_l IN LISTS libs)
+    _vel_links_of(${_l} _links)
+    foreach(_k IN ITEMS ${_l} ${_links})
+      get_property(_d GLOBAL PROPERTY VEL_DIR_${_k})
+      if(_d)
+        file(RELATIVE_PATH _r ${PROJECT_SOURCE_DIR} ${_d})
+        list(APPEND _allowed ${_r})
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES _allowed)
+  list(JOIN _allowed "," _allowed)
+  set(${out} "${${out}}${_rel}=${_allowed}\n" PARENT_SCOPE)
+endfunction()
+
 # The layers: no library may link one that links it back (configure fails),
 # and each library, with its tests, includes only its own headers and those
 # of the libraries it links (the test Layers.IncludesFollowTheLinks).
@@ -121,17 +150,15 @@ function(vel_check_layers)
       message(FATAL_ERROR "${_lib} links a library that links it back: ${_links}")
     endif()
     get_property(_dir GLOBAL PROPERTY VEL_DIR_${_lib})
-    file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${_dir})
-    set(_allowed ${_rel})
-    foreach(_l IN LISTS _links)
-      get_property(_d GLOBAL PROPERTY VEL_DIR_${_l})
-      if(_d)
-        file(RELATIVE_PATH _r ${PROJECT_SOURCE_DIR} ${_d})
-        list(APPEND _allowed ${_r})
-      endif()
-    endforeach()
-    list(JOIN _allowed "," _allowed)
-    string(APPEND _manifest "${_rel}=${_allowed}\n")
+    _vel_manifest_line(${_dir} ${_lib} _manifest)
+  endforeach()
+  # The folders of test programs that test several libraries side by side.
+  get_property(_joint GLOBAL PROPERTY VEL_JOINT_TESTS)
+  foreach(_entry IN LISTS _joint)
+    string(REPLACE "|" ";" _entry "${_entry}")
+    string(REPLACE "," ";" _entry "${_entry}")
+    list(POP_FRONT _entry _dir)
+    _vel_manifest_line(${_dir} "${_entry}" _manifest)
   endforeach()
   file(WRITE ${PROJECT_BINARY_DIR}/layers.txt "${_manifest}")
   if(VELTRANOR_TESTS)

@@ -3,7 +3,7 @@ cmake_minimum_required(VERSION 3.25)
 # its folder=the folders it may include from) and fails for every
 # #include "folder/file.h" of a library's sources, or of its tests, that
 # names a folder of another library it does not link. Tests may include
-# tests/support as well.
+# tests/support, and the tests/ folder of a library they may include, as well.
 file(STRINGS ${MANIFEST} _lines)
 set(_known)
 foreach(_line IN LISTS _lines)
@@ -27,6 +27,12 @@ foreach(_line IN LISTS _lines)
       endif()
       if(_f IN_LIST _tests AND _from STREQUAL "tests/support")
         continue()
+      endif()
+      # A test may use the test helpers of a library it may include.
+      if(_f IN_LIST _tests AND _from MATCHES "^(.*)/tests$")
+        if(CMAKE_MATCH_1 IN_LIST _allowed)
+          continue()
+        endif()
       endif()
       file(RELATIVE_PATH _relf ${ROOT} ${_f})
       string(APPEND _bad "  ${_relf}: ${_inc}\n")

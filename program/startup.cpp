@@ -8,7 +8,8 @@
 #include "program/frmmain.h"
 #include "app/ui/entry_cell.h"
 #include "app/ui/window_hooks.h"
-#include "certificates/gauges/certificate_windows.h"
+#include "certificates/gauges/gauge_window.h"
+#include "certificates/masters/master_window.h"
 #include "certificates/instruments/frm_instruments.h"
 #include "graphs/frm_graphs.h"
 #include "reports/frm_history.h"
@@ -50,7 +51,7 @@ void installWindowHooks() {
   // window not built yet leaves its hook empty and its command only makes
   // its checks.
   h.certificate = [](lists::Kind kind, const hooks::CertificateRequest& request) -> hooks::CertificateResult {
-    if (kind == lists::kMasters) return gauges::showMasterWindow(request);
+    if (kind == lists::kMasters) return masters::showMasterWindow(request);
     if (kind == lists::kGauges) return gauges::showGaugeWindow(request);
     if (kind == lists::kInstruments) return ShowInstrumentWindow(request, QApplication::activeWindow());
     return {};

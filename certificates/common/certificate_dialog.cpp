@@ -1,5 +1,6 @@
 #include "certificates/common/certificate_dialog.h"
 
+#include "app/core/errors.h"
 #include "app/core/textfmt.h"
 #include "app/core/shared_state.h"
 #include "certificates/common/frmmemo.h"
@@ -185,6 +186,13 @@ void placeAtMainWindow(QWidget* window) {
 
 void savingError(const store::StoreError& e) {
   MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Saving Error"));
+}
+
+bool customerDatabaseOpen() {
+  if (Globals::dbData && Globals::dbData->isOpen()) return true;
+  MsgBox(errorText(kErrObjectNotSet, errorDescription(kErrObjectNotSet)), vbCritical | vbOKOnly,
+         QStringLiteral("Loading Error"));
+  return false;
 }
 
 }  // namespace vel::certframe

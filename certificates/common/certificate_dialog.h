@@ -84,6 +84,10 @@ void setBlink(QTimer* timer, QPushButton* memo, const QLabel* m1, bool on);
 // The window's place: the main window's Left and Top.
 void placeAtMainWindow(QWidget* window);
 
+// A customer database is open; else the "Loading Error" box (the window
+// cannot show or keep anything) and false.
+bool customerDatabaseOpen();
+
 // A store failure while saving, in its "Saving Error" box.
 void savingError(const store::StoreError& e);
 

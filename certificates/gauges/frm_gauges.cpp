@@ -15,8 +15,8 @@
 #include "certificates/common/pick_lists.h"
 #include "certificates/common/save_steps.h"
 #include "certificates/common/certificate_dialog.h"
-#include "certificates/gauges/entry_rules.h"
-#include "certificates/gauges/info_sheets.h"
+#include "certificates/common/entry_rules.h"
+#include "certificates/gauges/gauge_sheet.h"
 #include "certificates/common/tool_pictures.h"
 
 #include <QApplication>
@@ -34,6 +34,7 @@
 namespace vel {
 
 using namespace gauges;
+using namespace certs;
 
 namespace {
 

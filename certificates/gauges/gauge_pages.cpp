@@ -2,11 +2,13 @@
 
 #include "app/core/textfmt.h"
 #include "certificates/common/row_as_read.h"
-#include "certificates/gauges/entry_rules.h"
+#include "certificates/common/entry_rules.h"
 
 #include <algorithm>
 
 namespace vel::gauges {
+
+using namespace certs;
 
 namespace {
 

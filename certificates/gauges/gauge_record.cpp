@@ -10,6 +10,8 @@
 
 namespace vel::gauges {
 
+using namespace certs;
+
 namespace {
 
 Refusal refuse(GaugeField field, const char* message, const char* title) {

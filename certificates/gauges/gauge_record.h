@@ -5,7 +5,7 @@
 
 #include "app/store/database.h"
 #include "certificates/common/row_as_read.h"
-#include "certificates/gauges/entry_rules.h"
+#include "certificates/common/entry_rules.h"
 #include "certificates/gauges/gauge_pages.h"
 
 #include <QString>
@@ -30,7 +30,7 @@ enum class GaugeField { Number, RefStd, Unit, Frequency, Nominal, GoMax, GoMin, 
 // data to save. A frequency, or the gauge's date (`gaugeDate`, as gaugeDate
 // below gives it) with the frequency, that gives no due date the lists can
 // show is refused too.
-std::optional<Refusal> checkGauge(const GaugeHeader& header, const QString& firstDate, bool dated,
+std::optional<certs::Refusal> checkGauge(const GaugeHeader& header, const QString& firstDate, bool dated,
                                   const QString& gaugeDate = QString());
 
 // The gauge's date, "dd/MM/yyyy": the date of the last row (by GridNum) that

@@ -1,10 +1,8 @@
-// The gauge and master windows' rules without the windows: field entry,
-// reading pages, Save's checks and writes, the information sheets.
-#include "certificates/gauges/entry_rules.h"
+// The gauge window's rules without the window: reading pages, Save's
+// checks and writes, the information sheet.
 #include "certificates/gauges/gauge_pages.h"
 #include "certificates/gauges/gauge_record.h"
-#include "certificates/gauges/info_sheets.h"
-#include "certificates/gauges/master_record.h"
+#include "certificates/gauges/gauge_sheet.h"
 
 #include "certificates/common/info_sheet.h"
 #include "app/ui/printing.h"
@@ -58,33 +56,6 @@ class Customer : public ::testing::Test {
 };
 
 }  // namespace
-
-// ---------------------------------------------------------------- field entry
-
-TEST(FieldEntry, ReadingsAndDatesAreRewrittenOrLeftAsTyped) {
-  const std::pair<const char*, const char*> readings[] = {
-      {"5", "5.0000"},       {"12.5", "12.5000"},   {"0.1234567", "0.1235"}, {"-.25", "-0.2500"},
-      {"2.34567", "2.3457"}, {"0000.0000", "0.0000"}, {"abc", "abc"},       {"", ""},
-      {" 7 ", "7.0000"},     {"1.2.3", "1.2.3"},      {"-0.0000", "0.0000"}, {"00.1000", "0.1000"},
-      {"-12.3456", "-12.3456"}, {"1.23456", "1.2346"}, {"1e2", "100.0000"}};
-  for (const auto& [typed, shown] : readings) EXPECT_EQ(formatReading(typed), shown) << typed;
-
-  struct DateCase {
-    const char* typed;
-    bool accepted;
-    const char* formatted;
-  };
-  const DateCase dates[] = {{"1/2/2003", true, "01/02/2003"},   {"01/02/2003", true, "01/02/2003"},
-                            {"0", true, "0"},                   {" 0 ", true, " 0 "},
-                            {"31/02/2003", false, "31/02/2003"}, {"32/01/2020", false, "32/01/2020"},
-                            {"00/00/0000", false, "00/00/0000"}, {"", false, ""},
-                            {"29/02/2024", true, "29/02/2024"},  {"12/13/2020", false, "12/13/2020"},
-                            {"29/02/2023", false, "29/02/2023"}, {"00/01/2020", false, "00/01/2020"}};
-  for (const DateCase& c : dates) {
-    EXPECT_EQ(dateCellAccepts(c.typed), c.accepted) << c.typed;
-    EXPECT_EQ(formatDate(c.typed), c.formatted) << c.typed;
-  }
-}
 
 // ---------------------------------------------------------------- pages
 
@@ -422,56 +393,6 @@ TEST_F(Customer, CancelAndThePickListButtonsWriteOnlyTheGaugeOpened) {
   EXPECT_EQ(readGauge(*db_, a)->header.user, "Joe");
 }
 
-// ---------------------------------------------------------------- masters
-
-TEST(MasterSaveChecks, RefuseTheFirstMissingFieldInOrder) {
-  MasterFields f;
-  auto r = checkMaster(f);
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->message, "Please Enter an Instrument Number");
-  EXPECT_EQ(r->title, "No Number");
-  f.number = "M1";
-  f.lastTest = "01/01/2020";
-  r = checkMaster(f);
-  EXPECT_EQ(r->message, "Please Enter a Calibration Item");
-  EXPECT_EQ(r->title, "No Calibration Item");
-  f.calItem = "Block";
-  f.lastTest = " ";
-  EXPECT_EQ(checkMaster(f)->title, "No Last Test Date");
-  f.lastTest = "31/02/2020";
-  EXPECT_EQ(checkMaster(f)->title, "Date Error");
-  EXPECT_EQ(checkMaster(f)->field, int(MasterField::LastTest));
-  f.lastTest = "1/2/2020";
-  EXPECT_EQ(checkMaster(f)->message, "Please select a Reference Standard");
-  EXPECT_EQ(checkMaster(f)->title, "No Standard");
-  f.refStd = "Lab";
-  EXPECT_FALSE(checkMaster(f));
-}
-
-TEST_F(Customer, SavingAMasterWritesItsFieldsAndKeepsTheOthers) {
-  db_->execute("INSERT INTO Masters VALUES ('M1', 'Block', 'Lab', 'C1', 'mm', '1', '2', '12', '01/01/2020', "
-               "'FIT FOR USE', 'old')");
-  const qint64 id = db_->scalar("SELECT last_insert_rowid()").toLongLong();
-  auto m = readMaster(*db_, id);
-  ASSERT_TRUE(m);
-  EXPECT_EQ(m->fields, (MasterFields{"M1", "Block", "Lab", "C1", "12", "01/01/2020", "FIT FOR USE"}));
-
-  saveMaster(*db_, {true, id, "M2", {" M2 ", " Ring ", "Lab", "", "6", "2/3/2021", ""}, " memo ", {}});
-  saveMaster(*db_, {false, 0, "[X]-M3", {"M3", "Ring", "Lab", "C3", "3", "04/04/2024", "SCRAP"}, "", {}});
-  auto rs = db_->openQuery("SELECT * FROM Masters ORDER BY rowid");
-  QStringList rows;
-  for (; !rs->eof(); rs->moveNext()) {
-    QStringList f;
-    for (int i = 0; i < rs->fieldCount(); ++i) f << rs->text(i);
-    rows << f.join('|');
-  }
-  EXPECT_EQ(rows, QStringList({"M2|Ring|Lab| |mm|1|2|6|02/03/2021| |memo", "[X]-M3|Ring|Lab|C3||||3|04/04/2024|SCRAP| "}));
-  writeMasterMemo(*db_, id, "M2", "kept");
-  EXPECT_EQ(readMaster(*db_, id)->memo, "kept");
-  EXPECT_THROW(writeMasterMemo(*db_, id, "M1", "lost"), store::StoreError);  // the row holds M2 now
-  EXPECT_EQ(readMaster(*db_, id)->memo, "kept");
-}
-
 // The gauge's frequency and its date (the last dated row) must give a due
 // date the lists can show.
 TEST(GaugeChecks, AFrequencyOrDateThatGiveNoDueDateAreRefused) {
@@ -497,56 +418,6 @@ TEST(GaugeChecks, AFrequencyOrDateThatGiveNoDueDateAreRefused) {
 }
 
 // ---------------------------------------------------------------- sheets
-
-TEST(InformationSheets, MasterLines) {
-  const QStringList lines =
-      masterSheetLines({" M1 ", "Block", "Lab", "C1", "12", "01/01/2020", "FIT FOR USE"}, "14/12/2026");
-  ASSERT_EQ(lines.size(), 10);
-  EXPECT_EQ(lines[0], "VELTRANOR");
-  EXPECT_EQ(lines[1], "Master Information (Printed: 14/12/2026)");
-  EXPECT_EQ(lines[2], QString(108, QChar(0xAF)));
-  EXPECT_EQ(lines[3], "Instrument Number :      M1");
-  EXPECT_EQ(lines[6], "Certificate Number:      C1");
-  EXPECT_EQ(lines[9], "Status            :      FIT FOR USE");
-}
-
-// The gauge and master sheets of a realistic customer: a header value too
-// long for the page wraps under its own start; the reading rows keep the
-// sheet's 10 points (they fit), and no line ends off the page.
-TEST(InformationSheets, LongValuesPrintInsideThePageAtTheirSize) {
-  const QString customer =
-      QStringLiteral("Müller & Söhne Präzisionsmesstechnik GmbH & Co. KG \"Werk Süd\" Kalibrierlabor Zürich");
-  GaugeHeader h = fullHeader("000000123456789-&-\"Müller\"-Süd");
-  h.department = customer;
-  h.user = customer + " O'Brien";
-  h.calItem = QString(212, QLatin1Char('W'));  // one unbroken run
-  PageRows rows = clearedPage();
-  for (GaugeRow& row : rows) {
-    row.date = "05/03/2004";
-    row.readings = {"12345.678912", "12345.678912", "12345.678912", "12345.678912", "12345.678912", "12345.678912"};
-  }
-  const QList<QStringList> sheets{
-      gaugeSheetLines(h, 4, rows, "14/12/2026"),
-      masterSheetLines({"000000123456789-&-\"Müller\"-Süd", customer, customer + " Referenzlabor", QString(90, 'C'),
-                        "12", "01/01/2020", "LIMITATION (SEE MEMO)"},
-                       "14/12/2026")};
-  for (const QStringList& sheet : sheets) {
-    QList<vel::certs::sheet::Line> lines;
-    for (const QString& l : sheet) lines.append({l});
-    vel::RecordingPrinter printer;
-    ASSERT_TRUE(vel::certs::sheet::print(printer, lines));
-    QStringList texts;
-    for (const vel::PrintOp& op : printer.ops) {
-      if (op.kind != vel::PrintOp::Text) continue;
-      texts << op.text;
-      EXPECT_LE(op.x + op.text.size() * 120.0 * op.font.size / 10.0, printer.pageWidth) << op.text.toStdString();
-      EXPECT_EQ(op.font.size, 10);
-    }
-    EXPECT_GT(texts.size(), sheet.size());  // wrapped, not shrunk
-    for (const QString& l : sheet)
-      if (l.contains("NO GO   ")) { EXPECT_TRUE(texts.contains(l)) << l.toStdString(); }
-  }
-}
 
 TEST(InformationSheets, GaugeLinesAndReadingRows) {
   GaugeHeader h = fullHeader(" G1 ");

@@ -1,11 +1,13 @@
-#include "certificates/gauges/master_record.h"
+#include "certificates/masters/master_record.h"
 
 #include "app/core/items.h"
 #include "certificates/common/certificate_lists.h"
 #include "certificates/common/number_rule.h"
 
 
-namespace vel::gauges {
+namespace vel::masters {
+
+using namespace certs;
 
 namespace {
 
@@ -97,4 +99,4 @@ void writeMasterMemo(store::Database& db, qint64 id, const QString& storedNumber
     throw certs::changedElsewhere();
 }
 
-}  // namespace vel::gauges
+}  // namespace vel::masters

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-namespace vel::gauges {
+namespace vel::certs {
 
 inline constexpr const char* kEmptyReading = "0000.0000";
 inline constexpr const char* kDeleteMark = "0";
@@ -35,4 +35,4 @@ struct Refusal {
   QString title;
 };
 
-}  // namespace vel::gauges
+}  // namespace vel::certs

@@ -1,4 +1,4 @@
-#include "certificates/gauges/info_sheets.h"
+#include "certificates/gauges/gauge_sheet.h"
 
 #include "app/core/textfmt.h"
 #include "certificates/common/info_sheet.h"
@@ -8,9 +8,6 @@ namespace vel::gauges {
 
 namespace {
 
-QString masterLine(const char* name, const QString& value) {
-  return certs::sheet::label(QString::fromLatin1(name), 18, value);
-}
 QString gaugeLine(const char* name, const QString& value) {
   return certs::sheet::label(QString::fromLatin1(name), 20, value);
 }
@@ -25,17 +22,6 @@ QString sheetReading(const QString& text) {
   const QString t = text.trimmed();
   if (!fmt::isNumeric(t)) return t;
   return fmt::number(fmt::val(t), QStringLiteral("0000.0000"));
-}
-
-QStringList masterSheetLines(const MasterFields& f, const QString& today) {
-  return certs::sheet::headText(QStringLiteral("Master"), today) +
-         QStringList{masterLine("Instrument Number", f.number),
-                     masterLine("Calibration Item", f.calItem),
-                     masterLine("Reference Lab", f.refStd),
-                     masterLine("Certificate Number", f.certificate),
-                     masterLine("Calibration Freq.", f.frequency),
-                     masterLine("Last Test", f.lastTest),
-                     masterLine("Status", f.status)};
 }
 
 QStringList gaugeSheetLines(const GaugeHeader& h, int page, const PageRows& rows, const QString& today) {

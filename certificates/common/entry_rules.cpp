@@ -1,10 +1,10 @@
-#include "certificates/gauges/entry_rules.h"
+#include "certificates/common/entry_rules.h"
 
 #include "app/core/textfmt.h"
 
 #include <QDate>
 
-namespace vel::gauges {
+namespace vel::certs {
 
 namespace {
 
@@ -64,4 +64,4 @@ QString lastTestErrorText() {
   return QStringLiteral("The last test date you have entered\r\nis not a valid date. Please re-enter.");
 }
 
-}  // namespace vel::gauges
+}  // namespace vel::certs

@@ -1,11 +1,10 @@
-// The information sheets of a master and of a fixed gauge: one page of plain
+// The information sheet of a fixed gauge: one page of plain
 // monospaced lines made from what the window shows, typed and unsaved
 // values included.
 #pragma once
 
 #include "certificates/gauges/gauge_pages.h"
 #include "certificates/gauges/gauge_record.h"
-#include "certificates/gauges/master_record.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,8 +18,6 @@ QString sheetReading(const QString& text);
 
 // The sheets follow the scheme of every certificate sheet
 // (certificates/common/info_sheet.h).
-// The master sheet's ten lines.
-QStringList masterSheetLines(const MasterFields& fields, const QString& today);
 // The gauge sheet's 42 lines; the reading rows are those of `page`
 // (numbered 1 to 8, 9 to 16, ...). Line 16 is the empty line.
 QStringList gaugeSheetLines(const GaugeHeader& header, int page, const PageRows& rows, const QString& today);

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "certificates/common/certificate_dialog.h"
-#include "certificates/gauges/master_record.h"
+#include "certificates/masters/master_record.h"
 
 #include <memory>
 #include <optional>
@@ -20,7 +20,7 @@ class frmMasters : public CertificateDialog {
   explicit frmMasters(const hooks::CertificateRequest& request = {}, QWidget* parent = nullptr);
   ~frmMasters() override;
 
-  gauges::MasterFields fields() const;
+  masters::MasterFields fields() const;
 
   void cmdSave_Click();
   void cmdCancel_Click();

@@ -1,4 +1,4 @@
-#include "certificates/gauges/frm_masters.h"
+#include "certificates/masters/frm_masters.h"
 
 #include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
@@ -12,8 +12,8 @@
 #include "certificates/common/number_rule.h"
 #include "certificates/common/pick_lists.h"
 #include "certificates/common/save_steps.h"
-#include "certificates/gauges/entry_rules.h"
-#include "certificates/gauges/info_sheets.h"
+#include "certificates/common/entry_rules.h"
+#include "certificates/masters/master_sheet.h"
 #include "certificates/common/tool_pictures.h"
 
 #include <QComboBox>
@@ -25,7 +25,8 @@
 
 namespace vel {
 
-using namespace gauges;
+using namespace masters;
+using namespace certs;
 
 namespace {
 constexpr int kBox = 3960;

@@ -4,13 +4,13 @@
 
 #include "app/store/database.h"
 #include "certificates/common/row_as_read.h"
-#include "certificates/gauges/entry_rules.h"
+#include "certificates/common/entry_rules.h"
 
 #include <QString>
 
 #include <optional>
 
-namespace vel::gauges {
+namespace vel::masters {
 
 // The fields, in the order of the master copy buffer.
 struct MasterFields {
@@ -23,7 +23,7 @@ enum class MasterField { Number, CalItem, LastTest, RefStd, Frequency };
 
 // Save's checks in order; the first that fails, or nothing. A last-test
 // text that is no date is refused with the date box's own message.
-std::optional<Refusal> checkMaster(const MasterFields& fields);
+std::optional<certs::Refusal> checkMaster(const MasterFields& fields);
 
 struct MasterRecord {
   qint64 id = 0;
@@ -56,4 +56,4 @@ bool saveMaster(store::Database& db, const MasterSaveRequest& request);
 // errChangedElsewhere when that row is no longer there.
 void writeMasterMemo(store::Database& db, qint64 id, const QString& storedNumber, const QString& memo);
 
-}  // namespace vel::gauges
+}  // namespace vel::masters

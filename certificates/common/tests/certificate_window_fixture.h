@@ -1,0 +1,134 @@
+// The fixture of the master and gauge window tests: a customer database of
+// its own, the request the main window would hand over, and the ways an
+// operator reads, types into and saves a window.
+#pragma once
+
+#include "app/core/graph_feed.h"
+#include "app/core/settings.h"
+#include "app/core/shared_state.h"
+#include "app/core/textfmt.h"
+#include "app/ui/pick_list.h"
+#include "app/ui/printing.h"
+#include "app/ui/textfit.h"
+#include "app/ui/window_hooks.h"
+#include "button/button.h"
+#include "certificates/common/row_as_read.h"
+#include "tests/support/customer_db.h"
+#include "tests/support/real_input.h"
+#include "tests/support/shared_folder.h"
+#include "tests/support/window_test.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QDir>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace certtest {
+
+using namespace vel;
+
+class Certificates : public testenv::WindowTest {
+ protected:
+  // How the main window would open the next window.
+  vel::hooks::CertificateRequest request;
+  void SetUp() override {
+    WindowTest::SetUp();
+    dir_ = testenv::scratch();
+    path_ = dir_->filePath("Veltranor.mdb");
+    Globals::dbData = testdb::createEmpty(path_);
+    Globals::sUserLevel = "Administrator";
+  }
+  void TearDown() override {
+    Globals::CloseSharedRecordsets();
+    Globals::dbData.reset();
+    hooks::windowHooks().rr = nullptr;
+    hooks::windowHooks().graph = nullptr;
+    WindowTest::TearDown();
+  }
+  store::Database& db() { return *Globals::dbData; }
+  qint64 addGauge(const QString& number, const QString& memo = " ", const QString& status = "FIT FOR USE") {
+    db().execute("INSERT INTO FixedGauges VALUES (?, 'Dep', 'Usr', 'Plug', 'P1', 'STD', 'mm', 12, '10.000', "
+                 "'5', '12.3456', '9.99', ' ', ?, '01/01/2020', ?)",
+                 {number, memo, status});
+    return db().scalar("SELECT last_insert_rowid()").toLongLong();
+  }
+  void addRow(const QString& number, int grid, const QString& date, const QString& leadGo = "1") {
+    db().execute("INSERT INTO GaugeSave VALUES (?, ?, ?, ?, '2', '3', '4', '5', '6')", {number, grid, date, leadGo});
+  }
+  // The main list's click on a gauge, then Edit / View.
+  void editGauge(const QString& number) {
+    Globals::rsGauges = db().openTable("FixedGauges");
+    ASSERT_TRUE(Globals::rsGauges->findFirst({{"FixedGaugeNum", number}}));
+    request.editing = true;
+  }
+  void editMaster(const QString& number) {
+    Globals::rsMasters = db().openTable("Masters");
+    ASSERT_TRUE(Globals::rsMasters->findFirst({{"InstrumentNumber", number}}));
+    request.editing = true;
+  }
+  QStringList rows(const QString& sql, const store::Params& p = {}) {
+    QStringList out;
+    auto rs = db().openQuery(sql, p);
+    for (; !rs->eof(); rs->moveNext()) {
+      QStringList f;
+      for (int i = 0; i < rs->fieldCount(); ++i) f << rs->text(i);
+      out << f.join('|');
+    }
+    return out;
+  }
+  QByteArray fileHash() {
+    QFile f(path_);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+  }
+  template <class T = QLineEdit>
+  static T* get(QWidget& w, const QString& name) {
+    T* c = w.findChild<T*>(name);
+    EXPECT_NE(c, nullptr) << name.toStdString();
+    return c;
+  }
+  static QString text(QWidget& w, const QString& name) {
+    if (auto* e = w.findChild<QLineEdit*>(name)) return e->text();
+    if (auto* c = w.findChild<QComboBox*>(name)) return c->currentText();
+    if (auto* l = w.findChild<QLabel*>(name)) return l->text();
+    ADD_FAILURE() << "no " << name.toStdString();
+    return {};
+  }
+  static void set(QWidget& w, const QString& name, const QString& value) {
+    if (auto* e = w.findChild<QLineEdit*>(name)) return e->setText(value);
+    if (auto* c = w.findChild<QComboBox*>(name)) return c->setEditText(value);
+    ADD_FAILURE() << "no " << name.toStdString();
+  }
+  // Clicks into a box, empties it with End and Backspace, types the text and
+  // leaves the box with Tab, as an operator does.
+  static void retype(QLineEdit* box, const QString& text) {
+    realinput::click(box);
+    realinput::key(Qt::Key_End);
+    for (qsizetype i = box->text().size(); i > 0; --i) realinput::backspace();
+    realinput::type(text);
+    realinput::tab();
+  }
+  static void clickSave(QWidget& w) { realinput::click(w.findChild<Button*>("cmdSave")); }
+  static void leave(QWidget* box, Qt::FocusReason reason = Qt::TabFocusReason) {
+    QFocusEvent out(QEvent::FocusOut, reason);
+    QApplication::sendEvent(box, &out);
+    QApplication::processEvents();
+  }
+  std::unique_ptr<QTemporaryDir> dir_;
+  QString path_;
+};
+
+}  // namespace certtest

@@ -1,0 +1,275 @@
+// The master window as the operator works it: opening, Save and Cancel, the
+// memo, the view-only level, the last-test date check and the printed sheet.
+#include "app/core/graph_feed.h"
+#include "app/core/settings.h"
+#include "app/core/shared_state.h"
+#include "app/core/textfmt.h"
+#include "app/ui/pick_list.h"
+#include "app/ui/printing.h"
+#include "app/ui/textfit.h"
+#include "app/ui/window_hooks.h"
+#include "button/button.h"
+#include "certificates/common/row_as_read.h"
+#include "certificates/common/tests/certificate_window_fixture.h"
+#include "certificates/masters/frm_masters.h"
+#include "tests/support/customer_db.h"
+#include "tests/support/real_input.h"
+#include "tests/support/shared_folder.h"
+#include "tests/support/window_test.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QDir>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace vel;
+using certtest::Certificates;
+
+TEST_F(Certificates, TheMemoButtonBlinksWhileTheMemoIsNotBlank) {
+  request.editing = false;
+  frmMasters w(request);
+  auto* blink = get<QTimer>(w, "tmrLoop");
+  EXPECT_FALSE(blink->isActive());
+  auto memo = [](const QString& text) {
+    vel::seam::pushModalHandler("frmMemo", [text](QWidget* dlg) {
+      dlg->findChild<QPlainTextEdit*>("txtMemo")->setPlainText(text);
+      dlg->findChild<Button*>("cmdClose")->click();
+      return 0;
+    });
+  };
+  memo("  calibrate at 20 C  ");
+  w.cmdMemo_Click();
+  vel::seam::clearModalHandlers();
+  EXPECT_EQ(w.memo(), "calibrate at 20 C");
+  EXPECT_TRUE(blink->isActive());
+  memo("   ");
+  w.cmdMemo_Click();
+  EXPECT_FALSE(blink->isActive());
+  EXPECT_EQ(vel::seam::shownModals(), QStringList({"frmMemo", "frmMemo"}));
+}
+
+TEST_F(Certificates, AMasterInTheViewOnlyLevelWritesNothing) {
+  db().execute("INSERT INTO Masters VALUES ('M1', 'Block', 'Lab', 'C1', 'mm', '1', '2', '12', '01/02/2020', "
+               "'FIT FOR USE', 'kept')");
+  db().execute("INSERT INTO Calibration VALUES ('Block')");
+  Globals::sUserLevel = "User";
+  editMaster("M1");
+  const QByteArray before = fileHash();
+  frmMasters w(request);
+  EXPECT_FALSE(get<Button>(w, "cmdSave")->isEnabled());
+  EXPECT_TRUE(get<Button>(w, "cmdSaveCalItem")->isHidden());
+  EXPECT_TRUE(get<QWidget>(w, "cmdCopy")->isHidden());
+  w.setMemo("changed");
+  w.cmdCancel_Click();
+  EXPECT_EQ(fileHash(), before);
+
+  // At the Administrator level the calibration-item buttons keep the list
+  // and never write the master.
+  Globals::sUserLevel = "Administrator";
+  editMaster("M1");
+  frmMasters admin(request);
+  set(admin, "txtCalItem", " Ring ");
+  get<Button>(admin, "cmdSaveCalItem")->click();
+  EXPECT_EQ(rows("SELECT CalItem FROM Calibration ORDER BY rowid"), QStringList({"Block", "Ring"}));
+  EXPECT_EQ(rows("SELECT CalibrationItem FROM Masters"), QStringList({"Block"}));
+}
+
+// ---------------------------------------------------------------- masters
+
+// The platform's own line-editing keys do nothing in the program's boxes;
+// Ctrl+D puts today's date only where the program gives it that meaning.
+TEST_F(Certificates, CtrlDKUEAndHLeaveTheMastersBoxesAsTyped) {
+  db().execute("INSERT INTO Masters VALUES ('M1', 'Block', 'Lab', 'C1', 'mm', '1', '2', '12', '1/2/2020', "
+               "'FIT FOR USE', 'old')");
+  editMaster("M1");
+  frmMasters w(request);
+  ASSERT_TRUE(realinput::showActive(&w));
+  for (const char* name : {"txtInstNum", "txtLastTest"}) {
+    QLineEdit* box = get(w, name);
+    const QString before = box->text();
+    realinput::click(box);
+    realinput::key(Qt::Key_Home);
+    realinput::key(Qt::Key_Right);
+    for (int key : {Qt::Key_D, Qt::Key_K, Qt::Key_U, Qt::Key_H, Qt::Key_E}) {
+      realinput::ctrl(key);
+      realinput::key(key, Qt::ControlModifier | Qt::ShiftModifier);
+    }
+    EXPECT_EQ(box->text(), before) << name;
+    realinput::type("1");
+    EXPECT_EQ(box->text(), before.left(1) + "1" + before.mid(1)) << name << ": the caret stayed";
+    realinput::del();
+  }
+}
+
+TEST_F(Certificates, AMasterIsEditedSavedAndNoted) {
+  db().execute("INSERT INTO Masters VALUES ('[X]-12', 'Block', 'Lab', 'C1', 'mm', '1', '2', '12', '1/2/2020', "
+               "'FIT FOR USE', 'old')");
+  editMaster("[X]-12");
+  frmMasters w(request);
+  EXPECT_EQ(text(w, "lblHeading"), " Editing Master");
+  EXPECT_EQ(text(w, "txtLastTest"), "01/02/2020");
+  EXPECT_FALSE(get<QComboBox>(w, "cmbStatus")->font().bold());
+  set(w, "txtInstNum", "[X]-13");
+  set(w, "txtCalItem", "");
+  vel::seam::queueAnswer(vbOK);
+  w.cmdSave_Click();
+  EXPECT_EQ(vel::seam::last().prompt, "Please Enter a Calibration Item");
+  EXPECT_EQ(w.focusWidget(), get<QComboBox>(w, "txtCalItem"));
+  set(w, "txtCalItem", "Ring");
+  w.cmdSave_Click();
+  EXPECT_EQ(w.result(), QDialog::Accepted);
+  EXPECT_EQ(rows("SELECT * FROM Masters"), QStringList({"13|Ring|Lab|C1|mm|1|2|12|01/02/2020|FIT FOR USE|old"}));
+  EXPECT_EQ(rows("SELECT CalItem FROM Calibration"), QStringList({"Ring"}));
+  EXPECT_EQ(Globals::sMastersUsed.numbers(), QStringList({"[X]-12"}));
+  EXPECT_EQ(Globals::sLastSavedNumber, "[X]-13");
+}
+
+TEST_F(Certificates, ANewMasterStartsWithTodayAndItsLastTestIsChecked) {
+  request.editing = false;
+  request.userEntry = true;
+  db().execute("INSERT INTO Standards VALUES ('BS'), ('ASME')");
+  db().execute("INSERT INTO Calibration VALUES ('Block')");
+  frmMasters w(request);
+  EXPECT_EQ(text(w, "cmbRefStd"), "");
+  EXPECT_EQ(text(w, "txtCalItem"), "");
+  EXPECT_EQ(get<PickList>(w, "cmbRefStd")->entries(), QStringList({"ASME", "BS"}));
+  EXPECT_EQ(text(w, "lblHeading"), " Adding a New Master");
+  EXPECT_EQ(clippedCaptions(&w), QStringList());
+  EXPECT_EQ(text(w, "txtLastTest"), "14/12/2026");
+  EXPECT_EQ(text(w, "txtCalFreq"), "3");
+  QLineEdit* last = get(w, "txtLastTest");
+  last->setText("31/02/2020");
+  vel::seam::queueAnswer(vbOK);
+  leave(last);
+  EXPECT_EQ(vel::seam::last().prompt, "The last test date you have entered\r\nis not a valid date. Please re-enter.");
+  set(w, "txtInstNum", "M1");
+  set(w, "txtCalItem", "Block");
+  set(w, "cmbRefStd", "Lab");
+  vel::seam::clearShown();
+  vel::seam::queueAnswer(vbOK);
+  w.cmdSave_Click();
+  EXPECT_EQ(vel::seam::last().title, "Date Error");
+  last->setText("25/12/2020");
+  w.cmdSave_Click();
+  EXPECT_EQ(rows("SELECT InstrumentNumber, LastTest, Status FROM Masters"), QStringList({"[X]-M1|25/12/2020| "}));
+  EXPECT_EQ(Globals::sMastersUsed.upper(), 0);
+}
+
+// Typed through the platform: Enter leaves a wrong Last Test date, the Date
+// Error box is closed with Enter, and the focus is back in the date box. The
+// release of that Enter does not move on again (which brought the box back
+// without end).
+TEST_F(Certificates, EnterThatClosesTheDateErrorBoxLeavesTheFocusInTheDate) {
+  request.editing = false;
+  frmMasters w(request);
+  ASSERT_TRUE(realinput::showActive(&w, true));
+  QLineEdit* last = get(w, "txtLastTest");
+  realinput::click(last);
+  ASSERT_EQ(realinput::focused(), last);
+  realinput::ctrl(Qt::Key_A);
+  realinput::type("31/02/2020");
+  vel::seam::queueAnswerByKey(vbOK, Qt::Key_Return);
+  realinput::enter();
+  ASSERT_EQ(vel::seam::shown().size(), 1);
+  EXPECT_EQ(vel::seam::last().title, "Date Error");
+  EXPECT_EQ(realinput::focused(), last);
+  EXPECT_EQ(last->text(), "31/02/2020");
+  // Mended, Enter moves on.
+  realinput::ctrl(Qt::Key_A);
+  realinput::type("28/02/2020");
+  realinput::enter();
+  EXPECT_EQ(realinput::focusedName(), "cmbStatus");
+  EXPECT_EQ(vel::seam::shown().size(), 1);
+}
+
+TEST_F(Certificates, AMasterLastTestTypedWithATwoDigitYearIsStoredInFull) {
+  request.editing = false;
+  frmMasters w(request);
+  set(w, "txtInstNum", "M1");
+  set(w, "txtCalItem", "Block");
+  set(w, "cmbRefStd", "Lab");
+  ASSERT_TRUE(realinput::showActive(&w, true));
+  retype(get(w, "txtLastTest"), "25/12/20");  // no "Date Error": the date stands as typed
+  EXPECT_EQ(realinput::focusedName(), "cmbStatus");
+  EXPECT_EQ(text(w, "txtLastTest"), "25/12/20");
+  clickSave(w);
+  EXPECT_EQ(w.result(), QDialog::Accepted);
+  EXPECT_EQ(rows("SELECT InstrumentNumber, LastTest FROM Masters"), QStringList({"M1|25/12/2020"}));
+}
+
+// A frequency or a last test that give no due date the lists can show are
+// refused at Save (each list load would report them in boxes), with the
+// focus on the field to mend; nothing is stored until they give one.
+TEST_F(Certificates, AMasterWhoseFrequencyOrLastTestGiveNoDueDateIsRefused) {
+  request.editing = false;
+  frmMasters w(request);
+  set(w, "txtInstNum", "M1");
+  set(w, "txtCalItem", "Block");
+  set(w, "cmbRefStd", "Lab");
+  ASSERT_TRUE(realinput::showActive(&w));
+  const struct {
+    const char* frequency;
+    const char* lastTest;
+    const char* focus;
+  } refused[] = {{"1e999", "25/12/2020", "txtCalFreq"},
+                 {"99999", "25/12/2020", "txtCalFreq"},
+                 {"12", "31/12/9999", "txtLastTest"},
+                 {"12", "01/01/0030", "txtLastTest"}};
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.frequency + std::string(" ") + c.lastTest);
+    set(w, "txtCalFreq", c.frequency);
+    retype(get(w, "txtLastTest"), c.lastTest);
+    vel::seam::clearShown();
+    vel::seam::queueAnswer(vbOK);
+    clickSave(w);
+    ASSERT_EQ(vel::seam::shown().size(), 1);
+    EXPECT_EQ(vel::seam::last().title, "No Due Date");
+    EXPECT_TRUE(vel::seam::last().prompt.contains("gives no due date")) << vel::seam::last().prompt.toStdString();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(realinput::focusedName(), c.focus);
+    EXPECT_EQ(rows("SELECT InstrumentNumber FROM Masters"), QStringList());
+  }
+  set(w, "txtCalFreq", "12");
+  retype(get(w, "txtLastTest"), "31/12/9998");
+  clickSave(w);
+  EXPECT_EQ(w.result(), QDialog::Accepted);
+  EXPECT_EQ(rows("SELECT InstrumentNumber, CalibrationFrequency, LastTest FROM Masters"),
+            QStringList({"M1|12|31/12/9998"}));
+}
+
+TEST_F(Certificates, TheMasterSheetGoesToAPdfWhenNoPrinterIsInstalled) {
+  if (hasSystemPrinter()) GTEST_SKIP() << "a printer is installed";
+  auto out = testenv::scratch();
+  settings::set(QString::fromLatin1(settings::kPdfFolder), out->path());
+  db().execute("INSERT INTO Masters VALUES ('M1', 'Block', 'Lab', 'C1', 'mm', '1', '2', '12', '01/02/2020', "
+               "'SCRAP', ' ')");
+  editMaster("M1");
+  frmMasters w(request);
+  setPrinter(makeDefaultPrinter());
+  vel::seam::queueAnswer(vbOK);
+  w.cmdPrint_Click();
+  setPrinter(nullptr);
+  const QStringList pdfs = QDir(out->path()).entryList({"*.pdf"});
+  ASSERT_EQ(pdfs.size(), 1);
+  // The one box says where the printout went.
+  ASSERT_EQ(vel::seam::shown().size(), 1);
+  EXPECT_EQ(vel::seam::last().title, "Printout");
+  EXPECT_TRUE(vel::seam::last().prompt.endsWith(out->filePath(pdfs.first())));
+  const QString text = testenv::pdfText(out->filePath(pdfs.first()));
+  EXPECT_TRUE(text.contains("Master Information (Printed: 14/12/2026)")) << text.toStdString();
+  EXPECT_TRUE(text.contains("Instrument Number :      M1"));
+  EXPECT_TRUE(text.contains("Status            :      SCRAP"));
+}
