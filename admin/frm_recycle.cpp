@@ -45,7 +45,7 @@ FrmRecycle::FrmRecycle(int recycleKind, QWidget* parent) : QDialog(parent), recy
 
   connect(tmrLoad_, &QTimer::timeout, this, &FrmRecycle::loadList);
   connect(cmdRecycle_, &QPushButton::clicked, this, &FrmRecycle::cmdRecycle_Click);
-  connect(gridData_, &QAbstractItemView::doubleClicked, this, [this] { cmdRecycle_Click(); });
+  connect(gridData_, &FlexGrid::DblClick, this, &FrmRecycle::cmdRecycle_Click);
   connect(txtSearch_, &QLineEdit::textChanged, this, &FrmRecycle::txtSearch_Change);
   txtSearch_->installEventFilter(this);
 }

@@ -122,6 +122,29 @@ TEST_F(ToolWindows, RecycleListsAnArchiveLeftByACutOffCommit) {
   EXPECT_EQ(closed.restored, QStringList{"M-9"});
 }
 
+// A double click on a row moves that item back, as the button does.
+TEST_F(ToolWindows, RecycleMovesTheRowDoubleClickedBack) {
+  const QString arc = archivePathIn(DataFolder());
+  store::createTemplate(arc);
+  for (const char* n : {"M-1", "M-2"})
+    store::Database::open(arc)->execute(
+        "INSERT INTO Masters (InstrumentNumber, Status, CalibrationFrequency) VALUES (?, 'SCRAP', '99')", {QString(n)});
+  QStringList left;
+  seam::pushModalHandler(QStringLiteral("frmRecycle"), [&](QWidget* w) {
+    auto* grid = w->findChild<FlexGrid*>(QStringLiteral("gridData"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->rows() == 3; }));
+    realinput::activate(w);
+    realinput::doubleClick(grid->viewport(), grid->visualRect(grid->gridModel()->index(1, 0)).center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->rows() == 2; }));
+    for (int r = 1; r < grid->rows(); ++r) left << grid->textMatrix(r, 0);
+    return 0;
+  });
+  const hooks::RecycleResult closed = FrmRecycle::ShowData(0);
+  EXPECT_EQ(closed.restored, QStringList{"M-2"});
+  EXPECT_EQ(left, QStringList{"M-1"});
+  EXPECT_EQ(count("SELECT COUNT(*) FROM Masters WHERE InstrumentNumber = 'M-2'"), 1);
+}
+
 // Closed without a recycle, the window moved nothing back and still names
 // the kind whose list is shown again; a kind outside 0 to 2 names none.
 TEST_F(ToolWindows, RecycleClosedAtOnceMovedNothingBack) {
