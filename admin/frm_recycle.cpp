@@ -26,7 +26,7 @@ QString archiveInDataFolder() { return archivePathIn(DataFolder()); }
 
 }  // namespace
 
-FrmRecycle::FrmRecycle(QWidget* parent) : QDialog(parent) {
+FrmRecycle::FrmRecycle(int recycleKind, QWidget* parent) : QDialog(parent), recycleKind_(recycleKind) {
   setUpToolWindow(this, QStringLiteral("frmRecycle"), QStringLiteral("Recycle"), 8565, 5625, true);
 
   txtSearch_ = control<QLineEdit>(this, QStringLiteral("txtSearch"), 120, 120, 5235, 285);
@@ -45,14 +45,13 @@ FrmRecycle::FrmRecycle(QWidget* parent) : QDialog(parent) {
 
   connect(tmrLoad_, &QTimer::timeout, this, &FrmRecycle::loadList);
   connect(cmdRecycle_, &QPushButton::clicked, this, &FrmRecycle::cmdRecycle_Click);
-  connect(gridData_, &QAbstractItemView::doubleClicked, this, [this] { cmdRecycle_Click(); });
+  connect(gridData_, &FlexGrid::DblClick, this, &FrmRecycle::cmdRecycle_Click);
   connect(txtSearch_, &QLineEdit::textChanged, this, &FrmRecycle::txtSearch_Change);
   txtSearch_->installEventFilter(this);
 }
 
-void FrmRecycle::ShowData(int mData) {
-  FrmRecycle w;
-  w.setRecycleKind(mData);
+hooks::RecycleResult FrmRecycle::ShowData(int mData) {
+  FrmRecycle w(mData);
   // Centred over the main window.
   if (MainWindow* m = mainWindow()) {
     const QRect r = m->geometryTwips();
@@ -61,13 +60,10 @@ void FrmRecycle::ShowData(int mData) {
   w.tmrLoad_->start();
   ShowModal(&w);
   w.hide();
-  if (MainWindow* m = mainWindow()) {
-    try {
-      m->selectKind(mData);
-    } catch (const std::exception&) {
-      // The main window reports its own list errors.
-    }
-  }
+  hooks::RecycleResult result;
+  if (mData >= lists::kMasters && mData <= lists::kInstruments) result.kind = lists::Kind(mData);
+  result.restored = w.restored_;
+  return result;
 }
 
 void FrmRecycle::loadList() {
@@ -121,7 +117,7 @@ void FrmRecycle::cmdRecycle_Click() {
   if (gridData_->row() < 1 || gridData_->row() >= gridData_->rows()) return;
   const QString number = gridData_->textMatrix(gridData_->row(), 0);
   try {
-    admintools::restoreItem(Globals::OpenDb(), arc, recycleKind_, number);
+    if (admintools::restoreItem(Globals::OpenDb(), arc, recycleKind_, number) > 0) restored_ << number;
   } catch (const store::StoreError& e) {
     MsgBox(errorText(e.number(), e.description()), vbCritical, QStringLiteral("Recycle Error"));
   }

@@ -229,8 +229,11 @@ void FrmMain::cmdRecycle_Click() {
   Kind kind = lists::kNoKind;
   for (int k = 0; k < 3 && kind == lists::kNoKind; ++k)
     if (cmdArc_[k]->isEnabled()) kind = Kind(k);
-  if (kind == lists::kNoKind) return;
-  if (windows().recycle) windows().recycle(kind);
+  if (kind == lists::kNoKind || !windows().recycle) return;
+  const hooks::RecycleResult closed = windows().recycle(kind);
+  // The kind's list is shown again, tab, list, report and buttons, so that
+  // the items moved back are listed.
+  if (closed.kind != lists::kNoKind) cmdItems_Click(closed.kind);
 }
 
 // ---------------------------------------------------------------- archiving

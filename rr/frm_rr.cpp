@@ -86,8 +86,8 @@ void operatorButtonLook(Button* b) {
 
 }  // namespace
 
-FrmRR::FrmRR(QWidget* parent)
-    : QDialog(parent) {
+FrmRR::FrmRR(const QString& sInstrument, QWidget* parent)
+    : QDialog(parent), sInstrument_(sInstrument) {
   setObjectName(QStringLiteral("frmRR"));
   setWindowFrame(this, {});
   setWindowTitle(QStringLiteral("R+R"));
@@ -499,7 +499,7 @@ void FrmRR::SaveRR(bool bShowProgress) {
     rr::StudyStore studies(customerDatabase());
     std::function<void(const QString&)> progress;
     if (bShowProgress) progress = [this](const QString& step) { setStep(step); };
-    studies.save(sInstrument, header(), OperatorData, progress);
+    studies.save(sInstrument_, header(), OperatorData, progress);
   } catch (const store::StoreError& e) {
     MsgBox(rr::errorMessage(e), vbCritical | vbOKOnly, QStringLiteral("Save Error"));
   }
@@ -520,7 +520,7 @@ void FrmRR::tmrLoad_Timer() {
   try {
     rr::StudyStore studies(customerDatabase());
     rr::openStudy(
-        studies, sInstrument, study,
+        studies, sInstrument_, study,
         [](const store::StoreError& e) {
           MsgBox(rr::errorMessage(e), vbCritical | vbOKOnly, QStringLiteral("Save Error"));
         },
@@ -568,8 +568,7 @@ void FrmRR::cmdCancel_Click() {
 void ShowRR(const QString& sInstrument) {
   // Centred on the window that opens it.
   QWidget* owner = QApplication::activeModalWidget();
-  FrmRR window(owner ? owner : QApplication::activeWindow());
-  window.sInstrument = sInstrument;
+  FrmRR window(sInstrument, owner ? owner : QApplication::activeWindow());
   window.tmrLoad->start();
   ShowModal(&window);
 }

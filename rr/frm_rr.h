@@ -27,12 +27,13 @@ class Button;
 class FrmRR : public QDialog {
   Q_OBJECT
  public:
-  explicit FrmRR(QWidget* parent = nullptr);
+  // The window on the study of sInstrument, the study key: the item number
+  // followed by "G" (fixed gauge) or "I" (instrument). The load reads that
+  // study and Save writes it.
+  explicit FrmRR(const QString& sInstrument, QWidget* parent = nullptr);
   ~FrmRR() override;
 
-  // The study key: the item number followed by "G" (fixed gauge) or "I"
-  // (instrument). Set before the window is shown.
-  QString sInstrument;
+  const QString& sInstrument() const { return sInstrument_; }
 
   // ---- Handlers (public so that the opening window and tests can run them).
   void tmrLoad_Timer();
@@ -92,6 +93,7 @@ class FrmRR : public QDialog {
   void readingChanged();
   void storeName();
 
+  const QString sInstrument_;
   // True while the load or a save runs; they let window events through so
   // that the overlay is painted, and Save and Cancel wait for them.
   bool busy_ = false;

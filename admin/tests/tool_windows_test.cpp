@@ -45,7 +45,7 @@ class ToolWindows : public testenv::WindowTest {
 }  // namespace
 
 TEST_F(ToolWindows, RecycleListsSearchesAndMovesAnItemBack) {
-  FrmRecycle none;
+  FrmRecycle none(lists::kMasters);
   none.loadList();
   EXPECT_EQ(none.windowTitle(), "Recycle - No Data");
   EXPECT_EQ(child<QPushButton>(none, "cmdRecycle")->text(), "Recycle");
@@ -60,8 +60,7 @@ TEST_F(ToolWindows, RecycleListsSearchesAndMovesAnItemBack) {
       a->execute("INSERT INTO Instruments (InstrumentNum, Status, CalibrationFrequency) VALUES (?, 'SCRAP', '99')",
                  {QString(n)});
   }
-  FrmRecycle w;
-  w.setRecycleKind(2);
+  FrmRecycle w(lists::kInstruments);
   w.loadList();
   EXPECT_EQ(w.windowTitle(), "Recycle - Instruments");
   EXPECT_EQ(child<QPushButton>(w, "cmdRecycle")->text(), "Recycle back to - INSTRUMENTS");
@@ -80,6 +79,7 @@ TEST_F(ToolWindows, RecycleListsSearchesAndMovesAnItemBack) {
   w.loadList();
   EXPECT_EQ(count("SELECT COUNT(*) FROM Instruments WHERE InstrumentNum = 'Ab-3'"), 1);
   EXPECT_EQ(grid->rows(), 3);
+  EXPECT_EQ(w.restored(), QStringList{"Ab-3"});
 
   // With no customer database the item stays in the archive and the box says why.
   Globals::dbData.reset();
@@ -88,6 +88,7 @@ TEST_F(ToolWindows, RecycleListsSearchesAndMovesAnItemBack) {
   EXPECT_EQ(seam::last().title, "Recycle Error");
   w.loadList();
   EXPECT_EQ(grid->rows(), 3);
+  EXPECT_EQ(w.restored(), QStringList{"Ab-3"});
 }
 
 // An archive whose last commit was cut off by a crash is rolled back when
@@ -112,11 +113,53 @@ TEST_F(ToolWindows, RecycleListsAnArchiveLeftByACutOffCommit) {
     rowsAfter = grid->rows();
     return 0;
   });
-  FrmRecycle::ShowData(0);
+  const hooks::RecycleResult closed = FrmRecycle::ShowData(0);
   EXPECT_EQ(listed, QStringList{"M-9"});
   EXPECT_EQ(rowsAfter, 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM Masters WHERE InstrumentNumber = 'M-9'"), 1);
   EXPECT_TRUE(seam::shown().isEmpty());
+  EXPECT_EQ(closed.kind, lists::kMasters);
+  EXPECT_EQ(closed.restored, QStringList{"M-9"});
+}
+
+// A double click on a row moves that item back, as the button does.
+TEST_F(ToolWindows, RecycleMovesTheRowDoubleClickedBack) {
+  const QString arc = archivePathIn(DataFolder());
+  store::createTemplate(arc);
+  for (const char* n : {"M-1", "M-2"})
+    store::Database::open(arc)->execute(
+        "INSERT INTO Masters (InstrumentNumber, Status, CalibrationFrequency) VALUES (?, 'SCRAP', '99')", {QString(n)});
+  QStringList left;
+  seam::pushModalHandler(QStringLiteral("frmRecycle"), [&](QWidget* w) {
+    auto* grid = w->findChild<FlexGrid*>(QStringLiteral("gridData"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->rows() == 3; }));
+    realinput::activate(w);
+    realinput::doubleClick(grid->viewport(), grid->visualRect(grid->gridModel()->index(1, 0)).center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->rows() == 2; }));
+    for (int r = 1; r < grid->rows(); ++r) left << grid->textMatrix(r, 0);
+    return 0;
+  });
+  const hooks::RecycleResult closed = FrmRecycle::ShowData(0);
+  EXPECT_EQ(closed.restored, QStringList{"M-2"});
+  EXPECT_EQ(left, QStringList{"M-1"});
+  EXPECT_EQ(count("SELECT COUNT(*) FROM Masters WHERE InstrumentNumber = 'M-2'"), 1);
+}
+
+// Closed without a recycle, the window moved nothing back and still names
+// the kind whose list is shown again; a kind outside 0 to 2 names none.
+TEST_F(ToolWindows, RecycleClosedAtOnceMovedNothingBack) {
+  const struct {
+    int mData;
+    lists::Kind showAgain;
+  } cases[] = {{0, lists::kMasters}, {1, lists::kGauges}, {2, lists::kInstruments}, {3, lists::kNoKind},
+               {-1, lists::kNoKind}};
+  seam::pushModalHandler(QStringLiteral("frmRecycle"), [](QWidget*) { return 0; });
+  for (const auto& c : cases) {
+    const hooks::RecycleResult closed = FrmRecycle::ShowData(c.mData);
+    EXPECT_EQ(closed.kind, c.showAgain) << c.mData;
+    EXPECT_TRUE(closed.restored.isEmpty()) << c.mData;
+  }
+  EXPECT_EQ(seam::shownModals().size(), 5);
 }
 
 // An archive that cannot be read is not shown as an empty archive: one box
@@ -154,7 +197,7 @@ TEST_F(ToolWindows, RecycleSaysWhyAnArchiveCannotBeRead) {
       arcSays = e.description();
     }
     ASSERT_FALSE(arcSays.isEmpty());
-    FrmRecycle w;
+    FrmRecycle w(lists::kMasters);
     seam::queueAnswer(vbOK);
     w.loadList();
     ASSERT_EQ(seam::shown().size(), 1);
@@ -170,7 +213,7 @@ TEST_F(ToolWindows, RecycleSaysWhyAnArchiveCannotBeRead) {
   }
   // Mended: listed again, and Recycle works.
   write(good);
-  FrmRecycle w;
+  FrmRecycle w(lists::kMasters);
   w.loadList();
   EXPECT_TRUE(seam::shown().isEmpty());
   EXPECT_EQ(child<FlexGrid>(w, "gridData")->textMatrix(1, 0), "M-9");

@@ -12,6 +12,7 @@
 #include "app/core/items.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -28,6 +29,15 @@ struct CertificateResult {
   bool cancelled = true;  // nothing saved: the main list stays as it is
 };
 
+// How the archive restore window closed.
+struct RecycleResult {
+  // The kind whose list the main window shows again (the kind the window
+  // worked on), so that the items moved back are listed; kNoKind: none.
+  lists::Kind kind = lists::kNoKind;
+  // The numbers moved back into the customer database, in the order chosen.
+  QStringList restored;
+};
+
 struct WindowHooks {
   // Shows frmMasters, frmGauges or frmInstruments modally for the kind as
   // the request asks, and returns how it closed.
@@ -37,15 +47,16 @@ struct WindowHooks {
   // Shows frmHistory modally.
   std::function<void()> history;
   // frmRecycle.ShowData with the kind: shows the archive restore window
-  // modally and returns when it has closed.
-  std::function<void(lists::Kind kind)> recycle;
+  // modally and returns, when it has closed, what it did; the main window
+  // shows the list again itself.
+  std::function<RecycleResult(lists::Kind kind)> recycle;
   // ShowMasterReps, ShowGaugeReps or ShowInstrumentReps with the report
   // name (a copy of the report combo's text).
   std::function<void(lists::Kind kind, QString& reportName)> report;
   // The graph window for what a certificate window's cmdGraph hands over.
   std::function<void(const graph::GraphFeed& feed)> graph;
-  // The R&R window for sInstrument: the item number followed by "G" (fixed
-  // gauge) or "I" (instrument).
+  // The R&R window on the study key sInstrument: the item number followed
+  // by "G" (fixed gauge) or "I" (instrument). It hands nothing back.
   std::function<void(const QString& sInstrument)> rr;
 
   // The administration window's tool windows, each shown modally.

@@ -18,7 +18,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <cerrno>
 
@@ -124,7 +126,10 @@ TEST_F(Commands, UserLevelMatrixWithAndWithoutThePrefix) {
   // The launchers refuse this level, even when called past their buttons.
   bool anyOpened = false;
   windowHooks().admin = windowHooks().history = [&] { anyOpened = true; };
-  windowHooks().recycle = [&](vel::lists::Kind) { anyOpened = true; };
+  windowHooks().recycle = [&](vel::lists::Kind) {
+    anyOpened = true;
+    return vel::hooks::RecycleResult{};
+  };
   vel::seam::clearShown();
   EXPECT_FALSE(child("cmdAdmin")->isEnabled());
   answerOK(5);
@@ -148,7 +153,10 @@ TEST_F(Commands, AdministratorLaunchersAndOtherLevels) {
   });
   windowHooks().admin = [&] { launched << "frmAdmin"; };
   windowHooks().history = [&] { launched << "frmHistory"; };
-  windowHooks().recycle = [&](vel::lists::Kind kind) { launched << QString("frmRecycle %1").arg(kind); };
+  windowHooks().recycle = [&](vel::lists::Kind kind) {
+    launched << QString("frmRecycle %1").arg(kind);
+    return vel::hooks::RecycleResult{};
+  };
   click("cmdItems_2");
   for (const char* b : {"cmdOptions", "cmdAdmin", "cmdHistory", "cmdRecycle"}) click(b);
   EXPECT_EQ(launched, QStringList({"frmOptions", "frmAdmin", "frmHistory", "frmRecycle 2"}));
@@ -379,6 +387,60 @@ TEST_F(Commands, ArchiveButtonsMoveFrequency99AndReportFailures) {
                 .arg(archive, vel::pathIn(vel::ProgramFolder(), vel::kTemplateDb)));
   EXPECT_FALSE(QFileInfo::exists(archive));
   EXPECT_EQ(column(list(), 0), QStringList{"M-1"});
+}
+
+// When the Recycle window has closed, the main window shows the list of the
+// kind it hands back again, read afresh, whether or not anything came back;
+// a result that names no kind leaves the list as it stands.
+TEST_F(Commands, RecycleShowsTheListOfTheKindHandedBackAgain) {
+  addRows(customerDbPath(), "Masters", {master("M-1", "Ring", "C-1", "12", "01/01/2024")});
+  logOnAsAdministrator();
+  click("cmdItems_0");
+  const struct {
+    const char* arrives;  // a row the window moved back, or another station added meanwhile
+    vel::hooks::RecycleResult closed;
+    QStringList listed;
+  } cases[] = {
+      {"M-2", {vel::lists::kMasters, {"M-2"}}, {"M-1", "M-2"}},
+      {"M-3", {vel::lists::kMasters, {}}, {"M-1", "M-2", "M-3"}},
+      {"M-4", {vel::lists::kNoKind, {}}, {"M-1", "M-2", "M-3"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arrives);
+    QList<vel::lists::Kind> asked;
+    windowHooks().recycle = [&](vel::lists::Kind kind) {
+      asked << kind;
+      addRows(customerDbPath(), "Masters", {master(c.arrives, "Ring", "C-1", "12", "01/01/2024")});
+      return c.closed;
+    };
+    click("cmdRecycle");
+    EXPECT_EQ(asked, QList<vel::lists::Kind>{vel::lists::kMasters});
+    EXPECT_EQ(column(list(), 0), c.listed);
+  }
+  EXPECT_TRUE(vel::seam::shown().isEmpty());
+}
+
+// Arc 99 and then Recycle through the window the program installs: the item
+// moved back is in the list again when the window has closed.
+TEST_F(Commands, RecycleBringsAnArchivedItemBackIntoTheList) {
+  addRows(customerDbPath(), "Masters",
+          {master("M-1", "Ring", "C-1", "99", "01/01/2024"), master("M-2", "Ring", "C-1", "12", "01/01/2024")});
+  logOnAsAdministrator();
+  vel::installWindowHooks();
+  vel::seam::queueAnswer(vel::vbOK);
+  click("cmdArcMas");
+  ASSERT_EQ(column(list(), 0), QStringList{"M-2"});
+  vel::seam::pushModalHandler("frmRecycle", [](QWidget* w) {
+    auto* grid = w->findChild<vel::FlexGrid*>("gridData");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->rows() == 2; }));
+    realinput::activate(w);
+    realinput::click(w->findChild<QPushButton*>("cmdRecycle"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->rows() == 1; }));
+    return 0;
+  });
+  click("cmdRecycle");
+  EXPECT_EQ(vel::seam::shownModals().last(), "frmRecycle");
+  EXPECT_EQ(column(list(), 0), QStringList({"M-1", "M-2"}));
 }
 
 TEST_F(Commands, UpdateFromDiskMergesAndRemovesTheDiskFile) {

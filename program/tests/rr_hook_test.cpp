@@ -33,7 +33,7 @@ class RRHook : public testenv::WindowTest {
       auto* rr = qobject_cast<FrmRR*>(w);
       EXPECT_TRUE(rr);
       if (!rr) return 0;
-      EXPECT_EQ(rr->sInstrument, key);
+      EXPECT_EQ(rr->sInstrument(), key);
       if (rr->tmrLoad->isActive()) rr->tmrLoad_Timer();
       for (int i = 0; i < 3; ++i) rr->tmrOpt_Timer(i);
       work(*rr);

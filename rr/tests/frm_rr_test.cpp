@@ -34,8 +34,7 @@ class RRWindow : public testenv::WindowTest {
   // A window opened on the key as the certificate windows open it, loaded
   // and through its operator chain.
   std::unique_ptr<FrmRR> open(const QString& key) {
-    auto w = std::make_unique<FrmRR>();
-    w->sInstrument = key;
+    auto w = std::make_unique<FrmRR>(key);
     EXPECT_TRUE(realinput::showActive(w.get(), true));
     w->tmrLoad_Timer();
     for (int i = 0; i < 3; ++i) w->tmrOpt_Timer(i);
@@ -360,8 +359,7 @@ TEST_F(RRWindow, SaveAfterAFailedLoadStoresNothingAndCancelCloses) {
   const QStringList before = stored();
   ASSERT_EQ(before.size(), 16);
 
-  auto w = std::make_unique<FrmRR>();
-  w->sInstrument = key;
+  auto w = std::make_unique<FrmRR>(key);
   ASSERT_TRUE(realinput::showActive(w.get()));
   seam::queueAnswer(vbOK);
   w->tmrLoad_Timer();
