@@ -1,8 +1,5 @@
 #include "certificates/gauges/certificate_windows.h"
 
-#include "app/core/errors.h"
-#include "app/core/shared_state.h"
-#include "app/ui/ui_seam.h"
 #include "certificates/gauges/frm_gauges.h"
 #include "certificates/gauges/frm_masters.h"
 
@@ -10,32 +7,16 @@
 
 namespace vel::gauges {
 
-namespace {
-
-// No customer database open: the window cannot show or keep anything.
-bool databaseOpen() {
-  if (Globals::dbData && Globals::dbData->isOpen()) return true;
-  MsgBox(errorText(kErrObjectNotSet, errorDescription(kErrObjectNotSet)), vbCritical | vbOKOnly,
-         QStringLiteral("Loading Error"));
-  return false;
-}
-
-}  // namespace
-
 hooks::CertificateResult showMasterWindow(const hooks::CertificateRequest& request) {
-  if (!databaseOpen()) return {};
+  if (!CertificateDialog::databaseOpen()) return {};
   frmMasters window(request, QApplication::activeWindow());
-  if (window.loadFailed()) return {true};
-  ShowModal(&window);
-  return {window.cancelled()};
+  return window.showLoaded();
 }
 
 hooks::CertificateResult showGaugeWindow(const hooks::CertificateRequest& request) {
-  if (!databaseOpen()) return {};
+  if (!CertificateDialog::databaseOpen()) return {};
   frmGauges window(request, QApplication::activeWindow());
-  if (window.loadFailed()) return {true};
-  ShowModal(&window);
-  return {window.cancelled()};
+  return window.showLoaded();
 }
 
 }  // namespace vel::gauges
