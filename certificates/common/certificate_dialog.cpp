@@ -186,26 +186,25 @@ void CertificateDialog::wireFrame() {
 
 certframe::Panels CertificateDialog::buildFrame(const QString& bannerTitle, int m1Left, int m2Left, int mTop,
                                                 QPushButton* memo) {
-  using certframe::panel;
+  using namespace certframe;
   setFixedSize(fmt::twipsToPixels(8910), fmt::twipsToPixels(6165));
-  certframe::Frame& f = f_;
-  certframe::Panels p;
+  Panels p;
   p.bannerFrame = panel(this, QStringLiteral("Command1"), 120, 120, 8655, 975);
   auto* banner = control<QLabel>(this, QStringLiteral("Picture1"), 360, 300, 8175, 615);
   banner->setPixmap(pictures::certificateBanner(banner->width(), banner->height(), bannerTitle));
   banner->setFocusPolicy(Qt::ClickFocus);
-  f.banner = banner;
+  f_.banner = banner;
   p.headingFrame = panel(this, QStringLiteral("Command3"), 120, 1200, 8655, 375);
   p.headingStrip = control<QWidget>(this, QStringLiteral("Picture4"), 180, 1260, 8535, 255);
-  f.lblHeading = certframe::stripLabel(p.headingStrip, QStringLiteral("lblHeading"), QString(), QColor(255, 0, 0), 8535);
-  f.lblPrinting = certframe::stripLabel(p.headingStrip, QStringLiteral("lblPrinting"),
-                                        QStringLiteral("Busy Printing ..."), QColor(0, 0, 128), 1755);
-  f.lblPrinting->hide();
-  f.memoButton = memo;
-  certframe::addMemoBlink(this, f, m1Left, m2Left, mTop);
+  f_.lblHeading = stripLabel(p.headingStrip, QStringLiteral("lblHeading"), QString(), QColor(255, 0, 0), 8535);
+  f_.lblPrinting =
+      stripLabel(p.headingStrip, QStringLiteral("lblPrinting"), QStringLiteral("Busy Printing ..."), QColor(0, 0, 128), 1755);
+  f_.lblPrinting->hide();
+  f_.memoButton = memo;
+  addMemoBlink(this, f_, m1Left, m2Left, mTop);
   p.bottomBar = panel(this, QStringLiteral("Command2"), -60, 5580, 9075, 615);
-  f.cmdCancel = certframe::bottomButton(this, QStringLiteral("cmdCancel"), QStringLiteral("&Cancel"), 120);
-  f.cmdSave = certframe::bottomButton(this, QStringLiteral("cmdSave"), QStringLiteral("&Save"), 7620);
+  f_.cmdCancel = bottomButton(this, QStringLiteral("cmdCancel"), QStringLiteral("&Cancel"), 120);
+  f_.cmdSave = bottomButton(this, QStringLiteral("cmdSave"), QStringLiteral("&Save"), 7620);
   wireFrame();
   return p;
 }
@@ -256,6 +255,7 @@ void CertificateDialog::unload(int result) {
   f_.tmrLoop->stop();
   done(result);
 }
+
 void CertificateDialog::checkDateLeft(QLineEdit* box, Qt::FocusReason reason, bool valid, const QString& message) {
   if (valid || checkingDate_ || closing_) return;
   if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return;

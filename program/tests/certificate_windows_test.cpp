@@ -175,6 +175,7 @@ TEST_F(CertificateWindows, CancelKeepsTheMemoEditedInTheItemOpened) {
     EXPECT_EQ(memoOf(k, opened), "Checked at 20 C");
     EXPECT_EQ(memoOf(k, other), " ");
 
+    // Only a memo of blanks is no memo: one of a line break blinks on.
     choose(k, opened);
     open(k, [](QWidget* w) {
       auto* blink = in<QTimer>(w, "tmrLoop");
@@ -183,6 +184,20 @@ TEST_F(CertificateWindows, CancelKeepsTheMemoEditedInTheItemOpened) {
         QMetaObject::invokeMethod(blink, "timeout");
         EXPECT_TRUE(shows(w, picture)) << picture;
       }
+      for (const int key : {int(Qt::Key_Return), int(Qt::Key_Space)}) {
+        seam::pushModalHandler("frmMemo", [key](QWidget* memo) {
+          EXPECT_TRUE(ri::activate(memo));
+          ri::click(in(memo, "txtMemo"));
+          ri::ctrl(Qt::Key_A);
+          ri::key(key);
+          ri::click(in(memo, "cmdClose"));
+          return 0;
+        });
+        ri::click(in(w, "cmdMemo"));
+        seam::clearModalHandlers();
+        EXPECT_EQ(blink->isActive(), key == Qt::Key_Return);
+      }
+      EXPECT_TRUE(shows(w, "M1"));
       ri::click(in(w, "cmdCancel"));
     });
     EXPECT_EQ(memoOf(k, opened), "Checked at 20 C");
