@@ -1,8 +1,8 @@
 #include "certificates/common/certificate_dialog.h"
 
 #include "app/core/errors.h"
-#include "app/core/textfmt.h"
 #include "app/core/shared_state.h"
+#include "app/core/textfmt.h"
 #include "certificates/common/frmmemo.h"
 #include "app/ui/entry_cell.h"
 #include "app/ui/main_window.h"
@@ -13,6 +13,7 @@
 #include "app/ui/printing.h"
 #include "certificates/common/certificate_lists.h"
 #include "certificates/common/info_sheet.h"
+#include "certificates/common/number_rule.h"
 #include "certificates/common/save_steps.h"
 #include "certificates/common/tool_pictures.h"
 
@@ -59,31 +60,16 @@ Button* bottomButton(QWidget* window, const QString& name, const QString& captio
 
 }  // namespace
 
-Frame buildFrame(QWidget* window, const QString& bannerTitle, int m1Left, int m2Left, int mTop) {
-  Frame f;
-  f.Command1 = panel(window, QStringLiteral("Command1"), 120, 120, 8655, 975);
-  f.Picture1 = control<QLabel>(window, QStringLiteral("Picture1"), 360, 300, 8175, 615);
-  f.Picture1->setPixmap(pictures::certificateBanner(f.Picture1->width(), f.Picture1->height(), bannerTitle));
-  f.Picture1->setFocusPolicy(Qt::ClickFocus);
-  f.Command3 = panel(window, QStringLiteral("Command3"), 120, 1200, 8655, 375);
-  f.Picture4 = control<QWidget>(window, QStringLiteral("Picture4"), 180, 1260, 8535, 255);
-  f.lblHeading = stripLabel(f.Picture4, QStringLiteral("lblHeading"), QString(), QColor(255, 0, 0), 8535);
-  f.lblPrinting =
-      stripLabel(f.Picture4, QStringLiteral("lblPrinting"), QStringLiteral("Busy Printing ..."), QColor(0, 0, 128), 1755);
-  f.lblPrinting->hide();
-  f.M1 = control<QLabel>(window, QStringLiteral("M1"), m1Left, mTop, 240, 240);
-  f.M1->setPixmap(pictures::toolIcon(pictures::Tool::Memo));
-  f.M1->hide();
-  f.M2 = control<QLabel>(window, QStringLiteral("M2"), m2Left, mTop, 240, 240);
-  f.M2->setPixmap(pictures::toolIcon(pictures::Tool::MemoAlternate));
-  f.M2->hide();
-  f.Command2 = panel(window, QStringLiteral("Command2"), -60, 5580, 9075, 615);
-  f.cmdCancel = bottomButton(window, QStringLiteral("cmdCancel"), QStringLiteral("&Cancel"), 120);
-  f.cmdSave = bottomButton(window, QStringLiteral("cmdSave"), QStringLiteral("&Save"), 7620);
+void addMemoBlink(QWidget* window, Frame& f, int m1Left, int m2Left, int top) {
+  f.memoPicture = control<QLabel>(window, QStringLiteral("M1"), m1Left, top, 240, 240);
+  f.memoPicture->setPixmap(pictures::toolIcon(pictures::Tool::Memo));
+  f.memoPicture->hide();
+  f.memoBlinkPicture = control<QLabel>(window, QStringLiteral("M2"), m2Left, top, 240, 240);
+  f.memoBlinkPicture->setPixmap(pictures::toolIcon(pictures::Tool::MemoAlternate));
+  f.memoBlinkPicture->hide();
   f.tmrLoop = new QTimer(window);
   f.tmrLoop->setObjectName(QStringLiteral("tmrLoop"));
   f.tmrLoop->setInterval(700);
-  return f;
 }
 
 QPushButton* toolButton(QWidget* window, const QString& name, const QPixmap& icon, const QString& tip, int left) {
@@ -161,22 +147,6 @@ void applyStatusLook(QComboBox* status) {
   status->setFont(f);
 }
 
-void blinkStep(QPushButton* memo, const QLabel* m1, const QLabel* m2) {
-  const bool resting = memo->property("memoAlternate").toBool() == false;
-  memo->setIcon(QIcon(resting ? m2->pixmap() : m1->pixmap()));
-  memo->setProperty("memoAlternate", resting);
-}
-
-void setBlink(QTimer* timer, QPushButton* memo, const QLabel* m1, bool on) {
-  if (on) {
-    timer->start();
-    return;
-  }
-  timer->stop();
-  memo->setIcon(QIcon(m1->pixmap()));
-  memo->setProperty("memoAlternate", false);
-}
-
 void placeAtMainWindow(QWidget* window) {
   if (MainWindow* main = mainWindow()) {
     const QRect g = main->geometryTwips();
@@ -184,55 +154,95 @@ void placeAtMainWindow(QWidget* window) {
   }
 }
 
-void savingError(const store::StoreError& e) {
-  MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Saving Error"));
+}  // namespace vel::certframe
+
+namespace vel {
+
+CertificateDialog::CertificateDialog(QWidget* parent, const QString& name, const QString& caption,
+                                     const hooks::CertificateRequest& request, const QString& savingErrorTitle)
+    : QDialog(parent), editing_(request.editing), userEntry_(request.userEntry), savingErrorTitle_(savingErrorTitle) {
+  setObjectName(name);
+  setWindowTitle(caption);
+  setWindowFrame(this, {});
 }
 
-bool customerDatabaseOpen() {
+bool CertificateDialog::databaseOpen() {
   if (Globals::dbData && Globals::dbData->isOpen()) return true;
   MsgBox(errorText(kErrObjectNotSet, errorDescription(kErrObjectNotSet)), vbCritical | vbOKOnly,
          QStringLiteral("Loading Error"));
   return false;
 }
 
-}  // namespace vel::certframe
-
-namespace vel {
-
-CertificateDialog::CertificateDialog(QWidget* parent, const QString& name, const QString& caption,
-                                     const hooks::CertificateRequest& request)
-    : QDialog(parent), editing_(request.editing), userEntry_(request.userEntry) {
-  setObjectName(name);
-  setWindowTitle(caption);
-  setWindowFrame(this, {});
-  setFixedSize(fmt::twipsToPixels(8910), fmt::twipsToPixels(6165));
+hooks::CertificateResult CertificateDialog::showLoaded() {
+  if (loadFailed_) return {true};
+  ShowModal(this);
+  return {cancelled_};
 }
 
-void CertificateDialog::buildFrame(const QString& bannerTitle, int m1Left, int m2Left, int mTop, QPushButton* memo) {
-  f_ = certframe::buildFrame(this, bannerTitle, m1Left, m2Left, mTop);
-  memoButton_ = memo;
-  connect(memo, &QPushButton::clicked, this, &CertificateDialog::cmdMemo_Click);
+void CertificateDialog::wireFrame() {
+  connect(f_.memoButton, &QPushButton::clicked, this, &CertificateDialog::cmdMemo_Click);
   connect(f_.tmrLoop, &QTimer::timeout, this, &CertificateDialog::tmrLoop_Timer);
 }
 
+certframe::Panels CertificateDialog::buildFrame(const QString& bannerTitle, int m1Left, int m2Left, int mTop,
+                                                QPushButton* memo) {
+  using namespace certframe;
+  setFixedSize(fmt::twipsToPixels(8910), fmt::twipsToPixels(6165));
+  Panels p;
+  p.bannerFrame = panel(this, QStringLiteral("Command1"), 120, 120, 8655, 975);
+  auto* banner = control<QLabel>(this, QStringLiteral("Picture1"), 360, 300, 8175, 615);
+  banner->setPixmap(pictures::certificateBanner(banner->width(), banner->height(), bannerTitle));
+  banner->setFocusPolicy(Qt::ClickFocus);
+  f_.banner = banner;
+  p.headingFrame = panel(this, QStringLiteral("Command3"), 120, 1200, 8655, 375);
+  p.headingStrip = control<QWidget>(this, QStringLiteral("Picture4"), 180, 1260, 8535, 255);
+  f_.lblHeading = stripLabel(p.headingStrip, QStringLiteral("lblHeading"), QString(), QColor(255, 0, 0), 8535);
+  f_.lblPrinting =
+      stripLabel(p.headingStrip, QStringLiteral("lblPrinting"), QStringLiteral("Busy Printing ..."), QColor(0, 0, 128), 1755);
+  f_.lblPrinting->hide();
+  f_.memoButton = memo;
+  addMemoBlink(this, f_, m1Left, m2Left, mTop);
+  p.bottomBar = panel(this, QStringLiteral("Command2"), -60, 5580, 9075, 615);
+  f_.cmdCancel = bottomButton(this, QStringLiteral("cmdCancel"), QStringLiteral("&Cancel"), 120);
+  f_.cmdSave = bottomButton(this, QStringLiteral("cmdSave"), QStringLiteral("&Save"), 7620);
+  wireFrame();
+  return p;
+}
+
 void CertificateDialog::cmdMemo_Click() {
-  f_.Picture1->setFocus();
+  f_.banner->setFocus();
   FrmMemo memo(memo_, this);
   ShowModal(&memo);
   memo_ = memo.memo();
   updateBlink();
 }
 
-void CertificateDialog::tmrLoop_Timer() { certframe::blinkStep(memoButton_, f_.M1, f_.M2); }
+void CertificateDialog::tmrLoop_Timer() {
+  memoShows_ = memoShows_ == MemoShows::Resting ? MemoShows::Blink : MemoShows::Resting;
+  const QLabel* picture = memoShows_ == MemoShows::Resting ? f_.memoPicture : f_.memoBlinkPicture;
+  f_.memoButton->setIcon(QIcon(picture->pixmap()));
+}
+
+bool CertificateDialog::memoBlinking() const { return f_.tmrLoop->isActive(); }
 
 void CertificateDialog::updateBlink() {
-  certframe::setBlink(f_.tmrLoop, memoButton_, f_.M1, !memo_.trimmed().isEmpty());
+  if (!certs::trim(memo_).isEmpty()) {
+    f_.tmrLoop->start();
+    return;
+  }
+  f_.tmrLoop->stop();
+  f_.memoButton->setIcon(QIcon(f_.memoPicture->pixmap()));
+  memoShows_ = MemoShows::Resting;
 }
 
 bool CertificateDialog::printSheet(const QStringList& lines) {
   QList<certs::sheet::Line> sheet;
   for (const QString& l : lines) sheet.append({l});
-  return certs::sheet::print(Printer(), sheet, [this](bool busy) {
+  return printSheet(sheet);
+}
+
+bool CertificateDialog::printSheet(const QList<certs::sheet::Line>& lines) {
+  return certs::sheet::print(Printer(), lines, [this](bool busy) {
     f_.lblPrinting->setVisible(busy);
     QApplication::processEvents();
   });
@@ -240,6 +250,7 @@ bool CertificateDialog::printSheet(const QStringList& lines) {
 
 void CertificateDialog::unload(int result) {
   closing_ = true;
+  Form_Unload();
   memo_.clear();
   f_.tmrLoop->stop();
   done(result);
@@ -288,16 +299,30 @@ void CertificateDialog::failLoad(int number, const QString& description) {
   unload(QDialog::Rejected);
 }
 
-void CertificateDialog::cancelKeepingMemo(const std::function<void(qint64, const QString&)>& writeMemo) {
+void CertificateDialog::cancelKeepingMemo(const std::function<void()>& discardAdded,
+                                          const std::function<void(qint64, const QString&)>& writeMemo) {
   cancelled_ = true;
+  if (discardAdded) {
+    try {
+      discardAdded();
+    } catch (const store::StoreError& e) {
+      savingError(e);
+    }
+  }
   if (editing_ && !viewOnly_ && recordId_ != 0) {
     try {
       writeMemo(recordId_, memo_);
     } catch (const store::StoreError& e) {
-      certframe::savingError(e);
+      savingError(e);
     }
   }
   unload(QDialog::Rejected);
+}
+
+void CertificateDialog::savingError(const store::StoreError& e) const { savingError(e.number(), e.description()); }
+
+void CertificateDialog::savingError(int number, const QString& description) const {
+  MsgBox(errorText(number, description), vbCritical | vbOKOnly, savingErrorTitle_);
 }
 
 }  // namespace vel

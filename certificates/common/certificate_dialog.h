@@ -1,10 +1,15 @@
-// What the master and gauge windows have alike around their fields: the
-// banner and heading strip with the tool buttons, the memo button's blink,
-// the bottom bar with Cancel and Save, field labels, the status list's look,
-// Enter moving on and the number / date boxes' entry rules.
+// The certificate windows' base: what the master, gauge and instrument
+// windows have alike at their edge (the load that fails, Cancel keeping the
+// memo, the unload, the saving errors, the memo button's blink, no way out
+// but Save and Cancel, the result their opener gets), the parts of the
+// frame it works with, the frame the master and gauge windows share around
+// their fields (banner and heading strip with the tool buttons, bottom bar
+// with Cancel and Save), and their field helpers: labels, the status list's
+// look, Enter moving on and the number / date boxes' entry rules.
 #pragma once
 
 #include "app/ui/window_hooks.h"
+#include "certificates/common/info_sheet.h"
 
 #include <QDialog>
 #include <QPixmap>
@@ -33,24 +38,31 @@ class PickList;
 
 namespace certframe {
 
+// The controls of a certificate window that its base works with; each
+// window places them in its own layout.
 struct Frame {
-  QPushButton* Command1 = nullptr;
-  QLabel* Picture1 = nullptr;
-  QPushButton* Command3 = nullptr;
-  QWidget* Picture4 = nullptr;
-  QLabel* lblHeading = nullptr;
-  QLabel* lblPrinting = nullptr;
-  QLabel* M1 = nullptr;
-  QLabel* M2 = nullptr;
-  QPushButton* Command2 = nullptr;
+  QWidget* banner = nullptr;           // Picture1: the commands park the focus there
+  QLabel* lblHeading = nullptr;        // " Editing ..." or " Adding a New ..."
+  QLabel* lblPrinting = nullptr;       // "Busy Printing ...", shown while a sheet prints
+  QPushButton* memoButton = nullptr;   // cmdMemo
+  QLabel* memoPicture = nullptr;       // M1, hidden: the memo button's resting picture
+  QLabel* memoBlinkPicture = nullptr;  // M2, hidden: the other picture of its blink
+  QTimer* tmrLoop = nullptr;           // the blink's steps
   Button* cmdCancel = nullptr;
   Button* cmdSave = nullptr;
-  QTimer* tmrLoop = nullptr;
 };
 
-// The panels, banner, heading strip, bottom bar, Cancel, Save and the blink
-// timer of a window 8910 twips wide; M1 and M2 at their places.
-Frame buildFrame(QWidget* window, const QString& bannerTitle, int m1Left, int m2Left, int mTop);
+// The raised panels of the master and gauge windows' frame.
+struct Panels {
+  QPushButton* bannerFrame = nullptr;   // Command1, behind the banner
+  QPushButton* headingFrame = nullptr;  // Command3, behind the heading strip
+  QWidget* headingStrip = nullptr;      // Picture4: lblHeading, with lblPrinting over its left end
+  QPushButton* bottomBar = nullptr;     // Command2, behind Cancel and Save
+};
+
+// The memo button's two pictures, the hidden images M1 and M2 at (m1Left,
+// top) and (m2Left, top), and the blink timer tmrLoop (700 ms, off).
+void addMemoBlink(QWidget* window, Frame& f, int m1Left, int m2Left, int top);
 
 // A graphical tool button with its icon and tool tip at (left, 1200).
 QPushButton* toolButton(QWidget* window, const QString& name, const QPixmap& icon, const QString& tip, int left);
@@ -76,35 +88,38 @@ EntryCell* numberBox(QWidget* parent, const QString& name, int left, int top, in
 // A status other than "FIT FOR USE" in the highlight colour and bold.
 void applyStatusLook(QComboBox* status);
 
-// The memo button's icon flips between its two pictures.
-void blinkStep(QPushButton* memo, const QLabel* m1, const QLabel* m2);
-// Starts the blink, or stops it with the resting icon shown.
-void setBlink(QTimer* timer, QPushButton* memo, const QLabel* m1, bool on);
-
 // The window's place: the main window's Left and Top.
 void placeAtMainWindow(QWidget* window);
 
-// A customer database is open; else the "Loading Error" box (the window
-// cannot show or keep anything) and false.
-bool customerDatabaseOpen();
-
-// A store failure while saving, in its "Saving Error" box.
-void savingError(const store::StoreError& e);
-
 }  // namespace certframe
 
-// The master and gauge windows' common behaviour: placed at the main
-// window's corner, no close box (Save and Cancel are the only ways out),
-// the memo button and its blink, and the leave check of a date box that
+// The certificate windows' common behaviour: no close box and no way out
+// but Save and Cancel; a load that fails says so once and leaves the window
+// shut; Cancel keeps the memo of the item opened; the unload empties the
+// memo; a save that fails says so in one box titled as the window's saves
+// are; the memo button and its blink; the leave check of a date box that
 // never traps the operator.
 class CertificateDialog : public QDialog {
   Q_OBJECT
  public:
+  // `savingErrorTitle` titles the boxes of the window's failed writes.
   CertificateDialog(QWidget* parent, const QString& name, const QString& caption,
-                    const hooks::CertificateRequest& request);
+                    const hooks::CertificateRequest& request,
+                    const QString& savingErrorTitle = QStringLiteral("Saving Error"));
+
+  // No customer database is open: a window could show and keep nothing, so
+  // none is made; one "Loading Error" box says so. False then.
+  static bool databaseOpen();
+  // The loaded window shown modally until Save or Cancel closes it, and how
+  // it closed; a window whose load failed is not shown and counts as
+  // cancelled.
+  hooks::CertificateResult showLoaded();
 
   void cmdMemo_Click();
+  // One step of the blink: M1's picture, unless the button shows it now,
+  // then M2's. The first step after the button's own picture shows M1's.
   void tmrLoop_Timer();
+  bool memoBlinking() const;
 
   bool viewOnly() const { return viewOnly_; }
   // The item opened for editing could not be read: its box was shown and
@@ -121,15 +136,25 @@ class CertificateDialog : public QDialog {
 
  protected:
   void reject() override {}
-  // Builds the frame; the memo button is the window's own tool button.
-  void buildFrame(const QString& bannerTitle, int m1Left, int m2Left, int mTop, QPushButton* memo);
-  // Starts the blink when the memo is not blank, else stops it.
+  // Wires the memo button and the blink timer of f_, once the window has
+  // placed its frame controls.
+  void wireFrame();
+  // The master and gauge windows' frame: a window of 8910 x 6165 twips,
+  // its panels, banner, heading strip, bottom bar with Cancel and Save, M1
+  // and M2 at their places; the memo button is the window's own tool button.
+  certframe::Panels buildFrame(const QString& bannerTitle, int m1Left, int m2Left, int mTop, QPushButton* memo);
+  // Starts the blink when the memo is not blank, else stops it with M1's
+  // picture shown.
   void updateBlink();
   // The information sheet to the printer, "Busy Printing ..." shown
   // meanwhile; true when it was printed.
   bool printSheet(const QStringList& lines);
-  // Empties the memo and closes with the result.
+  bool printSheet(const QList<certs::sheet::Line>& lines);
+  // The unload: the window's own Form_Unload, the memo emptied, the blink
+  // stopped, then the window closes with the result.
   void unload(int result);
+  // What the window itself lets go of as it unloads.
+  virtual void Form_Unload() {}
   // A date box left with text that `valid` refuses: the box `message`,
   // then the focus back in the box. Not while the box is up, not when the
   // window merely loses the focus, not when the focus goes to Cancel, not
@@ -143,13 +168,19 @@ class CertificateDialog : public QDialog {
   // A "User" outside user-entry mode only views: Save is off and the
   // `hidden` controls are hidden.
   void settleViewOnly(std::initializer_list<QWidget*> hidden);
-  // Cancel: the edit is marked cancelled, an item opened for editing keeps
-  // the memo (`writeMemo` into its row; a failure is shown and the window
-  // still closes), then the window closes.
-  void cancelKeepingMemo(const std::function<void(qint64 recordId, const QString& memo)>& writeMemo);
+  // Cancel: the edit is marked cancelled; `discardAdded` (when given) takes
+  // back what the page changes of a new item stored; an item opened for
+  // editing keeps the memo (`writeMemo` into its row). Each failure is shown
+  // in its saving-error box and the window still closes.
+  void cancelKeepingMemo(const std::function<void()>& discardAdded,
+                         const std::function<void(qint64 recordId, const QString& memo)>& writeMemo);
   // The item to edit cannot be read: one "Loading Error" box, the edit is
   // marked cancelled and the window closes.
   void failLoad(int number, const QString& description);
+  // A store failure while writing, in the window's saving-error box: the
+  // error's number, a line break and its description.
+  void savingError(const store::StoreError& e) const;
+  void savingError(int number, const QString& description) const;
 
   certframe::Frame f_;
   qint64 recordId_ = 0;  // the row opened (edit mode); 0 when none
@@ -158,11 +189,13 @@ class CertificateDialog : public QDialog {
   bool cancelled_ = true;
   QString oldKey_;
   bool viewOnly_ = false;
-  QPushButton* memoButton_ = nullptr;
   bool closing_ = false;
   QString memo_;
 
  private:
+  enum class MemoShows { OwnPicture, Resting, Blink };
+  QString savingErrorTitle_;
+  MemoShows memoShows_ = MemoShows::OwnPicture;
   bool checkingDate_ = false;
   bool loadFailed_ = false;
 };

@@ -97,7 +97,7 @@ void frmGauges::build() {
   u.cmdMemo = certframe::toolButton(this, QStringLiteral("cmdMemo"), pictures::toolIcon(Tool::Memo), QStringLiteral("Memo"), 7920);
   u.cmdGraph = certframe::toolButton(this, QStringLiteral("cmdGraph"), pictures::toolIcon(Tool::Graph),
                                      QStringLiteral("Show Graph"), 8340);
-  buildFrame(QStringLiteral("Fixed Gauges"), 8220, 8520, 1620, u.cmdMemo);
+  const certframe::Panels panels = buildFrame(QStringLiteral("Fixed Gauges"), 8220, 8520, 1620, u.cmdMemo);
   for (QPushButton* b : {u.cmdRR, u.cmdCopy, u.cmdPaste, u.cmdPrint, u.cmdMemo, u.cmdGraph}) b->raise();
 
   // Header fields, in their tab order: the left column, then the right one.
@@ -216,7 +216,7 @@ void frmGauges::build() {
   connect(u.vscBox, &QScrollBar::valueChanged, this, &frmGauges::vscBox_Change);
 
   // The bottom bar: Cancel, the page buttons with the hint, Save.
-  f_.Command2->lower();
+  panels.bottomBar->lower();
   u.pageStrip = control<QWidget>(this, QStringLiteral("fraPageButtons"), 1500, 5700, 5895, 375);
   for (int i = 0; i < kPages; ++i) {
     auto* b = control<QToolButton>(u.pageStrip, QStringLiteral("optNum_%1").arg(i), 60 + 390 * i, 30, 315, 315);
@@ -543,7 +543,7 @@ void frmGauges::optNum_Click(int index) {
         }
         readings_->savePage(markedPage_, rows, number);
       } catch (const store::StoreError& e) {
-        certframe::savingError(e);
+        savingError(e);
         markPage(markedPage_);
         return;
       }
@@ -646,7 +646,7 @@ void frmGauges::cmdSave_Click() {
   try {
     date = gaugeDate(rowsOnScreen(), page(), readings_->storedDates());
   } catch (const store::StoreError& e) {
-    certframe::savingError(e);
+    savingError(e);
     return;
   }
   if (const auto refusal = checkGauge(h, u.txtDate[0]->text(), date.has_value(), date.value_or(QString()))) {
@@ -674,7 +674,7 @@ void frmGauges::cmdSave_Click() {
     u.txtGDate->setText(*date);
   } catch (const store::StoreError& e) {
     // Nothing was written; the window stays open to try again or cancel.
-    certframe::savingError(e);
+    savingError(e);
     return;
   }
   certs::noteSaved(Globals::sGaugesUsed, h.number, editing_, Globals::sUserLevel);
@@ -682,26 +682,22 @@ void frmGauges::cmdSave_Click() {
   // New departments, users and calibration items join their lists.
   certs::addToPickLists(
       {{u.rsDeps.get(), h.department}, {u.rsUsers.get(), h.user}, {u.rsCalItems.get(), h.calItem}},
-      certframe::savingError);
+      [this](const store::StoreError& e) { savingError(e); });
   unload(QDialog::Accepted);
 }
 
 void frmGauges::cmdCancel_Click() {
-  if (readings_) {
-    try {
-      readings_->discardAdded();
-    } catch (const store::StoreError& e) {
-      certframe::savingError(e);
-    }
-  }
   cancelKeepingMemo(
+      [this] {
+        if (readings_) readings_->discardAdded();
+      },
       [this](qint64 id, const QString& memo) { writeGaugeMemo(*Globals::dbData, id, oldKey_, memo); });
 }
 
 // ---------------------------------------------------------------- tools
 
 void frmGauges::cmdCopy_Click() {
-  f_.Picture1->setFocus();
+  f_.banner->setFocus();
   const GaugeHeader h = header();
   Globals::GaugeCopy = {h.number, h.department, h.user,    h.calItem, h.procedure, h.refStd, h.unit,
                         h.frequency, h.nominal, h.goMax, h.goMin, h.noGoMax, h.noGoMin, h.status,
@@ -710,7 +706,7 @@ void frmGauges::cmdCopy_Click() {
 
 void frmGauges::cmdPaste_Click() {
   Ui& u = *ui_;
-  f_.Picture1->setFocus();
+  f_.banner->setFocus();
   const Globals::GaugeCopyBuffer& c = Globals::GaugeCopy;
   u.txtGDep->setEditText(c.gDep);
   u.txtGUser->setEditText(c.gUser);
@@ -732,13 +728,13 @@ void frmGauges::cmdPaste_Click() {
 }
 
 void frmGauges::cmdPrint_Click() {
-  f_.Picture1->setFocus();
+  f_.banner->setFocus();
   const QStringList lines = gaugeSheetLines(header(), page(), rowsOnScreen(), fmt::today());
   printSheet(lines);
 }
 
 void frmGauges::cmdGraph_Click() {
-  f_.Picture1->setFocus();
+  f_.banner->setFocus();
   if (!hooks::windowHooks().graph) return;
   const Ui& u = *ui_;
   const graph::GaugeHeader h{u.txtGNum->text(), u.txtGCalib->currentText(), u.txtGDep->currentText(),
@@ -756,7 +752,7 @@ void frmGauges::cmdGraph_Click() {
 }
 
 void frmGauges::cmdRR_Click() {
-  f_.Picture1->setFocus();
+  f_.banner->setFocus();
   // The study of the gauge as stored, under its stored number; a gauge
   // being added has none yet (a study opened now would stay behind, blank,
   // when the gauge is cancelled).

@@ -1,6 +1,5 @@
 #include "certificates/gauges/gauge_window.h"
 
-#include "app/ui/ui_seam.h"
 #include "certificates/common/certificate_dialog.h"
 #include "certificates/gauges/frm_gauges.h"
 
@@ -9,11 +8,9 @@
 namespace vel::gauges {
 
 hooks::CertificateResult showGaugeWindow(const hooks::CertificateRequest& request) {
-  if (!certframe::customerDatabaseOpen()) return {};
+  if (!CertificateDialog::databaseOpen()) return {};
   frmGauges window(request, QApplication::activeWindow());
-  if (window.loadFailed()) return {true};
-  ShowModal(&window);
-  return {window.cancelled()};
+  return window.showLoaded();
 }
 
 }  // namespace vel::gauges

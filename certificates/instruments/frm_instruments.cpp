@@ -6,11 +6,9 @@
 #include "app/core/levels.h"
 #include "app/ui/entry_cell.h"
 #include "app/ui/flexgrid.h"
-#include "certificates/common/frmmemo.h"
 #include "app/ui/main_window.h"
 #include "app/ui/pick_list.h"
 #include "app/ui/placement.h"
-#include "app/ui/printing.h"
 #include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/textfit.h"
@@ -18,7 +16,6 @@
 #include "app/ui/window_hooks.h"
 #include "button/button.h"
 #include "certificates/common/certificate_lists.h"
-#include "certificates/common/info_sheet.h"
 #include "certificates/common/number_rule.h"
 #include "certificates/common/pick_lists.h"
 #include "certificates/common/save_steps.h"
@@ -37,7 +34,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTimer>
 
 namespace vel {
 
@@ -116,11 +112,10 @@ void setComboText(QComboBox* c, const QString& text) {
 
 }  // namespace
 
+// Its saves' failures are titled "Error Saving".
 FrmInstruments::FrmInstruments(const hooks::CertificateRequest& request, QWidget* parent)
-    : QDialog(parent), editing_(request.editing), userEntry_(request.userEntry) {
-  setObjectName(QStringLiteral("frmInstruments"));
-  setWindowTitle(QStringLiteral("Instrument - Electronic Certificate"));
-  setWindowFrame(this, {});
+    : CertificateDialog(parent, QStringLiteral("frmInstruments"), QStringLiteral("Instrument - Electronic Certificate"),
+                        request, QStringLiteral("Error Saving")) {
   buildControls();
   wire();
 }
@@ -138,16 +133,16 @@ FrmInstruments::~FrmInstruments() {
 void FrmInstruments::buildControls() {
   setFixedSize(fmt::twipsToPixels(sx(8910)), fmt::twipsToPixels(sy(6060)));
 
-  Picture1_ = put<Banner>(this, QStringLiteral("Picture1"), 0, 0, 8910, 1200);
-  Picture1_->setFocusPolicy(Qt::ClickFocus);
+  f_.banner = put<Banner>(this, QStringLiteral("Picture1"), 0, 0, 8910, 1200);
+  f_.banner->setFocusPolicy(Qt::ClickFocus);
 
-  lblHeading_ = put<QLabel>(this, QStringLiteral("lblHeading"), 0, 1230, 8910, 330);
-  lblHeading_->setAlignment(Qt::AlignCenter);
-  lblHeading_->setStyleSheet(QStringLiteral("background:#ff0000; color:white; font-weight:bold;"));
-  lblPrinting_ = put<QLabel>(this, QStringLiteral("lblPrinting"), 60, 1260, 1800, 270);
-  lblPrinting_->setText(QStringLiteral("Busy Printing ..."));
-  lblPrinting_->setStyleSheet(QStringLiteral("background:#000080; color:white;"));
-  lblPrinting_->hide();
+  f_.lblHeading = put<QLabel>(this, QStringLiteral("lblHeading"), 0, 1230, 8910, 330);
+  f_.lblHeading->setAlignment(Qt::AlignCenter);
+  f_.lblHeading->setStyleSheet(QStringLiteral("background:#ff0000; color:white; font-weight:bold;"));
+  f_.lblPrinting = put<QLabel>(this, QStringLiteral("lblPrinting"), 60, 1260, 1800, 270);
+  f_.lblPrinting->setText(QStringLiteral("Busy Printing ..."));
+  f_.lblPrinting->setStyleSheet(QStringLiteral("background:#000080; color:white;"));
+  f_.lblPrinting->hide();
 
   using pictures::Tool;
   struct Pic {
@@ -158,7 +153,7 @@ void FrmInstruments::buildControls() {
   } pics[] = {{&cmdCopy_, "cmdCopy", "Copy", Tool::Copy},
               {&cmdPaste_, "cmdPaste", "Paste", Tool::Paste},
               {&cmdPrint_, "cmdPrint", "Print", Tool::Print},
-              {&cmdMemo_, "cmdMemo", "Memo", Tool::Memo},
+              {&f_.memoButton, "cmdMemo", "Memo", Tool::Memo},
               {&cmdGraph_, "cmdGraph", "Show Graph", Tool::Graph}};
   int left = 7260;
   for (const Pic& p : pics) {
@@ -168,8 +163,8 @@ void FrmInstruments::buildControls() {
     (*p.slot)->setFocusPolicy(Qt::NoFocus);
     left += 315;
   }
-  M1_ = pictures::toolIcon(Tool::Memo);
-  M2_ = pictures::toolIcon(Tool::MemoAlternate);
+  // M1 and M2, hidden, at the memo button's place.
+  certframe::addMemoBlink(this, f_, sx(8205), sx(8205), sy(1245));
   cmdRR_ = put<QPushButton>(this, QStringLiteral("cmdRR"), 0, 0, 10, 10);
   cmdRR_->setText(QStringLiteral("R&&R"));
   cmdRR_->hide();
@@ -247,9 +242,9 @@ void FrmInstruments::buildControls() {
   buildGrid();
 
   // Bottom row.
-  cmdCancel_ = put<Button>(this, QStringLiteral("cmdCancel"), 180, 5580, 1215, 405, QStringLiteral("&Cancel"));
+  f_.cmdCancel = put<Button>(this, QStringLiteral("cmdCancel"), 180, 5580, 1215, 405, QStringLiteral("&Cancel"));
   cmdClear_ = put<Button>(this, QStringLiteral("cmdClear"), 1500, 5580, 1530, 405, QStringLiteral("Clear the &Grid"));
-  for (Button* b : {cmdCancel_, cmdClear_}) {
+  for (Button* b : {f_.cmdCancel, cmdClear_}) {
     b->setBorderStyle(5);
     b->setForeColorHigh(0xFF0000);
   }
@@ -262,9 +257,9 @@ void FrmInstruments::buildControls() {
   lblTotalPages_->setText(QStringLiteral("/0"));
   auto* hint = put<QLabel>(this, QString(), 6465, 5625, 1170, 315);
   hint->setText(QStringLiteral("Ctrl + D = Date"));
-  cmdSave_ = put<Button>(this, QStringLiteral("cmdSave"), 7650, 5580, 1065, 405, QStringLiteral("&Save"));
-  cmdSave_->setBorderStyle(5);
-  cmdSave_->setForeColorHigh(0xFF0000);
+  f_.cmdSave = put<Button>(this, QStringLiteral("cmdSave"), 7650, 5580, 1065, 405, QStringLiteral("&Save"));
+  f_.cmdSave->setBorderStyle(5);
+  f_.cmdSave->setForeColorHigh(0xFF0000);
 
   gridProc_ = put<FlexGrid>(this, QStringLiteral("gridProc"), 45, 3240, 8805, 2715);
   gridProc_->setProperty("Tag", QStringLiteral("0"));
@@ -273,10 +268,6 @@ void FrmInstruments::buildControls() {
   txtIDate_ = put<QLineEdit>(this, QStringLiteral("txtIDate"), 0, 0, 10, 10);
   txtIDate_->setText(QStringLiteral("00/00/0000"));
   txtIDate_->hide();
-
-  tmrLoop_ = new QTimer(this);
-  tmrLoop_->setObjectName(QStringLiteral("tmrLoop"));
-  tmrLoop_->setInterval(700);
 
   // One chain: the header, then the reading cells row by row, then the page.
   QList<QWidget*> chain{txtInstType_, txtInstNum_,  txtInstFormat_,  txtInstMake_,   txtInstProc_,
@@ -356,18 +347,17 @@ void FrmInstruments::buildGrid() {
 }
 
 void FrmInstruments::wire() {
-  connect(cmdSave_, &Button::Click, this, &FrmInstruments::cmdSave_Click);
-  connect(cmdCancel_, &Button::Click, this, &FrmInstruments::cmdCancel_Click);
+  wireFrame();
+  connect(f_.cmdSave, &Button::Click, this, &FrmInstruments::cmdSave_Click);
+  connect(f_.cmdCancel, &Button::Click, this, &FrmInstruments::cmdCancel_Click);
   connect(cmdClear_, &Button::Click, this, &FrmInstruments::cmdClear_Click);
   connect(cmdCopy_, &QPushButton::clicked, this, &FrmInstruments::cmdCopy_Click);
   connect(cmdPaste_, &QPushButton::clicked, this, &FrmInstruments::cmdPaste_Click);
   connect(cmdPrint_, &QPushButton::clicked, this, &FrmInstruments::cmdPrint_Click);
-  connect(cmdMemo_, &QPushButton::clicked, this, &FrmInstruments::cmdMemo_Click);
   connect(cmdGraph_, &QPushButton::clicked, this, &FrmInstruments::cmdGraph_Click);
   connect(cmdRR_, &QPushButton::clicked, this, &FrmInstruments::cmdRR_Click);
   connect(cmdProc_, &QPushButton::clicked, this, &FrmInstruments::cmdProc_Click);
   connect(gridProc_, &FlexGrid::DblClick, this, &FrmInstruments::gridProc_DblClick);
-  connect(tmrLoop_, &QTimer::timeout, this, &FrmInstruments::tmrLoop_Timer);
   // A type chosen or completed applies at once; the rows being typed are kept.
   auto applyType = [this] {
     if (!session_) return;
@@ -397,16 +387,13 @@ void FrmInstruments::wire() {
   qApp->installEventFilter(keySpy_);
 }
 
-void FrmInstruments::parkFocus() { Picture1_->setFocus(Qt::OtherFocusReason); }
+void FrmInstruments::parkFocus() { f_.banner->setFocus(Qt::OtherFocusReason); }
 
 // ---------------------------------------------------------------- load
 
 void FrmInstruments::Form_Load() {
   using namespace Globals;
-  if (MainWindow* main = mainWindow()) {
-    const QRect g = main->geometryTwips();
-    move(fmt::twipsToPixels(g.left()), fmt::twipsToPixels(g.top()));
-  }
+  certframe::placeAtMainWindow(this);
   cancelled_ = false;
   currentPage_ = 1;
   visibleBlock_ = Scroll_->value();
@@ -468,7 +455,7 @@ void FrmInstruments::Form_Load() {
 
   bool complete = true;
   if (editing_) {
-    lblHeading_->setText(QStringLiteral(" Editing Instrument"));
+    f_.lblHeading->setText(QStringLiteral(" Editing Instrument"));
     // The number chosen in the main list; its row is the current one of rsInstruments.
     QString number;
     try {
@@ -492,6 +479,7 @@ void FrmInstruments::Form_Load() {
         StoredRow row;
         for (int f = 0; f < kFieldCount; ++f) row[size_t(f)] = read->value(QString::fromLatin1(fieldName(Field(f))));
         session_->openRow(*read);
+        recordId_ = read->rowId();
         auto put = [&row](Field f, const std::function<void(const QString&)>& set) {
           if (!row[size_t(f)].isNull()) set(row[size_t(f)].toString());
         };
@@ -516,7 +504,7 @@ void FrmInstruments::Form_Load() {
       txtIDate_->setText(grid_.at(1, cDate));
     }
   } else {
-    lblHeading_->setText(QStringLiteral(" Adding a New Instrument"));
+    f_.lblHeading->setText(QStringLiteral(" Adding a New Instrument"));
     memo_.clear();
   }
   try {
@@ -526,7 +514,7 @@ void FrmInstruments::Form_Load() {
   }
 
   if (complete) {
-    refreshMemoButton();
+    updateBlink();
     openPickLists();
     ShowData(1);
   }
@@ -574,13 +562,8 @@ void FrmInstruments::openPickLists() {
 }
 
 void FrmInstruments::applyLevelRules() {
-  if (!session_->viewOnly()) return;
-  cmdSave_->setEnabled(false);
-  cmdCopy_->hide();
-  cmdPaste_->hide();
-  cmdDelMake_->hide();
-  cmdSaveMake_->hide();
-  cmdClear_->setEnabled(false);
+  settleViewOnly({cmdCopy_, cmdPaste_, cmdDelMake_, cmdSaveMake_});
+  if (viewOnly_) cmdClear_->setEnabled(false);
 }
 
 void FrmInstruments::fillProcedures() {
@@ -771,10 +754,6 @@ void FrmInstruments::keyPressEvent(QKeyEvent* e) {
   QDialog::keyPressEvent(e);
 }
 
-void FrmInstruments::reject() {
-  if (closing_) QDialog::reject();
-}
-
 // ---------------------------------------------------------------- pages
 
 int FrmInstruments::comboPage() const { return pageOfText(cmbPage_->currentText()).value_or(1); }
@@ -799,7 +778,7 @@ void FrmInstruments::GetPageData() {
     MsgBox(certs::pageLoadFailureText(e.number(), e.description()), vbCritical | vbOKOnly,
            QStringLiteral("Loading Error"));
   }
-  cmdSave_->setEnabled(!pageUnread_ && !session_->viewOnly());
+  f_.cmdSave->setEnabled(!pageUnread_ && !session_->viewOnly());
   grid_.setLabels(plainLabels());
   txtInstType_Click();
 }
@@ -860,10 +839,6 @@ void FrmInstruments::cmbPage_Click() {
 
 // ---------------------------------------------------------------- save and cancel
 
-void FrmInstruments::savingError(int number, const QString& description) {
-  MsgBox(errorText(number, description), vbCritical | vbOKOnly, QStringLiteral("Error Saving"));
-}
-
 void FrmInstruments::cmdSave_Click() {
   using namespace Globals;
   if (session_->viewOnly() || pageUnread_) return;
@@ -891,7 +866,7 @@ void FrmInstruments::cmdSave_Click() {
   try {
     outcome = session_->save(txtInstNum_->text(), savingPage_, txtPName_->text(), grid_, h, memo_, dateBox, nullDate);
   } catch (const store::StoreError& e) {
-    savingError(e.number(), e.description());
+    savingError(e);
     return;
   }
   if (nullDate) savingError(94, QStringLiteral("Invalid use of Null"));
@@ -919,37 +894,18 @@ void FrmInstruments::cmdSave_Click() {
   certs::addToPickLists({{rsDeps_.get(), txtInstDep_->currentText()},
                          {rsUsers_.get(), txtInstUser_->currentText()},
                          {rsMakes_.get(), txtInstMake_->currentText()}},
-                        [this](const store::StoreError& e) { savingError(e.number(), e.description()); });
-  memo_.clear();
-  unload(true);
+                        [this](const store::StoreError& e) { savingError(e); });
+  unload(QDialog::Accepted);
 }
 
 void FrmInstruments::cmdCancel_Click() {
-  cancelled_ = true;
-  try {
-    session_->discardAddedPages();
-  } catch (const store::StoreError& e) {
-    savingError(e.number(), e.description());
-  }
-  try {
-    if (session_->keepMemo(memo_) && Globals::rsInstruments) Globals::rsInstruments->forgetCurrent();
-  } catch (const store::StoreError& e) {
-    // The memo was not kept: said as the Save says its failures; the window still closes.
-    savingError(e.number(), e.description());
-  }
-  unload(false);
+  cancelKeepingMemo([this] { session_->discardAddedPages(); },
+                    [this](qint64, const QString& memo) {
+                      if (session_->keepMemo(memo) && Globals::rsInstruments) Globals::rsInstruments->forgetCurrent();
+                    });
 }
 
-void FrmInstruments::failLoad(int number, const QString& description) {
-  MsgBox(certs::loadFailureText(number, description), vbCritical | vbOKOnly, QStringLiteral("Loading Error"));
-  cancelled_ = true;
-  loadFailed_ = true;
-  unload(false);
-}
-
-void FrmInstruments::unload(bool saved) {
-  memo_.clear();
-  tmrLoop_->stop();
+void FrmInstruments::Form_Unload() {
   depUpkeep_.reset();
   userUpkeep_.reset();
   makeUpkeep_.reset();
@@ -957,9 +913,6 @@ void FrmInstruments::unload(bool saved) {
   rsUsers_.reset();
   rsMakes_.reset();
   qApp->removeEventFilter(keySpy_);
-  closing_ = true;
-  if (saved) accept();
-  else QDialog::reject();
 }
 
 // ---------------------------------------------------------------- commands
@@ -988,31 +941,6 @@ void FrmInstruments::cmdPaste_Click() {
   showTextsFromStart(this);
   txtInstNum_->setFocus(Qt::OtherFocusReason);
   txtInstNum_->selectAll();
-}
-
-void FrmInstruments::cmdMemo_Click() {
-  parkFocus();
-  FrmMemo memo(memo_, this);
-  ShowModal(&memo);
-  memo_ = memo.memo();
-  refreshMemoButton();
-}
-
-bool FrmInstruments::memoBlinking() const { return tmrLoop_->isActive(); }
-
-void FrmInstruments::refreshMemoButton() {
-  if (!certs::trim(memo_).isEmpty()) {
-    tmrLoop_->start();
-  } else {
-    tmrLoop_->stop();
-    cmdMemo_->setIcon(M1_);
-    memoShowsM1_ = true;
-  }
-}
-
-void FrmInstruments::tmrLoop_Timer() {
-  memoShowsM1_ = !memoShowsM1_;
-  cmdMemo_->setIcon(memoShowsM1_ ? M1_ : M2_);
 }
 
 void FrmInstruments::cmdProc_Click() {
@@ -1044,10 +972,7 @@ void FrmInstruments::cmdPrint_Click() {
   for (int i = 0; i < 5; ++i) in.nominal[size_t(i)] = lblNom_[size_t(i)]->text();
   in.grid = grid_;
   in.today = fmt::today();
-  certs::sheet::print(Printer(), instrumentSheet(in), [this](bool on) {
-    lblPrinting_->setVisible(on);
-    QApplication::processEvents();
-  });
+  printSheet(instrumentSheet(in));
 }
 
 void FrmInstruments::cmdGraph_Click() {
@@ -1080,11 +1005,10 @@ void FrmInstruments::cmdRR_Click() {
 }
 
 hooks::CertificateResult ShowInstrumentWindow(const hooks::CertificateRequest& request, QWidget* parent) {
+  if (!CertificateDialog::databaseOpen()) return {};
   FrmInstruments window(request, parent);
   window.Form_Load();
-  if (window.loadFailed()) return {true};
-  ShowModal(&window);
-  return {window.cancelled()};
+  return window.showLoaded();
 }
 
 }  // namespace vel

@@ -3,6 +3,8 @@
 // readings with each row's mean and range, the page combo, the pick lists
 // kept from the header, the memo, the procedure list, the information sheet,
 // the graph and R&R hand-overs, and Save and Cancel, its only ways out.
+// Its edge (load failure, Cancel keeping the memo, the unload, the saving
+// errors, the memo button's blink) is the certificate windows' base.
 //
 // The work on the store is InstrumentSession's; the page is a PageGrid of
 // which five rows are on screen. Handlers carry the names of the events
@@ -10,11 +12,9 @@
 #pragma once
 
 #include "app/ui/window_hooks.h"
+#include "certificates/common/certificate_dialog.h"
 #include "certificates/instruments/instrument_session.h"
 #include "certificates/instruments/readings.h"
-
-#include <QDialog>
-#include <QPixmap>
 
 #include <array>
 #include <memory>
@@ -25,7 +25,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollBar;
-class QTimer;
 
 namespace vel {
 
@@ -37,7 +36,7 @@ class PickListTable;
 class PickListUpkeep;
 }  // namespace certs
 
-class FrmInstruments : public QDialog {
+class FrmInstruments : public CertificateDialog {
   Q_OBJECT
  public:
   explicit FrmInstruments(const hooks::CertificateRequest& request = {}, QWidget* parent = nullptr);
@@ -51,14 +50,12 @@ class FrmInstruments : public QDialog {
   void cmdCancel_Click();
   void cmdCopy_Click();
   void cmdPaste_Click();
-  void cmdMemo_Click();
   void cmdPrint_Click();
   void cmdGraph_Click();
   void cmdRR_Click();
   void cmdProc_Click();
   void gridProc_DblClick();
   void cmdClear_Click();
-  void tmrLoop_Timer();
 
   // ---- Header.
   void txtInstType_Click();
@@ -79,40 +76,25 @@ class FrmInstruments : public QDialog {
   const inst::PageGrid& pageGrid() const { return grid_; }
   int visibleBlock() const { return visibleBlock_; }
   int currentPage() const { return currentPage_; }
-  bool memoBlinking() const;
-  // The instrument's memo: loaded with the instrument, edited through the
-  // memo dialog, kept on Save and Cancel, emptied when the window closes.
-  const QString& memo() const { return memo_; }
-  void setMemo(const QString& memo) { memo_ = memo; }
-  // Cancelled: closed by Cancel, or not loaded; false once saved.
-  bool cancelled() const { return cancelled_; }
   const inst::InstrumentSession* session() const { return session_.get(); }
-  // The instrument opened for editing could not be read: its box was shown
-  // and the window closed.
-  bool loadFailed() const { return loadFailed_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
-  void reject() override;  // no way out but Save and Cancel
+  // The pick lists' tables let go, and the window's key watch.
+  void Form_Unload() override;
 
  private:
   void buildControls();
   void buildGrid();
   void wire();
-  void unload(bool saved);
-  // The instrument to edit cannot be read: one "Loading Error" box, the
-  // edit is marked cancelled and the window closes.
-  void failLoad(int number, const QString& description);
   inst::Header header() const;
   void flush();
   int comboPage() const;
   void showStatusLook(bool allowNormal);
-  void refreshMemoButton();
   void applyLevelRules();
   void fillProcedures();
   void openPickLists();
-  void savingError(int number, const QString& description);
   void parkFocus();
   bool datesReadable();
 
@@ -121,29 +103,17 @@ class FrmInstruments : public QDialog {
   int visibleBlock_ = 1;
   int currentPage_ = 1;
   int savingPage_ = 1;
-  bool closing_ = false;
-  bool loadFailed_ = false;
   bool pageUnread_ = false;  // the page on screen could not be read: it is not saved
-  QString memo_;
-  bool editing_ = false;
-  bool userEntry_ = false;
-  bool cancelled_ = true;
   QObject* keySpy_ = nullptr;
 
   std::shared_ptr<certs::PickListTable> rsDeps_, rsUsers_, rsMakes_;
   std::unique_ptr<certs::PickListUpkeep> depUpkeep_, userUpkeep_, makeUpkeep_;
 
-  QWidget* Picture1_ = nullptr;
-  QLabel* lblHeading_ = nullptr;
-  QLabel* lblPrinting_ = nullptr;
   QPushButton* cmdCopy_ = nullptr;
   QPushButton* cmdPaste_ = nullptr;
   QPushButton* cmdPrint_ = nullptr;
-  QPushButton* cmdMemo_ = nullptr;
   QPushButton* cmdGraph_ = nullptr;
   QPushButton* cmdRR_ = nullptr;
-  QPixmap M1_, M2_;
-  bool memoShowsM1_ = false;
 
   QComboBox* txtInstType_ = nullptr;
   QLineEdit* txtInstNum_ = nullptr;
@@ -176,14 +146,11 @@ class FrmInstruments : public QDialog {
   QScrollBar* Scroll_ = nullptr;
 
   FlexGrid* gridProc_ = nullptr;
-  Button* cmdCancel_ = nullptr;
   Button* cmdClear_ = nullptr;
-  Button* cmdSave_ = nullptr;
   QComboBox* cmbPage_ = nullptr;
   QLineEdit* txtPName_ = nullptr;
   QLabel* lblTotalPages_ = nullptr;
   QLineEdit* txtIDate_ = nullptr;
-  QTimer* tmrLoop_ = nullptr;
 };
 
 // Shows the window modally for the shared edit mode and returns when it has

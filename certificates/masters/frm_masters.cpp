@@ -218,22 +218,21 @@ void frmMasters::cmdSave_Click() {
       return;
     }
   } catch (const store::StoreError& e) {
-    certframe::savingError(e);
+    savingError(e);
     return;
   }
   certs::noteSaved(Globals::sMastersUsed, oldKey_, editing_, Globals::sUserLevel);
   certs::finishSave(f.number, Globals::sUserLevel);
-  certs::addToPickLists({{ui_->rsCalItems.get(), f.calItem}}, certframe::savingError);
+  certs::addToPickLists({{ui_->rsCalItems.get(), f.calItem}}, [this](const store::StoreError& e) { savingError(e); });
   unload(QDialog::Accepted);
 }
 
 void frmMasters::cmdCancel_Click() {
-  cancelKeepingMemo(
-      [this](qint64 id, const QString& memo) { writeMasterMemo(*Globals::dbData, id, oldKey_, memo); });
+  cancelKeepingMemo({}, [this](qint64 id, const QString& memo) { writeMasterMemo(*Globals::dbData, id, oldKey_, memo); });
 }
 
 void frmMasters::cmdCopy_Click() {
-  f_.Picture1->setFocus();
+  f_.banner->setFocus();
   const MasterFields f = fields();
   Globals::MasterCopy = {f.number, f.calItem, f.refStd, f.certificate, f.frequency, f.lastTest, f.status,
                          memo_};
@@ -241,7 +240,7 @@ void frmMasters::cmdCopy_Click() {
 
 void frmMasters::cmdPaste_Click() {
   Ui& u = *ui_;
-  f_.Picture1->setFocus();
+  f_.banner->setFocus();
   const Globals::MasterCopyBuffer& c = Globals::MasterCopy;
   u.txtCalItem->setEditText(c.calItem);
   u.cmbRefStd->setEditText(c.refStd);
@@ -256,7 +255,7 @@ void frmMasters::cmdPaste_Click() {
 }
 
 void frmMasters::cmdPrint_Click() {
-  f_.Picture1->setFocus();
+  f_.banner->setFocus();
   printSheet(masterSheetLines(fields(), fmt::today()));
 }
 

@@ -1,6 +1,5 @@
 #include "certificates/masters/master_window.h"
 
-#include "app/ui/ui_seam.h"
 #include "certificates/common/certificate_dialog.h"
 #include "certificates/masters/frm_masters.h"
 
@@ -9,11 +8,9 @@
 namespace vel::masters {
 
 hooks::CertificateResult showMasterWindow(const hooks::CertificateRequest& request) {
-  if (!certframe::customerDatabaseOpen()) return {};
+  if (!CertificateDialog::databaseOpen()) return {};
   frmMasters window(request, QApplication::activeWindow());
-  if (window.loadFailed()) return {true};
-  ShowModal(&window);
-  return {window.cancelled()};
+  return window.showLoaded();
 }
 
 }  // namespace vel::masters

@@ -1,0 +1,237 @@
+// The edge the three certificate windows share, each opened as the main
+// window opens it (through the certificate hook) and worked with real
+// clicks and keys: a window that cannot load says so once and stays shut,
+// Cancel keeps a memo edited in the item opened, a Save the store refuses
+// says so once and keeps the window open with what was typed, and the memo
+// button blinks alike.
+#include "app/core/datafiles.h"
+#include "app/core/shared_state.h"
+#include "app/ui/ui_seam.h"
+#include "app/ui/window_hooks.h"
+#include "button/button.h"
+#include "program/startup.h"
+#include "tests/support/customer_db.h"
+#include "tests/support/real_input.h"
+#include "tests/support/window_test.h"
+
+#include <QDialog>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+
+using namespace vel;
+namespace ri = realinput;
+
+namespace {
+
+struct Kind {
+  const char* name;
+  lists::Kind kind;
+  const char* window;
+  const char* table;
+  const char* numberField;
+  const char* memoField;
+  const char* typedBox;     // a text box of the header Save writes
+  const char* savingTitle;  // the title of the window's saving errors
+};
+
+const Kind kKinds[] = {
+    {"master", lists::kMasters, "frmMasters", "Masters", "InstrumentNumber", "MasterMemo", "txtProc", "Saving Error"},
+    {"gauge", lists::kGauges, "frmGauges", "FixedGauges", "FixedGaugeNum", "GaugeMemo", "txtGProc", "Saving Error"},
+    {"instrument", lists::kInstruments, "frmInstruments", "Instruments", "InstrumentNum", "InstrumentMemo",
+     "txtInstProc", "Error Saving"},
+};
+
+class CertificateWindows : public testenv::WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    OpenCustomerDatabase();
+    installWindowHooks();
+  }
+  // The hooks installed here must not open real windows in later tests.
+  void TearDown() override {
+    hooks::windowHooks() = {};
+    Globals::CloseSharedRecordsets();
+    Globals::dbData.reset();
+    WindowTest::TearDown();
+  }
+
+  static store::Database& db() { return *Globals::dbData; }
+
+  // An item of the kind numbered `number`, with one dated reading row; its row id.
+  static qint64 addItem(const Kind& k, const QString& number) {
+    switch (k.kind) {
+      case lists::kMasters: testdb::addRow(db(), "Masters", testdb::master(number, "12")); break;
+      case lists::kGauges:
+        testdb::addRow(db(), "FixedGauges", testdb::gauge(number, "12"));
+        testdb::addRow(db(), "GaugeSave", testdb::gaugeReading(number, 1));
+        break;
+      default:
+        testdb::addRow(db(), "Instruments", testdb::instrument(number, "12"));
+        testdb::addRow(db(), "InstrumentSave", testdb::instrumentReading(number, 1, 1));
+        break;
+    }
+    return db().scalar("SELECT MAX(rowid) FROM " + QString::fromLatin1(k.table)).toLongLong();
+  }
+  // The item chosen in the main list, as Edit / View opens it.
+  static void choose(const Kind& k, qint64 rowId) {
+    Globals::RecordsetPtr& rs = Globals::ItemRecordset(k.kind);
+    rs = db().openTable(QString::fromLatin1(k.table));
+    ASSERT_TRUE(rs->setBookmark(rowId));
+  }
+  static QString memoOf(const Kind& k, qint64 rowId) {
+    return db()
+        .scalar(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(k.memoField, k.table), {rowId})
+        .toString();
+  }
+  // Opens the chosen item through the certificate hook; `work` runs on the
+  // window once it is in front.
+  static hooks::CertificateResult open(const Kind& k, const std::function<void(QWidget*)>& work) {
+    seam::pushModalHandler(QString::fromLatin1(k.window), [work](QWidget* w) {
+      EXPECT_TRUE(ri::activate(w));
+      work(w);
+      return qobject_cast<QDialog*>(w)->result();
+    });
+    const hooks::CertificateResult result = hooks::windowHooks().certificate(k.kind, {.editing = true});
+    seam::clearModalHandlers();
+    return result;
+  }
+  template <class T = QWidget>
+  static T* in(QWidget* w, const char* name) {
+    T* c = w->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+  }
+  // The memo button shows the picture held by the hidden image `picture`.
+  static bool shows(QWidget* w, const char* picture) {
+    auto* image = in<QLabel>(w, picture);
+    if (!image) return false;
+    const QPixmap p = image->pixmap();
+    const QImage shown = in<QPushButton>(w, "cmdMemo")->icon().pixmap(p.size()).toImage();
+    return shown.convertToFormat(QImage::Format_ARGB32) == p.toImage().convertToFormat(QImage::Format_ARGB32);
+  }
+};
+
+}  // namespace
+
+// The item chosen is deleted by another user before its window opens; or no
+// customer database is open at all.
+TEST_F(CertificateWindows, AWindowThatCannotLoadSaysSoOnceAndStaysShut) {
+  for (const Kind& k : kKinds) {
+    SCOPED_TRACE(k.name);
+    choose(k, addItem(k, "A1"));
+    db().execute("DELETE FROM " + QString::fromLatin1(k.table));
+    seam::queueAnswer(vbOK);
+    EXPECT_TRUE(hooks::windowHooks().certificate(k.kind, {.editing = true}).cancelled);
+    ASSERT_EQ(seam::shown().size(), 1);
+    EXPECT_EQ(seam::last().title, "Loading Error");
+    EXPECT_TRUE(seam::shownModals().isEmpty());
+    seam::clearShown();
+  }
+  Globals::CloseSharedRecordsets();
+  Globals::dbData.reset();
+  for (const Kind& k : kKinds) {
+    SCOPED_TRACE(k.name);
+    seam::queueAnswer(vbOK);
+    EXPECT_TRUE(hooks::windowHooks().certificate(k.kind, {}).cancelled);
+    ASSERT_EQ(seam::shown().size(), 1);
+    EXPECT_EQ(seam::last().title, "Loading Error");
+    EXPECT_TRUE(seam::shownModals().isEmpty());
+    seam::clearShown();
+  }
+}
+
+// The memo typed in the memo dialog of an item opened for editing is kept by
+// Cancel, in that item and no other of its number; the next opening shows it
+// and its button blinks: resting picture first, then the other one.
+TEST_F(CertificateWindows, CancelKeepsTheMemoEditedInTheItemOpened) {
+  for (const Kind& k : kKinds) {
+    SCOPED_TRACE(k.name);
+    const qint64 other = addItem(k, "A1");
+    const qint64 opened = addItem(k, "A1");
+    choose(k, opened);
+    const qsizetype modals = seam::shownModals().size();
+    seam::pushModalHandler("frmMemo", [](QWidget* memo) {
+      EXPECT_TRUE(ri::activate(memo));
+      ri::click(in(memo, "txtMemo"));
+      ri::type("Checked at 20 C");
+      ri::click(in(memo, "cmdClose"));
+      return 0;
+    });
+    const hooks::CertificateResult result = open(k, [](QWidget* w) {
+      ri::click(in(w, "cmdMemo"));
+      EXPECT_TRUE(in<QTimer>(w, "tmrLoop")->isActive());
+      ri::click(in(w, "cmdCancel"));
+      EXPECT_FALSE(w->isVisible());
+    });
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(seam::shownModals().mid(modals), QStringList({k.window, "frmMemo"}));
+    EXPECT_EQ(memoOf(k, opened), "Checked at 20 C");
+    EXPECT_EQ(memoOf(k, other), " ");
+
+    // Only a memo of blanks is no memo: one of a line break blinks on.
+    choose(k, opened);
+    open(k, [](QWidget* w) {
+      auto* blink = in<QTimer>(w, "tmrLoop");
+      EXPECT_TRUE(blink->isActive());
+      for (const char* picture : {"M1", "M2", "M1"}) {
+        QMetaObject::invokeMethod(blink, "timeout");
+        EXPECT_TRUE(shows(w, picture)) << picture;
+      }
+      for (const int key : {int(Qt::Key_Return), int(Qt::Key_Space)}) {
+        seam::pushModalHandler("frmMemo", [key](QWidget* memo) {
+          EXPECT_TRUE(ri::activate(memo));
+          ri::click(in(memo, "txtMemo"));
+          ri::ctrl(Qt::Key_A);
+          ri::key(key);
+          ri::click(in(memo, "cmdClose"));
+          return 0;
+        });
+        ri::click(in(w, "cmdMemo"));
+        seam::clearModalHandlers();
+        EXPECT_EQ(blink->isActive(), key == Qt::Key_Return);
+      }
+      EXPECT_TRUE(shows(w, "M1"));
+      ri::click(in(w, "cmdCancel"));
+    });
+    EXPECT_EQ(memoOf(k, opened), "Checked at 20 C");
+    seam::clearShown();
+  }
+}
+
+// The store refuses the Save (a full disk): one box titled as the window's
+// saves are, the window stays open with what was typed, and nothing of the
+// item changed.
+TEST_F(CertificateWindows, ASaveTheStoreRefusesSaysSoOnceAndKeepsTheWindowOpen) {
+  for (const Kind& k : kKinds) {
+    SCOPED_TRACE(k.name);
+    const qint64 id = addItem(k, "A1");
+    choose(k, id);
+    db().execute(QStringLiteral("CREATE TRIGGER full BEFORE UPDATE ON %1 BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                     .arg(k.table));
+    const hooks::CertificateResult result = open(k, [&k](QWidget* w) {
+      auto* box = in<QLineEdit>(w, k.typedBox);
+      ri::click(box);
+      ri::key(Qt::Key_End);
+      ri::type("-2");
+      seam::queueAnswer(vbOK);
+      ri::click(in(w, "cmdSave"));
+      ASSERT_EQ(seam::shown().size(), 1);
+      EXPECT_EQ(seam::last().title, k.savingTitle);
+      EXPECT_TRUE(seam::last().prompt.contains("disk full")) << seam::last().prompt.toStdString();
+      EXPECT_TRUE(w->isVisible());
+      EXPECT_EQ(box->text(), "P1-2");
+      ri::click(in(w, "cmdCancel"));
+    });
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT \"Procedure\" FROM %1").arg(k.table)).toString(), "P1");
+    db().execute("DROP TRIGGER full");
+    seam::clearShown();
+  }
+}
