@@ -5,6 +5,8 @@
 #include "app/ui/fonts.h"
 #include "app/ui/placement.h"
 #include "app/ui/ui_seam.h"
+#include "app/core/program_state.h"
+#include "app/core/shared_state.h"
 
 #include <QValidator>
 
@@ -119,8 +121,8 @@ store::StoreError noCustomerDatabase() {
 }
 
 void openInto(Globals::RecordsetPtr& slot, const QString& table) {
-  if (!Globals::dbData) throw noCustomerDatabase();
-  slot = Globals::dbData->openTable(table);
+  if (!vel::state().dbData) throw noCustomerDatabase();
+  slot = vel::state().dbData->openTable(table);
 }
 
 store::Recordset& required(const Globals::RecordsetPtr& slot) {

@@ -2,6 +2,7 @@
 
 #include "app/core/clock.h"
 #include "app/core/errors.h"
+#include "app/core/program_state.h"
 #include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/main_window.h"
@@ -25,9 +26,9 @@ Globals::RecordsetPtr& itemSlot(Kind kind) {
 }
 
 store::Database& database() {
-  if (!Globals::dbData || !Globals::dbData->isOpen())
+  if (!vel::state().dbData || !vel::state().dbData->isOpen())
     throw objectNotSet();
-  return *Globals::dbData;
+  return *vel::state().dbData;
 }
 
 // The grid of a report that could not be read: its headings and one row

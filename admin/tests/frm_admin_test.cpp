@@ -8,7 +8,7 @@
 #include "admin/zip_archive.h"
 #include "app/core/datafiles.h"
 #include "app/core/settings.h"
-#include "app/core/shared_state.h"
+#include "app/core/program_state.h"
 #include "app/ui/main_window.h"
 #include "app/ui/ui_seam.h"
 #include "app/ui/window_hooks.h"
@@ -70,7 +70,7 @@ class AdminWindow : public testenv::WindowTest {
     settings::set(QString::fromLatin1(settings::kCurrCust), QStringLiteral("Acme"));
     main.caption = QStringLiteral("Acme");
     admin::openCustomerDatabaseIn(home + QStringLiteral("/Acme"));
-    Globals::sUserLevel = QStringLiteral("Administrator");
+    vel::state().sUserLevel = QStringLiteral("Administrator");
   }
   void TearDown() override {
     setMainWindow(nullptr);
@@ -100,7 +100,7 @@ class AdminWindow : public testenv::WindowTest {
     combo->setCurrentIndex(i);
     emit combo->activated(i);
   }
-  QString openPath() const { return Globals::dbData ? Globals::dbData->path() : QString(); }
+  QString openPath() const { return vel::state().dbData ? vel::state().dbData->path() : QString(); }
   QString acmeDb() const { return home + QStringLiteral("/Acme/Veltranor.mdb"); }
 
   FakeMain main;
@@ -119,7 +119,7 @@ TEST_F(AdminWindow, LoadInCustomerModeListsTheCustomersAndOpensNothing) {
   for (const char* server : {"0", "2", "x"}) {
     SCOPED_TRACE(server);
     settings::set(QString::fromLatin1(settings::kServer), QString::fromLatin1(server));
-    const store::Database* before = Globals::dbData.get();
+    const store::Database* before = vel::state().dbData.get();
     auto w = open();
     auto* combo = find<QComboBox>(w.get(), "cmbCustomer");
     QStringList entries;
@@ -131,7 +131,7 @@ TEST_F(AdminWindow, LoadInCustomerModeListsTheCustomersAndOpensNothing) {
     EXPECT_FALSE(find<QLineEdit>(w.get(), "txtServer")->isEnabled());
     EXPECT_TRUE(combo->isEnabled());
     for (const char* name : kLeftAlone) EXPECT_TRUE(find<Button>(w.get(), name)->isEnabled()) << name;
-    EXPECT_EQ(Globals::dbData.get(), before);
+    EXPECT_EQ(vel::state().dbData.get(), before);
     EXPECT_TRUE(main.selected.isEmpty());
     EXPECT_FALSE(find<QLabel>(w.get(), "lblInfo")->isVisibleTo(w.get()));
   }
@@ -192,13 +192,13 @@ TEST_F(AdminWindow, ServerOneTicksTheBoxAndOpensTheServerDatabase) {
 
 TEST_F(AdminWindow, ChangeOfCustomerRefusesAMissingDatabaseAndOpensTheOthers) {
   auto w = open();
-  const store::Database* before = Globals::dbData.get();
+  const store::Database* before = vel::state().dbData.get();
   seam::queueAnswer(vbOK);
   choose(w.get(), QStringLiteral("Beta"));
   EXPECT_EQ(seam::last().prompt, QStringLiteral("The database doesn't exist."));
   EXPECT_EQ(seam::last().title, QStringLiteral("No Database."));
   EXPECT_EQ(seam::last().style & 0x70, vbCritical);
-  EXPECT_EQ(Globals::dbData.get(), before);
+  EXPECT_EQ(vel::state().dbData.get(), before);
   EXPECT_EQ(settings::currCust(), QStringLiteral("Acme"));
   EXPECT_EQ(main.caption, QStringLiteral("Acme"));
   EXPECT_TRUE(main.selected.isEmpty());
@@ -214,7 +214,7 @@ TEST_F(AdminWindow, ChangeOfCustomerRefusesAMissingDatabaseAndOpensTheOthers) {
   EXPECT_EQ(openPath(), acmeDb());
   EXPECT_EQ(settings::currCust(), QStringLiteral("Acme"));
   EXPECT_EQ(main.selected, (QList<int>{0, 2}));
-  EXPECT_EQ(masterNumbers(*Globals::dbData), (QStringList{QStringLiteral("A-1"), QStringLiteral("A-2")}));
+  EXPECT_EQ(masterNumbers(*vel::state().dbData), (QStringList{QStringLiteral("A-1"), QStringLiteral("A-2")}));
 
   // A folder whose database is another kind of file: named in the box, and
   // nothing is written into it.
@@ -222,7 +222,7 @@ TEST_F(AdminWindow, ChangeOfCustomerRefusesAMissingDatabaseAndOpensTheOthers) {
   seam::clearShown();
   seam::queueAnswer(vbOK);
   choose(w.get(), QStringLiteral("Beta"));
-  EXPECT_FALSE(Globals::dbData);
+  EXPECT_FALSE(vel::state().dbData);
   EXPECT_TRUE(seam::last().prompt.contains(QStringLiteral("Beta/Veltranor.mdb"))) << seam::last().prompt.toStdString();
   EXPECT_EQ(testenv::readFile(home + QStringLiteral("/Beta/Veltranor.mdb")), QByteArray(4096, 'b'));
 }
@@ -299,7 +299,7 @@ TEST_F(AdminWindow, CompactionAndRepairReopenTheDatabaseAndRefreshTheList) {
     click(w.get(), name);
     EXPECT_TRUE(seam::shown().isEmpty());
     EXPECT_EQ(openPath(), acmeDb());
-    EXPECT_EQ(masterNumbers(*Globals::dbData), (QStringList{QStringLiteral("A-1"), QStringLiteral("A-2")}));
+    EXPECT_EQ(masterNumbers(*vel::state().dbData), (QStringList{QStringLiteral("A-1"), QStringLiteral("A-2")}));
     EXPECT_EQ(main.selected, QList<int>{0});
     EXPECT_TRUE(find<Button>(w.get(), "cmdBack")->isEnabled());
   }
@@ -323,7 +323,7 @@ TEST_F(AdminWindow, CompactionAndRepairReopenTheDatabaseAndRefreshTheList) {
         << seam::last().prompt.toStdString();
     EXPECT_EQ(seam::last().title, QStringLiteral("Veltranor"));
     EXPECT_EQ(openPath(), acmeDb());
-    EXPECT_EQ(masterNumbers(*Globals::dbData), (QStringList{QStringLiteral("A-1"), QStringLiteral("A-2")}));
+    EXPECT_EQ(masterNumbers(*vel::state().dbData), (QStringList{QStringLiteral("A-1"), QStringLiteral("A-2")}));
     EXPECT_TRUE(find<Button>(w.get(), "cmdCompact")->isEnabled());
   }
 }
@@ -351,8 +351,8 @@ TEST_F(AdminWindow, CopyToDiskClearsTheFlagOnlyAfterACopyReadBack) {
     SCOPED_TRACE(c.name);
     QDir(disk).removeRecursively();
     if (c.diskThere) QDir().mkpath(disk);
-    Globals::sUserLevel = QString::fromLatin1(c.level);
-    Globals::bDataChanged = true;
+    vel::state().sUserLevel = QString::fromLatin1(c.level);
+    vel::state().bDataChanged = true;
     seam::clearShown();
     progress.clear();
     compress->setChecked(c.zipped);
@@ -361,7 +361,7 @@ TEST_F(AdminWindow, CopyToDiskClearsTheFlagOnlyAfterACopyReadBack) {
     click(w.get(), "cmdMove");
     EXPECT_EQ(seam::shown().first().prompt, QStringLiteral("Are you sure you want to copy the data to disk?"));
     EXPECT_EQ(seam::last().title, QString::fromLatin1(c.lastTitle));
-    EXPECT_EQ(Globals::bDataChanged, c.flagAfter);
+    EXPECT_EQ(vel::state().bDataChanged, c.flagAfter);
     EXPECT_FALSE(compress->isChecked());
     EXPECT_TRUE(find<Button>(w.get(), "cmdMove")->isEnabled());
     EXPECT_FALSE(find<QLabel>(w.get(), "lblInfo")->isVisibleTo(w.get()));
@@ -412,7 +412,7 @@ TEST_F(AdminWindow, CopyFromDiskBringsTheItemsBackAndRefusalsKeepTheOpenDatabase
   click(w.get(), "cmdMove");
   ASSERT_EQ(seam::last().prompt, QStringLiteral("Finished copying data to A:"));
 
-  Globals::dbData->execute(QStringLiteral("DELETE FROM Masters"));
+  vel::state().dbData->execute(QStringLiteral("DELETE FROM Masters"));
   seam::queueAnswer(vbYes);
   seam::queueAnswer(vbOK);
   progress.clear();
@@ -420,13 +420,13 @@ TEST_F(AdminWindow, CopyFromDiskBringsTheItemsBackAndRefusalsKeepTheOpenDatabase
   EXPECT_EQ(seam::last().prompt, QStringLiteral("Finished copying data from A:"));
   EXPECT_EQ(seam::last().title, QStringLiteral("Finished"));
   EXPECT_EQ(openPath(), acmeDb());
-  EXPECT_EQ(masterNumbers(*Globals::dbData), (QStringList{QStringLiteral("A-1"), QStringLiteral("A-2")}));
+  EXPECT_EQ(masterNumbers(*vel::state().dbData), (QStringList{QStringLiteral("A-1"), QStringLiteral("A-2")}));
   EXPECT_EQ(main.selected, QList<int>{1});
   EXPECT_EQ(progress, QStringList{QStringLiteral("!! Retreiving VLT ZIP File !!")});
 
   // Another password: refused, the open database untouched.
-  Globals::dbData->execute(QStringLiteral("DELETE FROM Masters WHERE InstrumentNumber = 'A-2'"));
-  const store::Database* before = Globals::dbData.get();
+  vel::state().dbData->execute(QStringLiteral("DELETE FROM Masters WHERE InstrumentNumber = 'A-2'"));
+  const store::Database* before = vel::state().dbData.get();
   settings::set(QString::fromLatin1(settings::kZipPassword), QStringLiteral("another"));
   seam::queueAnswer(vbYes);
   seam::queueAnswer(vbOK);
@@ -440,21 +440,21 @@ TEST_F(AdminWindow, CopyFromDiskBringsTheItemsBackAndRefusalsKeepTheOpenDatabase
       << seam::last().prompt.toStdString();
   EXPECT_TRUE(seam::last().prompt.endsWith(QStringLiteral("The customer's data was left as it was.")));
   EXPECT_EQ(seam::last().title, QStringLiteral("Error!"));
-  EXPECT_EQ(Globals::dbData.get(), before);
-  EXPECT_EQ(masterNumbers(*Globals::dbData), QStringList{QStringLiteral("A-1")});
+  EXPECT_EQ(vel::state().dbData.get(), before);
+  EXPECT_EQ(masterNumbers(*vel::state().dbData), QStringList{QStringLiteral("A-1")});
   EXPECT_TRUE(find<Button>(w.get(), "cmdCopy")->isEnabled());
 
   // No: nothing happens. An empty disk: the "No File" box.
   seam::queueAnswer(vbNo);
   click(w.get(), "cmdCopy");
-  EXPECT_EQ(Globals::dbData.get(), before);
+  EXPECT_EQ(vel::state().dbData.get(), before);
   QDir(disk).removeRecursively();
   QDir().mkpath(disk);
   seam::queueAnswer(vbOK);
   click(w.get(), "cmdCopy");
   EXPECT_EQ(seam::last().prompt, QStringLiteral("There are no Veltranor files on the disk!"));
   EXPECT_EQ(seam::last().title, QStringLiteral("No File"));
-  EXPECT_EQ(Globals::dbData.get(), before);
+  EXPECT_EQ(vel::state().dbData.get(), before);
 }
 
 TEST_F(AdminWindow, ConverterInfoBackAndTheToolHooks) {
@@ -516,7 +516,7 @@ TEST_F(AdminWindow, AnImportButtonRunsItsFileWithTheStripAndTheLock) {
     strip << args.at(1).toBool();
   }
   EXPECT_EQ(strip, (QList<bool>{true, false}));
-  EXPECT_EQ(Globals::dbData->scalar(QStringLiteral("SELECT COUNT(*) FROM MeasurementUnits")).toInt(), 2);
+  EXPECT_EQ(vel::state().dbData->scalar(QStringLiteral("SELECT COUNT(*) FROM MeasurementUnits")).toInt(), 2);
   EXPECT_FALSE(find<QPushButton>(w.get(), "cmdBar")->isVisibleTo(w.get()));
   for (const char* name : kLocked) EXPECT_TRUE(find<Button>(w.get(), name)->isEnabled()) << name;
 

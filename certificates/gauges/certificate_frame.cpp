@@ -1,7 +1,7 @@
 #include "certificates/gauges/certificate_frame.h"
 
 #include "app/core/textfmt.h"
-#include "app/core/shared_state.h"
+#include "app/core/program_state.h"
 #include "certificates/common/frmmemo.h"
 #include "app/ui/entry_cell.h"
 #include "app/ui/main_window.h"
@@ -257,7 +257,7 @@ void CertificateDialog::fillStatusList(QComboBox* status) {
   QStringList tableStatuses;
   try {
     rsStatus.reset();
-    rsStatus = Globals::dbData->openTable(QStringLiteral("Status"), store::RecordsetType::Dynaset, QString(), {},
+    rsStatus = vel::state().dbData->openTable(QStringLiteral("Status"), store::RecordsetType::Dynaset, QString(), {},
                                           QStringLiteral("Status"));
     for (rsStatus->moveFirst(); !rsStatus->eof(); rsStatus->moveNext()) tableStatuses << rsStatus->text(0);
   } catch (const store::StoreError&) {
@@ -268,7 +268,7 @@ void CertificateDialog::fillStatusList(QComboBox* status) {
 }
 
 void CertificateDialog::settleViewOnly(std::initializer_list<QWidget*> hidden) {
-  viewOnly_ = !userEntry_ && Globals::sUserLevel == QLatin1String("User");
+  viewOnly_ = !userEntry_ && vel::state().sUserLevel == QLatin1String("User");
   if (!viewOnly_) return;
   f_.cmdSave->setEnabled(false);
   for (QWidget* w : hidden) w->hide();

@@ -1,7 +1,7 @@
 #include "certificates/gauges/certificate_windows.h"
 
 #include "app/core/errors.h"
-#include "app/core/shared_state.h"
+#include "app/core/program_state.h"
 #include "app/ui/ui_seam.h"
 #include "certificates/gauges/frm_gauges.h"
 #include "certificates/gauges/frm_masters.h"
@@ -14,7 +14,7 @@ namespace {
 
 // No customer database open: the window cannot show or keep anything.
 bool databaseOpen() {
-  if (Globals::dbData && Globals::dbData->isOpen()) return true;
+  if (vel::state().dbData && vel::state().dbData->isOpen()) return true;
   MsgBox(errorText(kErrObjectNotSet, errorDescription(kErrObjectNotSet)), vbCritical | vbOKOnly,
          QStringLiteral("Loading Error"));
   return false;

@@ -1,5 +1,6 @@
 #include "certificates/gauges/frm_masters.h"
 
+#include "app/core/program_state.h"
 #include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/entry_cell.h"
@@ -112,7 +113,7 @@ void frmMasters::load() {
   using namespace Globals;
   certframe::placeAtMainWindow(this);
   cancelled_ = false;
-  store::Database* db = dbData.get();
+  store::Database* db = vel::state().dbData.get();
 
   try {
     rsStandards.reset();
@@ -210,7 +211,7 @@ void frmMasters::cmdSave_Click() {
   }
   try {
     const QString number = certs::storedNumber(f.number, editing_, userEntry_);
-    if (!saveMaster(Globals::OpenDb(), {editing_, recordId_, number, f, memo_, asRead_})) {
+    if (!saveMaster(vel::state().OpenDb(), {editing_, recordId_, number, f, memo_, asRead_})) {
       MsgBox(QStringLiteral("A Master with this number already exists!\nPlease enter another number."),
              vbCritical | vbOKOnly, QStringLiteral("Duplicate"));
       focusField(int(MasterField::Number));
@@ -220,28 +221,28 @@ void frmMasters::cmdSave_Click() {
     certframe::savingError(e);
     return;
   }
-  certs::noteSaved(Globals::sMastersUsed, oldKey_, editing_, Globals::sUserLevel);
-  certs::finishSave(f.number, Globals::sUserLevel);
+  certs::noteSaved(vel::state().sMastersUsed, oldKey_, editing_, vel::state().sUserLevel);
+  certs::finishSave(f.number, vel::state().sUserLevel);
   certs::addToPickLists({{ui_->rsCalItems.get(), f.calItem}}, certframe::savingError);
   unload(QDialog::Accepted);
 }
 
 void frmMasters::cmdCancel_Click() {
   cancelKeepingMemo(
-      [this](qint64 id, const QString& memo) { writeMasterMemo(*Globals::dbData, id, oldKey_, memo); });
+      [this](qint64 id, const QString& memo) { writeMasterMemo(*vel::state().dbData, id, oldKey_, memo); });
 }
 
 void frmMasters::cmdCopy_Click() {
   f_.Picture1->setFocus();
   const MasterFields f = fields();
-  Globals::MasterCopy = {f.number, f.calItem, f.refStd, f.certificate, f.frequency, f.lastTest, f.status,
+  vel::state().MasterCopy = {f.number, f.calItem, f.refStd, f.certificate, f.frequency, f.lastTest, f.status,
                          memo_};
 }
 
 void frmMasters::cmdPaste_Click() {
   Ui& u = *ui_;
   f_.Picture1->setFocus();
-  const Globals::MasterCopyBuffer& c = Globals::MasterCopy;
+  const vel::MasterCopyBuffer& c = vel::state().MasterCopy;
   u.txtCalItem->setEditText(c.calItem);
   u.cmbRefStd->setEditText(c.refStd);
   u.txtProc->setText(c.proc);

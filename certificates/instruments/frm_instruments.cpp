@@ -11,6 +11,7 @@
 #include "app/ui/pick_list.h"
 #include "app/ui/placement.h"
 #include "app/ui/printing.h"
+#include "app/core/program_state.h"
 #include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/textfit.h"
@@ -410,7 +411,7 @@ void FrmInstruments::Form_Load() {
   cancelled_ = false;
   currentPage_ = 1;
   visibleBlock_ = Scroll_->value();
-  session_ = std::make_unique<InstrumentSession>(dbData, editing_, userEntry_, sUserLevel);
+  session_ = std::make_unique<InstrumentSession>(vel::state().dbData, editing_, userEntry_, vel::state().sUserLevel);
 
   // Statuses: the ten of the program, then the table's not yet listed.
   cmbStatus_->clear();
@@ -418,7 +419,7 @@ void FrmInstruments::Form_Load() {
   auto reopen = [](Globals::RecordsetPtr& slot, const char* table, const char* order) {
     if (slot) slot->close();
     slot.reset();
-    slot = dbData->openTable(QString::fromLatin1(table), store::RecordsetType::Dynaset, QString(), {},
+    slot = vel::state().dbData->openTable(QString::fromLatin1(table), store::RecordsetType::Dynaset, QString(), {},
                              store::quoteName(QString::fromLatin1(order)));
   };
   auto fill = [](QComboBox* c, store::Recordset& rs, const char* field) {
@@ -435,7 +436,7 @@ void FrmInstruments::Form_Load() {
       // A list that cannot be read stays empty; the box still takes what is typed.
     }
   };
-  if (dbData) {
+  if (vel::state().dbData) {
     guarded([&] {
       reopen(rsStatus, "Status", "Status");
       QStringList rows;
@@ -542,8 +543,7 @@ void FrmInstruments::Form_Load() {
 }
 
 void FrmInstruments::openPickLists() {
-  using Globals::dbData;
-  if (!dbData) return;
+  if (!vel::state().dbData) return;
   const bool sorted[] = {false, false, true};
   const certs::PickListSpec* specs[] = {&certs::kDepartments, &certs::kUsers, &certs::kMakes};
   QComboBox* lists[] = {txtInstDep_, txtInstUser_, txtInstMake_};
@@ -554,7 +554,7 @@ void FrmInstruments::openPickLists() {
   Button* dels[] = {cmdDelDep_, cmdDelUser_, cmdDelMake_};
   for (int i = 0; i < 3; ++i) {
     try {
-      *tables[i] = std::make_shared<certs::PickListTable>(*dbData, *specs[i]);
+      *tables[i] = std::make_shared<certs::PickListTable>(*vel::state().dbData, *specs[i]);
     } catch (const store::StoreError&) {
       continue;
     }
@@ -646,8 +646,8 @@ void FrmInstruments::txtInstNum_LostFocus() {
   const QString m = certs::trim(txtInstNum_->text());
   bool used = false;
   try {
-    if (Globals::dbData) {
-      inst::InstrumentTable table(*Globals::dbData);
+    if (vel::state().dbData) {
+      inst::InstrumentTable table(*vel::state().dbData);
       used = table.numberUsedElsewhere(m, session_->rowId()) ||
              (!session_->editing() && table.numberUsedElsewhere(session_->saveKey(m), std::nullopt));
     }
@@ -914,8 +914,8 @@ void FrmInstruments::cmdSave_Click() {
     return;
   }
   if (rsInstruments) rsInstruments->forgetCurrent();
-  certs::noteSaved(sInstrumentsUsed, txtInstNum_->text(), editing_, sUserLevel);
-  certs::finishSave(txtInstNum_->text(), sUserLevel);
+  certs::noteSaved(vel::state().sInstrumentsUsed, txtInstNum_->text(), editing_, vel::state().sUserLevel);
+  certs::finishSave(txtInstNum_->text(), vel::state().sUserLevel);
   certs::addToPickLists({{rsDeps_.get(), txtInstDep_->currentText()},
                          {rsUsers_.get(), txtInstUser_->currentText()},
                          {rsMakes_.get(), txtInstMake_->currentText()}},
@@ -966,7 +966,7 @@ void FrmInstruments::unload(bool saved) {
 
 void FrmInstruments::cmdCopy_Click() {
   parkFocus();
-  Globals::InstrumentCopy = {txtInstType_->currentText(), txtInstNum_->text(),       txtInstFormat_->currentText(),
+  vel::state().InstrumentCopy = {txtInstType_->currentText(), txtInstNum_->text(),       txtInstFormat_->currentText(),
                              txtInstMake_->currentText(), txtInstProc_->text(),      cmbStatus_->currentText(),
                              txtInstDep_->currentText(),  txtInstUser_->currentText(), txtInstStandard_->currentText(),
                              txtInstCalib_->currentText(), memo_};
@@ -974,7 +974,7 @@ void FrmInstruments::cmdCopy_Click() {
 
 void FrmInstruments::cmdPaste_Click() {
   parkFocus();
-  const auto& c = Globals::InstrumentCopy;
+  const auto& c = vel::state().InstrumentCopy;
   setComboText(txtInstType_, c.instType);
   setComboText(txtInstFormat_, c.instFormat);
   setComboText(txtInstMake_, c.instMake);
@@ -1053,7 +1053,7 @@ void FrmInstruments::cmdPrint_Click() {
 void FrmInstruments::cmdGraph_Click() {
   parkFocus();
   const auto& hook = hooks::windowHooks().graph;
-  if (!hook || !Globals::dbData) return;
+  if (!hook || !vel::state().dbData) return;
   graph::InstrumentHeader h;
   h.number = txtInstNum_->text();
   h.calibration = txtInstCalib_->currentText();
@@ -1063,7 +1063,7 @@ void FrmInstruments::cmdGraph_Click() {
   h.dataFormat = txtInstFormat_->currentText();
   graph::GraphFeed feed;
   try {
-    feed = graph::instrumentFeed(*Globals::dbData, h, session_->pagesKey(), comboPage());
+    feed = graph::instrumentFeed(*vel::state().dbData, h, session_->pagesKey(), comboPage());
   } catch (const store::StoreError& e) {
     MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Loading Error"));
     return;

@@ -11,6 +11,8 @@
 #include "app/ui/printing.h"
 #include "tests/support/real_input.h"
 #include "tests/support/shared_folder.h"
+#include "app/core/program_state.h"
+#include "app/core/shared_state.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -79,7 +81,7 @@ TEST_F(Commands, UserLevelMatrixWithAndWithoutThePrefix) {
           {master("AB-7", "Ring", "C-1", "12", "01/01/2024"), master("[X]-AB-8", "Ring", "C-1", "12", "01/01/2024"),
            master("[x]-AB-9", "Ring", "C-1", "12", "01/01/2024")});
   logOnAsUser();
-  ASSERT_EQ(Globals::sUserLevel, "User");
+  ASSERT_EQ(vel::state().sUserLevel, "User");
 
   // Add directly: refused, no window.
   vel::seam::queueAnswer(vel::vbOK);
@@ -161,7 +163,7 @@ TEST_F(Commands, AdministratorLaunchersAndOtherLevels) {
   EXPECT_TRUE(launched.isEmpty());
 
   // A level of another name: Options does nothing, the others refuse.
-  Globals::sUserLevel = "Supervisor";
+  vel::state().sUserLevel = "Supervisor";
   win->cmdOptions_Click();
   EXPECT_TRUE(vel::seam::shown().isEmpty());
   vel::seam::queueAnswer(vel::vbOK);
@@ -227,7 +229,7 @@ TEST_F(Commands, NothingOpensOnAnEmptySelectionOrWithoutAWindow) {
   // Until the certificate windows exist, Add opens nothing and leaves no
   // user-entry mode behind.
   windowHooks().certificate = nullptr;
-  Globals::sUserLevel = "User";
+  vel::state().sUserLevel = "User";
   win->cmdUserAdd_Click();
   vel::seam::queueAnswer(vel::vbOK);
   click("cmdEdit_0");
@@ -311,7 +313,7 @@ TEST_F(Commands, EditAndDeleteActOnTheRowChosenAmongItemsOfOneNumber) {
   vel::seam::queueAnswer(vel::vbOK);
   realinput::click(child("cmdDelete"));
   EXPECT_EQ(vel::seam::last().title, "Delete Master");
-  EXPECT_EQ(testdb::column(*Globals::dbData, "Masters", "CalibrationItem"), QStringList({"Ring", "Gap"}));
+  EXPECT_EQ(testdb::column(*vel::state().dbData, "Masters", "CalibrationItem"), QStringList({"Ring", "Gap"}));
   EXPECT_EQ(column(list(), 1), QStringList({"Ring", "Gap"}));
 }
 
@@ -319,7 +321,7 @@ TEST_F(Commands, DeleteErrorsAreShownAndNothingGoes) {
   addRows(customerDbPath(), "Instruments", {instrument("I-1", "Lab", "12", "01/01/2024")});
   logOnAsAdministrator();
   click("cmdItems_2");
-  Globals::dbData->execute("DROP TABLE InstrumentSave");
+  vel::state().dbData->execute("DROP TABLE InstrumentSave");
   answerOK(3);
   click("cmdDelete");
   // Asked, refused, and the list read again reports the missing readings
@@ -329,7 +331,7 @@ TEST_F(Commands, DeleteErrorsAreShownAndNothingGoes) {
   ASSERT_EQ(errors.size(), 1);
   EXPECT_EQ(errors[0].style, vel::vbCritical);
   EXPECT_EQ(column(list(), 0), QStringList{"I-1"});
-  EXPECT_EQ(Globals::dbData->scalar("SELECT COUNT(*) FROM Instruments").toInt(), 1);
+  EXPECT_EQ(vel::state().dbData->scalar("SELECT COUNT(*) FROM Instruments").toInt(), 1);
 }
 
 TEST_F(Commands, ArchiveButtonsMoveFrequency99AndReportFailures) {
@@ -337,7 +339,7 @@ TEST_F(Commands, ArchiveButtonsMoveFrequency99AndReportFailures) {
   addRows(customerDbPath(), "GaugeSave", {{"G-1", 1, "01/01/2024", "1.0000"}});
   addRows(customerDbPath(), "Masters", {master("M-1", "Ring", "C-1", "99", "01/01/2024")});
   logOnAsAdministrator();
-  const QString archive = vel::pathIn(vel::DataFolder(), vel::kArchiveDb);
+  const QString archive = vel::pathIn(vel::DataFolder(vel::state().customer), vel::kArchiveDb);
   ASSERT_FALSE(QFileInfo::exists(archive));
 
   click("cmdItems_1");
@@ -519,10 +521,10 @@ TEST_F(Commands, AReportThatCannotBeReadIsShownAndPrintedAsNotRead) {
   click("cmdItems_2");
   click("cmdView_1");
   windowHooks().report = [](vel::lists::Kind kind, QString& name) { vel::reports::showMainWindowReport(kind, name); };
-  testdb::shortBusyWait(*Globals::dbData);
+  testdb::shortBusyWait(*vel::state().dbData);
   auto* combo = child<QComboBox>("cmbReps");
   {
-    testdb::HeldLock lock(Globals::dbData->path());
+    testdb::HeldLock lock(vel::state().dbData->path());
     vel::seam::queueAnswer(vel::vbOK);
     combo->setCurrentIndex(1);
     emit combo->activated(1);

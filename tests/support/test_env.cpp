@@ -2,6 +2,7 @@
 
 #include "app/core/clock.h"
 #include "app/core/datafiles.h"
+#include "app/core/program_state.h"
 #include "app/core/shared_state.h"
 
 #include <QDir>
@@ -70,8 +71,8 @@ QString pdfText(const QString& path) {
 void resetAll() {
   using namespace Globals;
   CloseSharedRecordsets();
-  if (dbData) dbData->close();
-  dbData.reset();
+  if (vel::state().dbData) vel::state().dbData->close();
+  vel::state().dbData.reset();
   QDir(home()).removeRecursively();
   QDir().mkpath(home());
   {
@@ -79,15 +80,15 @@ void resetAll() {
     s.clear();
     s.sync();
   }
-  sUserLevel.clear();
+  vel::state().sUserLevel.clear();
   sLastSavedNumber.clear();
-  bDataChanged = false;
-  InstrumentCopy = {};
-  GaugeCopy = {};
-  MasterCopy = {};
-  sMastersUsed.clear();
-  sGaugesUsed.clear();
-  sInstrumentsUsed.clear();
+  vel::state().bDataChanged = false;
+  vel::state().InstrumentCopy = {};
+  vel::state().GaugeCopy = {};
+  vel::state().MasterCopy = {};
+  vel::state().sMastersUsed.clear();
+  vel::state().sGaugesUsed.clear();
+  vel::state().sInstrumentsUsed.clear();
   vel::clock::release();
   for (const auto& step : resetSteps()) step();
   vel::EnsureDeliveredFiles();

@@ -3,6 +3,7 @@
 // box), the text formats and the shared routines.
 #include "app/core/datafiles.h"
 #include "app/core/settings.h"
+#include "app/core/program_state.h"
 #include "app/core/shared_state.h"
 #include "app/store/schema.h"
 #include "app/core/textfmt.h"
@@ -80,7 +81,7 @@ class Foundation : public testenv::Fresh {
   void TearDown() override {
     vel::setCustomerCaptionSource({});
     Globals::CloseSharedRecordsets();
-    Globals::dbData.reset();
+    vel::state().dbData.reset();
   }
   void setCustomer(const QString& caption) {
     vel::setCustomerCaptionSource([caption] { return caption; });
@@ -98,10 +99,10 @@ TEST_F(Foundation, ServerSettingReadsAsWholeNumber) {
 
 TEST_F(Foundation, DataFolderReadsSettingsAndBanner) {
   setCustomer(QStringLiteral(" Acme "));
-  EXPECT_EQ(vel::DataFolder(), vel::ProgramFolder() + QStringLiteral("/Acme"));
+  EXPECT_EQ(vel::DataFolder(vel::state().customer), vel::ProgramFolder() + QStringLiteral("/Acme"));
   vel::settings::set(QString::fromLatin1(vel::settings::kServer), QStringLiteral("1"));
   vel::settings::set(QString::fromLatin1(vel::settings::kServerPath), QStringLiteral("/srv/data"));
-  EXPECT_EQ(vel::DataFolder(), QStringLiteral("/srv/data"));
+  EXPECT_EQ(vel::DataFolder(vel::state().customer), QStringLiteral("/srv/data"));
 }
 
 // ---------------------------------------------------------------- delivered files
@@ -174,11 +175,11 @@ TEST_F(Foundation, ATemplateThatIsNoCustomerDatabaseIsNeverCopied) {
 
 TEST_F(Foundation, OpeningAddsMissingListTables) {
   vel::OpenCustomerDatabase();
-  ASSERT_TRUE(Globals::dbData);
-  EXPECT_EQ(Globals::dbData->fieldNames(QStringLiteral("Calibration")), QStringList{"CalItem"});
-  EXPECT_EQ(Globals::dbData->fieldNames(QStringLiteral("InstrumentMake")), QStringList{"Make"});
-  EXPECT_EQ(rowCount(*Globals::dbData, QStringLiteral("Calibration")), 0);
-  EXPECT_EQ(rowCount(*Globals::dbData, QStringLiteral("InstrumentMake")), 0);
+  ASSERT_TRUE(vel::state().dbData);
+  EXPECT_EQ(vel::state().dbData->fieldNames(QStringLiteral("Calibration")), QStringList{"CalItem"});
+  EXPECT_EQ(vel::state().dbData->fieldNames(QStringLiteral("InstrumentMake")), QStringList{"Make"});
+  EXPECT_EQ(rowCount(*vel::state().dbData, QStringLiteral("Calibration")), 0);
+  EXPECT_EQ(rowCount(*vel::state().dbData, QStringLiteral("InstrumentMake")), 0);
 }
 
 TEST_F(Foundation, OpeningLeavesExistingListTablesAlone) {
@@ -189,17 +190,17 @@ TEST_F(Foundation, OpeningLeavesExistingListTablesAlone) {
     db->execute(QStringLiteral("INSERT INTO Calibration VALUES (?, ?)"), {QStringLiteral("Bore"), QStringLiteral("x")});
   }
   vel::OpenCustomerDatabase();
-  ASSERT_TRUE(Globals::dbData);
-  EXPECT_EQ(Globals::dbData->fieldNames(QStringLiteral("Calibration")), (QStringList{"CalItem", "Note"}));
-  EXPECT_EQ(rowCount(*Globals::dbData, QStringLiteral("Calibration")), 1);
-  EXPECT_EQ(Globals::dbData->fieldNames(QStringLiteral("InstrumentMake")), QStringList{"Make"});
+  ASSERT_TRUE(vel::state().dbData);
+  EXPECT_EQ(vel::state().dbData->fieldNames(QStringLiteral("Calibration")), (QStringList{"CalItem", "Note"}));
+  EXPECT_EQ(rowCount(*vel::state().dbData, QStringLiteral("Calibration")), 1);
+  EXPECT_EQ(vel::state().dbData->fieldNames(QStringLiteral("InstrumentMake")), QStringList{"Make"});
 
   // Both there: a second opening keeps the rows of both.
-  Globals::dbData->execute(QStringLiteral("INSERT INTO InstrumentMake VALUES (?)"), {QStringLiteral("Mitutoyo")});
+  vel::state().dbData->execute(QStringLiteral("INSERT INTO InstrumentMake VALUES (?)"), {QStringLiteral("Mitutoyo")});
   vel::OpenCustomerDatabase();
-  ASSERT_TRUE(Globals::dbData);
-  EXPECT_EQ(rowCount(*Globals::dbData, QStringLiteral("Calibration")), 1);
-  EXPECT_EQ(rowCount(*Globals::dbData, QStringLiteral("InstrumentMake")), 1);
+  ASSERT_TRUE(vel::state().dbData);
+  EXPECT_EQ(rowCount(*vel::state().dbData, QStringLiteral("Calibration")), 1);
+  EXPECT_EQ(rowCount(*vel::state().dbData, QStringLiteral("InstrumentMake")), 1);
 }
 
 TEST_F(Foundation, OpeningTheCustomersFolderOrTheServer) {
@@ -208,27 +209,27 @@ TEST_F(Foundation, OpeningTheCustomersFolderOrTheServer) {
   ASSERT_TRUE(QFile::copy(programFile(vel::kTemplateDb), acme + QStringLiteral("/Veltranor.mdb")));
   setCustomer(QStringLiteral(" Acme "));
   vel::OpenCustomerDatabase();
-  ASSERT_TRUE(Globals::dbData);
-  EXPECT_EQ(QFileInfo(Globals::dbData->path()).absolutePath(), QFileInfo(acme).absoluteFilePath());
+  ASSERT_TRUE(vel::state().dbData);
+  EXPECT_EQ(QFileInfo(vel::state().dbData->path()).absolutePath(), QFileInfo(acme).absoluteFilePath());
 
   const auto server = testenv::scratch();
   ASSERT_TRUE(QFile::copy(programFile(vel::kTemplateDb), server->path() + QStringLiteral("/Veltranor.mdb")));
   vel::settings::set(QString::fromLatin1(vel::settings::kServer), QStringLiteral("1"));
   vel::settings::set(QString::fromLatin1(vel::settings::kServerPath), server->path());
   vel::OpenCustomerDatabase();
-  ASSERT_TRUE(Globals::dbData);
-  EXPECT_EQ(QFileInfo(Globals::dbData->path()).absolutePath(), QFileInfo(server->path()).absoluteFilePath());
+  ASSERT_TRUE(vel::state().dbData);
+  EXPECT_EQ(QFileInfo(vel::state().dbData->path()).absolutePath(), QFileInfo(server->path()).absoluteFilePath());
 }
 
 TEST_F(Foundation, MissingDatabaseIsNotCreatedAndItsFailureNamesTheFile) {
   EXPECT_FALSE(vel::OpenCustomerDatabase());
-  ASSERT_TRUE(Globals::dbData);
+  ASSERT_TRUE(vel::state().dbData);
 
   const QString empty = testenv::home() + QStringLiteral("/Nobody");
   QDir().mkpath(empty);
   setCustomer(QStringLiteral("Nobody"));
   const auto failure = vel::OpenCustomerDatabase();
-  EXPECT_FALSE(Globals::dbData);
+  EXPECT_FALSE(vel::state().dbData);
   EXPECT_FALSE(QFileInfo::exists(empty + QStringLiteral("/Veltranor.mdb")));  // not created
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->number(), store::errFileNotFound);
@@ -236,7 +237,7 @@ TEST_F(Foundation, MissingDatabaseIsNotCreatedAndItsFailureNamesTheFile) {
 
   setCustomer(QStringLiteral("../elsewhere"));
   vel::OpenCustomerDatabase();
-  EXPECT_FALSE(Globals::dbData);
+  EXPECT_FALSE(vel::state().dbData);
 }
 
 TEST_F(Foundation, AFileThatIsNoCustomerDatabaseIsRefusedAndNeverWritten) {
@@ -245,7 +246,7 @@ TEST_F(Foundation, AFileThatIsNoCustomerDatabaseIsRefusedAndNeverWritten) {
     SCOPED_TRACE(name);
     writeFile(path, bytes);
     const auto failure = vel::OpenCustomerDatabase();
-    EXPECT_FALSE(Globals::dbData);
+    EXPECT_FALSE(vel::state().dbData);
     ASSERT_TRUE(failure);
     EXPECT_TRUE(failure->description().contains(path)) << failure->description().toStdString();
     EXPECT_EQ(readFile(path), bytes);  // not even the list tables were added

@@ -3,6 +3,7 @@
 // and the printed sheets.
 #include "app/core/graph_feed.h"
 #include "app/core/settings.h"
+#include "app/core/program_state.h"
 #include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/pick_list.h"
@@ -49,17 +50,17 @@ class Certificates : public testenv::WindowTest {
     WindowTest::SetUp();
     dir_ = testenv::scratch();
     path_ = dir_->filePath("Veltranor.mdb");
-    Globals::dbData = testdb::createEmpty(path_);
-    Globals::sUserLevel = "Administrator";
+    vel::state().dbData = testdb::createEmpty(path_);
+    vel::state().sUserLevel = "Administrator";
   }
   void TearDown() override {
     Globals::CloseSharedRecordsets();
-    Globals::dbData.reset();
+    vel::state().dbData.reset();
     hooks::windowHooks().rr = nullptr;
     hooks::windowHooks().graph = nullptr;
     WindowTest::TearDown();
   }
-  store::Database& db() { return *Globals::dbData; }
+  store::Database& db() { return *vel::state().dbData; }
   qint64 addGauge(const QString& number, const QString& memo = " ", const QString& status = "FIT FOR USE") {
     db().execute("INSERT INTO FixedGauges VALUES (?, 'Dep', 'Usr', 'Plug', 'P1', 'STD', 'mm', 12, '10.000', "
                  "'5', '12.3456', '9.99', ' ', ?, '01/01/2020', ?)",
@@ -378,8 +379,8 @@ TEST_F(Certificates, AGaugeAddedWithTwoPagesIsSavedWithoutDuplicateRowsOrAnother
             "[X]-12|Stores|04/04/2004");
   EXPECT_EQ(rows("SELECT Departments FROM Deps"), QStringList({"Stores"}));
   EXPECT_EQ(Globals::sLastSavedNumber, "12");
-  EXPECT_TRUE(Globals::bDataChanged);
-  EXPECT_EQ(Globals::sGaugesUsed.upper(), 0);
+  EXPECT_TRUE(vel::state().bDataChanged);
+  EXPECT_EQ(vel::state().sGaugesUsed.upper(), 0);
 }
 
 TEST_F(Certificates, GaugeSaveRefusesInOrderAndRenumbersWithAllRows) {
@@ -422,7 +423,7 @@ TEST_F(Certificates, GaugeSaveRefusesInOrderAndRenumbersWithAllRows) {
   EXPECT_EQ(rows("SELECT FixedGaugeNum FROM FixedGauges ORDER BY rowid"), QStringList({"G8", "G7"}));
   EXPECT_EQ(rows("SELECT GridNum, Date FROM GaugeSave WHERE FixedGaugeNum = 'G8' ORDER BY GridNum"),
             QStringList({"1|01/01/2021", "2|02/02/2022", "9|01/01/2021", "25|01/01/2021"}));
-  EXPECT_EQ(Globals::sGaugesUsed.numbers(), QStringList({"G8"}));
+  EXPECT_EQ(vel::state().sGaugesUsed.numbers(), QStringList({"G8"}));
 }
 
 TEST_F(Certificates, ANewGaugeOrMasterMayNotTakeANumberInUseButAnItemKeepsItsOwn) {
@@ -486,7 +487,7 @@ TEST_F(Certificates, CopyOnOneGaugeAndPasteIntoANewOne) {
 TEST_F(Certificates, TheViewOnlyLevelWritesNothing) {
   const qint64 id = addGauge("G1", "kept");
   addRow("G1", 1, "01/01/2021");
-  Globals::sUserLevel = "User";
+  vel::state().sUserLevel = "User";
   editGauge("G1");
   const QByteArray before = fileHash();
   frmGauges w(request);
@@ -976,7 +977,7 @@ TEST_F(Certificates, TheMemoButtonBlinksWhileTheMemoIsNotBlank) {
 }
 
 TEST_F(Certificates, NoWindowOpensWithoutADatabase) {
-  Globals::dbData.reset();
+  vel::state().dbData.reset();
   vel::seam::queueAnswer(vbOK);
   vel::seam::queueAnswer(vbOK);
   EXPECT_TRUE(gauges::showGaugeWindow(request).cancelled);
@@ -1035,7 +1036,7 @@ TEST_F(Certificates, AMasterInTheViewOnlyLevelWritesNothing) {
   db().execute("INSERT INTO Masters VALUES ('M1', 'Block', 'Lab', 'C1', 'mm', '1', '2', '12', '01/02/2020', "
                "'FIT FOR USE', 'kept')");
   db().execute("INSERT INTO Calibration VALUES ('Block')");
-  Globals::sUserLevel = "User";
+  vel::state().sUserLevel = "User";
   editMaster("M1");
   const QByteArray before = fileHash();
   frmMasters w(request);
@@ -1048,7 +1049,7 @@ TEST_F(Certificates, AMasterInTheViewOnlyLevelWritesNothing) {
 
   // At the Administrator level the calibration-item buttons keep the list
   // and never write the master.
-  Globals::sUserLevel = "Administrator";
+  vel::state().sUserLevel = "Administrator";
   editMaster("M1");
   frmMasters admin(request);
   set(admin, "txtCalItem", " Ring ");
@@ -1126,7 +1127,7 @@ TEST_F(Certificates, AMasterIsEditedSavedAndNoted) {
   EXPECT_EQ(w.result(), QDialog::Accepted);
   EXPECT_EQ(rows("SELECT * FROM Masters"), QStringList({"13|Ring|Lab|C1|mm|1|2|12|01/02/2020|FIT FOR USE|old"}));
   EXPECT_EQ(rows("SELECT CalItem FROM Calibration"), QStringList({"Ring"}));
-  EXPECT_EQ(Globals::sMastersUsed.numbers(), QStringList({"[X]-12"}));
+  EXPECT_EQ(vel::state().sMastersUsed.numbers(), QStringList({"[X]-12"}));
   EXPECT_EQ(Globals::sLastSavedNumber, "[X]-13");
 }
 
@@ -1158,7 +1159,7 @@ TEST_F(Certificates, ANewMasterStartsWithTodayAndItsLastTestIsChecked) {
   last->setText("25/12/2020");
   w.cmdSave_Click();
   EXPECT_EQ(rows("SELECT InstrumentNumber, LastTest, Status FROM Masters"), QStringList({"[X]-M1|25/12/2020| "}));
-  EXPECT_EQ(Globals::sMastersUsed.upper(), 0);
+  EXPECT_EQ(vel::state().sMastersUsed.upper(), 0);
 }
 
 // Typed through the platform: Enter leaves a wrong Last Test date, the Date
