@@ -303,8 +303,7 @@ void frmAdmin::LoadCusts() {
 }
 
 QString frmAdmin::dataFolder() const {
-  const QString caption = mainWindow() ? mainWindow()->customerCaption() : settings::currCust();
-  return DataFolderFor(chkServer->isChecked() ? 1 : 0, txtServer->text(), ProgramFolder(), caption);
+  return DataFolderFor(chkServer->isChecked() ? 1 : 0, txtServer->text(), ProgramFolder(), vel::state().customer);
 }
 
 void frmAdmin::paintNow() {
@@ -390,7 +389,8 @@ void frmAdmin::chooseCustomer() {
     return;
   }
   settings::set(QString::fromLatin1(settings::kCurrCust), customer);
-  if (MainWindow* main = mainWindow()) main->setCustomerCaption(server ? QString() : customer);
+  vel::state().customer = server ? QString() : customer;
+  if (MainWindow* main = mainWindow()) main->showCustomer();
   reopen(folder, true);
 }
 

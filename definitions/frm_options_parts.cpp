@@ -120,12 +120,12 @@ store::StoreError noCustomerDatabase() {
   return store::StoreError(kErrObjectNotSet, QStringLiteral("No customer database is open."));
 }
 
-void openInto(Globals::RecordsetPtr& slot, const QString& table) {
+void openInto(RecordsetPtr& slot, const QString& table) {
   if (!vel::state().dbData) throw noCustomerDatabase();
   slot = vel::state().dbData->openTable(table);
 }
 
-store::Recordset& required(const Globals::RecordsetPtr& slot) {
+store::Recordset& required(const RecordsetPtr& slot) {
   if (!slot) throw store::StoreError(kErrObjectNotSet, QStringLiteral("The table is not open."));
   return *slot;
 }

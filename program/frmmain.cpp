@@ -74,17 +74,11 @@ QPixmap diskIcon(int size) {
 
 // A banner shows a name as it stands: an "&" in it marks no access key.
 QString bannerText(const QString& name) { return QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")); }
-QString nameOnBanner(const Button* banner) { return banner->caption().replace(QStringLiteral("&&"), QStringLiteral("&")); }
 // A banner shows the name on one line (cut with an ellipsis when too long),
 // and the whole name as its tool tip.
 void showOnBanner(Button* banner, const QString& name) {
   banner->setCaption(bannerText(name));
   banner->setToolTipTextEx(name.trimmed());
-}
-
-QPointer<Button>& customerBanner() {
-  static QPointer<Button> banner;
-  return banner;
 }
 
 }  // namespace
@@ -98,9 +92,7 @@ FrmMain::FrmMain(QWidget* parent) : QWidget(parent) {
   // no maximise box.
   setWindowFrame(this, {.controlBox = true, .minButton = true}, true);
   buildControls();
-  // The data folder reads the customer banner of the newest main window.
-  customerBanner() = cmdCust_;
-  setCustomerCaptionSource([]() { return customerBanner() ? nameOnBanner(customerBanner()) : QString(); });
+  showCustomer();
   setMainWindow(this);
 }
 
@@ -278,14 +270,15 @@ void FrmMain::showLogOnWindow() {
 
 void FrmMain::LogOnClosing() {
   // Each step goes on whatever the one before did.
-  showOnBanner(cmdCust_, settings::currCust());
-  if (cmdCust_->caption().trimmed().isEmpty()) showOnBanner(cmdCust2_, settings::companyName());
+  state().customer = settings::currCust();
+  showCustomer();
+  if (state().customer.trimmed().isEmpty()) showOnBanner(cmdCust2_, settings::companyName());
   const bool admin = vel::state().sUserLevel == QLatin1String(logon::kAdministrator);
   cmdAdmin_->setEnabled(admin);
   cmdHistory_->setEnabled(admin);
   cmdCust_->setVisible(admin);
   cmdCust2_->setVisible(!admin);
-  // The data folder is worked out afresh from the settings and the banner.
+  // The data folder is worked out afresh from the settings and the customer.
   // A database that cannot be opened is named once, with the reason; the
   // lists then say they were not read, without a box of their own.
   reopenOnLoad_ = false;
@@ -372,8 +365,7 @@ QRect FrmMain::geometryTwips() const {
                fmt::pixelsToTwips(g.height()));
 }
 
-QString FrmMain::customerCaption() const { return nameOnBanner(cmdCust_); }
-void FrmMain::setCustomerCaption(const QString& caption) { showOnBanner(cmdCust_, caption); }
+void FrmMain::showCustomer() { showOnBanner(cmdCust_, state().customer); }
 
 void FrmMain::reloadKind(lists::Kind kind) {
   switch (kind) {
@@ -520,17 +512,6 @@ bool FrmMain::loadKind(Kind kind) {
 
   Globals::RecordsetPtr& slot = Globals::ItemRecordset(kind);
   slot = std::move(items);
-  if (read && k.readingsTable) {
-    // The shared recordset of the readings: a failure leaves the list as read.
-    Globals::RecordsetPtr& readings = kind == lists::kGauges ? Globals::rsGaugeSave : Globals::rsInstrumentSave;
-    try {
-      readings.reset();
-      readings = vel::state().OpenDb().openTable(QLatin1String(k.readingsTable));
-      if (kind == lists::kInstruments && !readings->bof()) readings->moveFirst();
-    } catch (const store::StoreError& e) {
-      dataShowError(e.number(), e.description());
-    }
-  }
 
   for (FlexGrid* g : {gridMasters_, gridMasterReps_}) {
     g->setCols(lists::kGridCols);

@@ -75,10 +75,6 @@ void showReps(Kind kind, const QString& name, const ReportPanel& panel) {
     Globals::RecordsetPtr& items = itemSlot(kind);
     items.reset();
     items = database().openTable(QLatin1String(k.table));
-    if (kind == lists::kGauges) {
-      Globals::rsGaugeSave.reset();
-      Globals::rsGaugeSave = database().openTable(QLatin1String(k.readingsTable));
-    }
     count = items->recordCount();
   } catch (const store::StoreError& e) {
     notRead(causeOf(e));

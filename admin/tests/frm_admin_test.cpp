@@ -39,8 +39,7 @@ class FakeMain : public MainWindow {
   lists::Kind kindShown() const override { return tab; }
   lists::Kind kindTab() const override { return tab; }
   QRect geometryTwips() const override { return {}; }
-  QString customerCaption() const override { return caption; }
-  void setCustomerCaption(const QString& c) override { caption = c; }
+  void showCustomer() override { banner = vel::state().customer; }
   void reloadKind(lists::Kind) override {}
   void selectKind(int index) override { selected << index; }
   FlexGrid* reportGrid() const override { return nullptr; }
@@ -48,7 +47,7 @@ class FakeMain : public MainWindow {
   QImage letterheadPicture() const override { return {}; }
   QSizeF letterheadTwips() const override { return {}; }
 
-  QString caption;
+  QString banner;  // the customer the banner was last told to show
   lists::Kind tab = lists::kMasters;
   QList<int> selected;
 };
@@ -68,16 +67,11 @@ class AdminWindow : public testenv::WindowTest {
     makeCustomerDb(home + QStringLiteral("/Acme"), {QStringLiteral("A-1"), QStringLiteral("A-2")});
     QDir(home).mkdir(QStringLiteral("Beta"));  // a folder without a database
     settings::set(QString::fromLatin1(settings::kCurrCust), QStringLiteral("Acme"));
-    main.caption = QStringLiteral("Acme");
+    vel::state().customer = QStringLiteral("Acme");
+    main.showCustomer();
     admin::openCustomerDatabaseIn(home + QStringLiteral("/Acme"));
     vel::state().sUserLevel = QStringLiteral("Administrator");
   }
-  void TearDown() override {
-    setMainWindow(nullptr);
-    hooks::windowHooks() = {};
-    WindowTest::TearDown();
-  }
-
   std::unique_ptr<frmAdmin> open() {
     auto w = std::make_unique<frmAdmin>();
     QObject::connect(w.get(), &frmAdmin::infoChanged, [this](const QString& text, bool visible) {
@@ -164,7 +158,7 @@ TEST_F(AdminWindow, ServerOneTicksTheBoxAndOpensTheServerDatabase) {
   for (const char* name : {"cmdAdd", "cmdDelete", "cmdInfo"}) EXPECT_FALSE(find<Button>(w.get(), name)->isEnabled());
   EXPECT_TRUE(find<Button>(w.get(), "cmdKRDT")->isEnabled());
   EXPECT_EQ(openPath(), server + QStringLiteral("/Veltranor.mdb"));
-  EXPECT_EQ(main.caption, QString());
+  EXPECT_EQ(main.banner, QString());
   EXPECT_EQ(settings::currCust(), QStringLiteral("Acme"));
   EXPECT_EQ(main.selected, QList<int>{0});
   EXPECT_EQ(w->dataFolder(), server);
@@ -186,7 +180,7 @@ TEST_F(AdminWindow, ServerOneTicksTheBoxAndOpensTheServerDatabase) {
   // Unticking goes back to the customer in the combo.
   find<QCheckBox>(w.get(), "chkServer")->setChecked(false);
   EXPECT_EQ(openPath(), acmeDb());
-  EXPECT_EQ(main.caption, QStringLiteral("Acme"));
+  EXPECT_EQ(main.banner, QStringLiteral("Acme"));
   EXPECT_TRUE(find<Button>(w.get(), "cmdAdd")->isEnabled());
 }
 
@@ -200,14 +194,14 @@ TEST_F(AdminWindow, ChangeOfCustomerRefusesAMissingDatabaseAndOpensTheOthers) {
   EXPECT_EQ(seam::last().style & 0x70, vbCritical);
   EXPECT_EQ(vel::state().dbData.get(), before);
   EXPECT_EQ(settings::currCust(), QStringLiteral("Acme"));
-  EXPECT_EQ(main.caption, QStringLiteral("Acme"));
+  EXPECT_EQ(main.banner, QStringLiteral("Acme"));
   EXPECT_TRUE(main.selected.isEmpty());
   EXPECT_EQ(find<QComboBox>(w.get(), "cmbCustomer")->currentText(), QStringLiteral("Beta"));
 
   choose(w.get(), QStringLiteral(" "));
   EXPECT_EQ(openPath(), home + QStringLiteral("/Veltranor.mdb"));
   EXPECT_EQ(settings::currCust(), QString());
-  EXPECT_EQ(main.caption, QString());
+  EXPECT_EQ(main.banner, QString());
 
   main.tab = lists::kInstruments;
   choose(w.get(), QStringLiteral("Acme"));
@@ -241,7 +235,7 @@ TEST_F(AdminWindow, NewCustomersAreOneFolderNameAndOpenAtOnce) {
   EXPECT_TRUE(admin::isCustomerDatabase(home + QStringLiteral("/New Co/Veltranor.mdb")));
   EXPECT_EQ(openPath(), home + QStringLiteral("/New Co/Veltranor.mdb"));
   EXPECT_EQ(settings::currCust(), QStringLiteral("New Co"));
-  EXPECT_EQ(main.caption, QStringLiteral("New Co"));
+  EXPECT_EQ(main.banner, QStringLiteral("New Co"));
   EXPECT_EQ(find<QComboBox>(w.get(), "cmbCustomer")->findText(QStringLiteral("New Co")), 3);
 
   struct Case {

@@ -253,12 +253,10 @@ void CertificateDialog::checkDateLeft(QLineEdit* box, Qt::FocusReason reason, bo
 }
 
 void CertificateDialog::fillStatusList(QComboBox* status) {
-  using Globals::rsStatus;
   QStringList tableStatuses;
   try {
-    rsStatus.reset();
-    rsStatus = vel::state().dbData->openTable(QStringLiteral("Status"), store::RecordsetType::Dynaset, QString(), {},
-                                          QStringLiteral("Status"));
+    const auto rsStatus = vel::state().dbData->openTable(QStringLiteral("Status"), store::RecordsetType::Dynaset,
+                                                         QString(), {}, QStringLiteral("Status"));
     for (rsStatus->moveFirst(); !rsStatus->eof(); rsStatus->moveNext()) tableStatuses << rsStatus->text(0);
   } catch (const store::StoreError&) {
     // A Status table that cannot be read adds no statuses: the program's own fixed ones are still listed.

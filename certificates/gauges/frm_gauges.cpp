@@ -396,16 +396,6 @@ void frmGauges::load() {
     }
     list->setEntries(values);
   };
-  try {
-    rsMeasurementUnits.reset();
-    rsMeasurementUnits = db->openTable(QStringLiteral("MeasurementUnits"), store::RecordsetType::Dynaset, QString(),
-                                       {}, QStringLiteral("Unit"));
-    rsStandards.reset();
-    rsStandards = db->openTable(QStringLiteral("Standards"), store::RecordsetType::Dynaset, QString(), {},
-                                QStringLiteral("Standards"));
-  } catch (const store::StoreError&) {
-    // The lists below read their tables themselves; these shared recordsets stay closed.
-  }
   fill(QStringLiteral("SELECT Unit FROM MeasurementUnits ORDER BY Unit"), u.cmbMeas);
   fill(QStringLiteral("SELECT Standards FROM Standards ORDER BY Standards"), u.cmbRefStd);
   // The department, user and calibration-item lists with their buttons;

@@ -116,9 +116,8 @@ void frmMasters::load() {
   store::Database* db = vel::state().dbData.get();
 
   try {
-    rsStandards.reset();
-    rsStandards = db->openTable(QStringLiteral("Standards"), store::RecordsetType::Dynaset, QString(), {},
-                                QStringLiteral("Standards"));
+    const auto rsStandards = db->openTable(QStringLiteral("Standards"), store::RecordsetType::Dynaset, QString(), {},
+                                           QStringLiteral("Standards"));
     QStringList standards;
     for (rsStandards->moveFirst(); !rsStandards->eof(); rsStandards->moveNext()) standards << rsStandards->text(0);
     u.cmbRefStd->setEntries(standards);

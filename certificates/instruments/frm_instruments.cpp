@@ -416,11 +416,9 @@ void FrmInstruments::Form_Load() {
   // Statuses: the ten of the program, then the table's not yet listed.
   cmbStatus_->clear();
   cmbStatus_->addItems(certs::standardStatuses());
-  auto reopen = [](Globals::RecordsetPtr& slot, const char* table, const char* order) {
-    if (slot) slot->close();
-    slot.reset();
-    slot = vel::state().dbData->openTable(QString::fromLatin1(table), store::RecordsetType::Dynaset, QString(), {},
-                             store::quoteName(QString::fromLatin1(order)));
+  auto open = [](const char* table, const char* order) {
+    return vel::state().dbData->openTable(QString::fromLatin1(table), store::RecordsetType::Dynaset, QString(), {},
+                                          store::quoteName(QString::fromLatin1(order)));
   };
   auto fill = [](QComboBox* c, store::Recordset& rs, const char* field) {
     if (rs.BOF() && rs.EOF_()) return;
@@ -438,7 +436,7 @@ void FrmInstruments::Form_Load() {
   };
   if (vel::state().dbData) {
     guarded([&] {
-      reopen(rsStatus, "Status", "Status");
+      const auto rsStatus = open("Status", "Status");
       QStringList rows;
       if (!(rsStatus->BOF() && rsStatus->EOF_()))
         for (rsStatus->moveFirst(); !rsStatus->EOF_(); rsStatus->moveNext()) rows << rsStatus->text(0);
@@ -447,18 +445,17 @@ void FrmInstruments::Form_Load() {
     });
     guarded([&] {
       txtInstType_->clear();
-      reopen(rsInstrumentTypes, "InstrumentTypes", "InstrumentName");
-      fill(txtInstType_, *rsInstrumentTypes, "InstrumentName");
+      rsInstrumentTypes_.reset();
+      rsInstrumentTypes_ = open("InstrumentTypes", "InstrumentName");
+      fill(txtInstType_, *rsInstrumentTypes_, "InstrumentName");
     });
     guarded([&] {
       txtInstFormat_->clear();
-      reopen(rsDataFormats, "DataFormats", "FormatDescription");
-      fill(txtInstFormat_, *rsDataFormats, "FormatDescription");
+      fill(txtInstFormat_, *open("DataFormats", "FormatDescription"), "FormatDescription");
     });
     guarded([&] {
       txtInstStandard_->clear();
-      reopen(rsStandards, "Standards", "Standards");
-      fill(txtInstStandard_, *rsStandards, "Standards");
+      fill(txtInstStandard_, *open("Standards", "Standards"), "Standards");
     });
   }
   for (QComboBox* c : {txtInstType_, txtInstFormat_, txtInstStandard_, cmbStatus_}) {
@@ -603,7 +600,7 @@ void FrmInstruments::fillProcedures() {
 
 void FrmInstruments::txtInstType_Click() {
   try {
-    store::Recordset* rs = Globals::rsInstrumentTypes.get();
+    store::Recordset* rs = rsInstrumentTypes_.get();
     const bool found =
         rs && rs->findFirst({{QStringLiteral("InstrumentName"), txtInstType_->currentText()}});
     if (!found) {

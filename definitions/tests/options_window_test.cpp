@@ -205,7 +205,6 @@ TEST_F(Window, ListsShowTheirTablesStandardsSortedUnitsInTableOrder) {
 
   click("optUnits");
   EXPECT_EQ(entries(list("lstUnits")), (QStringList{"mm", "in", "cm"}));
-  EXPECT_EQ(Globals::rsMeasurementUnits->recordCount(), 3);
 
   // Cancel after Add shows the selected value again.
   pick("lstUnits", "in");

@@ -48,10 +48,8 @@ class EndToEnd : public testenv::WindowTest {
   }
   void TearDown() override {
     win.reset();
-    hooks::windowHooks() = {};
     setQuitHook({});
     Globals::CloseSharedRecordsets();
-    vel::state().dbData.reset();
     WindowTest::TearDown();
   }
 

@@ -172,7 +172,6 @@ TEST_F(Lists, SelectingAKindSetsTabsComboButtonsAndRecordsets) {
   // G-2 has no frequency (Null): no due date, and no box.
   EXPECT_TRUE(boxes("Data Show Error").isEmpty());
   ASSERT_TRUE(Globals::rsGauges);
-  ASSERT_TRUE(Globals::rsGaugeSave);
   EXPECT_EQ(currentNumber(Globals::rsGauges, "FixedGaugeNum"), "G-1");
 
   // With the report panel in front, a kind switch keeps it there.
@@ -189,7 +188,6 @@ TEST_F(Lists, SelectingAKindSetsTabsComboButtonsAndRecordsets) {
   EXPECT_EQ(rowTexts(report(), 1), QStringList({"I-1", "Caliper", "Ann", "QA", "15/03/2025", "-12857"}));
   EXPECT_EQ(rowTexts(report(), 2), QStringList({"I-2", "Caliper", "Ann", "", "", ""}));  // blank frequency
   EXPECT_TRUE(Globals::rsInstruments);
-  EXPECT_TRUE(Globals::rsInstrumentSave);
 }
 
 // Items imported with a blank frequency, or with one that is no number, have

@@ -3,10 +3,13 @@
 // log-on, the blinking light, the keys and the close guard.
 #include "program/tests/mainwin_fixture.h"
 
+#include "admin/frm_admin.h"
 #include "definitions/frm_options.h"
 #include "app/core/program_state.h"
+#include "tests/support/real_input.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QTimer>
@@ -232,8 +235,41 @@ TEST_F(LogOn, ACustomerNameWithAnAmpersandShowsAsItStands) {
   vel::settings::set(vel::settings::kCurrCust, "Smith & Sons");
   logOnAsAdministrator();
   EXPECT_EQ(child("cmdCust")->caption(), "Smith && Sons");
-  EXPECT_EQ(vel::mainWindow()->customerCaption(), "Smith & Sons");
+  EXPECT_EQ(vel::state().customer, "Smith & Sons");
   EXPECT_EQ(column(list(), 0), QStringList({"SS-1"}));
+}
+
+// The customer chosen in the administration window becomes the program's
+// current customer: the banner shows it, "&" and all, and the list is read
+// from its folder.
+TEST_F(LogOn, TheCustomerChosenInTheAdministrationWindowIsShownAndRead) {
+  const QString folder = vel::pathIn(testenv::home(), "Smith & Sons");
+  QDir().mkpath(folder);
+  QFile::copy(vel::pathIn(testenv::home(), vel::kTemplateDb), customerDbPath(folder));
+  addRows(customerDbPath(folder), "Masters", {master("SS-1", "Ring", "C", "12", "01/01/2024")});
+  addRows(customerDbPath(), "Masters", {master("OWN-1", "Ring", "C", "12", "01/01/2024")});
+  logOnAsAdministrator();
+  ASSERT_EQ(column(list(), 0), QStringList({"OWN-1"}));
+  EXPECT_EQ(child("cmdCust")->caption(), "");
+
+  vel::installWindowHooks();
+  vel::seam::pushModalHandler("frmAdmin", [](QWidget* w) {
+    auto* admin = qobject_cast<vel::frmAdmin*>(w);
+    admin->tmrLoad_Timer();
+    auto* combo = w->findChild<QComboBox*>("cmbCustomer");
+    const int at = combo->findText("Smith & Sons");
+    EXPECT_GE(at, 0);
+    combo->setCurrentIndex(at);
+    emit combo->activated(at);
+    w->findChild<vel::Button*>("cmdBack")->click();
+    return 0;
+  });
+  realinput::click(child("cmdAdmin"));
+  EXPECT_EQ(vel::state().customer, "Smith & Sons");
+  EXPECT_EQ(child("cmdCust")->caption(), "Smith && Sons");
+  EXPECT_EQ(child("cmdCust")->toolTipTextEx(), "Smith & Sons");
+  EXPECT_EQ(column(list(), 0), QStringList({"SS-1"}));
+  EXPECT_EQ(vel::DataFolder(vel::state().customer), folder);
 }
 
 TEST_F(LogOn, TheLogOnReadsTheCustomerAndServerSettings) {

@@ -43,7 +43,6 @@ class Commands : public MainWindow {
  protected:
   void SetUp() override {
     MainWindow::SetUp();
-    windowHooks() = {};
     // A certificate window that records how it was opened and then does
     // what the test asks: cancel, or save a number.
     windowHooks().certificate = [this](vel::lists::Kind kind, const vel::hooks::CertificateRequest& request) {
@@ -54,7 +53,6 @@ class Commands : public MainWindow {
     };
   }
   void TearDown() override {
-    windowHooks() = {};
     vel::setPrinter(nullptr);
     MainWindow::TearDown();
   }
@@ -322,11 +320,11 @@ TEST_F(Commands, DeleteErrorsAreShownAndNothingGoes) {
   logOnAsAdministrator();
   click("cmdItems_2");
   vel::state().dbData->execute("DROP TABLE InstrumentSave");
-  answerOK(3);
+  answerOK(2);
   click("cmdDelete");
-  // Asked, refused, and the list read again reports the missing readings
-  // table once.
-  EXPECT_EQ(titles(), QStringList({"Delete Instrument", "Deleteing Error", "Data Show Error"}));
+  // Asked and refused; the list, read again, reads no readings table and
+  // shows the item still there without a box of its own.
+  EXPECT_EQ(titles(), QStringList({"Delete Instrument", "Deleteing Error"}));
   const auto errors = boxes("Deleteing Error");
   ASSERT_EQ(errors.size(), 1);
   EXPECT_EQ(errors[0].style, vel::vbCritical);

@@ -35,7 +35,6 @@ class ReportHooks : public MainWindow {
     };
   }
   void TearDown() override {
-    windowHooks() = {};
     vel::setPrinter(nullptr);
     vel::clock::release();
     MainWindow::TearDown();

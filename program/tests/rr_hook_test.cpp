@@ -22,11 +22,6 @@ class RRHook : public testenv::WindowTest {
     OpenCustomerDatabase();
     installWindowHooks();
   }
-  // The hooks installed here must not open real windows in later tests.
-  void TearDown() override {
-    hooks::windowHooks() = {};
-    WindowTest::TearDown();
-  }
   // Opens the key through the hook; `work` runs on the loaded window.
   void openThroughHook(const QString& key, const std::function<void(FrmRR&)>& work) {
     seam::pushModalHandler("frmRR", [&](QWidget* w) {

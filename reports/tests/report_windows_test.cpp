@@ -228,7 +228,6 @@ TEST_F(Builders, PickedValueReportsTheValueInTheirToolTip) {
   run(vel::lists::kGauges, "Gauges by Department");
   EXPECT_EQ(column(0), QStringList({"G-1", "G-2"}));  // whatever their due dates
   EXPECT_EQ(toolTip, "Dep : Tool room");
-  EXPECT_TRUE(Globals::rsGaugeSave);
 
   // Dismissed without a value: one empty row, the tool tip alone.
   seam::clearModalHandlers();

@@ -78,14 +78,8 @@ TEST(DataFolder, RuleFromItsInputs) {
 
 class Foundation : public testenv::Fresh {
  protected:
-  void TearDown() override {
-    vel::setCustomerCaptionSource({});
-    Globals::CloseSharedRecordsets();
-    vel::state().dbData.reset();
-  }
-  void setCustomer(const QString& caption) {
-    vel::setCustomerCaptionSource([caption] { return caption; });
-  }
+  // The current customer, as the log-on or the customer choice sets it.
+  static void setCustomer(const QString& name) { vel::state().customer = name; }
 };
 
 TEST_F(Foundation, ServerSettingReadsAsWholeNumber) {
@@ -97,12 +91,68 @@ TEST_F(Foundation, ServerSettingReadsAsWholeNumber) {
   }
 }
 
-TEST_F(Foundation, DataFolderReadsSettingsAndBanner) {
-  setCustomer(QStringLiteral(" Acme "));
-  EXPECT_EQ(vel::DataFolder(vel::state().customer), vel::ProgramFolder() + QStringLiteral("/Acme"));
+TEST_F(Foundation, DataFolderReadsTheSettingsForTheCustomerGiven) {
+  setCustomer(QStringLiteral("Someone else"));  // the state's customer is not read
+  EXPECT_EQ(vel::DataFolder(QStringLiteral(" Acme ")), vel::ProgramFolder() + QStringLiteral("/Acme"));
+  EXPECT_EQ(vel::DataFolder(QString()), vel::ProgramFolder());
   vel::settings::set(QString::fromLatin1(vel::settings::kServer), QStringLiteral("1"));
   vel::settings::set(QString::fromLatin1(vel::settings::kServerPath), QStringLiteral("/srv/data"));
-  EXPECT_EQ(vel::DataFolder(vel::state().customer), QStringLiteral("/srv/data"));
+  EXPECT_EQ(vel::DataFolder(QStringLiteral(" Acme ")), QStringLiteral("/srv/data"));
+}
+
+// Each test starts on a new program state: nothing one test set is seen by
+// the next, and the database of the state replaced is closed even while a
+// recordset on it is still held.
+TEST_F(Foundation, ResetInstallsANewProgramState) {
+  vel::ProgramState& before = vel::state();
+  ASSERT_FALSE(vel::OpenCustomerDatabase());
+  const store::DatabasePtr db = before.dbData;
+  ASSERT_TRUE(db && db->isOpen());
+  before.sUserLevel = QStringLiteral("Administrator");
+  before.bDataChanged = true;
+  before.customer = QStringLiteral("Acme");
+  before.MasterCopy.instNum = QStringLiteral("M-1");
+  before.GaugeCopy.gNum = QStringLiteral("G-1");
+  before.InstrumentCopy.instNum = QStringLiteral("I-1");
+  before.sMastersUsed.append(QStringLiteral("M-1"));
+  before.sGaugesUsed.append(QStringLiteral("G-1"));
+  before.sInstrumentsUsed.append(QStringLiteral("I-1"));
+
+  testenv::resetAll();
+  const vel::ProgramState& after = vel::state();
+  EXPECT_FALSE(db->isOpen());
+  EXPECT_FALSE(after.dbData);
+  EXPECT_TRUE(after.sUserLevel.isEmpty());
+  EXPECT_FALSE(after.bDataChanged);
+  EXPECT_TRUE(after.customer.isEmpty());
+  EXPECT_TRUE(after.MasterCopy.instNum.isEmpty());
+  EXPECT_TRUE(after.GaugeCopy.gNum.isEmpty());
+  EXPECT_TRUE(after.InstrumentCopy.instNum.isEmpty());
+  for (const vel::SavedList* used : {&after.sMastersUsed, &after.sGaugesUsed, &after.sInstrumentsUsed})
+    EXPECT_EQ(used->upper(), 0);
+  EXPECT_THROW(vel::state().OpenDb(), store::StoreError);
+}
+
+// A state installed for a scope is the one state() returns there; the one
+// before comes back after it.
+TEST_F(Foundation, AnInstalledStateLastsForItsScope) {
+  vel::ProgramState* outer = &vel::state();
+  {
+    vel::ProgramState inner;
+    const vel::InstalledState installed(inner);
+    EXPECT_EQ(&vel::state(), &inner);
+  }
+  EXPECT_EQ(&vel::state(), outer);
+}
+
+TEST(ProgramStateDeathTest, StateWithNoneInstalledEndsTheProgramSayingSo) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        vel::installState(nullptr);
+        vel::state();
+      },
+      "no program state is installed");
 }
 
 // ---------------------------------------------------------------- delivered files

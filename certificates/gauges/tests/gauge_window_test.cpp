@@ -55,9 +55,6 @@ class Certificates : public testenv::WindowTest {
   }
   void TearDown() override {
     Globals::CloseSharedRecordsets();
-    vel::state().dbData.reset();
-    hooks::windowHooks().rr = nullptr;
-    hooks::windowHooks().graph = nullptr;
     WindowTest::TearDown();
   }
   store::Database& db() { return *vel::state().dbData; }

@@ -44,10 +44,7 @@ class InstrumentWindow : public insttest::InstrumentDb {
     db->execute(QStringLiteral("INSERT INTO Deps VALUES ('Stores')"));
     vel::state().sUserLevel = QStringLiteral("Administrator");
   }
-  void TearDown() override {
-    window.reset();
-    hooks::windowHooks().graph = nullptr;
-  }
+  void TearDown() override { window.reset(); }
 
   qint64 addInstrument(const QString& number, const QString& memo = QString()) {
     db->execute(QStringLiteral("INSERT INTO Instruments VALUES ('Caliper', ?, '0.01', 'Acme', 'P-1', 'Stores', "
@@ -1064,13 +1061,7 @@ TEST_F(InstrumentWindow, PrintsTheSheetToPdf) {
 
 namespace {
 
-class InstrumentCommands : public InstrumentWindow {
- protected:
-  void TearDown() override {
-    hooks::windowHooks().rr = nullptr;
-    InstrumentWindow::TearDown();
-  }
-};
+class InstrumentCommands : public InstrumentWindow {};
 
 TEST_F(InstrumentCommands, CtrlRHandsTheStoredNumberToTheStudy) {
   addInstrument(QStringLiteral("[X]-5"));
