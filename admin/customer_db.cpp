@@ -1,6 +1,7 @@
 #include "admin/customer_db.h"
 
 #include "app/core/datafiles.h"
+#include "app/core/program_state.h"
 #include "app/core/shared_state.h"
 #include "app/store/database.h"
 #include "app/store/schema.h"
@@ -37,8 +38,8 @@ bool isCustomerDatabase(const QString& path, QString* why) {
 void closeCustomerDatabase() {
   using namespace Globals;
   CloseSharedRecordsets();
-  if (dbData) dbData->close();
-  dbData.reset();
+  if (vel::state().dbData) vel::state().dbData->close();
+  vel::state().dbData.reset();
 }
 
 void openCustomerDatabaseIn(const QString& folder) {
@@ -46,7 +47,7 @@ void openCustomerDatabaseIn(const QString& folder) {
   store::DatabasePtr db = store::Database::openForStation(pathIn(folder, QString::fromLatin1(kCustomerDb)));
   // Nothing is written into a file that is no customer database.
   store::checkCustomerDatabase(*db);
-  Globals::dbData = std::move(db);
+  vel::state().dbData = std::move(db);
   EnsureListTables();
 }
 

@@ -8,7 +8,7 @@
 #include "app/core/datafiles.h"
 #include "app/core/levels.h"
 #include "app/core/settings.h"
-#include "app/core/shared_state.h"
+#include "app/core/program_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/file_copy.h"
 #include "app/ui/fonts.h"
@@ -303,8 +303,7 @@ void frmAdmin::LoadCusts() {
 }
 
 QString frmAdmin::dataFolder() const {
-  const QString caption = mainWindow() ? mainWindow()->customerCaption() : settings::currCust();
-  return DataFolderFor(chkServer->isChecked() ? 1 : 0, txtServer->text(), ProgramFolder(), caption);
+  return DataFolderFor(chkServer->isChecked() ? 1 : 0, txtServer->text(), ProgramFolder(), vel::state().customer);
 }
 
 void frmAdmin::paintNow() {
@@ -390,7 +389,8 @@ void frmAdmin::chooseCustomer() {
     return;
   }
   settings::set(QString::fromLatin1(settings::kCurrCust), customer);
-  if (MainWindow* main = mainWindow()) main->setCustomerCaption(server ? QString() : customer);
+  vel::state().customer = server ? QString() : customer;
+  if (MainWindow* main = mainWindow()) main->showCustomer();
   reopen(folder, true);
 }
 
@@ -616,7 +616,7 @@ void frmAdmin::cmdMove_Click() {
     return;
   }
   // Only a copy read back from the disk lets the program close again.
-  if (Globals::sUserLevel != QLatin1String(logon::kUser)) Globals::bDataChanged = false;
+  if (vel::state().sUserLevel != QLatin1String(logon::kUser)) vel::state().bDataChanged = false;
   MsgBox(QStringLiteral("Finished copying data to A:"), vbInformation | vbOKOnly, QStringLiteral("Finished"));
 }
 
@@ -647,7 +647,7 @@ void frmAdmin::cmdCopy_Click() {
     showCopyFailure(r);
     return;
   }
-  if (!Globals::dbData) return;  // the reopening told why
+  if (!vel::state().dbData) return;  // the reopening told why
   MsgBox(QStringLiteral("Finished copying data from A:"), vbInformation | vbOKOnly, QStringLiteral("Finished"));
 }
 

@@ -38,7 +38,7 @@ class frmAdmin : public QDialog {
   void LoadCusts();
 
   // The window's data folder: the server path as typed when the server box is
-  // ticked, else the program folder or its sub-folder of the customer banner.
+  // ticked, else the program folder or its sub-folder of the current customer.
   QString dataFolder() const;
 
   // The progress strip: the label with a text (white on navy), shown or

@@ -1,6 +1,6 @@
 #include "admin/frm_duplicates.h"
 
-#include "app/core/shared_state.h"
+#include "app/core/program_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/flexgrid.h"
 #include "admin/tool_window.h"
@@ -113,8 +113,8 @@ FrmDuplicates::FrmDuplicates(QWidget* parent) : QDialog(parent) {
   // not be read are said so in one box and the window does not open: empty
   // lists would pass for an item kind without readings.
   try {
-    gaugeNumbers_ = admintools::itemNumbers(Globals::OpenDb(), ReadingKind::Gauges);
-    instrumentNumbers_ = admintools::itemNumbers(Globals::OpenDb(), ReadingKind::Instruments);
+    gaugeNumbers_ = admintools::itemNumbers(vel::state().OpenDb(), ReadingKind::Gauges);
+    instrumentNumbers_ = admintools::itemNumbers(vel::state().OpenDb(), ReadingKind::Instruments);
   } catch (const store::StoreError& e) {
     loadFailed_ = true;
     gaugeNumbers_.clear();
@@ -199,7 +199,7 @@ void FrmDuplicates::cmbItem_Click() {
     return;
   }
   try {
-    const auto rows = admintools::rowsWithEntries(Globals::OpenDb(), *kind_, chosenNumber());
+    const auto rows = admintools::rowsWithEntries(vel::state().OpenDb(), *kind_, chosenNumber());
     for (int n = 1; n <= 32; ++n) optRow_[size_t(n)]->setEnabled(rows[size_t(n)]);
   } catch (const store::StoreError& e) {
     MsgBox(errorText(e.number(), e.description()), vbCritical, QStringLiteral("Loading Error"));
@@ -231,7 +231,7 @@ void FrmDuplicates::showRow(int n) {
   emptyGrid();
   if (kind_ && !chosenNumber().isEmpty()) {
     try {
-      shown_ = admintools::entries(Globals::OpenDb(), *kind_, chosenNumber(), n);
+      shown_ = admintools::entries(vel::state().OpenDb(), *kind_, chosenNumber(), n);
     } catch (const store::StoreError& e) {
       shown_.clear();
       MsgBox(errorText(e.number(), e.description()) +
@@ -264,7 +264,7 @@ void FrmDuplicates::cmdDelete_Click() {
   const int r = gridEntries_->row();
   if (kind_ && r >= 1 && r <= int(shown_.size())) {
     try {
-      admintools::deleteEntry(Globals::OpenDb(), *kind_, shown_[size_t(r - 1)].rowId);
+      admintools::deleteEntry(vel::state().OpenDb(), *kind_, shown_[size_t(r - 1)].rowId);
     } catch (const store::StoreError& e) {
       MsgBox(errorText(e.number(), e.description()), vbCritical, QStringLiteral("Delete Error"));
     }
@@ -296,7 +296,7 @@ void FrmDuplicates::cmdUpdate_Click() {
   // A gauge's row holds one entry here; an instrument's entry is the one chosen.
   const qint64 rowId = *kind_ == ReadingKind::Gauges ? shown_.front().rowId : shown_[size_t(r - 1)].rowId;
   try {
-    admintools::updateEntryDate(Globals::OpenDb(), *kind_, rowId, txtDate_->text());
+    admintools::updateEntryDate(vel::state().OpenDb(), *kind_, rowId, txtDate_->text());
   } catch (const store::StoreError& e) {
     MsgBox(errorText(e.number(), e.description()), vbCritical, QStringLiteral("Update Error"));
   }

@@ -2,7 +2,7 @@
 
 #include "admin/admin_tools.h"
 #include "app/core/datafiles.h"
-#include "app/core/shared_state.h"
+#include "app/core/program_state.h"
 #include "app/ui/flexgrid.h"
 #include "app/ui/main_window.h"
 #include "admin/tool_window.h"
@@ -22,7 +22,7 @@ namespace vel {
 
 namespace {
 
-QString archiveInDataFolder() { return archivePathIn(DataFolder()); }
+QString archiveInDataFolder() { return archivePathIn(DataFolder(vel::state().customer)); }
 
 }  // namespace
 
@@ -117,7 +117,7 @@ void FrmRecycle::cmdRecycle_Click() {
   if (gridData_->row() < 1 || gridData_->row() >= gridData_->rows()) return;
   const QString number = gridData_->textMatrix(gridData_->row(), 0);
   try {
-    if (admintools::restoreItem(Globals::OpenDb(), arc, recycleKind_, number) > 0) restored_ << number;
+    if (admintools::restoreItem(vel::state().OpenDb(), arc, recycleKind_, number) > 0) restored_ << number;
   } catch (const store::StoreError& e) {
     MsgBox(errorText(e.number(), e.description()), vbCritical, QStringLiteral("Recycle Error"));
   }

@@ -1,7 +1,7 @@
 #include "admin/frm_update.h"
 
 #include "admin/admin_tools.h"
-#include "app/core/shared_state.h"
+#include "app/core/program_state.h"
 #include "app/core/textfmt.h"
 #include "admin/tool_window.h"
 #include "app/ui/placement.h"
@@ -96,7 +96,7 @@ void FrmUpdate::cmdUpdate_Click(int index) {
   }
   for (Button* b : cmdUpdate_) b->setEnabled(false);
   try {
-    admintools::renameValues(Globals::OpenDb(), index, oldValue, newValue);
+    admintools::renameValues(vel::state().OpenDb(), index, oldValue, newValue);
     MsgBox(QStringLiteral("Finished updating."), vbInformation, QStringLiteral("Finished"));
     oldBox->clear();
     newBox->clear();

@@ -2,7 +2,7 @@
 
 #include "app/core/errors.h"
 #include "app/core/settings.h"
-#include "app/core/shared_state.h"
+#include "app/core/program_state.h"
 #include "app/core/textfmt.h"
 
 #include <QCoreApplication>
@@ -201,7 +201,7 @@ void runImport(Member member, const ImportWindow& window, ImportReporter& report
   std::optional<ImportResult> result;
   std::optional<store::StoreError> failure;
   QFile file(path);
-  if (!Globals::dbData || !Globals::dbData->isOpen()) {
+  if (!vel::state().dbData || !vel::state().dbData->isOpen()) {
     failure = objectNotSet();
   } else if (!file.open(QIODevice::ReadOnly)) {
     failure = store::StoreError(53, QStringLiteral("File not found: %1 (%2)").arg(path, file.errorString()));
@@ -209,7 +209,7 @@ void runImport(Member member, const ImportWindow& window, ImportReporter& report
     const QByteArray bytes = file.readAll();
     const double scale = bytes.isEmpty() ? 0.0 : double(kStripTwips) / double(bytes.size());
     try {
-      result = importFile(*Globals::dbData, member, bytes, fmt::today(), [&](qint64 characters) {
+      result = importFile(*vel::state().dbData, member, bytes, fmt::today(), [&](qint64 characters) {
         if (window.setBar) window.setBar(int(fmt::roundToInt(double(characters) * scale)));
         QCoreApplication::processEvents();
       });

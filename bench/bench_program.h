@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/core/datafiles.h"
+#include "app/core/program_state.h"
 #include "app/ui/ui_seam.h"
 #include "bench/bench_smoke.h"
 #include "program/startup.h"
@@ -75,8 +76,9 @@ inline void scriptedBoxes() {
 }
 
 // The opening of a benchmark with windows: "--smoke" taken off the command
-// line, the scratch program folder, the application object and scripted
-// boxes, in that order, for as long as the object lives.
+// line, the scratch program folder, the program state installed, the
+// application object and scripted boxes, in that order, for as long as the
+// object lives.
 class WindowRun {
  public:
   WindowRun(int& argc, char** argv)
@@ -88,6 +90,8 @@ class WindowRun {
 
  private:
   std::unique_ptr<QTemporaryDir> scratch_;
+  vel::ProgramState state_;
+  vel::InstalledState installed_{state_};
   QApplication app_;
 };
 

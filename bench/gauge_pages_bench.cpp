@@ -10,6 +10,7 @@
 // Run by hand from the build folder:  ./bench/gauge_pages_bench [N]
 // (default N = 100000); --smoke: N = 20, 3 gauges.
 // VELTRANOR_BENCH_CACHE=<folder> keeps the database.
+#include "app/core/program_state.h"
 #include "app/core/shared_state.h"
 #include "app/store/database.h"
 #include "app/ui/ui_seam.h"
@@ -124,8 +125,8 @@ int main(int argc, char** argv) {
                                                  QStringLiteral("N = %1 gauges").arg(n),
                                                  [n](const QString& path) { fill(path, n); });
   std::printf("  %d reading rows, database file %.1f MB\n", n * kRowsEach, QFileInfo(dbPath).size() / 1048576.0);
-  Globals::sUserLevel = QStringLiteral("Administrator");
-  store::Database& db = *Globals::dbData;
+  vel::state().sUserLevel = QStringLiteral("Administrator");
+  store::Database& db = *vel::state().dbData;
 
   Floor floor(dbPath);
   auto rng = QRandomGenerator(42);

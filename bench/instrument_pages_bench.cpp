@@ -13,6 +13,7 @@
 #include "bench/bench_data.h"
 #include "bench/bench_program.h"
 #include "program/startup.h"
+#include "app/core/program_state.h"
 #include "app/core/shared_state.h"
 #include "app/store/database.h"
 #include "app/ui/ui_seam.h"
@@ -140,13 +141,13 @@ int main(int argc, char** argv) {
                                                  [n](const QString& path) { fill(path, n); });
   std::printf("  %d reading rows, database file %.1f MB\n", n * kPagesEach * kRowsEach,
               QFileInfo(dbPath).size() / 1048576.0);
-  Globals::sUserLevel = QStringLiteral("Administrator");
+  vel::state().sUserLevel = QStringLiteral("Administrator");
 
   Floor floor(dbPath);
   auto rng = QRandomGenerator(42);
   bench::Samples openOurs, openFloor, pageOurs, pageFloor, saveOurs, saveFloor, openWin, pageWin;
   const vel::inst::PageGrid page = fullPage();
-  Globals::rsInstruments = Globals::dbData->openTable(QStringLiteral("Instruments"));
+  Globals::rsInstruments = vel::state().dbData->openTable(QStringLiteral("Instruments"));
   for (int run = 0; run < gRuns; ++run) {
     const QString num = number(int(rng.bounded(n)));
     const QByteArray num8 = num.toUtf8();
@@ -155,8 +156,8 @@ int main(int argc, char** argv) {
     openFloor.time([&] { floor.open(num8); });
     std::unique_ptr<vel::inst::InstrumentSession> s;
     openOurs.time([&] {
-      const QVariant id = Globals::dbData->scalar(QStringLiteral("SELECT rowid FROM Instruments WHERE InstrumentNum=?"), {num});
-      s = std::make_unique<vel::inst::InstrumentSession>(Globals::dbData, true, false, Globals::sUserLevel);
+      const QVariant id = vel::state().dbData->scalar(QStringLiteral("SELECT rowid FROM Instruments WHERE InstrumentNum=?"), {num});
+      s = std::make_unique<vel::inst::InstrumentSession>(vel::state().dbData, true, false, vel::state().sUserLevel);
       s->openRow(id.toLongLong(), num);
       s->loadPage(1);
       s->totalPages();

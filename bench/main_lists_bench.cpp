@@ -9,6 +9,7 @@
 #include "app/ui/flexgrid.h"
 #include "program/frmmain.h"
 #include "program/itemlists.h"
+#include "app/core/program_state.h"
 #include "app/core/shared_state.h"
 #include "app/store/database.h"
 #include "app/ui/ui_seam.h"
@@ -68,11 +69,11 @@ int main(int argc, char** argv) {
   if (smoke) gRounds = 1;
 
   const char* names[3] = {"masters", "gauges", "instruments"};
-  Globals::sUserLevel = QStringLiteral("Administrator");
+  vel::state().sUserLevel = QStringLiteral("Administrator");
 
   for (int n : bench::sizes(argc, argv, smoke ? QList<int>{50} : QList<int>{1000, 10000, 100000})) {
     Globals::CloseSharedRecordsets();
-    Globals::dbData.reset();
+    vel::state().dbData.reset();
     // VELTRANOR_BENCH_CACHE names a folder that keeps the built databases
     // between runs.
     const QString dbPath = bench::customerDatabase(QStringLiteral("lists-%1.mdb").arg(n), QStringLiteral("N = %1").arg(n),
@@ -97,6 +98,6 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   Globals::CloseSharedRecordsets();
-  Globals::dbData.reset();
+  vel::state().dbData.reset();
   return 0;
 }

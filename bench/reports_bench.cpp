@@ -10,6 +10,7 @@
 #include "app/core/clock.h"
 #include "app/core/datafiles.h"
 #include "app/ui/flexgrid.h"
+#include "app/core/program_state.h"
 #include "app/core/shared_state.h"
 #include "app/store/database.h"
 #include "app/core/textfmt.h"
@@ -144,7 +145,7 @@ int main(int argc, char** argv) {
 
   for (int n : bench::sizes(argc, argv, smoke ? QList<int>{50} : QList<int>{10000, 100000})) {
     Globals::CloseSharedRecordsets();
-    Globals::dbData.reset();
+    vel::state().dbData.reset();
     const QString dbPath = bench::customerDatabase(QStringLiteral("reports-%1.mdb").arg(n), QStringLiteral("N = %1").arg(n),
                                                    [n](const QString& path) {
                                                      bench::fill(path, n, 0);
@@ -152,9 +153,9 @@ int main(int argc, char** argv) {
                                                    });
     // The pick lists of departments and users.
     for (int i = 0; i < 20; ++i)
-      Globals::dbData->execute(QStringLiteral("INSERT INTO Deps VALUES (?)"), {QStringLiteral("Dept %1").arg(i)});
+      vel::state().dbData->execute(QStringLiteral("INSERT INTO Deps VALUES (?)"), {QStringLiteral("Dept %1").arg(i)});
     for (int i = 0; i < 40; ++i)
-      Globals::dbData->execute(QStringLiteral("INSERT INTO Users VALUES (?)"), {QStringLiteral("User %1").arg(i)});
+      vel::state().dbData->execute(QStringLiteral("INSERT INTO Users VALUES (?)"), {QStringLiteral("User %1").arg(i)});
 
     QWidget host;
     host.resize(640, 420);
@@ -229,7 +230,7 @@ int main(int argc, char** argv) {
         QStringList lines;
         void line(const QString& text) override { lines << text; }
       } out;
-      vel::reports::writeStatusReport(*Globals::dbData, saved, true, vel::clock::now(),
+      vel::reports::writeStatusReport(*vel::state().dbData, saved, true, vel::clock::now(),
                                       vel::reports::StatusLayout::Screen, out);
       const QString text = out.lines.join(QLatin1Char('\n'));
       lines = int(out.lines.size()) + int(text.size() < 0);
@@ -261,6 +262,6 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     Globals::CloseSharedRecordsets();
   }
-  Globals::dbData.reset();
+  vel::state().dbData.reset();
   return 0;
 }

@@ -9,7 +9,6 @@
 #include "app/ui/flexgrid.h"
 #include "app/ui/print_system.h"
 #include "app/core/settings.h"
-#include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/colors.h"
 #include "app/ui/ui_seam.h"
@@ -146,17 +145,17 @@ void frmOptions::buildWindow() {
   const char* standards[] = {"lblStandards", "lblStandards2", "cmdSAdd",    "cmdSEdit",    "cmdSDelete",
                              "Label45",      "lstStandards",  "txtStandards", "cmdSCancel", "cmdSSave"};
   u.standards.def = &defs::standardsPanel();
-  u.standards.slot = &Globals::rsStandards;
+  u.standards.slot = &u.rsStandards;
   buildListPanel(u.standards, kStandards, standards, QStringLiteral("List of Standards:"), true);
   const char* units[] = {"lblUnits", "lblUnits2", "cmdMAdd",  "cmdMEdit",   "cmdMDelete",
                          "Label57",  "lstUnits",  "txtUnits", "cmdMCancel", "cmdMSave"};
   u.units.def = &defs::unitsPanel();
-  u.units.slot = &Globals::rsMeasurementUnits;
+  u.units.slot = &u.rsMeasurementUnits;
   buildListPanel(u.units, kUnits, units, QStringLiteral("List of Units:"), false);
   const char* status[] = {"lblStatus", "lblStatus2", "cmdAdd",    "cmdEdit",   "cmdDelete",
                           "Label46",   "lstStatus",  "txtStatus", "cmdCancel", "cmdSave"};
   u.status.def = &defs::statusPanel();
-  u.status.slot = &Globals::rsStatus;
+  u.status.slot = &u.rsStatus;
   buildListPanel(u.status, kStatus, status, QStringLiteral("Status List:"), true);
   buildFormats();
   buildTypes();
@@ -265,7 +264,7 @@ void frmOptions::buildListPanel(ListPanel& lp, int menuIndex, const char* names[
 void frmOptions::buildFormats() {
   GridPanel& g = ui_->formats;
   g.def = &defs::formatsPanel();
-  g.slot = &Globals::rsDataFormats;
+  g.slot = &ui_->rsDataFormats;
   QWidget* p = gridPanelHead(g, kFormats, {"lblData", "cmdDAdd", "cmdDEdit", "cmdDDelete", "gridDataFormats"},
                              twipsRect(420, 780, 5535, 1515));
   QLabel* sec2 = sectionLabel(p, QStringLiteral("lblData2"), twipsRect(420, 2400, 5535, 255),
@@ -286,7 +285,7 @@ void frmOptions::buildFormats() {
 void frmOptions::buildTypes() {
   GridPanel& g = ui_->types;
   g.def = &defs::typesPanel();
-  g.slot = &Globals::rsInstrumentTypes;
+  g.slot = &ui_->rsInstrumentTypes;
   QWidget* p = gridPanelHead(g, kTypes, {"lblTypes", "cmdIAdd", "cmdIEdit", "cmdIDelete", "gridTypes"},
                              twipsRect(480, 780, 5475, 1095));
   QLabel* sec2 = sectionLabel(p, QStringLiteral("lblTypes2"), twipsRect(480, 1980, 5475, 255),

@@ -35,7 +35,7 @@ void frmOptions::gridSwitch(GridPanel& p) {
   const bool types = &def == &defs::typesPanel();
   if (types) {
     try {
-      openInto(Globals::rsMeasurementUnits, QStringLiteral("MeasurementUnits"));
+      openInto(ui_->rsMeasurementUnits, QStringLiteral("MeasurementUnits"));
     } catch (const store::StoreError& e) {
       report(e);
     }
@@ -77,8 +77,8 @@ void frmOptions::gridSwitch(GridPanel& p) {
     auto* unit = qobject_cast<QComboBox*>(p.boxes[2]);
     const QString shown = unit->currentText();
     QStringList units;
-    if (Globals::rsMeasurementUnits) {
-      store::Recordset& rs = *Globals::rsMeasurementUnits;
+    if (ui_->rsMeasurementUnits) {
+      store::Recordset& rs = *ui_->rsMeasurementUnits;
       try {
         if (!rs.bof()) rs.moveFirst();
         for (; !rs.eof(); rs.moveNext()) units << rs.text(QStringLiteral("Unit"));

@@ -5,6 +5,8 @@
 #include "app/ui/fonts.h"
 #include "app/ui/placement.h"
 #include "app/ui/ui_seam.h"
+#include "app/core/program_state.h"
+#include "app/core/shared_state.h"
 
 #include <QValidator>
 
@@ -118,12 +120,12 @@ store::StoreError noCustomerDatabase() {
   return store::StoreError(kErrObjectNotSet, QStringLiteral("No customer database is open."));
 }
 
-void openInto(Globals::RecordsetPtr& slot, const QString& table) {
-  if (!Globals::dbData) throw noCustomerDatabase();
-  slot = Globals::dbData->openTable(table);
+void openInto(RecordsetPtr& slot, const QString& table) {
+  if (!vel::state().dbData) throw noCustomerDatabase();
+  slot = vel::state().dbData->openTable(table);
 }
 
-store::Recordset& required(const Globals::RecordsetPtr& slot) {
+store::Recordset& required(const RecordsetPtr& slot) {
   if (!slot) throw store::StoreError(kErrObjectNotSet, QStringLiteral("The table is not open."));
   return *slot;
 }

@@ -5,7 +5,6 @@
 
 #include "definitions/frm_options.h"
 #include "definitions/panel_logic.h"
-#include "app/core/shared_state.h"
 #include "app/store/database.h"
 
 #include <QApplication>
@@ -21,6 +20,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace vel {
@@ -66,11 +66,13 @@ store::StoreError noPasswordDatabase();
 
 store::StoreError noCustomerDatabase();
 
-// Opens a whole table into a shared recordset slot; on failure the slot keeps
-// what it held.
-void openInto(Globals::RecordsetPtr& slot, const QString& table);
+using RecordsetPtr = std::unique_ptr<store::Recordset>;
 
-store::Recordset& required(const Globals::RecordsetPtr& slot);
+// Opens a whole table of the customer database into a recordset slot of the
+// window; on failure the slot keeps what it held.
+void openInto(RecordsetPtr& slot, const QString& table);
+
+store::Recordset& required(const RecordsetPtr& slot);
 
 void showSaveError(const store::StoreError& e);
 // Edit could not read the entry chosen: one box, and the panel stays as it was.
@@ -100,7 +102,7 @@ struct frmOptions::PanelControls {
 
 struct frmOptions::ListPanel {
   const defs::ListPanelDef* def = nullptr;
-  Globals::RecordsetPtr* slot = nullptr;
+  options_parts::RecordsetPtr* slot = nullptr;
   int menuIndex = 0;
   PanelControls c;
   QListWidget* list = nullptr;
@@ -109,7 +111,7 @@ struct frmOptions::ListPanel {
 
 struct frmOptions::GridPanel {
   const defs::GridPanelDef* def = nullptr;
-  Globals::RecordsetPtr* slot = nullptr;
+  options_parts::RecordsetPtr* slot = nullptr;
   int menuIndex = 0;
   PanelControls c;
   FlexGrid* grid = nullptr;
@@ -132,6 +134,9 @@ struct frmOptions::Ui {
 
   ListPanel units, standards, status;
   GridPanel formats, types;
+  // The tables of the panels (their slots), opened when a panel is chosen;
+  // the types panel reads the units too.
+  options_parts::RecordsetPtr rsStandards, rsMeasurementUnits, rsStatus, rsDataFormats, rsInstrumentTypes;
 
   PanelControls pass;
   FlexGrid* gridPass = nullptr;

@@ -7,7 +7,7 @@
 #include "program/pictures.h"
 #include "program/startup.h"
 #include "app/core/settings.h"
-#include "app/core/shared_state.h"
+#include "app/core/program_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/ui_seam.h"
 #include "button/button.h"
@@ -160,7 +160,7 @@ void FrmLogin::cmdOK_Click() {
     txtUserName_->setFocus();
     return;
   }
-  Globals::sUserLevel = outcome.level;
+  vel::state().sUserLevel = outcome.level;
   unload(QDialog::Accepted);
   main_->closeSplash();
   main_->ApplyLogOn(outcome);

@@ -9,6 +9,7 @@
 #include "app/ui/letterhead.h"
 #include "program/startup.h"
 #include "app/core/settings.h"
+#include "app/core/program_state.h"
 #include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/colors.h"
@@ -73,17 +74,11 @@ QPixmap diskIcon(int size) {
 
 // A banner shows a name as it stands: an "&" in it marks no access key.
 QString bannerText(const QString& name) { return QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")); }
-QString nameOnBanner(const Button* banner) { return banner->caption().replace(QStringLiteral("&&"), QStringLiteral("&")); }
 // A banner shows the name on one line (cut with an ellipsis when too long),
 // and the whole name as its tool tip.
 void showOnBanner(Button* banner, const QString& name) {
   banner->setCaption(bannerText(name));
   banner->setToolTipTextEx(name.trimmed());
-}
-
-QPointer<Button>& customerBanner() {
-  static QPointer<Button> banner;
-  return banner;
 }
 
 }  // namespace
@@ -97,9 +92,7 @@ FrmMain::FrmMain(QWidget* parent) : QWidget(parent) {
   // no maximise box.
   setWindowFrame(this, {.controlBox = true, .minButton = true}, true);
   buildControls();
-  // The data folder reads the customer banner of the newest main window.
-  customerBanner() = cmdCust_;
-  setCustomerCaptionSource([]() { return customerBanner() ? nameOnBanner(customerBanner()) : QString(); });
+  showCustomer();
   setMainWindow(this);
 }
 
@@ -258,7 +251,7 @@ void FrmMain::setHeading(QLabel* label, const QString& caption, bool loading) {
 void FrmMain::Form_Load() {
   // Dates and times are shown, taken and stored as "dd/MM/yyyy" and
   // "HH:mm:ss" by the program itself (app/textfmt.h), whatever the locale.
-  Globals::bDataChanged = false;
+  vel::state().bDataChanged = false;
   hide();
   splash_ = std::make_unique<FrmSplash>(this);
   splash_->show();
@@ -277,14 +270,15 @@ void FrmMain::showLogOnWindow() {
 
 void FrmMain::LogOnClosing() {
   // Each step goes on whatever the one before did.
-  showOnBanner(cmdCust_, settings::currCust());
-  if (cmdCust_->caption().trimmed().isEmpty()) showOnBanner(cmdCust2_, settings::companyName());
-  const bool admin = Globals::sUserLevel == QLatin1String(logon::kAdministrator);
+  state().customer = settings::currCust();
+  showCustomer();
+  if (state().customer.trimmed().isEmpty()) showOnBanner(cmdCust2_, settings::companyName());
+  const bool admin = vel::state().sUserLevel == QLatin1String(logon::kAdministrator);
   cmdAdmin_->setEnabled(admin);
   cmdHistory_->setEnabled(admin);
   cmdCust_->setVisible(admin);
   cmdCust2_->setVisible(!admin);
-  // The data folder is worked out afresh from the settings and the banner.
+  // The data folder is worked out afresh from the settings and the customer.
   // A database that cannot be opened is named once, with the reason; the
   // lists then say they were not read, without a box of their own.
   reopenOnLoad_ = false;
@@ -292,7 +286,7 @@ void FrmMain::LogOnClosing() {
   cmdView_Click(0);
   cmdItems_Click(0);
   // Left without the database by a lock: the next list shown tries again.
-  reopenOnLoad_ = !Globals::dbData && lastOpenLocked_;
+  reopenOnLoad_ = !vel::state().dbData && lastOpenLocked_;
 }
 
 bool FrmMain::openCustomerData() {
@@ -321,7 +315,7 @@ void FrmMain::ApplyLogOn(const logon::Outcome& outcome) {
   cmdEdit_[1]->setCaption(logon::editCaption(outcome));
   setWindowTitle(logon::windowCaption(outcome));
   show();
-  const bool admin = Globals::sUserLevel == QLatin1String(logon::kAdministrator);
+  const bool admin = vel::state().sUserLevel == QLatin1String(logon::kAdministrator);
   cmdAdmin_->setEnabled(admin);
   cmdHistory_->setEnabled(admin);
   SetUserButts(!admin);
@@ -335,15 +329,15 @@ void FrmMain::SetUserButts(bool userEntry) {
 
 void FrmMain::cmdLogOn_Click() {
   showLogOnWindow();
-  Globals::sMastersUsed.clear();
-  Globals::sGaugesUsed.clear();
-  Globals::sInstrumentsUsed.clear();
+  vel::state().sMastersUsed.clear();
+  vel::state().sGaugesUsed.clear();
+  vel::state().sInstrumentsUsed.clear();
 }
 
 void FrmMain::cmdQuit_Click() { close(); }
 
 void FrmMain::closeEvent(QCloseEvent* e) {
-  if (Globals::bDataChanged) {
+  if (vel::state().bDataChanged) {
     e->ignore();
     MsgBox(QStringLiteral("Please copy the data before exiting!"), vbExclamation | vbOKOnly,
            QStringLiteral("Copy Data"));
@@ -371,8 +365,7 @@ QRect FrmMain::geometryTwips() const {
                fmt::pixelsToTwips(g.height()));
 }
 
-QString FrmMain::customerCaption() const { return nameOnBanner(cmdCust_); }
-void FrmMain::setCustomerCaption(const QString& caption) { showOnBanner(cmdCust_, caption); }
+void FrmMain::showCustomer() { showOnBanner(cmdCust_, state().customer); }
 
 void FrmMain::reloadKind(lists::Kind kind) {
   switch (kind) {
@@ -465,14 +458,14 @@ void FrmMain::dataShowError(int number, const QString& description) {
 bool FrmMain::loadKind(Kind kind) {
   const lists::KindInfo& k = lists::info(kind);
   // A database left closed by a lock at log-on is opened again first.
-  if (!Globals::dbData && reopenOnLoad_) {
+  if (!vel::state().dbData && reopenOnLoad_) {
     reopenOnLoad_ = false;
     if (!openCustomerData()) reopenOnLoad_ = lastOpenLocked_;
   }
   // What the grids show now is kept when the new list cannot be read, as
   // long as the recordset of its kind still stands on the open database.
   const Kind before = kindShown();
-  const bool canKeep = Globals::dbData && before != lists::kNoKind && Globals::ItemRecordset(before);
+  const bool canKeep = vel::state().dbData && before != lists::kNoKind && Globals::ItemRecordset(before);
   const QString viewBefore = lblView_->text(), repsBefore = lblReps_->text();
   // While the kind loads, a cell change must not follow the list: the grids
   // may still hold the kind shown before, or take the new kind's shape.
@@ -488,9 +481,9 @@ bool FrmMain::loadKind(Kind kind) {
   lists::LoadedKind loaded;
   int count = 0;
   bool read = false;
-  while (Globals::dbData) {
+  while (vel::state().dbData) {
     try {
-      store::Database& db = Globals::OpenDb();
+      store::Database& db = vel::state().OpenDb();
       items = db.openTable(QLatin1String(k.table));
       if (!items->eof()) items->moveLast();
       if (!items->bof()) items->moveFirst();
@@ -519,17 +512,6 @@ bool FrmMain::loadKind(Kind kind) {
 
   Globals::RecordsetPtr& slot = Globals::ItemRecordset(kind);
   slot = std::move(items);
-  if (read && k.readingsTable) {
-    // The shared recordset of the readings: a failure leaves the list as read.
-    Globals::RecordsetPtr& readings = kind == lists::kGauges ? Globals::rsGaugeSave : Globals::rsInstrumentSave;
-    try {
-      readings.reset();
-      readings = Globals::OpenDb().openTable(QLatin1String(k.readingsTable));
-      if (kind == lists::kInstruments && !readings->bof()) readings->moveFirst();
-    } catch (const store::StoreError& e) {
-      dataShowError(e.number(), e.description());
-    }
-  }
 
   for (FlexGrid* g : {gridMasters_, gridMasterReps_}) {
     g->setCols(lists::kGridCols);

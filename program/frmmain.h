@@ -96,8 +96,7 @@ class FrmMain : public QWidget, public MainWindow {
   QString selectedNumber() const override;
   lists::Kind kindTab() const override;
   QRect geometryTwips() const override;
-  QString customerCaption() const override;
-  void setCustomerCaption(const QString& caption) override;
+  void showCustomer() override;
   void reloadKind(lists::Kind kind) override;
   void selectKind(int index) override { cmdItems_Click(index); }
   void selectListItem(const QString& number, qint64 rowId = 0) override;

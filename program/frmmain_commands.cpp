@@ -10,6 +10,7 @@
 #include "reports/report_printout.h"
 #include "app/ui/window_hooks.h"
 #include "app/ui/printing.h"
+#include "app/core/program_state.h"
 #include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/ui_seam.h"
@@ -75,7 +76,7 @@ void FrmMain::cmdEdit_Click(int index, bool userEntry) {
   hooks::CertificateRequest request;
   request.userEntry = userEntry;
   if (index == 0) {
-    if (cmds::addGate(Globals::sUserLevel, userEntry) == cmds::Gate::Refuse) {
+    if (cmds::addGate(vel::state().sUserLevel, userEntry) == cmds::Gate::Refuse) {
       cmds::showAccessDenied();
       return;
     }
@@ -164,7 +165,7 @@ void FrmMain::cmdUserEdit_Click() {
 void FrmMain::cmdDelete_Click() {
   Picture1_->setFocus();
   const Kind kind = kindShown();
-  if (cmds::deleteGate(Globals::sUserLevel, gridMasters_->textMatrix(gridMasters_->row(), 0)) ==
+  if (cmds::deleteGate(vel::state().sUserLevel, gridMasters_->textMatrix(gridMasters_->row(), 0)) ==
       cmds::Gate::Refuse) {
     cmds::showAccessDenied();
     return;
@@ -178,7 +179,7 @@ void FrmMain::cmdDelete_Click() {
   const qint64 rowId = gridMasters_->rowData(gridMasters_->row());
   try {
     const cmds::DeleteOutcome outcome =
-        cmds::deleteItem(Globals::OpenDb(), kind, Globals::ItemRecordset(kind).get(), number, rowId);
+        cmds::deleteItem(vel::state().OpenDb(), kind, Globals::ItemRecordset(kind).get(), number, rowId);
     // A gauge or instrument that is no longer there leaves the list alone.
     if (outcome == cmds::DeleteOutcome::NotFound && kind != lists::kMasters) return;
   } catch (const store::StoreError& e) {
@@ -193,7 +194,7 @@ void FrmMain::cmdDelete_Click() {
 // ---------------------------------------------------------------- launchers
 
 void FrmMain::cmdOptions_Click() {
-  switch (cmds::optionsGate(Globals::sUserLevel)) {
+  switch (cmds::optionsGate(vel::state().sUserLevel)) {
     case cmds::Gate::Refuse: cmds::showAccessDenied(); return;
     case cmds::Gate::Proceed: {
       frmOptions options(this);
@@ -205,7 +206,7 @@ void FrmMain::cmdOptions_Click() {
 }
 
 void FrmMain::cmdAdmin_Click() {
-  if (cmds::administratorGate(Globals::sUserLevel) == cmds::Gate::Refuse) {
+  if (cmds::administratorGate(vel::state().sUserLevel) == cmds::Gate::Refuse) {
     cmds::showAccessDenied();
     return;
   }
@@ -213,7 +214,7 @@ void FrmMain::cmdAdmin_Click() {
 }
 
 void FrmMain::cmdHistory_Click() {
-  if (cmds::administratorGate(Globals::sUserLevel) == cmds::Gate::Refuse) {
+  if (cmds::administratorGate(vel::state().sUserLevel) == cmds::Gate::Refuse) {
     cmds::showAccessDenied();
     return;
   }
@@ -221,7 +222,7 @@ void FrmMain::cmdHistory_Click() {
 }
 
 void FrmMain::cmdRecycle_Click() {
-  if (cmds::administratorGate(Globals::sUserLevel) == cmds::Gate::Refuse) {
+  if (cmds::administratorGate(vel::state().sUserLevel) == cmds::Gate::Refuse) {
     cmds::showAccessDenied();
     return;
   }
@@ -239,7 +240,7 @@ void FrmMain::cmdRecycle_Click() {
 // ---------------------------------------------------------------- archiving
 
 void FrmMain::cmdArc_Click(Kind kind) {
-  if (cmds::administratorGate(Globals::sUserLevel) == cmds::Gate::Refuse) {
+  if (cmds::administratorGate(vel::state().sUserLevel) == cmds::Gate::Refuse) {
     cmds::showAccessDenied();
     return;
   }
@@ -247,7 +248,7 @@ void FrmMain::cmdArc_Click(Kind kind) {
   cmdVersion_->setCaption(QStringLiteral("Archiving"));
   QCoreApplication::processEvents();
   try {
-    cmds::archiveKind(Globals::OpenDb(), kind, archivePathIn(DataFolder()),
+    cmds::archiveKind(vel::state().OpenDb(), kind, archivePathIn(DataFolder(vel::state().customer)),
                       pathIn(ProgramFolder(), QLatin1String(kTemplateDb)));
   } catch (const store::StoreError& e) {
     // No row has left the customer database.
@@ -283,7 +284,7 @@ void FrmMain::cmdUpdate_Click() {
   const QString disk = diskDatabasePath();
   try {
     caption(QStringLiteral("Working..."));
-    cmds::mergeFromDisk(Globals::OpenDb(), disk, caption);
+    cmds::mergeFromDisk(vel::state().OpenDb(), disk, caption);
     merged = true;
     caption(QStringLiteral("Finalising..."));
     cmds::removeDiskFile(disk);

@@ -5,6 +5,7 @@
 #include "admin/frm_recycle.h"
 #include "admin/frm_update.h"
 #include "app/core/datafiles.h"
+#include "app/core/program_state.h"
 #include "program/frmmain.h"
 #include "app/ui/entry_cell.h"
 #include "app/ui/window_hooks.h"
@@ -67,6 +68,10 @@ void installWindowHooks() {
 }
 
 int runProgram() {
+  // The program-wide state, installed before the first window and kept
+  // until the last one has gone.
+  ProgramState programState;
+  const InstalledState installed(programState);
   EnsureDeliveredFiles();
   installWindowHooks();
   // The program ends by Quit or by Cancel at the first log-on, never because

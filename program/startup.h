@@ -22,8 +22,9 @@ void tuneMemory();
 // that shows its window.
 void installWindowHooks();
 
-// The program: lays down the delivered files, installs the window hooks, loads the hidden main window,
-// which shows the splash, and runs the event loop. Needs a QApplication.
+// The program: makes and installs the program state (vel::state()) for its run, lays down the delivered files,
+// installs the window hooks, loads the hidden main window, which shows the splash, and runs the event loop. Needs a
+// QApplication.
 int runProgram();
 
 }  // namespace vel

@@ -7,7 +7,7 @@
 #include "app/ui/printing.h"
 #include "app/core/clock.h"
 #include "app/core/errors.h"
-#include "app/core/shared_state.h"
+#include "app/core/program_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/ui_seam.h"
 #include "button/button.h"
@@ -42,7 +42,7 @@ int askNotUsed() {
 }
 
 reports::SavedNumbers savedNumbers() {
-  return {Globals::sMastersUsed.numbers(), Globals::sGaugesUsed.numbers(), Globals::sInstrumentsUsed.numbers()};
+  return {vel::state().sMastersUsed.numbers(), vel::state().sGaugesUsed.numbers(), vel::state().sInstrumentsUsed.numbers()};
 }
 
 Button* systemButton(const QString& caption, const QString& name, QWidget* parent) {
@@ -121,8 +121,8 @@ void frmHistory::LoadHistory() {
     void line(const QString& text) override { lines << text; }
   } out;
   try {
-    if (!Globals::dbData || !Globals::dbData->isOpen()) throw objectNotSet();
-    reports::writeStatusReport(*Globals::dbData, savedNumbers(), notUsed, clock::now(),
+    if (!vel::state().dbData || !vel::state().dbData->isOpen()) throw objectNotSet();
+    reports::writeStatusReport(*vel::state().dbData, savedNumbers(), notUsed, clock::now(),
                                reports::StatusLayout::Screen, out);
   } catch (const store::StoreError& e) {
     // The lines written so far stay in the box, followed by a line that says
@@ -156,15 +156,15 @@ void frmHistory::cmdPrint_Click() {
     job.letterhead = pictures::letterhead().toImage();
   }
   QApplication::processEvents();
-  if (!Globals::dbData || !Globals::dbData->isOpen()) {
+  if (!vel::state().dbData || !vel::state().dbData->isOpen()) {
     MsgBox(printErrorText(kErrObjectNotSet, errorDescription(kErrObjectNotSet)), vbOKOnly);
     return;
   }
   // The lists of saved items are emptied once the printout has gone.
-  if (!reports::printStatusReport(Printer(), *Globals::dbData, job)) return;
-  Globals::sMastersUsed.clear();
-  Globals::sGaugesUsed.clear();
-  Globals::sInstrumentsUsed.clear();
+  if (!reports::printStatusReport(Printer(), *vel::state().dbData, job)) return;
+  vel::state().sMastersUsed.clear();
+  vel::state().sGaugesUsed.clear();
+  vel::state().sInstrumentsUsed.clear();
   QApplication::processEvents();
 }
 

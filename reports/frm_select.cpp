@@ -1,7 +1,7 @@
 #include "reports/frm_select.h"
 
 #include "app/ui/placement.h"
-#include "app/core/shared_state.h"
+#include "app/core/program_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/ui_seam.h"
 #include "reports/report_dialogs.h"
@@ -29,9 +29,9 @@ frmSelect::frmSelect(const QString& selectWhat, QWidget* parent) : QDialog(paren
   lstList_->installEventFilter(this);
 
   // Load: the list that selectWhat names, as stored.
-  if (Globals::dbData && Globals::dbData->isOpen()) {
+  if (vel::state().dbData && vel::state().dbData->isOpen()) {
     try {
-      lstList_->addItems(reports::pickListValues(*Globals::dbData, selectWhat));
+      lstList_->addItems(reports::pickListValues(*vel::state().dbData, selectWhat));
     } catch (const store::StoreError& e) {
       loadFailed_ = true;
       MsgBox(errorText(e.number(), e.description()), vbOKOnly);

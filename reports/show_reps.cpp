@@ -2,6 +2,7 @@
 
 #include "app/core/clock.h"
 #include "app/core/errors.h"
+#include "app/core/program_state.h"
 #include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/main_window.h"
@@ -25,9 +26,9 @@ Globals::RecordsetPtr& itemSlot(Kind kind) {
 }
 
 store::Database& database() {
-  if (!Globals::dbData || !Globals::dbData->isOpen())
+  if (!vel::state().dbData || !vel::state().dbData->isOpen())
     throw objectNotSet();
-  return *Globals::dbData;
+  return *vel::state().dbData;
 }
 
 // The grid of a report that could not be read: its headings and one row
@@ -74,10 +75,6 @@ void showReps(Kind kind, const QString& name, const ReportPanel& panel) {
     Globals::RecordsetPtr& items = itemSlot(kind);
     items.reset();
     items = database().openTable(QLatin1String(k.table));
-    if (kind == lists::kGauges) {
-      Globals::rsGaugeSave.reset();
-      Globals::rsGaugeSave = database().openTable(QLatin1String(k.readingsTable));
-    }
     count = items->recordCount();
   } catch (const store::StoreError& e) {
     notRead(causeOf(e));

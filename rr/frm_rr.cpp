@@ -1,7 +1,7 @@
 #include "rr/frm_rr.h"
 
 #include "app/core/errors.h"
-#include "app/core/shared_state.h"
+#include "app/core/program_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/entry_cell.h"
 #include "app/ui/placement.h"
@@ -455,9 +455,9 @@ void FrmRR::tmrOpt_Timer(int index) {
 namespace {
 
 store::Database& customerDatabase() {
-  if (!Globals::dbData || !Globals::dbData->isOpen())
+  if (!vel::state().dbData || !vel::state().dbData->isOpen())
     throw objectNotSet();
-  return *Globals::dbData;
+  return *vel::state().dbData;
 }
 
 }  // namespace

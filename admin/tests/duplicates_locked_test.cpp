@@ -3,7 +3,7 @@
 #include "admin/frm_duplicates.h"
 
 #include "app/core/datafiles.h"
-#include "app/core/shared_state.h"
+#include "app/core/program_state.h"
 #include "app/ui/ui_seam.h"
 #include "tests/support/customer_db.h"
 #include "tests/support/shared_folder.h"
@@ -24,7 +24,7 @@ class DuplicatesLocked : public testenv::WindowTest {
     testdb::addRows(testdb::customerDbPath(), "FixedGauges", {testdb::gauge("G-1", 12)});
     testdb::addRows(testdb::customerDbPath(), "GaugeSave", {testdb::gaugeReading("G-1", 1)});
     OpenCustomerDatabase();
-    ASSERT_TRUE(Globals::dbData);
+    ASSERT_TRUE(vel::state().dbData);
   }
   const testdb::ShortLockWait wait{20};
 };

@@ -8,7 +8,7 @@
 #include "admin/zip_archive.h"
 #include "app/core/datafiles.h"
 #include "app/core/settings.h"
-#include "app/core/shared_state.h"
+#include "app/core/program_state.h"
 #include "app/ui/main_window.h"
 #include "app/ui/ui_seam.h"
 #include "app/ui/window_hooks.h"
@@ -39,8 +39,7 @@ class FakeMain : public MainWindow {
   lists::Kind kindShown() const override { return tab; }
   lists::Kind kindTab() const override { return tab; }
   QRect geometryTwips() const override { return {}; }
-  QString customerCaption() const override { return caption; }
-  void setCustomerCaption(const QString& c) override { caption = c; }
+  void showCustomer() override { banner = vel::state().customer; }
   void reloadKind(lists::Kind) override {}
   void selectKind(int index) override { selected << index; }
   FlexGrid* reportGrid() const override { return nullptr; }
@@ -48,7 +47,7 @@ class FakeMain : public MainWindow {
   QImage letterheadPicture() const override { return {}; }
   QSizeF letterheadTwips() const override { return {}; }
 
-  QString caption;
+  QString banner;  // the customer the banner was last told to show
   lists::Kind tab = lists::kMasters;
   QList<int> selected;
 };
@@ -68,16 +67,11 @@ class AdminWindow : public testenv::WindowTest {
     makeCustomerDb(home + QStringLiteral("/Acme"), {QStringLiteral("A-1"), QStringLiteral("A-2")});
     QDir(home).mkdir(QStringLiteral("Beta"));  // a folder without a database
     settings::set(QString::fromLatin1(settings::kCurrCust), QStringLiteral("Acme"));
-    main.caption = QStringLiteral("Acme");
+    vel::state().customer = QStringLiteral("Acme");
+    main.showCustomer();
     admin::openCustomerDatabaseIn(home + QStringLiteral("/Acme"));
-    Globals::sUserLevel = QStringLiteral("Administrator");
+    vel::state().sUserLevel = QStringLiteral("Administrator");
   }
-  void TearDown() override {
-    setMainWindow(nullptr);
-    hooks::windowHooks() = {};
-    WindowTest::TearDown();
-  }
-
   std::unique_ptr<frmAdmin> open() {
     auto w = std::make_unique<frmAdmin>();
     QObject::connect(w.get(), &frmAdmin::infoChanged, [this](const QString& text, bool visible) {
@@ -100,7 +94,7 @@ class AdminWindow : public testenv::WindowTest {
     combo->setCurrentIndex(i);
     emit combo->activated(i);
   }
-  QString openPath() const { return Globals::dbData ? Globals::dbData->path() : QString(); }
+  QString openPath() const { return vel::state().dbData ? vel::state().dbData->path() : QString(); }
   QString acmeDb() const { return home + QStringLiteral("/Acme/Veltranor.mdb"); }
 
   FakeMain main;
@@ -119,7 +113,7 @@ TEST_F(AdminWindow, LoadInCustomerModeListsTheCustomersAndOpensNothing) {
   for (const char* server : {"0", "2", "x"}) {
     SCOPED_TRACE(server);
     settings::set(QString::fromLatin1(settings::kServer), QString::fromLatin1(server));
-    const store::Database* before = Globals::dbData.get();
+    const store::Database* before = vel::state().dbData.get();
     auto w = open();
     auto* combo = find<QComboBox>(w.get(), "cmbCustomer");
     QStringList entries;
@@ -131,7 +125,7 @@ TEST_F(AdminWindow, LoadInCustomerModeListsTheCustomersAndOpensNothing) {
     EXPECT_FALSE(find<QLineEdit>(w.get(), "txtServer")->isEnabled());
     EXPECT_TRUE(combo->isEnabled());
     for (const char* name : kLeftAlone) EXPECT_TRUE(find<Button>(w.get(), name)->isEnabled()) << name;
-    EXPECT_EQ(Globals::dbData.get(), before);
+    EXPECT_EQ(vel::state().dbData.get(), before);
     EXPECT_TRUE(main.selected.isEmpty());
     EXPECT_FALSE(find<QLabel>(w.get(), "lblInfo")->isVisibleTo(w.get()));
   }
@@ -164,7 +158,7 @@ TEST_F(AdminWindow, ServerOneTicksTheBoxAndOpensTheServerDatabase) {
   for (const char* name : {"cmdAdd", "cmdDelete", "cmdInfo"}) EXPECT_FALSE(find<Button>(w.get(), name)->isEnabled());
   EXPECT_TRUE(find<Button>(w.get(), "cmdKRDT")->isEnabled());
   EXPECT_EQ(openPath(), server + QStringLiteral("/Veltranor.mdb"));
-  EXPECT_EQ(main.caption, QString());
+  EXPECT_EQ(main.banner, QString());
   EXPECT_EQ(settings::currCust(), QStringLiteral("Acme"));
   EXPECT_EQ(main.selected, QList<int>{0});
   EXPECT_EQ(w->dataFolder(), server);
@@ -186,35 +180,35 @@ TEST_F(AdminWindow, ServerOneTicksTheBoxAndOpensTheServerDatabase) {
   // Unticking goes back to the customer in the combo.
   find<QCheckBox>(w.get(), "chkServer")->setChecked(false);
   EXPECT_EQ(openPath(), acmeDb());
-  EXPECT_EQ(main.caption, QStringLiteral("Acme"));
+  EXPECT_EQ(main.banner, QStringLiteral("Acme"));
   EXPECT_TRUE(find<Button>(w.get(), "cmdAdd")->isEnabled());
 }
 
 TEST_F(AdminWindow, ChangeOfCustomerRefusesAMissingDatabaseAndOpensTheOthers) {
   auto w = open();
-  const store::Database* before = Globals::dbData.get();
+  const store::Database* before = vel::state().dbData.get();
   seam::queueAnswer(vbOK);
   choose(w.get(), QStringLiteral("Beta"));
   EXPECT_EQ(seam::last().prompt, QStringLiteral("The database doesn't exist."));
   EXPECT_EQ(seam::last().title, QStringLiteral("No Database."));
   EXPECT_EQ(seam::last().style & 0x70, vbCritical);
-  EXPECT_EQ(Globals::dbData.get(), before);
+  EXPECT_EQ(vel::state().dbData.get(), before);
   EXPECT_EQ(settings::currCust(), QStringLiteral("Acme"));
-  EXPECT_EQ(main.caption, QStringLiteral("Acme"));
+  EXPECT_EQ(main.banner, QStringLiteral("Acme"));
   EXPECT_TRUE(main.selected.isEmpty());
   EXPECT_EQ(find<QComboBox>(w.get(), "cmbCustomer")->currentText(), QStringLiteral("Beta"));
 
   choose(w.get(), QStringLiteral(" "));
   EXPECT_EQ(openPath(), home + QStringLiteral("/Veltranor.mdb"));
   EXPECT_EQ(settings::currCust(), QString());
-  EXPECT_EQ(main.caption, QString());
+  EXPECT_EQ(main.banner, QString());
 
   main.tab = lists::kInstruments;
   choose(w.get(), QStringLiteral("Acme"));
   EXPECT_EQ(openPath(), acmeDb());
   EXPECT_EQ(settings::currCust(), QStringLiteral("Acme"));
   EXPECT_EQ(main.selected, (QList<int>{0, 2}));
-  EXPECT_EQ(masterNumbers(*Globals::dbData), (QStringList{QStringLiteral("A-1"), QStringLiteral("A-2")}));
+  EXPECT_EQ(masterNumbers(*vel::state().dbData), (QStringList{QStringLiteral("A-1"), QStringLiteral("A-2")}));
 
   // A folder whose database is another kind of file: named in the box, and
   // nothing is written into it.
@@ -222,7 +216,7 @@ TEST_F(AdminWindow, ChangeOfCustomerRefusesAMissingDatabaseAndOpensTheOthers) {
   seam::clearShown();
   seam::queueAnswer(vbOK);
   choose(w.get(), QStringLiteral("Beta"));
-  EXPECT_FALSE(Globals::dbData);
+  EXPECT_FALSE(vel::state().dbData);
   EXPECT_TRUE(seam::last().prompt.contains(QStringLiteral("Beta/Veltranor.mdb"))) << seam::last().prompt.toStdString();
   EXPECT_EQ(testenv::readFile(home + QStringLiteral("/Beta/Veltranor.mdb")), QByteArray(4096, 'b'));
 }
@@ -241,7 +235,7 @@ TEST_F(AdminWindow, NewCustomersAreOneFolderNameAndOpenAtOnce) {
   EXPECT_TRUE(admin::isCustomerDatabase(home + QStringLiteral("/New Co/Veltranor.mdb")));
   EXPECT_EQ(openPath(), home + QStringLiteral("/New Co/Veltranor.mdb"));
   EXPECT_EQ(settings::currCust(), QStringLiteral("New Co"));
-  EXPECT_EQ(main.caption, QStringLiteral("New Co"));
+  EXPECT_EQ(main.banner, QStringLiteral("New Co"));
   EXPECT_EQ(find<QComboBox>(w.get(), "cmbCustomer")->findText(QStringLiteral("New Co")), 3);
 
   struct Case {
@@ -299,7 +293,7 @@ TEST_F(AdminWindow, CompactionAndRepairReopenTheDatabaseAndRefreshTheList) {
     click(w.get(), name);
     EXPECT_TRUE(seam::shown().isEmpty());
     EXPECT_EQ(openPath(), acmeDb());
-    EXPECT_EQ(masterNumbers(*Globals::dbData), (QStringList{QStringLiteral("A-1"), QStringLiteral("A-2")}));
+    EXPECT_EQ(masterNumbers(*vel::state().dbData), (QStringList{QStringLiteral("A-1"), QStringLiteral("A-2")}));
     EXPECT_EQ(main.selected, QList<int>{0});
     EXPECT_TRUE(find<Button>(w.get(), "cmdBack")->isEnabled());
   }
@@ -323,7 +317,7 @@ TEST_F(AdminWindow, CompactionAndRepairReopenTheDatabaseAndRefreshTheList) {
         << seam::last().prompt.toStdString();
     EXPECT_EQ(seam::last().title, QStringLiteral("Veltranor"));
     EXPECT_EQ(openPath(), acmeDb());
-    EXPECT_EQ(masterNumbers(*Globals::dbData), (QStringList{QStringLiteral("A-1"), QStringLiteral("A-2")}));
+    EXPECT_EQ(masterNumbers(*vel::state().dbData), (QStringList{QStringLiteral("A-1"), QStringLiteral("A-2")}));
     EXPECT_TRUE(find<Button>(w.get(), "cmdCompact")->isEnabled());
   }
 }
@@ -351,8 +345,8 @@ TEST_F(AdminWindow, CopyToDiskClearsTheFlagOnlyAfterACopyReadBack) {
     SCOPED_TRACE(c.name);
     QDir(disk).removeRecursively();
     if (c.diskThere) QDir().mkpath(disk);
-    Globals::sUserLevel = QString::fromLatin1(c.level);
-    Globals::bDataChanged = true;
+    vel::state().sUserLevel = QString::fromLatin1(c.level);
+    vel::state().bDataChanged = true;
     seam::clearShown();
     progress.clear();
     compress->setChecked(c.zipped);
@@ -361,7 +355,7 @@ TEST_F(AdminWindow, CopyToDiskClearsTheFlagOnlyAfterACopyReadBack) {
     click(w.get(), "cmdMove");
     EXPECT_EQ(seam::shown().first().prompt, QStringLiteral("Are you sure you want to copy the data to disk?"));
     EXPECT_EQ(seam::last().title, QString::fromLatin1(c.lastTitle));
-    EXPECT_EQ(Globals::bDataChanged, c.flagAfter);
+    EXPECT_EQ(vel::state().bDataChanged, c.flagAfter);
     EXPECT_FALSE(compress->isChecked());
     EXPECT_TRUE(find<Button>(w.get(), "cmdMove")->isEnabled());
     EXPECT_FALSE(find<QLabel>(w.get(), "lblInfo")->isVisibleTo(w.get()));
@@ -412,7 +406,7 @@ TEST_F(AdminWindow, CopyFromDiskBringsTheItemsBackAndRefusalsKeepTheOpenDatabase
   click(w.get(), "cmdMove");
   ASSERT_EQ(seam::last().prompt, QStringLiteral("Finished copying data to A:"));
 
-  Globals::dbData->execute(QStringLiteral("DELETE FROM Masters"));
+  vel::state().dbData->execute(QStringLiteral("DELETE FROM Masters"));
   seam::queueAnswer(vbYes);
   seam::queueAnswer(vbOK);
   progress.clear();
@@ -420,13 +414,13 @@ TEST_F(AdminWindow, CopyFromDiskBringsTheItemsBackAndRefusalsKeepTheOpenDatabase
   EXPECT_EQ(seam::last().prompt, QStringLiteral("Finished copying data from A:"));
   EXPECT_EQ(seam::last().title, QStringLiteral("Finished"));
   EXPECT_EQ(openPath(), acmeDb());
-  EXPECT_EQ(masterNumbers(*Globals::dbData), (QStringList{QStringLiteral("A-1"), QStringLiteral("A-2")}));
+  EXPECT_EQ(masterNumbers(*vel::state().dbData), (QStringList{QStringLiteral("A-1"), QStringLiteral("A-2")}));
   EXPECT_EQ(main.selected, QList<int>{1});
   EXPECT_EQ(progress, QStringList{QStringLiteral("!! Retreiving VLT ZIP File !!")});
 
   // Another password: refused, the open database untouched.
-  Globals::dbData->execute(QStringLiteral("DELETE FROM Masters WHERE InstrumentNumber = 'A-2'"));
-  const store::Database* before = Globals::dbData.get();
+  vel::state().dbData->execute(QStringLiteral("DELETE FROM Masters WHERE InstrumentNumber = 'A-2'"));
+  const store::Database* before = vel::state().dbData.get();
   settings::set(QString::fromLatin1(settings::kZipPassword), QStringLiteral("another"));
   seam::queueAnswer(vbYes);
   seam::queueAnswer(vbOK);
@@ -440,21 +434,21 @@ TEST_F(AdminWindow, CopyFromDiskBringsTheItemsBackAndRefusalsKeepTheOpenDatabase
       << seam::last().prompt.toStdString();
   EXPECT_TRUE(seam::last().prompt.endsWith(QStringLiteral("The customer's data was left as it was.")));
   EXPECT_EQ(seam::last().title, QStringLiteral("Error!"));
-  EXPECT_EQ(Globals::dbData.get(), before);
-  EXPECT_EQ(masterNumbers(*Globals::dbData), QStringList{QStringLiteral("A-1")});
+  EXPECT_EQ(vel::state().dbData.get(), before);
+  EXPECT_EQ(masterNumbers(*vel::state().dbData), QStringList{QStringLiteral("A-1")});
   EXPECT_TRUE(find<Button>(w.get(), "cmdCopy")->isEnabled());
 
   // No: nothing happens. An empty disk: the "No File" box.
   seam::queueAnswer(vbNo);
   click(w.get(), "cmdCopy");
-  EXPECT_EQ(Globals::dbData.get(), before);
+  EXPECT_EQ(vel::state().dbData.get(), before);
   QDir(disk).removeRecursively();
   QDir().mkpath(disk);
   seam::queueAnswer(vbOK);
   click(w.get(), "cmdCopy");
   EXPECT_EQ(seam::last().prompt, QStringLiteral("There are no Veltranor files on the disk!"));
   EXPECT_EQ(seam::last().title, QStringLiteral("No File"));
-  EXPECT_EQ(Globals::dbData.get(), before);
+  EXPECT_EQ(vel::state().dbData.get(), before);
 }
 
 TEST_F(AdminWindow, ConverterInfoBackAndTheToolHooks) {
@@ -516,7 +510,7 @@ TEST_F(AdminWindow, AnImportButtonRunsItsFileWithTheStripAndTheLock) {
     strip << args.at(1).toBool();
   }
   EXPECT_EQ(strip, (QList<bool>{true, false}));
-  EXPECT_EQ(Globals::dbData->scalar(QStringLiteral("SELECT COUNT(*) FROM MeasurementUnits")).toInt(), 2);
+  EXPECT_EQ(vel::state().dbData->scalar(QStringLiteral("SELECT COUNT(*) FROM MeasurementUnits")).toInt(), 2);
   EXPECT_FALSE(find<QPushButton>(w.get(), "cmdBar")->isVisibleTo(w.get()));
   for (const char* name : kLocked) EXPECT_TRUE(find<Button>(w.get(), name)->isEnabled()) << name;
 

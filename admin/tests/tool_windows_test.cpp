@@ -3,7 +3,7 @@
 #include "admin/frm_update.h"
 
 #include "app/core/datafiles.h"
-#include "app/core/shared_state.h"
+#include "app/core/program_state.h"
 #include "app/store/schema.h"
 #include "app/ui/flexgrid.h"
 #include "app/ui/ui_seam.h"
@@ -30,9 +30,9 @@ class ToolWindows : public testenv::WindowTest {
   void SetUp() override {
     testenv::WindowTest::SetUp();
     OpenCustomerDatabase();
-    ASSERT_TRUE(Globals::dbData);
+    ASSERT_TRUE(vel::state().dbData);
   }
-  store::Database& db() { return *Globals::dbData; }
+  store::Database& db() { return *vel::state().dbData; }
   int count(const QString& sql) { return db().scalar(sql).toInt(); }
   template <class T>
   static T* child(QWidget& w, const QString& name) {
@@ -52,7 +52,7 @@ TEST_F(ToolWindows, RecycleListsSearchesAndMovesAnItemBack) {
   none.cmdRecycle_Click();
   EXPECT_TRUE(seam::shown().isEmpty());
 
-  const QString arc = archivePathIn(DataFolder());
+  const QString arc = archivePathIn(DataFolder(vel::state().customer));
   store::createTemplate(arc);
   {
     store::DatabasePtr a = store::Database::open(arc);
@@ -82,7 +82,7 @@ TEST_F(ToolWindows, RecycleListsSearchesAndMovesAnItemBack) {
   EXPECT_EQ(w.restored(), QStringList{"Ab-3"});
 
   // With no customer database the item stays in the archive and the box says why.
-  Globals::dbData.reset();
+  vel::state().dbData.reset();
   seam::queueAnswer(vbOK);
   w.cmdRecycle_Click();
   EXPECT_EQ(seam::last().title, "Recycle Error");
@@ -94,7 +94,7 @@ TEST_F(ToolWindows, RecycleListsSearchesAndMovesAnItemBack) {
 // An archive whose last commit was cut off by a crash is rolled back when
 // Recycle opens it: its items are listed and one moves back at a click.
 TEST_F(ToolWindows, RecycleListsAnArchiveLeftByACutOffCommit) {
-  const QString arc = archivePathIn(DataFolder());
+  const QString arc = archivePathIn(DataFolder(vel::state().customer));
   store::createTemplate(arc);
   store::Database::open(arc)->execute(
       "INSERT INTO Masters (InstrumentNumber, Status, CalibrationFrequency) VALUES (?, 'SCRAP', '99')", {"M-9"});
@@ -124,7 +124,7 @@ TEST_F(ToolWindows, RecycleListsAnArchiveLeftByACutOffCommit) {
 
 // A double click on a row moves that item back, as the button does.
 TEST_F(ToolWindows, RecycleMovesTheRowDoubleClickedBack) {
-  const QString arc = archivePathIn(DataFolder());
+  const QString arc = archivePathIn(DataFolder(vel::state().customer));
   store::createTemplate(arc);
   for (const char* n : {"M-1", "M-2"})
     store::Database::open(arc)->execute(
@@ -166,7 +166,7 @@ TEST_F(ToolWindows, RecycleClosedAtOnceMovedNothingBack) {
 // names the cause as Arc 99 names it, nothing can be moved back, and the
 // file is left as it was.
 TEST_F(ToolWindows, RecycleSaysWhyAnArchiveCannotBeRead) {
-  const QString arc = archivePathIn(DataFolder());
+  const QString arc = archivePathIn(DataFolder(vel::state().customer));
   store::createTemplate(arc);
   store::Database::open(arc)->execute(
       "INSERT INTO Masters (InstrumentNumber, Status, CalibrationFrequency) VALUES (?, 'SCRAP', '99')", {"M-9"});

@@ -3,6 +3,7 @@
 #include "app/core/errors.h"
 #include "app/core/file_copy.h"
 #include "app/core/settings.h"
+#include "app/core/program_state.h"
 #include "app/core/shared_state.h"
 #include "app/store/schema.h"
 
@@ -19,11 +20,6 @@
 namespace vel {
 
 namespace {
-std::function<QString()>& captionSource() {
-  static std::function<QString()> source;
-  return source;
-}
-
 WriteStep& writeStep() {
   static WriteStep step;
   return step;
@@ -72,25 +68,21 @@ bool isValidCustomerName(const QString& name) {
 }
 
 QString DataFolderFor(int server, const QString& serverPath, const QString& programFolder,
-                      const QString& customerCaption) {
+                      const QString& customer) {
   if (server != 0) return serverPath;
-  const QString customer = customerCaption.trimmed();
-  if (customer.isEmpty()) return programFolder;
-  if (!isValidCustomerName(customer)) return QString();
-  return pathIn(programFolder, customer);
+  const QString name = customer.trimmed();
+  if (name.isEmpty()) return programFolder;
+  if (!isValidCustomerName(name)) return QString();
+  return pathIn(programFolder, name);
 }
 
-QString DataFolder() {
-  const QString caption = captionSource() ? captionSource()() : QString();
-  return DataFolderFor(settings::server(), settings::serverPath(), ProgramFolder(), caption);
+QString DataFolder(const QString& customer) {
+  return DataFolderFor(settings::server(), settings::serverPath(), ProgramFolder(), customer);
 }
-
-void setCustomerCaptionSource(std::function<QString()> source) { captionSource() = std::move(source); }
 
 QString archivePathIn(const QString& dataFolder) {
   return dataFolder.isEmpty() ? QString() : pathIn(dataFolder, QLatin1String(kArchiveDb));
 }
-QString archivePath() { return archivePathIn(DataFolder()); }
 QString diskDatabasePath() { return pathIn(settings::diskFolder(), QLatin1String(kCustomerDb)); }
 QString diskZipPath() { return pathIn(settings::diskFolder(), QLatin1String(kDiskZip)); }
 QString procFilePath() { return pathIn(ProgramFolder(), QLatin1String(kProcFile)); }
@@ -150,25 +142,25 @@ void copyTemplate(const QString& templatePath, const QString& target) {
 std::optional<store::StoreError> OpenCustomerDatabase() {
   using namespace Globals;
   CloseSharedRecordsets();
-  if (dbData) {
-    dbData->close();
-    dbData.reset();
+  if (state().dbData) {
+    state().dbData->close();
+    state().dbData.reset();
   }
-  const QString folder = DataFolder();
+  const QString folder = DataFolder(state().customer);
   if (folder.isEmpty()) return std::nullopt;
   try {
     store::DatabasePtr db = store::Database::openForStation(pathIn(folder, QString::fromLatin1(kCustomerDb)));
     // Checked before anything is written: the list tables below are added
     // only to a customer database.
     store::checkCustomerDatabase(*db);
-    dbData = std::move(db);
+    state().dbData = std::move(db);
   } catch (const store::StoreError& e) {
     return e;
   }
   EnsureListTables();
   try {
     // Files from a disk or an older copy gain the index of the reading pages.
-    store::ensureReadingIndexes(*Globals::dbData);
+    store::ensureReadingIndexes(*state().dbData);
   } catch (const store::StoreError&) {
     // The index only speeds up the reading pages; a file that cannot take it (read-only, a disk) still reads the same.
   }
@@ -176,7 +168,7 @@ std::optional<store::StoreError> OpenCustomerDatabase() {
 }
 
 std::optional<QString> ReadOnlyDataWarning() {
-  const store::DatabasePtr& db = Globals::dbData;
+  const store::DatabasePtr& db = state().dbData;
   if (!db || !db->isOpen()) return std::nullopt;
   const QString folder = QFileInfo(db->path()).absolutePath();
   // A folder that cannot be written takes no journal: no write can start.
@@ -188,17 +180,16 @@ std::optional<QString> ReadOnlyDataWarning() {
 }
 
 void EnsureListTables() {
-  using namespace Globals;
-  if (!dbData) return;
+  if (!state().dbData) return;
   for (const char* name : {"Calibration", "InstrumentMake"}) {
     const QString table = QString::fromLatin1(name);
     try {
-      auto rs = dbData->openTable(table, store::RecordsetType::Snapshot);
+      auto rs = state().dbData->openTable(table, store::RecordsetType::Snapshot);
       rs->close();
     } catch (const store::StoreError& e) {
       if (e.number() != store::errNoSuchTable) continue;
       try {
-        store::createTable(*dbData, *store::findTable(table));
+        store::createTable(*state().dbData, *store::findTable(table));
       } catch (const store::StoreError&) {
         // A list table that cannot be made stays missing: the windows that read it show an empty list, nothing stored
         // is touched.

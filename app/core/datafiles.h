@@ -33,16 +33,13 @@ bool isValidCustomerName(const QString& name);
 // else the program folder, or its sub-folder named after the trimmed customer.
 // An unusable customer name gives an empty text (no folder).
 QString DataFolderFor(int server, const QString& serverPath, const QString& programFolder,
-                      const QString& customerCaption);
-// The same from the settings and the customer banner of the main window.
-QString DataFolder();
-// Where DataFolder() reads the customer banner's caption.
-void setCustomerCaptionSource(std::function<QString()> source);
+                      const QString& customer);
+// The same from the settings (Server, ServerPath) and the customer given:
+// the current data folder is DataFolder(vel::state().customer).
+QString DataFolder(const QString& customer);
 
-// The archive database in a data folder ("" when the folder is empty), and
-// the one of the current data folder.
+// The archive database in a data folder ("" when the folder is empty).
 QString archivePathIn(const QString& dataFolder);
-QString archivePath();
 // The copies on the removable disk (the DiskFolder setting): the plain
 // customer database and the zipped one.
 QString diskDatabasePath();
@@ -72,16 +69,18 @@ void setWriteStep(WriteStep step);
 // value in *error.
 bool writeAll(QFileDevice& file, const char* data, qint64 size, int* error);
 
-// Closes dbData and opens the data folder's customer database into it, then
-// EnsureListTables. dbData is left unset when the file is missing, cannot be
-// opened or is not a customer database (nothing is written into it then);
-// the error is returned for the caller to show.
+// Closes the state's database (vel::state().dbData) and opens the customer
+// database of the data folder of the state's customer into it, then
+// EnsureListTables. The database is left unset when the file is missing,
+// cannot be opened or is not a customer database (nothing is written into it
+// then); the error is returned for the caller to show.
 std::optional<store::StoreError> OpenCustomerDatabase();
 // The warning to give when the open customer database can be read but not
 // written (a read-only file, folder or share); nullopt when it can be
 // written or none is open.
 std::optional<QString> ReadOnlyDataWarning();
-// Creates Calibration and InstrumentMake when missing.
+// Creates Calibration and InstrumentMake in the state's database when
+// missing.
 void EnsureListTables();
 
 }  // namespace vel

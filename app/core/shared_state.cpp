@@ -10,15 +10,8 @@ RecordsetPtr& ItemRecordset(vel::lists::Kind kind) {
   }
 }
 
-store::Database& OpenDb() {
-  if (!dbData || !dbData->isOpen()) throw vel::objectNotSet();
-  return *dbData;
-}
-
 void CloseSharedRecordsets() {
-  for (RecordsetPtr* rs : {&rsMasters, &rsGauges, &rsGaugeSave, &rsInstruments, &rsInstrumentSave,
-                           &rsInstrumentTypes, &rsMeasurementUnits, &rsDataFormats, &rsStandards, &rsStatus})
-    rs->reset();
+  for (RecordsetPtr* rs : {&rsMasters, &rsGauges, &rsInstruments}) rs->reset();
 }
 
 }  // namespace Globals

@@ -28,9 +28,9 @@ class MainWindow {
   virtual lists::Kind kindTab() const = 0;
   // Left, Top, Width and Height in twips.
   virtual QRect geometryTwips() const = 0;
-  // The customer banner's caption (cmdCust), and its change.
-  virtual QString customerCaption() const = 0;
-  virtual void setCustomerCaption(const QString& caption) = 0;
+  // Shows the current customer (vel::state().customer) on the customer
+  // banner (cmdCust) again, once it has changed.
+  virtual void showCustomer() = 0;
   // ShowMasters, ShowGauges or ShowInstruments: reloads both grids and both
   // headings of a kind.
   virtual void reloadKind(lists::Kind kind) = 0;

@@ -1,7 +1,7 @@
 #include "certificates/common/certificate_dialog.h"
 
 #include "app/core/errors.h"
-#include "app/core/shared_state.h"
+#include "app/core/program_state.h"
 #include "app/core/textfmt.h"
 #include "certificates/common/frmmemo.h"
 #include "app/ui/entry_cell.h"
@@ -167,7 +167,7 @@ CertificateDialog::CertificateDialog(QWidget* parent, const QString& name, const
 }
 
 bool CertificateDialog::databaseOpen() {
-  if (Globals::dbData && Globals::dbData->isOpen()) return true;
+  if (vel::state().dbData && vel::state().dbData->isOpen()) return true;
   MsgBox(errorText(kErrObjectNotSet, errorDescription(kErrObjectNotSet)), vbCritical | vbOKOnly,
          QStringLiteral("Loading Error"));
   return false;
@@ -271,12 +271,10 @@ void CertificateDialog::checkDateLeft(QLineEdit* box, Qt::FocusReason reason, bo
 }
 
 void CertificateDialog::fillStatusList(QComboBox* status) {
-  using Globals::rsStatus;
   QStringList tableStatuses;
   try {
-    rsStatus.reset();
-    rsStatus = Globals::dbData->openTable(QStringLiteral("Status"), store::RecordsetType::Dynaset, QString(), {},
-                                          QStringLiteral("Status"));
+    const auto rsStatus = vel::state().dbData->openTable(QStringLiteral("Status"), store::RecordsetType::Dynaset,
+                                                         QString(), {}, QStringLiteral("Status"));
     for (rsStatus->moveFirst(); !rsStatus->eof(); rsStatus->moveNext()) tableStatuses << rsStatus->text(0);
   } catch (const store::StoreError&) {
     // A Status table that cannot be read adds no statuses: the program's own fixed ones are still listed.
@@ -286,7 +284,7 @@ void CertificateDialog::fillStatusList(QComboBox* status) {
 }
 
 void CertificateDialog::settleViewOnly(std::initializer_list<QWidget*> hidden) {
-  viewOnly_ = !userEntry_ && Globals::sUserLevel == QLatin1String("User");
+  viewOnly_ = !userEntry_ && vel::state().sUserLevel == QLatin1String("User");
   if (!viewOnly_) return;
   f_.cmdSave->setEnabled(false);
   for (QWidget* w : hidden) w->hide();

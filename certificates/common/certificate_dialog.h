@@ -162,8 +162,8 @@ class CertificateDialog : public QDialog {
   void checkDateLeft(QLineEdit* box, Qt::FocusReason reason, bool valid, const QString& message);
   // Brings a control into view before it takes the focus back.
   virtual void showCell(QWidget*) {}
-  // The status list: the fixed statuses and the Status table's (opened
-  // afresh as rsStatus; a table that cannot be read adds none), no text.
+  // The status list: the fixed statuses and the Status table's (read
+  // afresh; a table that cannot be read adds none), no text.
   void fillStatusList(QComboBox* status);
   // A "User" outside user-entry mode only views: Save is off and the
   // `hidden` controls are hidden.

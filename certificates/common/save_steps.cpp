@@ -4,16 +4,18 @@
 #include "app/store/database.h"
 #include "app/ui/ui_seam.h"
 #include "certificates/common/number_rule.h"
+#include "app/core/program_state.h"
+#include "app/core/shared_state.h"
 
 namespace vel::certs {
 
-void noteSaved(Globals::SavedList& used, const QString& number, bool editing, const QString& level) {
+void noteSaved(vel::SavedList& used, const QString& number, bool editing, const QString& level) {
   if (editing && level == QLatin1String(logon::kAdministrator)) used.append(number);
 }
 
 void finishSave(const QString& numberBoxText, const QString& level) {
   Globals::sLastSavedNumber = trim(numberBoxText);
-  if (level != QLatin1String(logon::kUser)) Globals::bDataChanged = true;
+  if (level != QLatin1String(logon::kUser)) vel::state().bDataChanged = true;
 }
 
 QString loadFailureText(int number, const QString& description) {

@@ -3,7 +3,7 @@
 // number the main window selects again, and the data-changed flag.
 #pragma once
 
-#include "app/core/shared_state.h"
+#include "app/core/program_state.h"
 
 #include <QString>
 
@@ -12,7 +12,7 @@ namespace vel::certs {
 // Notes an existing item saved at the "Administrator" level (exact letters)
 // in its list; adding, or editing at any other level, notes nothing. A
 // number saved twice is noted twice.
-void noteSaved(Globals::SavedList& used, const QString& number, bool editing, const QString& level);
+void noteSaved(vel::SavedList& used, const QString& number, bool editing, const QString& level);
 
 // sLastSavedNumber becomes the number box's text trimmed (the number as
 // typed, without the user-entry rule); bDataChanged is set unless the level

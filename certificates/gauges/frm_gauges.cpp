@@ -1,6 +1,7 @@
 #include "certificates/gauges/frm_gauges.h"
 
 #include "app/core/graph_feed.h"
+#include "app/core/program_state.h"
 #include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/entry_cell.h"
@@ -331,7 +332,7 @@ void frmGauges::load() {
   using namespace Globals;
   certframe::placeAtMainWindow(this);
   cancelled_ = false;
-  store::Database* db = dbData.get();
+  store::Database* db = vel::state().dbData.get();
 
   fillStatusList(u.cmbStatus);
 
@@ -396,16 +397,6 @@ void frmGauges::load() {
     }
     list->setEntries(values);
   };
-  try {
-    rsMeasurementUnits.reset();
-    rsMeasurementUnits = db->openTable(QStringLiteral("MeasurementUnits"), store::RecordsetType::Dynaset, QString(),
-                                       {}, QStringLiteral("Unit"));
-    rsStandards.reset();
-    rsStandards = db->openTable(QStringLiteral("Standards"), store::RecordsetType::Dynaset, QString(), {},
-                                QStringLiteral("Standards"));
-  } catch (const store::StoreError&) {
-    // The lists below read their tables themselves; these shared recordsets stay closed.
-  }
   fill(QStringLiteral("SELECT Unit FROM MeasurementUnits ORDER BY Unit"), u.cmbMeas);
   fill(QStringLiteral("SELECT Standards FROM Standards ORDER BY Standards"), u.cmbRefStd);
   // The department, user and calibration-item lists with their buttons;
@@ -423,9 +414,9 @@ void frmGauges::load() {
     }
     auto* upkeep = new certs::PickListUpkeep(list, table, false, [this, field](const QString& v) {
       if (!editing_ || viewOnly_ || recordId_ == 0) return;
-      writeGaugeField(*Globals::dbData, recordId_, oldKey_, field, v);
+      writeGaugeField(*vel::state().dbData, recordId_, oldKey_, field, v);
       // The gauge's row as Save will find it again.
-      if (asRead_) asRead_->wrote(*Globals::dbData, field);
+      if (asRead_) asRead_->wrote(*vel::state().dbData, field);
     }, this);
     upkeep->connectButtons(save, del);
     return table;
@@ -508,7 +499,7 @@ void showDateError() {
 }  // namespace
 
 bool frmGauges::numberTaken(const QString& number) {
-  if (!certs::numberTakenByAnother(Globals::OpenDb(), "FixedGauges", "FixedGaugeNum", number,
+  if (!certs::numberTakenByAnother(vel::state().OpenDb(), "FixedGauges", "FixedGaugeNum", number,
                                    editing_ ? recordId_ : 0))
     return false;
   refuseDuplicate();
@@ -666,7 +657,7 @@ void frmGauges::cmdSave_Click() {
   if (!datesReadable(q.rows)) return;
   try {
     // The number check is part of the save's transaction.
-    const std::optional<QString> date = saveGauge(Globals::OpenDb(), *readings_, q);
+    const std::optional<QString> date = saveGauge(vel::state().OpenDb(), *readings_, q);
     if (!date) {
       refuseDuplicate();
       return;
@@ -677,8 +668,8 @@ void frmGauges::cmdSave_Click() {
     savingError(e);
     return;
   }
-  certs::noteSaved(Globals::sGaugesUsed, h.number, editing_, Globals::sUserLevel);
-  certs::finishSave(h.number, Globals::sUserLevel);
+  certs::noteSaved(vel::state().sGaugesUsed, h.number, editing_, vel::state().sUserLevel);
+  certs::finishSave(h.number, vel::state().sUserLevel);
   // New departments, users and calibration items join their lists.
   certs::addToPickLists(
       {{u.rsDeps.get(), h.department}, {u.rsUsers.get(), h.user}, {u.rsCalItems.get(), h.calItem}},
@@ -691,7 +682,7 @@ void frmGauges::cmdCancel_Click() {
       [this] {
         if (readings_) readings_->discardAdded();
       },
-      [this](qint64 id, const QString& memo) { writeGaugeMemo(*Globals::dbData, id, oldKey_, memo); });
+      [this](qint64 id, const QString& memo) { writeGaugeMemo(*vel::state().dbData, id, oldKey_, memo); });
 }
 
 // ---------------------------------------------------------------- tools
@@ -699,7 +690,7 @@ void frmGauges::cmdCancel_Click() {
 void frmGauges::cmdCopy_Click() {
   f_.banner->setFocus();
   const GaugeHeader h = header();
-  Globals::GaugeCopy = {h.number, h.department, h.user,    h.calItem, h.procedure, h.refStd, h.unit,
+  vel::state().GaugeCopy = {h.number, h.department, h.user,    h.calItem, h.procedure, h.refStd, h.unit,
                         h.frequency, h.nominal, h.goMax, h.goMin, h.noGoMax, h.noGoMin, h.status,
                         memo_};
 }
@@ -707,7 +698,7 @@ void frmGauges::cmdCopy_Click() {
 void frmGauges::cmdPaste_Click() {
   Ui& u = *ui_;
   f_.banner->setFocus();
-  const Globals::GaugeCopyBuffer& c = Globals::GaugeCopy;
+  const vel::GaugeCopyBuffer& c = vel::state().GaugeCopy;
   u.txtGDep->setEditText(c.gDep);
   u.txtGUser->setEditText(c.gUser);
   u.txtGCalibItem->setEditText(c.gCalibItem);
@@ -743,7 +734,7 @@ void frmGauges::cmdGraph_Click() {
   // changes stored.
   graph::GraphFeed feed;
   try {
-    feed = graph::gaugeFeed(*Globals::dbData, h, readings_->key(), page());
+    feed = graph::gaugeFeed(*vel::state().dbData, h, readings_->key(), page());
   } catch (const store::StoreError& e) {
     MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Graph Error"));
     return;

@@ -9,6 +9,8 @@
 #include "app/ui/main_window.h"
 #include "app/ui/pick_list.h"
 #include "app/ui/placement.h"
+#include "app/ui/printing.h"
+#include "app/core/program_state.h"
 #include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/textfit.h"
@@ -397,16 +399,14 @@ void FrmInstruments::Form_Load() {
   cancelled_ = false;
   currentPage_ = 1;
   visibleBlock_ = Scroll_->value();
-  session_ = std::make_unique<InstrumentSession>(dbData, editing_, userEntry_, sUserLevel);
+  session_ = std::make_unique<InstrumentSession>(vel::state().dbData, editing_, userEntry_, vel::state().sUserLevel);
 
   // Statuses: the ten of the program, then the table's not yet listed.
   cmbStatus_->clear();
   cmbStatus_->addItems(certs::standardStatuses());
-  auto reopen = [](Globals::RecordsetPtr& slot, const char* table, const char* order) {
-    if (slot) slot->close();
-    slot.reset();
-    slot = dbData->openTable(QString::fromLatin1(table), store::RecordsetType::Dynaset, QString(), {},
-                             store::quoteName(QString::fromLatin1(order)));
+  auto open = [](const char* table, const char* order) {
+    return vel::state().dbData->openTable(QString::fromLatin1(table), store::RecordsetType::Dynaset, QString(), {},
+                                          store::quoteName(QString::fromLatin1(order)));
   };
   auto fill = [](QComboBox* c, store::Recordset& rs, const char* field) {
     if (rs.BOF() && rs.EOF_()) return;
@@ -422,9 +422,9 @@ void FrmInstruments::Form_Load() {
       // A list that cannot be read stays empty; the box still takes what is typed.
     }
   };
-  if (dbData) {
+  if (vel::state().dbData) {
     guarded([&] {
-      reopen(rsStatus, "Status", "Status");
+      const auto rsStatus = open("Status", "Status");
       QStringList rows;
       if (!(rsStatus->BOF() && rsStatus->EOF_()))
         for (rsStatus->moveFirst(); !rsStatus->EOF_(); rsStatus->moveNext()) rows << rsStatus->text(0);
@@ -433,18 +433,17 @@ void FrmInstruments::Form_Load() {
     });
     guarded([&] {
       txtInstType_->clear();
-      reopen(rsInstrumentTypes, "InstrumentTypes", "InstrumentName");
-      fill(txtInstType_, *rsInstrumentTypes, "InstrumentName");
+      rsInstrumentTypes_.reset();
+      rsInstrumentTypes_ = open("InstrumentTypes", "InstrumentName");
+      fill(txtInstType_, *rsInstrumentTypes_, "InstrumentName");
     });
     guarded([&] {
       txtInstFormat_->clear();
-      reopen(rsDataFormats, "DataFormats", "FormatDescription");
-      fill(txtInstFormat_, *rsDataFormats, "FormatDescription");
+      fill(txtInstFormat_, *open("DataFormats", "FormatDescription"), "FormatDescription");
     });
     guarded([&] {
       txtInstStandard_->clear();
-      reopen(rsStandards, "Standards", "Standards");
-      fill(txtInstStandard_, *rsStandards, "Standards");
+      fill(txtInstStandard_, *open("Standards", "Standards"), "Standards");
     });
   }
   for (QComboBox* c : {txtInstType_, txtInstFormat_, txtInstStandard_, cmbStatus_}) {
@@ -530,8 +529,7 @@ void FrmInstruments::Form_Load() {
 }
 
 void FrmInstruments::openPickLists() {
-  using Globals::dbData;
-  if (!dbData) return;
+  if (!vel::state().dbData) return;
   const bool sorted[] = {false, false, true};
   const certs::PickListSpec* specs[] = {&certs::kDepartments, &certs::kUsers, &certs::kMakes};
   QComboBox* lists[] = {txtInstDep_, txtInstUser_, txtInstMake_};
@@ -542,7 +540,7 @@ void FrmInstruments::openPickLists() {
   Button* dels[] = {cmdDelDep_, cmdDelUser_, cmdDelMake_};
   for (int i = 0; i < 3; ++i) {
     try {
-      *tables[i] = std::make_shared<certs::PickListTable>(*dbData, *specs[i]);
+      *tables[i] = std::make_shared<certs::PickListTable>(*vel::state().dbData, *specs[i]);
     } catch (const store::StoreError&) {
       continue;
     }
@@ -586,7 +584,7 @@ void FrmInstruments::fillProcedures() {
 
 void FrmInstruments::txtInstType_Click() {
   try {
-    store::Recordset* rs = Globals::rsInstrumentTypes.get();
+    store::Recordset* rs = rsInstrumentTypes_.get();
     const bool found =
         rs && rs->findFirst({{QStringLiteral("InstrumentName"), txtInstType_->currentText()}});
     if (!found) {
@@ -629,8 +627,8 @@ void FrmInstruments::txtInstNum_LostFocus() {
   const QString m = certs::trim(txtInstNum_->text());
   bool used = false;
   try {
-    if (Globals::dbData) {
-      inst::InstrumentTable table(*Globals::dbData);
+    if (vel::state().dbData) {
+      inst::InstrumentTable table(*vel::state().dbData);
       used = table.numberUsedElsewhere(m, session_->rowId()) ||
              (!session_->editing() && table.numberUsedElsewhere(session_->saveKey(m), std::nullopt));
     }
@@ -889,8 +887,8 @@ void FrmInstruments::cmdSave_Click() {
     return;
   }
   if (rsInstruments) rsInstruments->forgetCurrent();
-  certs::noteSaved(sInstrumentsUsed, txtInstNum_->text(), editing_, sUserLevel);
-  certs::finishSave(txtInstNum_->text(), sUserLevel);
+  certs::noteSaved(vel::state().sInstrumentsUsed, txtInstNum_->text(), editing_, vel::state().sUserLevel);
+  certs::finishSave(txtInstNum_->text(), vel::state().sUserLevel);
   certs::addToPickLists({{rsDeps_.get(), txtInstDep_->currentText()},
                          {rsUsers_.get(), txtInstUser_->currentText()},
                          {rsMakes_.get(), txtInstMake_->currentText()}},
@@ -919,7 +917,7 @@ void FrmInstruments::Form_Unload() {
 
 void FrmInstruments::cmdCopy_Click() {
   parkFocus();
-  Globals::InstrumentCopy = {txtInstType_->currentText(), txtInstNum_->text(),       txtInstFormat_->currentText(),
+  vel::state().InstrumentCopy = {txtInstType_->currentText(), txtInstNum_->text(),       txtInstFormat_->currentText(),
                              txtInstMake_->currentText(), txtInstProc_->text(),      cmbStatus_->currentText(),
                              txtInstDep_->currentText(),  txtInstUser_->currentText(), txtInstStandard_->currentText(),
                              txtInstCalib_->currentText(), memo_};
@@ -927,7 +925,7 @@ void FrmInstruments::cmdCopy_Click() {
 
 void FrmInstruments::cmdPaste_Click() {
   parkFocus();
-  const auto& c = Globals::InstrumentCopy;
+  const auto& c = vel::state().InstrumentCopy;
   setComboText(txtInstType_, c.instType);
   setComboText(txtInstFormat_, c.instFormat);
   setComboText(txtInstMake_, c.instMake);
@@ -978,7 +976,7 @@ void FrmInstruments::cmdPrint_Click() {
 void FrmInstruments::cmdGraph_Click() {
   parkFocus();
   const auto& hook = hooks::windowHooks().graph;
-  if (!hook || !Globals::dbData) return;
+  if (!hook || !vel::state().dbData) return;
   graph::InstrumentHeader h;
   h.number = txtInstNum_->text();
   h.calibration = txtInstCalib_->currentText();
@@ -988,7 +986,7 @@ void FrmInstruments::cmdGraph_Click() {
   h.dataFormat = txtInstFormat_->currentText();
   graph::GraphFeed feed;
   try {
-    feed = graph::instrumentFeed(*Globals::dbData, h, session_->pagesKey(), comboPage());
+    feed = graph::instrumentFeed(*vel::state().dbData, h, session_->pagesKey(), comboPage());
   } catch (const store::StoreError& e) {
     MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Loading Error"));
     return;

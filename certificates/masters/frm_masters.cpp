@@ -1,5 +1,6 @@
 #include "certificates/masters/frm_masters.h"
 
+#include "app/core/program_state.h"
 #include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/entry_cell.h"
@@ -113,12 +114,11 @@ void frmMasters::load() {
   using namespace Globals;
   certframe::placeAtMainWindow(this);
   cancelled_ = false;
-  store::Database* db = dbData.get();
+  store::Database* db = vel::state().dbData.get();
 
   try {
-    rsStandards.reset();
-    rsStandards = db->openTable(QStringLiteral("Standards"), store::RecordsetType::Dynaset, QString(), {},
-                                QStringLiteral("Standards"));
+    const auto rsStandards = db->openTable(QStringLiteral("Standards"), store::RecordsetType::Dynaset, QString(), {},
+                                           QStringLiteral("Standards"));
     QStringList standards;
     for (rsStandards->moveFirst(); !rsStandards->eof(); rsStandards->moveNext()) standards << rsStandards->text(0);
     u.cmbRefStd->setEntries(standards);
@@ -211,7 +211,7 @@ void frmMasters::cmdSave_Click() {
   }
   try {
     const QString number = certs::storedNumber(f.number, editing_, userEntry_);
-    if (!saveMaster(Globals::OpenDb(), {editing_, recordId_, number, f, memo_, asRead_})) {
+    if (!saveMaster(vel::state().OpenDb(), {editing_, recordId_, number, f, memo_, asRead_})) {
       MsgBox(QStringLiteral("A Master with this number already exists!\nPlease enter another number."),
              vbCritical | vbOKOnly, QStringLiteral("Duplicate"));
       focusField(int(MasterField::Number));
@@ -221,27 +221,27 @@ void frmMasters::cmdSave_Click() {
     savingError(e);
     return;
   }
-  certs::noteSaved(Globals::sMastersUsed, oldKey_, editing_, Globals::sUserLevel);
-  certs::finishSave(f.number, Globals::sUserLevel);
+  certs::noteSaved(vel::state().sMastersUsed, oldKey_, editing_, vel::state().sUserLevel);
+  certs::finishSave(f.number, vel::state().sUserLevel);
   certs::addToPickLists({{ui_->rsCalItems.get(), f.calItem}}, [this](const store::StoreError& e) { savingError(e); });
   unload(QDialog::Accepted);
 }
 
 void frmMasters::cmdCancel_Click() {
-  cancelKeepingMemo({}, [this](qint64 id, const QString& memo) { writeMasterMemo(*Globals::dbData, id, oldKey_, memo); });
+  cancelKeepingMemo({}, [this](qint64 id, const QString& memo) { writeMasterMemo(*vel::state().dbData, id, oldKey_, memo); });
 }
 
 void frmMasters::cmdCopy_Click() {
   f_.banner->setFocus();
   const MasterFields f = fields();
-  Globals::MasterCopy = {f.number, f.calItem, f.refStd, f.certificate, f.frequency, f.lastTest, f.status,
+  vel::state().MasterCopy = {f.number, f.calItem, f.refStd, f.certificate, f.frequency, f.lastTest, f.status,
                          memo_};
 }
 
 void frmMasters::cmdPaste_Click() {
   Ui& u = *ui_;
   f_.banner->setFocus();
-  const Globals::MasterCopyBuffer& c = Globals::MasterCopy;
+  const vel::MasterCopyBuffer& c = vel::state().MasterCopy;
   u.txtCalItem->setEditText(c.calItem);
   u.cmbRefStd->setEditText(c.refStd);
   u.txtProc->setText(c.proc);

@@ -3,6 +3,7 @@
 // cannot be read, no database, long values.
 #include "app/core/graph_feed.h"
 #include "app/core/settings.h"
+#include "app/core/program_state.h"
 #include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/pick_list.h"
@@ -178,7 +179,7 @@ TEST_F(Certificates, TwoStationsAddingOneNumberMakeOneItem) {
 }
 
 TEST_F(Certificates, NoWindowOpensWithoutADatabase) {
-  Globals::dbData.reset();
+  vel::state().dbData.reset();
   vel::seam::queueAnswer(vbOK);
   vel::seam::queueAnswer(vbOK);
   EXPECT_TRUE(gauges::showGaugeWindow(request).cancelled);

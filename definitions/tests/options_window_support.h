@@ -4,7 +4,7 @@
 #include "app/core/datafiles.h"
 #include "app/ui/flexgrid.h"
 #include "app/core/settings.h"
-#include "app/core/shared_state.h"
+#include "app/core/program_state.h"
 #include "app/ui/ui_seam.h"
 #include "definitions/frm_options.h"
 #include "tests/support/real_input.h"
@@ -49,7 +49,7 @@ class Window : public testenv::Fresh {
   void SetUp() override {
     Fresh::SetUp();
     vel::OpenCustomerDatabase();
-    ASSERT_TRUE(Globals::dbData);
+    ASSERT_TRUE(vel::state().dbData);
   }
   void TearDown() override { w.reset(); }
 
@@ -103,10 +103,10 @@ class Window : public testenv::Fresh {
     return quint32(c.red()) | (quint32(c.green()) << 8) | (quint32(c.blue()) << 16);
   }
 
-  void exec(const QString& sql) { Globals::dbData->execute(sql); }
+  void exec(const QString& sql) { vel::state().dbData->execute(sql); }
   QStringList column(const QString& table, const QString& field) {
     QStringList out;
-    auto rs = Globals::dbData->openTable(table, store::RecordsetType::Snapshot);
+    auto rs = vel::state().dbData->openTable(table, store::RecordsetType::Snapshot);
     for (; !rs->eof(); rs->moveNext()) out << rs->text(field);
     return out;
   }

@@ -5,6 +5,7 @@
 #include "app/core/password_hash.h"
 #include "app/ui/print_system.h"
 #include "app/ui/textfit.h"
+#include "app/core/program_state.h"
 
 #include <QFile>
 #include <QKeyEvent>
@@ -204,7 +205,6 @@ TEST_F(Window, ListsShowTheirTablesStandardsSortedUnitsInTableOrder) {
 
   click("optUnits");
   EXPECT_EQ(entries(list("lstUnits")), (QStringList{"mm", "in", "cm"}));
-  EXPECT_EQ(Globals::rsMeasurementUnits->recordCount(), 3);
 
   // Cancel after Add shows the selected value again.
   pick("lstUnits", "in");
@@ -328,7 +328,7 @@ TEST_F(Window, InstrumentTypesKeepTheirUnitsAndNumberTexts) {
   EXPECT_EQ(w->focusWidget(), box(QStringLiteral("txtI2")));
   type("txtI2", "2.5");
   click("cmdISave");
-  auto rs = Globals::dbData->openTable("InstrumentTypes", store::RecordsetType::Snapshot, "InstrumentName = ?",
+  auto rs = vel::state().dbData->openTable("InstrumentTypes", store::RecordsetType::Snapshot, "InstrumentName = ?",
                                        {QStringLiteral("Micrometer")});
   ASSERT_EQ(rs->recordCount(), 1);
   // The boxes left as Add preset them hold a number too.

@@ -6,7 +6,7 @@
 #include "app/core/datafiles.h"
 #include "app/core/password_hash.h"
 #include "app/core/settings.h"
-#include "app/core/shared_state.h"
+#include "app/core/program_state.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -113,12 +113,12 @@ class SaveOnTables : public testenv::Fresh {
   void SetUp() override {
     Fresh::SetUp();
     vel::OpenCustomerDatabase();
-    ASSERT_TRUE(Globals::dbData);
+    ASSERT_TRUE(vel::state().dbData);
   }
-  std::unique_ptr<store::Recordset> open(const TableCase& c) { return Globals::dbData->openTable(c.table); }
+  std::unique_ptr<store::Recordset> open(const TableCase& c) { return vel::state().dbData->openTable(c.table); }
   QStringList keys(const TableCase& c) {
     QStringList out;
-    auto rs = Globals::dbData->openTable(c.table, store::RecordsetType::Snapshot);
+    auto rs = vel::state().dbData->openTable(c.table, store::RecordsetType::Snapshot);
     for (; !rs->eof(); rs->moveNext()) out << rs->text(c.key);
     return out;
   }
@@ -160,15 +160,15 @@ TEST_F(SaveOnTables, EditedRowThatIsGoneIsNeverReplacedByAnother) {
 }
 
 TEST_F(SaveOnTables, GridRowKeepsEveryColumnAsWritten) {
-  auto rs = Globals::dbData->openTable("InstrumentTypes");
+  auto rs = vel::state().dbData->openTable("InstrumentTypes");
   saveRecord(*rs, false, QString(), valuesToWrite(typesPanel(), {"Calliper", "7", "mm", "", "2", "1.5", "abc", "", "", ""}));
-  auto check = Globals::dbData->openTable("InstrumentTypes", store::RecordsetType::Snapshot);
+  auto check = vel::state().dbData->openTable("InstrumentTypes", store::RecordsetType::Snapshot);
   const QStringList expected = {"Calliper", "7", "mm", "", "2.000", "1.500", "abc", "", "", ""};
   for (int i = 0; i < 10; ++i) EXPECT_EQ(check->text(i), expected[i]) << i;
 }
 
 TEST_F(SaveOnTables, NamesWithQuotesAreSearchedAsTheyStand) {
-  auto rs = Globals::dbData->openTable("Standards");
+  auto rs = vel::state().dbData->openTable("Standards");
   EXPECT_EQ(saveRecord(*rs, false, QString(), oneField("Standards", "O'Neil's")), SaveResult::Added);
   EXPECT_EQ(saveRecord(*rs, false, QString(), oneField("Standards", "o'neil's")), SaveResult::DuplicateOnAdd);
   EXPECT_TRUE(deleteRecord(*rs, "Standards", "O'NEIL'S"));
@@ -176,8 +176,8 @@ TEST_F(SaveOnTables, NamesWithQuotesAreSearchedAsTheyStand) {
 }
 
 TEST_F(SaveOnTables, DeleteRemovesTheFirstMatchingRowOnly) {
-  Globals::dbData->execute("INSERT INTO MeasurementUnits (Unit) VALUES ('mm'), ('MM'), ('cm')");
-  auto rs = Globals::dbData->openTable("MeasurementUnits");
+  vel::state().dbData->execute("INSERT INTO MeasurementUnits (Unit) VALUES ('mm'), ('MM'), ('cm')");
+  auto rs = vel::state().dbData->openTable("MeasurementUnits");
   EXPECT_TRUE(deleteRecord(*rs, "Unit", "Mm"));
   EXPECT_FALSE(deleteRecord(*rs, "Unit", "in"));
   EXPECT_EQ(keys({"units", "MeasurementUnits", "Unit", {}}), (QStringList{"MM", "cm"}));

@@ -7,14 +7,9 @@
 
 using namespace vel;
 
-class AdminHook : public testenv::WindowTest {
- protected:
-  // The hooks installed here must not open real windows in later tests.
-  void TearDown() override {
-    hooks::windowHooks() = {};
-    WindowTest::TearDown();
-  }
-};
+// The hooks installed here open no real window in a later test: each test
+// starts with none (testenv::resetAll()).
+class AdminHook : public testenv::WindowTest {};
 
 TEST_F(AdminHook, OpensTheAdministrationWindowModally) {
   installWindowHooks();

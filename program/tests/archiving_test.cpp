@@ -2,6 +2,7 @@
 #include "program/item_commands.h"
 #include "tests/support/customer_db.h"
 #include "app/store/schema.h"
+#include "app/core/program_state.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,7 +20,7 @@ namespace {
 
 class Archiving : public testdb::OpenCustomerDb {
  protected:
-  QString folder() { return vel::DataFolder(); }
+  QString folder() { return vel::DataFolder(vel::state().customer); }
   QString arcPath() { return archivePathIn(folder()); }
   QString templ() { return vel::pathIn(vel::ProgramFolder(), vel::kTemplateDb); }
   ArchiveOutcome run(vel::lists::Kind kind) { return archiveKind(db(), kind, arcPath(), templ()); }

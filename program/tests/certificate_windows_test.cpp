@@ -5,6 +5,7 @@
 // says so once and keeps the window open with what was typed, and the memo
 // button blinks alike.
 #include "app/core/datafiles.h"
+#include "app/core/program_state.h"
 #include "app/core/shared_state.h"
 #include "app/ui/ui_seam.h"
 #include "app/ui/window_hooks.h"
@@ -54,15 +55,12 @@ class CertificateWindows : public testenv::WindowTest {
     OpenCustomerDatabase();
     installWindowHooks();
   }
-  // The hooks installed here must not open real windows in later tests.
   void TearDown() override {
-    hooks::windowHooks() = {};
     Globals::CloseSharedRecordsets();
-    Globals::dbData.reset();
     WindowTest::TearDown();
   }
 
-  static store::Database& db() { return *Globals::dbData; }
+  static store::Database& db() { return *vel::state().dbData; }
 
   // An item of the kind numbered `number`, with one dated reading row; its row id.
   static qint64 addItem(const Kind& k, const QString& number) {
@@ -135,7 +133,7 @@ TEST_F(CertificateWindows, AWindowThatCannotLoadSaysSoOnceAndStaysShut) {
     seam::clearShown();
   }
   Globals::CloseSharedRecordsets();
-  Globals::dbData.reset();
+  vel::state().dbData.reset();
   for (const Kind& k : kKinds) {
     SCOPED_TRACE(k.name);
     seam::queueAnswer(vbOK);

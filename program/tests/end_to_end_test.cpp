@@ -5,6 +5,7 @@
 // checked; what was stored is read back from the customer database.
 #include "app/core/datafiles.h"
 #include "app/core/settings.h"
+#include "app/core/program_state.h"
 #include "app/core/shared_state.h"
 #include "program/frmmain.h"
 #include "program/frmsplash.h"
@@ -47,10 +48,8 @@ class EndToEnd : public testenv::WindowTest {
   }
   void TearDown() override {
     win.reset();
-    hooks::windowHooks() = {};
     setQuitHook({});
     Globals::CloseSharedRecordsets();
-    Globals::dbData.reset();
     WindowTest::TearDown();
   }
 
@@ -120,9 +119,9 @@ class EndToEnd : public testenv::WindowTest {
   // through a connection of the test's own, fields joined by "|".
   static Texts rows(const QString& sql, const store::Params& p = {}) {
     Texts out;
-    EXPECT_TRUE(Globals::dbData);
-    if (!Globals::dbData) return out;
-    auto db = store::Database::open(Globals::dbData->path());
+    EXPECT_TRUE(vel::state().dbData);
+    if (!vel::state().dbData) return out;
+    auto db = store::Database::open(vel::state().dbData->path());
     auto rs = db->openQuery(sql, p);
     for (; !rs->eof(); rs->moveNext()) {
       QStringList f;
@@ -358,7 +357,7 @@ TEST_F(EndToEnd, EditOfAnItemAnotherUserDeletedSaysSoOnceAndOpensNoWindow) {
     clickMain(c.tab);
     ASSERT_EQ(win->gridMasters()->text().trimmed().size(), 3);
     {
-      auto other = store::Database::open(Globals::dbData->path());
+      auto other = store::Database::open(vel::state().dbData->path());
       other->execute(QStringLiteral("DELETE FROM %1").arg(QLatin1String(c.table)));
     }
     seam::queueAnswer(vbOK);

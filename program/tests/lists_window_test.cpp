@@ -3,6 +3,8 @@
 // list, the heading sort, the mouse release and the search.
 #include "program/tests/mainwin_fixture.h"
 #include "tests/support/real_input.h"
+#include "app/core/program_state.h"
+#include "app/core/shared_state.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -125,7 +127,7 @@ TEST_F(Lists, AReloadShowsTheStatusOfTheSelectedItemAsStoredNow) {
            master("M-2", "Ring", "C", "12", "01/01/2024", "SPARE")});
   logOnAsAdministrator();
   ASSERT_EQ(label("lblStatus"), "Status: CALIBRATED");
-  Globals::dbData->execute("UPDATE Masters SET Status = 'LIMITATION (SEE MEMO)' WHERE InstrumentNumber = 'M-1'");
+  vel::state().dbData->execute("UPDATE Masters SET Status = 'LIMITATION (SEE MEMO)' WHERE InstrumentNumber = 'M-1'");
   win->ShowMasters();  // as after a Save in the master window
   EXPECT_EQ(label("lblStatus"), "Status: LIMITATION (SEE MEMO)");
 }
@@ -170,7 +172,6 @@ TEST_F(Lists, SelectingAKindSetsTabsComboButtonsAndRecordsets) {
   // G-2 has no frequency (Null): no due date, and no box.
   EXPECT_TRUE(boxes("Data Show Error").isEmpty());
   ASSERT_TRUE(Globals::rsGauges);
-  ASSERT_TRUE(Globals::rsGaugeSave);
   EXPECT_EQ(currentNumber(Globals::rsGauges, "FixedGaugeNum"), "G-1");
 
   // With the report panel in front, a kind switch keeps it there.
@@ -187,7 +188,6 @@ TEST_F(Lists, SelectingAKindSetsTabsComboButtonsAndRecordsets) {
   EXPECT_EQ(rowTexts(report(), 1), QStringList({"I-1", "Caliper", "Ann", "QA", "15/03/2025", "-12857"}));
   EXPECT_EQ(rowTexts(report(), 2), QStringList({"I-2", "Caliper", "Ann", "", "", ""}));  // blank frequency
   EXPECT_TRUE(Globals::rsInstruments);
-  EXPECT_TRUE(Globals::rsInstrumentSave);
 }
 
 // Items imported with a blank frequency, or with one that is no number, have
@@ -349,7 +349,7 @@ TEST_F(Lists, AnEmptyCustomerDatabaseIsNamedInOneBoxAndLeftEmpty) {
   }
   answerOK(1);  // the database named; the lists say they were not read, with no box of their own
   logOnAsAdministrator();
-  EXPECT_FALSE(Globals::dbData);
+  EXPECT_FALSE(vel::state().dbData);
   ASSERT_EQ(vel::seam::shown().size(), 1);
   const auto named = boxes("Veltranor Error");
   ASSERT_EQ(named.size(), 1);
@@ -363,7 +363,7 @@ TEST_F(Lists, AMissingCustomerDatabaseIsReportedAndTheHeadingsStillEnd) {
   QFile::remove(customerDbPath());
   answerOK(1);  // the database named; the lists say they were not read, with no box of their own
   logOnAsAdministrator();
-  EXPECT_FALSE(Globals::dbData);
+  EXPECT_FALSE(vel::state().dbData);
   ASSERT_EQ(vel::seam::shown().size(), 1);
   EXPECT_TRUE(vel::seam::last().prompt.startsWith("Error number: 3024\nDescription :Could not find file '" +
                                                   customerDbPath() + "'"))

@@ -3,9 +3,13 @@
 // log-on, the blinking light, the keys and the close guard.
 #include "program/tests/mainwin_fixture.h"
 
+#include "admin/frm_admin.h"
 #include "definitions/frm_options.h"
+#include "app/core/program_state.h"
+#include "tests/support/real_input.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QTimer>
@@ -21,9 +25,9 @@ class LogOn : public MainWindow {};
 }  // namespace
 
 TEST_F(LogOn, StartUpKeepsTheMainWindowHiddenAndTheSplashTimesTheLogOn) {
-  Globals::bDataChanged = true;
+  vel::state().bDataChanged = true;
   win->Form_Load();
-  EXPECT_FALSE(Globals::bDataChanged);
+  EXPECT_FALSE(vel::state().bDataChanged);
   EXPECT_TRUE(win->isHidden());
   ASSERT_NE(win->splash(), nullptr);
   EXPECT_TRUE(win->splash()->isVisible());
@@ -66,11 +70,11 @@ TEST_F(LogOn, EachWayOfLogOnGivesItsLevelCaptionsButtonsAndBanner) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     win = std::make_unique<vel::FrmMain>();
-    Globals::sUserLevel.clear();
+    vel::state().sUserLevel.clear();
     vel::seam::clearShown();
     logOn(c.user, c.password);
     EXPECT_TRUE(vel::seam::shown().isEmpty()) << vel::seam::last().prompt.toStdString();
-    EXPECT_EQ(Globals::sUserLevel, c.level);
+    EXPECT_EQ(vel::state().sUserLevel, c.level);
     EXPECT_EQ(child("cmdEdit_1")->caption(), c.edit);
     EXPECT_EQ(win->windowTitle(), c.caption);
     EXPECT_TRUE(win->isVisible());
@@ -118,7 +122,7 @@ TEST_F(LogOn, RefusedAttemptsKeepTheWindowOpenAndLogNobodyOn) {
   const auto refusals = boxes("Password Error");
   ASSERT_EQ(refusals.size(), users.size());
   EXPECT_EQ(refusals.first().style, vel::vbCritical);
-  EXPECT_EQ(Globals::sUserLevel, "Administrator");
+  EXPECT_EQ(vel::state().sUserLevel, "Administrator");
   EXPECT_EQ(child("cmdEdit_1")->caption(), "View");
   EXPECT_EQ(vel::seam::shown().size(), users.size());
 }
@@ -138,11 +142,11 @@ TEST_F(LogOn, AUserSavedWithATrailingTabLogsOn) {
   }
   for (const auto& [user, password] : {std::pair{"Tabby\t", " Pw-7\t"}, {"tabby", "Pw-7"}, {" TABBY \n", "\tPw-7 "}}) {
     win = std::make_unique<vel::FrmMain>();
-    Globals::sUserLevel.clear();
+    vel::state().sUserLevel.clear();
     vel::seam::clearShown();
     logOn(user, password);
     EXPECT_TRUE(vel::seam::shown().isEmpty()) << vel::seam::last().prompt.toStdString();
-    EXPECT_EQ(Globals::sUserLevel, "User");
+    EXPECT_EQ(vel::state().sUserLevel, "User");
   }
 }
 
@@ -167,7 +171,7 @@ TEST_F(LogOn, WithoutThePasswordDatabaseOnlyTheBuiltInPairsLogOn) {
   ASSERT_EQ(errors.size(), 2);
   EXPECT_TRUE(errors.first().prompt.startsWith("Error number: 3024\nDescription :")) << errors.first().prompt.toStdString();
   EXPECT_EQ(errors.first().style, vel::vbCritical);
-  EXPECT_EQ(Globals::sUserLevel, "User");
+  EXPECT_EQ(vel::state().sUserLevel, "User");
   EXPECT_TRUE(win->isVisible());
 }
 
@@ -182,7 +186,7 @@ TEST_F(LogOn, BuiltInPairsComeFromTheSettings) {
     submit(login, "CHIEF", "harbour9");
     return 0;
   });
-  EXPECT_EQ(Globals::sUserLevel, "Administrator");
+  EXPECT_EQ(vel::state().sUserLevel, "Administrator");
 }
 
 TEST_F(LogOn, CancelAtTheFirstLogOnEndsTheProgramAfterTheClosingSteps) {
@@ -190,8 +194,8 @@ TEST_F(LogOn, CancelAtTheFirstLogOnEndsTheProgramAfterTheClosingSteps) {
   logOn("quab", "zend", true);
   EXPECT_EQ(quits, 1);
   EXPECT_TRUE(win->isHidden());
-  EXPECT_EQ(Globals::sUserLevel, "");
-  ASSERT_TRUE(Globals::dbData);
+  EXPECT_EQ(vel::state().sUserLevel, "");
+  ASSERT_TRUE(vel::state().dbData);
   EXPECT_EQ(label("lblView"), " List of Masters - 1");
 }
 
@@ -199,23 +203,23 @@ TEST_F(LogOn, LogOnAgainEmptiesTheSavedListsAndCancelKeepsTheUser) {
   addRows(customerDbPath(), "Masters", {master("M-1", "Ring", "C", "12", "01/01/2024")});
   logOnAsAdministrator();
   win->cmdItems_Click(2);
-  Globals::sMastersUsed.append("M-1");
-  Globals::sGaugesUsed.append("G-1");
-  Globals::sInstrumentsUsed.append("I-1");
+  vel::state().sMastersUsed.append("M-1");
+  vel::state().sGaugesUsed.append("G-1");
+  vel::state().sInstrumentsUsed.append("I-1");
   addRows(customerDbPath(), "Masters", {master("M-2", "Ring", "C", "12", "01/01/2024")});
 
   logOn("pelm", "wrong", true);
   EXPECT_EQ(quits, 0);
   EXPECT_TRUE(win->isVisible());
-  EXPECT_EQ(Globals::sUserLevel, "Administrator");
+  EXPECT_EQ(vel::state().sUserLevel, "Administrator");
   EXPECT_EQ(child("cmdEdit_1")->caption(), "Edit");
   EXPECT_EQ(label("lblView"), " List of Masters - 2");
   EXPECT_EQ(child("cmdItems_0")->borderStyle(), 3);
-  for (const auto* l : {&Globals::sMastersUsed, &Globals::sGaugesUsed, &Globals::sInstrumentsUsed})
+  for (const auto* l : {&vel::state().sMastersUsed, &vel::state().sGaugesUsed, &vel::state().sInstrumentsUsed})
     EXPECT_EQ(l->upper(), 0);
 
   logOn("pelm", "wusk");
-  EXPECT_EQ(Globals::sUserLevel, "User");
+  EXPECT_EQ(vel::state().sUserLevel, "User");
   EXPECT_EQ(win->windowTitle(), "Veltranor TM - Metrology Services (User)");
   EXPECT_FALSE(child("cmdAdmin")->isEnabled());
 }
@@ -231,8 +235,41 @@ TEST_F(LogOn, ACustomerNameWithAnAmpersandShowsAsItStands) {
   vel::settings::set(vel::settings::kCurrCust, "Smith & Sons");
   logOnAsAdministrator();
   EXPECT_EQ(child("cmdCust")->caption(), "Smith && Sons");
-  EXPECT_EQ(vel::mainWindow()->customerCaption(), "Smith & Sons");
+  EXPECT_EQ(vel::state().customer, "Smith & Sons");
   EXPECT_EQ(column(list(), 0), QStringList({"SS-1"}));
+}
+
+// The customer chosen in the administration window becomes the program's
+// current customer: the banner shows it, "&" and all, and the list is read
+// from its folder.
+TEST_F(LogOn, TheCustomerChosenInTheAdministrationWindowIsShownAndRead) {
+  const QString folder = vel::pathIn(testenv::home(), "Smith & Sons");
+  QDir().mkpath(folder);
+  QFile::copy(vel::pathIn(testenv::home(), vel::kTemplateDb), customerDbPath(folder));
+  addRows(customerDbPath(folder), "Masters", {master("SS-1", "Ring", "C", "12", "01/01/2024")});
+  addRows(customerDbPath(), "Masters", {master("OWN-1", "Ring", "C", "12", "01/01/2024")});
+  logOnAsAdministrator();
+  ASSERT_EQ(column(list(), 0), QStringList({"OWN-1"}));
+  EXPECT_EQ(child("cmdCust")->caption(), "");
+
+  vel::installWindowHooks();
+  vel::seam::pushModalHandler("frmAdmin", [](QWidget* w) {
+    auto* admin = qobject_cast<vel::frmAdmin*>(w);
+    admin->tmrLoad_Timer();
+    auto* combo = w->findChild<QComboBox*>("cmbCustomer");
+    const int at = combo->findText("Smith & Sons");
+    EXPECT_GE(at, 0);
+    combo->setCurrentIndex(at);
+    emit combo->activated(at);
+    w->findChild<vel::Button*>("cmdBack")->click();
+    return 0;
+  });
+  realinput::click(child("cmdAdmin"));
+  EXPECT_EQ(vel::state().customer, "Smith & Sons");
+  EXPECT_EQ(child("cmdCust")->caption(), "Smith && Sons");
+  EXPECT_EQ(child("cmdCust")->toolTipTextEx(), "Smith & Sons");
+  EXPECT_EQ(column(list(), 0), QStringList({"SS-1"}));
+  EXPECT_EQ(vel::DataFolder(vel::state().customer), folder);
 }
 
 TEST_F(LogOn, TheLogOnReadsTheCustomerAndServerSettings) {
@@ -299,12 +336,12 @@ TEST_F(LogOn, TheLightBlinksAndEnterMovesOnOrLogsOn) {
     EXPECT_FALSE(login->isVisible());
     return 0;
   });
-  EXPECT_EQ(Globals::sUserLevel, "Administrator");
+  EXPECT_EQ(vel::state().sUserLevel, "Administrator");
 }
 
 TEST_F(LogOn, QuitIsRefusedWhileDataIsNotCopied) {
   logOnAsAdministrator();
-  Globals::bDataChanged = true;
+  vel::state().bDataChanged = true;
   answerOK(2);  // Quit and the title bar's close
   child("cmdQuit")->click();
   EXPECT_EQ(quits, 0);
@@ -316,7 +353,7 @@ TEST_F(LogOn, QuitIsRefusedWhileDataIsNotCopied) {
   EXPECT_EQ(quits, 0);
   EXPECT_EQ(boxes("Copy Data").size(), 2);
 
-  Globals::bDataChanged = false;  // after the copy to drive A:
+  vel::state().bDataChanged = false;  // after the copy to drive A:
   child("cmdQuit")->click();
   EXPECT_EQ(quits, 1);
   EXPECT_EQ(boxes("Copy Data").size(), 2);

@@ -11,6 +11,8 @@
 #include "app/ui/printing.h"
 #include "tests/support/real_input.h"
 #include "tests/support/shared_folder.h"
+#include "app/core/program_state.h"
+#include "app/core/shared_state.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -43,7 +45,6 @@ class Commands : public MainWindow {
  protected:
   void SetUp() override {
     MainWindow::SetUp();
-    windowHooks() = {};
     // A certificate window that records how it was opened and then does
     // what the test asks: cancel, or save a number.
     windowHooks().certificate = [this](vel::lists::Kind kind, const vel::hooks::CertificateRequest& request) {
@@ -54,7 +55,6 @@ class Commands : public MainWindow {
     };
   }
   void TearDown() override {
-    windowHooks() = {};
     vel::setPrinter(nullptr);
     MainWindow::TearDown();
   }
@@ -81,7 +81,7 @@ TEST_F(Commands, UserLevelMatrixWithAndWithoutThePrefix) {
           {master("AB-7", "Ring", "C-1", "12", "01/01/2024"), master("[X]-AB-8", "Ring", "C-1", "12", "01/01/2024"),
            master("[x]-AB-9", "Ring", "C-1", "12", "01/01/2024")});
   logOnAsUser();
-  ASSERT_EQ(Globals::sUserLevel, "User");
+  ASSERT_EQ(vel::state().sUserLevel, "User");
 
   // Add directly: refused, no window.
   vel::seam::queueAnswer(vel::vbOK);
@@ -169,7 +169,7 @@ TEST_F(Commands, AdministratorLaunchersAndOtherLevels) {
   EXPECT_TRUE(launched.isEmpty());
 
   // A level of another name: Options does nothing, the others refuse.
-  Globals::sUserLevel = "Supervisor";
+  vel::state().sUserLevel = "Supervisor";
   win->cmdOptions_Click();
   EXPECT_TRUE(vel::seam::shown().isEmpty());
   vel::seam::queueAnswer(vel::vbOK);
@@ -235,7 +235,7 @@ TEST_F(Commands, NothingOpensOnAnEmptySelectionOrWithoutAWindow) {
   // Until the certificate windows exist, Add opens nothing and leaves no
   // user-entry mode behind.
   windowHooks().certificate = nullptr;
-  Globals::sUserLevel = "User";
+  vel::state().sUserLevel = "User";
   win->cmdUserAdd_Click();
   vel::seam::queueAnswer(vel::vbOK);
   click("cmdEdit_0");
@@ -319,7 +319,7 @@ TEST_F(Commands, EditAndDeleteActOnTheRowChosenAmongItemsOfOneNumber) {
   vel::seam::queueAnswer(vel::vbOK);
   realinput::click(child("cmdDelete"));
   EXPECT_EQ(vel::seam::last().title, "Delete Master");
-  EXPECT_EQ(testdb::column(*Globals::dbData, "Masters", "CalibrationItem"), QStringList({"Ring", "Gap"}));
+  EXPECT_EQ(testdb::column(*vel::state().dbData, "Masters", "CalibrationItem"), QStringList({"Ring", "Gap"}));
   EXPECT_EQ(column(list(), 1), QStringList({"Ring", "Gap"}));
 }
 
@@ -327,17 +327,17 @@ TEST_F(Commands, DeleteErrorsAreShownAndNothingGoes) {
   addRows(customerDbPath(), "Instruments", {instrument("I-1", "Lab", "12", "01/01/2024")});
   logOnAsAdministrator();
   click("cmdItems_2");
-  Globals::dbData->execute("DROP TABLE InstrumentSave");
-  answerOK(3);
+  vel::state().dbData->execute("DROP TABLE InstrumentSave");
+  answerOK(2);
   click("cmdDelete");
-  // Asked, refused, and the list read again reports the missing readings
-  // table once.
-  EXPECT_EQ(titles(), QStringList({"Delete Instrument", "Deleteing Error", "Data Show Error"}));
+  // Asked and refused; the list, read again, reads no readings table and
+  // shows the item still there without a box of its own.
+  EXPECT_EQ(titles(), QStringList({"Delete Instrument", "Deleteing Error"}));
   const auto errors = boxes("Deleteing Error");
   ASSERT_EQ(errors.size(), 1);
   EXPECT_EQ(errors[0].style, vel::vbCritical);
   EXPECT_EQ(column(list(), 0), QStringList{"I-1"});
-  EXPECT_EQ(Globals::dbData->scalar("SELECT COUNT(*) FROM Instruments").toInt(), 1);
+  EXPECT_EQ(vel::state().dbData->scalar("SELECT COUNT(*) FROM Instruments").toInt(), 1);
 }
 
 TEST_F(Commands, ArchiveButtonsMoveFrequency99AndReportFailures) {
@@ -345,7 +345,7 @@ TEST_F(Commands, ArchiveButtonsMoveFrequency99AndReportFailures) {
   addRows(customerDbPath(), "GaugeSave", {{"G-1", 1, "01/01/2024", "1.0000"}});
   addRows(customerDbPath(), "Masters", {master("M-1", "Ring", "C-1", "99", "01/01/2024")});
   logOnAsAdministrator();
-  const QString archive = vel::pathIn(vel::DataFolder(), vel::kArchiveDb);
+  const QString archive = vel::pathIn(vel::DataFolder(vel::state().customer), vel::kArchiveDb);
   ASSERT_FALSE(QFileInfo::exists(archive));
 
   click("cmdItems_1");
@@ -581,10 +581,10 @@ TEST_F(Commands, AReportThatCannotBeReadIsShownAndPrintedAsNotRead) {
   click("cmdItems_2");
   click("cmdView_1");
   windowHooks().report = [](vel::lists::Kind kind, QString& name) { vel::reports::showMainWindowReport(kind, name); };
-  testdb::shortBusyWait(*Globals::dbData);
+  testdb::shortBusyWait(*vel::state().dbData);
   auto* combo = child<QComboBox>("cmbReps");
   {
-    testdb::HeldLock lock(Globals::dbData->path());
+    testdb::HeldLock lock(vel::state().dbData->path());
     vel::seam::queueAnswer(vel::vbOK);
     combo->setCurrentIndex(1);
     emit combo->activated(1);

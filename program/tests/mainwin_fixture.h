@@ -31,8 +31,7 @@ using namespace testdb;
 class MainWindow : public testenv::WindowTest {
  protected:
   void SetUp() override {
-    testenv::WindowTest::SetUp();
-    vel::hooks::windowHooks() = {};  // no other window opens unless a test says so
+    testenv::WindowTest::SetUp();  // no window hook: no other window opens unless a test says so
     vel::setQuitHook([this] { ++quits; });
     win = std::make_unique<vel::FrmMain>();
   }

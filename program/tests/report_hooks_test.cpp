@@ -10,6 +10,8 @@
 #include "reports/frm_history.h"
 #include "reports/frm_rep_dates.h"
 #include "reports/frm_select.h"
+#include "app/core/program_state.h"
+#include "app/core/shared_state.h"
 
 #include <QComboBox>
 #include <QListWidget>
@@ -33,7 +35,6 @@ class ReportHooks : public MainWindow {
     };
   }
   void TearDown() override {
-    windowHooks() = {};
     vel::setPrinter(nullptr);
     vel::clock::release();
     MainWindow::TearDown();
@@ -133,7 +134,7 @@ TEST_F(ReportHooks, ItemsOfOneNumberComeInDueDateOrderInTheListsAndEveryReport) 
 TEST_F(ReportHooks, HistoryShowsTheStatusReportForTheAdministrator) {
   addRows(customerDbPath(), "Masters", {master("M-1", "Gauge block", "C-1", "12", "01/01/2026", "MISSING")});
   logOnAsAdministrator();
-  Globals::sMastersUsed.append("M-1");
+  vel::state().sMastersUsed.append("M-1");
   QString text;
   // Queued before the window shows: its load timer may already run while
   // the window is being shown.
@@ -151,7 +152,7 @@ TEST_F(ReportHooks, HistoryShowsTheStatusReportForTheAdministrator) {
   EXPECT_EQ(vel::seam::last().title, "Print Not Used?");
   EXPECT_TRUE(text.startsWith("VELTRANOR\nStatus Report - 14/12/2026 09:30:00\n")) << text.toStdString();
   EXPECT_TRUE(text.contains("\n    M-1                             01/01/2026\n"));
-  EXPECT_EQ(Globals::sMastersUsed.upper(), 1);
+  EXPECT_EQ(vel::state().sMastersUsed.upper(), 1);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // modally on the key it is given, and what is saved there is there when the
 // same key opens it again.
 #include "app/core/datafiles.h"
-#include "app/core/shared_state.h"
+#include "app/core/program_state.h"
 #include "program/startup.h"
 #include "app/ui/window_hooks.h"
 #include "rr/frm_rr.h"
@@ -21,11 +21,6 @@ class RRHook : public testenv::WindowTest {
     WindowTest::SetUp();
     OpenCustomerDatabase();
     installWindowHooks();
-  }
-  // The hooks installed here must not open real windows in later tests.
-  void TearDown() override {
-    hooks::windowHooks() = {};
-    WindowTest::TearDown();
   }
   // Opens the key through the hook; `work` runs on the loaded window.
   void openThroughHook(const QString& key, const std::function<void(FrmRR&)>& work) {
@@ -55,5 +50,5 @@ TEST_F(RRHook, OpensTheStudyOfTheKeyAndKeepsWhatWasSaved) {
   EXPECT_EQ(seam::shownModals(), QStringList({"frmRR"}));
   openThroughHook("N'7G", [](FrmRR& w) { EXPECT_EQ(w.txtTrial[1][4]->text(), "12.5"); });
   openThroughHook("N'7I", [](FrmRR& w) { EXPECT_EQ(w.txtTrial[1][4]->text(), "0"); });
-  EXPECT_EQ(Globals::dbData->scalar("SELECT COUNT(*) FROM RRList").toInt(), 2);
+  EXPECT_EQ(vel::state().dbData->scalar("SELECT COUNT(*) FROM RRList").toInt(), 2);
 }

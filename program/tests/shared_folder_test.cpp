@@ -5,6 +5,7 @@
 
 #include "tests/support/real_input.h"
 #include "tests/support/shared_folder.h"
+#include "app/core/program_state.h"
 
 #include <QComboBox>
 
@@ -46,7 +47,7 @@ TEST_F(SharedFolder, ALockAtLogOnIsNamedAndTheNextListOpensTheDatabase) {
         << m.prompt.toStdString();
     EXPECT_TRUE(m.prompt.contains("waited 0.02 s")) << m.prompt.toStdString();
   }
-  EXPECT_FALSE(Globals::dbData);
+  EXPECT_FALSE(vel::state().dbData);
   EXPECT_TRUE(win->isVisible());
   EXPECT_EQ(label("lblView"), " List of Masters - could not be read");
   EXPECT_EQ(label("lblReps"), " Report on Masters - could not be read");
@@ -56,7 +57,7 @@ TEST_F(SharedFolder, ALockAtLogOnIsNamedAndTheNextListOpensTheDatabase) {
   vel::seam::clearShown();
   realinput::click(child("cmdItems_1"));
   EXPECT_TRUE(vel::seam::shown().isEmpty()) << shownBoxes().join('\n').toStdString();
-  ASSERT_TRUE(Globals::dbData);
+  ASSERT_TRUE(vel::state().dbData);
   EXPECT_EQ(label("lblView"), " List of Gauges - 2");
   EXPECT_EQ(column(list(), 0), QStringList({"G-1", "G-2"}));
 }

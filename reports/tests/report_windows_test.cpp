@@ -17,6 +17,8 @@
 #include "tests/support/shared_folder.h"
 #include "button/button.h"
 #include "tests/support/real_input.h"
+#include "app/core/program_state.h"
+#include "app/core/shared_state.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -226,7 +228,6 @@ TEST_F(Builders, PickedValueReportsTheValueInTheirToolTip) {
   run(vel::lists::kGauges, "Gauges by Department");
   EXPECT_EQ(column(0), QStringList({"G-1", "G-2"}));  // whatever their due dates
   EXPECT_EQ(toolTip, "Dep : Tool room");
-  EXPECT_TRUE(Globals::rsGaugeSave);
 
   // Dismissed without a value: one empty row, the tool tip alone.
   seam::clearModalHandlers();
@@ -360,8 +361,8 @@ TEST_F(Builders, AReportThatCannotBeReadSaysSoAndListsNoItems) {
 TEST_F(ReportWindows, HistoryShowsTheReportAndPrintEmptiesTheLists) {
   master("M-1", "12", "01/01/2026", "MISSING");
   instrument("I-'1", "12", "01/01/2026", "NOT AVAIBLE FOR CALIBRATION");
-  Globals::sMastersUsed.append("M-1");
-  Globals::sInstrumentsUsed.append("I-'1");  // a number holding a quote is counted
+  vel::state().sMastersUsed.append("M-1");
+  vel::state().sInstrumentsUsed.append("I-'1");  // a number holding a quote is counted
 
   vel::frmHistory win;
   seam::queueAnswer(vel::vbNo);
@@ -376,7 +377,7 @@ TEST_F(ReportWindows, HistoryShowsTheReportAndPrintEmptiesTheLists) {
   EXPECT_EQ(lines[18], "    M-1                             01/01/2026");
   win.tmrLoad_Timer();  // the report is built once
   EXPECT_EQ(seam::shown().size(), 1);
-  EXPECT_EQ(Globals::sMastersUsed.upper(), 1);  // showing leaves the lists alone
+  EXPECT_EQ(vel::state().sMastersUsed.upper(), 1);  // showing leaves the lists alone
 
   auto printer = std::make_shared<vel::RecordingPrinter>();
   vel::setPrinter(printer);
@@ -384,18 +385,18 @@ TEST_F(ReportWindows, HistoryShowsTheReportAndPrintEmptiesTheLists) {
   win.cmdPrint_Click();
   EXPECT_EQ(printer->pagesEnded(), 1);
   EXPECT_TRUE(printer->texts().contains("LIST OF MASTERS NOT USED DURING SESSION"));
-  EXPECT_EQ(Globals::sMastersUsed.upper(), 0);
-  EXPECT_EQ(Globals::sInstrumentsUsed.upper(), 0);
+  EXPECT_EQ(vel::state().sMastersUsed.upper(), 0);
+  EXPECT_EQ(vel::state().sInstrumentsUsed.upper(), 0);
 
   // A failed printout keeps the lists.
-  Globals::sGaugesUsed.append("G-1");
+  vel::state().sGaugesUsed.append("G-1");
   db().execute("DROP TABLE Masters");
   seam::queueAnswer(vel::vbNo);
   seam::queueAnswer(vel::vbOK);
   win.cmdPrint_Click();
   EXPECT_EQ(seam::last().prompt, "Number: 3078\nDescription: no such table: Masters");
   EXPECT_TRUE(printer->killed());
-  EXPECT_EQ(Globals::sGaugesUsed.upper(), 1);
+  EXPECT_EQ(vel::state().sGaugesUsed.upper(), 1);
   vel::setPrinter(nullptr);
 }
 
@@ -403,7 +404,7 @@ TEST_F(ReportWindows, HistoryShowsTheReportAndPrintEmptiesTheLists) {
 // the lines read so far end with a line saying the report is incomplete.
 TEST_F(ReportWindows, HistoryThatCannotBeReadSaysItIsIncomplete) {
   master("M-1", "12", "01/01/2026", "MISSING");
-  Globals::sMastersUsed.append("M-1");
+  vel::state().sMastersUsed.append("M-1");
   testdb::shortBusyWait(db());
   testdb::HeldLock lock(db().path());
   vel::frmHistory win;
@@ -443,7 +444,7 @@ TEST_F(ReportWindows, HistoryKeepsTheListsWhenThePrinterDoesNotTakeThePrintout) 
       {vel::RecordingPrintSystem::Answer::Take, nullptr},
   };
   for (const auto& c : cases) {
-    Globals::sMastersUsed.append("M-1");
+    vel::state().sMastersUsed.append("M-1");
     system->setSubmit(c.answer, "not accepting jobs");
     vel::setPrintAnswerLimitMs(c.answer == vel::RecordingPrintSystem::Answer::Stall ? 2000 : 30000);
     seam::clearShown();
@@ -453,13 +454,13 @@ TEST_F(ReportWindows, HistoryKeepsTheListsWhenThePrinterDoesNotTakeThePrintout) 
     if (c.box) {
       ASSERT_EQ(seam::shown().size(), 2);
       EXPECT_TRUE(seam::last().prompt.startsWith(c.box)) << seam::last().prompt.toStdString();
-      EXPECT_EQ(Globals::sMastersUsed.upper(), 1);
-      EXPECT_EQ(Globals::sMastersUsed.at(1), "M-1");
+      EXPECT_EQ(vel::state().sMastersUsed.upper(), 1);
+      EXPECT_EQ(vel::state().sMastersUsed.at(1), "M-1");
     } else {
       EXPECT_EQ(seam::shown().size(), 1);
-      EXPECT_EQ(Globals::sMastersUsed.upper(), 0);
+      EXPECT_EQ(vel::state().sMastersUsed.upper(), 0);
     }
-    Globals::sMastersUsed.clear();
+    vel::state().sMastersUsed.clear();
   }
   ASSERT_EQ(system->jobs().size(), 1);
   EXPECT_TRUE(testenv::pdfText(QDir(out->path()).filePath(QDir(out->path()).entryList({"*.pdf"}).first()))

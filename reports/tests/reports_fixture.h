@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/core/datafiles.h"
-#include "app/core/shared_state.h"
+#include "app/core/program_state.h"
 #include "app/store/database.h"
 #include "tests/support/customer_db.h"
 #include "tests/support/window_test.h"
@@ -20,7 +20,7 @@ namespace reportstest {
 // Adds one row to the open customer database, the values in column order
 // (missing trailing values Null).
 inline void addRow(const QString& table, const QVariantList& values) {
-  testdb::addRow(*Globals::dbData, table, values);
+  testdb::addRow(*vel::state().dbData, table, values);
 }
 
 inline void master(const QVariant& num, const QVariant& freq, const QVariant& lastTest,
@@ -45,9 +45,9 @@ class CustomerDb : public testenv::WindowTest {
   void SetUp() override {
     testenv::WindowTest::SetUp();
     vel::OpenCustomerDatabase();
-    ASSERT_TRUE(Globals::dbData);
+    ASSERT_TRUE(vel::state().dbData);
   }
-  store::Database& db() { return *Globals::dbData; }
+  store::Database& db() { return *vel::state().dbData; }
 };
 
 }  // namespace reportstest

@@ -4,7 +4,7 @@
 #include "app/ui/textfit.h"
 
 #include "app/core/datafiles.h"
-#include "app/core/shared_state.h"
+#include "app/core/program_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/ui_seam.h"
 #include "button/button.h"
@@ -28,7 +28,7 @@ class RRWindow : public testenv::WindowTest {
   void SetUp() override {
     testenv::WindowTest::SetUp();
     OpenCustomerDatabase();
-    ASSERT_TRUE(Globals::dbData);
+    ASSERT_TRUE(vel::state().dbData);
   }
 
   // A window opened on the key as the certificate windows open it, loaded
@@ -88,10 +88,10 @@ class RRWindow : public testenv::WindowTest {
 }  // namespace
 
 TEST_F(RRWindow, FirstOpeningCreatesTheTablesAndShowsABlankStudy) {
-  Globals::dbData->execute("DROP TABLE IF EXISTS RRList");
-  Globals::dbData->execute("DROP TABLE IF EXISTS RRDetails");
+  vel::state().dbData->execute("DROP TABLE IF EXISTS RRList");
+  vel::state().dbData->execute("DROP TABLE IF EXISTS RRDetails");
   auto w = open("GA-1G");
-  EXPECT_EQ(Globals::dbData->scalar("SELECT COUNT(*) FROM RRDetails WHERE Instrument = 'GA-1G'").toInt(), 15);
+  EXPECT_EQ(vel::state().dbData->scalar("SELECT COUNT(*) FROM RRDetails WHERE Instrument = 'GA-1G'").toInt(), 15);
   EXPECT_EQ(w->cmbOperators->currentText(), "2");
   EXPECT_EQ(w->cmbTrials->currentText(), "3");
   EXPECT_EQ(w->txtSig->text(), "0.5");
@@ -116,7 +116,7 @@ TEST_F(RRWindow, FirstOpeningCreatesTheTablesAndShowsABlankStudy) {
   w->cmdCancel_Click();
   EXPECT_FALSE(w->isVisible());
   // Cancel leaves the blank study stored.
-  EXPECT_EQ(Globals::dbData->scalar("SELECT COUNT(*) FROM RRList WHERE Instrument = 'GA-1G'").toInt(), 1);
+  EXPECT_EQ(vel::state().dbData->scalar("SELECT COUNT(*) FROM RRList WHERE Instrument = 'GA-1G'").toInt(), 1);
 }
 
 TEST_F(RRWindow, ThreeOperatorsTypedSavedAndOpenedAgain) {
@@ -144,7 +144,7 @@ TEST_F(RRWindow, ThreeOperatorsTypedSavedAndOpenedAgain) {
   again->cmdOperator_Click(2);
   EXPECT_EQ(again->txtName->text(), "Operator 2");
   EXPECT_EQ(again->txtTrial[1][9]->text(), reading(2, 1, 9));
-  EXPECT_EQ(Globals::dbData->scalar("SELECT COUNT(*) FROM RRList").toInt(), 1);
+  EXPECT_EQ(vel::state().dbData->scalar("SELECT COUNT(*) FROM RRList").toInt(), 1);
 }
 
 // Results of many digits are shown whole in their boxes and keep clear of
@@ -284,7 +284,7 @@ TEST_F(RRWindow, TwoTrialsDropTheThirdColumnFromTheRangesButKeepItsReadings) {
   EXPECT_EQ(w->lblV[rr::kK1]->text(), "5.32");
   EXPECT_EQ(w->CountReadings(0), 3);
   w->cmdSave_Click();
-  EXPECT_EQ(Globals::dbData->scalar("SELECT Value1 FROM RRDetails WHERE Instrument = 'K2G' AND Trial = 2 AND Operator = 0")
+  EXPECT_EQ(vel::state().dbData->scalar("SELECT Value1 FROM RRDetails WHERE Instrument = 'K2G' AND Trial = 2 AND Operator = 0")
                 .toString(),
             "1.009");
   choose(w->cmbTrials, "3", *w, false);
@@ -308,7 +308,7 @@ TEST_F(RRWindow, EachOperatorKeepsItsOwnName) {
 TEST_F(RRWindow, AFailedSaveShowsItsBoxClosesAndKeepsTheStoredStudy) {
   auto w = open("F1G");
   enter(w->txtTrial[0][0], "5");
-  Globals::dbData->execute("CREATE TRIGGER refuse BEFORE INSERT ON RRDetails WHEN NEW.Operator = 1 "
+  vel::state().dbData->execute("CREATE TRIGGER refuse BEFORE INSERT ON RRDetails WHEN NEW.Operator = 1 "
                            "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
   seam::queueAnswer(vbOK);
   w->cmdSave_Click();
@@ -317,16 +317,16 @@ TEST_F(RRWindow, AFailedSaveShowsItsBoxClosesAndKeepsTheStoredStudy) {
   EXPECT_EQ(seam::last().title, "Save Error");
   EXPECT_TRUE(seam::last().prompt.startsWith("Error: "));
   EXPECT_TRUE(seam::last().prompt.contains("disk full"));
-  EXPECT_EQ(Globals::dbData->scalar("SELECT COUNT(*) FROM RRDetails WHERE Instrument = 'F1G'").toInt(), 15);
-  EXPECT_EQ(Globals::dbData->scalar("SELECT COUNT(*) FROM RRDetails WHERE Value1 = '5'").toInt(), 0);
+  EXPECT_EQ(vel::state().dbData->scalar("SELECT COUNT(*) FROM RRDetails WHERE Instrument = 'F1G'").toInt(), 15);
+  EXPECT_EQ(vel::state().dbData->scalar("SELECT COUNT(*) FROM RRDetails WHERE Value1 = '5'").toInt(), 0);
 }
 
 TEST_F(RRWindow, AStudyThatCannotBeReadReportsAndLeavesTheWindowUsable) {
-  Globals::dbData->execute("CREATE TABLE RRList (Instrument TEXT, Trials INTEGER, Operators INTEGER, Sig TEXT, RRDate TEXT)");
-  Globals::dbData->execute("CREATE TABLE RRDetails (Instrument TEXT, Operator INTEGER, OName TEXT, Trial INTEGER, "
+  vel::state().dbData->execute("CREATE TABLE RRList (Instrument TEXT, Trials INTEGER, Operators INTEGER, Sig TEXT, RRDate TEXT)");
+  vel::state().dbData->execute("CREATE TABLE RRDetails (Instrument TEXT, Operator INTEGER, OName TEXT, Trial INTEGER, "
                            "Value1 TEXT, Value2 TEXT, Value3 TEXT, Value4 TEXT, Value5 TEXT, Value6 TEXT, Value7 TEXT, "
                            "Value8 TEXT, Value9 TEXT, Value10 TEXT)");
-  Globals::dbData->execute("INSERT INTO RRList VALUES ('E1G', 3, 2, '0.5', '')");
+  vel::state().dbData->execute("INSERT INTO RRList VALUES ('E1G', 3, 2, '0.5', '')");
   seam::queueAnswer(vbOK);
   auto w = open("E1G");
   ASSERT_EQ(seam::shown().size(), 1);
@@ -343,11 +343,11 @@ TEST_F(RRWindow, SaveAfterAFailedLoadStoresNothingAndCancelCloses) {
   first->cmdSave_Click();
   first.reset();
   // A count the window cannot take: the load fails before any reading.
-  Globals::dbData->execute("UPDATE RRList SET Operators = 4 WHERE Instrument = ?", {key});
+  vel::state().dbData->execute("UPDATE RRList SET Operators = 4 WHERE Instrument = ?", {key});
   auto stored = [] {
     QStringList out;
     for (const char* sql : {"SELECT * FROM RRList ORDER BY rowid", "SELECT * FROM RRDetails ORDER BY rowid"}) {
-      auto rs = Globals::dbData->openQuery(QString::fromLatin1(sql));
+      auto rs = vel::state().dbData->openQuery(QString::fromLatin1(sql));
       for (; !rs->eof(); rs->moveNext()) {
         QStringList row;
         for (int i = 0; i < rs->fieldCount(); ++i) row << rs->text(i);
@@ -379,7 +379,7 @@ TEST_F(RRWindow, DuplicateStudyRowsAreReportedAndTheFirstIsShown) {
   auto first = open("D1G");
   first->txtSig->setText("0.3");
   first->cmdSave_Click();
-  Globals::dbData->execute("INSERT INTO RRList (Instrument, Trials, Operators, Sig, RRDate) VALUES ('D1G', 2, 3, '9', '')");
+  vel::state().dbData->execute("INSERT INTO RRList (Instrument, Trials, Operators, Sig, RRDate) VALUES ('D1G', 2, 3, '9', '')");
   seam::clearShown();
   seam::queueAnswer(vbOK);
   auto w = open("D1G");

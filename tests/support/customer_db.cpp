@@ -3,7 +3,7 @@
 #include "app/core/datafiles.h"
 #include "app/core/password_hash.h"
 #include "app/core/settings.h"
-#include "app/core/shared_state.h"
+#include "app/core/program_state.h"
 #include "app/store/schema.h"
 
 #include <QDir>
@@ -169,9 +169,9 @@ void addUser(const QString& user, const QString& password, const QVariant& level
 void OpenCustomerDb::SetUp() {
   testenv::Fresh::SetUp();
   vel::OpenCustomerDatabase();
-  ASSERT_TRUE(Globals::dbData);
+  ASSERT_TRUE(vel::state().dbData);
 }
 
-store::Database& OpenCustomerDb::db() { return *Globals::dbData; }
+store::Database& OpenCustomerDb::db() { return *vel::state().dbData; }
 
 }  // namespace testdb

@@ -2,6 +2,7 @@
 
 #include "app/core/clock.h"
 #include "app/core/datafiles.h"
+#include "app/core/program_state.h"
 #include "app/core/shared_state.h"
 
 #include <QDir>
@@ -25,6 +26,15 @@ std::vector<std::function<void()>>& resetSteps() {
   static std::vector<std::function<void()>> steps;
   return steps;
 }
+
+// Installs a new program state; the one before goes (its database closed)
+// once the new one is in place.
+void installFreshState() {
+  static std::unique_ptr<vel::ProgramState> current;
+  auto fresh = std::make_unique<vel::ProgramState>();
+  vel::installState(fresh.get());
+  current = std::move(fresh);
+}
 }  // namespace
 
 void addResetStep(std::function<void()> step) { resetSteps().push_back(std::move(step)); }
@@ -39,6 +49,7 @@ void prepareEnvironment() {
   setenv("XDG_DATA_HOME", QFile::encodeName(r + QStringLiteral("/data")).constData(), 1);
   setenv("HOME", QFile::encodeName(r).constData(), 1);
   if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  installFreshState();
 }
 
 void afterCoreApplication() { QStandardPaths::setTestModeEnabled(false); }
@@ -70,8 +81,8 @@ QString pdfText(const QString& path) {
 void resetAll() {
   using namespace Globals;
   CloseSharedRecordsets();
-  if (dbData) dbData->close();
-  dbData.reset();
+  // A new state for each test: nothing set by the one before is left.
+  installFreshState();
   QDir(home()).removeRecursively();
   QDir().mkpath(home());
   {
@@ -79,15 +90,7 @@ void resetAll() {
     s.clear();
     s.sync();
   }
-  sUserLevel.clear();
   sLastSavedNumber.clear();
-  bDataChanged = false;
-  InstrumentCopy = {};
-  GaugeCopy = {};
-  MasterCopy = {};
-  sMastersUsed.clear();
-  sGaugesUsed.clear();
-  sInstrumentsUsed.clear();
   vel::clock::release();
   for (const auto& step : resetSteps()) step();
   vel::EnsureDeliveredFiles();

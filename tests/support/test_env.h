@@ -1,6 +1,6 @@
 // Shared test environment of every test program, with or without widgets: a
-// scratch program folder and settings store, the shared state and the clock
-// reset before each test. Programs with windows add the scripted message
+// scratch program folder and settings store, a new program state and the
+// clock reset before each test. Programs with windows add the scripted message
 // boxes and modal windows (tests/support/window_test.h).
 #pragma once
 
@@ -33,9 +33,10 @@ QByteArray readFile(const QString& path);
 // it cannot be read).
 QString pdfText(const QString& path);
 
-// Empties the program folder, the settings and the shared state, releases
-// the clock, runs the added reset steps and lays down the delivered files
-// again.
+// Empties the program folder and the settings, installs a new program state
+// (vel::state()), releases the clock, runs the added reset steps (the
+// programs with windows add the seam, the window hooks and the main-window
+// pointer) and lays down the delivered files again.
 void resetAll();
 
 // A fixture that calls resetAll() before each test.

@@ -1,7 +1,9 @@
 #include "tests/support/window_test.h"
 
 #include "app/ui/entry_cell.h"
+#include "app/ui/main_window.h"
 #include "app/ui/print_system.h"
+#include "app/ui/window_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +69,11 @@ void afterApplication() {
   vel::seam::setScripted(true);
   vel::seam::setStrictHandler([](const QString& what) { ADD_FAILURE() << what.toStdString(); });
   addResetStep([] { vel::seam::reset(); });
+  // No window hook and no main window carries over from one test to the next.
+  addResetStep([] {
+    vel::hooks::windowHooks() = {};
+    vel::setMainWindow(nullptr);
+  });
   // No test reaches the machine's own print system: each starts with one
   // that has no printer installed.
   const auto noPrinter = [] {

@@ -21,15 +21,17 @@ bool holdTestDisplay();
 
 // After the QApplication: scripts the seam strictly (a box nobody queued an
 // answer for fails the test, unless the test calls vel::seam::expectBoxes()),
-// adds its reset to resetAll() and, at the end of every test, fails it for
-// each queued answer or modal handler it left unused.
+// adds to resetAll() the reset of the seam, of the window hooks (all empty)
+// and of the main-window pointer (none) and, at the end of every test, fails
+// it for each queued answer or modal handler it left unused.
 void afterApplication();
 
 // Fails the running test for each leftover of the seam, then resets the seam.
 void finishSeam();
 
-// A window test: a fresh environment (program folder, settings, shared state),
-// the seam scripted and emptied, and the clock fixed at fixedNow.
+// A window test: a fresh environment (program folder, settings, program
+// state, no window hooks, no main window), the seam scripted and emptied,
+// and the clock fixed at fixedNow.
 class WindowTest : public Fresh {
  protected:
   static inline const QDateTime fixedNow{QDate(2026, 12, 14), QTime(9, 30, 0)};

@@ -3,6 +3,7 @@
 // box), the text formats and the shared routines.
 #include "app/core/datafiles.h"
 #include "app/core/settings.h"
+#include "app/core/program_state.h"
 #include "app/core/shared_state.h"
 #include "app/store/schema.h"
 #include "app/core/textfmt.h"
@@ -77,14 +78,8 @@ TEST(DataFolder, RuleFromItsInputs) {
 
 class Foundation : public testenv::Fresh {
  protected:
-  void TearDown() override {
-    vel::setCustomerCaptionSource({});
-    Globals::CloseSharedRecordsets();
-    Globals::dbData.reset();
-  }
-  void setCustomer(const QString& caption) {
-    vel::setCustomerCaptionSource([caption] { return caption; });
-  }
+  // The current customer, as the log-on or the customer choice sets it.
+  static void setCustomer(const QString& name) { vel::state().customer = name; }
 };
 
 TEST_F(Foundation, ServerSettingReadsAsWholeNumber) {
@@ -96,12 +91,68 @@ TEST_F(Foundation, ServerSettingReadsAsWholeNumber) {
   }
 }
 
-TEST_F(Foundation, DataFolderReadsSettingsAndBanner) {
-  setCustomer(QStringLiteral(" Acme "));
-  EXPECT_EQ(vel::DataFolder(), vel::ProgramFolder() + QStringLiteral("/Acme"));
+TEST_F(Foundation, DataFolderReadsTheSettingsForTheCustomerGiven) {
+  setCustomer(QStringLiteral("Someone else"));  // the state's customer is not read
+  EXPECT_EQ(vel::DataFolder(QStringLiteral(" Acme ")), vel::ProgramFolder() + QStringLiteral("/Acme"));
+  EXPECT_EQ(vel::DataFolder(QString()), vel::ProgramFolder());
   vel::settings::set(QString::fromLatin1(vel::settings::kServer), QStringLiteral("1"));
   vel::settings::set(QString::fromLatin1(vel::settings::kServerPath), QStringLiteral("/srv/data"));
-  EXPECT_EQ(vel::DataFolder(), QStringLiteral("/srv/data"));
+  EXPECT_EQ(vel::DataFolder(QStringLiteral(" Acme ")), QStringLiteral("/srv/data"));
+}
+
+// Each test starts on a new program state: nothing one test set is seen by
+// the next, and the database of the state replaced is closed even while a
+// recordset on it is still held.
+TEST_F(Foundation, ResetInstallsANewProgramState) {
+  vel::ProgramState& before = vel::state();
+  ASSERT_FALSE(vel::OpenCustomerDatabase());
+  const store::DatabasePtr db = before.dbData;
+  ASSERT_TRUE(db && db->isOpen());
+  before.sUserLevel = QStringLiteral("Administrator");
+  before.bDataChanged = true;
+  before.customer = QStringLiteral("Acme");
+  before.MasterCopy.instNum = QStringLiteral("M-1");
+  before.GaugeCopy.gNum = QStringLiteral("G-1");
+  before.InstrumentCopy.instNum = QStringLiteral("I-1");
+  before.sMastersUsed.append(QStringLiteral("M-1"));
+  before.sGaugesUsed.append(QStringLiteral("G-1"));
+  before.sInstrumentsUsed.append(QStringLiteral("I-1"));
+
+  testenv::resetAll();
+  const vel::ProgramState& after = vel::state();
+  EXPECT_FALSE(db->isOpen());
+  EXPECT_FALSE(after.dbData);
+  EXPECT_TRUE(after.sUserLevel.isEmpty());
+  EXPECT_FALSE(after.bDataChanged);
+  EXPECT_TRUE(after.customer.isEmpty());
+  EXPECT_TRUE(after.MasterCopy.instNum.isEmpty());
+  EXPECT_TRUE(after.GaugeCopy.gNum.isEmpty());
+  EXPECT_TRUE(after.InstrumentCopy.instNum.isEmpty());
+  for (const vel::SavedList* used : {&after.sMastersUsed, &after.sGaugesUsed, &after.sInstrumentsUsed})
+    EXPECT_EQ(used->upper(), 0);
+  EXPECT_THROW(vel::state().OpenDb(), store::StoreError);
+}
+
+// A state installed for a scope is the one state() returns there; the one
+// before comes back after it.
+TEST_F(Foundation, AnInstalledStateLastsForItsScope) {
+  vel::ProgramState* outer = &vel::state();
+  {
+    vel::ProgramState inner;
+    const vel::InstalledState installed(inner);
+    EXPECT_EQ(&vel::state(), &inner);
+  }
+  EXPECT_EQ(&vel::state(), outer);
+}
+
+TEST(ProgramStateDeathTest, StateWithNoneInstalledEndsTheProgramSayingSo) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        vel::installState(nullptr);
+        vel::state();
+      },
+      "no program state is installed");
 }
 
 // ---------------------------------------------------------------- delivered files
@@ -174,11 +225,11 @@ TEST_F(Foundation, ATemplateThatIsNoCustomerDatabaseIsNeverCopied) {
 
 TEST_F(Foundation, OpeningAddsMissingListTables) {
   vel::OpenCustomerDatabase();
-  ASSERT_TRUE(Globals::dbData);
-  EXPECT_EQ(Globals::dbData->fieldNames(QStringLiteral("Calibration")), QStringList{"CalItem"});
-  EXPECT_EQ(Globals::dbData->fieldNames(QStringLiteral("InstrumentMake")), QStringList{"Make"});
-  EXPECT_EQ(rowCount(*Globals::dbData, QStringLiteral("Calibration")), 0);
-  EXPECT_EQ(rowCount(*Globals::dbData, QStringLiteral("InstrumentMake")), 0);
+  ASSERT_TRUE(vel::state().dbData);
+  EXPECT_EQ(vel::state().dbData->fieldNames(QStringLiteral("Calibration")), QStringList{"CalItem"});
+  EXPECT_EQ(vel::state().dbData->fieldNames(QStringLiteral("InstrumentMake")), QStringList{"Make"});
+  EXPECT_EQ(rowCount(*vel::state().dbData, QStringLiteral("Calibration")), 0);
+  EXPECT_EQ(rowCount(*vel::state().dbData, QStringLiteral("InstrumentMake")), 0);
 }
 
 TEST_F(Foundation, OpeningLeavesExistingListTablesAlone) {
@@ -189,17 +240,17 @@ TEST_F(Foundation, OpeningLeavesExistingListTablesAlone) {
     db->execute(QStringLiteral("INSERT INTO Calibration VALUES (?, ?)"), {QStringLiteral("Bore"), QStringLiteral("x")});
   }
   vel::OpenCustomerDatabase();
-  ASSERT_TRUE(Globals::dbData);
-  EXPECT_EQ(Globals::dbData->fieldNames(QStringLiteral("Calibration")), (QStringList{"CalItem", "Note"}));
-  EXPECT_EQ(rowCount(*Globals::dbData, QStringLiteral("Calibration")), 1);
-  EXPECT_EQ(Globals::dbData->fieldNames(QStringLiteral("InstrumentMake")), QStringList{"Make"});
+  ASSERT_TRUE(vel::state().dbData);
+  EXPECT_EQ(vel::state().dbData->fieldNames(QStringLiteral("Calibration")), (QStringList{"CalItem", "Note"}));
+  EXPECT_EQ(rowCount(*vel::state().dbData, QStringLiteral("Calibration")), 1);
+  EXPECT_EQ(vel::state().dbData->fieldNames(QStringLiteral("InstrumentMake")), QStringList{"Make"});
 
   // Both there: a second opening keeps the rows of both.
-  Globals::dbData->execute(QStringLiteral("INSERT INTO InstrumentMake VALUES (?)"), {QStringLiteral("Mitutoyo")});
+  vel::state().dbData->execute(QStringLiteral("INSERT INTO InstrumentMake VALUES (?)"), {QStringLiteral("Mitutoyo")});
   vel::OpenCustomerDatabase();
-  ASSERT_TRUE(Globals::dbData);
-  EXPECT_EQ(rowCount(*Globals::dbData, QStringLiteral("Calibration")), 1);
-  EXPECT_EQ(rowCount(*Globals::dbData, QStringLiteral("InstrumentMake")), 1);
+  ASSERT_TRUE(vel::state().dbData);
+  EXPECT_EQ(rowCount(*vel::state().dbData, QStringLiteral("Calibration")), 1);
+  EXPECT_EQ(rowCount(*vel::state().dbData, QStringLiteral("InstrumentMake")), 1);
 }
 
 TEST_F(Foundation, OpeningTheCustomersFolderOrTheServer) {
@@ -208,27 +259,27 @@ TEST_F(Foundation, OpeningTheCustomersFolderOrTheServer) {
   ASSERT_TRUE(QFile::copy(programFile(vel::kTemplateDb), acme + QStringLiteral("/Veltranor.mdb")));
   setCustomer(QStringLiteral(" Acme "));
   vel::OpenCustomerDatabase();
-  ASSERT_TRUE(Globals::dbData);
-  EXPECT_EQ(QFileInfo(Globals::dbData->path()).absolutePath(), QFileInfo(acme).absoluteFilePath());
+  ASSERT_TRUE(vel::state().dbData);
+  EXPECT_EQ(QFileInfo(vel::state().dbData->path()).absolutePath(), QFileInfo(acme).absoluteFilePath());
 
   const auto server = testenv::scratch();
   ASSERT_TRUE(QFile::copy(programFile(vel::kTemplateDb), server->path() + QStringLiteral("/Veltranor.mdb")));
   vel::settings::set(QString::fromLatin1(vel::settings::kServer), QStringLiteral("1"));
   vel::settings::set(QString::fromLatin1(vel::settings::kServerPath), server->path());
   vel::OpenCustomerDatabase();
-  ASSERT_TRUE(Globals::dbData);
-  EXPECT_EQ(QFileInfo(Globals::dbData->path()).absolutePath(), QFileInfo(server->path()).absoluteFilePath());
+  ASSERT_TRUE(vel::state().dbData);
+  EXPECT_EQ(QFileInfo(vel::state().dbData->path()).absolutePath(), QFileInfo(server->path()).absoluteFilePath());
 }
 
 TEST_F(Foundation, MissingDatabaseIsNotCreatedAndItsFailureNamesTheFile) {
   EXPECT_FALSE(vel::OpenCustomerDatabase());
-  ASSERT_TRUE(Globals::dbData);
+  ASSERT_TRUE(vel::state().dbData);
 
   const QString empty = testenv::home() + QStringLiteral("/Nobody");
   QDir().mkpath(empty);
   setCustomer(QStringLiteral("Nobody"));
   const auto failure = vel::OpenCustomerDatabase();
-  EXPECT_FALSE(Globals::dbData);
+  EXPECT_FALSE(vel::state().dbData);
   EXPECT_FALSE(QFileInfo::exists(empty + QStringLiteral("/Veltranor.mdb")));  // not created
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->number(), store::errFileNotFound);
@@ -236,7 +287,7 @@ TEST_F(Foundation, MissingDatabaseIsNotCreatedAndItsFailureNamesTheFile) {
 
   setCustomer(QStringLiteral("../elsewhere"));
   vel::OpenCustomerDatabase();
-  EXPECT_FALSE(Globals::dbData);
+  EXPECT_FALSE(vel::state().dbData);
 }
 
 TEST_F(Foundation, AFileThatIsNoCustomerDatabaseIsRefusedAndNeverWritten) {
@@ -245,7 +296,7 @@ TEST_F(Foundation, AFileThatIsNoCustomerDatabaseIsRefusedAndNeverWritten) {
     SCOPED_TRACE(name);
     writeFile(path, bytes);
     const auto failure = vel::OpenCustomerDatabase();
-    EXPECT_FALSE(Globals::dbData);
+    EXPECT_FALSE(vel::state().dbData);
     ASSERT_TRUE(failure);
     EXPECT_TRUE(failure->description().contains(path)) << failure->description().toStdString();
     EXPECT_EQ(readFile(path), bytes);  // not even the list tables were added

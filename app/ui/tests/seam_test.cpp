@@ -1,11 +1,13 @@
 // The widget layer's own foundation: the file copy with its progress dialog
-// and overwrite question, and the message box and modal window seam.
-#include "app/core/shared_state.h"
+// and overwrite question, the message box and modal window seam, and the
+// reset of the window hooks and the main-window pointer between tests.
 #include "app/ui/entry_cell.h"
 #include "app/ui/file_copy.h"
 #include "app/ui/input_box.h"
+#include "app/ui/main_window.h"
 #include "app/ui/placement.h"
 #include "app/ui/ui_seam.h"
+#include "app/ui/window_hooks.h"
 #include "tests/support/test_env.h"
 #include "tests/support/real_input.h"
 #include "tests/support/window_test.h"
@@ -43,6 +45,22 @@ using testenv::readFile;
 using testenv::writeFile;
 
 class Foundation : public testenv::Fresh {};
+
+// A main window that answers nothing: only its registration counts.
+class StubMain : public vel::MainWindow {
+ public:
+  QString selectedNumber() const override { return {}; }
+  vel::lists::Kind kindShown() const override { return vel::lists::kNoKind; }
+  vel::lists::Kind kindTab() const override { return vel::lists::kNoKind; }
+  QRect geometryTwips() const override { return {}; }
+  void showCustomer() override {}
+  void reloadKind(vel::lists::Kind) override {}
+  void selectKind(int) override {}
+  vel::FlexGrid* reportGrid() const override { return nullptr; }
+  void setReportToolTip(const QString&) override {}
+  QImage letterheadPicture() const override { return {}; }
+  QSizeF letterheadTwips() const override { return {}; }
+};
 
 // Records the text of each key press a widget receives.
 class KeyTexts : public QObject {
@@ -192,6 +210,33 @@ TEST_F(Foundation, StrictSeamReportsUnexpectedBoxesAndLeftovers) {
   seam::clearModalHandlers();
   EXPECT_NONFATAL_FAILURE(testenv::finishSeam(), "queued answer 1 never used");
   EXPECT_TRUE(seam::leftovers().isEmpty());
+}
+
+// Whatever hooks and main window a test set, the reset before the next test
+// leaves none: a hook set by one test never opens its window (or calls into
+// a finished test) in another.
+TEST_F(Foundation, TheResetLeavesNoWindowHookAndNoMainWindow) {
+  StubMain main;
+  vel::setMainWindow(&main);
+  vel::hooks::WindowHooks& set = vel::hooks::windowHooks();
+  set.certificate = [](vel::lists::Kind, const vel::hooks::CertificateRequest&) {
+    return vel::hooks::CertificateResult{};
+  };
+  set.admin = set.history = set.duplicateReadings = set.bulkRename = [] {};
+  set.recycle = [](vel::lists::Kind) { return vel::hooks::RecycleResult{}; };
+  set.report = [](vel::lists::Kind, QString&) {};
+  set.graph = [](const vel::graph::GraphFeed&) {};
+  set.rr = [](const QString&) {};
+
+  testenv::resetAll();
+  EXPECT_EQ(vel::mainWindow(), nullptr);
+  const vel::hooks::WindowHooks& h = vel::hooks::windowHooks();
+  EXPECT_FALSE(h.certificate);
+  EXPECT_FALSE(h.admin || h.history || h.duplicateReadings || h.bulkRename);
+  EXPECT_FALSE(h.recycle);
+  EXPECT_FALSE(h.report);
+  EXPECT_FALSE(h.graph);
+  EXPECT_FALSE(h.rr);
 }
 
 // The real-input helper: keys reach the focused box with the platform's text,

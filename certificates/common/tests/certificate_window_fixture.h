@@ -5,6 +5,7 @@
 
 #include "app/core/graph_feed.h"
 #include "app/core/settings.h"
+#include "app/core/program_state.h"
 #include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/pick_list.h"
@@ -48,17 +49,14 @@ class Certificates : public testenv::WindowTest {
     WindowTest::SetUp();
     dir_ = testenv::scratch();
     path_ = dir_->filePath("Veltranor.mdb");
-    Globals::dbData = testdb::createEmpty(path_);
-    Globals::sUserLevel = "Administrator";
+    vel::state().dbData = testdb::createEmpty(path_);
+    vel::state().sUserLevel = "Administrator";
   }
   void TearDown() override {
     Globals::CloseSharedRecordsets();
-    Globals::dbData.reset();
-    hooks::windowHooks().rr = nullptr;
-    hooks::windowHooks().graph = nullptr;
     WindowTest::TearDown();
   }
-  store::Database& db() { return *Globals::dbData; }
+  store::Database& db() { return *vel::state().dbData; }
   qint64 addGauge(const QString& number, const QString& memo = " ", const QString& status = "FIT FOR USE") {
     db().execute("INSERT INTO FixedGauges VALUES (?, 'Dep', 'Usr', 'Plug', 'P1', 'STD', 'mm', 12, '10.000', "
                  "'5', '12.3456', '9.99', ' ', ?, '01/01/2020', ?)",

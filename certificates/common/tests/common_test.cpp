@@ -1,5 +1,6 @@
 #include "app/core/datafiles.h"
 #include "app/ui/printing.h"
+#include "app/core/program_state.h"
 #include "app/core/shared_state.h"
 #include "app/ui/ui_seam.h"
 #include "certificates/common/info_sheet.h"
@@ -41,17 +42,17 @@ TEST(NumberRule, TrimKeepsTabsAndBlankIsOneSpace) {
 class SaveSteps : public testenv::Fresh {};
 
 TEST_F(SaveSteps, SavedListAndDataChangedByLevel) {
-  certs::noteSaved(Globals::sInstrumentsUsed, QStringLiteral("A1"), true, QStringLiteral("Administrator"));
-  certs::noteSaved(Globals::sInstrumentsUsed, QStringLiteral("A1"), true, QStringLiteral("Administrator"));
-  certs::noteSaved(Globals::sInstrumentsUsed, QStringLiteral("A2"), false, QStringLiteral("Administrator"));
-  certs::noteSaved(Globals::sInstrumentsUsed, QStringLiteral("A3"), true, QStringLiteral("administrator"));
-  EXPECT_EQ(Globals::sInstrumentsUsed.numbers(), QStringList({"A1", "A1"}));
+  certs::noteSaved(vel::state().sInstrumentsUsed, QStringLiteral("A1"), true, QStringLiteral("Administrator"));
+  certs::noteSaved(vel::state().sInstrumentsUsed, QStringLiteral("A1"), true, QStringLiteral("Administrator"));
+  certs::noteSaved(vel::state().sInstrumentsUsed, QStringLiteral("A2"), false, QStringLiteral("Administrator"));
+  certs::noteSaved(vel::state().sInstrumentsUsed, QStringLiteral("A3"), true, QStringLiteral("administrator"));
+  EXPECT_EQ(vel::state().sInstrumentsUsed.numbers(), QStringList({"A1", "A1"}));
 
   certs::finishSave(QStringLiteral(" 12 "), QStringLiteral("User"));
   EXPECT_EQ(Globals::sLastSavedNumber, QStringLiteral("12"));
-  EXPECT_FALSE(Globals::bDataChanged);
+  EXPECT_FALSE(vel::state().bDataChanged);
   certs::finishSave(QStringLiteral("12"), QString());
-  EXPECT_TRUE(Globals::bDataChanged);
+  EXPECT_TRUE(vel::state().bDataChanged);
 }
 
 TEST(InfoSheet, SchemeLines) {
@@ -183,11 +184,11 @@ class PickLists : public testdb::OpenCustomerDb {
     OpenCustomerDb::SetUp();
     if (HasFatalFailure()) return;
     for (const char* v : {"Stores", "Assembly"})
-      Globals::dbData->execute(QStringLiteral("INSERT INTO Deps (Departments) VALUES (?)"), {QString::fromLatin1(v)});
-    table = std::make_shared<certs::PickListTable>(*Globals::dbData, certs::kDepartments);
+      vel::state().dbData->execute(QStringLiteral("INSERT INTO Deps (Departments) VALUES (?)"), {QString::fromLatin1(v)});
+    table = std::make_shared<certs::PickListTable>(*vel::state().dbData, certs::kDepartments);
   }
   int rows(const QString& v) {
-    return Globals::dbData->scalar(QStringLiteral("SELECT COUNT(*) FROM Deps WHERE Departments=?"), {v}).toInt();
+    return vel::state().dbData->scalar(QStringLiteral("SELECT COUNT(*) FROM Deps WHERE Departments=?"), {v}).toInt();
   }
   std::shared_ptr<certs::PickListTable> table;
 };
@@ -196,7 +197,7 @@ TEST_F(PickLists, AddRuleTrimsIgnoresCaseAndKeepsOrder) {
   EXPECT_FALSE(table->add(QStringLiteral("   ")));
   EXPECT_FALSE(table->add(QStringLiteral("stores")));
   EXPECT_TRUE(table->add(QStringLiteral("  Lab  ")));
-  EXPECT_EQ(Globals::dbData->scalar(QStringLiteral("SELECT Departments FROM Deps WHERE rowid=last_insert_rowid()"))
+  EXPECT_EQ(vel::state().dbData->scalar(QStringLiteral("SELECT Departments FROM Deps WHERE rowid=last_insert_rowid()"))
                 .toString(),
             QStringLiteral("Lab"));
   EXPECT_TRUE(table->add(QStringLiteral("Bench")));

@@ -3,6 +3,7 @@
 // sheet.
 #include "app/core/graph_feed.h"
 #include "app/core/settings.h"
+#include "app/core/program_state.h"
 #include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/pick_list.h"
@@ -284,8 +285,8 @@ TEST_F(Certificates, AGaugeAddedWithTwoPagesIsSavedWithoutDuplicateRowsOrAnother
             "[X]-12|Stores|04/04/2004");
   EXPECT_EQ(rows("SELECT Departments FROM Deps"), QStringList({"Stores"}));
   EXPECT_EQ(Globals::sLastSavedNumber, "12");
-  EXPECT_TRUE(Globals::bDataChanged);
-  EXPECT_EQ(Globals::sGaugesUsed.upper(), 0);
+  EXPECT_TRUE(vel::state().bDataChanged);
+  EXPECT_EQ(vel::state().sGaugesUsed.upper(), 0);
 }
 
 TEST_F(Certificates, GaugeSaveRefusesInOrderAndRenumbersWithAllRows) {
@@ -328,7 +329,7 @@ TEST_F(Certificates, GaugeSaveRefusesInOrderAndRenumbersWithAllRows) {
   EXPECT_EQ(rows("SELECT FixedGaugeNum FROM FixedGauges ORDER BY rowid"), QStringList({"G8", "G7"}));
   EXPECT_EQ(rows("SELECT GridNum, Date FROM GaugeSave WHERE FixedGaugeNum = 'G8' ORDER BY GridNum"),
             QStringList({"1|01/01/2021", "2|02/02/2022", "9|01/01/2021", "25|01/01/2021"}));
-  EXPECT_EQ(Globals::sGaugesUsed.numbers(), QStringList({"G8"}));
+  EXPECT_EQ(vel::state().sGaugesUsed.numbers(), QStringList({"G8"}));
 }
 
 TEST_F(Certificates, CopyOnOneGaugeAndPasteIntoANewOne) {
@@ -355,7 +356,7 @@ TEST_F(Certificates, CopyOnOneGaugeAndPasteIntoANewOne) {
 TEST_F(Certificates, TheViewOnlyLevelWritesNothing) {
   const qint64 id = addGauge("G1", "kept");
   addRow("G1", 1, "01/01/2021");
-  Globals::sUserLevel = "User";
+  vel::state().sUserLevel = "User";
   editGauge("G1");
   const QByteArray before = fileHash();
   frmGauges w(request);

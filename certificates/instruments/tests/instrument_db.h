@@ -2,7 +2,7 @@
 // open in dbData, held as `db`, and the reading rows stored for a number.
 #pragma once
 
-#include "app/core/shared_state.h"
+#include "app/core/program_state.h"
 #include "tests/support/customer_db.h"
 
 namespace insttest {
@@ -11,7 +11,7 @@ class InstrumentDb : public testdb::OpenCustomerDb {
  protected:
   void SetUp() override {
     OpenCustomerDb::SetUp();
-    db = Globals::dbData;
+    db = vel::state().dbData;
   }
   // The InstrumentSave rows of a number, on one page (0: on all pages).
   int rows(const QString& number, int page = 0) {

@@ -1,5 +1,5 @@
 #include "app/core/datafiles.h"
-#include "app/core/shared_state.h"
+#include "app/core/program_state.h"
 #include "certificates/instruments/instrument_session.h"
 #include "certificates/instruments/page_store.h"
 #include "certificates/instruments/tests/instrument_db.h"
@@ -170,7 +170,7 @@ TEST_F(PageStorage, IndexIsMadeWhenMissing) {
   db->execute(QStringLiteral("DROP INDEX ixInstrumentSavePage"));
   db->close();
   OpenCustomerDatabase();  // an older file gains it on open
-  db = Globals::dbData;
+  db = vel::state().dbData;
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND "
                                       "name='ixInstrumentSavePage'"))
                 .toInt(),

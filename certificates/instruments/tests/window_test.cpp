@@ -1,6 +1,7 @@
 #include "app/core/datafiles.h"
 #include "app/ui/printing.h"
 #include "app/core/settings.h"
+#include "app/core/program_state.h"
 #include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/ui_seam.h"
@@ -41,12 +42,9 @@ class InstrumentWindow : public insttest::InstrumentDb {
     db->execute(QStringLiteral("INSERT INTO DataFormats VALUES ('0.01', 'A', '0.1', '0.2')"));
     db->execute(QStringLiteral("INSERT INTO Standards VALUES ('ISO 1')"));
     db->execute(QStringLiteral("INSERT INTO Deps VALUES ('Stores')"));
-    Globals::sUserLevel = QStringLiteral("Administrator");
+    vel::state().sUserLevel = QStringLiteral("Administrator");
   }
-  void TearDown() override {
-    window.reset();
-    hooks::windowHooks().graph = nullptr;
-  }
+  void TearDown() override { window.reset(); }
 
   qint64 addInstrument(const QString& number, const QString& memo = QString()) {
     db->execute(QStringLiteral("INSERT INTO Instruments VALUES ('Caliper', ?, '0.01', 'Acme', 'P-1', 'Stores', "
@@ -213,7 +211,7 @@ TEST_F(InstrumentWindow, AnInstrumentThatCannotBeReadIsNamedInOneBoxAndItsWindow
 
 TEST_F(InstrumentWindow, NoOpenDatabaseGivesBoxesNotACrash) {
   Globals::CloseSharedRecordsets();
-  Globals::dbData.reset();
+  vel::state().dbData.reset();
   request.editing = false;
   window = std::make_unique<FrmInstruments>(request);
   window->Form_Load();
@@ -405,8 +403,8 @@ TEST_F(InstrumentWindow, SaveChecksThenStoresEverything) {
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM InstrumentMake WHERE Make='Mitu'")).toInt(), 1);
   EXPECT_EQ(rows(QStringLiteral("A1"), 1), 1);
   EXPECT_EQ(Globals::sLastSavedNumber, QStringLiteral("A1"));
-  EXPECT_TRUE(Globals::bDataChanged);
-  EXPECT_EQ(Globals::sInstrumentsUsed.numbers(), QStringList{"A1"});
+  EXPECT_TRUE(vel::state().bDataChanged);
+  EXPECT_EQ(vel::state().sInstrumentsUsed.numbers(), QStringList{"A1"});
   EXPECT_FALSE(window->cancelled());
   EXPECT_TRUE(window->memo().isEmpty());
 }
@@ -516,8 +514,8 @@ TEST_F(InstrumentWindow, FailedInstrumentsWriteKeepsTheWindowOpen) {
   EXPECT_FALSE(closed());
   EXPECT_EQ(w<QComboBox>("txtInstUser")->currentText(), QStringLiteral("Bob"));
   EXPECT_TRUE(Globals::sLastSavedNumber.isEmpty());
-  EXPECT_FALSE(Globals::bDataChanged);
-  EXPECT_EQ(Globals::sInstrumentsUsed.upper(), 0);
+  EXPECT_FALSE(vel::state().bDataChanged);
+  EXPECT_EQ(vel::state().sInstrumentsUsed.upper(), 0);
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM Users WHERE Users='Bob'")).toInt(), 0);
 }
 
@@ -664,7 +662,7 @@ TEST_F(InstrumentWindow, TwoStationsAddingOneNumberMakeOneInstrument) {
 }
 
 TEST_F(InstrumentWindow, AddInUserEntryModeStoresPrefixedNumberWithItsPages) {
-  Globals::sUserLevel = QStringLiteral("User");
+  vel::state().sUserLevel = QStringLiteral("User");
   request.userEntry = true;
   open();
   fillHeader(QStringLiteral("123"));
@@ -682,7 +680,7 @@ TEST_F(InstrumentWindow, AddInUserEntryModeStoresPrefixedNumberWithItsPages) {
   EXPECT_EQ(rows(QStringLiteral("[X]-123")), 2);
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT InstDate FROM Instruments")).toString(), QStringLiteral("06/03/2024"));
   EXPECT_EQ(Globals::sLastSavedNumber, QStringLiteral("123"));
-  EXPECT_FALSE(Globals::bDataChanged);  // the "User" level
+  EXPECT_FALSE(vel::state().bDataChanged);  // the "User" level
 }
 
 // Leaving the first date cell empty hands its empty text to the
@@ -750,9 +748,9 @@ TEST_F(InstrumentWindow, EditOutsideUserEntryDropsThePrefixAndKeepsEveryPage) {
 TEST_F(InstrumentWindow, ViewOnlyWritesNothing) {
   addInstrument(QStringLiteral("A1"));
   addRow(QStringLiteral("A1"), 1, 1, QStringLiteral("05/03/2024"));
-  Globals::sUserLevel = QStringLiteral("User");
+  vel::state().sUserLevel = QStringLiteral("User");
   db->close();
-  Globals::dbData.reset();
+  vel::state().dbData.reset();
   auto fileHash = [] {
     QFile f(pathIn(ProgramFolder(), QString::fromLatin1(kCustomerDb)));
     f.open(QIODevice::ReadOnly);
@@ -760,7 +758,7 @@ TEST_F(InstrumentWindow, ViewOnlyWritesNothing) {
   };
   const QByteArray before = fileHash();
   OpenCustomerDatabase();
-  db = Globals::dbData;
+  db = vel::state().dbData;
   open(QStringLiteral("A1"));
   EXPECT_FALSE(w<Button>("cmdSave")->isEnabled());
   EXPECT_FALSE(w<Button>("cmdClear")->isEnabled());
@@ -779,7 +777,7 @@ TEST_F(InstrumentWindow, ViewOnlyWritesNothing) {
   Globals::rsInstruments.reset();
   Globals::CloseSharedRecordsets();
   db->close();
-  Globals::dbData.reset();
+  vel::state().dbData.reset();
   EXPECT_EQ(fileHash(), before);
 }
 
@@ -1063,13 +1061,7 @@ TEST_F(InstrumentWindow, PrintsTheSheetToPdf) {
 
 namespace {
 
-class InstrumentCommands : public InstrumentWindow {
- protected:
-  void TearDown() override {
-    hooks::windowHooks().rr = nullptr;
-    InstrumentWindow::TearDown();
-  }
-};
+class InstrumentCommands : public InstrumentWindow {};
 
 TEST_F(InstrumentCommands, CtrlRHandsTheStoredNumberToTheStudy) {
   addInstrument(QStringLiteral("[X]-5"));

@@ -2,6 +2,7 @@
 // memo, the view-only level, the last-test date check and the printed sheet.
 #include "app/core/graph_feed.h"
 #include "app/core/settings.h"
+#include "app/core/program_state.h"
 #include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/pick_list.h"
@@ -65,7 +66,7 @@ TEST_F(Certificates, AMasterInTheViewOnlyLevelWritesNothing) {
   db().execute("INSERT INTO Masters VALUES ('M1', 'Block', 'Lab', 'C1', 'mm', '1', '2', '12', '01/02/2020', "
                "'FIT FOR USE', 'kept')");
   db().execute("INSERT INTO Calibration VALUES ('Block')");
-  Globals::sUserLevel = "User";
+  vel::state().sUserLevel = "User";
   editMaster("M1");
   const QByteArray before = fileHash();
   frmMasters w(request);
@@ -78,7 +79,7 @@ TEST_F(Certificates, AMasterInTheViewOnlyLevelWritesNothing) {
 
   // At the Administrator level the calibration-item buttons keep the list
   // and never write the master.
-  Globals::sUserLevel = "Administrator";
+  vel::state().sUserLevel = "Administrator";
   editMaster("M1");
   frmMasters admin(request);
   set(admin, "txtCalItem", " Ring ");
@@ -133,7 +134,7 @@ TEST_F(Certificates, AMasterIsEditedSavedAndNoted) {
   EXPECT_EQ(w.result(), QDialog::Accepted);
   EXPECT_EQ(rows("SELECT * FROM Masters"), QStringList({"13|Ring|Lab|C1|mm|1|2|12|01/02/2020|FIT FOR USE|old"}));
   EXPECT_EQ(rows("SELECT CalItem FROM Calibration"), QStringList({"Ring"}));
-  EXPECT_EQ(Globals::sMastersUsed.numbers(), QStringList({"[X]-12"}));
+  EXPECT_EQ(vel::state().sMastersUsed.numbers(), QStringList({"[X]-12"}));
   EXPECT_EQ(Globals::sLastSavedNumber, "[X]-13");
 }
 
@@ -165,7 +166,7 @@ TEST_F(Certificates, ANewMasterStartsWithTodayAndItsLastTestIsChecked) {
   last->setText("25/12/2020");
   w.cmdSave_Click();
   EXPECT_EQ(rows("SELECT InstrumentNumber, LastTest, Status FROM Masters"), QStringList({"[X]-M1|25/12/2020| "}));
-  EXPECT_EQ(Globals::sMastersUsed.upper(), 0);
+  EXPECT_EQ(vel::state().sMastersUsed.upper(), 0);
 }
 
 // Typed through the platform: Enter leaves a wrong Last Test date, the Date
