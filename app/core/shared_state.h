@@ -1,6 +1,5 @@
-// The state every window shares: the open customer database, the recordsets
-// whose current row is the item chosen in the main list, the log-on level,
-// the copy buffers and the lists of items saved since log-on. One thread:
+// The state every window shares: the open customer database, the log-on
+// level, the copy buffers and the lists of items saved since log-on. One thread:
 // nothing here is locked.
 #pragma once
 
@@ -19,10 +18,7 @@ using RecordsetPtr = std::unique_ptr<store::Recordset>;
 
 // The open customer database and the shared recordsets on it.
 inline store::DatabasePtr dbData;
-inline RecordsetPtr rsMasters;
-inline RecordsetPtr rsGauges;
 inline RecordsetPtr rsGaugeSave;
-inline RecordsetPtr rsInstruments;
 inline RecordsetPtr rsInstrumentSave;
 inline RecordsetPtr rsInstrumentTypes;
 inline RecordsetPtr rsMeasurementUnits;
@@ -30,9 +26,8 @@ inline RecordsetPtr rsDataFormats;
 inline RecordsetPtr rsStandards;
 inline RecordsetPtr rsStatus;
 
-// Log-on, edit and hand-over state.
+// Log-on and edit state.
 inline QString sUserLevel;
-inline QString sLastSavedNumber;
 inline bool bDataChanged = false;
 
 // Copy buffers, every field text, in this order.
@@ -69,9 +64,6 @@ inline SavedList sMastersUsed;
 inline SavedList sGaugesUsed;
 inline SavedList sInstrumentsUsed;
 
-// The shared recordset of a kind's items: rsMasters, rsGauges or
-// rsInstruments.
-RecordsetPtr& ItemRecordset(vel::lists::Kind kind);
 // The open customer database; throws error 91 when none is open.
 store::Database& OpenDb();
 

@@ -193,11 +193,16 @@ namespace vel {
 
 CertificateDialog::CertificateDialog(QWidget* parent, const QString& name, const QString& caption,
                                      const hooks::CertificateRequest& request)
-    : QDialog(parent), editing_(request.editing), userEntry_(request.userEntry) {
+    : QDialog(parent), recordId_(request.rowId), editing_(request.editing()), userEntry_(request.userEntry) {
   setObjectName(name);
   setWindowTitle(caption);
   setWindowFrame(this, {});
   setFixedSize(fmt::twipsToPixels(8910), fmt::twipsToPixels(6165));
+}
+
+hooks::CertificateResult CertificateDialog::certificateResult() const {
+  if (cancelled_) return {};
+  return {false, savedNumber_, editing_ ? recordId_ : 0};
 }
 
 void CertificateDialog::buildFrame(const QString& bannerTitle, int m1Left, int m2Left, int mTop, QPushButton* memo) {

@@ -11,9 +11,9 @@ void noteSaved(Globals::SavedList& used, const QString& number, bool editing, co
   if (editing && level == QLatin1String(logon::kAdministrator)) used.append(number);
 }
 
-void finishSave(const QString& numberBoxText, const QString& level) {
-  Globals::sLastSavedNumber = trim(numberBoxText);
+QString finishSave(const QString& numberBoxText, const QString& level) {
   if (level != QLatin1String(logon::kUser)) Globals::bDataChanged = true;
+  return trim(numberBoxText);
 }
 
 QString loadFailureText(int number, const QString& description) {

@@ -27,7 +27,7 @@ hooks::CertificateResult showMasterWindow(const hooks::CertificateRequest& reque
   frmMasters window(request, QApplication::activeWindow());
   if (window.loadFailed()) return {true};
   ShowModal(&window);
-  return {window.cancelled()};
+  return window.certificateResult();
 }
 
 hooks::CertificateResult showGaugeWindow(const hooks::CertificateRequest& request) {
@@ -35,7 +35,7 @@ hooks::CertificateResult showGaugeWindow(const hooks::CertificateRequest& reques
   frmGauges window(request, QApplication::activeWindow());
   if (window.loadFailed()) return {true};
   ShowModal(&window);
-  return {window.cancelled()};
+  return window.certificateResult();
 }
 
 }  // namespace vel::gauges

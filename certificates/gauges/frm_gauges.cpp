@@ -340,10 +340,7 @@ void frmGauges::load() {
     int failure = store::errNoCurrentRecord;
     QString failureText = QStringLiteral("No current record.");
     try {
-      if (rsGauges) {
-        recordId_ = rsGauges->bookmark();
-        g = readGauge(*db, recordId_);
-      }
+      g = readGauge(*db, recordId_);
     } catch (const store::StoreError& e) {
       failure = e.number();
       failureText = e.description();
@@ -677,7 +674,7 @@ void frmGauges::cmdSave_Click() {
     return;
   }
   certs::noteSaved(Globals::sGaugesUsed, h.number, editing_, Globals::sUserLevel);
-  certs::finishSave(h.number, Globals::sUserLevel);
+  savedNumber_ = certs::finishSave(h.number, Globals::sUserLevel);
   // New departments, users and calibration items join their lists.
   certs::addToPickLists(
       {{u.rsDeps.get(), h.department}, {u.rsUsers.get(), h.user}, {u.rsCalItems.get(), h.calItem}},

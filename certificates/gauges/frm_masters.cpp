@@ -140,10 +140,7 @@ void frmMasters::load() {
     f_.lblHeading->setText(QStringLiteral(" Editing Master"));
     std::optional<MasterRecord> m;
     try {
-      if (rsMasters) {
-        recordId_ = rsMasters->bookmark();
-        m = readMaster(*db, recordId_);
-      }
+      m = readMaster(*db, recordId_);
     } catch (const store::StoreError& e) {
       recordId_ = 0;
       failLoad(e.number(), e.description());
@@ -221,7 +218,7 @@ void frmMasters::cmdSave_Click() {
     return;
   }
   certs::noteSaved(Globals::sMastersUsed, oldKey_, editing_, Globals::sUserLevel);
-  certs::finishSave(f.number, Globals::sUserLevel);
+  savedNumber_ = certs::finishSave(f.number, Globals::sUserLevel);
   certs::addToPickLists({{ui_->rsCalItems.get(), f.calItem}}, certframe::savingError);
   unload(QDialog::Accepted);
 }

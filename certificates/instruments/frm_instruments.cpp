@@ -117,7 +117,7 @@ void setComboText(QComboBox* c, const QString& text) {
 }  // namespace
 
 FrmInstruments::FrmInstruments(const hooks::CertificateRequest& request, QWidget* parent)
-    : QDialog(parent), editing_(request.editing), userEntry_(request.userEntry) {
+    : QDialog(parent), recordId_(request.rowId), editing_(request.editing()), userEntry_(request.userEntry) {
   setObjectName(QStringLiteral("frmInstruments"));
   setWindowTitle(QStringLiteral("Instrument - Electronic Certificate"));
   setWindowFrame(this, {});
@@ -469,52 +469,41 @@ void FrmInstruments::Form_Load() {
   bool complete = true;
   if (editing_) {
     lblHeading_->setText(QStringLiteral(" Editing Instrument"));
-    // The number chosen in the main list; its row is the current one of rsInstruments.
-    QString number;
     try {
-      if (MainWindow* main = mainWindow()) number = certs::trim(main->selectedNumber());
-      else if (rsInstruments) number = certs::trim(rsInstruments->text(QStringLiteral("InstrumentNum")));
+      // The row as stored now, not as the list read it: another user may have changed or deleted it.
+      const std::optional<certs::RowAsRead> read =
+          certs::RowAsRead::read(session_->database(), QStringLiteral("Instruments"), recordId_);
+      if (!read) throw store::StoreError(store::errNoCurrentRecord, QStringLiteral("No current record."));
+      if (certs::trim(read->value(QStringLiteral("InstrumentNum")).toString()).isEmpty()) {
+        // Nothing to show: an empty window would only fail on Save.
+        failLoad(kErrObjectNotSet, QStringLiteral("No instrument is chosen in the list."));
+        return;
+      }
+      StoredRow row;
+      for (int f = 0; f < kFieldCount; ++f) row[size_t(f)] = read->value(QString::fromLatin1(fieldName(Field(f))));
+      session_->openRow(*read);
+      auto put = [&row](Field f, const std::function<void(const QString&)>& set) {
+        if (!row[size_t(f)].isNull()) set(row[size_t(f)].toString());
+      };
+      put(fType, [this](const QString& t) { setComboText(txtInstType_, t); });
+      put(fNumber, [this](const QString& t) { txtInstNum_->setText(t); });
+      put(fFormat, [this](const QString& t) { setComboText(txtInstFormat_, t); });
+      put(fMake, [this](const QString& t) { setComboText(txtInstMake_, t); });
+      put(fProc, [this](const QString& t) { txtInstProc_->setText(t); });
+      put(fDep, [this](const QString& t) { setComboText(txtInstDep_, t); });
+      put(fUser, [this](const QString& t) { setComboText(txtInstUser_, t); });
+      put(fStandard, [this](const QString& t) { setComboText(txtInstStandard_, t); });
+      put(fCalib, [this](const QString& t) { setComboText(txtInstCalib_, t); });
+      put(fMemo, [this](const QString& t) { memo_ = t; });
+      put(fStatus, [this](const QString& t) { setComboText(cmbStatus_, t); });
     } catch (const store::StoreError& e) {
+      // A half-filled window would only fail again on Save: say so once and close.
       failLoad(e.number(), e.description());
       return;
     }
-    if (number.isEmpty() || !rsInstruments) {
-      // Nothing to show: an empty window would only fail on Save.
-      failLoad(kErrObjectNotSet, QStringLiteral("No instrument is chosen in the list."));
-      return;
-    } else {
-      try {
-        // The row as stored now, not as the list read it: another user may have changed or deleted it.
-        rsInstruments->forgetCurrent();
-        const std::optional<certs::RowAsRead> read =
-            certs::RowAsRead::read(session_->database(), QStringLiteral("Instruments"), rsInstruments->currentRowId());
-        if (!read) throw store::StoreError(store::errNoCurrentRecord, QStringLiteral("No current record."));
-        StoredRow row;
-        for (int f = 0; f < kFieldCount; ++f) row[size_t(f)] = read->value(QString::fromLatin1(fieldName(Field(f))));
-        session_->openRow(*read);
-        auto put = [&row](Field f, const std::function<void(const QString&)>& set) {
-          if (!row[size_t(f)].isNull()) set(row[size_t(f)].toString());
-        };
-        put(fType, [this](const QString& t) { setComboText(txtInstType_, t); });
-        put(fNumber, [this](const QString& t) { txtInstNum_->setText(t); });
-        put(fFormat, [this](const QString& t) { setComboText(txtInstFormat_, t); });
-        put(fMake, [this](const QString& t) { setComboText(txtInstMake_, t); });
-        put(fProc, [this](const QString& t) { txtInstProc_->setText(t); });
-        put(fDep, [this](const QString& t) { setComboText(txtInstDep_, t); });
-        put(fUser, [this](const QString& t) { setComboText(txtInstUser_, t); });
-        put(fStandard, [this](const QString& t) { setComboText(txtInstStandard_, t); });
-        put(fCalib, [this](const QString& t) { setComboText(txtInstCalib_, t); });
-        put(fMemo, [this](const QString& t) { memo_ = t; });
-        put(fStatus, [this](const QString& t) { setComboText(cmbStatus_, t); });
-      } catch (const store::StoreError& e) {
-        // A half-filled window would only fail again on Save: say so once and close.
-        failLoad(e.number(), e.description());
-        return;
-      }
-      txtInstNum_->setEnabled(false);
-      GetPageData();
-      txtIDate_->setText(grid_.at(1, cDate));
-    }
+    txtInstNum_->setEnabled(false);
+    GetPageData();
+    txtIDate_->setText(grid_.at(1, cDate));
   } else {
     lblHeading_->setText(QStringLiteral(" Adding a New Instrument"));
     memo_.clear();
@@ -913,9 +902,8 @@ void FrmInstruments::cmdSave_Click() {
            vbInformation | vbOKOnly, QString::fromLatin1(certs::kNoDueDateTitle));
     return;
   }
-  if (rsInstruments) rsInstruments->forgetCurrent();
   certs::noteSaved(sInstrumentsUsed, txtInstNum_->text(), editing_, sUserLevel);
-  certs::finishSave(txtInstNum_->text(), sUserLevel);
+  savedNumber_ = certs::finishSave(txtInstNum_->text(), sUserLevel);
   certs::addToPickLists({{rsDeps_.get(), txtInstDep_->currentText()},
                          {rsUsers_.get(), txtInstUser_->currentText()},
                          {rsMakes_.get(), txtInstMake_->currentText()}},
@@ -932,12 +920,17 @@ void FrmInstruments::cmdCancel_Click() {
     savingError(e.number(), e.description());
   }
   try {
-    if (session_->keepMemo(memo_) && Globals::rsInstruments) Globals::rsInstruments->forgetCurrent();
+    session_->keepMemo(memo_);
   } catch (const store::StoreError& e) {
     // The memo was not kept: said as the Save says its failures; the window still closes.
     savingError(e.number(), e.description());
   }
   unload(false);
+}
+
+hooks::CertificateResult FrmInstruments::certificateResult() const {
+  if (cancelled_) return {};
+  return {false, savedNumber_, editing_ ? recordId_ : 0};
 }
 
 void FrmInstruments::failLoad(int number, const QString& description) {
@@ -1084,7 +1077,7 @@ hooks::CertificateResult ShowInstrumentWindow(const hooks::CertificateRequest& r
   window.Form_Load();
   if (window.loadFailed()) return {true};
   ShowModal(&window);
-  return {window.cancelled()};
+  return window.certificateResult();
 }
 
 }  // namespace vel

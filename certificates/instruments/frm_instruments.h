@@ -86,6 +86,8 @@ class FrmInstruments : public QDialog {
   void setMemo(const QString& memo) { memo_ = memo; }
   // Cancelled: closed by Cancel, or not loaded; false once saved.
   bool cancelled() const { return cancelled_; }
+  // How the window closed and what it saved, for the one who opened it.
+  hooks::CertificateResult certificateResult() const;
   const inst::InstrumentSession* session() const { return session_.get(); }
   // The instrument opened for editing could not be read: its box was shown
   // and the window closed.
@@ -125,9 +127,11 @@ class FrmInstruments : public QDialog {
   bool loadFailed_ = false;
   bool pageUnread_ = false;  // the page on screen could not be read: it is not saved
   QString memo_;
+  qint64 recordId_ = 0;  // the row opened (edit mode; the request's row); 0 when none
   bool editing_ = false;
   bool userEntry_ = false;
   bool cancelled_ = true;
+  QString savedNumber_;  // set by Save (certs::finishSave)
   QObject* keySpy_ = nullptr;
 
   std::shared_ptr<certs::PickListTable> rsDeps_, rsUsers_, rsMakes_;

@@ -80,7 +80,6 @@ void resetAll() {
     s.sync();
   }
   sUserLevel.clear();
-  sLastSavedNumber.clear();
   bDataChanged = false;
   InstrumentCopy = {};
   GaugeCopy = {};

@@ -47,8 +47,7 @@ TEST_F(SaveSteps, SavedListAndDataChangedByLevel) {
   certs::noteSaved(Globals::sInstrumentsUsed, QStringLiteral("A3"), true, QStringLiteral("administrator"));
   EXPECT_EQ(Globals::sInstrumentsUsed.numbers(), QStringList({"A1", "A1"}));
 
-  certs::finishSave(QStringLiteral(" 12 "), QStringLiteral("User"));
-  EXPECT_EQ(Globals::sLastSavedNumber, QStringLiteral("12"));
+  EXPECT_EQ(certs::finishSave(QStringLiteral(" 12 "), QStringLiteral("User")), QStringLiteral("12"));
   EXPECT_FALSE(Globals::bDataChanged);
   certs::finishSave(QStringLiteral("12"), QString());
   EXPECT_TRUE(Globals::bDataChanged);

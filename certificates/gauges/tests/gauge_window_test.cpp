@@ -69,16 +69,16 @@ class Certificates : public testenv::WindowTest {
   void addRow(const QString& number, int grid, const QString& date, const QString& leadGo = "1") {
     db().execute("INSERT INTO GaugeSave VALUES (?, ?, ?, ?, '2', '3', '4', '5', '6')", {number, grid, date, leadGo});
   }
-  // The main list's click on a gauge, then Edit / View.
-  void editGauge(const QString& number) {
-    Globals::rsGauges = db().openTable("FixedGauges");
-    ASSERT_TRUE(Globals::rsGauges->findFirst({{"FixedGaugeNum", number}}));
-    request.editing = true;
-  }
-  void editMaster(const QString& number) {
-    Globals::rsMasters = db().openTable("Masters");
-    ASSERT_TRUE(Globals::rsMasters->findFirst({{"InstrumentNumber", number}}));
-    request.editing = true;
+  // The main list's click on a gauge, then Edit / View: the request names
+  // the first item of the number.
+  void editGauge(const QString& number) { editRow(lists::kGauges, "FixedGauges", "FixedGaugeNum", number); }
+  void editMaster(const QString& number) { editRow(lists::kMasters, "Masters", "InstrumentNumber", number); }
+  void editRow(lists::Kind kind, const QString& table, const QString& field, const QString& number) {
+    request.kind = kind;
+    request.rowId =
+        db().scalar(QStringLiteral("SELECT rowid FROM %1 WHERE %2 = ? ORDER BY rowid").arg(table, field), {number})
+            .toLongLong();
+    ASSERT_NE(request.rowId, 0) << number.toStdString();
   }
   QStringList rows(const QString& sql, const store::Params& p = {}) {
     QStringList out;
@@ -337,7 +337,7 @@ TEST_F(Certificates, AScrollFromAMistypedDateShowsOneBoxAndKeepsTheFocusThere) {
 TEST_F(Certificates, AGaugeAddedWithTwoPagesIsSavedWithoutDuplicateRowsOrAnotherGaugesRows) {
   addGauge("12");
   addRow("12", 2, "02/02/2002", "8");
-  request.editing = false;
+  request.rowId = 0;
   request.userEntry = true;  // a user-entry button
   frmGauges w(request);
   EXPECT_EQ(text(w, "lblHeading"), " Adding a New Gauge");
@@ -377,7 +377,10 @@ TEST_F(Certificates, AGaugeAddedWithTwoPagesIsSavedWithoutDuplicateRowsOrAnother
   EXPECT_EQ(rows("SELECT FixedGaugeNum, Department, GaugeDate FROM FixedGauges ORDER BY rowid").last(),
             "[X]-12|Stores|04/04/2004");
   EXPECT_EQ(rows("SELECT Departments FROM Deps"), QStringList({"Stores"}));
-  EXPECT_EQ(Globals::sLastSavedNumber, "12");
+  // The result names the number as typed; a new item has no row opened.
+  EXPECT_FALSE(w.certificateResult().cancelled);
+  EXPECT_EQ(w.certificateResult().savedNumber, "12");
+  EXPECT_EQ(w.certificateResult().rowId, 0);
   EXPECT_TRUE(Globals::bDataChanged);
   EXPECT_EQ(Globals::sGaugesUsed.upper(), 0);
 }
@@ -428,7 +431,7 @@ TEST_F(Certificates, GaugeSaveRefusesInOrderAndRenumbersWithAllRows) {
 TEST_F(Certificates, ANewGaugeOrMasterMayNotTakeANumberInUseButAnItemKeepsItsOwn) {
   addGauge("G1");
   addRow("G1", 1, "01/01/2021");
-  request.editing = false;
+  request.rowId = 0;
   {
     frmGauges w(request);
     set(w, "txtGNum", "G1");
@@ -450,7 +453,7 @@ TEST_F(Certificates, ANewGaugeOrMasterMayNotTakeANumberInUseButAnItemKeepsItsOwn
     EXPECT_EQ(w.result(), QDialog::Accepted);
   }
   db().execute("INSERT INTO Masters (InstrumentNumber) VALUES ('M1')");
-  request.editing = false;
+  request.rowId = 0;
   frmMasters m(request);
   set(m, "txtInstNum", "m1");
   set(m, "txtCalItem", "Block");
@@ -471,7 +474,7 @@ TEST_F(Certificates, CopyOnOneGaugeAndPasteIntoANewOne) {
     w.cmdCancel_Click();
     EXPECT_TRUE(w.cancelled());
   }
-  request.editing = false;
+  request.rowId = 0;
   frmGauges w(request);
   set(w, "txtDate_0", "03/03/2003");
   w.cmdPaste_Click();
@@ -647,13 +650,11 @@ TEST_F(Certificates, ASaveWritesTheRowsItShowedAndKeepsTheEntriesItDidNotShow) {
       }
     }
     // The second gauge of the number, chosen in the main list.
-    Globals::rsGauges = db().openTable("FixedGauges");
-    ASSERT_TRUE(Globals::rsGauges->findLast({{"FixedGaugeNum", c.number}}));
-    if (c.gauges > 1) {
-      ASSERT_TRUE(Globals::rsGauges->findFirst({{"FixedGaugeNum", c.number}}) &&
-                  Globals::rsGauges->findNext({{"FixedGaugeNum", c.number}}));
-    }
-    request.editing = true;
+    request.rowId = db().scalar("SELECT rowid FROM FixedGauges WHERE FixedGaugeNum = ? ORDER BY rowid LIMIT 1 "
+                                "OFFSET ?",
+                                {c.number, c.gauges > 1 ? 1 : 0})
+                        .toLongLong();
+    ASSERT_NE(request.rowId, 0);
     {
       frmGauges w(request);
       ASSERT_TRUE(realinput::showActive(&w));
@@ -669,9 +670,7 @@ TEST_F(Certificates, ASaveWritesTheRowsItShowedAndKeepsTheEntriesItDidNotShow) {
       EXPECT_TRUE(vel::seam::shown().isEmpty());
     }
     EXPECT_EQ(rows("SELECT GridNum, Date, LeadGo FROM GaugeSave ORDER BY rowid"), expected);
-    EXPECT_EQ(rows("SELECT GaugeDate FROM FixedGauges WHERE rowid = ?", {Globals::rsGauges->bookmark()}),
-              QStringList({c.gaugeDate}));
-    Globals::CloseSharedRecordsets();
+    EXPECT_EQ(rows("SELECT GaugeDate FROM FixedGauges WHERE rowid = ?", {request.rowId}), QStringList({c.gaugeDate}));
     db().execute("DELETE FROM FixedGauges");
     db().execute("DELETE FROM GaugeSave");
   }
@@ -777,7 +776,7 @@ TEST_F(Certificates, TwoStationsAddingOneNumberMakeOneItem) {
     other->execute("BEGIN IMMEDIATE");
     other->execute("INSERT INTO " + table + " (" + field + ") VALUES ('N09')");
     testdb::OtherStationCommitsWhenMet station(*other, db());
-    request.editing = false;
+    request.rowId = 0;
     std::unique_ptr<QDialog> w;
     if (gauge) {
       auto g = std::make_unique<frmGauges>(request);
@@ -822,7 +821,7 @@ TEST_F(Certificates, ARowDatedZeroNeverMakesTheGaugeDateToday) {
 }
 
 TEST_F(Certificates, ANewGaugeWithNoDatedRowIsRefusedAndATwoDigitYearIsADate) {
-  request.editing = false;
+  request.rowId = 0;
   frmGauges w(request);
   set(w, "txtGNum", "G9");
   set(w, "cmbRefStd", "STD");
@@ -849,7 +848,7 @@ TEST_F(Certificates, ANewGaugeWithNoDatedRowIsRefusedAndATwoDigitYearIsADate) {
 }
 
 TEST_F(Certificates, CancelOfANewGaugeTakesBackThePagesItStored) {
-  request.editing = false;
+  request.rowId = 0;
   frmGauges w(request);
   set(w, "txtGNum", "NEW1");
   set(w, "txtDate_0", "14/12/2026");
@@ -885,7 +884,7 @@ TEST_F(Certificates, CtrlRHandsTheStoredNumberToTheStudyAndNothingInAddMode) {
     realinput::ctrl(Qt::Key_R);
     EXPECT_EQ(keys, QStringList{"[X]-12G"});
   }
-  request.editing = false;
+  request.rowId = 0;
   frmGauges added(request);
   ASSERT_TRUE(realinput::showActive(&added, true));
   toNumber(added);
@@ -909,7 +908,7 @@ TEST_F(Certificates, TheGraphButtonHandsTheGaugeOpenedAndThePageOnScreen) {
   vel::seam::queueAnswer(vbYes);
   w.optNum_Click(1);
   w.cmdGraph_Click();
-  request.editing = false;
+  request.rowId = 0;
   frmGauges added(request);
   added.cmdGraph_Click();
   ASSERT_EQ(feeds.size(), 3u);
@@ -953,7 +952,7 @@ TEST_F(Certificates, StatusLookAndClosing) {
 }
 
 TEST_F(Certificates, TheMemoButtonBlinksWhileTheMemoIsNotBlank) {
-  request.editing = false;
+  request.rowId = 0;
   frmMasters w(request);
   auto* blink = get<QTimer>(w, "tmrLoop");
   EXPECT_FALSE(blink->isActive());
@@ -1127,11 +1126,13 @@ TEST_F(Certificates, AMasterIsEditedSavedAndNoted) {
   EXPECT_EQ(rows("SELECT * FROM Masters"), QStringList({"13|Ring|Lab|C1|mm|1|2|12|01/02/2020|FIT FOR USE|old"}));
   EXPECT_EQ(rows("SELECT CalItem FROM Calibration"), QStringList({"Ring"}));
   EXPECT_EQ(Globals::sMastersUsed.numbers(), QStringList({"[X]-12"}));
-  EXPECT_EQ(Globals::sLastSavedNumber, "[X]-13");
+  EXPECT_FALSE(w.certificateResult().cancelled);
+  EXPECT_EQ(w.certificateResult().savedNumber, "[X]-13");
+  EXPECT_EQ(w.certificateResult().rowId, request.rowId);
 }
 
 TEST_F(Certificates, ANewMasterStartsWithTodayAndItsLastTestIsChecked) {
-  request.editing = false;
+  request.rowId = 0;
   request.userEntry = true;
   db().execute("INSERT INTO Standards VALUES ('BS'), ('ASME')");
   db().execute("INSERT INTO Calibration VALUES ('Block')");
@@ -1166,7 +1167,7 @@ TEST_F(Certificates, ANewMasterStartsWithTodayAndItsLastTestIsChecked) {
 // release of that Enter does not move on again (which brought the box back
 // without end).
 TEST_F(Certificates, EnterThatClosesTheDateErrorBoxLeavesTheFocusInTheDate) {
-  request.editing = false;
+  request.rowId = 0;
   frmMasters w(request);
   ASSERT_TRUE(realinput::showActive(&w, true));
   QLineEdit* last = get(w, "txtLastTest");
@@ -1189,7 +1190,7 @@ TEST_F(Certificates, EnterThatClosesTheDateErrorBoxLeavesTheFocusInTheDate) {
 }
 
 TEST_F(Certificates, AMasterLastTestTypedWithATwoDigitYearIsStoredInFull) {
-  request.editing = false;
+  request.rowId = 0;
   frmMasters w(request);
   set(w, "txtInstNum", "M1");
   set(w, "txtCalItem", "Block");
@@ -1240,7 +1241,7 @@ TEST_F(Certificates, LongValuesShowTheirStartInTheBoxes) {
 // refused at Save (each list load would report them in boxes), with the
 // focus on the field to mend; nothing is stored until they give one.
 TEST_F(Certificates, AMasterWhoseFrequencyOrLastTestGiveNoDueDateIsRefused) {
-  request.editing = false;
+  request.rowId = 0;
   frmMasters w(request);
   set(w, "txtInstNum", "M1");
   set(w, "txtCalItem", "Block");
