@@ -470,7 +470,7 @@ bool FrmMain::loadKind(Kind kind) {
     if (!openCustomerData()) reopenOnLoad_ = lastOpenLocked_;
   }
   // What the grids show now is kept when the new list cannot be read, as
-  // long as the recordset of its kind still stands on the open database.
+  // long as it was read from the database still open.
   const Kind before = kindShown();
   const bool canKeep = Globals::dbData && before != lists::kNoKind && listReadFrom_.lock() == Globals::dbData;
   const QString viewBefore = lblView_->text(), repsBefore = lblReps_->text();

@@ -169,8 +169,7 @@ void FrmMain::cmdDelete_Click() {
   // The item of the row chosen goes, not another of the same number.
   const qint64 rowId = gridMasters_->rowData(gridMasters_->row());
   try {
-    const cmds::DeleteOutcome outcome =
-        cmds::deleteItem(Globals::OpenDb(), kind, number, rowId);
+    const cmds::DeleteOutcome outcome = cmds::deleteItem(Globals::OpenDb(), kind, number, rowId);
     // A gauge or instrument that is no longer there leaves the list alone.
     if (outcome == cmds::DeleteOutcome::NotFound && kind != lists::kMasters) return;
   } catch (const store::StoreError& e) {

@@ -25,7 +25,7 @@ bool databaseOpen() {
 hooks::CertificateResult showMasterWindow(const hooks::CertificateRequest& request) {
   if (!databaseOpen()) return {};
   frmMasters window(request, QApplication::activeWindow());
-  if (window.loadFailed()) return {true};
+  if (window.loadFailed()) return {};
   ShowModal(&window);
   return window.certificateResult();
 }
@@ -33,7 +33,7 @@ hooks::CertificateResult showMasterWindow(const hooks::CertificateRequest& reque
 hooks::CertificateResult showGaugeWindow(const hooks::CertificateRequest& request) {
   if (!databaseOpen()) return {};
   frmGauges window(request, QApplication::activeWindow());
-  if (window.loadFailed()) return {true};
+  if (window.loadFailed()) return {};
   ShowModal(&window);
   return window.certificateResult();
 }

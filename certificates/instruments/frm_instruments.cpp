@@ -1075,7 +1075,7 @@ void FrmInstruments::cmdRR_Click() {
 hooks::CertificateResult ShowInstrumentWindow(const hooks::CertificateRequest& request, QWidget* parent) {
   FrmInstruments window(request, parent);
   window.Form_Load();
-  if (window.loadFailed()) return {true};
+  if (window.loadFailed()) return {};
   ShowModal(&window);
   return window.certificateResult();
 }
