@@ -2,7 +2,6 @@
 
 #include "app/core/datafiles.h"
 #include "app/core/program_state.h"
-#include "app/core/shared_state.h"
 #include "app/store/database.h"
 #include "app/store/schema.h"
 
@@ -36,8 +35,6 @@ bool isCustomerDatabase(const QString& path, QString* why) {
 }
 
 void closeCustomerDatabase() {
-  using namespace Globals;
-  CloseSharedRecordsets();
   if (vel::state().dbData) vel::state().dbData->close();
   vel::state().dbData.reset();
 }

@@ -5,7 +5,6 @@
 #include "admin/file_ops.h"
 #include "app/core/datafiles.h"
 #include "app/core/errors.h"
-#include "app/core/shared_state.h"
 #include "app/store/station_lock.h"
 
 #include <QDir>

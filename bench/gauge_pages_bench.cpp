@@ -11,7 +11,6 @@
 // (default N = 100000); --smoke: N = 20, 3 gauges.
 // VELTRANOR_BENCH_CACHE=<folder> keeps the database.
 #include "app/core/program_state.h"
-#include "app/core/shared_state.h"
 #include "app/store/database.h"
 #include "app/ui/ui_seam.h"
 #include "bench/bench_data.h"
@@ -132,7 +131,6 @@ int main(int argc, char** argv) {
   auto rng = QRandomGenerator(42);
   bench::Samples openOurs, openFloor, pageOurs, pageFloor, saveOurs, saveFloor, openWin, pageWin, saveWin, winFloor,
       winPageFloor, winSaveFloor;
-  Globals::rsGauges = db.openTable(QStringLiteral("FixedGauges"));
   for (int run = 0; run < gRuns; ++run) {
     const QString num = number(int(rng.bounded(n)));
     const QByteArray num8 = num.toUtf8();
@@ -157,10 +155,11 @@ int main(int argc, char** argv) {
     if (run % 10 == 0) {
       // The window around it: built and loaded with page 1 shown, a page
       // change answered No, and one answered Yes (the page stored first).
-      Globals::rsGauges->findFirst({{QStringLiteral("FixedGaugeNum"), num}});
       std::unique_ptr<vel::frmGauges> w;
       winFloor.time([&] { floor.open(id, num8); });
-      openWin.time([&] { w = std::make_unique<vel::frmGauges>(vel::hooks::CertificateRequest{.editing = true}); });
+      openWin.time([&] {
+        w = std::make_unique<vel::frmGauges>(vel::hooks::CertificateRequest{.kind = vel::lists::kGauges, .rowId = id});
+      });
       winPageFloor.time([&] { floor.readPage(num8, to); });
       winSaveFloor.time([&] {
         floor.savePage(num8, to);

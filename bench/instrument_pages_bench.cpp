@@ -14,7 +14,6 @@
 #include "bench/bench_program.h"
 #include "program/startup.h"
 #include "app/core/program_state.h"
-#include "app/core/shared_state.h"
 #include "app/store/database.h"
 #include "app/ui/ui_seam.h"
 #include "certificates/instruments/frm_instruments.h"
@@ -147,7 +146,6 @@ int main(int argc, char** argv) {
   auto rng = QRandomGenerator(42);
   bench::Samples openOurs, openFloor, pageOurs, pageFloor, saveOurs, saveFloor, openWin, pageWin;
   const vel::inst::PageGrid page = fullPage();
-  Globals::rsInstruments = vel::state().dbData->openTable(QStringLiteral("Instruments"));
   for (int run = 0; run < gRuns; ++run) {
     const QString num = number(int(rng.bounded(n)));
     const QByteArray num8 = num.toUtf8();
@@ -155,10 +153,12 @@ int main(int argc, char** argv) {
     // Floor first, then ours, on the same rows.
     openFloor.time([&] { floor.open(num8); });
     std::unique_ptr<vel::inst::InstrumentSession> s;
+    qint64 id = 0;
     openOurs.time([&] {
-      const QVariant id = vel::state().dbData->scalar(QStringLiteral("SELECT rowid FROM Instruments WHERE InstrumentNum=?"), {num});
+      id = vel::state().dbData->scalar(QStringLiteral("SELECT rowid FROM Instruments WHERE InstrumentNum=?"), {num})
+               .toLongLong();
       s = std::make_unique<vel::inst::InstrumentSession>(vel::state().dbData, true, false, vel::state().sUserLevel);
-      s->openRow(id.toLongLong(), num);
+      s->openRow(id, num);
       s->loadPage(1);
       s->totalPages();
     });
@@ -174,10 +174,10 @@ int main(int argc, char** argv) {
 
     if (run % 10 == 0) {
       // The window around it: built, loaded with page 1 shown, then a page change answered No.
-      Globals::rsInstruments->findFirst({{QStringLiteral("InstrumentNum"), num}});
       std::unique_ptr<vel::FrmInstruments> w;
       openWin.time([&] {
-        w = std::make_unique<vel::FrmInstruments>(vel::hooks::CertificateRequest{.editing = true});
+        w = std::make_unique<vel::FrmInstruments>(
+            vel::hooks::CertificateRequest{.kind = vel::lists::kInstruments, .rowId = id});
         w->Form_Load();
       });
       auto* combo = w->findChild<QComboBox*>(QStringLiteral("cmbPage"));

@@ -10,7 +10,6 @@
 #include "program/frmmain.h"
 #include "program/itemlists.h"
 #include "app/core/program_state.h"
-#include "app/core/shared_state.h"
 #include "app/store/database.h"
 #include "app/ui/ui_seam.h"
 #include "bench/bench_data.h"
@@ -72,7 +71,6 @@ int main(int argc, char** argv) {
   vel::state().sUserLevel = QStringLiteral("Administrator");
 
   for (int n : bench::sizes(argc, argv, smoke ? QList<int>{50} : QList<int>{1000, 10000, 100000})) {
-    Globals::CloseSharedRecordsets();
     vel::state().dbData.reset();
     // VELTRANOR_BENCH_CACHE names a folder that keeps the built databases
     // between runs.
@@ -97,7 +95,6 @@ int main(int argc, char** argv) {
     std::printf("  peak memory so far: %.1f MB\n", bench::peakKb() / 1024.0);
     std::fflush(stdout);
   }
-  Globals::CloseSharedRecordsets();
   vel::state().dbData.reset();
   return 0;
 }

@@ -11,7 +11,6 @@
 #include "app/core/datafiles.h"
 #include "app/ui/flexgrid.h"
 #include "app/core/program_state.h"
-#include "app/core/shared_state.h"
 #include "app/store/database.h"
 #include "app/core/textfmt.h"
 #include "app/ui/ui_seam.h"
@@ -144,7 +143,6 @@ int main(int argc, char** argv) {
   });
 
   for (int n : bench::sizes(argc, argv, smoke ? QList<int>{50} : QList<int>{10000, 100000})) {
-    Globals::CloseSharedRecordsets();
     vel::state().dbData.reset();
     const QString dbPath = bench::customerDatabase(QStringLiteral("reports-%1.mdb").arg(n), QStringLiteral("N = %1").arg(n),
                                                    [n](const QString& path) {
@@ -260,7 +258,6 @@ int main(int argc, char** argv) {
                 int(saved[0].size()), lines, ms, floor, ms / floor);
     std::printf("  peak memory so far: %.1f MB\n", bench::peakKb() / 1024.0);
     std::fflush(stdout);
-    Globals::CloseSharedRecordsets();
   }
   vel::state().dbData.reset();
   return 0;

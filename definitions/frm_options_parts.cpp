@@ -6,7 +6,6 @@
 #include "app/ui/placement.h"
 #include "app/ui/ui_seam.h"
 #include "app/core/program_state.h"
-#include "app/core/shared_state.h"
 
 #include <QValidator>
 

@@ -10,7 +10,6 @@
 #include "program/startup.h"
 #include "app/core/settings.h"
 #include "app/core/program_state.h"
-#include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/colors.h"
 #include "app/ui/ui_seam.h"
@@ -463,9 +462,9 @@ bool FrmMain::loadKind(Kind kind) {
     if (!openCustomerData()) reopenOnLoad_ = lastOpenLocked_;
   }
   // What the grids show now is kept when the new list cannot be read, as
-  // long as the recordset of its kind still stands on the open database.
+  // long as it was read from the database still open.
   const Kind before = kindShown();
-  const bool canKeep = vel::state().dbData && before != lists::kNoKind && Globals::ItemRecordset(before);
+  const bool canKeep = vel::state().dbData && before != lists::kNoKind && listReadFrom_.lock() == vel::state().dbData;
   const QString viewBefore = lblView_->text(), repsBefore = lblReps_->text();
   // While the kind loads, a cell change must not follow the list: the grids
   // may still hold the kind shown before, or take the new kind's shape.
@@ -476,18 +475,14 @@ bool FrmMain::loadKind(Kind kind) {
 
   // Everything is read before anything shown changes: a read that fails
   // (another station's lock, a damaged file) says so in one box and leaves
-  // the grids and the shared recordsets as they were.
-  Globals::RecordsetPtr items;
+  // the grids as they were.
   lists::LoadedKind loaded;
   int count = 0;
   bool read = false;
   while (vel::state().dbData) {
     try {
       store::Database& db = vel::state().OpenDb();
-      items = db.openTable(QLatin1String(k.table));
-      if (!items->eof()) items->moveLast();
-      if (!items->bof()) items->moveFirst();
-      count = items->recordCount();
+      count = db.openTable(QLatin1String(k.table))->recordCount();
       loaded = lists::readKind(db, kind, count);
       read = true;
       break;
@@ -510,8 +505,8 @@ bool FrmMain::loadKind(Kind kind) {
     return false;
   }
 
-  Globals::RecordsetPtr& slot = Globals::ItemRecordset(kind);
-  slot = std::move(items);
+  if (read) listReadFrom_ = vel::state().dbData;
+  else listReadFrom_.reset();
 
   for (FlexGrid* g : {gridMasters_, gridMasterReps_}) {
     g->setCols(lists::kGridCols);
@@ -555,29 +550,14 @@ void FrmMain::selectRow(FlexGrid* grid, int row, int lastCol) {
 // ---------------------------------------------------------------- following the list
 
 void FrmMain::followList() {
-  // Errors are passed over: a step that fails is skipped.
   if (loadingKind_) return;
   const Kind kind = kindShown();
-  if (kind == lists::kNoKind) return;
-  Globals::RecordsetPtr& rs = Globals::ItemRecordset(kind);
-  if (!rs) return;
-  try {
-    if (rs->recordCount() == 0) return;
-  } catch (const store::StoreError&) {
-    // A count that cannot be read: the steps below meet the same failure and pass it over.
-  }
+  if (kind == lists::kNoKind || !vel::state().dbData || listReadFrom_.lock() != vel::state().dbData) return;
   try {
     // The row's own item: several items may carry its number.
-    const qint64 id = gridMasters_->rowData(gridMasters_->row());
-    if (id == 0 || !rs->setBookmark(id)) {
-      rs->moveFirst();
-      rs->findFirst({{QLatin1String(lists::info(kind).numberField), gridMasters_->text().trimmed()}});
-    }
-  } catch (const store::StoreError&) {
-    // The recordset stays on its row; the window opened next reads the row it is on.
-  }
-  try {
-    lblStatus_->setText(QStringLiteral("Status: ") + rs->text(QStringLiteral("Status")));
+    const std::optional<QString> status = lists::itemStatus(
+        *vel::state().dbData, kind, gridMasters_->rowData(gridMasters_->row()), gridMasters_->text().trimmed());
+    if (status) lblStatus_->setText(QStringLiteral("Status: ") + *status);
   } catch (const store::StoreError&) {
     // Only the status line is left as it was.
   }
@@ -655,7 +635,7 @@ void FrmMain::txtSearch_KeyUp(int keyCode, int /*shift*/) {
     for (int r = 1; r < gridMasters_->rows(); ++r) numbers.append(gridMasters_->textMatrix(r, 0));
     const int hit = lists::findPrefix(numbers, txtSearch_->text());
     if (hit >= 0) {
-      // The list's current row moves; the recordset and the status follow it.
+      // The list's current row moves; the status follows it.
       const int row = hit + 1;
       gridMasters_->setRow(row);
       gridMasters_->setTopRow(row);

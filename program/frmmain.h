@@ -9,6 +9,7 @@
 #include "program/itemlists.h"
 #include "program/logon.h"
 #include "app/ui/main_window.h"
+#include "app/ui/window_hooks.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -37,8 +38,7 @@ class FrmMain : public QWidget, public MainWindow {
   FrmSplash* splash() const;
   void closeSplash();
 
-  // Reload a kind into both grids and both headings; the kind's shared
-  // recordset ends on the item of list row 1.
+  // Reload a kind into both grids and both headings, list row 1 selected.
   Q_INVOKABLE void ShowMasters();
   Q_INVOKABLE void ShowGauges();
   Q_INVOKABLE void ShowInstruments();
@@ -60,7 +60,7 @@ class FrmMain : public QWidget, public MainWindow {
   void cmdLogOn_Click();
   void cmdQuit_Click();
 
-  // The list follows its current row: the kind's recordset and the status.
+  // The status line follows the list's current row.
   void followList();
   // Double clicks and mouse releases of the grids; mouseRow is the grid row
   // under the pointer (0 the heading, -1 outside the rows).
@@ -117,11 +117,14 @@ class FrmMain : public QWidget, public MainWindow {
   Button* addButton(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width,
                     int height);
   // Reads the kind into both grids; false when it could not be read (said
-  // in one box), the grids then keeping what they showed when their kind's
-  // recordset still stands, else left empty with headings that say so.
+  // in one box), the grids then keeping what they showed when they were
+  // read from the database still open, else left empty with headings that
+  // say so.
   bool loadKind(lists::Kind kind);
   // True while a kind loads: the list is not followed until it is filled.
   bool loadingKind_ = false;
+  // The database the list shown was read from; none when it was not read.
+  std::weak_ptr<store::Database> listReadFrom_;
   // Opens the data folder's customer database into dbData, saying what
   // went wrong in one box. A lock another station holds is named, with
   // Retry to wait for it again; false when no database could be opened.
@@ -138,10 +141,10 @@ class FrmMain : public QWidget, public MainWindow {
   void dataShowError(int number, const QString& description);
   void wireGrid(FlexGrid* grid, bool list);
   void wireCommands();  // frmmain_commands.cpp
-  // After a save: the row of the item edited (editedRowId, 0 after Add)
-  // while it carries the number saved, else the first row whose number
+  // After a save: the row of the item edited (the result's row id, 0 after
+  // Add) while it carries the number saved, else the first row whose number
   // begins with it.
-  void selectSavedNumber(qint64 editedRowId);
+  void selectSavedNumber(const hooks::CertificateResult& saved);
   // The list row showing the item of this row id; -1 when none does.
   int listRowOf(qint64 rowId) const;
   void selectListRow(int row);

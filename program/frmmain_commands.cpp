@@ -11,7 +11,6 @@
 #include "app/ui/window_hooks.h"
 #include "app/ui/printing.h"
 #include "app/core/program_state.h"
-#include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/ui_seam.h"
 #include "button/button.h"
@@ -80,47 +79,39 @@ void FrmMain::cmdEdit_Click(int index, bool userEntry) {
       cmds::showAccessDenied();
       return;
     }
-    request.editing = false;
   } else {
     if (cmds::editGate(gridMasters_->text()) == cmds::Gate::Stop) return;
-    request.editing = true;
+    // The item of the row selected, whatever other item carries its number.
+    request.rowId = gridMasters_->rowData(gridMasters_->row());
+    if (request.rowId == 0) return;
   }
-  const Kind kind = kindShown();
-  if (kind == lists::kNoKind || !windows().certificate) return;
-  // The window opens the kind's current record: the item of the row chosen,
-  // whatever other item carries its number.
-  qint64 chosen = 0;
-  if (index == 1) {
-    followList();
-    chosen = gridMasters_->rowData(gridMasters_->row());
-  }
-  // The certificate window says whether it was cancelled, and sets
-  // sLastSavedNumber on Save.
+  request.kind = kindShown();
+  if (request.kind == lists::kNoKind || !windows().certificate) return;
   hooks::CertificateResult result;
   try {
-    result = windows().certificate(kind, request);
+    result = windows().certificate(request);
   } catch (const store::StoreError&) {
     // The window shows its own failures in its own box; one escaping it has only closed the window, and the
-    // main window carries on as after a Save:
+    // main window carries on as after a Save of the item opened:
     // the list is read again.
-    result.cancelled = false;
+    result = {false, QString(), request.rowId};
   }
   if (result.cancelled) return;
-  loadKind(kind);
-  selectSavedNumber(chosen);
+  loadKind(request.kind);
+  selectSavedNumber(result);
 }
 
-void FrmMain::selectSavedNumber(qint64 editedRowId) {
+void FrmMain::selectSavedNumber(const hooks::CertificateResult& saved) {
   QStringList numbers;
   numbers.reserve(gridMasters_->rows());
   for (int r = 1; r < gridMasters_->rows(); ++r) numbers.append(gridMasters_->textMatrix(r, 0));
   // The item edited stays selected while its number is the one saved.
-  const int edited = editedRowId == 0 ? -1 : listRowOf(editedRowId);
-  if (edited > 0 && lists::findPrefix({numbers[edited - 1]}, Globals::sLastSavedNumber) == 0) {
+  const int edited = saved.rowId == 0 ? -1 : listRowOf(saved.rowId);
+  if (edited > 0 && lists::findPrefix({numbers[edited - 1]}, saved.savedNumber) == 0) {
     selectListRow(edited);
     return;
   }
-  const int hit = lists::findPrefix(numbers, Globals::sLastSavedNumber);
+  const int hit = lists::findPrefix(numbers, saved.savedNumber);
   if (hit >= 0) selectListRow(hit + 1);
 }
 
@@ -147,7 +138,7 @@ void FrmMain::selectListItem(const QString& number, qint64 rowId) {
 }
 
 void FrmMain::selectListRow(int row) {
-  // The list's current row moves; the recordset and the status follow it.
+  // The list's current row moves; the status follows it.
   gridMasters_->setRow(row);
   gridMasters_->setTopRow(row);
   gridMasters_->setRowSel(row);
@@ -178,14 +169,13 @@ void FrmMain::cmdDelete_Click() {
   // The item of the row chosen goes, not another of the same number.
   const qint64 rowId = gridMasters_->rowData(gridMasters_->row());
   try {
-    const cmds::DeleteOutcome outcome =
-        cmds::deleteItem(vel::state().OpenDb(), kind, Globals::ItemRecordset(kind).get(), number, rowId);
+    const cmds::DeleteOutcome outcome = cmds::deleteItem(vel::state().OpenDb(), kind, number, rowId);
     // A gauge or instrument that is no longer there leaves the list alone.
     if (outcome == cmds::DeleteOutcome::NotFound && kind != lists::kMasters) return;
   } catch (const store::StoreError& e) {
     MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Deleteing Error"));
-    // Nothing was deleted; the list is read again so that the recordsets
-    // stand on the table as it is.
+    // Nothing was deleted; the list is read again so that it shows the
+    // table as it is.
   }
   gridMasters_->setFocus();
   loadKind(kind);

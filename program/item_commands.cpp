@@ -1,6 +1,5 @@
 #include "program/item_commands.h"
 
-#include "app/core/shared_state.h"
 #include "app/ui/ui_seam.h"
 
 namespace vel::cmds {
@@ -18,12 +17,11 @@ bool confirmDelete(lists::Kind kind) {
   return MsgBox(q.prompt(), vbOKCancel | vbQuestion | vbDefaultButton1, q.title) == vbOK;
 }
 
-DeleteOutcome deleteItem(store::Database& db, lists::Kind kind, store::Recordset* items, const QString& number,
-                         qint64 rowId) {
+DeleteOutcome deleteItem(store::Database& db, lists::Kind kind, const QString& number, qint64 rowId) {
   const lists::KindInfo& t = lists::info(kind);
-  if (!items) throw store::StoreError(store::errGeneric, QStringLiteral("Object invalid or no longer set."));
   const QString numberField = QLatin1String(t.numberField);
   store::Transaction tx(db);
+  const std::unique_ptr<store::Recordset> items = db.openTable(QLatin1String(t.table));
   if (rowId != 0) {
     if (!items->setBookmark(rowId) ||
         items->text(numberField).trimmed().compare(number.trimmed(), Qt::CaseInsensitive) != 0)

@@ -26,14 +26,12 @@ bool confirmDelete(lists::Kind kind);
 
 enum class DeleteOutcome { NotFound, Deleted };
 
-// Deletes an item of the kind from the item recordset, and every reading row
-// of its number, in one transaction: the item of rowId when given (NotFound
+// Deletes an item of the kind from its table, and every reading row of its
+// number, in one transaction: the item of rowId when given (NotFound
 // when that row is gone or no longer carries the number), else the first
 // item whose number matches (without regard to case). Reading rows stay while
 // another item of the same number is still in the table, since they are that
-// item's too. Throws StoreError after rolling back when a step fails; the
-// recordsets must then be reopened.
-DeleteOutcome deleteItem(store::Database& db, lists::Kind kind, store::Recordset* items, const QString& number,
-                         qint64 rowId = 0);
+// item's too. Throws StoreError after rolling back when a step fails.
+DeleteOutcome deleteItem(store::Database& db, lists::Kind kind, const QString& number, qint64 rowId = 0);
 
 }  // namespace vel::cmds

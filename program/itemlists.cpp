@@ -383,4 +383,18 @@ int findPrefix(const QStringList& numbers, const QString& text) {
   return -1;
 }
 
+std::optional<QString> itemStatus(store::Database& db, Kind kind, qint64 rowId, const QString& number) {
+  const KindInfo& k = info(kind);
+  const QString table = store::quoteName(QLatin1String(k.table));
+  QVariant status;
+  if (rowId != 0)
+    status = db.scalar(QStringLiteral("SELECT IFNULL(Status, '') FROM %1 WHERE rowid = ?").arg(table), {rowId});
+  if (!status.isValid())
+    status = db.scalar(QStringLiteral("SELECT IFNULL(Status, '') FROM %1 WHERE %2 = ? ORDER BY rowid LIMIT 1")
+                           .arg(table, store::quoteName(QLatin1String(k.numberField))),
+                       {number});
+  if (!status.isValid()) return std::nullopt;
+  return status.toString();
+}
+
 }  // namespace vel::lists

@@ -101,4 +101,9 @@ int reportSortColumn(int clicked);
 // the first row.
 int findPrefix(const QStringList& numbers, const QString& text);
 
+// The status of a list row's item as stored now: the item of rowId, or when
+// that row is gone (or rowId is 0) the first item carrying the number;
+// nullopt when there is neither. Throws StoreError when it cannot be read.
+std::optional<QString> itemStatus(store::Database& db, Kind kind, qint64 rowId, const QString& number);
+
 }  // namespace vel::lists

@@ -51,10 +51,10 @@ void installWindowHooks() {
   // Each hook names the function of the library that builds its window; a
   // window not built yet leaves its hook empty and its command only makes
   // its checks.
-  h.certificate = [](lists::Kind kind, const hooks::CertificateRequest& request) -> hooks::CertificateResult {
-    if (kind == lists::kMasters) return masters::showMasterWindow(request);
-    if (kind == lists::kGauges) return gauges::showGaugeWindow(request);
-    if (kind == lists::kInstruments) return ShowInstrumentWindow(request, QApplication::activeWindow());
+  h.certificate = [](const hooks::CertificateRequest& request) -> hooks::CertificateResult {
+    if (request.kind == lists::kMasters) return masters::showMasterWindow(request);
+    if (request.kind == lists::kGauges) return gauges::showGaugeWindow(request);
+    if (request.kind == lists::kInstruments) return ShowInstrumentWindow(request, QApplication::activeWindow());
     return {};
   };
   h.admin = showAdminWindow;

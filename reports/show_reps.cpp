@@ -3,7 +3,6 @@
 #include "app/core/clock.h"
 #include "app/core/errors.h"
 #include "app/core/program_state.h"
-#include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/main_window.h"
 #include "app/ui/ui_seam.h"
@@ -16,14 +15,6 @@
 namespace vel::reports {
 
 namespace {
-
-Globals::RecordsetPtr& itemSlot(Kind kind) {
-  switch (kind) {
-    case lists::kGauges: return Globals::rsGauges;
-    case lists::kInstruments: return Globals::rsInstruments;
-    default: return Globals::rsMasters;
-  }
-}
 
 store::Database& database() {
   if (!vel::state().dbData || !vel::state().dbData->isOpen())
@@ -72,10 +63,7 @@ void showReps(Kind kind, const QString& name, const ReportPanel& panel) {
 
   int count = 0;
   try {
-    Globals::RecordsetPtr& items = itemSlot(kind);
-    items.reset();
-    items = database().openTable(QLatin1String(k.table));
-    count = items->recordCount();
+    count = database().openTable(QLatin1String(k.table))->recordCount();
   } catch (const store::StoreError& e) {
     notRead(causeOf(e));
     return;
@@ -140,7 +128,6 @@ void showReps(Kind kind, const QString& name, const ReportPanel& panel) {
   grid.setBodyCells(body.take());
   grid.setRow(1);
   grid.setColSel(4);
-  followReportRow(kind, grid);
 }
 
 void ShowMasterReps(QString& name, const ReportPanel& panel) { showReps(lists::kMasters, name, panel); }
@@ -153,13 +140,10 @@ void showMainWindowReport(Kind kind, QString& name) {
   FlexGrid* grid = main->reportGrid();
   if (!grid->property("followsItems").toBool()) {
     grid->setProperty("followsItems", true);
-    // The list shows the same item, so that Edit / View, which opens the
-    // kind's current record, never opens another item than the one seen.
+    // The list selects the same item (its row id), so that Edit / View,
+    // which opens the item selected in the list, opens the item seen.
     QObject::connect(grid, &FlexGrid::RowColChange, grid, [grid] {
-      if (MainWindow* m = mainWindow()) {
-        followReportRow(m->kindShown(), *grid);
-        m->selectListItem(grid->textMatrix(grid->row(), 0), grid->rowData(grid->row()));
-      }
+      if (MainWindow* m = mainWindow()) m->selectListItem(grid->textMatrix(grid->row(), 0), grid->rowData(grid->row()));
     });
   }
   ReportPanel panel;
@@ -174,22 +158,6 @@ void showMainWindowReport(Kind kind, QString& name) {
     default: break;
   }
   main->selectListItem(grid->textMatrix(grid->row(), 0), grid->rowData(grid->row()));
-}
-
-void followReportRow(Kind kind, const FlexGrid& grid) {
-  const QString number = grid.textMatrix(grid.row(), 0);
-  Globals::RecordsetPtr& items = itemSlot(kind);
-  if (number.isEmpty() || !items) return;
-  // The row's own item: several items may carry its number.
-  const qint64 id = grid.rowData(grid.row());
-  try {
-    if (id != 0 && items->setBookmark(id)) return;
-    items->moveFirst();
-    items->findFirst({{QLatin1String(lists::info(kind).numberField), number}});
-  } catch (const store::StoreError&) {
-    // The recordset stays on its row; nothing is written, and the window
-    // opened next reads the row it is on.
-  }
 }
 
 }  // namespace vel::reports

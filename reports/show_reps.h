@@ -26,21 +26,16 @@ struct ReportPanel {
 
 // Builds the named report of the kind. A read that fails is shown in one box
 // ("Report Error") naming the cause, and the grid then holds its headings and
-// one row saying that the report was not read (kReportNotRead). Afterwards
-// the kind's shared recordset stands on the item of the report's selected
-// row (the report of all items leaves it to the list fill).
+// one row saying that the report was not read (kReportNotRead). Each row
+// of the grid carries its item's row id (FlexGrid::rowData).
 void showReps(Kind kind, const QString& name, const ReportPanel& panel);
 void ShowMasterReps(QString& name, const ReportPanel& panel);
 void ShowGaugeReps(QString& name, const ReportPanel& panel);
 void ShowInstrumentReps(QString& name, const ReportPanel& panel);
 
-// The kind's shared recordset moves to the item of the report grid's
-// current row (nothing happens on an empty row).
-void followReportRow(Kind kind, const FlexGrid& grid);
-
 // The report hook of the main window: the builder of the kind over the main
-// window's report grid; from then on a click in the report grid brings the
-// kind's shared recordset to the item of the row clicked.
+// window's report grid; from then on the main list selects the item (by its
+// row id) of the report row clicked, and does so after each build.
 void showMainWindowReport(Kind kind, QString& name);
 
 }  // namespace vel::reports

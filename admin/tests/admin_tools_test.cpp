@@ -1,7 +1,6 @@
 #include "admin/admin_tools.h"
 
 #include "app/core/datafiles.h"
-#include "app/core/shared_state.h"
 #include "app/store/database.h"
 #include "app/store/schema.h"
 #include "tests/support/customer_db.h"

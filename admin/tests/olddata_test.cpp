@@ -4,7 +4,6 @@
 
 #include "app/core/datafiles.h"
 #include "app/core/settings.h"
-#include "app/core/shared_state.h"
 #include "app/store/database.h"
 #include "tests/support/customer_db.h"
 

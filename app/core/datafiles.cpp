@@ -4,7 +4,6 @@
 #include "app/core/file_copy.h"
 #include "app/core/settings.h"
 #include "app/core/program_state.h"
-#include "app/core/shared_state.h"
 #include "app/store/schema.h"
 
 #include <QDir>
@@ -140,8 +139,6 @@ void copyTemplate(const QString& templatePath, const QString& target) {
 }
 
 std::optional<store::StoreError> OpenCustomerDatabase() {
-  using namespace Globals;
-  CloseSharedRecordsets();
   if (state().dbData) {
     state().dbData->close();
     state().dbData.reset();

@@ -38,8 +38,8 @@ class MainWindow {
   // instruments) and shows its list.
   virtual void selectKind(int index) = 0;
   // Selects the list row of the item with this row id when it holds exactly
-  // this number, else the first list row holding the number (the kind's
-  // shared recordset follows it); nothing when no row does.
+  // this number, else the first list row holding the number (Edit / View
+  // then opens that row's item); nothing when no row does.
   virtual void selectListItem(const QString& number, qint64 rowId = 0) {
     (void)number;
     (void)rowId;

@@ -18,15 +18,20 @@
 
 namespace vel::hooks {
 
-// How the main window opens a certificate window.
+// The item a certificate window opens: the kind's window, the row of the
+// item to edit or view (0 for a new item), and the mode.
 struct CertificateRequest {
-  bool editing = false;    // the main list's current item, else a new one
+  lists::Kind kind = lists::kNoKind;
+  qint64 rowId = 0;        // the item's row in its table; 0: a new item
   bool userEntry = false;  // user-entry mode: a "User" may add and save
+  bool editing() const { return rowId != 0; }
 };
 
-// How a certificate window closed.
+// How a certificate window closed, and what it saved.
 struct CertificateResult {
   bool cancelled = true;  // nothing saved: the main list stays as it is
+  QString savedNumber;    // on Save: the number box's text trimmed
+  qint64 rowId = 0;       // on Save: the row of the item edited; 0 for a new item
 };
 
 // How the archive restore window closed.
@@ -39,9 +44,9 @@ struct RecycleResult {
 };
 
 struct WindowHooks {
-  // Shows frmMasters, frmGauges or frmInstruments modally for the kind as
-  // the request asks, and returns how it closed.
-  std::function<CertificateResult(lists::Kind kind, const CertificateRequest& request)> certificate;
+  // Shows frmMasters, frmGauges or frmInstruments modally for the item the
+  // request names, and returns how it closed.
+  std::function<CertificateResult(const CertificateRequest& request)> certificate;
   // Shows frmAdmin modally.
   std::function<void()> admin;
   // Shows frmHistory modally.

@@ -160,7 +160,11 @@ namespace vel {
 
 CertificateDialog::CertificateDialog(QWidget* parent, const QString& name, const QString& caption,
                                      const hooks::CertificateRequest& request, const QString& savingErrorTitle)
-    : QDialog(parent), editing_(request.editing), userEntry_(request.userEntry), savingErrorTitle_(savingErrorTitle) {
+    : QDialog(parent),
+      recordId_(request.rowId),
+      editing_(request.editing()),
+      userEntry_(request.userEntry),
+      savingErrorTitle_(savingErrorTitle) {
   setObjectName(name);
   setWindowTitle(caption);
   setWindowFrame(this, {});
@@ -174,9 +178,14 @@ bool CertificateDialog::databaseOpen() {
 }
 
 hooks::CertificateResult CertificateDialog::showLoaded() {
-  if (loadFailed_) return {true};
+  if (loadFailed_) return {};
   ShowModal(this);
-  return {cancelled_};
+  return certificateResult();
+}
+
+hooks::CertificateResult CertificateDialog::certificateResult() const {
+  if (cancelled_) return {};
+  return {false, savedNumber_, editing_ ? recordId_ : 0};
 }
 
 void CertificateDialog::wireFrame() {

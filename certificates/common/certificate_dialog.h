@@ -127,6 +127,8 @@ class CertificateDialog : public QDialog {
   bool loadFailed() const { return loadFailed_; }
   // Cancelled: closed by Cancel, or not loaded; false once saved.
   bool cancelled() const { return cancelled_; }
+  // How the window closed and what it saved, for the one who opened it.
+  hooks::CertificateResult certificateResult() const;
   // The number of the item opened for editing, as it was stored.
   const QString& oldKey() const { return oldKey_; }
   // The item's memo: loaded with the item, edited through the memo dialog,
@@ -183,11 +185,12 @@ class CertificateDialog : public QDialog {
   void savingError(int number, const QString& description) const;
 
   certframe::Frame f_;
-  qint64 recordId_ = 0;  // the row opened (edit mode); 0 when none
+  qint64 recordId_ = 0;  // the row opened (edit mode; the request's row); 0 when none
   bool editing_ = false;
   bool userEntry_ = false;
   bool cancelled_ = true;
   QString oldKey_;
+  QString savedNumber_;  // set by Save (certs::finishSave)
   bool viewOnly_ = false;
   bool closing_ = false;
   QString memo_;

@@ -5,7 +5,6 @@
 #include "app/ui/ui_seam.h"
 #include "certificates/common/number_rule.h"
 #include "app/core/program_state.h"
-#include "app/core/shared_state.h"
 
 namespace vel::certs {
 
@@ -13,9 +12,9 @@ void noteSaved(vel::SavedList& used, const QString& number, bool editing, const 
   if (editing && level == QLatin1String(logon::kAdministrator)) used.append(number);
 }
 
-void finishSave(const QString& numberBoxText, const QString& level) {
-  Globals::sLastSavedNumber = trim(numberBoxText);
+QString finishSave(const QString& numberBoxText, const QString& level) {
   if (level != QLatin1String(logon::kUser)) vel::state().bDataChanged = true;
+  return trim(numberBoxText);
 }
 
 QString loadFailureText(int number, const QString& description) {

@@ -14,10 +14,11 @@ namespace vel::certs {
 // number saved twice is noted twice.
 void noteSaved(vel::SavedList& used, const QString& number, bool editing, const QString& level);
 
-// sLastSavedNumber becomes the number box's text trimmed (the number as
-// typed, without the user-entry rule); bDataChanged is set unless the level
-// is exactly "User". The main window then selects the saved number again.
-void finishSave(const QString& numberBoxText, const QString& level);
+// bDataChanged is set unless the level is exactly "User". Returns the
+// number the window's result names as saved: the number box's text trimmed
+// (the number as typed, without the user-entry rule), which the main window
+// then selects again.
+QString finishSave(const QString& numberBoxText, const QString& level);
 
 // The box of a window opened to edit an item whose row cannot be read: a row
 // gone (another user deleted it) is named as such, any other failure by its

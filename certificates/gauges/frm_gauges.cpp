@@ -2,7 +2,6 @@
 
 #include "app/core/graph_feed.h"
 #include "app/core/program_state.h"
-#include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/entry_cell.h"
 #include "app/ui/pick_list.h"
@@ -329,7 +328,6 @@ void frmGauges::releaseScrollBar() {
 
 void frmGauges::load() {
   Ui& u = *ui_;
-  using namespace Globals;
   certframe::placeAtMainWindow(this);
   cancelled_ = false;
   store::Database* db = vel::state().dbData.get();
@@ -342,10 +340,7 @@ void frmGauges::load() {
     int failure = store::errNoCurrentRecord;
     QString failureText = QStringLiteral("No current record.");
     try {
-      if (rsGauges) {
-        recordId_ = rsGauges->bookmark();
-        g = readGauge(*db, recordId_);
-      }
+      g = readGauge(*db, recordId_);
     } catch (const store::StoreError& e) {
       failure = e.number();
       failureText = e.description();
@@ -669,7 +664,7 @@ void frmGauges::cmdSave_Click() {
     return;
   }
   certs::noteSaved(vel::state().sGaugesUsed, h.number, editing_, vel::state().sUserLevel);
-  certs::finishSave(h.number, vel::state().sUserLevel);
+  savedNumber_ = certs::finishSave(h.number, vel::state().sUserLevel);
   // New departments, users and calibration items join their lists.
   certs::addToPickLists(
       {{u.rsDeps.get(), h.department}, {u.rsUsers.get(), h.user}, {u.rsCalItems.get(), h.calItem}},

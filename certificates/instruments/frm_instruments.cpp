@@ -11,7 +11,6 @@
 #include "app/ui/placement.h"
 #include "app/ui/printing.h"
 #include "app/core/program_state.h"
-#include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/textfit.h"
 #include "app/ui/ui_seam.h"
@@ -394,7 +393,6 @@ void FrmInstruments::parkFocus() { f_.banner->setFocus(Qt::OtherFocusReason); }
 // ---------------------------------------------------------------- load
 
 void FrmInstruments::Form_Load() {
-  using namespace Globals;
   certframe::placeAtMainWindow(this);
   cancelled_ = false;
   currentPage_ = 1;
@@ -455,53 +453,41 @@ void FrmInstruments::Form_Load() {
   bool complete = true;
   if (editing_) {
     f_.lblHeading->setText(QStringLiteral(" Editing Instrument"));
-    // The number chosen in the main list; its row is the current one of rsInstruments.
-    QString number;
     try {
-      if (MainWindow* main = mainWindow()) number = certs::trim(main->selectedNumber());
-      else if (rsInstruments) number = certs::trim(rsInstruments->text(QStringLiteral("InstrumentNum")));
+      // The row as stored now, not as the list read it: another user may have changed or deleted it.
+      const std::optional<certs::RowAsRead> read =
+          certs::RowAsRead::read(session_->database(), QStringLiteral("Instruments"), recordId_);
+      if (!read) throw store::StoreError(store::errNoCurrentRecord, QStringLiteral("No current record."));
+      if (certs::trim(read->value(QStringLiteral("InstrumentNum")).toString()).isEmpty()) {
+        // Nothing to show: an empty window would only fail on Save.
+        failLoad(kErrObjectNotSet, QStringLiteral("No instrument is chosen in the list."));
+        return;
+      }
+      StoredRow row;
+      for (int f = 0; f < kFieldCount; ++f) row[size_t(f)] = read->value(QString::fromLatin1(fieldName(Field(f))));
+      session_->openRow(*read);
+      auto put = [&row](Field f, const std::function<void(const QString&)>& set) {
+        if (!row[size_t(f)].isNull()) set(row[size_t(f)].toString());
+      };
+      put(fType, [this](const QString& t) { setComboText(txtInstType_, t); });
+      put(fNumber, [this](const QString& t) { txtInstNum_->setText(t); });
+      put(fFormat, [this](const QString& t) { setComboText(txtInstFormat_, t); });
+      put(fMake, [this](const QString& t) { setComboText(txtInstMake_, t); });
+      put(fProc, [this](const QString& t) { txtInstProc_->setText(t); });
+      put(fDep, [this](const QString& t) { setComboText(txtInstDep_, t); });
+      put(fUser, [this](const QString& t) { setComboText(txtInstUser_, t); });
+      put(fStandard, [this](const QString& t) { setComboText(txtInstStandard_, t); });
+      put(fCalib, [this](const QString& t) { setComboText(txtInstCalib_, t); });
+      put(fMemo, [this](const QString& t) { memo_ = t; });
+      put(fStatus, [this](const QString& t) { setComboText(cmbStatus_, t); });
     } catch (const store::StoreError& e) {
+      // A half-filled window would only fail again on Save: say so once and close.
       failLoad(e.number(), e.description());
       return;
     }
-    if (number.isEmpty() || !rsInstruments) {
-      // Nothing to show: an empty window would only fail on Save.
-      failLoad(kErrObjectNotSet, QStringLiteral("No instrument is chosen in the list."));
-      return;
-    } else {
-      try {
-        // The row as stored now, not as the list read it: another user may have changed or deleted it.
-        rsInstruments->forgetCurrent();
-        const std::optional<certs::RowAsRead> read =
-            certs::RowAsRead::read(session_->database(), QStringLiteral("Instruments"), rsInstruments->currentRowId());
-        if (!read) throw store::StoreError(store::errNoCurrentRecord, QStringLiteral("No current record."));
-        StoredRow row;
-        for (int f = 0; f < kFieldCount; ++f) row[size_t(f)] = read->value(QString::fromLatin1(fieldName(Field(f))));
-        session_->openRow(*read);
-        recordId_ = read->rowId();
-        auto put = [&row](Field f, const std::function<void(const QString&)>& set) {
-          if (!row[size_t(f)].isNull()) set(row[size_t(f)].toString());
-        };
-        put(fType, [this](const QString& t) { setComboText(txtInstType_, t); });
-        put(fNumber, [this](const QString& t) { txtInstNum_->setText(t); });
-        put(fFormat, [this](const QString& t) { setComboText(txtInstFormat_, t); });
-        put(fMake, [this](const QString& t) { setComboText(txtInstMake_, t); });
-        put(fProc, [this](const QString& t) { txtInstProc_->setText(t); });
-        put(fDep, [this](const QString& t) { setComboText(txtInstDep_, t); });
-        put(fUser, [this](const QString& t) { setComboText(txtInstUser_, t); });
-        put(fStandard, [this](const QString& t) { setComboText(txtInstStandard_, t); });
-        put(fCalib, [this](const QString& t) { setComboText(txtInstCalib_, t); });
-        put(fMemo, [this](const QString& t) { memo_ = t; });
-        put(fStatus, [this](const QString& t) { setComboText(cmbStatus_, t); });
-      } catch (const store::StoreError& e) {
-        // A half-filled window would only fail again on Save: say so once and close.
-        failLoad(e.number(), e.description());
-        return;
-      }
-      txtInstNum_->setEnabled(false);
-      GetPageData();
-      txtIDate_->setText(grid_.at(1, cDate));
-    }
+    txtInstNum_->setEnabled(false);
+    GetPageData();
+    txtIDate_->setText(grid_.at(1, cDate));
   } else {
     f_.lblHeading->setText(QStringLiteral(" Adding a New Instrument"));
     memo_.clear();
@@ -838,7 +824,6 @@ void FrmInstruments::cmbPage_Click() {
 // ---------------------------------------------------------------- save and cancel
 
 void FrmInstruments::cmdSave_Click() {
-  using namespace Globals;
   if (session_->viewOnly() || pageUnread_) return;
   const Header h = header();
   if (const auto missing = firstMissing(h)) {
@@ -886,9 +871,8 @@ void FrmInstruments::cmdSave_Click() {
            vbInformation | vbOKOnly, QString::fromLatin1(certs::kNoDueDateTitle));
     return;
   }
-  if (rsInstruments) rsInstruments->forgetCurrent();
   certs::noteSaved(vel::state().sInstrumentsUsed, txtInstNum_->text(), editing_, vel::state().sUserLevel);
-  certs::finishSave(txtInstNum_->text(), vel::state().sUserLevel);
+  savedNumber_ = certs::finishSave(txtInstNum_->text(), vel::state().sUserLevel);
   certs::addToPickLists({{rsDeps_.get(), txtInstDep_->currentText()},
                          {rsUsers_.get(), txtInstUser_->currentText()},
                          {rsMakes_.get(), txtInstMake_->currentText()}},
@@ -898,9 +882,7 @@ void FrmInstruments::cmdSave_Click() {
 
 void FrmInstruments::cmdCancel_Click() {
   cancelKeepingMemo([this] { session_->discardAddedPages(); },
-                    [this](qint64, const QString& memo) {
-                      if (session_->keepMemo(memo) && Globals::rsInstruments) Globals::rsInstruments->forgetCurrent();
-                    });
+                    [this](qint64, const QString& memo) { session_->keepMemo(memo); });
 }
 
 void FrmInstruments::Form_Unload() {

@@ -1,7 +1,6 @@
 #include "certificates/masters/frm_masters.h"
 
 #include "app/core/program_state.h"
-#include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/entry_cell.h"
 #include "app/ui/pick_list.h"
@@ -111,7 +110,6 @@ void frmMasters::build() {
 
 void frmMasters::load() {
   Ui& u = *ui_;
-  using namespace Globals;
   certframe::placeAtMainWindow(this);
   cancelled_ = false;
   store::Database* db = vel::state().dbData.get();
@@ -141,10 +139,7 @@ void frmMasters::load() {
     f_.lblHeading->setText(QStringLiteral(" Editing Master"));
     std::optional<MasterRecord> m;
     try {
-      if (rsMasters) {
-        recordId_ = rsMasters->bookmark();
-        m = readMaster(*db, recordId_);
-      }
+      m = readMaster(*db, recordId_);
     } catch (const store::StoreError& e) {
       recordId_ = 0;
       failLoad(e.number(), e.description());
@@ -222,7 +217,7 @@ void frmMasters::cmdSave_Click() {
     return;
   }
   certs::noteSaved(vel::state().sMastersUsed, oldKey_, editing_, vel::state().sUserLevel);
-  certs::finishSave(f.number, vel::state().sUserLevel);
+  savedNumber_ = certs::finishSave(f.number, vel::state().sUserLevel);
   certs::addToPickLists({{ui_->rsCalItems.get(), f.calItem}}, [this](const store::StoreError& e) { savingError(e); });
   unload(QDialog::Accepted);
 }

@@ -4,7 +4,6 @@
 #include "app/core/graph_feed.h"
 #include "app/core/settings.h"
 #include "app/core/program_state.h"
-#include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/pick_list.h"
 #include "app/ui/printing.h"
@@ -46,7 +45,7 @@ using certtest::Certificates;
 TEST_F(Certificates, ANewGaugeOrMasterMayNotTakeANumberInUseButAnItemKeepsItsOwn) {
   addGauge("G1");
   addRow("G1", 1, "01/01/2021");
-  request.editing = false;
+  request.rowId = 0;
   {
     frmGauges w(request);
     set(w, "txtGNum", "G1");
@@ -68,7 +67,7 @@ TEST_F(Certificates, ANewGaugeOrMasterMayNotTakeANumberInUseButAnItemKeepsItsOwn
     EXPECT_EQ(w.result(), QDialog::Accepted);
   }
   db().execute("INSERT INTO Masters (InstrumentNumber) VALUES ('M1')");
-  request.editing = false;
+  request.rowId = 0;
   frmMasters m(request);
   set(m, "txtInstNum", "m1");
   set(m, "txtCalItem", "Block");
@@ -132,7 +131,6 @@ TEST_F(Certificates, ASaveRefusesAnItemAnotherStationChangedDeletedOrGaveItsRowT
     EXPECT_EQ(rows("SELECT rowid, * FROM " + table), stored);
     EXPECT_EQ(rows("SELECT rowid, * FROM GaugeSave"), readings);
     w.reset();
-    Globals::CloseSharedRecordsets();
     for (const char* t : {"Masters", "FixedGauges", "GaugeSave"}) db().execute(QString("DELETE FROM ") + t);
     vel::seam::clearShown();
   }
@@ -150,7 +148,7 @@ TEST_F(Certificates, TwoStationsAddingOneNumberMakeOneItem) {
     other->execute("BEGIN IMMEDIATE");
     other->execute("INSERT INTO " + table + " (" + field + ") VALUES ('N09')");
     testdb::OtherStationCommitsWhenMet station(*other, db());
-    request.editing = false;
+    request.rowId = 0;
     std::unique_ptr<QDialog> w;
     if (gauge) {
       auto g = std::make_unique<frmGauges>(request);
@@ -227,7 +225,6 @@ TEST_F(Certificates, AnItemThatCannotBeReadIsNamedInOneBoxAndItsWindowStaysShut)
     EXPECT_TRUE(vel::seam::shownModals().isEmpty());
     EXPECT_TRUE(result.cancelled);
     EXPECT_EQ(fileHash(), before);
-    Globals::CloseSharedRecordsets();
     if (c.tableGone) db().execute("ALTER TABLE Gone RENAME TO " + table);
     db().execute("DELETE FROM " + table);
     vel::seam::clearShown();

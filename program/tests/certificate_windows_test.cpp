@@ -6,7 +6,6 @@
 // button blinks alike.
 #include "app/core/datafiles.h"
 #include "app/core/program_state.h"
-#include "app/core/shared_state.h"
 #include "app/ui/ui_seam.h"
 #include "app/ui/window_hooks.h"
 #include "button/button.h"
@@ -55,10 +54,6 @@ class CertificateWindows : public testenv::WindowTest {
     OpenCustomerDatabase();
     installWindowHooks();
   }
-  void TearDown() override {
-    Globals::CloseSharedRecordsets();
-    WindowTest::TearDown();
-  }
 
   static store::Database& db() { return *vel::state().dbData; }
 
@@ -78,11 +73,7 @@ class CertificateWindows : public testenv::WindowTest {
     return db().scalar("SELECT MAX(rowid) FROM " + QString::fromLatin1(k.table)).toLongLong();
   }
   // The item chosen in the main list, as Edit / View opens it.
-  static void choose(const Kind& k, qint64 rowId) {
-    Globals::RecordsetPtr& rs = Globals::ItemRecordset(k.kind);
-    rs = db().openTable(QString::fromLatin1(k.table));
-    ASSERT_TRUE(rs->setBookmark(rowId));
-  }
+  void choose(const Kind& k, qint64 rowId) { chosen_ = {k.kind, rowId}; }
   static QString memoOf(const Kind& k, qint64 rowId) {
     return db()
         .scalar(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(k.memoField, k.table), {rowId})
@@ -90,16 +81,17 @@ class CertificateWindows : public testenv::WindowTest {
   }
   // Opens the chosen item through the certificate hook; `work` runs on the
   // window once it is in front.
-  static hooks::CertificateResult open(const Kind& k, const std::function<void(QWidget*)>& work) {
+  hooks::CertificateResult open(const Kind& k, const std::function<void(QWidget*)>& work) {
     seam::pushModalHandler(QString::fromLatin1(k.window), [work](QWidget* w) {
       EXPECT_TRUE(ri::activate(w));
       work(w);
       return qobject_cast<QDialog*>(w)->result();
     });
-    const hooks::CertificateResult result = hooks::windowHooks().certificate(k.kind, {.editing = true});
+    const hooks::CertificateResult result = hooks::windowHooks().certificate(chosen_);
     seam::clearModalHandlers();
     return result;
   }
+  hooks::CertificateRequest chosen_;
   template <class T = QWidget>
   static T* in(QWidget* w, const char* name) {
     T* c = w->findChild<T*>(QString::fromLatin1(name));
@@ -126,18 +118,17 @@ TEST_F(CertificateWindows, AWindowThatCannotLoadSaysSoOnceAndStaysShut) {
     choose(k, addItem(k, "A1"));
     db().execute("DELETE FROM " + QString::fromLatin1(k.table));
     seam::queueAnswer(vbOK);
-    EXPECT_TRUE(hooks::windowHooks().certificate(k.kind, {.editing = true}).cancelled);
+    EXPECT_TRUE(hooks::windowHooks().certificate(chosen_).cancelled);
     ASSERT_EQ(seam::shown().size(), 1);
     EXPECT_EQ(seam::last().title, "Loading Error");
     EXPECT_TRUE(seam::shownModals().isEmpty());
     seam::clearShown();
   }
-  Globals::CloseSharedRecordsets();
   vel::state().dbData.reset();
   for (const Kind& k : kKinds) {
     SCOPED_TRACE(k.name);
     seam::queueAnswer(vbOK);
-    EXPECT_TRUE(hooks::windowHooks().certificate(k.kind, {}).cancelled);
+    EXPECT_TRUE(hooks::windowHooks().certificate({.kind = k.kind}).cancelled);
     ASSERT_EQ(seam::shown().size(), 1);
     EXPECT_EQ(seam::last().title, "Loading Error");
     EXPECT_TRUE(seam::shownModals().isEmpty());

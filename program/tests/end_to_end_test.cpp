@@ -6,7 +6,6 @@
 #include "app/core/datafiles.h"
 #include "app/core/settings.h"
 #include "app/core/program_state.h"
-#include "app/core/shared_state.h"
 #include "program/frmmain.h"
 #include "program/frmsplash.h"
 #include "program/startup.h"
@@ -49,7 +48,6 @@ class EndToEnd : public testenv::WindowTest {
   void TearDown() override {
     win.reset();
     setQuitHook({});
-    Globals::CloseSharedRecordsets();
     WindowTest::TearDown();
   }
 

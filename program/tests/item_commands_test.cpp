@@ -1,5 +1,4 @@
 #include "program/item_commands.h"
-#include "app/core/shared_state.h"
 #include "tests/support/customer_db.h"
 #include "app/store/schema.h"
 #include "app/ui/ui_seam.h"
@@ -87,8 +86,7 @@ TEST_F(DeleteItem, GaugeGoesWithExactlyItsReadingRowsOnEveryPage) {
   }
   store::createTable(db(), *store::findTable("RRList"));
   addRow(db(), "RRList", {"G-1G", 2, 2, " ", "01/01/2024"});
-  auto items = db().openTable("FixedGauges");
-  EXPECT_EQ(deleteItem(db(), kGauges, items.get(), "g-1"), DeleteOutcome::Deleted);
+  EXPECT_EQ(deleteItem(db(), kGauges, "g-1"), DeleteOutcome::Deleted);
   EXPECT_EQ(testdb::column(db(), "FixedGauges", "FixedGaugeNum"), QStringList{"G-2"});
   EXPECT_EQ(count(db(), "GaugeSave", "FixedGaugeNum = 'G-1'"), 0);
   EXPECT_EQ(count(db(), "GaugeSave", "FixedGaugeNum = 'G-2'"), 4);
@@ -103,8 +101,7 @@ TEST_F(DeleteItem, InstrumentReadingsOnThreePagesGo) {
       addRow(db(), "InstrumentSave", testdb::instrumentReading("I-1", page, r));
       addRow(db(), "InstrumentSave", testdb::instrumentReading("I-10", page, r));
     }
-  auto items = db().openTable("Instruments");
-  EXPECT_EQ(deleteItem(db(), kInstruments, items.get(), "I-1"), DeleteOutcome::Deleted);
+  EXPECT_EQ(deleteItem(db(), kInstruments, "I-1"), DeleteOutcome::Deleted);
   EXPECT_EQ(testdb::column(db(), "Instruments", "InstrumentNum"), QStringList{"I-10"});
   EXPECT_EQ(count(db(), "InstrumentSave", "InstrumentNum = 'I-1'"), 0);
   EXPECT_EQ(count(db(), "InstrumentSave", "InstrumentNum = 'I-10'"), 12);
@@ -115,13 +112,11 @@ TEST_F(DeleteItem, NumbersWithQuotesAndMissingItems) {
   addRow(db(), "Masters", testdb::master("M-2", "12"));
   addRow(db(), "FixedGauges", testdb::gauge("G-1", 12));
   addRow(db(), "GaugeSave", testdb::gaugeReading("G-9", 1));
-  auto masters = db().openTable("Masters");
-  EXPECT_EQ(deleteItem(db(), kMasters, masters.get(), "o'neil's"), DeleteOutcome::Deleted);
-  EXPECT_EQ(deleteItem(db(), kMasters, masters.get(), "x' OR '1'='1"), DeleteOutcome::NotFound);
+  EXPECT_EQ(deleteItem(db(), kMasters, "o'neil's"), DeleteOutcome::Deleted);
+  EXPECT_EQ(deleteItem(db(), kMasters, "x' OR '1'='1"), DeleteOutcome::NotFound);
   EXPECT_EQ(testdb::column(db(), "Masters", "InstrumentNumber"), QStringList{"M-2"});
   // A gauge that is not in the table: nothing goes, not even stray readings.
-  auto gauges = db().openTable("FixedGauges");
-  EXPECT_EQ(deleteItem(db(), kGauges, gauges.get(), "G-9"), DeleteOutcome::NotFound);
+  EXPECT_EQ(deleteItem(db(), kGauges, "G-9"), DeleteOutcome::NotFound);
   EXPECT_EQ(count(db(), "GaugeSave"), 1);
   EXPECT_EQ(count(db(), "FixedGauges"), 1);
 }
@@ -130,12 +125,10 @@ TEST_F(DeleteItem, ReadingsStayWhileAnotherItemHasTheNumber) {
   addRow(db(), "FixedGauges", testdb::gauge("G-1", 12));
   addRow(db(), "FixedGauges", testdb::gauge("G-1", 6));
   addRow(db(), "GaugeSave", testdb::gaugeReading("G-1", 1));
-  auto gauges = db().openTable("FixedGauges");
-  EXPECT_EQ(deleteItem(db(), kGauges, gauges.get(), "G-1"), DeleteOutcome::Deleted);
+  EXPECT_EQ(deleteItem(db(), kGauges, "G-1"), DeleteOutcome::Deleted);
   EXPECT_EQ(testdb::column(db(), "FixedGauges", "CalibrationFrequency"), QStringList{"6"});
   EXPECT_EQ(count(db(), "GaugeSave"), 1);
-  gauges = db().openTable("FixedGauges");
-  EXPECT_EQ(deleteItem(db(), kGauges, gauges.get(), "G-1"), DeleteOutcome::Deleted);
+  EXPECT_EQ(deleteItem(db(), kGauges, "G-1"), DeleteOutcome::Deleted);
   EXPECT_EQ(count(db(), "GaugeSave"), 0);
 }
 
@@ -144,13 +137,12 @@ TEST_F(DeleteItem, TheRowChosenGoesAmongItemsOfOneNumber) {
   addRow(db(), "FixedGauges", testdb::gauge("G-1", 6));
   addRow(db(), "FixedGauges", testdb::gauge("G-2", 3));
   addRow(db(), "GaugeSave", testdb::gaugeReading("G-1", 1));
-  auto gauges = db().openTable("FixedGauges");
   // Row 2 is the second G-1; a row that now carries another number, or is
   // gone, is not found and nothing goes.
-  EXPECT_EQ(deleteItem(db(), kGauges, gauges.get(), "G-1", 3), DeleteOutcome::NotFound);
-  EXPECT_EQ(deleteItem(db(), kGauges, gauges.get(), "G-1", 99), DeleteOutcome::NotFound);
+  EXPECT_EQ(deleteItem(db(), kGauges, "G-1", 3), DeleteOutcome::NotFound);
+  EXPECT_EQ(deleteItem(db(), kGauges, "G-1", 99), DeleteOutcome::NotFound);
   EXPECT_EQ(count(db(), "FixedGauges"), 3);
-  EXPECT_EQ(deleteItem(db(), kGauges, gauges.get(), "g-1", 2), DeleteOutcome::Deleted);
+  EXPECT_EQ(deleteItem(db(), kGauges, "g-1", 2), DeleteOutcome::Deleted);
   EXPECT_EQ(testdb::column(db(), "FixedGauges", "CalibrationFrequency"), QStringList({"12", "3"}));
   EXPECT_EQ(count(db(), "GaugeSave"), 1);
 }
@@ -158,11 +150,9 @@ TEST_F(DeleteItem, TheRowChosenGoesAmongItemsOfOneNumber) {
 TEST_F(DeleteItem, AFailedStepDeletesNothing) {
   addRow(db(), "Instruments", testdb::instrument("I-1", "12"));
   db().execute("DROP TABLE InstrumentSave");
-  auto items = db().openTable("Instruments");
-  EXPECT_THROW(deleteItem(db(), kInstruments, items.get(), "I-1"), store::StoreError);
+  EXPECT_THROW(deleteItem(db(), kInstruments, "I-1"), store::StoreError);
   EXPECT_EQ(count(db(), "Instruments"), 1);
   EXPECT_FALSE(db().inTransaction());
-  EXPECT_THROW(deleteItem(db(), kInstruments, nullptr, "I-1"), store::StoreError);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include "program/tests/mainwin_fixture.h"
 #include "tests/support/real_input.h"
 #include "app/core/program_state.h"
-#include "app/core/shared_state.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -31,9 +30,6 @@ QList<int> widths(vel::FlexGrid* g) {
 
 class Lists : public MainWindow {
  protected:
-  QString currentNumber(const Globals::RecordsetPtr& rs, const char* field) {
-    return rs ? rs->text(QString::fromLatin1(field)) : QStringLiteral("<unset>");
-  }
 };
 
 }  // namespace
@@ -79,13 +75,12 @@ TEST_F(Lists, MastersFillBothGridsSortedWithDueDatesKeysAndCellErrors) {
   EXPECT_EQ(nulls, 2);
   EXPECT_EQ(mismatches, 4);
 
-  // Row 1 is current; the recordset and the status line stand on it.
+  // Row 1 is current; the status line stands on it.
   EXPECT_EQ(list()->row(), 1);
   EXPECT_EQ(list()->col(), 0);
   EXPECT_EQ(list()->colSel(), 3);
   EXPECT_EQ(report()->colSel(), 4);
   EXPECT_EQ(list()->text(), "M-1");
-  EXPECT_EQ(currentNumber(Globals::rsMasters, "InstrumentNumber"), "M-1");
   EXPECT_EQ(label("lblStatus"), "Status: MISSING");
 }
 
@@ -171,8 +166,6 @@ TEST_F(Lists, SelectingAKindSetsTabsComboButtonsAndRecordsets) {
   EXPECT_EQ(rowTexts(report(), 1), QStringList({"G-1", "Plug", "Std", "10", "15/02/2025", "-12829"}));
   // G-2 has no frequency (Null): no due date, and no box.
   EXPECT_TRUE(boxes("Data Show Error").isEmpty());
-  ASSERT_TRUE(Globals::rsGauges);
-  EXPECT_EQ(currentNumber(Globals::rsGauges, "FixedGaugeNum"), "G-1");
 
   // With the report panel in front, a kind switch keeps it there.
   win->cmdView_Click(1);
@@ -187,7 +180,6 @@ TEST_F(Lists, SelectingAKindSetsTabsComboButtonsAndRecordsets) {
   EXPECT_EQ(rowTexts(list(), 2), QStringList({"I-2", "Caliper", "Ann", "", "", ""}));
   EXPECT_EQ(rowTexts(report(), 1), QStringList({"I-1", "Caliper", "Ann", "QA", "15/03/2025", "-12857"}));
   EXPECT_EQ(rowTexts(report(), 2), QStringList({"I-2", "Caliper", "Ann", "", "", ""}));  // blank frequency
-  EXPECT_TRUE(Globals::rsInstruments);
 }
 
 // Items imported with a blank frequency, or with one that is no number, have
@@ -234,21 +226,20 @@ TEST_F(Lists, PanelTabsShowOnePanelAndTheArchiveButtonsOnlyBesideTheList) {
   EXPECT_TRUE(child<QWidget>("picView")->isVisibleTo(win.get()));
 }
 
-TEST_F(Lists, TheRecordsetAndStatusFollowTheCurrentRow) {
+TEST_F(Lists, TheStatusFollowsTheCurrentRow) {
   addRows(customerDbPath(), "Masters",
           {master("A-1", "Ring", "C", "12", "01/01/2024", "FIT FOR USE"),
            master("B'2", "Ring", "C", "12", "01/01/2024", "SCRAP"),
            master("C-3", "Ring", "C", "12", "01/01/2024", QVariant())});
   logOnAsAdministrator();
   list()->setRow(2);  // the cell changes: the list follows
-  EXPECT_EQ(currentNumber(Globals::rsMasters, "InstrumentNumber"), "B'2");
   EXPECT_EQ(label("lblStatus"), "Status: SCRAP");
   list()->setRow(3);
   EXPECT_EQ(label("lblStatus"), "Status: ");
-  // A report builder may have moved the recordset; a click brings it back.
-  Globals::rsMasters->moveFirst();
+  // The status as stored now, read again on a click.
+  vel::state().dbData->execute("UPDATE Masters SET Status = 'LOST' WHERE InstrumentNumber = 'C-3'");
   emit list()->Click();
-  EXPECT_EQ(currentNumber(Globals::rsMasters, "InstrumentNumber"), "C-3");
+  EXPECT_EQ(label("lblStatus"), "Status: LOST");
 }
 
 TEST_F(Lists, HeadingDoubleClicksSortAndADataRowOpensEditView) {
@@ -268,7 +259,7 @@ TEST_F(Lists, HeadingDoubleClicksSortAndADataRowOpensEditView) {
   EXPECT_EQ(list()->row(), 1);
   EXPECT_EQ(list()->col(), 0);
   EXPECT_EQ(list()->colSel(), 3);
-  EXPECT_EQ(currentNumber(Globals::rsMasters, "InstrumentNumber"), "M-4");
+  EXPECT_EQ(list()->text(), "M-4");
   EXPECT_EQ(label("lblStatus"), "Status: D");
   win->gridMasters_DblClick(0, 0);
   EXPECT_EQ(column(list(), 0), QStringList({"M-1", "M-2", "M-3", "M-4"}));
@@ -286,7 +277,7 @@ TEST_F(Lists, HeadingDoubleClicksSortAndADataRowOpensEditView) {
   win->cmdItems_Click(2);
   win->gridMasters_DblClick(0, 3);  // "Dept" sorts by department
   EXPECT_EQ(column(list(), 3), QStringList({"assembly", "Lab", "QA"}));
-  EXPECT_EQ(currentNumber(Globals::rsInstruments, "InstrumentNum"), "I-3");
+  EXPECT_EQ(list()->text(), "I-3");
 }
 
 TEST_F(Lists, ADragSelectionShrinksToTheRowWhereItBegan) {
@@ -324,7 +315,6 @@ TEST_F(Lists, TheSearchSelectsTheFirstNumberBeginningWithTheText) {
   EXPECT_EQ(list()->row(), 2);
   EXPECT_EQ(list()->colSel(), 3);
   EXPECT_EQ(label("lblStatus"), "Status: SECOND");
-  EXPECT_EQ(currentNumber(Globals::rsMasters, "InstrumentNumber"), "ab12");
   type("x");
   EXPECT_EQ(list()->row(), 2);
   type("x", 13);

@@ -12,7 +12,6 @@
 #include "tests/support/real_input.h"
 #include "tests/support/shared_folder.h"
 #include "app/core/program_state.h"
-#include "app/core/shared_state.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -39,19 +38,21 @@ struct Opened {
   bool editing;
   bool xMode;
   QString number;  // the list's current text
+  qint64 rowId;    // the item the request names
 };
 
 class Commands : public MainWindow {
  protected:
   void SetUp() override {
     MainWindow::SetUp();
-    // A certificate window that records how it was opened and then does
-    // what the test asks: cancel, or save a number.
-    windowHooks().certificate = [this](vel::lists::Kind kind, const vel::hooks::CertificateRequest& request) {
-      opened << Opened{kind, request.editing, request.userEntry, list()->text()};
-      cancelled = false;
+    // A certificate window that records how it was opened and then closes
+    // as the test asks: saved (the item opened, no number unless the test
+    // names one) or cancelled.
+    windowHooks().certificate = [this](const vel::hooks::CertificateRequest& request) {
+      opened << Opened{request.kind, request.editing(), request.userEntry, list()->text(), request.rowId};
+      result = {false, QString(), request.rowId};
       if (onWindow) onWindow();
-      return vel::hooks::CertificateResult{cancelled};
+      return result;
     };
   }
   void TearDown() override {
@@ -71,9 +72,14 @@ class Commands : public MainWindow {
     return out;
   }
 
+  // The calibration item of the master a window was opened on.
+  static QString calItemOf(const Opened& o) {
+    return vel::state().dbData->scalar("SELECT CalibrationItem FROM Masters WHERE rowid = ?", {o.rowId}).toString();
+  }
+
   QList<Opened> opened;
   std::function<void()> onWindow;
-  bool cancelled = false;  // what the window reports when it closes
+  vel::hooks::CertificateResult result;  // what the window reports when it closes
 };
 
 TEST_F(Commands, UserLevelMatrixWithAndWithoutThePrefix) {
@@ -187,7 +193,7 @@ TEST_F(Commands, SaveReselectsTheSavedNumberAndCancelKeepsTheList) {
   // Cancel: no refill, the selection stays.
   onWindow = [&] {
     addRows(customerDbPath(), "Masters", {master("M-2", "Plug", "C-2", "6", "01/01/2024", "SCRAP")});
-    cancelled = true;
+    result.cancelled = true;
   };
   click("cmdEdit_0");
   EXPECT_EQ(column(list(), 0), QStringList({"M-1", "M-3"}));
@@ -195,36 +201,62 @@ TEST_F(Commands, SaveReselectsTheSavedNumberAndCancelKeepsTheList) {
 
   // Save: the list is read again and the saved number, matched as a
   // beginning without regard to case, is selected; the status follows.
-  onWindow = [&] { Globals::sLastSavedNumber = "m-2"; };
+  onWindow = [&] { result.savedNumber = "m-2"; };
   click("cmdEdit_0");
   EXPECT_EQ(column(list(), 0), QStringList({"M-1", "M-2", "M-3"}));
   EXPECT_EQ(list()->row(), 2);
   EXPECT_EQ(list()->text(), "M-2");
   EXPECT_EQ(list()->colSel(), 3);
   EXPECT_EQ(label("lblStatus"), "Status: SCRAP");
-  EXPECT_EQ(Globals::rsMasters->text("InstrumentNumber"), "M-2");
 
   // A number no row begins with leaves row 1 selected.
-  onWindow = [&] { Globals::sLastSavedNumber = "Q"; };
+  onWindow = [&] { result.savedNumber = "Q"; };
   click("cmdEdit_1");
   EXPECT_EQ(list()->row(), 1);
   EXPECT_EQ(opened.last().number, "M-2");  // the item that was opened
 
   // The saved item sorts to row 1, the row that was current already, but is
-  // not the table's first: the recordset and the status still follow it, so
-  // Edit at once opens the item on view.
+  // not the table's first: the status still follows it, and Edit at once
+  // opens the item on view.
   onWindow = [&] {
     addRows(customerDbPath(), "Masters", {master("A-0", "Gauge", "C-3", "6", "01/01/2024", "MISSING")});
-    Globals::sLastSavedNumber = "A-0";
+    result.savedNumber = "A-0";
   };
   click("cmdEdit_0");
   EXPECT_EQ(list()->row(), 1);
   EXPECT_EQ(list()->text(), "A-0");
   EXPECT_EQ(label("lblStatus"), "Status: MISSING");
-  EXPECT_EQ(Globals::rsMasters->text("InstrumentNumber"), "A-0");
   onWindow = nullptr;
   click("cmdEdit_1");
   EXPECT_EQ(opened.last().number, "A-0");
+}
+
+// After a Save the list selects the item the window's result names: its
+// row while that row carries the number saved, else the first row whose
+// number begins with it.
+TEST_F(Commands, TheListSelectsTheItemTheResultNames) {
+  addRows(customerDbPath(), "Masters",
+          {master("AB-7", "Ring", "C-1", "12", "01/01/2024"), master("AB-7", "Plug", "C-2", "12", "01/01/2024"),
+           master("AB-8", "Gap", "C-3", "12", "01/01/2024")});
+  logOnAsAdministrator();
+  ASSERT_EQ(column(list(), 1), QStringList({"Plug", "Ring", "Gap"}));
+  auto rowOf = [](const char* item) {
+    return vel::state().dbData->scalar("SELECT rowid FROM Masters WHERE CalibrationItem = ?", {item}).toLongLong();
+  };
+  const struct {
+    int listRow;  // the row Edit opens
+    const char* savedItem;  // the row the result names; nullptr: none (a new item)
+    const char* savedNumber;
+    const char* selected;  // the item then selected
+  } cases[] = {{1, "Ring", "AB-7", "Ring"}, {3, "Ring", "ab-7", "Ring"}, {2, "Ring", "AB-8", "Gap"},
+               {2, nullptr, "AB-7", "Plug"}, {1, "Gap", "ab-7", "Plug"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.selected) + " " + c.savedNumber);
+    list()->setRow(c.listRow);
+    onWindow = [&] { result = {false, c.savedNumber, c.savedItem ? rowOf(c.savedItem) : 0}; };
+    click("cmdEdit_1");
+    EXPECT_EQ(list()->textMatrix(list()->row(), 1), c.selected);
+  }
 }
 
 TEST_F(Commands, NothingOpensOnAnEmptySelectionOrWithoutAWindow) {
@@ -284,7 +316,7 @@ TEST_F(Commands, EditAndDeleteActOnTheRowChosenAmongItemsOfOneNumber) {
            master("AB-7", "Plug", "C-2", "12", "01/01/2024", "SCRAP"),
            master("AB-8", "Gap", "C-3", "12", "01/01/2024", "LOST")});
   QStringList items;  // the item each window opened on
-  onWindow = [&items] { items << Globals::rsMasters->text("CalibrationItem"); };
+  onWindow = [&] { items << calItemOf(opened.last()); };
   logOnAsAdministrator();
   ASSERT_TRUE(realinput::showActive(win.get()));
   auto clickRow = [this](vel::FlexGrid* grid, int row) {
@@ -298,7 +330,10 @@ TEST_F(Commands, EditAndDeleteActOnTheRowChosenAmongItemsOfOneNumber) {
   realinput::click(child("cmdEdit_1"));
   EXPECT_EQ(items, QStringList{"Plug"});
   // Save of the edited item: it stays the selected row.
-  Globals::sLastSavedNumber = "AB-7";
+  onWindow = [&] {
+    items << calItemOf(opened.last());
+    result.savedNumber = "AB-7";
+  };
   clickRow(list(), 2);
   realinput::click(child("cmdEdit_1"));
   EXPECT_EQ(items.last(), "Ring");

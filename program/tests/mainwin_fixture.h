@@ -12,7 +12,6 @@
 #include "program/startup.h"
 #include "app/core/password_hash.h"
 #include "app/core/settings.h"
-#include "app/core/shared_state.h"
 #include "app/ui/ui_seam.h"
 #include "button/button.h"
 #include "tests/support/customer_db.h"

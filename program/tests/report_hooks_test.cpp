@@ -11,9 +11,11 @@
 #include "reports/frm_rep_dates.h"
 #include "reports/frm_select.h"
 #include "app/core/program_state.h"
-#include "app/core/shared_state.h"
+#include "tests/support/real_input.h"
+#include "tests/support/shared_folder.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 
@@ -29,9 +31,10 @@ class ReportHooks : public MainWindow {
     vel::clock::fix(QDateTime(QDate(2026, 12, 14), QTime(9, 30, 0)));
     vel::installWindowHooks();
     // The certificate window notes the item it would open.
-    windowHooks().certificate = [this](vel::lists::Kind, const vel::hooks::CertificateRequest&) {
-      opened << Globals::rsInstruments->text("InstrumentNum");
-      return vel::hooks::CertificateResult{true};
+    windowHooks().certificate = [this](const vel::hooks::CertificateRequest& request) {
+      opened << vel::state().dbData->scalar("SELECT InstrumentNum FROM Instruments WHERE rowid = ?", {request.rowId})
+                    .toString();
+      return vel::hooks::CertificateResult{};
     };
   }
   void TearDown() override {
@@ -80,6 +83,38 @@ TEST_F(ReportHooks, OverdueReportPrintsAndEditOpensTheReportRowsItem) {
   EXPECT_EQ(list()->text(), "I-3");
   click("cmdEdit_1");
   EXPECT_EQ(opened, QStringList({"I-2", "I-3"}));
+}
+
+// A report that could not be read (another station held the file) leaves
+// Edit / View as it was: the row then clicked in the list is the item that
+// opens, and the status line follows it.
+TEST_F(ReportHooks, AfterAReportThatCouldNotBeReadEditOpensTheRowTheListShows) {
+  addRows(customerDbPath(), "Masters",
+          {master("M-1", "Ring", "C-1", "12", "01/01/2026", "FIT FOR USE"),
+           master("M-2", "Plug", "C-2", "12", "01/01/2026", "SCRAP")});
+  logOnAsAdministrator();
+  vel::installWindowHooks();  // the real certificate windows
+  ASSERT_TRUE(realinput::showActive(win.get()));
+  realinput::click(child("cmdView_1"));
+  testdb::shortBusyWait(*vel::state().dbData);
+  {
+    testdb::HeldLock lock(vel::state().dbData->path());
+    vel::seam::queueAnswer(vel::vbOK);
+    chooseReport("Overdue Test Dates");
+  }
+  ASSERT_EQ(vel::seam::last().title, "Report Error");
+  realinput::click(child("cmdView_0"));
+  realinput::click(list()->viewport(), list()->visualRect(list()->model()->index(1, 1)).center());
+  ASSERT_EQ(list()->text(), "M-2");
+  EXPECT_EQ(label("lblStatus"), "Status: SCRAP");
+  QString openedNumber;
+  vel::seam::pushModalHandler("frmMasters", [&openedNumber](QWidget* w) {
+    openedNumber = w->findChild<QLineEdit*>("txtInstNum")->text();
+    w->findChild<vel::Button*>("cmdCancel")->click();
+    return 0;
+  });
+  realinput::click(child("cmdEdit_1"));
+  EXPECT_EQ(openedNumber, "M-2");
 }
 
 // Two items of one number, equal in every other column but the due date,

@@ -18,7 +18,6 @@
 #include "button/button.h"
 #include "tests/support/real_input.h"
 #include "app/core/program_state.h"
-#include "app/core/shared_state.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -158,12 +157,10 @@ TEST_F(Builders, OverdueFillsTheGridSortedAndSelectsRowOne) {
   EXPECT_EQ(grid.row(), 1);
   EXPECT_EQ(grid.colSel(), 4);
   EXPECT_EQ(toolTip, "");
-  // Edit / View opens the item of the selected report row.
-  ASSERT_TRUE(Globals::rsInstruments);
-  EXPECT_EQ(Globals::rsInstruments->text("InstrumentNum"), "I-a");
-  grid.setRow(3);
-  vel::reports::followReportRow(vel::lists::kInstruments, grid);
-  EXPECT_EQ(Globals::rsInstruments->text("InstrumentNum"), "I-c");
+  // Each row carries the row id of its item.
+  for (int row : {1, 3})
+    EXPECT_EQ(db().scalar("SELECT InstrumentNum FROM Instruments WHERE rowid = ?", {grid.rowData(row)}).toString(),
+              grid.textMatrix(row, 0));
 
   // Nothing overdue: the header row and one empty row, row 1 selected.
   db().execute("DELETE FROM Instruments WHERE InstrumentNum <> 'I-TOMORROW'");
@@ -173,8 +170,8 @@ TEST_F(Builders, OverdueFillsTheGridSortedAndSelectsRowOne) {
   EXPECT_EQ(grid.row(), 1);
 }
 
-// Items of one number: each report row stands for its own item, after the
-// sort too, and the row chosen brings the recordset to that item.
+// Items of one number: each report row stands for its own item (its row
+// id), after the sort too.
 TEST_F(Builders, ReportRowsOfOneNumberEachFollowTheirOwnItem) {
   instrument("I-1", "0", daysFromToday(-2), "SCRAP", "Press shop");
   instrument("I-1", "0", daysFromToday(-3), "FIT FOR USE", "Assembly");
@@ -186,11 +183,10 @@ TEST_F(Builders, ReportRowsOfOneNumberEachFollowTheirOwnItem) {
   run(vel::lists::kInstruments, "Overdue Test Dates");
   ASSERT_EQ(column(0), QStringList({"I-0", "I-1", "I-1"}));
   ASSERT_EQ(column(3), QStringList({"Stores", "Assembly", "Press shop"}));
-  for (int row : {3, 2}) {
-    grid.setRow(row);
-    vel::reports::followReportRow(vel::lists::kInstruments, grid);
-    EXPECT_EQ(Globals::rsInstruments->text("Department"), grid.textMatrix(row, 3)) << row;
-  }
+  for (int row : {3, 2})
+    EXPECT_EQ(db().scalar("SELECT Department FROM Instruments WHERE rowid = ?", {grid.rowData(row)}).toString(),
+              grid.textMatrix(row, 3))
+        << row;
 }
 
 TEST_F(Builders, DateRangeAsksForTheDatesFirst) {

@@ -3,7 +3,6 @@
 #include "app/core/clock.h"
 #include "app/core/datafiles.h"
 #include "app/core/program_state.h"
-#include "app/core/shared_state.h"
 
 #include <QDir>
 #include <QProcess>
@@ -79,8 +78,6 @@ QString pdfText(const QString& path) {
 }
 
 void resetAll() {
-  using namespace Globals;
-  CloseSharedRecordsets();
   // A new state for each test: nothing set by the one before is left.
   installFreshState();
   QDir(home()).removeRecursively();
@@ -90,7 +87,6 @@ void resetAll() {
     s.clear();
     s.sync();
   }
-  sLastSavedNumber.clear();
   vel::clock::release();
   for (const auto& step : resetSteps()) step();
   vel::EnsureDeliveredFiles();

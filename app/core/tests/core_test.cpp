@@ -4,7 +4,6 @@
 #include "app/core/datafiles.h"
 #include "app/core/settings.h"
 #include "app/core/program_state.h"
-#include "app/core/shared_state.h"
 #include "app/store/schema.h"
 #include "app/core/textfmt.h"
 #include "tests/support/test_env.h"

@@ -219,9 +219,7 @@ TEST_F(Foundation, TheResetLeavesNoWindowHookAndNoMainWindow) {
   StubMain main;
   vel::setMainWindow(&main);
   vel::hooks::WindowHooks& set = vel::hooks::windowHooks();
-  set.certificate = [](vel::lists::Kind, const vel::hooks::CertificateRequest&) {
-    return vel::hooks::CertificateResult{};
-  };
+  set.certificate = [](const vel::hooks::CertificateRequest&) { return vel::hooks::CertificateResult{}; };
   set.admin = set.history = set.duplicateReadings = set.bulkRename = [] {};
   set.recycle = [](vel::lists::Kind) { return vel::hooks::RecycleResult{}; };
   set.report = [](vel::lists::Kind, QString&) {};

@@ -6,7 +6,6 @@
 #include "app/core/graph_feed.h"
 #include "app/core/settings.h"
 #include "app/core/program_state.h"
-#include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/pick_list.h"
 #include "app/ui/printing.h"
@@ -52,10 +51,6 @@ class Certificates : public testenv::WindowTest {
     vel::state().dbData = testdb::createEmpty(path_);
     vel::state().sUserLevel = "Administrator";
   }
-  void TearDown() override {
-    Globals::CloseSharedRecordsets();
-    WindowTest::TearDown();
-  }
   store::Database& db() { return *vel::state().dbData; }
   qint64 addGauge(const QString& number, const QString& memo = " ", const QString& status = "FIT FOR USE") {
     db().execute("INSERT INTO FixedGauges VALUES (?, 'Dep', 'Usr', 'Plug', 'P1', 'STD', 'mm', 12, '10.000', "
@@ -66,16 +61,16 @@ class Certificates : public testenv::WindowTest {
   void addRow(const QString& number, int grid, const QString& date, const QString& leadGo = "1") {
     db().execute("INSERT INTO GaugeSave VALUES (?, ?, ?, ?, '2', '3', '4', '5', '6')", {number, grid, date, leadGo});
   }
-  // The main list's click on a gauge, then Edit / View.
-  void editGauge(const QString& number) {
-    Globals::rsGauges = db().openTable("FixedGauges");
-    ASSERT_TRUE(Globals::rsGauges->findFirst({{"FixedGaugeNum", number}}));
-    request.editing = true;
-  }
-  void editMaster(const QString& number) {
-    Globals::rsMasters = db().openTable("Masters");
-    ASSERT_TRUE(Globals::rsMasters->findFirst({{"InstrumentNumber", number}}));
-    request.editing = true;
+  // The main list's click on a gauge, then Edit / View: the request names
+  // the first item of the number.
+  void editGauge(const QString& number) { editRow(lists::kGauges, "FixedGauges", "FixedGaugeNum", number); }
+  void editMaster(const QString& number) { editRow(lists::kMasters, "Masters", "InstrumentNumber", number); }
+  void editRow(lists::Kind kind, const QString& table, const QString& field, const QString& number) {
+    request.kind = kind;
+    request.rowId =
+        db().scalar(QStringLiteral("SELECT rowid FROM %1 WHERE %2 = ? ORDER BY rowid").arg(table, field), {number})
+            .toLongLong();
+    ASSERT_NE(request.rowId, 0) << number.toStdString();
   }
   QStringList rows(const QString& sql, const store::Params& p = {}) {
     QStringList out;

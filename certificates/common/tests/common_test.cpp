@@ -1,7 +1,6 @@
 #include "app/core/datafiles.h"
 #include "app/ui/printing.h"
 #include "app/core/program_state.h"
-#include "app/core/shared_state.h"
 #include "app/ui/ui_seam.h"
 #include "certificates/common/info_sheet.h"
 #include "certificates/common/number_rule.h"
@@ -48,8 +47,7 @@ TEST_F(SaveSteps, SavedListAndDataChangedByLevel) {
   certs::noteSaved(vel::state().sInstrumentsUsed, QStringLiteral("A3"), true, QStringLiteral("administrator"));
   EXPECT_EQ(vel::state().sInstrumentsUsed.numbers(), QStringList({"A1", "A1"}));
 
-  certs::finishSave(QStringLiteral(" 12 "), QStringLiteral("User"));
-  EXPECT_EQ(Globals::sLastSavedNumber, QStringLiteral("12"));
+  EXPECT_EQ(certs::finishSave(QStringLiteral(" 12 "), QStringLiteral("User")), QStringLiteral("12"));
   EXPECT_FALSE(vel::state().bDataChanged);
   certs::finishSave(QStringLiteral("12"), QString());
   EXPECT_TRUE(vel::state().bDataChanged);

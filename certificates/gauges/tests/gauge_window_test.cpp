@@ -4,7 +4,6 @@
 #include "app/core/graph_feed.h"
 #include "app/core/settings.h"
 #include "app/core/program_state.h"
-#include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/pick_list.h"
 #include "app/ui/printing.h"
@@ -244,7 +243,7 @@ TEST_F(Certificates, AScrollFromAMistypedDateShowsOneBoxAndKeepsTheFocusThere) {
 TEST_F(Certificates, AGaugeAddedWithTwoPagesIsSavedWithoutDuplicateRowsOrAnotherGaugesRows) {
   addGauge("12");
   addRow("12", 2, "02/02/2002", "8");
-  request.editing = false;
+  request.rowId = 0;
   request.userEntry = true;  // a user-entry button
   frmGauges w(request);
   EXPECT_EQ(text(w, "lblHeading"), " Adding a New Gauge");
@@ -284,7 +283,10 @@ TEST_F(Certificates, AGaugeAddedWithTwoPagesIsSavedWithoutDuplicateRowsOrAnother
   EXPECT_EQ(rows("SELECT FixedGaugeNum, Department, GaugeDate FROM FixedGauges ORDER BY rowid").last(),
             "[X]-12|Stores|04/04/2004");
   EXPECT_EQ(rows("SELECT Departments FROM Deps"), QStringList({"Stores"}));
-  EXPECT_EQ(Globals::sLastSavedNumber, "12");
+  // The result names the number as typed; a new item has no row opened.
+  EXPECT_FALSE(w.certificateResult().cancelled);
+  EXPECT_EQ(w.certificateResult().savedNumber, "12");
+  EXPECT_EQ(w.certificateResult().rowId, 0);
   EXPECT_TRUE(vel::state().bDataChanged);
   EXPECT_EQ(vel::state().sGaugesUsed.upper(), 0);
 }
@@ -341,7 +343,7 @@ TEST_F(Certificates, CopyOnOneGaugeAndPasteIntoANewOne) {
     w.cmdCancel_Click();
     EXPECT_TRUE(w.cancelled());
   }
-  request.editing = false;
+  request.rowId = 0;
   frmGauges w(request);
   set(w, "txtDate_0", "03/03/2003");
   w.cmdPaste_Click();
@@ -517,13 +519,11 @@ TEST_F(Certificates, ASaveWritesTheRowsItShowedAndKeepsTheEntriesItDidNotShow) {
       }
     }
     // The second gauge of the number, chosen in the main list.
-    Globals::rsGauges = db().openTable("FixedGauges");
-    ASSERT_TRUE(Globals::rsGauges->findLast({{"FixedGaugeNum", c.number}}));
-    if (c.gauges > 1) {
-      ASSERT_TRUE(Globals::rsGauges->findFirst({{"FixedGaugeNum", c.number}}) &&
-                  Globals::rsGauges->findNext({{"FixedGaugeNum", c.number}}));
-    }
-    request.editing = true;
+    request.rowId = db().scalar("SELECT rowid FROM FixedGauges WHERE FixedGaugeNum = ? ORDER BY rowid LIMIT 1 "
+                                "OFFSET ?",
+                                {c.number, c.gauges > 1 ? 1 : 0})
+                        .toLongLong();
+    ASSERT_NE(request.rowId, 0);
     {
       frmGauges w(request);
       ASSERT_TRUE(realinput::showActive(&w));
@@ -539,9 +539,7 @@ TEST_F(Certificates, ASaveWritesTheRowsItShowedAndKeepsTheEntriesItDidNotShow) {
       EXPECT_TRUE(vel::seam::shown().isEmpty());
     }
     EXPECT_EQ(rows("SELECT GridNum, Date, LeadGo FROM GaugeSave ORDER BY rowid"), expected);
-    EXPECT_EQ(rows("SELECT GaugeDate FROM FixedGauges WHERE rowid = ?", {Globals::rsGauges->bookmark()}),
-              QStringList({c.gaugeDate}));
-    Globals::CloseSharedRecordsets();
+    EXPECT_EQ(rows("SELECT GaugeDate FROM FixedGauges WHERE rowid = ?", {request.rowId}), QStringList({c.gaugeDate}));
     db().execute("DELETE FROM FixedGauges");
     db().execute("DELETE FROM GaugeSave");
   }
@@ -594,7 +592,7 @@ TEST_F(Certificates, ARowDatedZeroNeverMakesTheGaugeDateToday) {
 }
 
 TEST_F(Certificates, ANewGaugeWithNoDatedRowIsRefusedAndATwoDigitYearIsADate) {
-  request.editing = false;
+  request.rowId = 0;
   frmGauges w(request);
   set(w, "txtGNum", "G9");
   set(w, "cmbRefStd", "STD");
@@ -621,7 +619,7 @@ TEST_F(Certificates, ANewGaugeWithNoDatedRowIsRefusedAndATwoDigitYearIsADate) {
 }
 
 TEST_F(Certificates, CancelOfANewGaugeTakesBackThePagesItStored) {
-  request.editing = false;
+  request.rowId = 0;
   frmGauges w(request);
   set(w, "txtGNum", "NEW1");
   set(w, "txtDate_0", "14/12/2026");
@@ -657,7 +655,7 @@ TEST_F(Certificates, CtrlRHandsTheStoredNumberToTheStudyAndNothingInAddMode) {
     realinput::ctrl(Qt::Key_R);
     EXPECT_EQ(keys, QStringList{"[X]-12G"});
   }
-  request.editing = false;
+  request.rowId = 0;
   frmGauges added(request);
   ASSERT_TRUE(realinput::showActive(&added, true));
   toNumber(added);
@@ -681,7 +679,7 @@ TEST_F(Certificates, TheGraphButtonHandsTheGaugeOpenedAndThePageOnScreen) {
   vel::seam::queueAnswer(vbYes);
   w.optNum_Click(1);
   w.cmdGraph_Click();
-  request.editing = false;
+  request.rowId = 0;
   frmGauges added(request);
   added.cmdGraph_Click();
   ASSERT_EQ(feeds.size(), 3u);

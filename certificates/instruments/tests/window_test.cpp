@@ -2,7 +2,6 @@
 #include "app/ui/printing.h"
 #include "app/core/settings.h"
 #include "app/core/program_state.h"
-#include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/ui_seam.h"
 #include "app/ui/window_hooks.h"
@@ -57,11 +56,17 @@ class InstrumentWindow : public insttest::InstrumentDb {
                                "Three, Four, Five, Mean, Range) VALUES (?, ?, 'Name', ?, ?, ?, 0, 0, 0, 0, 0.3, ?)"),
                 {number, page, row, date, one, one});
   }
-  // Opens the window as the main window's Edit / View does (number empty: Add).
+  // Opens the window as the main window's Edit / View does, on the first
+  // instrument of the number (number empty: Add).
   void open(const QString& number = QString()) {
-    request.editing = !number.isEmpty();
-    Globals::rsInstruments = db->openTable(QStringLiteral("Instruments"));
-    if (!number.isEmpty()) { ASSERT_TRUE(Globals::rsInstruments->findFirst({{QStringLiteral("InstrumentNum"), number}})); }
+    request.kind = lists::kInstruments;
+    request.rowId = 0;
+    if (!number.isEmpty()) {
+      request.rowId =
+          db->scalar(QStringLiteral("SELECT rowid FROM Instruments WHERE InstrumentNum = ? ORDER BY rowid"), {number})
+              .toLongLong();
+      ASSERT_NE(request.rowId, 0) << number.toStdString();
+    }
     window = std::make_unique<FrmInstruments>(request);
     request.userEntry = false;  // the user-entry mode is for one window only
     window->Form_Load();
@@ -147,33 +152,21 @@ TEST_F(InstrumentWindow, NineCharacterNominalStandardsShowWhole) {
   EXPECT_LT(w<QLabel>("lblNom1")->font().pointSizeF(), design.pointSizeF());
 }
 
-// Edit with no number chosen, or no list to take it from: one box says so
-// and the window closes, instead of opening empty with a Save that fails.
+// Edit of an instrument without a number: one box says so and the window
+// closes, instead of opening empty with a Save that fails.
 TEST_F(InstrumentWindow, EditWithoutASelectedNumberSaysSoOnceAndClosesWritingNothing) {
   addInstrument(QStringLiteral(" "));
   addRow(QStringLiteral(" "), 1, 1, QStringLiteral("05/03/2024"));
-  for (const bool listOpen : {true, false}) {
-    SCOPED_TRACE(listOpen ? "blank number" : "no list");
-    seam::queueAnswer(vbOK);
-    if (listOpen) {
-      open(QStringLiteral(" "));
-    } else {
-      Globals::rsInstruments.reset();
-      request.editing = true;
-      window = std::make_unique<FrmInstruments>(request);
-      window->Form_Load();
-    }
-    ASSERT_EQ(seam::shown().size(), 1);
-    EXPECT_EQ(seam::last().title, QStringLiteral("Loading Error"));
-    EXPECT_EQ(seam::last().prompt, QStringLiteral("91\nNo instrument is chosen in the list.\nThe item could not be "
-                                                  "read; nothing was changed."));
-    EXPECT_TRUE(window->loadFailed());
-    EXPECT_TRUE(window->cancelled());
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM Instruments")).toInt(), 1);
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM InstrumentSave")).toInt(), 1);
-    window.reset();
-    seam::clearShown();
-  }
+  seam::queueAnswer(vbOK);
+  open(QStringLiteral(" "));
+  ASSERT_EQ(seam::shown().size(), 1);
+  EXPECT_EQ(seam::last().title, QStringLiteral("Loading Error"));
+  EXPECT_EQ(seam::last().prompt, QStringLiteral("91\nNo instrument is chosen in the list.\nThe item could not be "
+                                                "read; nothing was changed."));
+  EXPECT_TRUE(window->loadFailed());
+  EXPECT_TRUE(window->cancelled());
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM Instruments")).toInt(), 1);
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM InstrumentSave")).toInt(), 1);
 }
 
 // The instrument chosen in the list cannot be read when its window opens
@@ -184,9 +177,7 @@ TEST_F(InstrumentWindow, AnInstrumentThatCannotBeReadIsNamedInOneBoxAndItsWindow
     SCOPED_TRACE(tableGone ? "table gone" : "row deleted");
     addInstrument(QStringLiteral("A1"));
     addRow(QStringLiteral("A1"), 1, 1, QStringLiteral("05/03/2024"));
-    request.editing = true;
-    Globals::rsInstruments = db->openTable(QStringLiteral("Instruments"));
-    ASSERT_TRUE(Globals::rsInstruments->findFirst({{QStringLiteral("InstrumentNum"), QStringLiteral("A1")}}));
+    request.rowId = db->scalar(QStringLiteral("SELECT MAX(rowid) FROM Instruments")).toLongLong();
     if (tableGone) db->execute(QStringLiteral("ALTER TABLE Instruments RENAME TO Gone"));
     else db->execute(QStringLiteral("DELETE FROM Instruments"));
     seam::queueAnswer(vbOK);
@@ -201,7 +192,6 @@ TEST_F(InstrumentWindow, AnInstrumentThatCannotBeReadIsNamedInOneBoxAndItsWindow
     EXPECT_TRUE(seam::shownModals().isEmpty());
     EXPECT_TRUE(result.cancelled);
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM InstrumentSave")).toInt(), 1);
-    Globals::rsInstruments.reset();
     if (tableGone) db->execute(QStringLiteral("ALTER TABLE Gone RENAME TO Instruments"));
     db->execute(QStringLiteral("DELETE FROM Instruments"));
     db->execute(QStringLiteral("DELETE FROM InstrumentSave"));
@@ -210,9 +200,8 @@ TEST_F(InstrumentWindow, AnInstrumentThatCannotBeReadIsNamedInOneBoxAndItsWindow
 }
 
 TEST_F(InstrumentWindow, NoOpenDatabaseGivesBoxesNotACrash) {
-  Globals::CloseSharedRecordsets();
   vel::state().dbData.reset();
-  request.editing = false;
+  request.rowId = 0;
   window = std::make_unique<FrmInstruments>(request);
   window->Form_Load();
   fillHeader(QStringLiteral("A1"));
@@ -230,8 +219,7 @@ TEST_F(InstrumentWindow, NoOpenDatabaseGivesBoxesNotACrash) {
 TEST_F(InstrumentWindow, AddModeShowsNoOtherInstrumentsRows) {
   addInstrument(QStringLiteral("A1"));
   addRow(QStringLiteral("A1"), 1, 1, QStringLiteral("05/03/2024"));
-  Globals::rsInstruments = db->openTable(QStringLiteral("Instruments"));  // the list sits on A1
-  request.editing = false;
+  request.rowId = 0;
   window = std::make_unique<FrmInstruments>(request);
   window->Form_Load();
   EXPECT_EQ(w<QLabel>("lblHeading")->text(), QStringLiteral(" Adding a New Instrument"));
@@ -402,7 +390,7 @@ TEST_F(InstrumentWindow, SaveChecksThenStoresEverything) {
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM Deps WHERE Departments='Lab'")).toInt(), 1);
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM InstrumentMake WHERE Make='Mitu'")).toInt(), 1);
   EXPECT_EQ(rows(QStringLiteral("A1"), 1), 1);
-  EXPECT_EQ(Globals::sLastSavedNumber, QStringLiteral("A1"));
+  EXPECT_EQ(window->certificateResult().savedNumber, QStringLiteral("A1"));
   EXPECT_TRUE(vel::state().bDataChanged);
   EXPECT_EQ(vel::state().sInstrumentsUsed.numbers(), QStringList{"A1"});
   EXPECT_FALSE(window->cancelled());
@@ -513,7 +501,7 @@ TEST_F(InstrumentWindow, FailedInstrumentsWriteKeepsTheWindowOpen) {
   EXPECT_TRUE(seam::last().prompt.contains(QStringLiteral("disk full")));
   EXPECT_FALSE(closed());
   EXPECT_EQ(w<QComboBox>("txtInstUser")->currentText(), QStringLiteral("Bob"));
-  EXPECT_TRUE(Globals::sLastSavedNumber.isEmpty());
+  EXPECT_TRUE(window->certificateResult().savedNumber.isEmpty());
   EXPECT_FALSE(vel::state().bDataChanged);
   EXPECT_EQ(vel::state().sInstrumentsUsed.upper(), 0);
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM Users WHERE Users='Bob'")).toInt(), 0);
@@ -679,7 +667,7 @@ TEST_F(InstrumentWindow, AddInUserEntryModeStoresPrefixedNumberWithItsPages) {
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT InstrumentNum FROM Instruments")).toString(), QStringLiteral("[X]-123"));
   EXPECT_EQ(rows(QStringLiteral("[X]-123")), 2);
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT InstDate FROM Instruments")).toString(), QStringLiteral("06/03/2024"));
-  EXPECT_EQ(Globals::sLastSavedNumber, QStringLiteral("123"));
+  EXPECT_EQ(window->certificateResult().savedNumber, QStringLiteral("123"));
   EXPECT_FALSE(vel::state().bDataChanged);  // the "User" level
 }
 
@@ -741,7 +729,9 @@ TEST_F(InstrumentWindow, EditOutsideUserEntryDropsThePrefixAndKeepsEveryPage) {
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT InstrumentNum FROM Instruments")).toString(), QStringLiteral("12"));
   EXPECT_EQ(rows(QStringLiteral("12")), 10);
   EXPECT_EQ(rows(QStringLiteral("[X]-12")), 0);
-  EXPECT_EQ(Globals::sLastSavedNumber, QStringLiteral("[X]-12"));
+  // The result names the number as typed and the row opened.
+  EXPECT_EQ(window->certificateResult().savedNumber, QStringLiteral("[X]-12"));
+  EXPECT_EQ(window->certificateResult().rowId, request.rowId);
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT InstDate FROM Instruments")).toString(), QStringLiteral("05/03/2024"));
 }
 
@@ -774,8 +764,6 @@ TEST_F(InstrumentWindow, ViewOnlyWritesNothing) {
   window->cmdCancel_Click();
   EXPECT_TRUE(window->cancelled());
   window.reset();
-  Globals::rsInstruments.reset();
-  Globals::CloseSharedRecordsets();
   db->close();
   vel::state().dbData.reset();
   EXPECT_EQ(fileHash(), before);
@@ -784,9 +772,7 @@ TEST_F(InstrumentWindow, ViewOnlyWritesNothing) {
 TEST_F(InstrumentWindow, CancelKeepsMemoOfTheOpenedRow) {
   addInstrument(QStringLiteral("A1"));
   const qint64 second = addInstrument(QStringLiteral("A1"));
-  request.editing = true;
-  Globals::rsInstruments = db->openTable(QStringLiteral("Instruments"));
-  Globals::rsInstruments->moveLast();
+  request.rowId = second;
   window = std::make_unique<FrmInstruments>(request);
   window->Form_Load();
   window->setMemo(QStringLiteral(" note "));

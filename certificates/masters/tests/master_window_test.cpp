@@ -3,7 +3,6 @@
 #include "app/core/graph_feed.h"
 #include "app/core/settings.h"
 #include "app/core/program_state.h"
-#include "app/core/shared_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/pick_list.h"
 #include "app/ui/printing.h"
@@ -40,7 +39,7 @@ using namespace vel;
 using certtest::Certificates;
 
 TEST_F(Certificates, TheMemoButtonBlinksWhileTheMemoIsNotBlank) {
-  request.editing = false;
+  request.rowId = 0;
   frmMasters w(request);
   auto* blink = get<QTimer>(w, "tmrLoop");
   EXPECT_FALSE(blink->isActive());
@@ -135,11 +134,13 @@ TEST_F(Certificates, AMasterIsEditedSavedAndNoted) {
   EXPECT_EQ(rows("SELECT * FROM Masters"), QStringList({"13|Ring|Lab|C1|mm|1|2|12|01/02/2020|FIT FOR USE|old"}));
   EXPECT_EQ(rows("SELECT CalItem FROM Calibration"), QStringList({"Ring"}));
   EXPECT_EQ(vel::state().sMastersUsed.numbers(), QStringList({"[X]-12"}));
-  EXPECT_EQ(Globals::sLastSavedNumber, "[X]-13");
+  EXPECT_FALSE(w.certificateResult().cancelled);
+  EXPECT_EQ(w.certificateResult().savedNumber, "[X]-13");
+  EXPECT_EQ(w.certificateResult().rowId, request.rowId);
 }
 
 TEST_F(Certificates, ANewMasterStartsWithTodayAndItsLastTestIsChecked) {
-  request.editing = false;
+  request.rowId = 0;
   request.userEntry = true;
   db().execute("INSERT INTO Standards VALUES ('BS'), ('ASME')");
   db().execute("INSERT INTO Calibration VALUES ('Block')");
@@ -174,7 +175,7 @@ TEST_F(Certificates, ANewMasterStartsWithTodayAndItsLastTestIsChecked) {
 // release of that Enter does not move on again (which brought the box back
 // without end).
 TEST_F(Certificates, EnterThatClosesTheDateErrorBoxLeavesTheFocusInTheDate) {
-  request.editing = false;
+  request.rowId = 0;
   frmMasters w(request);
   ASSERT_TRUE(realinput::showActive(&w, true));
   QLineEdit* last = get(w, "txtLastTest");
@@ -197,7 +198,7 @@ TEST_F(Certificates, EnterThatClosesTheDateErrorBoxLeavesTheFocusInTheDate) {
 }
 
 TEST_F(Certificates, AMasterLastTestTypedWithATwoDigitYearIsStoredInFull) {
-  request.editing = false;
+  request.rowId = 0;
   frmMasters w(request);
   set(w, "txtInstNum", "M1");
   set(w, "txtCalItem", "Block");
@@ -215,7 +216,7 @@ TEST_F(Certificates, AMasterLastTestTypedWithATwoDigitYearIsStoredInFull) {
 // refused at Save (each list load would report them in boxes), with the
 // focus on the field to mend; nothing is stored until they give one.
 TEST_F(Certificates, AMasterWhoseFrequencyOrLastTestGiveNoDueDateIsRefused) {
-  request.editing = false;
+  request.rowId = 0;
   frmMasters w(request);
   set(w, "txtInstNum", "M1");
   set(w, "txtCalItem", "Block");
