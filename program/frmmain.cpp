@@ -350,8 +350,6 @@ void FrmMain::closeEvent(QCloseEvent* e) {
 
 lists::Kind FrmMain::kindShown() const { return lists::kindFromListHeading(lblView_->text()); }
 
-QString FrmMain::selectedNumber() const { return gridMasters_->text(); }
-
 lists::Kind FrmMain::kindTab() const {
   for (int i = 0; i < 3; ++i)
     if (cmdItems_[i]->borderStyle() == 3) return Kind(i);

@@ -93,7 +93,6 @@ class FrmMain : public QWidget, public MainWindow {
   lists::Kind kindShown() const override;
 
   // MainWindow.
-  QString selectedNumber() const override;
   lists::Kind kindTab() const override;
   QRect geometryTwips() const override;
   void showCustomer() override;

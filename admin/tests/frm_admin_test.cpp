@@ -35,7 +35,6 @@ namespace {
 
 class FakeMain : public MainWindow {
  public:
-  QString selectedNumber() const override { return {}; }
   lists::Kind kindShown() const override { return tab; }
   lists::Kind kindTab() const override { return tab; }
   QRect geometryTwips() const override { return {}; }

@@ -19,9 +19,6 @@ class MainWindow {
  public:
   virtual ~MainWindow() = default;
 
-  // The text of the list grid's current cell: the number of the item of the
-  // selected row exactly as stored ("[X]-" included), empty when none.
-  virtual QString selectedNumber() const = 0;
   // The kind the list heading names (kNoKind before the first load).
   virtual lists::Kind kindShown() const = 0;
   // The kind of the item-kind tab that is selected (kNoKind when none is).

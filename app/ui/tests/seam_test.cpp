@@ -49,7 +49,6 @@ class Foundation : public testenv::Fresh {};
 // A main window that answers nothing: only its registration counts.
 class StubMain : public vel::MainWindow {
  public:
-  QString selectedNumber() const override { return {}; }
   vel::lists::Kind kindShown() const override { return vel::lists::kNoKind; }
   vel::lists::Kind kindTab() const override { return vel::lists::kNoKind; }
   QRect geometryTwips() const override { return {}; }
