@@ -606,7 +606,7 @@ void frmAdmin::cmdMove_Click() {
   if (!beginCopy(zipped ? "!! Compacting Data !!" : "!! Copying Data !!",
                  "Are you sure you want to copy the data to disk?"))
     return;
-  Globals::CopyDialog copyDialog;
+  CopyDialog copyDialog;
   const admin::CopyOutcome r =
       admin::copyToDisk(folder, settings::diskFolder(), zipped, settings::zipPassword(), copyProgress(copyDialog));
   showInfo(false);
@@ -634,7 +634,7 @@ void frmAdmin::cmdCopy_Click() {
                  "Are you sure you want to copy data from the disk?"))
     return;
   bool released = false;
-  Globals::CopyDialog copyDialog;
+  CopyDialog copyDialog;
   const admin::CopyOutcome r =
       admin::copyFromDisk(folder, disk, source, settings::zipPassword(), copyProgress(copyDialog), [&released] {
         admin::closeCustomerDatabase();

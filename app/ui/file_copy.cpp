@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QProgressDialog>
 
-namespace Globals {
+namespace vel {
 
 CopyDialog::CopyDialog(bool confirm, bool showProgress) : confirm_(confirm), showProgress_(showProgress) {}
 
@@ -46,4 +46,4 @@ bool ShellFileCopy(const QString& source, const QString& destination, bool confi
   return vel::copyFile(source, destination, &dialog, error);
 }
 
-}  // namespace Globals
+}  // namespace vel

@@ -11,13 +11,13 @@
 
 class QProgressDialog;
 
-namespace Globals {
+namespace vel {
 
 // The copy's overwrite question ("Confirm File Replace") and its progress
 // dialog with Cancel, for a copy the window hands to work that shows nothing
 // itself. Without confirm an existing file is replaced with no question;
 // without showProgress no dialog is shown and the copy cannot be cancelled.
-class CopyDialog : public vel::FileCopyProgress {
+class CopyDialog : public FileCopyProgress {
  public:
   explicit CopyDialog(bool confirm = true, bool showProgress = true);
   ~CopyDialog() override;
@@ -42,4 +42,4 @@ class CopyDialog : public vel::FileCopyProgress {
 bool ShellFileCopy(const QString& source, const QString& destination, bool confirm, bool showProgress,
                    int* error = nullptr);
 
-}  // namespace Globals
+}  // namespace vel

@@ -81,41 +81,41 @@ class KeyTexts : public QObject {
 class FileCopy : public testenv::CopyFiles {};
 
 TEST_F(FileCopy, CopiesAndFailsOnMissingSource) {
-  EXPECT_TRUE(Globals::ShellFileCopy(source, dest, true, true));
+  EXPECT_TRUE(vel::ShellFileCopy(source, dest, true, true));
   EXPECT_EQ(readFile(dest), content);
-  EXPECT_FALSE(Globals::ShellFileCopy(dir->path() + QStringLiteral("/none.mdb"), dest + QStringLiteral("2"), true, true));
+  EXPECT_FALSE(vel::ShellFileCopy(dir->path() + QStringLiteral("/none.mdb"), dest + QStringLiteral("2"), true, true));
   EXPECT_FALSE(QFileInfo::exists(dest + QStringLiteral("2")));
-  EXPECT_FALSE(Globals::ShellFileCopy(source, dir->path() + QStringLiteral("/no folder/x.mdb"), false, false));
+  EXPECT_FALSE(vel::ShellFileCopy(source, dir->path() + QStringLiteral("/no folder/x.mdb"), false, false));
   EXPECT_TRUE(seam::shown().isEmpty());
 }
 
 TEST_F(FileCopy, CancelLeavesNoDestination) {
   seam::setCancelProgress(true);
-  EXPECT_FALSE(Globals::ShellFileCopy(source, dest, true, true));
+  EXPECT_FALSE(vel::ShellFileCopy(source, dest, true, true));
   EXPECT_FALSE(QFileInfo::exists(dest));
   writeFile(source, QByteArray());  // an empty file is cancelled as well
-  EXPECT_FALSE(Globals::ShellFileCopy(source, dest, true, true));
+  EXPECT_FALSE(vel::ShellFileCopy(source, dest, true, true));
   EXPECT_FALSE(QFileInfo::exists(dest));
   EXPECT_EQ(QDir(dir->path()).entryList(QDir::Files), QStringList{"source.mdb"});
   // Without a progress dialog there is nothing to cancel.
-  EXPECT_TRUE(Globals::ShellFileCopy(source, dest, true, false));
+  EXPECT_TRUE(vel::ShellFileCopy(source, dest, true, false));
 }
 
 TEST_F(FileCopy, ConfirmBeforeReplacing) {
   writeFile(dest, "old");
   seam::queueAnswer(vel::vbNo);
-  EXPECT_FALSE(Globals::ShellFileCopy(source, dest, true, true));
+  EXPECT_FALSE(vel::ShellFileCopy(source, dest, true, true));
   EXPECT_EQ(readFile(dest), QByteArray("old"));
   ASSERT_EQ(seam::shown().size(), 1);
   EXPECT_EQ(seam::last().style & 7, vel::vbYesNo);
 
   seam::queueAnswer(vel::vbYes);
-  EXPECT_TRUE(Globals::ShellFileCopy(source, dest, true, true));
+  EXPECT_TRUE(vel::ShellFileCopy(source, dest, true, true));
   EXPECT_EQ(readFile(dest), content);
 
   // Without confirm an existing file is replaced with no question.
   writeFile(dest, "old");
-  EXPECT_TRUE(Globals::ShellFileCopy(source, dest, false, true));
+  EXPECT_TRUE(vel::ShellFileCopy(source, dest, false, true));
   EXPECT_EQ(readFile(dest), content);
   EXPECT_EQ(seam::shown().size(), 2);
 }
@@ -131,7 +131,7 @@ TEST_F(FileCopy, TheProgressDialogNamesTheSourceAndGoesWithTheCopy) {
     return out;
   };
   seam::setScripted(false);
-  Globals::CopyDialog dialog;
+  vel::CopyDialog dialog;
   const bool going = dialog.step(source, 1000, 4000);
   const QStringList shown = dialogs();
   dialog.ended();
