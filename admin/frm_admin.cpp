@@ -81,7 +81,7 @@ QString trimmedSpaces(const QString& s) {
 
 }  // namespace
 
-frmAdmin::frmAdmin(QWidget* parent)
+FrmAdmin::FrmAdmin(QWidget* parent)
     : QDialog(parent) {
   setObjectName(QStringLiteral("frmAdmin"));
   setWindowFrame(this, {});
@@ -92,9 +92,9 @@ frmAdmin::frmAdmin(QWidget* parent)
   build();
 }
 
-frmAdmin::~frmAdmin() = default;
+FrmAdmin::~FrmAdmin() = default;
 
-void frmAdmin::build() {
+void FrmAdmin::build() {
   const QFont sans = windowFont(QStringLiteral("MS Sans Serif"), 8.25);
   auto label = [&](const char* name, const char* text, int l, int t, int w, int h) {
     auto* lb = control<QLabel>(this, QString::fromLatin1(name), l, t, w, h, QString::fromLatin1(text));
@@ -216,17 +216,17 @@ void frmAdmin::build() {
   tmrLoad->setObjectName(QStringLiteral("tmrLoad"));
   tmrLoad->setSingleShot(true);
   tmrLoad->setInterval(1);
-  connect(tmrLoad, &QTimer::timeout, this, &frmAdmin::tmrLoad_Timer);
+  connect(tmrLoad, &QTimer::timeout, this, &FrmAdmin::tmrLoad_Timer);
 
   connect(cmbCustomer, qOverload<int>(&QComboBox::activated), this, [this](int) { chooseCustomer(); });
   connect(chkServer, &QCheckBox::toggled, this, [this](bool) { chkServer_Click(); });
   connect(txtServer, &QLineEdit::returnPressed, this, [this] { chooseCustomer(); });
-  connect(cmdAdd, &Button::Click, this, &frmAdmin::cmdAdd_Click);
-  connect(cmdDelete, &Button::Click, this, &frmAdmin::cmdDelete_Click);
-  connect(cmdCompact, &Button::Click, this, &frmAdmin::cmdCompact_Click);
-  connect(cmdRepair, &Button::Click, this, &frmAdmin::cmdRepair_Click);
-  connect(cmdInfo, &Button::Click, this, &frmAdmin::cmdInfo_Click);
-  connect(cmdKRDT, &Button::Click, this, &frmAdmin::cmdKRDT_Click);
+  connect(cmdAdd, &Button::Click, this, &FrmAdmin::cmdAdd_Click);
+  connect(cmdDelete, &Button::Click, this, &FrmAdmin::cmdDelete_Click);
+  connect(cmdCompact, &Button::Click, this, &FrmAdmin::cmdCompact_Click);
+  connect(cmdRepair, &Button::Click, this, &FrmAdmin::cmdRepair_Click);
+  connect(cmdInfo, &Button::Click, this, &FrmAdmin::cmdInfo_Click);
+  connect(cmdKRDT, &Button::Click, this, &FrmAdmin::cmdKRDT_Click);
   // The renames, the duplicates window and the imports change rows the main
   // list shows: it is read again once they are done.
   connect(cmdUpdate, &Button::Click, this, [this] {
@@ -239,12 +239,12 @@ void frmAdmin::build() {
   });
   for (int i = 0; i < 7; ++i)
     connect(cmdImport[i], &Button::Click, this, [this, i] { importClicked(kImportFiles[i]); });
-  connect(cmdMove, &Button::Click, this, &frmAdmin::cmdMove_Click);
-  connect(cmdCopy, &Button::Click, this, &frmAdmin::cmdCopy_Click);
-  connect(cmdBack, &Button::Click, this, &frmAdmin::cmdBack_Click);
+  connect(cmdMove, &Button::Click, this, &FrmAdmin::cmdMove_Click);
+  connect(cmdCopy, &Button::Click, this, &FrmAdmin::cmdCopy_Click);
+  connect(cmdBack, &Button::Click, this, &FrmAdmin::cmdBack_Click);
 }
 
-void frmAdmin::paintEvent(QPaintEvent* event) {
+void FrmAdmin::paintEvent(QPaintEvent* event) {
   QDialog::paintEvent(event);
   QPainter p(this);
   const int x1 = fmt::twipsToPixels(420), x2 = fmt::twipsToPixels(5280);
@@ -258,7 +258,7 @@ void frmAdmin::paintEvent(QPaintEvent* event) {
   }
 }
 
-void frmAdmin::showEvent(QShowEvent* event) {
+void FrmAdmin::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (const QScreen* screen = this->screen()) {
     const QRect area = screen->availableGeometry();
@@ -269,49 +269,49 @@ void frmAdmin::showEvent(QShowEvent* event) {
   }
 }
 
-void frmAdmin::closeEvent(QCloseEvent* event) {
+void FrmAdmin::closeEvent(QCloseEvent* event) {
   // No control box: Back is the only way out.
   if (!closing_) event->ignore();
   else QDialog::closeEvent(event);
 }
 
-void frmAdmin::reject() {
+void FrmAdmin::reject() {
   if (closing_) QDialog::reject();
 }
 
 // ---------------------------------------------------------------- shared members
 
-std::vector<QWidget*> frmAdmin::operationControls() const {
+std::vector<QWidget*> FrmAdmin::operationControls() const {
   return {cmbCustomer,  cmdRepair,    cmdCompact,   cmdUpdate,    cmdDuplicates, cmdImport[0], cmdImport[1], cmdImport[2],
           cmdImport[3], cmdImport[4], cmdImport[5], cmdImport[6], cmdCopy,       cmdMove,      cmdBack};
 }
 
-void frmAdmin::LockButts() {
+void FrmAdmin::LockButts() {
   for (QWidget* w : operationControls()) w->setEnabled(false);
 }
 
-void frmAdmin::EnableButts() {
+void FrmAdmin::EnableButts() {
   for (QWidget* w : operationControls()) w->setEnabled(true);
   chkCompress->setChecked(false);
 }
 
-void frmAdmin::LoadCusts() {
+void FrmAdmin::LoadCusts() {
   cmbCustomer->clear();
   cmbCustomer->addItems(admin::customerEntries(ProgramFolder()));
   cmbCustomer->setCurrentIndex(-1);
   cmbCustomer->setEditText(QString());
 }
 
-QString frmAdmin::dataFolder() const {
+QString FrmAdmin::dataFolder() const {
   return DataFolderFor(chkServer->isChecked() ? 1 : 0, txtServer->text(), ProgramFolder(), vel::state().customer);
 }
 
-void frmAdmin::paintNow() {
+void FrmAdmin::paintNow() {
   // Paints what changed; clicks wait until the work is done.
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void frmAdmin::setInfo(const QString& text) {
+void FrmAdmin::setInfo(const QString& text) {
   lblInfo->setText(text);
   setColour(lblInfo, QPalette::Window, kNavy);
   setColour(lblInfo, QPalette::WindowText, kWhite);
@@ -320,18 +320,18 @@ void frmAdmin::setInfo(const QString& text) {
   if (shown) paintNow();
 }
 
-void frmAdmin::showInfo(bool visible) {
+void FrmAdmin::showInfo(bool visible) {
   lblInfo->setVisible(visible);
   emit infoChanged(lblInfo->text(), visible);
   if (visible) paintNow();
 }
 
-void frmAdmin::setBar(int twips) {
+void FrmAdmin::setBar(int twips) {
   cmdBar->setFixedWidth(std::clamp(fmt::twipsToPixels(twips), 0, Picture9->width()));
   if (!cmdBar->isHidden()) paintNow();
 }
 
-void frmAdmin::showStrip(bool shown) {
+void FrmAdmin::showStrip(bool shown) {
   if (shown) {
     // An empty navy track that the bar grows over.
     lblInfo->setText(QString());
@@ -349,7 +349,7 @@ void frmAdmin::showStrip(bool shown) {
 
 // ---------------------------------------------------------------- load and customers
 
-void frmAdmin::tmrLoad_Timer() {
+void FrmAdmin::tmrLoad_Timer() {
   tmrLoad->stop();
   tmrLoad->disconnect(this);
   LoadCusts();
@@ -359,7 +359,7 @@ void frmAdmin::tmrLoad_Timer() {
   QCoreApplication::processEvents();
 }
 
-void frmAdmin::showCustomer(const QString& name) {
+void FrmAdmin::showCustomer(const QString& name) {
   // The entry itself is chosen: an edit text naming an entry while none is
   // current left the window's first mouse click out of order (its release
   // came before its press), so that click did nothing.
@@ -372,14 +372,14 @@ void frmAdmin::showCustomer(const QString& name) {
   cmbCustomer->setEditText(name);
 }
 
-void frmAdmin::refreshMainList() {
+void FrmAdmin::refreshMainList() {
   MainWindow* main = mainWindow();
   if (!main) return;
   const lists::Kind kind = main->kindTab();
   if (kind == lists::kMasters || kind == lists::kGauges || kind == lists::kInstruments) main->selectKind(int(kind));
 }
 
-void frmAdmin::chooseCustomer() {
+void FrmAdmin::chooseCustomer() {
   const QString customer = trimmedSpaces(cmbCustomer->currentText());
   const bool server = chkServer->isChecked();
   const QString folder = server ? txtServer->text() : DataFolderFor(0, QString(), ProgramFolder(), customer);
@@ -394,7 +394,7 @@ void frmAdmin::chooseCustomer() {
   reopen(folder, true);
 }
 
-void frmAdmin::reopen(const QString& folder, bool refresh) {
+void FrmAdmin::reopen(const QString& folder, bool refresh) {
   try {
     admin::openCustomerDatabaseIn(folder);
   } catch (const store::StoreError& e) {
@@ -403,7 +403,7 @@ void frmAdmin::reopen(const QString& folder, bool refresh) {
   if (refresh) refreshMainList();
 }
 
-void frmAdmin::chkServer_Click() {
+void FrmAdmin::chkServer_Click() {
   const bool server = chkServer->isChecked();
   txtServer->setEnabled(server);
   setFieldColour(txtServer, server ? kWhite : kLightGrey);
@@ -413,7 +413,7 @@ void frmAdmin::chkServer_Click() {
   chooseCustomer();
 }
 
-void frmAdmin::cmdAdd_Click() {
+void FrmAdmin::cmdAdd_Click() {
   const QString name =
       trimmedSpaces(InputBox(QStringLiteral("Please enter the customer's name."), QStringLiteral("New Customer")));
   if (name.isEmpty()) return;
@@ -436,7 +436,7 @@ void frmAdmin::cmdAdd_Click() {
   chooseCustomer();
 }
 
-void frmAdmin::cmdDelete_Click() {
+void FrmAdmin::cmdDelete_Click() {
   const QString customer = trimmedSpaces(cmbCustomer->currentText());
   const int answer = MsgBox(QStringLiteral("Are you sure you want to delete the customer\n[ %1 ]?").arg(customer),
                             vbYesNo | vbQuestion, QStringLiteral("Delete?"));
@@ -456,7 +456,7 @@ void frmAdmin::cmdDelete_Click() {
   chooseCustomer();
 }
 
-void frmAdmin::cmdInfo_Click() {
+void FrmAdmin::cmdInfo_Click() {
   MsgBox(QStringLiteral("PLEASE NOTE that directory structures are build\n"
                         "according to the above name. If you change a name,\n"
                         "a new directory will be created according to the new\n"
@@ -467,7 +467,7 @@ void frmAdmin::cmdInfo_Click() {
 
 // ---------------------------------------------------------------- compaction and repair
 
-void frmAdmin::cmdCompact_Click() {
+void FrmAdmin::cmdCompact_Click() {
   const QString folder = dataFolder();
   LockButts();
   admin::closeCustomerDatabase();
@@ -481,7 +481,7 @@ void frmAdmin::cmdCompact_Click() {
   EnableButts();
 }
 
-void frmAdmin::cmdRepair_Click() {
+void FrmAdmin::cmdRepair_Click() {
   const QString folder = dataFolder();
   LockButts();
   admin::closeCustomerDatabase();
@@ -499,7 +499,7 @@ void frmAdmin::cmdRepair_Click() {
   EnableButts();
 }
 
-void frmAdmin::cmdKRDT_Click() {
+void FrmAdmin::cmdKRDT_Click() {
   try {
     admin::startConverter(ProgramFolder());
   } catch (const admin::AdminError& e) {
@@ -527,7 +527,7 @@ class ImportBoxes : public olddata::ImportReporter {
 
 }  // namespace
 
-void frmAdmin::importClicked(int fileNumber) {
+void FrmAdmin::importClicked(int fileNumber) {
   const olddata::Member member = olddata::Member(fileNumber);
   // Without its file an import imports nothing, and says where it looked.
   if (!QFileInfo(olddata::filePath(member)).isFile()) {
@@ -580,7 +580,7 @@ void showCopyFailure(const admin::CopyOutcome& r) {
 
 }  // namespace
 
-admin::CopyProgress frmAdmin::copyProgress(FileCopyProgress& plainCopy) {
+admin::CopyProgress FrmAdmin::copyProgress(FileCopyProgress& plainCopy) {
   return {[this](const QString& text) { setInfo(text); },
           [this](qint64, qint64) {
             paintNow();
@@ -589,7 +589,7 @@ admin::CopyProgress frmAdmin::copyProgress(FileCopyProgress& plainCopy) {
           &plainCopy};
 }
 
-bool frmAdmin::beginCopy(const char* firstText, const char* question) {
+bool FrmAdmin::beginCopy(const char* firstText, const char* question) {
   setInfo(QString::fromLatin1(firstText));
   LockButts();
   if (MsgBox(QString::fromLatin1(question), vbYesNo | vbQuestion, QStringLiteral("Copy Data")) != vbYes) {
@@ -600,7 +600,7 @@ bool frmAdmin::beginCopy(const char* firstText, const char* question) {
   return true;
 }
 
-void frmAdmin::cmdMove_Click() {
+void FrmAdmin::cmdMove_Click() {
   const QString folder = dataFolder();
   const bool zipped = chkCompress->isChecked();
   if (!beginCopy(zipped ? "!! Compacting Data !!" : "!! Copying Data !!",
@@ -620,7 +620,7 @@ void frmAdmin::cmdMove_Click() {
   MsgBox(QStringLiteral("Finished copying data to A:"), vbInformation | vbOKOnly, QStringLiteral("Finished"));
 }
 
-void frmAdmin::cmdCopy_Click() {
+void FrmAdmin::cmdCopy_Click() {
   const QString folder = dataFolder();
   const QString disk = settings::diskFolder();
   const admin::DiskSource source = admin::sourceOnDisk(disk);
@@ -653,7 +653,7 @@ void frmAdmin::cmdCopy_Click() {
 
 // ---------------------------------------------------------------- Back
 
-void frmAdmin::cmdBack_Click() {
+void FrmAdmin::cmdBack_Click() {
   settings::set(QString::fromLatin1(settings::kServer), chkServer->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
   settings::set(QString::fromLatin1(settings::kServerPath), trimmedSpaces(txtServer->text()));
   closing_ = true;
@@ -661,7 +661,7 @@ void frmAdmin::cmdBack_Click() {
 }
 
 void showAdminWindow() {
-  frmAdmin window(QApplication::activeWindow());
+  FrmAdmin window(QApplication::activeWindow());
   ShowModal(&window);
 }
 

@@ -22,11 +22,11 @@ namespace vel {
 
 class Button;
 
-class frmAdmin : public QDialog {
+class FrmAdmin : public QDialog {
   Q_OBJECT
  public:
-  explicit frmAdmin(QWidget* parent = nullptr);
-  ~frmAdmin() override;
+  explicit FrmAdmin(QWidget* parent = nullptr);
+  ~FrmAdmin() override;
 
   // Disable, and enable again, the customer combo and the operation buttons
   // (Repair, Compact, Update, Duplicates, the seven imports, From, To, Back),

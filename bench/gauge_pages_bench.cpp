@@ -155,10 +155,10 @@ int main(int argc, char** argv) {
     if (run % 10 == 0) {
       // The window around it: built and loaded with page 1 shown, a page
       // change answered No, and one answered Yes (the page stored first).
-      std::unique_ptr<vel::frmGauges> w;
+      std::unique_ptr<vel::FrmGauges> w;
       winFloor.time([&] { floor.open(id, num8); });
       openWin.time([&] {
-        w = std::make_unique<vel::frmGauges>(vel::hooks::CertificateRequest{.kind = vel::lists::kGauges, .rowId = id});
+        w = std::make_unique<vel::FrmGauges>(vel::hooks::CertificateRequest{.kind = vel::lists::kGauges, .rowId = id});
       });
       winPageFloor.time([&] { floor.readPage(num8, to); });
       winSaveFloor.time([&] {

@@ -7,7 +7,7 @@
 // (default N = 1000 10000 100000); --smoke: N = 50, one round. Works in a
 // scratch program folder.
 #include "app/ui/flexgrid.h"
-#include "program/frmmain.h"
+#include "program/frm_main.h"
 #include "program/itemlists.h"
 #include "app/core/program_state.h"
 #include "app/store/database.h"

@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
   // The dialogs answer at once: the range of kFrom to kTo; in the pick list,
   // the entry that pick names before the report runs.
   vel::seam::pushModalHandler(QStringLiteral("frmRepDates"), [](QWidget* w) {
-    auto* dlg = qobject_cast<vel::frmRepDates*>(w);
+    auto* dlg = qobject_cast<vel::FrmRepDates*>(w);
     dlg->txtDate1()->setText(QLatin1String(kFrom));
     dlg->txtDate2()->setText(QLatin1String(kTo));
     dlg->cmdOK_Click();
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
   });
   QString pick;
   vel::seam::pushModalHandler(QStringLiteral("frmSelect"), [&pick](QWidget* w) {
-    auto* dlg = qobject_cast<vel::frmSelect*>(w);
+    auto* dlg = qobject_cast<vel::FrmSelect*>(w);
     const auto found = dlg->lstList()->findItems(pick, Qt::MatchExactly);
     if (!found.isEmpty()) dlg->lstList()->setCurrentItem(found.first());
     dlg->lstList_DblClick();

@@ -660,7 +660,7 @@ void Button::DrawFocus(int mX1, int mY1, int mX2, int mY2, bool mInvert, quint32
 }
 
 void Button::DrawLinear() {
-  if (!gradient_) gradient_ = std::make_unique<clsGradient>();
+  if (!gradient_) gradient_ = std::make_unique<Gradient>();
   gradient_->setAngle(float(backColAngle_));
   gradient_->setColor1(backColor_);
   gradient_->setColor2(backColor2_);

@@ -23,7 +23,7 @@ class QShortcut;
 
 namespace vel {
 
-class clsGradient;
+class Gradient;
 
 // An error returned to the caller of a property assignment (6: a value that
 // does not fit the property's 16 bits).
@@ -314,7 +314,7 @@ class Button : public QWidget {
   QImage faceBackPicture_;
   QImage picMem_;
   int redraws_ = 0;
-  std::unique_ptr<clsGradient> gradient_;
+  std::unique_ptr<Gradient> gradient_;
   bool gradientBoxPending_ = false;
 };
 

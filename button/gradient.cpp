@@ -38,13 +38,13 @@ quint32 resolve(quint32 lData) {
 
 }  // namespace
 
-void clsGradient::setColor1(quint32 lData) { color1_ = resolve(lData); }
-void clsGradient::setColor2(quint32 lData) { color2_ = resolve(lData); }
-void clsGradient::setAngle(float fData) { angle_ = normalise(double(fData)); }
+void Gradient::setColor1(quint32 lData) { color1_ = resolve(lData); }
+void Gradient::setColor2(quint32 lData) { color2_ = resolve(lData); }
+void Gradient::setAngle(float fData) { angle_ = normalise(double(fData)); }
 
-double clsGradient::SafeDivide(double a, double b) { return b == 0 ? 0.0 : a / b; }
+double Gradient::SafeDivide(double a, double b) { return b == 0 ? 0.0 : a / b; }
 
-void clsGradient::RotatePoint(const PointF32& c, PointF32& p, float t) {
+void Gradient::RotatePoint(const PointF32& c, PointF32& p, float t) {
   const float r = float(double(t) * 0.017453292519943278);
   const float dx = float(double(p.x) - double(c.x));
   const float dy = float(double(p.y) - double(c.y));
@@ -54,7 +54,7 @@ void clsGradient::RotatePoint(const PointF32& c, PointF32& p, float t) {
   p.y = float(double(dy) * co - double(dx) * s + double(c.y));
 }
 
-int clsGradient::BlendColors(quint32 lColor1, quint32 lColor2, int lSteps,
+int Gradient::BlendColors(quint32 lColor1, quint32 lColor2, int lSteps,
                              std::vector<quint32>& laRetColors) {
   const int n = std::max(lSteps, 2);
   const int r1 = int(lColor1 & 0xFF), g1 = int((lColor1 >> 8) & 0xFF), b1 = int((lColor1 >> 16) & 0xFF);
@@ -76,7 +76,7 @@ int clsGradient::BlendColors(quint32 lColor1, quint32 lColor2, int lSteps,
   return n;
 }
 
-clsGradient::Sweep clsGradient::ComputeSweep(int w, int h) const {
+Gradient::Sweep Gradient::ComputeSweep(int w, int h) const {
   // The segment: horizontal, centred, 2 pixels longer than the diagonal of a
   // square on the longer side.
   const PointF32 c{float(intOf(double(w) / 2.0)), float(intOf(double(h) / 2.0))};
@@ -161,7 +161,7 @@ clsGradient::Sweep clsGradient::ComputeSweep(int w, int h) const {
   return s;
 }
 
-int clsGradient::DrawGradient(QImage& dc, int w, int h, QString* failure) const {
+int Gradient::DrawGradient(QImage& dc, int w, int h, QString* failure) const {
   QString description;
   try {
     const Sweep s = ComputeSweep(w, h);
@@ -181,7 +181,7 @@ int clsGradient::DrawGradient(QImage& dc, int w, int h, QString* failure) const 
   return 0;
 }
 
-bool clsGradient::Draw(QImage* picObj, QString* failure) {
+bool Gradient::Draw(QImage* picObj, QString* failure) {
   if (!picObj) {
     MsgBox(QStringLiteral("Object required"), vbExclamation);
     return false;

@@ -25,9 +25,9 @@ struct GradientError {
   QString description;
 };
 
-class clsGradient {
+class Gradient {
  public:
-  clsGradient() = default;
+  Gradient() = default;
 
   quint32 Color1() const { return color1_; }
   // Stores the colour; a system colour with index 0..24 is stored resolved.

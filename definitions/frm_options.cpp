@@ -71,7 +71,7 @@ class Banner : public QLabel {
 
 // ---------------------------------------------------------------- controls
 
-frmOptions::frmOptions(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui>()) {
+FrmOptions::FrmOptions(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui>()) {
   setObjectName(QStringLiteral("frmOptions"));
   setWindowTitle(kBannerText);
   setWindowFrame(this, {.controlBox = true});
@@ -83,9 +83,9 @@ frmOptions::frmOptions(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
   load();
 }
 
-frmOptions::~frmOptions() = default;
+FrmOptions::~FrmOptions() = default;
 
-void frmOptions::buildWindow() {
+void FrmOptions::buildWindow() {
   Ui& u = *ui_;
   // Raised frames behind the banner, the menu and the panels.
   const struct {
@@ -165,7 +165,7 @@ void frmOptions::buildWindow() {
   u.menu[kGeneral]->setChecked(true);
 }
 
-void frmOptions::panelHead(PanelControls& c, QWidget* panel, const QString& title, const QString& header,
+void FrmOptions::panelHead(PanelControls& c, QWidget* panel, const QString& title, const QString& header,
                            const QString& add, const QString& edit, const QString& del) {
   c.title = title;
   c.header = headerLabel(panel, header, title);
@@ -174,14 +174,14 @@ void frmOptions::panelHead(PanelControls& c, QWidget* panel, const QString& titl
   c.del = framedButton(panel, del, QStringLiteral("&Delete"), 4800, 360, false);
 }
 
-void frmOptions::panelFoot(PanelControls& c, QWidget* panel, const QString& cancel, const QString& save) {
+void FrmOptions::panelFoot(PanelControls& c, QWidget* panel, const QString& cancel, const QString& save) {
   // Save comes first in the tab order: Enter in the last box, then Enter
   // again, saves what was typed rather than dropping it.
   c.save = framedButton(panel, save, QStringLiteral("&Save"), 5460, 4320, true, false);
   c.cancel = framedButton(panel, cancel, QStringLiteral("&Cancel"), 4560, 4320, true, false);
 }
 
-QWidget* frmOptions::gridPanelHead(GridPanel& g, int menuIndex, const QStringList& names, const QRect& gridPlace) {
+QWidget* FrmOptions::gridPanelHead(GridPanel& g, int menuIndex, const QStringList& names, const QRect& gridPlace) {
   QWidget* panel = ui_->panels[size_t(menuIndex)];
   g.menuIndex = menuIndex;
   panelHead(g.c, panel, g.def->title, names[0], names[1], names[2], names[3]);
@@ -189,7 +189,7 @@ QWidget* frmOptions::gridPanelHead(GridPanel& g, int menuIndex, const QStringLis
   return panel;
 }
 
-void frmOptions::gridPanelFoot(GridPanel& g, const QStringList& cancelSave, std::vector<QWidget*> boxes,
+void FrmOptions::gridPanelFoot(GridPanel& g, const QStringList& cancelSave, std::vector<QWidget*> boxes,
                                std::vector<QLabel*> labels) {
   panelFoot(g.c, g.grid->parentWidget(), cancelSave[0], cancelSave[1]);
   g.boxes = std::move(boxes);
@@ -203,7 +203,7 @@ void frmOptions::gridPanelFoot(GridPanel& g, const QStringList& cancelSave, std:
   }
 }
 
-void frmOptions::buildGeneral() {
+void FrmOptions::buildGeneral() {
   Ui& u = *ui_;
   QFrame* p = u.panels[kGeneral];
   headerLabel(p, QStringLiteral("lblReps"), QStringLiteral(" General System Information"));
@@ -239,7 +239,7 @@ void frmOptions::buildGeneral() {
 }
 
 // names: header, section, Add, Edit, Delete, list caption, list, key box, Cancel, Save.
-void frmOptions::buildListPanel(ListPanel& lp, int menuIndex, const char* names[], const QString& listCaption,
+void FrmOptions::buildListPanel(ListPanel& lp, int menuIndex, const char* names[], const QString& listCaption,
                                 bool wideList) {
   QFrame* p = ui_->panels[size_t(menuIndex)];
   auto n = [names](int i) { return QString::fromLatin1(names[i]); };
@@ -261,7 +261,7 @@ void frmOptions::buildListPanel(ListPanel& lp, int menuIndex, const char* names[
   ui_->enterMovesOn.push_back(lp.key);
 }
 
-void frmOptions::buildFormats() {
+void FrmOptions::buildFormats() {
   GridPanel& g = ui_->formats;
   g.def = &defs::formatsPanel();
   g.slot = &ui_->rsDataFormats;
@@ -282,7 +282,7 @@ void frmOptions::buildFormats() {
   gridPanelFoot(g, {"cmdDCancel", "cmdDSave"}, {desc, acc, mean, range}, {sec3, sec2});
 }
 
-void frmOptions::buildTypes() {
+void FrmOptions::buildTypes() {
   GridPanel& g = ui_->types;
   g.def = &defs::typesPanel();
   g.slot = &ui_->rsInstrumentTypes;
@@ -336,7 +336,7 @@ void frmOptions::buildTypes() {
   ui_->noTyping.push_back(unit->lineEdit());
 }
 
-void frmOptions::buildPasswords() {
+void FrmOptions::buildPasswords() {
   Ui& u = *ui_;
   QFrame* p = u.panels[kPasswords];
   PanelControls& c = u.pass;
@@ -366,7 +366,7 @@ void frmOptions::buildPasswords() {
   u.noTyping.push_back(u.cmbPassLevel);
 }
 
-void frmOptions::connectHandlers() {
+void FrmOptions::connectHandlers() {
   Ui& u = *ui_;
   auto on = [this](QPushButton* b, std::function<void()> f) { connect(b, &QPushButton::clicked, this, std::move(f)); };
   on(u.menu[kGeneral], [this] { showPanel(kGeneral); });
@@ -411,7 +411,7 @@ void frmOptions::connectHandlers() {
   for (QObject* o : u.noTyping) o->installEventFilter(this);
 }
 
-void frmOptions::load() {
+void FrmOptions::load() {
   Ui& u = *ui_;
   u.txtCompany->setText(settings::get(QString::fromLatin1(settings::kName), QString()));
   // Asked of the print system as the printouts ask it, within its time
@@ -437,7 +437,7 @@ void frmOptions::load() {
   }
 }
 
-void frmOptions::showEvent(QShowEvent* event) {
+void FrmOptions::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (QScreen* screen = this->screen()) {
     const QRect avail = screen->availableGeometry();
@@ -445,7 +445,7 @@ void frmOptions::showEvent(QShowEvent* event) {
   }
 }
 
-bool frmOptions::eventFilter(QObject* watched, QEvent* event) {
+bool FrmOptions::eventFilter(QObject* watched, QEvent* event) {
   const auto& noTyping = ui_->noTyping;
   const bool isList = std::find(noTyping.begin(), noTyping.end(), watched) != noTyping.end();
   if (event->type() == QEvent::KeyPress && isList) {
@@ -460,7 +460,7 @@ bool frmOptions::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void frmOptions::keyPressEvent(QKeyEvent* event) {
+void FrmOptions::keyPressEvent(QKeyEvent* event) {
   // The window is left by Back or its close box only: Escape does nothing.
   if (event->matches(QKeySequence::Cancel)) {
     event->accept();
@@ -477,7 +477,7 @@ void frmOptions::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
-void frmOptions::queueTab() {
+void FrmOptions::queueTab() {
   QTimer::singleShot(0, this, [this] {
     QWidget* focus = QApplication::focusWidget();
     if (!focus || focus->window() != this) return;
@@ -488,14 +488,14 @@ void frmOptions::queueTab() {
 
 // ---------------------------------------------------------------- frame
 
-void frmOptions::showPanel(int index) {
+void FrmOptions::showPanel(int index) {
   Ui& u = *ui_;
   u.Picture1->setFocus();
   for (int i = 0; i < kMenuCount; ++i) u.menu[size_t(i)]->setChecked(i == index);
   for (int i = 0; i < kMenuCount; ++i) u.panels[size_t(i)]->setVisible(i == index);
 }
 
-void frmOptions::setMode(PanelControls& c, int mode) {
+void FrmOptions::setMode(PanelControls& c, int mode) {
   const defs::PanelLook look = defs::panelLook(PanelMode(mode), c.title);
   for (QPushButton* b : ui_->menu) b->setEnabled(look.menuEnabled);
   ui_->cmdBack->setEnabled(look.menuEnabled);
@@ -507,13 +507,13 @@ void frmOptions::setMode(PanelControls& c, int mode) {
   for (QWidget* f : c.fields) f->setEnabled(look.fieldsEnabled);
 }
 
-void frmOptions::saveCompanyName() {
+void FrmOptions::saveCompanyName() {
   ui_->Picture1->setFocus();
   settings::set(QString::fromLatin1(settings::kName), trimSpaces(ui_->txtCompany->text()));
 }
 
 void ShowOptionsWindow(QWidget* parent) {
-  frmOptions window(parent);
+  FrmOptions window(parent);
   ShowModal(&window);
 }
 

@@ -17,13 +17,13 @@ class QLabel;
 
 namespace vel {
 
-class frmOptions : public QDialog {
+class FrmOptions : public QDialog {
   Q_OBJECT
  public:
   // Loads the window: the company name, the default printer and the
   // window's own connection to the password database.
-  explicit frmOptions(QWidget* parent = nullptr);
-  ~frmOptions() override;
+  explicit FrmOptions(QWidget* parent = nullptr);
+  ~FrmOptions() override;
 
   // Reloads the users grid from the password database.
   void LoadPass();

@@ -21,7 +21,7 @@ using namespace options_parts;
 
 // ---------------------------------------------------------------- grid panels
 
-void frmOptions::gridSwitch(GridPanel& p) {
+void FrmOptions::gridSwitch(GridPanel& p) {
   const defs::GridPanelDef& def = *p.def;
   auto report = [](const store::StoreError& e) {
     if (e.number() != 381) MsgBox(defs::switchErrorText(e.number(), e.description()), vbOKOnly);
@@ -94,7 +94,7 @@ void frmOptions::gridSwitch(GridPanel& p) {
   }
 }
 
-void frmOptions::gridShowRow(GridPanel& p, bool formatted) {
+void FrmOptions::gridShowRow(GridPanel& p, bool formatted) {
   const QString key = trimSpaces(p.grid->textMatrix(p.grid->row(), 0));
   if (!*p.slot) return;
   store::Recordset& rs = **p.slot;
@@ -107,20 +107,20 @@ void frmOptions::gridShowRow(GridPanel& p, bool formatted) {
   }
 }
 
-void frmOptions::gridMouseUp(GridPanel& p) {
+void FrmOptions::gridMouseUp(GridPanel& p) {
   if (p.grid->rowSel() == p.grid->row()) return;
   p.grid->setRowSel(p.grid->row());
   p.grid->setColSel(p.grid->cols() - 1);
 }
 
-void frmOptions::gridAdd(GridPanel& p) {
+void FrmOptions::gridAdd(GridPanel& p) {
   setMode(p.c, int(PanelMode::BusyAdding));
   p.c.editing = false;
   for (size_t i = 0; i < p.boxes.size(); ++i) setBoxText(p.boxes[i], p.def->fields[i].addText);
   p.boxes.front()->setFocus();
 }
 
-void frmOptions::gridEdit(GridPanel& p) {
+void FrmOptions::gridEdit(GridPanel& p) {
   const QString key = trimSpaces(p.def->editByKeyBox ? boxText(p.boxes.front())
                                                      : p.grid->textMatrix(p.grid->row(), 0));
   if (key.isEmpty()) return;
@@ -139,14 +139,14 @@ void frmOptions::gridEdit(GridPanel& p) {
   p.boxes.front()->setFocus();
 }
 
-void frmOptions::gridCancel(GridPanel& p) {
+void FrmOptions::gridCancel(GridPanel& p) {
   setMode(p.c, int(PanelMode::Browse));
   for (size_t i = 0; i < p.boxes.size(); ++i) setBoxText(p.boxes[i], p.def->fields[i].cancelText);
   gridShowRow(p, true);
   p.grid->setFocus();
 }
 
-void frmOptions::gridSave(GridPanel& p) {
+void FrmOptions::gridSave(GridPanel& p) {
   QStringList values;
   for (QWidget* b : p.boxes) values << boxText(b);
   const int empty = defs::firstEmptyRequired(*p.def, values);
@@ -174,7 +174,7 @@ void frmOptions::gridSave(GridPanel& p) {
   if (refresh) gridRefresh(p);
 }
 
-void frmOptions::gridDelete(GridPanel& p) {
+void FrmOptions::gridDelete(GridPanel& p) {
   const QString value = trimSpaces(boxText(p.boxes.front()));
   if (!deleteAgreed(trimSpaces(p.grid->textMatrix(p.grid->row(), 0)), value, p.def->noSelectionMessage,
                     p.def->noSelectionTitle,
@@ -191,7 +191,7 @@ void frmOptions::gridDelete(GridPanel& p) {
   gridRefresh(p);
 }
 
-void frmOptions::gridRefresh(GridPanel& p) {
+void FrmOptions::gridRefresh(GridPanel& p) {
   p.slot->reset();
   gridSwitch(p);
 }

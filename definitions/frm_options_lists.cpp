@@ -18,7 +18,7 @@ using namespace options_parts;
 
 // ---------------------------------------------------------------- list panels
 
-void frmOptions::listSwitch(ListPanel& p) {
+void FrmOptions::listSwitch(ListPanel& p) {
   showPanel(p.menuIndex);
   try {
     openInto(*p.slot, p.def->table);
@@ -29,7 +29,7 @@ void frmOptions::listSwitch(ListPanel& p) {
   if (*p.slot && p.slot->get()->recordCount() != 0) listClick(p);
 }
 
-void frmOptions::listFill(ListPanel& p) {
+void FrmOptions::listFill(ListPanel& p) {
   QStringList values;
   if (*p.slot) {
     store::Recordset& rs = **p.slot;
@@ -53,16 +53,16 @@ void frmOptions::listFill(ListPanel& p) {
   p.list->setCurrentRow(-1, QItemSelectionModel::Clear);
 }
 
-void frmOptions::listClick(ListPanel& p) { p.key->setText(selectedText(p.list)); }
+void FrmOptions::listClick(ListPanel& p) { p.key->setText(selectedText(p.list)); }
 
-void frmOptions::listAdd(ListPanel& p) {
+void FrmOptions::listAdd(ListPanel& p) {
   setMode(p.c, int(PanelMode::BusyAdding));
   p.c.editing = false;
   p.key->clear();
   p.key->setFocus();
 }
 
-void frmOptions::listEdit(ListPanel& p) {
+void FrmOptions::listEdit(ListPanel& p) {
   const QString value = trimSpaces(p.key->text());
   if (value.isEmpty()) return;
   QString old;
@@ -80,14 +80,14 @@ void frmOptions::listEdit(ListPanel& p) {
   p.key->setFocus();
 }
 
-void frmOptions::listCancel(ListPanel& p) {
+void FrmOptions::listCancel(ListPanel& p) {
   setMode(p.c, int(PanelMode::Browse));
   p.key->clear();
   listClick(p);
   p.list->setFocus();
 }
 
-void frmOptions::listSave(ListPanel& p) {
+void FrmOptions::listSave(ListPanel& p) {
   const QString value = trimSpaces(p.key->text());
   if (value.isEmpty()) {
     MsgBox(p.def->emptyMessage, vbInformation, p.def->emptyTitle);
@@ -103,7 +103,7 @@ void frmOptions::listSave(ListPanel& p) {
   if (refresh) listRefresh(p);
 }
 
-void frmOptions::listDelete(ListPanel& p) {
+void FrmOptions::listDelete(ListPanel& p) {
   const QString value = trimSpaces(p.key->text());
   if (!deleteAgreed(trimSpaces(selectedText(p.list)), value, p.def->noSelectionMessage, p.def->noSelectionTitle,
                     defs::confirmPrompt(p.def->confirmFirst, p.def->confirmSecond, QStringLiteral("\r")),
@@ -118,7 +118,7 @@ void frmOptions::listDelete(ListPanel& p) {
   listRefresh(p);
 }
 
-void frmOptions::listRefresh(ListPanel& p) {
+void FrmOptions::listRefresh(ListPanel& p) {
   try {
     required(*p.slot).requery();
   } catch (const store::StoreError& e) {

@@ -88,7 +88,7 @@ bool deleteAgreed(const QString& selected, const QString& value, const QString& 
 
 }  // namespace options_parts
 
-struct frmOptions::PanelControls {
+struct FrmOptions::PanelControls {
   QString title;
   QLabel* header = nullptr;
   std::vector<QLabel*> labels;  // coloured in this order
@@ -100,7 +100,7 @@ struct frmOptions::PanelControls {
   QString oldKey;
 };
 
-struct frmOptions::ListPanel {
+struct FrmOptions::ListPanel {
   const defs::ListPanelDef* def = nullptr;
   options_parts::RecordsetPtr* slot = nullptr;
   int menuIndex = 0;
@@ -109,7 +109,7 @@ struct frmOptions::ListPanel {
   QLineEdit* key = nullptr;
 };
 
-struct frmOptions::GridPanel {
+struct FrmOptions::GridPanel {
   const defs::GridPanelDef* def = nullptr;
   options_parts::RecordsetPtr* slot = nullptr;
   int menuIndex = 0;
@@ -121,7 +121,7 @@ struct frmOptions::GridPanel {
 // Indexes of the menu buttons and panels.
 enum MenuIndex { kGeneral, kStandards, kFormats, kUnits, kTypes, kPasswords, kStatus, kMenuCount };
 
-struct frmOptions::Ui {
+struct FrmOptions::Ui {
   QLabel* Picture1 = nullptr;
   std::array<QPushButton*, kMenuCount> menu{};
   std::array<QFrame*, kMenuCount> panels{};

@@ -21,13 +21,13 @@ using namespace options_parts;
 
 // ---------------------------------------------------------------- users
 
-void frmOptions::passSwitch() {
+void FrmOptions::passSwitch() {
   showPanel(kPasswords);
   LoadPass();
   passClick();
 }
 
-void frmOptions::LoadPass() {
+void FrmOptions::LoadPass() {
   Ui& u = *ui_;
   FlexGrid* grid = u.gridPass;
   auto report = [](const store::StoreError& e) { MsgBox(errorText(e.number(), e.description()), vbOKOnly); };
@@ -63,7 +63,7 @@ void frmOptions::LoadPass() {
   passClick();
 }
 
-void frmOptions::passClick() {
+void FrmOptions::passClick() {
   Ui& u = *ui_;
   const int row = u.gridPass->row();
   u.txtPassName->setText(u.gridPass->textMatrix(row, 0));
@@ -72,26 +72,26 @@ void frmOptions::passClick() {
   if (level >= 0) u.cmbPassLevel->setCurrentIndex(level);
 }
 
-void frmOptions::passMouseUp() {
+void FrmOptions::passMouseUp() {
   FlexGrid* grid = ui_->gridPass;
   if (grid->rowSel() == grid->row()) return;
   grid->setRowSel(grid->row());
   grid->setColSel(grid->cols() - 1);
 }
 
-bool frmOptions::userSelected() const {
+bool FrmOptions::userSelected() const {
   const QString name = trimCredential(ui_->txtPassName->text());
   return !name.isEmpty() && trimCredential(ui_->gridPass->textMatrix(ui_->gridPass->row(), 0)) == name;
 }
 
-frmOptions::PanelEdit frmOptions::panelEdit(const QString& saveName) const {
+FrmOptions::PanelEdit FrmOptions::panelEdit(const QString& saveName) const {
   const Ui& u = *ui_;
   for (const PanelControls* c : {&u.units.c, &u.standards.c, &u.status.c, &u.formats.c, &u.types.c, &u.pass})
     if (c->save && c->save->objectName() == saveName) return {c->editing, c->oldKey};
   return {};
 }
 
-void frmOptions::passAdd() {
+void FrmOptions::passAdd() {
   Ui& u = *ui_;
   setMode(u.pass, int(PanelMode::BusyAdding));
   u.pass.editing = false;
@@ -101,7 +101,7 @@ void frmOptions::passAdd() {
   u.txtPassName->setFocus();
 }
 
-void frmOptions::passEdit() {
+void FrmOptions::passEdit() {
   Ui& u = *ui_;
   if (!userSelected()) {
     MsgBox(QStringLiteral("Please select a Password to be edited"), vbInformation,
@@ -125,7 +125,7 @@ void frmOptions::passEdit() {
   u.txtPassName->setFocus();
 }
 
-void frmOptions::passCancel() {
+void FrmOptions::passCancel() {
   Ui& u = *ui_;
   setMode(u.pass, int(PanelMode::Browse));
   u.txtPassName->clear();
@@ -133,7 +133,7 @@ void frmOptions::passCancel() {
   u.gridPass->setFocus();
 }
 
-void frmOptions::passSave() {
+void FrmOptions::passSave() {
   Ui& u = *ui_;
   // The log-on trims what is typed by the same rule.
   const QString name = trimCredential(u.txtPassName->text());
@@ -170,7 +170,7 @@ void frmOptions::passSave() {
   passSwitch();
 }
 
-void frmOptions::passDelete() {
+void FrmOptions::passDelete() {
   Ui& u = *ui_;
   if (!userSelected()) {
     MsgBox(QStringLiteral("Please select a Password to be deleted"), vbInformation,

@@ -6,7 +6,7 @@
 #include "admin/frm_update.h"
 #include "app/core/datafiles.h"
 #include "app/core/program_state.h"
-#include "program/frmmain.h"
+#include "program/frm_main.h"
 #include "app/ui/entry_cell.h"
 #include "app/ui/window_hooks.h"
 #include "certificates/gauges/gauge_window.h"

@@ -54,7 +54,7 @@ Button* systemButton(const QString& caption, const QString& name, QWidget* paren
 
 }  // namespace
 
-frmHistory::frmHistory(QWidget* parent) : QDialog(parent) {
+FrmHistory::FrmHistory(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmHistory"));
   setWindowTitle(QStringLiteral("Status Report"));
   // Sizable, with a maximise box and no minimise box.
@@ -83,23 +83,23 @@ frmHistory::frmHistory(QWidget* parent) : QDialog(parent) {
 
   cmdClose_ = systemButton(QStringLiteral("Close"), QStringLiteral("cmdClose"), this);
   cmdPrint_ = systemButton(QStringLiteral("Print"), QStringLiteral("cmdPrint"), this);
-  connect(cmdClose_, &Button::Click, this, &frmHistory::cmdClose_Click);
-  connect(cmdPrint_, &Button::Click, this, &frmHistory::cmdPrint_Click);
+  connect(cmdClose_, &Button::Click, this, &FrmHistory::cmdClose_Click);
+  connect(cmdPrint_, &Button::Click, this, &FrmHistory::cmdPrint_Click);
 
   tmrLoad_ = new QTimer(this);
   tmrLoad_->setObjectName(QStringLiteral("tmrLoad"));
   tmrLoad_->setSingleShot(true);
   tmrLoad_->setInterval(1);
-  connect(tmrLoad_, &QTimer::timeout, this, &frmHistory::tmrLoad_Timer);
+  connect(tmrLoad_, &QTimer::timeout, this, &FrmHistory::tmrLoad_Timer);
 }
 
-void frmHistory::showEvent(QShowEvent* e) {
+void FrmHistory::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   // The report is built once, just after the window is first on screen.
   if (!loaded_) tmrLoad_->start();
 }
 
-void frmHistory::resizeEvent(QResizeEvent* e) {
+void FrmHistory::resizeEvent(QResizeEvent* e) {
   QDialog::resizeEvent(e);
   const int w = width(), h = height();
   txtHistory_->setGeometry(px(60), px(60), w - px(120), h - px(600));
@@ -107,14 +107,14 @@ void frmHistory::resizeEvent(QResizeEvent* e) {
   cmdPrint_->move(w - px(60) - cmdPrint_->width(), h - px(435));
 }
 
-void frmHistory::tmrLoad_Timer() {
+void FrmHistory::tmrLoad_Timer() {
   tmrLoad_->stop();
   if (loaded_) return;
   loaded_ = true;
   LoadHistory();
 }
 
-void frmHistory::LoadHistory() {
+void FrmHistory::LoadHistory() {
   const bool notUsed = askNotUsed() == vbYes;
   struct Lines : reports::StatusSink {
     QStringList lines;
@@ -136,14 +136,14 @@ void frmHistory::LoadHistory() {
   QApplication::processEvents();
 }
 
-void frmHistory::cmdClose_Click() { accept(); }
+void FrmHistory::cmdClose_Click() { accept(); }
 
 void showHistory() {
-  frmHistory window(dynamic_cast<QWidget*>(mainWindow()));
+  FrmHistory window(dynamic_cast<QWidget*>(mainWindow()));
   ShowModal(&window);
 }
 
-void frmHistory::cmdPrint_Click() {
+void FrmHistory::cmdPrint_Click() {
   reports::StatusPrintJob job;
   job.withNotUsed = askNotUsed() == vbYes;
   job.saved = savedNumbers();

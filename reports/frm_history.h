@@ -13,10 +13,10 @@ namespace vel {
 
 class Button;
 
-class frmHistory : public QDialog {
+class FrmHistory : public QDialog {
   Q_OBJECT
  public:
-  explicit frmHistory(QWidget* parent = nullptr);
+  explicit FrmHistory(QWidget* parent = nullptr);
 
   // The one-shot load timer: builds the report once.
   void tmrLoad_Timer();

@@ -25,7 +25,7 @@ T* placed(T* w, const QString& name, int left, int top, int width, int height) {
 }
 }  // namespace
 
-frmRepDates::frmRepDates(QWidget* parent) : QDialog(parent) {
+FrmRepDates::FrmRepDates(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmRepDates"));
   setWindowTitle(QStringLiteral("Report Dates"));
   // A fixed dialog with a title bar only: no close, minimise or maximise box.
@@ -52,7 +52,7 @@ frmRepDates::frmRepDates(QWidget* parent) : QDialog(parent) {
 
   cmdOK_ = placed(new Button(QStringLiteral("&Ok"), this), QStringLiteral("cmdOK"), 2880, 1800, 1200, 450);
   cmdOK_->setBorderStyle(5);
-  connect(cmdOK_, &Button::Click, this, &frmRepDates::cmdOK_Click);
+  connect(cmdOK_, &Button::Click, this, &FrmRepDates::cmdOK_Click);
 
   // Load: both boxes start at today's date, whatever was typed last time.
   txtDate1_->setText(fmt::today());
@@ -60,16 +60,16 @@ frmRepDates::frmRepDates(QWidget* parent) : QDialog(parent) {
   for (QLineEdit* box : {txtDate1_, txtDate2_}) box->installEventFilter(this);
 }
 
-bool frmRepDates::eventFilter(QObject* watched, QEvent* e) {
+bool FrmRepDates::eventFilter(QObject* watched, QEvent* e) {
   // A box that gets the focus selects its whole text, so typing replaces it.
   if (e->type() == QEvent::FocusIn)
     if (auto* box = qobject_cast<QLineEdit*>(watched)) QTimer::singleShot(0, box, &QLineEdit::selectAll);
   return QDialog::eventFilter(watched, e);
 }
 
-void frmRepDates::reject() {}
+void FrmRepDates::reject() {}
 
-void frmRepDates::cmdOK_Click() {
+void FrmRepDates::cmdOK_Click() {
   const reports::DateCheck check = reports::checkReportDates(txtDate1_->text(), txtDate2_->text());
   if (!check.ok) {
     MsgBox(check.message, check.style, check.title);

@@ -11,10 +11,10 @@ namespace vel {
 
 class Button;
 
-class frmRepDates : public QDialog {
+class FrmRepDates : public QDialog {
   Q_OBJECT
  public:
-  explicit frmRepDates(QWidget* parent = nullptr);
+  explicit FrmRepDates(QWidget* parent = nullptr);
 
   void cmdOK_Click();
   QLineEdit* txtDate1() const { return txtDate1_; }

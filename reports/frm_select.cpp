@@ -16,7 +16,7 @@ namespace {
 int px(double twips) { return fmt::twipsToPixels(twips); }
 }  // namespace
 
-frmSelect::frmSelect(const QString& selectWhat, QWidget* parent) : QDialog(parent) {
+FrmSelect::FrmSelect(const QString& selectWhat, QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmSelect"));
   setWindowTitle(QStringLiteral("Select a "));
   setWindowFrame(this, {});
@@ -39,25 +39,25 @@ frmSelect::frmSelect(const QString& selectWhat, QWidget* parent) : QDialog(paren
   }
 }
 
-void frmSelect::lstList_DblClick() {
+void FrmSelect::lstList_DblClick() {
   const QList<QListWidgetItem*> picked = lstList_->selectedItems();
   selected_ = picked.isEmpty() ? QString() : picked.first()->text();
   accept();
 }
 
-void frmSelect::Form_DblClick() {
+void FrmSelect::Form_DblClick() {
   selected_.clear();
   accept();
 }
 
-void frmSelect::reject() {}
+void FrmSelect::reject() {}
 
-void frmSelect::mouseDoubleClickEvent(QMouseEvent* e) {
+void FrmSelect::mouseDoubleClickEvent(QMouseEvent* e) {
   e->accept();
   Form_DblClick();
 }
 
-bool frmSelect::eventFilter(QObject* watched, QEvent* e) {
+bool FrmSelect::eventFilter(QObject* watched, QEvent* e) {
   if (watched == lstList_->viewport() && e->type() == QEvent::MouseButtonDblClick) {
     lstList_DblClick();
     return true;

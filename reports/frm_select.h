@@ -11,10 +11,10 @@ class QListWidget;
 
 namespace vel {
 
-class frmSelect : public QDialog {
+class FrmSelect : public QDialog {
   Q_OBJECT
  public:
-  explicit frmSelect(const QString& selectWhat, QWidget* parent = nullptr);
+  explicit FrmSelect(const QString& selectWhat, QWidget* parent = nullptr);
   // The entry picked, or the empty text.
   QString selected() const { return selected_; }
   // The list could not be read (its box has been shown): it offers nothing.

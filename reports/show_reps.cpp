@@ -86,7 +86,7 @@ void showReps(Kind kind, const QString& name, const ReportPanel& panel) {
         if (panel.setToolTip) panel.setToolTip(QString());
         break;
       case ReportType::DateRange: {
-        frmRepDates dates(panel.owner);
+        FrmRepDates dates(panel.owner);
         ShowModal(&dates);
         const auto from = fmt::parseDate(dates.from());
         const auto to = fmt::parseDate(dates.to());
@@ -97,7 +97,7 @@ void showReps(Kind kind, const QString& name, const ReportPanel& panel) {
       case ReportType::ByValue: {
         QString picked;
         {
-          frmSelect select(spec.selectWhat, panel.owner);
+          FrmSelect select(spec.selectWhat, panel.owner);
           if (select.loadFailed()) {
             // The pick list has said why it is empty.
             notRead(QString());

@@ -71,9 +71,9 @@ class AdminWindow : public testenv::WindowTest {
     admin::openCustomerDatabaseIn(home + QStringLiteral("/Acme"));
     vel::state().sUserLevel = QStringLiteral("Administrator");
   }
-  std::unique_ptr<frmAdmin> open() {
-    auto w = std::make_unique<frmAdmin>();
-    QObject::connect(w.get(), &frmAdmin::infoChanged, [this](const QString& text, bool visible) {
+  std::unique_ptr<FrmAdmin> open() {
+    auto w = std::make_unique<FrmAdmin>();
+    QObject::connect(w.get(), &FrmAdmin::infoChanged, [this](const QString& text, bool visible) {
       if (visible && (progress.isEmpty() || progress.last() != text)) progress << text;
     });
     w->tmrLoad_Timer();
@@ -490,7 +490,7 @@ TEST_F(AdminWindow, AnImportButtonRunsItsFileWithTheStripAndTheLock) {
   settings::set(QString::fromLatin1(settings::kOldDataFolder), old);
   testenv::writeFile(old + QStringLiteral("/File6.bas"), "Unit\r\nmm\r\nin\r\n");
   auto w = open();
-  QSignalSpy info(w.get(), &frmAdmin::infoChanged);
+  QSignalSpy info(w.get(), &FrmAdmin::infoChanged);
   seam::queueAnswer(vbYes);
   seam::queueAnswer(vbOK);
   main.selected.clear();

@@ -446,7 +446,7 @@ TEST_F(ButtonProperties, GradientBackground) {
   b.setBackColAngle(305);
   b.setBackStyle(1);
 
-  vel::clsGradient g;
+  vel::Gradient g;
   g.setAngle(305);
   g.setColor1(0x000000FF);
   g.setColor2(0x00FF0000);

@@ -7,15 +7,15 @@
 
 #include <gtest/gtest.h>
 
-using vel::clsGradient;
+using vel::Gradient;
 
 namespace {
 
 constexpr quint32 kRed = 0x000000FF;
 constexpr quint32 kBlue = 0x00FF0000;
 
-clsGradient redToBlue(float angle) {
-  clsGradient g;
+Gradient redToBlue(float angle) {
+  Gradient g;
   g.setAngle(angle);
   g.setColor1(kRed);
   g.setColor2(kBlue);
@@ -23,8 +23,8 @@ clsGradient redToBlue(float angle) {
 }
 
 TEST(Gradient, RedToBlueAt305On81By25) {
-  const clsGradient g = redToBlue(305);
-  const clsGradient::Sweep s = g.ComputeSweep(81, 25);
+  const Gradient g = redToBlue(305);
+  const Gradient::Sweep s = g.ComputeSweep(81, 25);
   ASSERT_EQ(s.lines.size(), 94u);
   EXPECT_EQ(s.points.size(), 188u);
   for (int k = 0; k < 94; ++k) {
@@ -37,7 +37,7 @@ TEST(Gradient, RedToBlueAt305On81By25) {
   EXPECT_EQ(s.lines[93].color, 0x00FF0000u);
   EXPECT_EQ(s.result, 188);
 
-  clsGradient drawn = redToBlue(305);
+  Gradient drawn = redToBlue(305);
   QImage img(81, 25, QImage::Format_RGB32);
   img.fill(Qt::white);
   EXPECT_TRUE(drawn.Draw(&img));
@@ -55,7 +55,7 @@ TEST(Gradient, TheFourMainAngles) {
       {270, 27, {-18, 0}, {98, 0}, {-18, 26}, {98, 26}},      // Color1 at the top
   };
   for (const auto& c : cases) {
-    const clsGradient::Sweep s = redToBlue(c.angle).ComputeSweep(81, 25);
+    const Gradient::Sweep s = redToBlue(c.angle).ComputeSweep(81, 25);
     ASSERT_EQ(s.lines.size(), c.lines) << c.angle;
     EXPECT_EQ(s.lines.front().from, c.firstFrom) << c.angle;
     EXPECT_EQ(s.lines.front().to, c.firstTo) << c.angle;
@@ -75,7 +75,7 @@ TEST(Gradient, DrawsEachLineWithoutItsEndPoint) {
   EXPECT_EQ(img.pixel(5, 1), qRgb(255, 255, 255));
 
   // Angle 0 on 81 x 25: column k is wholly colour k, the first column red.
-  clsGradient g = redToBlue(0);
+  Gradient g = redToBlue(0);
   QImage area(81, 25, QImage::Format_RGB32);
   area.fill(Qt::white);
   ASSERT_TRUE(g.Draw(&area));
@@ -87,21 +87,21 @@ TEST(Gradient, DrawsEachLineWithoutItsEndPoint) {
 
 TEST(Gradient, BlendColors) {
   std::vector<quint32> colours;
-  EXPECT_EQ(clsGradient::BlendColors(kRed, kBlue, 4, colours), 4);
+  EXPECT_EQ(Gradient::BlendColors(kRed, kBlue, 4, colours), 4);
   EXPECT_EQ(colours, (std::vector<quint32>{0x000000FF, 0x004000BF, 0x00800080, 0x00FF0000}));
   for (int steps : {0, 1, 2, -5}) {
-    EXPECT_EQ(clsGradient::BlendColors(kRed, kBlue, steps, colours), 2) << steps;
+    EXPECT_EQ(Gradient::BlendColors(kRed, kBlue, steps, colours), 2) << steps;
     EXPECT_EQ(colours, (std::vector<quint32>{kRed, kBlue})) << steps;
   }
   // The two ends are kept as given, high byte included.
-  clsGradient::BlendColors(0x12000001, 0x34000003, 3, colours);
+  Gradient::BlendColors(0x12000001, 0x34000003, 3, colours);
   EXPECT_EQ(colours.front(), 0x12000001u);
   EXPECT_EQ(colours.back(), 0x34000003u);
   EXPECT_EQ(colours[1], 0x00000002u);  // 1 + 1 x 2/3 = 1.67 rounds to 2
 }
 
 TEST(Gradient, StoresOfAngleAndColours) {
-  clsGradient g;
+  Gradient g;
   EXPECT_EQ(g.Angle(), 305.0f);
   EXPECT_EQ(g.Color1(), 0x00C0C0C0u);
   const std::pair<float, float> angles[] = {{725, 5}, {-90, 270}, {360, 0}, {0, 0}, {359.5f, 359.5f}};
@@ -113,13 +113,13 @@ TEST(Gradient, StoresOfAngleAndColours) {
   EXPECT_EQ(g.Color1(), vel::sysColor(15));
   g.setColor2(0x80000019);  // index 25: kept as it is
   EXPECT_EQ(g.Color2(), 0x80000019u);
-  EXPECT_EQ(clsGradient::SafeDivide(1, 0), 0.0);
-  EXPECT_EQ(clsGradient::SafeDivide(-6, 4), -1.5);
+  EXPECT_EQ(Gradient::SafeDivide(1, 0), 0.0);
+  EXPECT_EQ(Gradient::SafeDivide(-6, 4), -1.5);
 }
 
 TEST(Gradient, RotatePointTurnsCounterClockwiseOnTheScreen) {
   vel::PointF32 p{50, 12};
-  clsGradient::RotatePoint({40, 12}, p, 90);
+  Gradient::RotatePoint({40, 12}, p, 90);
   EXPECT_NEAR(p.x, 40, 1e-5);
   EXPECT_NEAR(p.y, 2, 1e-5);  // up the screen
 }
@@ -127,7 +127,7 @@ TEST(Gradient, RotatePointTurnsCounterClockwiseOnTheScreen) {
 class GradientErrors : public testenv::Fresh {};
 
 TEST_F(GradientErrors, TooSmallOrMissingArea) {
-  clsGradient g = redToBlue(305);
+  Gradient g = redToBlue(305);
   QImage thin(1, 25, QImage::Format_RGB32);
   thin.fill(Qt::white);
   EXPECT_FALSE(g.Draw(&thin));
@@ -145,7 +145,7 @@ TEST_F(GradientErrors, TooSmallOrMissingArea) {
 
 TEST_F(GradientErrors, AnErrorInTheSweepShowsOneBoxAndEndsIt) {
   // A horizontal segment of that length ends beyond the 32-bit range.
-  clsGradient g = redToBlue(90);
+  Gradient g = redToBlue(90);
   EXPECT_THROW(g.ComputeSweep(2000000000, 2), vel::GradientError);
   QImage img(81, 25, QImage::Format_RGB32);
   vel::seam::queueAnswer(vel::vbOK);
@@ -159,7 +159,7 @@ TEST_F(GradientErrors, AnErrorInTheSweepShowsOneBoxAndEndsIt) {
 TEST_F(GradientErrors, AFailureAskedForIsHandedBackNotShown) {
   // A button draws its face while painting: the failure comes back to it
   // and no box opens there.
-  clsGradient g = redToBlue(90);
+  Gradient g = redToBlue(90);
   QImage img(81, 25, QImage::Format_RGB32);
   QString failure;
   EXPECT_EQ(g.DrawGradient(img, 2000000000, 2, &failure), 0);

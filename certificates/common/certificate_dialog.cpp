@@ -3,7 +3,7 @@
 #include "app/core/errors.h"
 #include "app/core/program_state.h"
 #include "app/core/textfmt.h"
-#include "certificates/common/frmmemo.h"
+#include "certificates/common/frm_memo.h"
 #include "app/ui/entry_cell.h"
 #include "app/ui/main_window.h"
 #include "app/ui/pick_list.h"

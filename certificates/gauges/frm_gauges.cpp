@@ -47,7 +47,7 @@ int rowTop(int row) { return kRowTop + kRowStep * row; }
 
 }  // namespace
 
-struct frmGauges::Ui {
+struct FrmGauges::Ui {
   QLineEdit* txtGDate = nullptr;
   QPushButton *cmdRR = nullptr, *cmdCopy = nullptr, *cmdPaste = nullptr, *cmdPrint = nullptr, *cmdMemo = nullptr,
               *cmdGraph = nullptr;
@@ -69,7 +69,7 @@ struct frmGauges::Ui {
   std::shared_ptr<certs::PickListTable> rsDeps, rsUsers, rsCalItems;
 };
 
-frmGauges::frmGauges(const hooks::CertificateRequest& request, QWidget* parent)
+FrmGauges::FrmGauges(const hooks::CertificateRequest& request, QWidget* parent)
     : CertificateDialog(parent, QStringLiteral("frmGauges"), QStringLiteral("Fixed Gauges - Electronic Certificate"), request),
       ui_(std::make_unique<Ui>()) {
   build();
@@ -80,9 +80,9 @@ frmGauges::frmGauges(const hooks::CertificateRequest& request, QWidget* parent)
   ui_->txtDate[0]->setFocus(Qt::OtherFocusReason);
 }
 
-frmGauges::~frmGauges() = default;
+FrmGauges::~FrmGauges() = default;
 
-void frmGauges::build() {
+void FrmGauges::build() {
   Ui& u = *ui_;
   u.txtGDate = certframe::textBox(this, QStringLiteral("txtGDate"), 180, 60, 1215, 315, QString::fromLatin1(fmt::kEmptyDate));
   u.txtGDate->hide();
@@ -213,7 +213,7 @@ void frmGauges::build() {
   u.vscBox->setRange(0, 3);
   u.vscBox->setPageStep(1);
   u.vscBox->setFocusPolicy(Qt::NoFocus);
-  connect(u.vscBox, &QScrollBar::valueChanged, this, &frmGauges::vscBox_Change);
+  connect(u.vscBox, &QScrollBar::valueChanged, this, &FrmGauges::vscBox_Change);
 
   // The bottom bar: Cancel, the page buttons with the hint, Save.
   panels.bottomBar->lower();
@@ -236,19 +236,19 @@ void frmGauges::build() {
   f_.cmdSave->raise();
 
   // Handlers.
-  connect(f_.cmdSave, &Button::Click, this, &frmGauges::cmdSave_Click);
-  connect(f_.cmdCancel, &Button::Click, this, &frmGauges::cmdCancel_Click);
-  connect(u.cmdCopy, &QPushButton::clicked, this, &frmGauges::cmdCopy_Click);
-  connect(u.cmdPaste, &QPushButton::clicked, this, &frmGauges::cmdPaste_Click);
-  connect(u.cmdPrint, &QPushButton::clicked, this, &frmGauges::cmdPrint_Click);
-  connect(u.cmdGraph, &QPushButton::clicked, this, &frmGauges::cmdGraph_Click);
-  connect(u.cmdRR, &QPushButton::clicked, this, &frmGauges::cmdRR_Click);
-  connect(u.cmbStatus, &QComboBox::activated, this, &frmGauges::applyStatusLook);
+  connect(f_.cmdSave, &Button::Click, this, &FrmGauges::cmdSave_Click);
+  connect(f_.cmdCancel, &Button::Click, this, &FrmGauges::cmdCancel_Click);
+  connect(u.cmdCopy, &QPushButton::clicked, this, &FrmGauges::cmdCopy_Click);
+  connect(u.cmdPaste, &QPushButton::clicked, this, &FrmGauges::cmdPaste_Click);
+  connect(u.cmdPrint, &QPushButton::clicked, this, &FrmGauges::cmdPrint_Click);
+  connect(u.cmdGraph, &QPushButton::clicked, this, &FrmGauges::cmdGraph_Click);
+  connect(u.cmdRR, &QPushButton::clicked, this, &FrmGauges::cmdRR_Click);
+  connect(u.cmbStatus, &QComboBox::activated, this, &FrmGauges::applyStatusLook);
   auto* rr = new QShortcut(this);
   rr->setKeys({QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R),
                QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R)});
   rr->setContext(Qt::WindowShortcut);
-  connect(rr, &QShortcut::activated, this, &frmGauges::cmdRR_Click);
+  connect(rr, &QShortcut::activated, this, &FrmGauges::cmdRR_Click);
 
   // Every cell of the panels: the date check on leaving a date cell, and a
   // cell taking the focus brings its panel into view.
@@ -274,7 +274,7 @@ void frmGauges::build() {
   fitCaptionsToBoxes(this);
 }
 
-bool frmGauges::focusNextPrevChild(bool next) {
+bool FrmGauges::focusNextPrevChild(bool next) {
   // Qt's own order skips the cells of the hidden panels: the next cell of
   // the chain is shown and takes the focus, whichever panel it is on.
   const qsizetype at = tabChain_.indexOf(focusWidget());
@@ -290,13 +290,13 @@ bool frmGauges::focusNextPrevChild(bool next) {
   return CertificateDialog::focusNextPrevChild(next);
 }
 
-int frmGauges::panelOf(const QWidget* w) const {
+int FrmGauges::panelOf(const QWidget* w) const {
   for (int k = 0; k < 4; ++k)
     if (w && ui_->frmSet[size_t(k)]->isAncestorOf(w)) return k;
   return -1;
 }
 
-void frmGauges::showPanel(int k) {
+void FrmGauges::showPanel(int k) {
   {
     const QSignalBlocker block(ui_->vscBox);
     ui_->vscBox->setValue(k);
@@ -306,7 +306,7 @@ void frmGauges::showPanel(int k) {
     if (j != k) ui_->frmSet[size_t(j)]->setVisible(false);
 }
 
-void frmGauges::showCell(QWidget* cell) {
+void FrmGauges::showCell(QWidget* cell) {
   const int k = panelOf(cell);
   if (k < 0 || ui_->frmSet[size_t(k)]->isVisible()) return;
   // The focus goes over before the panel it leaves is hidden.
@@ -315,7 +315,7 @@ void frmGauges::showCell(QWidget* cell) {
   showPanel(k);
 }
 
-void frmGauges::releaseScrollBar() {
+void FrmGauges::releaseScrollBar() {
   QScrollBar* bar = ui_->vscBox;
   if (!bar->isSliderDown() && !(QApplication::mouseButtons() & Qt::LeftButton)) return;
   const QPointF at(-1, -1);
@@ -326,7 +326,7 @@ void frmGauges::releaseScrollBar() {
 
 // ---------------------------------------------------------------- load
 
-void frmGauges::load() {
+void FrmGauges::load() {
   Ui& u = *ui_;
   certframe::placeAtMainWindow(this);
   cancelled_ = false;
@@ -427,14 +427,14 @@ void frmGauges::load() {
 
 // ---------------------------------------------------------------- pages
 
-int frmGauges::page() const {
+int FrmGauges::page() const {
   int p = 1;
   for (int i = 0; i < kPages; ++i)
     if (ui_->optNum[size_t(i)]->isChecked()) p = i + 1;
   return p;
 }
 
-PageRows frmGauges::rowsOnScreen() const {
+PageRows FrmGauges::rowsOnScreen() const {
   PageRows rows;
   for (int r = 0; r < kRowsPerPage; ++r) {
     rows[size_t(r)].date = ui_->txtDate[size_t(r)]->text();
@@ -443,14 +443,14 @@ PageRows frmGauges::rowsOnScreen() const {
   return rows;
 }
 
-void frmGauges::setRows(const PageRows& rows) {
+void FrmGauges::setRows(const PageRows& rows) {
   for (int r = 0; r < kRowsPerPage; ++r) {
     ui_->txtDate[size_t(r)]->setText(rows[size_t(r)].date);
     for (int k = 0; k < kReadings; ++k) ui_->cells[size_t(k)][size_t(r)]->setText(rows[size_t(r)].readings[size_t(k)]);
   }
 }
 
-void frmGauges::markPage(int p) {
+void FrmGauges::markPage(int p) {
   markedPage_ = p;
   for (int i = 0; i < kPages; ++i) {
     ui_->optNum[size_t(i)]->setProperty("Tag", i == p - 1 ? QStringLiteral("1") : QStringLiteral("0"));
@@ -458,7 +458,7 @@ void frmGauges::markPage(int p) {
   }
 }
 
-void frmGauges::showPage(int p) {
+void FrmGauges::showPage(int p) {
   setRows(clearedPage());
   for (int r = 0; r < kRowsPerPage; ++r) ui_->lblNum[size_t(r)]->setText(QString::number(gridNum(p, r + 1)));
   try {
@@ -493,7 +493,7 @@ void showDateError() {
 
 }  // namespace
 
-bool frmGauges::numberTaken(const QString& number) {
+bool FrmGauges::numberTaken(const QString& number) {
   if (!certs::numberTakenByAnother(vel::state().OpenDb(), "FixedGauges", "FixedGaugeNum", number,
                                    editing_ ? recordId_ : 0))
     return false;
@@ -501,13 +501,13 @@ bool frmGauges::numberTaken(const QString& number) {
   return true;
 }
 
-void frmGauges::refuseDuplicate() {
+void FrmGauges::refuseDuplicate() {
   MsgBox(QStringLiteral("A Gauge with this number already exists!\nPlease enter another number."),
          vbCritical | vbOKOnly, QStringLiteral("Duplicate"));
   focusField(int(GaugeField::Number));
 }
 
-void frmGauges::optNum_Click(int index) {
+void FrmGauges::optNum_Click(int index) {
   const int p = index + 1;
   if (p == markedPage_) return;
   if (!viewOnly_ && !pageUnread_) {
@@ -538,7 +538,7 @@ void frmGauges::optNum_Click(int index) {
   showPage(p);
 }
 
-bool frmGauges::datesReadable(const PageRows& rows) {
+bool FrmGauges::datesReadable(const PageRows& rows) {
   const int bad = firstBadDate(rows);
   if (bad < 0) return true;
   // The row's panel is shown first, so the box is read beside the row and
@@ -552,7 +552,7 @@ bool frmGauges::datesReadable(const PageRows& rows) {
   return false;
 }
 
-void frmGauges::vscBox_Change(int value) {
+void FrmGauges::vscBox_Change(int value) {
   // Cells on a hidden panel never hold the focus: a cell left on the panel
   // scrolled away hands it to the first date cell shown. A date typed into
   // the cell left that is no date keeps the panel where it was: its box,
@@ -582,7 +582,7 @@ void frmGauges::vscBox_Change(int value) {
 
 // ---------------------------------------------------------------- entry rules
 
-bool frmGauges::eventFilter(QObject* watched, QEvent* event) {
+bool FrmGauges::eventFilter(QObject* watched, QEvent* event) {
   auto* box = qobject_cast<QLineEdit*>(watched);
   const auto& dates = ui_->txtDate;
   if (box && event->type() == QEvent::FocusIn) showCell(box);
@@ -593,7 +593,7 @@ bool frmGauges::eventFilter(QObject* watched, QEvent* event) {
 
 // ---------------------------------------------------------------- header
 
-GaugeHeader frmGauges::header() const {
+GaugeHeader FrmGauges::header() const {
   const Ui& u = *ui_;
   return {u.txtGNum->text(),      u.txtGDep->currentText(),   u.txtGUser->currentText(),
           u.txtGCalibItem->currentText(), u.txtGProc->text(), u.cmbRefStd->currentText(),
@@ -602,9 +602,9 @@ GaugeHeader frmGauges::header() const {
           u.txtGNoGoMin->text(),  u.cmbStatus->currentText()};
 }
 
-void frmGauges::applyStatusLook() { certframe::applyStatusLook(ui_->cmbStatus); }
+void FrmGauges::applyStatusLook() { certframe::applyStatusLook(ui_->cmbStatus); }
 
-void frmGauges::focusField(int field) {
+void FrmGauges::focusField(int field) {
   Ui& u = *ui_;
   QWidget* w = nullptr;
   switch (GaugeField(field)) {
@@ -624,7 +624,7 @@ void frmGauges::focusField(int field) {
 
 // ---------------------------------------------------------------- Save and Cancel
 
-void frmGauges::cmdSave_Click() {
+void FrmGauges::cmdSave_Click() {
   Ui& u = *ui_;
   if (viewOnly_ || pageUnread_) return;
   const GaugeHeader h = header();
@@ -672,7 +672,7 @@ void frmGauges::cmdSave_Click() {
   unload(QDialog::Accepted);
 }
 
-void frmGauges::cmdCancel_Click() {
+void FrmGauges::cmdCancel_Click() {
   cancelKeepingMemo(
       [this] {
         if (readings_) readings_->discardAdded();
@@ -682,7 +682,7 @@ void frmGauges::cmdCancel_Click() {
 
 // ---------------------------------------------------------------- tools
 
-void frmGauges::cmdCopy_Click() {
+void FrmGauges::cmdCopy_Click() {
   f_.banner->setFocus();
   const GaugeHeader h = header();
   vel::state().GaugeCopy = {h.number, h.department, h.user,    h.calItem, h.procedure, h.refStd, h.unit,
@@ -690,7 +690,7 @@ void frmGauges::cmdCopy_Click() {
                         memo_};
 }
 
-void frmGauges::cmdPaste_Click() {
+void FrmGauges::cmdPaste_Click() {
   Ui& u = *ui_;
   f_.banner->setFocus();
   const vel::GaugeCopyBuffer& c = vel::state().GaugeCopy;
@@ -713,13 +713,13 @@ void frmGauges::cmdPaste_Click() {
   u.txtGNum->selectAll();
 }
 
-void frmGauges::cmdPrint_Click() {
+void FrmGauges::cmdPrint_Click() {
   f_.banner->setFocus();
   const QStringList lines = gaugeSheetLines(header(), page(), rowsOnScreen(), fmt::today());
   printSheet(lines);
 }
 
-void frmGauges::cmdGraph_Click() {
+void FrmGauges::cmdGraph_Click() {
   f_.banner->setFocus();
   if (!hooks::windowHooks().graph) return;
   const Ui& u = *ui_;
@@ -737,7 +737,7 @@ void frmGauges::cmdGraph_Click() {
   hooks::windowHooks().graph(feed);
 }
 
-void frmGauges::cmdRR_Click() {
+void FrmGauges::cmdRR_Click() {
   f_.banner->setFocus();
   // The study of the gauge as stored, under its stored number; a gauge
   // being added has none yet (a study opened now would stay behind, blank,

@@ -22,11 +22,11 @@ class QWidget;
 
 namespace vel {
 
-class frmGauges : public CertificateDialog {
+class FrmGauges : public CertificateDialog {
   Q_OBJECT
  public:
-  explicit frmGauges(const hooks::CertificateRequest& request = {}, QWidget* parent = nullptr);
-  ~frmGauges() override;
+  explicit FrmGauges(const hooks::CertificateRequest& request = {}, QWidget* parent = nullptr);
+  ~FrmGauges() override;
 
   // The page on screen (1 to 4) and its rows as the cells hold them.
   int page() const;

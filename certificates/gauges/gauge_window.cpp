@@ -9,7 +9,7 @@ namespace vel::gauges {
 
 hooks::CertificateResult showGaugeWindow(const hooks::CertificateRequest& request) {
   if (!CertificateDialog::databaseOpen()) return {};
-  frmGauges window(request, QApplication::activeWindow());
+  FrmGauges window(request, QApplication::activeWindow());
   return window.showLoaded();
 }
 

@@ -33,7 +33,7 @@ constexpr int kBox = 3960;
 constexpr int kLabel = 2340;
 }  // namespace
 
-struct frmMasters::Ui {
+struct FrmMasters::Ui {
   QPushButton *cmdCopy = nullptr, *cmdPaste = nullptr, *cmdPrint = nullptr, *cmdMemo = nullptr;
   QLineEdit *txtInstNum = nullptr, *txtProc = nullptr, *txtLastTest = nullptr;
   PickList *txtCalItem = nullptr, *cmbRefStd = nullptr, *txtCalFreq = nullptr, *cmbStatus = nullptr;
@@ -42,7 +42,7 @@ struct frmMasters::Ui {
   std::shared_ptr<certs::PickListTable> rsCalItems;
 };
 
-frmMasters::frmMasters(const hooks::CertificateRequest& request, QWidget* parent)
+FrmMasters::FrmMasters(const hooks::CertificateRequest& request, QWidget* parent)
     : CertificateDialog(parent, QStringLiteral("frmMasters"), QStringLiteral("Master - Electronic Certificate"), request),
       ui_(std::make_unique<Ui>()) {
   build();
@@ -50,9 +50,9 @@ frmMasters::frmMasters(const hooks::CertificateRequest& request, QWidget* parent
   showTextsFromStart(this);
 }
 
-frmMasters::~frmMasters() = default;
+FrmMasters::~FrmMasters() = default;
 
-void frmMasters::build() {
+void FrmMasters::build() {
   Ui& u = *ui_;
   using pictures::Tool;
   u.cmdCopy = certframe::toolButton(this, QStringLiteral("cmdCopy"), pictures::toolIcon(Tool::Copy), QStringLiteral("Copy"), 7080);
@@ -94,11 +94,11 @@ void frmMasters::build() {
   u.cmbStatus = certframe::pickList(this, QStringLiteral("cmbStatus"), kBox, 4080, 3555, certframe::ListKind::Plain);
   u.cmbStatus->setEditText(QString());
 
-  connect(f_.cmdSave, &Button::Click, this, &frmMasters::cmdSave_Click);
-  connect(f_.cmdCancel, &Button::Click, this, &frmMasters::cmdCancel_Click);
-  connect(u.cmdCopy, &QPushButton::clicked, this, &frmMasters::cmdCopy_Click);
-  connect(u.cmdPaste, &QPushButton::clicked, this, &frmMasters::cmdPaste_Click);
-  connect(u.cmdPrint, &QPushButton::clicked, this, &frmMasters::cmdPrint_Click);
+  connect(f_.cmdSave, &Button::Click, this, &FrmMasters::cmdSave_Click);
+  connect(f_.cmdCancel, &Button::Click, this, &FrmMasters::cmdCancel_Click);
+  connect(u.cmdCopy, &QPushButton::clicked, this, &FrmMasters::cmdCopy_Click);
+  connect(u.cmdPaste, &QPushButton::clicked, this, &FrmMasters::cmdPaste_Click);
+  connect(u.cmdPrint, &QPushButton::clicked, this, &FrmMasters::cmdPrint_Click);
   connect(u.cmbStatus, &QComboBox::activated, this, [this] { certframe::applyStatusLook(ui_->cmbStatus); });
 
   const QList<QWidget*> chain{u.txtInstNum, u.txtCalItem, u.cmbRefStd, u.txtProc, u.txtCalFreq,
@@ -108,7 +108,7 @@ void frmMasters::build() {
   fitCaptionsToBoxes(this);
 }
 
-void frmMasters::load() {
+void FrmMasters::load() {
   Ui& u = *ui_;
   certframe::placeAtMainWindow(this);
   cancelled_ = false;
@@ -171,20 +171,20 @@ void frmMasters::load() {
   settleViewOnly({u.cmdCopy, u.cmdPaste, u.cmdDelCalItem, u.cmdSaveCalItem});
 }
 
-MasterFields frmMasters::fields() const {
+MasterFields FrmMasters::fields() const {
   const Ui& u = *ui_;
   return {u.txtInstNum->text(), u.txtCalItem->currentText(), u.cmbRefStd->currentText(), u.txtProc->text(),
           u.txtCalFreq->currentText(), u.txtLastTest->text(), u.cmbStatus->currentText()};
 }
 
-bool frmMasters::eventFilter(QObject* watched, QEvent* event) {
+bool FrmMasters::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ui_->txtLastTest && event->type() == QEvent::FocusOut)
     checkDateLeft(ui_->txtLastTest, static_cast<QFocusEvent*>(event)->reason(), isValidDate(ui_->txtLastTest->text()),
                   lastTestErrorText());
   return CertificateDialog::eventFilter(watched, event);
 }
 
-void frmMasters::focusField(int field) {
+void FrmMasters::focusField(int field) {
   Ui& u = *ui_;
   switch (MasterField(field)) {
     case MasterField::Number: u.txtInstNum->setFocus(); break;
@@ -195,7 +195,7 @@ void frmMasters::focusField(int field) {
   }
 }
 
-void frmMasters::cmdSave_Click() {
+void FrmMasters::cmdSave_Click() {
   if (viewOnly_) return;
   const MasterFields f = fields();
   if (const auto refusal = checkMaster(f)) {
@@ -222,18 +222,18 @@ void frmMasters::cmdSave_Click() {
   unload(QDialog::Accepted);
 }
 
-void frmMasters::cmdCancel_Click() {
+void FrmMasters::cmdCancel_Click() {
   cancelKeepingMemo({}, [this](qint64 id, const QString& memo) { writeMasterMemo(*vel::state().dbData, id, oldKey_, memo); });
 }
 
-void frmMasters::cmdCopy_Click() {
+void FrmMasters::cmdCopy_Click() {
   f_.banner->setFocus();
   const MasterFields f = fields();
   vel::state().MasterCopy = {f.number, f.calItem, f.refStd, f.certificate, f.frequency, f.lastTest, f.status,
                          memo_};
 }
 
-void frmMasters::cmdPaste_Click() {
+void FrmMasters::cmdPaste_Click() {
   Ui& u = *ui_;
   f_.banner->setFocus();
   const vel::MasterCopyBuffer& c = vel::state().MasterCopy;
@@ -249,7 +249,7 @@ void frmMasters::cmdPaste_Click() {
   u.txtInstNum->selectAll();
 }
 
-void frmMasters::cmdPrint_Click() {
+void FrmMasters::cmdPrint_Click() {
   f_.banner->setFocus();
   printSheet(masterSheetLines(fields(), fmt::today()));
 }

@@ -14,11 +14,11 @@ class QLineEdit;
 
 namespace vel {
 
-class frmMasters : public CertificateDialog {
+class FrmMasters : public CertificateDialog {
   Q_OBJECT
  public:
-  explicit frmMasters(const hooks::CertificateRequest& request = {}, QWidget* parent = nullptr);
-  ~frmMasters() override;
+  explicit FrmMasters(const hooks::CertificateRequest& request = {}, QWidget* parent = nullptr);
+  ~FrmMasters() override;
 
   masters::MasterFields fields() const;
 

@@ -9,7 +9,7 @@ namespace vel::masters {
 
 hooks::CertificateResult showMasterWindow(const hooks::CertificateRequest& request) {
   if (!CertificateDialog::databaseOpen()) return {};
-  frmMasters window(request, QApplication::activeWindow());
+  FrmMasters window(request, QApplication::activeWindow());
   return window.showLoaded();
 }
 

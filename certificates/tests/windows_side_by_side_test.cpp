@@ -47,7 +47,7 @@ TEST_F(Certificates, ANewGaugeOrMasterMayNotTakeANumberInUseButAnItemKeepsItsOwn
   addRow("G1", 1, "01/01/2021");
   request.rowId = 0;
   {
-    frmGauges w(request);
+    FrmGauges w(request);
     set(w, "txtGNum", "G1");
     set(w, "txtDate_0", "1/2/2003");
     vel::seam::queueAnswer(vbYes);
@@ -61,14 +61,14 @@ TEST_F(Certificates, ANewGaugeOrMasterMayNotTakeANumberInUseButAnItemKeepsItsOwn
   addGauge("G1");
   editGauge("G1");
   {
-    frmGauges w(request);
+    FrmGauges w(request);
     set(w, "txtGDep", "Stores");
     w.cmdSave_Click();
     EXPECT_EQ(w.result(), QDialog::Accepted);
   }
   db().execute("INSERT INTO Masters (InstrumentNumber) VALUES ('M1')");
   request.rowId = 0;
-  frmMasters m(request);
+  FrmMasters m(request);
   set(m, "txtInstNum", "m1");
   set(m, "txtCalItem", "Block");
   set(m, "cmbRefStd", "Lab");
@@ -111,8 +111,8 @@ TEST_F(Certificates, ASaveRefusesAnItemAnotherStationChangedDeletedOrGaveItsRowT
       editMaster("X01");
     }
     std::unique_ptr<QDialog> w;
-    if (c.gauge) w = std::make_unique<frmGauges>(request);
-    else w = std::make_unique<frmMasters>(request);
+    if (c.gauge) w = std::make_unique<FrmGauges>(request);
+    else w = std::make_unique<FrmMasters>(request);
     {
       store::DatabasePtr other = store::Database::open(path_);
       for (const QString& sql : QString(c.otherStation).split("; ")) other->execute(sql);
@@ -122,8 +122,8 @@ TEST_F(Certificates, ASaveRefusesAnItemAnotherStationChangedDeletedOrGaveItsRowT
     if (QString(c.what).contains("row id given")) { ASSERT_TRUE(stored.first().startsWith(QString::number(id) + "|X02|")); }
     set(*w, c.gauge ? "txtGProc" : "txtProc", "CA");
     vel::seam::queueAnswer(vbOK);
-    if (c.gauge) static_cast<frmGauges&>(*w).cmdSave_Click();
-    else static_cast<frmMasters&>(*w).cmdSave_Click();
+    if (c.gauge) static_cast<FrmGauges&>(*w).cmdSave_Click();
+    else static_cast<FrmMasters&>(*w).cmdSave_Click();
     ASSERT_EQ(vel::seam::shown().size(), 1);
     EXPECT_EQ(vel::seam::last().title, "Saving Error");
     EXPECT_EQ(vel::seam::last().prompt, errorText(3197, certs::changedElsewhereText()));
@@ -151,7 +151,7 @@ TEST_F(Certificates, TwoStationsAddingOneNumberMakeOneItem) {
     request.rowId = 0;
     std::unique_ptr<QDialog> w;
     if (gauge) {
-      auto g = std::make_unique<frmGauges>(request);
+      auto g = std::make_unique<FrmGauges>(request);
       for (const auto& [box, value] : {std::pair{"txtGNum", "N09"}, {"cmbRefStd", "STD"}, {"cmbMeas", "mm"},
                                         {"txtGNomMeas", "10"}, {"txtGGoMax", "1"}, {"txtGGoMin", "1"},
                                         {"txtGNoGoMax", "1"}, {"txtGNoGoMin", "1"}, {"txtDate_0", "01/02/2003"}})
@@ -160,7 +160,7 @@ TEST_F(Certificates, TwoStationsAddingOneNumberMakeOneItem) {
       g->cmdSave_Click();
       w = std::move(g);
     } else {
-      auto m = std::make_unique<frmMasters>(request);
+      auto m = std::make_unique<FrmMasters>(request);
       for (const auto& [box, value] : {std::pair{"txtInstNum", "N09"}, {"txtCalItem", "Ring"}, {"cmbRefStd", "Lab"}})
         set(*m, box, value);
       vel::seam::queueAnswer(vbOK);
@@ -254,12 +254,12 @@ TEST_F(Certificates, LongValuesShowTheirStartInTheBoxes) {
   };
   editMaster(longText);
   {
-    frmMasters w(request);
+    FrmMasters w(request);
     check(w);
   }
   editGauge(longText);
   {
-    frmGauges w(request);
+    FrmGauges w(request);
     check(w);
   }
 }

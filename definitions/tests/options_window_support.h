@@ -55,7 +55,7 @@ class Window : public testenv::Fresh {
 
   // Opens the window (after the tables hold what the test put there).
   void open() {
-    w = std::make_unique<vel::frmOptions>();
+    w = std::make_unique<vel::FrmOptions>();
     ASSERT_TRUE(realinput::showActive(w.get(), true));
   }
 
@@ -120,7 +120,7 @@ class Window : public testenv::Fresh {
   vel::seam::ShownMessage lastMessage() { return vel::seam::last(); }
   int messages() { return int(vel::seam::shown().size()); }
 
-  std::unique_ptr<vel::frmOptions> w;
+  std::unique_ptr<vel::FrmOptions> w;
 };
 
 }  // namespace optionstest

@@ -19,7 +19,7 @@ namespace {
 const QStringList kPanels = {"picSysInfo",   "picStandards", "picDataFormats", "picMeasUnit",
                              "picInstTypes", "picPasswords", "picStatus"};
 
-QStringList visiblePanels(vel::frmOptions& w) {
+QStringList visiblePanels(vel::FrmOptions& w) {
   QStringList out;
   for (const QString& n : kPanels)
     if (w.findChild<QWidget*>(n)->isVisible()) out << n;

@@ -131,7 +131,7 @@ TEST_F(LogOn, AUserSavedWithATrailingTabLogsOn) {
   // Saved through the users panel, pasted with a tab at the end of each.
   {
     ASSERT_FALSE(vel::OpenCustomerDatabase());
-    vel::frmOptions options;
+    vel::FrmOptions options;
     auto button = [&options](const char* name) { options.findChild<QPushButton*>(name)->click(); };
     button("optPasswords");
     button("cmdPassAdd");
@@ -254,7 +254,7 @@ TEST_F(LogOn, TheCustomerChosenInTheAdministrationWindowIsShownAndRead) {
 
   vel::installWindowHooks();
   vel::seam::pushModalHandler("frmAdmin", [](QWidget* w) {
-    auto* admin = qobject_cast<vel::frmAdmin*>(w);
+    auto* admin = qobject_cast<vel::FrmAdmin*>(w);
     admin->tmrLoad_Timer();
     auto* combo = w->findChild<QComboBox*>("cmbCustomer");
     const int at = combo->findText("Smith & Sons");

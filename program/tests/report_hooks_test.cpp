@@ -146,14 +146,14 @@ TEST_F(ReportHooks, ItemsOfOneNumberComeInDueDateOrderInTheListsAndEveryReport) 
     click(QString::fromLatin1(c.kindButton));
     click("cmdView_1");
     vel::seam::pushModalHandler("frmRepDates", [](QWidget* w) {
-      auto* dlg = qobject_cast<vel::frmRepDates*>(w);
+      auto* dlg = qobject_cast<vel::FrmRepDates*>(w);
       dlg->txtDate1()->setText("01/12/2025");
       dlg->txtDate2()->setText("31/01/2026");
       dlg->cmdOK_Click();
       return dlg->result();
     });
     vel::seam::pushModalHandler("frmSelect", [](QWidget* w) {
-      auto* dlg = qobject_cast<vel::frmSelect*>(w);
+      auto* dlg = qobject_cast<vel::FrmSelect*>(w);
       for (int i = 0; i < dlg->lstList()->count(); ++i)
         if (QStringList({"Lab", "Ann", "SCRAP", "Caliper"}).contains(dlg->lstList()->item(i)->text()))
           dlg->lstList()->setCurrentRow(i);
@@ -175,7 +175,7 @@ TEST_F(ReportHooks, HistoryShowsTheStatusReportForTheAdministrator) {
   // the window is being shown.
   vel::seam::queueAnswer(vel::vbNo);
   vel::seam::pushModalHandler("frmHistory", [&](QWidget* w) {
-    auto* history = qobject_cast<vel::frmHistory*>(w);
+    auto* history = qobject_cast<vel::FrmHistory*>(w);
     history->tmrLoad_Timer();  // the report is built once
     text = history->txtHistory()->toPlainText();
     history->cmdClose_Click();

@@ -68,7 +68,7 @@ TEST(ReportDates, ChecksInOrder) {
 class ReportWindows : public CustomerDb {};
 
 TEST_F(ReportWindows, DateDialogStartsAtTodayAndStoresTheTrimmedDates) {
-  vel::frmRepDates dlg;
+  vel::FrmRepDates dlg;
   EXPECT_EQ(dlg.txtDate1()->text(), "14/12/2026");
   EXPECT_EQ(dlg.txtDate2()->text(), "14/12/2026");
   dlg.txtDate1()->setText("");
@@ -104,13 +104,13 @@ TEST_F(ReportWindows, PickListsOfferTheStoredValues) {
   EXPECT_EQ(pickListValues(db(), "User"), QStringList({"Bob"}));
   EXPECT_EQ(pickListValues(db(), "dep"), QStringList());
 
-  vel::frmSelect dlg("Dep");
+  vel::FrmSelect dlg("Dep");
   ASSERT_EQ(dlg.lstList()->count(), 2);
   dlg.lstList()->setCurrentRow(1);
   dlg.lstList_DblClick();
   EXPECT_EQ(dlg.selected(), "Tool room");
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
-  vel::frmSelect margin("Dep");
+  vel::FrmSelect margin("Dep");
   margin.lstList()->setCurrentRow(0);
   margin.Form_DblClick();  // beside the list: no value, even with an entry selected
   EXPECT_EQ(margin.selected(), "");
@@ -194,7 +194,7 @@ TEST_F(Builders, DateRangeAsksForTheDatesFirst) {
   master("M-TO", "0", "20/12/2026");
   master("M-OUT", "0", "21/12/2026");
   seam::pushModalHandler("frmRepDates", [](QWidget* w) {
-    auto* dlg = qobject_cast<vel::frmRepDates*>(w);
+    auto* dlg = qobject_cast<vel::FrmRepDates*>(w);
     dlg->txtDate1()->setText("15/12/2026");
     dlg->txtDate2()->setText("20/12/2026");
     dlg->cmdOK_Click();
@@ -215,7 +215,7 @@ TEST_F(Builders, PickedValueReportsTheValueInTheirToolTip) {
   addRow("Deps", {"Tool room"});
   addRow("Deps", {"Assembly"});
   seam::pushModalHandler("frmSelect", [](QWidget* w) {
-    auto* dlg = qobject_cast<vel::frmSelect*>(w);
+    auto* dlg = qobject_cast<vel::FrmSelect*>(w);
     EXPECT_EQ(dlg->lstList()->count(), 2);  // the departments
     dlg->lstList()->setCurrentRow(1);
     dlg->lstList_DblClick();
@@ -228,7 +228,7 @@ TEST_F(Builders, PickedValueReportsTheValueInTheirToolTip) {
   // Dismissed without a value: one empty row, the tool tip alone.
   seam::clearModalHandlers();
   seam::pushModalHandler("frmSelect", [](QWidget* w) {
-    qobject_cast<vel::frmSelect*>(w)->Form_DblClick();
+    qobject_cast<vel::FrmSelect*>(w)->Form_DblClick();
     return 1;
   });
   run(vel::lists::kGauges, "Gauges by Users");
@@ -327,7 +327,7 @@ TEST_F(Builders, AReportThatCannotBeReadSaysSoAndListsNoItems) {
   // Locked while the date dialog is up: the items are read after it.
   std::optional<testdb::HeldLock> later;
   seam::pushModalHandler("frmRepDates", [&](QWidget* w) {
-    auto* dlg = qobject_cast<vel::frmRepDates*>(w);
+    auto* dlg = qobject_cast<vel::FrmRepDates*>(w);
     later.emplace(db().path());
     dlg->cmdOK_Click();
     return dlg->result();
@@ -360,7 +360,7 @@ TEST_F(ReportWindows, HistoryShowsTheReportAndPrintEmptiesTheLists) {
   vel::state().sMastersUsed.append("M-1");
   vel::state().sInstrumentsUsed.append("I-'1");  // a number holding a quote is counted
 
-  vel::frmHistory win;
+  vel::FrmHistory win;
   seam::queueAnswer(vel::vbNo);
   win.tmrLoad_Timer();
   EXPECT_EQ(seam::last().title, "Print Not Used?");
@@ -403,7 +403,7 @@ TEST_F(ReportWindows, HistoryThatCannotBeReadSaysItIsIncomplete) {
   vel::state().sMastersUsed.append("M-1");
   testdb::shortBusyWait(db());
   testdb::HeldLock lock(db().path());
-  vel::frmHistory win;
+  vel::FrmHistory win;
   seam::queueAnswer(vel::vbNo);
   seam::queueAnswer(vel::vbOK);
   win.tmrLoad_Timer();
@@ -424,7 +424,7 @@ TEST_F(ReportWindows, HistoryKeepsTheListsWhenThePrinterDoesNotTakeThePrintout) 
   system->setPrinter("Office");
   vel::setPrintSystem(system);
   vel::setPrinter(vel::makeDefaultPrinter());
-  vel::frmHistory win;
+  vel::FrmHistory win;
   seam::queueAnswer(vel::vbNo);
   win.tmrLoad_Timer();  // the report on screen, before the window shows
   ASSERT_TRUE(realinput::showActive(&win));
@@ -466,7 +466,7 @@ TEST_F(ReportWindows, HistoryKeepsTheListsWhenThePrinterDoesNotTakeThePrintout) 
 }
 
 TEST_F(ReportWindows, HistoryLayoutFollowsItsSize) {
-  vel::frmHistory win;
+  vel::FrmHistory win;
   auto* text = win.txtHistory();
   auto* close = win.findChild<vel::Button*>("cmdClose");
   auto* print = win.findChild<vel::Button*>("cmdPrint");

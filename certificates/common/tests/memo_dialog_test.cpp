@@ -1,4 +1,4 @@
-#include "certificates/common/frmmemo.h"
+#include "certificates/common/frm_memo.h"
 #include "app/ui/ui_seam.h"
 #include "button/button.h"
 #include "tests/support/test_env.h"

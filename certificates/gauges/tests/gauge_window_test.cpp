@@ -52,7 +52,7 @@ TEST_F(Certificates, AGaugeOpensWithItsHeaderAndFirstPageAndPagesThrough) {
   db().execute("INSERT INTO Standards VALUES ('ASME'), ('BS')");
   db().execute("INSERT INTO Deps VALUES ('Lab')");
   editGauge("G1");
-  frmGauges w(request);
+  FrmGauges w(request);
   EXPECT_EQ(text(w, "lblHeading"), " Editing Fixed Gauge");
   EXPECT_EQ(clippedCaptions(&w), QStringList());
   EXPECT_EQ(text(w, "txtGNum"), "G1");
@@ -97,7 +97,7 @@ TEST_F(Certificates, AGaugeOpensWithItsHeaderAndFirstPageAndPagesThrough) {
 // instrument window is: the header's controls neither overlap one another
 // nor touch the window's right edge.
 TEST_F(Certificates, TheGaugeWindowsHeaderControlsStandApart) {
-  frmGauges w(request);
+  FrmGauges w(request);
   const QStringList names{"txtGNum", "txtGDep", "txtGUser", "txtGCalibItem", "txtGProc", "cmbRefStd", "cmbMeas",
                           "txtGCalib", "txtGNomMeas", "txtGGoMax", "txtGGoMin", "txtGNoGoMax", "txtGNoGoMin",
                           "cmbStatus", "cmdDelDep", "cmdSaveDep", "cmdDelUser", "cmdSaveUser", "cmdDelCalItem",
@@ -120,7 +120,7 @@ TEST_F(Certificates, TheGaugeWindowsHeaderControlsStandApart) {
 // Tab from the last cell of a panel's second row goes to the next row, and
 // that row's panel is shown: the focus is never in a row out of sight.
 TEST_F(Certificates, TabIntoTheNextRowShowsItsPanel) {
-  frmGauges w(request);
+  FrmGauges w(request);
   for (int r = 0; r < 8; ++r) set(w, QStringLiteral("txtDate_%1").arg(r), "01/01/2024");  // rows in use
   ASSERT_TRUE(realinput::showActive(&w, true));
   auto* scroll = get<QScrollBar>(w, "vscBox");
@@ -168,7 +168,7 @@ TEST_F(Certificates, TheScrollBarMovesThePanelsAndTheFocusGoesToTheFirstRowShown
   addGauge("G1");
   addRow("G1", 1, "01/01/2024", "10.002");
   editGauge("G1");
-  frmGauges w(request);
+  FrmGauges w(request);
   ASSERT_TRUE(realinput::showActive(&w));
   auto* bar = get<QScrollBar>(w, "vscBox");
   realinput::click(get(w, "txtLeadGo_0"));
@@ -191,7 +191,7 @@ TEST_F(Certificates, TheScrollBarMovesThePanelsAndTheFocusGoesToTheFirstRowShown
 TEST_F(Certificates, ShiftTabBackIntoTheRowAboveShowsItsPanel) {
   addGauge("G1");
   editGauge("G1");
-  frmGauges w(request);
+  FrmGauges w(request);
   for (int r = 0; r < 8; ++r) set(w, QStringLiteral("txtDate_%1").arg(r), "01/01/2024");  // rows in use
   ASSERT_TRUE(realinput::showActive(&w));
   realinput::click(get(w, "txtDate_0"));
@@ -207,7 +207,7 @@ TEST_F(Certificates, AScrollFromAMistypedDateShowsOneBoxAndKeepsTheFocusThere) {
   addGauge("G1");
   addRow("G1", 1, "01/01/2024");
   editGauge("G1");
-  frmGauges w(request);
+  FrmGauges w(request);
   ASSERT_TRUE(realinput::showActive(&w));
   auto* bar = get<QScrollBar>(w, "vscBox");
   realinput::click(get(w, "txtDate_1"));
@@ -245,7 +245,7 @@ TEST_F(Certificates, AGaugeAddedWithTwoPagesIsSavedWithoutDuplicateRowsOrAnother
   addRow("12", 2, "02/02/2002", "8");
   request.rowId = 0;
   request.userEntry = true;  // a user-entry button
-  frmGauges w(request);
+  FrmGauges w(request);
   EXPECT_EQ(text(w, "lblHeading"), " Adding a New Gauge");
   EXPECT_EQ(text(w, "txtGNum"), "");
   EXPECT_EQ(text(w, "txtGCalib"), "3");
@@ -296,7 +296,7 @@ TEST_F(Certificates, GaugeSaveRefusesInOrderAndRenumbersWithAllRows) {
   addGauge("G7");
   for (int g : {1, 9, 25}) addRow("G1", g, "01/01/2021");
   editGauge("G1");
-  frmGauges w(request);
+  FrmGauges w(request);
   w.show();
   set(w, "txtGNum", "  ");
   set(w, "cmbRefStd", "");
@@ -338,13 +338,13 @@ TEST_F(Certificates, CopyOnOneGaugeAndPasteIntoANewOne) {
   addGauge("G1", "copied memo");
   editGauge("G1");
   {
-    frmGauges w(request);
+    FrmGauges w(request);
     w.cmdCopy_Click();
     w.cmdCancel_Click();
     EXPECT_TRUE(w.cancelled());
   }
   request.rowId = 0;
-  frmGauges w(request);
+  FrmGauges w(request);
   set(w, "txtDate_0", "03/03/2003");
   w.cmdPaste_Click();
   EXPECT_EQ(w.header(), (gauges::GaugeHeader{"", "Dep", "Usr", "Plug", "P1", "STD", "mm", "12", "10.000", "5.0000",
@@ -361,7 +361,7 @@ TEST_F(Certificates, TheViewOnlyLevelWritesNothing) {
   vel::state().sUserLevel = "User";
   editGauge("G1");
   const QByteArray before = fileHash();
-  frmGauges w(request);
+  FrmGauges w(request);
   EXPECT_TRUE(w.viewOnly());
   EXPECT_FALSE(get<Button>(w, "cmdSave")->isEnabled());
   for (const char* hidden : {"cmdCopy", "cmdPaste"}) EXPECT_TRUE(get<QWidget>(w, hidden)->isHidden()) << hidden;
@@ -377,7 +377,7 @@ TEST_F(Certificates, TheViewOnlyLevelWritesNothing) {
 
   // The department list is kept as at any level; the gauge is not written.
   editGauge("G1");
-  frmGauges again(request);
+  FrmGauges again(request);
   set(again, "txtGDep", "Lab");
   get<Button>(again, "cmdSaveDep")->click();
   EXPECT_EQ(rows("SELECT Departments FROM Deps"), QStringList({"Lab"}));
@@ -389,7 +389,7 @@ TEST_F(Certificates, TheDepartmentButtonsKeepTheListAndWriteTheGaugeOpened) {
   const qint64 b = addGauge("B");
   db().execute("INSERT INTO Deps VALUES ('Lab')");
   editGauge("A");
-  frmGauges w(request);
+  FrmGauges w(request);
   set(w, "txtGNum", "B");  // typed over: the gauge opened is still A
   set(w, "txtGDep", " Stores ");
   get<Button>(w, "cmdSaveDep")->click();
@@ -408,7 +408,7 @@ TEST_F(Certificates, TheDepartmentButtonsKeepTheListAndWriteTheGaugeOpened) {
 TEST_F(Certificates, TheDateCheckNeverTrapsTheOperator) {
   addGauge("G1", "memo");
   editGauge("G1");
-  frmGauges w(request);
+  FrmGauges w(request);
   // The window has its first focus, the first date cell, before it is shown:
   // whenever the platform activates it, that is where the focus goes.
   ASSERT_TRUE(w.focusWidget());
@@ -452,7 +452,7 @@ TEST_F(Certificates, ReadingsTypedOnARowStillUndatedAreNotDroppedWithoutAWord) {
   addGauge("G1");
   addRow("G1", 1, "01/01/2024");
   editGauge("G1");
-  frmGauges w(request);
+  FrmGauges w(request);
   set(w, "txtLeadNoGo_5", "9.9900");
   vel::seam::queueAnswer(vbOK);
   w.cmdSave_Click();
@@ -525,7 +525,7 @@ TEST_F(Certificates, ASaveWritesTheRowsItShowedAndKeepsTheEntriesItDidNotShow) {
                         .toLongLong();
     ASSERT_NE(request.rowId, 0);
     {
-      frmGauges w(request);
+      FrmGauges w(request);
       ASSERT_TRUE(realinput::showActive(&w));
       ASSERT_TRUE(QTest::qWaitFor([&w] { return w.focusWidget() && w.focusWidget()->objectName() == "txtDate_0"; }));
       if (!QString(c.cell).isEmpty()) {
@@ -553,7 +553,7 @@ TEST_F(Certificates, AGaugePageThatCannotBeReadIsSaidSoAndNeverSavedEmpty) {
   addRow("G1", 1, "01/01/2021");
   addRow("G1", 9, "02/02/2022");
   editGauge("G1");
-  frmGauges w(request);
+  FrmGauges w(request);
   EXPECT_TRUE(get<Button>(w, "cmdSave")->isEnabled());
   db().execute("ALTER TABLE GaugeSave RENAME TO Gone");
   vel::seam::queueAnswer(vbNo);
@@ -581,7 +581,7 @@ TEST_F(Certificates, ARowDatedZeroNeverMakesTheGaugeDateToday) {
   addGauge("G1");
   addRow("G1", 1, "01/01/2020");
   editGauge("G1");
-  frmGauges w(request);
+  FrmGauges w(request);
   ASSERT_TRUE(realinput::showActive(&w, true));
   retype(get(w, "txtDate_1"), "0");
   EXPECT_EQ(realinput::focusedName(), "txtLeadGo_1");
@@ -593,7 +593,7 @@ TEST_F(Certificates, ARowDatedZeroNeverMakesTheGaugeDateToday) {
 
 TEST_F(Certificates, ANewGaugeWithNoDatedRowIsRefusedAndATwoDigitYearIsADate) {
   request.rowId = 0;
-  frmGauges w(request);
+  FrmGauges w(request);
   set(w, "txtGNum", "G9");
   set(w, "cmbRefStd", "STD");
   set(w, "cmbMeas", "mm");
@@ -620,7 +620,7 @@ TEST_F(Certificates, ANewGaugeWithNoDatedRowIsRefusedAndATwoDigitYearIsADate) {
 
 TEST_F(Certificates, CancelOfANewGaugeTakesBackThePagesItStored) {
   request.rowId = 0;
-  frmGauges w(request);
+  FrmGauges w(request);
   set(w, "txtGNum", "NEW1");
   set(w, "txtDate_0", "14/12/2026");
   set(w, "txtLeadGo_0", "1.5");
@@ -640,7 +640,7 @@ TEST_F(Certificates, CtrlRHandsTheStoredNumberToTheStudyAndNothingInAddMode) {
   hooks::windowHooks().rr = [&keys](const QString& key) { keys << key; };
   // The window opens with the focus in the first date cell: today's date
   // there, then a click into the number box.
-  auto toNumber = [](frmGauges& w) {
+  auto toNumber = [](FrmGauges& w) {
     EXPECT_TRUE(QTest::qWaitFor([&w] { return realinput::focused() == get(w, "txtDate_0"); }));
     realinput::ctrl(Qt::Key_D);
     realinput::click(get(w, "txtGNum"));
@@ -648,7 +648,7 @@ TEST_F(Certificates, CtrlRHandsTheStoredNumberToTheStudyAndNothingInAddMode) {
   };
   editGauge("[X]-12");
   {
-    frmGauges w(request);
+    FrmGauges w(request);
     ASSERT_TRUE(realinput::showActive(&w, true));
     toNumber(w);
     realinput::type("3");
@@ -656,7 +656,7 @@ TEST_F(Certificates, CtrlRHandsTheStoredNumberToTheStudyAndNothingInAddMode) {
     EXPECT_EQ(keys, QStringList{"[X]-12G"});
   }
   request.rowId = 0;
-  frmGauges added(request);
+  FrmGauges added(request);
   ASSERT_TRUE(realinput::showActive(&added, true));
   toNumber(added);
   realinput::type("14");
@@ -673,14 +673,14 @@ TEST_F(Certificates, TheGraphButtonHandsTheGaugeOpenedAndThePageOnScreen) {
   std::vector<graph::GraphFeed> feeds;
   hooks::windowHooks().graph = [&feeds](const graph::GraphFeed& f) { feeds.push_back(f); };
   editGauge("G1");
-  frmGauges w(request);
+  FrmGauges w(request);
   set(w, "txtGNum", "G1-new");  // the labels take the boxes as they stand
   w.cmdGraph_Click();
   vel::seam::queueAnswer(vbYes);
   w.optNum_Click(1);
   w.cmdGraph_Click();
   request.rowId = 0;
-  frmGauges added(request);
+  FrmGauges added(request);
   added.cmdGraph_Click();
   ASSERT_EQ(feeds.size(), 3u);
   const graph::GraphFeed& first = feeds[0];
@@ -703,7 +703,7 @@ TEST_F(Certificates, TheGraphButtonHandsTheGaugeOpenedAndThePageOnScreen) {
 TEST_F(Certificates, StatusLookAndClosing) {
   addGauge("G1");
   editGauge("G1");
-  frmGauges w(request);
+  FrmGauges w(request);
   auto* status = get<QComboBox>(w, "cmbStatus");
   EXPECT_FALSE(status->font().bold());
   status->setCurrentIndex(status->findText("MISSING"));
@@ -726,7 +726,7 @@ TEST_F(Certificates, TheGaugeSheetPrintsThePageOnScreen) {
   addGauge("G1");
   addRow("G1", 17, "17/01/2017", "0.5");
   editGauge("G1");
-  frmGauges w(request);
+  FrmGauges w(request);
   vel::seam::queueAnswer(vbNo);
   w.optNum_Click(2);
   set(w, "txtCentreGo_0", "-1.25");

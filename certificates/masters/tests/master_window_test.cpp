@@ -40,7 +40,7 @@ using certtest::Certificates;
 
 TEST_F(Certificates, TheMemoButtonBlinksWhileTheMemoIsNotBlank) {
   request.rowId = 0;
-  frmMasters w(request);
+  FrmMasters w(request);
   auto* blink = get<QTimer>(w, "tmrLoop");
   EXPECT_FALSE(blink->isActive());
   auto memo = [](const QString& text) {
@@ -68,7 +68,7 @@ TEST_F(Certificates, AMasterInTheViewOnlyLevelWritesNothing) {
   vel::state().sUserLevel = "User";
   editMaster("M1");
   const QByteArray before = fileHash();
-  frmMasters w(request);
+  FrmMasters w(request);
   EXPECT_FALSE(get<Button>(w, "cmdSave")->isEnabled());
   EXPECT_TRUE(get<Button>(w, "cmdSaveCalItem")->isHidden());
   EXPECT_TRUE(get<QWidget>(w, "cmdCopy")->isHidden());
@@ -80,7 +80,7 @@ TEST_F(Certificates, AMasterInTheViewOnlyLevelWritesNothing) {
   // and never write the master.
   vel::state().sUserLevel = "Administrator";
   editMaster("M1");
-  frmMasters admin(request);
+  FrmMasters admin(request);
   set(admin, "txtCalItem", " Ring ");
   get<Button>(admin, "cmdSaveCalItem")->click();
   EXPECT_EQ(rows("SELECT CalItem FROM Calibration ORDER BY rowid"), QStringList({"Block", "Ring"}));
@@ -95,7 +95,7 @@ TEST_F(Certificates, CtrlDKUEAndHLeaveTheMastersBoxesAsTyped) {
   db().execute("INSERT INTO Masters VALUES ('M1', 'Block', 'Lab', 'C1', 'mm', '1', '2', '12', '1/2/2020', "
                "'FIT FOR USE', 'old')");
   editMaster("M1");
-  frmMasters w(request);
+  FrmMasters w(request);
   ASSERT_TRUE(realinput::showActive(&w));
   for (const char* name : {"txtInstNum", "txtLastTest"}) {
     QLineEdit* box = get(w, name);
@@ -118,7 +118,7 @@ TEST_F(Certificates, AMasterIsEditedSavedAndNoted) {
   db().execute("INSERT INTO Masters VALUES ('[X]-12', 'Block', 'Lab', 'C1', 'mm', '1', '2', '12', '1/2/2020', "
                "'FIT FOR USE', 'old')");
   editMaster("[X]-12");
-  frmMasters w(request);
+  FrmMasters w(request);
   EXPECT_EQ(text(w, "lblHeading"), " Editing Master");
   EXPECT_EQ(text(w, "txtLastTest"), "01/02/2020");
   EXPECT_FALSE(get<QComboBox>(w, "cmbStatus")->font().bold());
@@ -144,7 +144,7 @@ TEST_F(Certificates, ANewMasterStartsWithTodayAndItsLastTestIsChecked) {
   request.userEntry = true;
   db().execute("INSERT INTO Standards VALUES ('BS'), ('ASME')");
   db().execute("INSERT INTO Calibration VALUES ('Block')");
-  frmMasters w(request);
+  FrmMasters w(request);
   EXPECT_EQ(text(w, "cmbRefStd"), "");
   EXPECT_EQ(text(w, "txtCalItem"), "");
   EXPECT_EQ(get<PickList>(w, "cmbRefStd")->entries(), QStringList({"ASME", "BS"}));
@@ -176,7 +176,7 @@ TEST_F(Certificates, ANewMasterStartsWithTodayAndItsLastTestIsChecked) {
 // without end).
 TEST_F(Certificates, EnterThatClosesTheDateErrorBoxLeavesTheFocusInTheDate) {
   request.rowId = 0;
-  frmMasters w(request);
+  FrmMasters w(request);
   ASSERT_TRUE(realinput::showActive(&w, true));
   QLineEdit* last = get(w, "txtLastTest");
   realinput::click(last);
@@ -199,7 +199,7 @@ TEST_F(Certificates, EnterThatClosesTheDateErrorBoxLeavesTheFocusInTheDate) {
 
 TEST_F(Certificates, AMasterLastTestTypedWithATwoDigitYearIsStoredInFull) {
   request.rowId = 0;
-  frmMasters w(request);
+  FrmMasters w(request);
   set(w, "txtInstNum", "M1");
   set(w, "txtCalItem", "Block");
   set(w, "cmbRefStd", "Lab");
@@ -217,7 +217,7 @@ TEST_F(Certificates, AMasterLastTestTypedWithATwoDigitYearIsStoredInFull) {
 // focus on the field to mend; nothing is stored until they give one.
 TEST_F(Certificates, AMasterWhoseFrequencyOrLastTestGiveNoDueDateIsRefused) {
   request.rowId = 0;
-  frmMasters w(request);
+  FrmMasters w(request);
   set(w, "txtInstNum", "M1");
   set(w, "txtCalItem", "Block");
   set(w, "cmbRefStd", "Lab");
@@ -259,7 +259,7 @@ TEST_F(Certificates, TheMasterSheetGoesToAPdfWhenNoPrinterIsInstalled) {
   db().execute("INSERT INTO Masters VALUES ('M1', 'Block', 'Lab', 'C1', 'mm', '1', '2', '12', '01/02/2020', "
                "'SCRAP', ' ')");
   editMaster("M1");
-  frmMasters w(request);
+  FrmMasters w(request);
   setPrinter(makeDefaultPrinter());
   vel::seam::queueAnswer(vbOK);
   w.cmdPrint_Click();

@@ -5,7 +5,7 @@
 #include "app/ui/flexgrid.h"
 #include "program/archiving.h"
 #include "program/disk_merge.h"
-#include "program/frmmain.h"
+#include "program/frm_main.h"
 #include "program/item_commands.h"
 #include "reports/report_printout.h"
 #include "app/ui/window_hooks.h"
@@ -187,7 +187,7 @@ void FrmMain::cmdOptions_Click() {
   switch (cmds::optionsGate(vel::state().sUserLevel)) {
     case cmds::Gate::Refuse: cmds::showAccessDenied(); return;
     case cmds::Gate::Proceed: {
-      frmOptions options(this);
+      FrmOptions options(this);
       ShowModal(&options);
       return;
     }

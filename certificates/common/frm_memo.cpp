@@ -1,4 +1,4 @@
-#include "certificates/common/frmmemo.h"
+#include "certificates/common/frm_memo.h"
 
 #include "app/ui/placement.h"
 #include "app/core/textfmt.h"

@@ -1,9 +1,9 @@
-#include "program/frmmain.h"
+#include "program/frm_main.h"
 
 #include "app/core/datafiles.h"
 #include "app/ui/flexgrid.h"
-#include "program/frmlogin.h"
-#include "program/frmsplash.h"
+#include "program/frm_login.h"
+#include "program/frm_splash.h"
 #include "app/ui/placement.h"
 #include "program/pictures.h"
 #include "app/ui/letterhead.h"

@@ -72,7 +72,7 @@ class FrmMain : public QWidget, public MainWindow {
   void txtSearch_KeyUp(int keyCode, int shift = 0);
 
   // ---- The item commands, the launchers, archiving, the update from disk
-  // and the report panel's combo and printout (frmmain_commands.cpp).
+  // and the report panel's combo and printout (frm_main_commands.cpp).
   void cmdEdit_Click(int index, bool userEntry = false);  // 0 Add, 1 Edit / View
   void cmdUserAdd_Click();        // cmdMA, cmdGA, cmdIA
   void cmdUserEdit_Click();       // cmdME, cmdGE, cmdIE
@@ -139,7 +139,7 @@ class FrmMain : public QWidget, public MainWindow {
   void setHeading(QLabel* label, const QString& caption, bool loading);
   void dataShowError(int number, const QString& description);
   void wireGrid(FlexGrid* grid, bool list);
-  void wireCommands();  // frmmain_commands.cpp
+  void wireCommands();  // frm_main_commands.cpp
   // After a save: the row of the item edited (the result's row id, 0 after
   // Add) while it carries the number saved, else the first row whose number
   // begins with it.

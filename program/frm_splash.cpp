@@ -1,6 +1,6 @@
-#include "program/frmsplash.h"
+#include "program/frm_splash.h"
 
-#include "program/frmmain.h"
+#include "program/frm_main.h"
 #include "program/pictures.h"
 #include "app/core/textfmt.h"
 

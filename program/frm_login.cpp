@@ -1,7 +1,7 @@
-#include "program/frmlogin.h"
+#include "program/frm_login.h"
 
 #include "app/core/datafiles.h"
-#include "program/frmmain.h"
+#include "program/frm_main.h"
 #include "program/itemlists.h"
 #include "app/ui/placement.h"
 #include "program/pictures.h"
