@@ -16,8 +16,13 @@ namespace realinput {
 
 namespace {
 
+// The window a user's key goes to. A dropped list that has just closed stays
+// the focus window until the X server's focus events come in, though the
+// server sends the next key to the window in front: a window no longer shown
+// never takes a key.
 QWindow* focusWindow() {
-  if (QWindow* w = QGuiApplication::focusWindow()) return w;
+  QWindow* w = QGuiApplication::focusWindow();
+  if (w && w->isVisible()) return w;
   if (QWidget* popup = QApplication::activePopupWidget()) return popup->windowHandle();
   if (QWidget* active = QApplication::activeWindow()) return active->windowHandle();
   return nullptr;
