@@ -15,7 +15,7 @@ QString fewLines(const QString& report);
 // receives the reason when it is not.
 bool isCustomerDatabase(const QString& path, QString* why = nullptr);
 
-// Closes dbData (and the shared recordsets on it).
+// Closes the program state's dbData.
 void closeCustomerDatabase();
 // Opens folder's Veltranor.mdb into dbData and creates the small list tables
 // when missing. Throws store::StoreError (also for a file that is no customer
