@@ -1,15 +1,8 @@
 // What the master and gauge windows do alike, each case on both windows:
 // numbers in use, items another station changed or deleted, items that
 // cannot be read, no database, long values.
-#include "app/core/graph_feed.h"
-#include "app/core/settings.h"
 #include "app/core/program_state.h"
-#include "app/core/textfmt.h"
-#include "app/ui/pick_list.h"
-#include "app/ui/printing.h"
-#include "app/ui/textfit.h"
 #include "app/ui/window_hooks.h"
-#include "button/button.h"
 #include "certificates/common/row_as_read.h"
 #include "certificates/common/tests/certificate_window_fixture.h"
 #include "certificates/gauges/frm_gauges.h"
@@ -21,23 +14,7 @@
 #include "tests/support/shared_folder.h"
 #include "tests/support/window_test.h"
 
-#include <QApplication>
-#include <QComboBox>
-#include <QCryptographicHash>
-#include <QFile>
-#include <QFocusEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QDir>
-#include <QKeyEvent>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionSlider>
-#include <QTest>
-#include <QTimer>
-#include <QToolButton>
 
 using namespace vel;
 using certtest::Certificates;

@@ -3,19 +3,11 @@
 // operator reads, types into and saves a window.
 #pragma once
 
-#include "app/core/graph_feed.h"
-#include "app/core/settings.h"
 #include "app/core/program_state.h"
-#include "app/core/textfmt.h"
-#include "app/ui/pick_list.h"
-#include "app/ui/printing.h"
-#include "app/ui/textfit.h"
 #include "app/ui/window_hooks.h"
 #include "button/button.h"
-#include "certificates/common/row_as_read.h"
 #include "tests/support/customer_db.h"
 #include "tests/support/real_input.h"
-#include "tests/support/shared_folder.h"
 #include "tests/support/window_test.h"
 
 #include <QApplication>
@@ -25,16 +17,6 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QDir>
-#include <QKeyEvent>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionSlider>
-#include <QTest>
-#include <QTimer>
-#include <QToolButton>
 
 namespace certtest {
 

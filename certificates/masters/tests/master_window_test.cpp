@@ -1,39 +1,21 @@
 // The master window as the operator works it: opening, Save and Cancel, the
 // memo, the view-only level, the last-test date check and the printed sheet.
-#include "app/core/graph_feed.h"
 #include "app/core/settings.h"
 #include "app/core/program_state.h"
-#include "app/core/textfmt.h"
 #include "app/ui/pick_list.h"
 #include "app/ui/printing.h"
 #include "app/ui/textfit.h"
-#include "app/ui/window_hooks.h"
 #include "button/button.h"
-#include "certificates/common/row_as_read.h"
 #include "certificates/common/tests/certificate_window_fixture.h"
 #include "certificates/masters/frm_masters.h"
-#include "tests/support/customer_db.h"
 #include "tests/support/real_input.h"
-#include "tests/support/shared_folder.h"
 #include "tests/support/window_test.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QCryptographicHash>
-#include <QFile>
-#include <QFocusEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QDir>
-#include <QKeyEvent>
 #include <QPlainTextEdit>
-#include <QPushButton>
-#include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionSlider>
-#include <QTest>
 #include <QTimer>
-#include <QToolButton>
 
 using namespace vel;
 using certtest::Certificates;
