@@ -380,8 +380,9 @@ TEST_F(OldDataImport, AFrequencyThatGivesNoDueDateStopsTheImportAtItsRecord) {
 TEST_F(OldDataImport, AStoreThatFailsTakesNothingOfItsRecord) {
   // The fifth reading row of the second gauge is refused: its first four rows
   // go too, the first gauge stays whole, and the error gives the engine's reason.
-  db().execute("CREATE TRIGGER refuse BEFORE INSERT ON GaugeSave WHEN NEW.FixedGaugeNum = 'G-2' AND NEW.GridNum = 5 "
-               "BEGIN SELECT RAISE(ABORT, 'row refused'); END");
+  testdb::addOwnTrigger(db(),
+                        "CREATE TRIGGER refuse BEFORE INSERT ON GaugeSave WHEN NEW.FixedGaugeNum = 'G-2' AND "
+                        "NEW.GridNum = 5 BEGIN SELECT RAISE(ABORT, 'row refused'); END");
   const ImportResult r = importFile(
       db(), Member::FixedGauges, lines({QStringList(70, "h"), gaugeItems("G-1"), gaugeItems("G-2")}), "14/12/2026");
   ASSERT_TRUE(r.fault);

@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <unordered_set>
 
+// Triggers and views off per connection, the file's schema untrusted and
+// defended: the engine must know each of these settings.
+static_assert(SQLITE_VERSION_NUMBER >= 3031000, "SQLite 3.31 or later is needed");
+
 namespace store {
 
 namespace {
@@ -274,6 +278,26 @@ void Database::openFile(const QString& path, int flags) {
   // A name in double quotes is always a name: a field that a table lacks
   // is an error, never read as a text that matches nothing.
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  // A file from outside (a customer's disk, a file put into a data folder by
+  // hand) may carry triggers and views: code the program never wrote, which
+  // would run inside its saves. No connection runs any, none trusts what a
+  // file's schema names, and the schema is never written around the engine.
+  const struct {
+    int option;
+    int value;
+    const char* what;
+  } guards[] = {{SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, "triggers off"},
+                {SQLITE_DBCONFIG_ENABLE_VIEW, 0, "views off"},
+                {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, "the file's schema untrusted"},
+                {SQLITE_DBCONFIG_DEFENSIVE, 1, "the schema defended"}};
+  for (const auto& g : guards) {
+    int now = -1;
+    if (sqlite3_db_config(db_, g.option, g.value, &now) != SQLITE_OK || now != g.value) {
+      close();
+      throw StoreError(errGeneric, QStringLiteral("Could not open '%1' with %2: the database engine refused it.")
+                                       .arg(path, QLatin1String(g.what)));
+    }
+  }
   sqlite3_busy_timeout(db_, busyMilliseconds());
   // One file per database: no write-ahead log beside it. Every commit
   // reaches the disk before it returns, whatever the engine was built with.

@@ -138,6 +138,13 @@ void checkCustomerDatabase(Database& db) {
     throw StoreError(errUnrecognizedFormat, QStringLiteral("'%1' is not a customer database: %2.").arg(path, why));
   };
   if (QFileInfo(path).size() == 0) refuse(QStringLiteral("the file is empty"));
+  // The program makes no trigger and no view: one in a file came from
+  // outside, and such a file is taken nowhere.
+  Statement code(db, QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'view') "
+                                    "ORDER BY rowid LIMIT 1"));
+  if (code.step())
+    refuse(QStringLiteral("it carries the %1 '%2', code that the program's own databases never hold (it was not run)")
+               .arg(code.text(0), code.text(1)));
   for (const TableDef& t : templateTables()) {
     const QString name = QString::fromLatin1(t.name);
     if (!db.tableExists(name)) refuse(QStringLiteral("it holds no table '%1'").arg(name));

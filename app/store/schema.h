@@ -51,9 +51,11 @@ QString columnList(const TableDef& table);
 int moveRows(Database& db, const QString& from, const QString& to, const char* table, const QString& where,
              const Params& params, const QString& destination);
 
-// A customer database holds every table of the template. Throws StoreError
-// (errUnrecognizedFormat, naming the file) for one that does not: an empty
-// file, another kind of database. Nothing is written.
+// A customer database holds every table of the template, and no trigger or
+// view (the program makes none: one in a file came from outside). Throws
+// StoreError (errUnrecognizedFormat, naming the file, and the trigger or view)
+// for one that does not: an empty file, another kind of database, a file
+// carrying code. Nothing is written.
 void checkCustomerDatabase(Database& db);
 // The same for a file, opened read-only for the check; also refuses a file
 // that is missing or is no database at all.

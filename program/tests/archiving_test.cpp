@@ -119,9 +119,10 @@ TEST_F(Archiving, ReadingsStayWhileAnItemOfTheirNumberStays) {
 TEST_F(Archiving, AFailingStepDeletesNothing) {
   addRow(db(), "FixedGauges", testdb::gauge("G-1", 99));
   addRow(db(), "GaugeSave", testdb::gaugeReading("G-1", 1));
-  // The archive refuses gauges: the readings copy, the items fail.
+  // The archive refuses gauges (a rule every copied gauge breaks): the
+  // readings copy, the items fail.
   QFile::copy(templ(), arcPath());
-  archive()->execute("CREATE TRIGGER NoGauges BEFORE INSERT ON FixedGauges BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  archive()->execute("ALTER TABLE FixedGauges ADD COLUMN Refused INTEGER NOT NULL DEFAULT 1 CHECK (Refused = 0)");
   EXPECT_THROW(run(kGauges), store::StoreError);
   EXPECT_EQ(count(db(), "FixedGauges"), 1);
   EXPECT_EQ(count(db(), "GaugeSave"), 1);
@@ -131,6 +132,34 @@ TEST_F(Archiving, AFailingStepDeletesNothing) {
   // The archive was detached again: a second run can attach it.
   QFile::remove(arcPath());
   EXPECT_EQ(run(kGauges).itemsMoved, 1);
+}
+
+// An archive is a file of the data folder that anyone may have put there: one
+// carrying a trigger or a view (the program makes none) is refused by name,
+// nothing moves, and the file stays as it was.
+TEST_F(Archiving, AnArchiveCarryingCodeIsRefusedByNameAndKept) {
+  addRow(db(), "FixedGauges", testdb::gauge("G-1", 99));
+  const struct {
+    const char* name;
+    const char* sql;
+  } code[] = {{"Wipe", "CREATE TRIGGER Wipe AFTER INSERT ON FixedGauges BEGIN DELETE FROM GaugeSave; END"},
+              {"Peek", "CREATE VIEW Peek AS SELECT * FROM FixedGauges"}};
+  for (const auto& c : code) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(arcPath());
+    QFile::copy(templ(), arcPath());
+    archive()->execute(c.sql);
+    const qint64 size = QFileInfo(arcPath()).size();
+    try {
+      run(kGauges);
+      ADD_FAILURE() << "taken";
+    } catch (const store::StoreError& e) {
+      EXPECT_TRUE(e.description().contains(arcPath())) << e.description().toStdString();
+      EXPECT_TRUE(e.description().contains(QStringLiteral("'%1'").arg(c.name))) << e.description().toStdString();
+    }
+    EXPECT_EQ(count(db(), "FixedGauges"), 1);
+    EXPECT_EQ(QFileInfo(arcPath()).size(), size);
+  }
 }
 
 TEST_F(Archiving, MissingTemplateOrFolderStopsBeforeAnyRowMoves) {

@@ -202,8 +202,9 @@ TEST_F(CertificateWindows, ASaveTheStoreRefusesSaysSoOnceAndKeepsTheWindowOpen) 
     SCOPED_TRACE(k.name);
     const qint64 id = addItem(k, "A1");
     choose(k, id);
-    db().execute(QStringLiteral("CREATE TRIGGER full BEFORE UPDATE ON %1 BEGIN SELECT RAISE(ABORT, 'disk full'); END")
-                     .arg(k.table));
+    testdb::addOwnTrigger(
+        db(), QStringLiteral("CREATE TRIGGER full BEFORE UPDATE ON %1 BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                  .arg(k.table));
     const hooks::CertificateResult result = open(k, [&k](QWidget* w) {
       auto* box = in<QLineEdit>(w, k.typedBox);
       ri::click(box);

@@ -150,6 +150,7 @@ TEST_F(DiskMerge, OnlyACustomerDatabaseIsMerged) {
   struct Case {
     const char* name;
     std::function<void()> make;
+    const char* says = "";
   } cases[] = {
       {"an empty file", [&] { QFile f(disk); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }},
       {"a database holding only Foo",
@@ -160,6 +161,11 @@ TEST_F(DiskMerge, OnlyACustomerDatabaseIsMerged) {
          store::createTable(*d, *store::findTable("Masters"));
          addRow(*d, "Masters", testdb::master("M-2", "6"));
        }},
+      {"a customer database carrying a trigger",
+       [&] { makeDisk()->execute("CREATE TRIGGER Wipe AFTER INSERT ON Masters BEGIN DELETE FROM GaugeSave; END"); },
+       "it carries the trigger 'Wipe'"},
+      {"a customer database carrying a view", [&] { makeDisk()->execute("CREATE VIEW Peek AS SELECT 1"); },
+       "it carries the view 'Peek'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -177,6 +183,7 @@ TEST_F(DiskMerge, OnlyACustomerDatabaseIsMerged) {
       EXPECT_TRUE(e.description().contains(QStringLiteral("'%1' is not a customer database").arg(disk)))
           << e.description().toStdString();
       EXPECT_TRUE(e.description().endsWith("Nothing was merged; the file is kept on the disk."));
+      EXPECT_TRUE(e.description().contains(QLatin1String(c.says))) << e.description().toStdString();
     }
     EXPECT_EQ(column(db(), "Masters", "InstrumentNumber"), QStringList{"M-1"});
     QFile f(disk);

@@ -10,6 +10,7 @@
 #include "button/button.h"
 #include "tests/support/real_input.h"
 #include "tests/support/window_test.h"
+#include "tests/support/customer_db.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -308,8 +309,9 @@ TEST_F(RRWindow, EachOperatorKeepsItsOwnName) {
 TEST_F(RRWindow, AFailedSaveShowsItsBoxClosesAndKeepsTheStoredStudy) {
   auto w = open("F1G");
   enter(w->txtTrial[0][0], "5");
-  vel::state().dbData->execute("CREATE TRIGGER refuse BEFORE INSERT ON RRDetails WHEN NEW.Operator = 1 "
-                           "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  testdb::addOwnTrigger(*vel::state().dbData,
+                        "CREATE TRIGGER refuse BEFORE INSERT ON RRDetails WHEN NEW.Operator = 1 "
+                        "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
   seam::queueAnswer(vbOK);
   w->cmdSave_Click();
   EXPECT_FALSE(w->isVisible());

@@ -3,6 +3,7 @@
 
 #include "app/store/schema.h"
 #include "tests/support/test_env.h"
+#include "tests/support/customer_db.h"
 
 using namespace rr;
 using store::StoreError;
@@ -115,8 +116,9 @@ TEST_F(StudyStorage, AFailedSaveKeepsTheStoredStudy) {
   Study old = sample();
   studies.save("K9G", old.header, old.data);
   // The engine refuses the third operator's rows half-way through the save.
-  db_->execute("CREATE TRIGGER refuse BEFORE INSERT ON RRDetails WHEN NEW.Operator = 2 "
-               "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  testdb::addOwnTrigger(*db_,
+                        "CREATE TRIGGER refuse BEFORE INSERT ON RRDetails WHEN NEW.Operator = 2 "
+                        "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
   Study changed = sample();
   changed.header.sig = "9";
   changed.data[0].Name = "Someone else";

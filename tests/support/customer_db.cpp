@@ -43,6 +43,13 @@ void addRows(store::Database& db, const QString& table, const QList<QVariantList
 
 void shortBusyWait(store::Database& db) { sqlite3_busy_timeout(db.handle(), 20); }
 
+void addOwnTrigger(store::Database& db, const QString& createTrigger) {
+  int on = 0;
+  if (sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, &on) != SQLITE_OK || on != 1)
+    throw store::StoreError(store::errGeneric, QStringLiteral("Triggers could not be turned on for the test."));
+  db.execute(createTrigger);
+}
+
 void leaveHotJournal(const QString& path, const QString& password) {
   const QString journal = path + QStringLiteral("-journal");
   const QString torn = path + QStringLiteral(".torn");

@@ -78,6 +78,11 @@ void leaveHotJournal(const QString& path, const QString& password = QString());
 // once rather than after the program's wait.
 void shortBusyWait(store::Database& db);
 
+// Makes a trigger on the connection (the statement given) and lets that
+// connection run triggers, which the program's connections never do: the
+// test's own way to make a write fail half-way.
+void addOwnTrigger(store::Database& db, const QString& createTrigger);
+
 // A user of the password database, with the password's hash.
 void addUser(const QString& user, const QString& password, const QVariant& level);
 

@@ -200,6 +200,45 @@ TEST_F(StoreTest, AWriteCutOffByACrashIsRolledBackAtTheNextOpening) {
   EXPECT_FALSE(QFileInfo::exists(journal));
 }
 
+// A file from outside (a customer's disk) may carry triggers and views: no
+// connection runs them, none writes the schema around the engine, and a
+// customer database carrying either is refused by its name.
+TEST_F(StoreTest, AFilesTriggersAndViewsRunNowhereAndTheFileIsRefusedByName) {
+  db_->execute("INSERT INTO Standards VALUES (?)", {"ISO 1"});
+  db_->execute("INSERT INTO Masters (InstrumentNumber) VALUES (?)", {"M-1"});
+  db_->close();
+  const struct {
+    const char* name;
+    const char* sql;
+  } code[] = {{"Wipe", "CREATE TRIGGER Wipe AFTER UPDATE ON Masters BEGIN DELETE FROM Standards; END"},
+              {"Peek", "CREATE VIEW Peek AS SELECT * FROM Standards"}};
+  for (const auto& c : code) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir_->filePath(QString("%1.mdb").arg(c.name));
+    ASSERT_TRUE(QFile::copy(path_, path));
+    Database::open(path)->execute(c.sql);
+    for (const bool readOnly : {false, true}) {
+      DatabasePtr db = Database::open(path, QString(), readOnly);
+      if (!readOnly) {
+        db->execute("UPDATE Masters SET InstrumentNumber = ?", {"M-2"});
+        db->execute("PRAGMA writable_schema = ON");
+        EXPECT_THROW(db->execute("DELETE FROM sqlite_master WHERE type IN ('trigger', 'view')"), StoreError);
+      }
+      EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM Standards").toInt(), 1);
+      EXPECT_EQ(db->scalar("PRAGMA trusted_schema").toInt(), 0);
+    }
+    if (QString(c.sql).contains("VIEW")) { EXPECT_THROW(Database::open(path)->scalar("SELECT * FROM Peek"), StoreError); }
+    try {
+      checkCustomerFile(path);
+      ADD_FAILURE() << "taken";
+    } catch (const StoreError& e) {
+      EXPECT_EQ(e.number(), errUnrecognizedFormat);
+      EXPECT_TRUE(e.description().contains(path)) << e.description().toStdString();
+      EXPECT_TRUE(e.description().contains(QString("'%1'").arg(c.name))) << e.description().toStdString();
+    }
+  }
+}
+
 TEST_F(StoreTest, CompactAndRepairKeepRows) {
   db_->execute("INSERT INTO Standards VALUES (?)", {"ISO 1"});
   const QString out = dir_->filePath("Lenk.mdb");

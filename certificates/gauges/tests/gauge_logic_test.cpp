@@ -351,7 +351,8 @@ TEST_F(Customer, StoresWriteAndDeleteOnlyTheEntryShown) {
 TEST_F(Customer, AFailedSaveWritesNothing) {
   const qint64 id = addGauge("G1");
   addRow("G1", 1, "01/01/2001");
-  db_->execute("CREATE TRIGGER full BEFORE UPDATE ON GaugeSave BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  testdb::addOwnTrigger(*db_,
+                        "CREATE TRIGGER full BEFORE UPDATE ON GaugeSave BEGIN SELECT RAISE(ABORT, 'disk full'); END");
   GaugeReadings readings = GaugeReadings::opened(*db_, "G1");
   GaugeSaveRequest q{true, id, "G9", fullHeader("G9"), "changed", 1, clearedPage(), {}};
   q.rows[0] = dated("05/05/2005");

@@ -3,6 +3,7 @@
 #include "certificates/instruments/instrument_session.h"
 #include "certificates/instruments/page_store.h"
 #include "certificates/instruments/tests/instrument_db.h"
+#include "tests/support/customer_db.h"
 
 namespace {
 
@@ -68,8 +69,8 @@ TEST_F(PageStorage, RowsOutsideOneToThirtyStayAndNeverShow) {
 TEST_F(PageStorage, APageSaveIsOneTransaction) {
   PageStore pages(*db);
   pages.save(QStringLiteral("A1"), 1, QString(), dated({1, 2}));
-  db->execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON InstrumentSave WHEN NEW.GridNum = 3 "
-                             "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+  testdb::addOwnTrigger(*db, QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON InstrumentSave WHEN "
+                                            "NEW.GridNum = 3 BEGIN SELECT RAISE(ABORT, 'refused'); END"));
   EXPECT_THROW(pages.save(QStringLiteral("A1"), 1, QString(), dated({1, 3})), store::StoreError);
   EXPECT_EQ(rows(QStringLiteral("A1"), 1), 2);  // the old page is still whole
 }

@@ -11,6 +11,7 @@
 #include "certificates/instruments/tests/instrument_db.h"
 #include "tests/support/shared_folder.h"
 #include "tests/support/real_input.h"
+#include "tests/support/customer_db.h"
 
 #include <QApplication>
 #include <QAbstractItemView>
@@ -492,8 +493,8 @@ TEST_F(InstrumentWindow, FailedInstrumentsWriteKeepsTheWindowOpen) {
   addInstrument(QStringLiteral("A1"));
   addRow(QStringLiteral("A1"), 1, 1, QStringLiteral("05/03/2024"));
   open(QStringLiteral("A1"));
-  db->execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Instruments BEGIN SELECT RAISE(ABORT, 'disk "
-                             "full'); END"));
+  testdb::addOwnTrigger(*db, QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Instruments BEGIN SELECT "
+                                            "RAISE(ABORT, 'disk full'); END"));
   w<QComboBox>("txtInstUser")->setEditText(QStringLiteral("Bob"));
   seam::queueAnswer(vbOK);
   window->cmdSave_Click();
@@ -515,8 +516,8 @@ TEST_F(InstrumentWindow, ASaveCutOffBeforeItsRecordKeepsTheOldReadingsWithTheOld
   addRow(QStringLiteral("A1"), 1, 1, QStringLiteral("05/03/2024"));
   open(QStringLiteral("A1"));
   const QStringList before = stored();
-  db->execute(QStringLiteral("CREATE TRIGGER cut BEFORE UPDATE ON Instruments BEGIN SELECT RAISE(ABORT, 'cut off'); "
-                             "END"));
+  testdb::addOwnTrigger(*db, QStringLiteral("CREATE TRIGGER cut BEFORE UPDATE ON Instruments BEGIN SELECT "
+                                            "RAISE(ABORT, 'cut off'); END"));
   cell("txtDate", 1)->setText(QStringLiteral("06/03/2024"));
   cell("txt1", 1)->setText(QStringLiteral("2.5"));
   w<QComboBox>("cmbStatus")->setEditText(QStringLiteral("SCRAP"));
@@ -544,8 +545,8 @@ TEST_F(InstrumentWindow, CancelSaysSoWhenTheMemoCannotBeKept) {
     open(QStringLiteral("A1"));
     if (rowGone) db->execute(QStringLiteral("DELETE FROM Instruments"));
     else
-      db->execute(QStringLiteral("CREATE TRIGGER cut BEFORE UPDATE ON Instruments BEGIN SELECT RAISE(ABORT, "
-                                 "'disk full'); END"));
+      testdb::addOwnTrigger(*db, QStringLiteral("CREATE TRIGGER cut BEFORE UPDATE ON Instruments BEGIN SELECT "
+                                                "RAISE(ABORT, 'disk full'); END"));
     window->setMemo(QStringLiteral("new memo"));
     seam::queueAnswer(vbOK);
     window->cmdCancel_Click();
