@@ -486,11 +486,11 @@ void FrmAdmin::cmdRepair_Click() {
   LockButts();
   admin::closeCustomerDatabase();
   try {
-    QString report;
-    if (!admin::repairCustomerDatabase(folder, &report))
+    QString report, kept;
+    if (!admin::repairCustomerDatabase(folder, &report, &kept))
       MsgBox(QStringLiteral("The database was damaged and has been rebuilt from what could be read.\n"
                             "The damaged file is kept beside it as %1.")
-                 .arg(QString::fromLatin1(admin::kDamagedDb)),
+                 .arg(QFileInfo(kept).fileName()),
              vbExclamation | vbOKOnly, QStringLiteral("Repair Database"));
   } catch (const store::StoreError& e) {
     MsgBox(errorText(e.number(), e.description()));

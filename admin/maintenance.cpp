@@ -38,6 +38,22 @@ struct MadeHere {
   }
 };
 
+// Copies the damaged database to the first free name of Veltranor.mdb.damaged,
+// Veltranor.mdb.damaged-2, ... in its folder (a copy never replaces a file)
+// and returns that name.
+QString keepDamaged(const QString& db, const QString& folder) {
+  const QString first = pathIn(folder, QString::fromLatin1(kDamagedDb));
+  for (int n = 1;; ++n) {
+    const QString name = n == 1 ? first : QStringLiteral("%1-%2").arg(first).arg(n);
+    if (QFileInfo::exists(name) || QFileInfo(name).isSymLink()) continue;
+    if (QFile::copy(db, name)) return name;
+    if (!QFileInfo::exists(name))
+      throw AdminError(errPathFileAccess, QStringLiteral("Could not keep the damaged database as '%1'. The database "
+                                                         "was not repaired and is kept as it was.")
+                                              .arg(name));
+  }
+}
+
 }  // namespace
 
 QStringList customerEntries(const QString& programFolder) {
@@ -104,14 +120,19 @@ void compactCustomerDatabase(const QString& folder) {
                            .arg(leftover));
   }
   MadeHere made{lenk};
-  source->compactTo(lenk);
-  source->close();
-  syncFile(lenk);
-  replaceFile(lenk, db);
+  try {
+    source->compactTo(lenk);
+    source->close();
+    syncFile(lenk);
+    replaceFile(lenk, db);
+  } catch (const store::StoreError& e) {
+    throw AdminError(e.number(), QStringLiteral("%1 The database '%2' was not compacted and is kept as it was.")
+                                     .arg(e.description(), db));
+  }
   made.keep = true;
 }
 
-bool repairCustomerDatabase(const QString& folder, QString* report) {
+bool repairCustomerDatabase(const QString& folder, QString* report, QString* kept) {
   const QString db = customerDb(folder);
   if (!QFileInfo(db).isFile()) throw AdminError(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(db));
   // The rebuilt file takes the database's place: as for compaction, no other
@@ -127,12 +148,12 @@ bool repairCustomerDatabase(const QString& folder, QString* report) {
     QString why;
     if (!isCustomerDatabase(rebuilt, &why))
       throw AdminError(errPathFileAccess, QStringLiteral("The database could not be rebuilt (%1). %2").arg(fewLines(found), why));
-    // The damaged original is kept beside the rebuilt one.
-    const QString damaged = pathIn(folder, QString::fromLatin1(kDamagedDb));
-    QFile::remove(damaged);
-    if (!QFile::copy(db, damaged))
-      throw AdminError(errPathFileAccess, QStringLiteral("Could not keep the damaged database as '%1'.").arg(damaged));
+    // The damaged original is kept beside the rebuilt one, under a name no
+    // file has: a damaged file kept by an earlier repair may hold the only
+    // copy of rows that its rebuild lost, and is never replaced.
+    const QString damaged = keepDamaged(db, folder);
     syncFile(damaged);
+    if (kept) *kept = damaged;
   }
   syncFile(rebuilt);
   replaceFile(rebuilt, db);

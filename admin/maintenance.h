@@ -38,10 +38,12 @@ void compactCustomerDatabase(const QString& folder);
 
 // Checks folder's customer database and rebuilds it into a temporary from
 // what can be read, which then takes its place; a damaged original is kept
-// beside it as Veltranor.mdb.damaged. The database must not be open. Returns
-// true when the check found it sound. Throws AdminError or store::StoreError;
-// the customer database is then unchanged.
-bool repairCustomerDatabase(const QString& folder, QString* report = nullptr);
+// beside it as Veltranor.mdb.damaged, or when that name is taken (by what an
+// earlier repair kept, never replaced) as Veltranor.mdb.damaged-2, -3, ...;
+// *kept receives the name. The database must not be open. Returns true when
+// the check found it sound. Throws AdminError or store::StoreError; the
+// customer database is then unchanged.
+bool repairCustomerDatabase(const QString& folder, QString* report = nullptr, QString* kept = nullptr);
 
 // Starts the program folder's KRDT.exe without waiting for it. Throws
 // AdminError when it is missing or cannot be started.

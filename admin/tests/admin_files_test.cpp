@@ -89,6 +89,29 @@ class FullDisk {
   FullDisk& operator=(const FullDisk&) = delete;
 };
 
+// The system refuses to grow any file past `bytes` for as long as the object
+// lives: a write past it fails as on a full disk (EFBIG, one of its kinds),
+// whatever writes it (the zip library, the database engine).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : oldHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
+    ::getrlimit(RLIMIT_FSIZE, &was_);
+    struct rlimit small = was_;
+    small.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &was_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  struct rlimit was_ {};
+  void (*oldHandler_)(int);
+};
+
 // The plain copy's question and steps: answers the question, keeps the
 // files it was asked about, and cancels at the first step when told to.
 class PlainCopy : public vel::FileCopyProgress {
@@ -371,17 +394,10 @@ TEST_F(AdminFiles, AZippedCopyToAFullDiskSaysSoAndKeepsTheCopyThere) {
     d->execute(QStringLiteral("UPDATE Masters SET MasterMemo = ?"), {QString::fromLatin1(noise.toBase64())});
   }
   writeAll(diskMdb(), "older copy");
-  // The system refuses to grow any file past 64 KiB while the copy runs: the
-  // archive's writing fails as on a full disk (EFBIG, one of its kinds).
-  struct rlimit was {};
-  ::getrlimit(RLIMIT_FSIZE, &was);
-  auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = was;
-  small.rlim_cur = 64 * 1024;
-  ::setrlimit(RLIMIT_FSIZE, &small);
-  const CopyOutcome r = copyToDisk(data, disk, true, QStringLiteral("pw"), progress);
-  ::setrlimit(RLIMIT_FSIZE, &was);
-  std::signal(SIGXFSZ, oldHandler);
+  const CopyOutcome r = [&] {
+    FileSizeLimit full(64 * 1024);
+    return copyToDisk(data, disk, true, QStringLiteral("pw"), progress);
+  }();
   EXPECT_EQ(r.kind, CopyOutcome::CopyFailed);
   EXPECT_EQ(r.description, QStringLiteral("The disk is full: 'Veltranor.zip' could not be written to '%1'. The copy "
                                           "that was on the disk is kept as it was.")
@@ -440,6 +456,7 @@ TEST_F(AdminFiles, CopyFromDiskRefusalsLoseNothing) {
     DiskSource source;
     QString password;
     CopyOutcome::Kind expected;
+    const char* says = "";
   } cases[] = {
       {"wrong password", [&] { writeAll(diskZip(), goodZip); }, DiskSource::Zip, QStringLiteral("nope"),
        CopyOutcome::ExtractFailed},
@@ -454,6 +471,21 @@ TEST_F(AdminFiles, CopyFromDiskRefusalsLoseNothing) {
        DiskSource::Plain, QString(), CopyOutcome::NotCustomerDb},
       {"database without the customer tables", [&] { writeAll(diskMdb(), readAll(noTables)); }, DiskSource::Plain,
        QString(), CopyOutcome::NotCustomerDb},
+      {"customer database carrying a trigger",
+       [&] {
+         writeAll(diskMdb(), before);
+         store::Database::open(diskMdb())->execute(
+             QStringLiteral("CREATE TRIGGER Wipe AFTER UPDATE ON Masters BEGIN DELETE FROM FixedGauges; END"));
+       },
+       DiskSource::Plain, QString(), CopyOutcome::NotCustomerDb, "it carries the trigger 'Wipe'"},
+      {"zipped customer database carrying a view",
+       [&] {
+         const QString viewed = dir->path() + QStringLiteral("/viewed.mdb");
+         writeAll(viewed, before);
+         store::Database::open(viewed)->execute(QStringLiteral("CREATE VIEW Peek AS SELECT 1"));
+         ZipArchive::writeSingle(diskZip(), viewed, QStringLiteral("Veltranor.mdb"), QStringLiteral("pw"));
+       },
+       DiskSource::Zip, QStringLiteral("pw"), CopyOutcome::NotCustomerDb, "it carries the view 'Peek'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -462,6 +494,7 @@ TEST_F(AdminFiles, CopyFromDiskRefusalsLoseNothing) {
     const CopyOutcome r = copyFromDisk(data, disk, c.source, c.password, progress, [&] { released = true; });
     EXPECT_EQ(r.kind, c.expected);
     EXPECT_FALSE(r.description.isEmpty());
+    EXPECT_TRUE(r.description.contains(QLatin1String(c.says))) << r.description.toStdString();
     // A refused database is named as the disk holds it, never by the
     // temporary it was checked in.
     EXPECT_FALSE(r.description.contains(QStringLiteral("incoming"))) << r.description.toStdString();
@@ -547,6 +580,26 @@ TEST_F(AdminFiles, CompactionShrinksTheFileAndKeepsEveryRow) {
   EXPECT_LT(QFileInfo(db()).size(), before / 4);
   EXPECT_EQ(masterNumbers(db()), (QStringList{QStringLiteral("M-1"), QStringLiteral("M-2")}));
   EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("/Lenk.mdb")));
+}
+
+// A compaction on a full disk names the file that did not fit (Lenk.mdb, not
+// the database) and says the database was kept; nothing of Lenk.mdb stays.
+TEST_F(AdminFiles, ACompactionOnAFullDiskNamesLenkAndKeepsTheDatabase) {
+  addMasters(db(), 300, QString(1000, QLatin1Char('c')));
+  const QByteArray before = readAll(db());
+  const QString lenk = data + QStringLiteral("/Lenk.mdb");
+  try {
+    FileSizeLimit full(64 * 1024);
+    compactCustomerDatabase(data);
+    ADD_FAILURE() << "compacted";
+  } catch (const store::StoreError& e) {
+    EXPECT_EQ(e.description().toStdString(), QStringLiteral("The disk is full: '%1' could not be written. The "
+                                                            "database '%2' was not compacted and is kept as it was.")
+                                                 .arg(lenk, db())
+                                                 .toStdString());
+  }
+  EXPECT_EQ(readAll(db()), before);
+  EXPECT_FALSE(QFileInfo::exists(lenk));
 }
 
 // A compaction killed while it wrote Lenk.mdb leaves it behind (part-written,
@@ -680,13 +733,28 @@ TEST_F(AdminFiles, RepairRebuildsADamagedFileAndKeepsTheOriginal) {
   const QByteArray original = bytes;
   for (qsizetype i = bytes.size() - 4096 * 3; i < bytes.size() - 4096; ++i) bytes[i] = char(0xA5);
   writeAll(db(), bytes);
-  QString report;
-  const bool sound = repairCustomerDatabase(data, &report);
+  QString report, kept;
+  const bool sound = repairCustomerDatabase(data, &report, &kept);
   EXPECT_FALSE(sound);
   EXPECT_NE(report, QStringLiteral("ok"));
   EXPECT_TRUE(isCustomerDatabase(db()));
   EXPECT_EQ(masterNumbers(db()), (QStringList{QStringLiteral("M-1"), QStringLiteral("M-2")}));
+  EXPECT_EQ(kept, data + QStringLiteral("/Veltranor.mdb.damaged"));
   EXPECT_EQ(readAll(data + QStringLiteral("/Veltranor.mdb.damaged")), bytes);
+
+  // A later repair of another damaged file keeps it under a name of its own:
+  // what the first repair kept (maybe the only copy of rows its rebuild
+  // lost) is never replaced.
+  for (const int n : {2, 3}) {
+    SCOPED_TRACE(n);
+    QByteArray again = original;
+    for (qsizetype i = again.size() - 4096 * 3; i < again.size() - 4096; ++i) again[i] = char(0x30 + n);
+    writeAll(db(), again);
+    ASSERT_FALSE(repairCustomerDatabase(data, nullptr, &kept));
+    EXPECT_EQ(kept, data + QStringLiteral("/Veltranor.mdb.damaged-%1").arg(n));
+    EXPECT_EQ(readAll(kept), again);
+    EXPECT_EQ(readAll(data + QStringLiteral("/Veltranor.mdb.damaged")), bytes);
+  }
 
   // A file with nothing readable is not replaced by an empty database.
   writeAll(db(), QByteArray(16384, 'q'));

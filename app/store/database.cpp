@@ -8,6 +8,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <unordered_set>
 
 // Triggers and views off per connection, the file's schema untrusted and
@@ -508,7 +509,18 @@ bool Database::inTransaction() const { return db_ && !sqlite3_get_autocommit(db_
 void Database::compactTo(const QString& destPath) {
   if (QFileInfo::exists(destPath))
     throw StoreError(errGeneric, QStringLiteral("Database '%1' already exists.").arg(destPath));
-  execute(QStringLiteral("VACUUM INTO ?"), {destPath});
+  try {
+    execute(QStringLiteral("VACUUM INTO ?"), {destPath});
+  } catch (const StoreError& e) {
+    // The copy is what did not fit: the disk is full for it, not for this
+    // file. A write the system refused for want of room may reach here as
+    // the engine's input/output error: its system error tells.
+    const int err = sqlite3_system_errno(db_);
+    if (e.number() == errGeneric + SQLITE_FULL || err == ENOSPC || err == EDQUOT || err == EFBIG)
+      throw StoreError(errGeneric + SQLITE_FULL,
+                       QStringLiteral("The disk is full: '%1' could not be written.").arg(destPath));
+    throw;
+  }
 }
 
 bool Database::repair(const QString& path, const QString& destPath, QString* report) {
