@@ -11,7 +11,9 @@ namespace vel::admin {
 void syncFile(const QString& path);
 
 // Renames source over target in one step (both in one folder): target is
-// either the old file or the new one, never missing. Throws AdminError.
+// either the old file or the new one, never missing. The new file keeps the
+// old one's owner, group and permissions as far as this account may give
+// them. Throws AdminError.
 void replaceFile(const QString& source, const QString& target);
 
 }  // namespace vel::admin

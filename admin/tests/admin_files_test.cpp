@@ -11,6 +11,7 @@
 #include "app/store/database.h"
 #include "app/store/schema.h"
 #include "app/store/station_lock.h"
+#include "tests/support/shared_folder.h"
 #include "tests/support/window_test.h"
 
 #include <QDir>
@@ -24,6 +25,7 @@
 #include <zip.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -706,6 +708,95 @@ TEST_F(AdminFiles, AnotherProcessHoldingTheDatabaseStopsACompaction) {
     }
   }
   EXPECT_NE(store::StationLock::share(db(), 100), nullptr);
+}
+
+// The commands that replace the file, run by a station of another account
+// (the usual set-up of two PCs with users of their own on one share).
+class AdminFilesTwoAccounts : public AdminFiles {
+ protected:
+  void SetUp() override {
+    if (!testdb::otherAccountPossible()) GTEST_SKIP() << "another account needs a test run as the administrator";
+    AdminFiles::SetUp();
+    makeCustomerDb(disk, {QStringLiteral("FROM-DISK")});
+    for (const QString& folder : {data, disk}) {
+      testdb::letOthersThrough(folder);
+      testdb::setMode(folder, 0777);
+    }
+    testdb::setMode(db(), 0666);
+  }
+  // Compact, Repair and From; each says "replaced" when it put a new file in
+  // place, else how it refused.
+  std::vector<std::pair<const char*, std::function<QString()>>> swaps() {
+    const QString replaced = QStringLiteral("replaced");
+    return {{"Compact", [=, this] {
+               compactCustomerDatabase(data);
+               return replaced;
+             }},
+            {"Repair", [=, this] {
+               repairCustomerDatabase(data);
+               return replaced;
+             }},
+            {"From", [=, this] {
+               const CopyOutcome r = copyFromDisk(data, disk, DiskSource::Plain, QString(), progress, {});
+               return r.ok() ? replaced : QStringLiteral("refused: ") + r.description;
+             }}};
+  }
+};
+
+// While a station of one account has the database open, a station of
+// another account neither replaces the file nor takes a lock file it cannot
+// write for a folder without locks: each command refuses and names the file,
+// and the database keeps its inode, owner and permissions.
+TEST_F(AdminFilesTwoAccounts, FileSwapsOfAnotherAccountRefuseWhileAStationHasTheDatabaseOpen) {
+  auto station = store::Database::openForStation(db());
+  const struct stat before = testdb::statOf(db());
+  const QString lock = store::StationLock::lockFile(db());
+  const std::pair<mode_t, QString> lockFiles[] = {
+      {0, QStringLiteral("Could not use '%1': another station has it open.").arg(db())},  // as the station made it
+      {0644, QStringLiteral("Could not use '%1': this station cannot take the station lock '%2' whole (Permission "
+                            "denied)")
+                 .arg(db(), lock)},  // left by an older station for its own account
+  };
+  for (const auto& [mode, refusal] : lockFiles) {
+    if (mode) testdb::setMode(lock, mode);
+    for (const auto& [name, swap] : swaps()) {
+      SCOPED_TRACE(std::string(name) + " with the lock file at " + std::to_string(testdb::statOf(lock).st_mode & 0777));
+      const QString said = testdb::asOtherAccount(swap);
+      EXPECT_TRUE(said.contains(refusal)) << said.toStdString();
+      const struct stat now = testdb::statOf(db());
+      EXPECT_EQ(now.st_ino, before.st_ino);
+      EXPECT_EQ(now.st_uid, before.st_uid);
+      EXPECT_EQ(now.st_mode, before.st_mode);
+    }
+  }
+  // The station's save lands in the database.
+  station->execute(QStringLiteral("INSERT INTO Masters (InstrumentNumber) VALUES ('M-3')"));
+  EXPECT_EQ(masterNumbers(db()), (QStringList{QStringLiteral("M-1"), QStringLiteral("M-2"), QStringLiteral("M-3")}));
+}
+
+// A file put in place keeps the owner, group and permissions of the one it
+// replaces, as far as the account that runs the command may give them: the
+// administrator gives all three, another account the permissions, so every
+// account that could write the database still can.
+TEST_F(AdminFilesTwoAccounts, ASwappedInFileKeepsTheOwnerGroupAndModeOfTheFileItReplaces) {
+  constexpr uid_t kOther = 65534;
+  for (const auto& [name, swap] : swaps()) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(::chown(QFile::encodeName(db()).constData(), kOther, kOther), 0);
+    testdb::setMode(db(), 0660);
+    const ino_t before = testdb::statOf(db()).st_ino;
+    EXPECT_EQ(swap().toStdString(), "replaced");
+    const struct stat now = testdb::statOf(db());
+    EXPECT_NE(now.st_ino, before);
+    EXPECT_EQ(now.st_uid, kOther);
+    EXPECT_EQ(now.st_gid, kOther);
+    EXPECT_EQ(now.st_mode & 07777, 0660u);
+
+    ASSERT_EQ(::chown(QFile::encodeName(db()).constData(), 0, 0), 0);
+    testdb::setMode(db(), 0666);
+    EXPECT_EQ(testdb::asOtherAccount(swap).toStdString(), "replaced");
+    EXPECT_EQ(testdb::statOf(db()).st_mode & 07777, 0666u);
+  }
 }
 
 TEST_F(AdminFiles, RepairOfASoundFileKeepsItsRows) {

@@ -377,7 +377,10 @@ DatabasePtr Database::openForStation(const QString& path) {
   // Taken first: a file that another station is replacing is opened only
   // once the new one is in place.
   std::unique_ptr<StationLock> share = StationLock::share(path);
-  DatabasePtr db = open(path);
+  // No share and no lock file: this account cannot write the folder (no
+  // journal could be made there, so no write could start anyway).
+  const bool readOnly = !share && !QFileInfo::exists(StationLock::lockFile(path));
+  DatabasePtr db = open(path, QString(), readOnly);
   db->station_ = std::move(share);
   return db;
 }

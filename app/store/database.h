@@ -26,6 +26,7 @@ enum ErrorNumber {
   errFileNotFound = 3024,
   errNotValidPassword = 3031,
   errFileInUse = 3045,
+  errStationLock = 3051,  // the station lock could not be taken (the lock file's permissions, a failing lock)
   errNoSuchTable = 3078,
   errItemNotFound = 3265,
   errNotUpdatable = 3027,
@@ -87,8 +88,10 @@ class Database : public std::enable_shared_from_this<Database> {
   // Opens the file read-write as a station's database: the connection holds
   // the station's share of the file's station lock (station_lock.h), taken
   // before the file is opened, until it is closed. Throws StoreError as open
-  // does, and errFileInUse when another station kept the lock whole for
-  // longer than a share waits.
+  // does, errFileInUse when another station kept the lock whole for longer
+  // than a share waits, and errStationLock when this station cannot take a
+  // share. A folder where this station cannot even make the lock's file
+  // opens the file for reading only (nothing could be written there).
   static std::shared_ptr<Database> openForStation(const QString& path);
   // Creates a new, empty database file (refuses an existing one).
   static std::shared_ptr<Database> create(const QString& path, const QString& password = QString());

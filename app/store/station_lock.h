@@ -13,6 +13,12 @@
 // locks belong to the open file, not to the process, so two connections of
 // one program exclude each other as two programs do, and a shared folder
 // passes them on to its server.
+//
+// A share is a read lock and the whole lock a write lock, so a station needs
+// to read the lock's file for its share and to write it for the whole lock.
+// The file is made with the database file's group and permissions (and its
+// owner widens them to those of the database when they fall short), so
+// every account that may write the database may also lock it.
 #pragma once
 
 #include <QString>
@@ -32,13 +38,21 @@ class StationLock {
 
   // A share for a station that opens dbPath. While another station holds the
   // lock whole (a compaction of a few seconds), waits for up to waitMs; then
-  // throws StoreError (errFileInUse) naming the file. Returns null when
-  // the folder offers no file locks (nothing can be told there then).
+  // throws StoreError (errFileInUse) naming the file. Throws errStationLock,
+  // naming the lock's file and the reason, when this station cannot take a
+  // share (an account that may not read the lock's file). Returns null when
+  // the folder offers no file locks (nothing can be told there then), or
+  // when the lock's file is missing and this account cannot make it: a
+  // folder it may not write, where it can write nothing (the database is
+  // then opened for reading only).
   static std::unique_ptr<StationLock> share(const QString& dbPath, int waitMs = 15000);
 
   // The whole lock, taken at once or not at all: throws StoreError
   // (errFileInUse) naming the file when another station holds a share or
-  // the whole lock. Returns null when the folder offers no file locks.
+  // the whole lock, and errStationLock naming the lock's file and the reason
+  // when this station cannot take it for any other cause (an account that
+  // may not write the lock's file). Returns null only when the folder offers
+  // no file locks.
   static std::unique_ptr<StationLock> whole(const QString& dbPath);
 
  private:

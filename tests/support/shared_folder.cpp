@@ -5,7 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <stdexcept>
 #include <string>
@@ -87,6 +93,67 @@ UnwritableFolder::~UnwritableFolder() {
   sqlite3_vfs_unregister(&g_guard);
   sqlite3_vfs_register(g_base, 1);
   g_base = nullptr;
+}
+
+bool otherAccountPossible() { return ::geteuid() == 0; }
+
+void letOthersThrough(const QString& folder) {
+  const QString top = QDir::cleanPath(QDir::tempPath());
+  for (QString dir = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+       dir.startsWith(top + QLatin1Char('/')); dir = QFileInfo(dir).absolutePath()) {
+    struct stat st = {};
+    const QByteArray name = QFile::encodeName(dir);
+    if (::stat(name.constData(), &st) != 0 || ::chmod(name.constData(), (st.st_mode & 07777) | 0111) != 0)
+      throw std::runtime_error("letOthersThrough: " + name.toStdString());
+  }
+}
+
+void setMode(const QString& path, unsigned mode) {
+  EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0) << path.toStdString();
+}
+
+struct stat statOf(const QString& path) {
+  struct stat st = {};
+  EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+  return st;
+}
+
+QString asOtherAccount(const std::function<QString()>& step) {
+  constexpr uid_t kNobody = 65534;
+  int out[2];
+  if (::pipe(out) != 0) throw std::runtime_error("asOtherAccount: pipe");
+  const pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("asOtherAccount: fork");
+  if (child == 0) {
+    ::close(out[0]);
+    QByteArray said;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+      said = "could not become the other account";
+    } else {
+      try {
+        said = step().toUtf8();
+      } catch (const store::StoreError& e) {
+        said = QStringLiteral("error %1: %2").arg(e.number()).arg(e.description()).toUtf8();
+      } catch (const std::exception& e) {
+        said = QByteArray("exception: ") + e.what();
+      }
+    }
+    for (qsizetype at = 0; at < said.size();) {
+      const ssize_t n = ::write(out[1], said.constData() + at, size_t(said.size() - at));
+      if (n <= 0) ::_exit(2);
+      at += n;
+    }
+    ::_exit(0);  // nothing of the test's own clean-up runs twice
+  }
+  ::close(out[1]);
+  QByteArray said;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, n);
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return QStringLiteral("the other account's process failed");
+  return QString::fromUtf8(said);
 }
 
 }  // namespace testdb

@@ -11,6 +11,9 @@
 #include <QString>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <functional>
 
 namespace testdb {
 
@@ -79,5 +82,22 @@ class OtherStationCommitsWhenMet {
   store::Database& waiting_;
   int met_ = 0;
 };
+
+// A station of another account on the share: a step run in a child process
+// that has given up the administrator's rights for those of `nobody` (user
+// and group 65534, no other groups), as a second user's station on a shared
+// folder. Only a test run as the administrator can become another account:
+// otherAccountPossible() says whether it is.
+bool otherAccountPossible();
+// Lets every account pass through the folder and those above it, up to the
+// system's temporary folder (the scratch folders are the test's alone).
+void letOthersThrough(const QString& folder);
+// A file's permissions set (the test fails when they cannot be), and its
+// status as stat() gives it.
+void setMode(const QString& path, unsigned mode);
+struct stat statOf(const QString& path);
+// Runs step as the other account and returns what it returned, or
+// "error <number>: <description>" when it threw a StoreError.
+QString asOtherAccount(const std::function<QString()>& step);
 
 }  // namespace testdb
