@@ -105,6 +105,15 @@ void EnsureDeliveredFiles() {
     }
   };
   build(passwords, [](const QString& p) { store::createPasswordDatabase(p, settings::passwordDbKey()); });
+  // Files laid down by an older version were readable by every account: the
+  // password database and the settings, which hold secrets, are made their
+  // owner's alone.
+  constexpr QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                              QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+  if (QFileInfo(passwords).isFile() && (QFile::permissions(passwords) & others))
+    // A file whose mode the user cannot change is still read and written as before.
+    QFile::setPermissions(passwords, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  settings::keepPrivate(false);
   build(templ, [](const QString& p) { store::createTemplate(p); });
   build(customer, [&templ](const QString& p) { copyTemplate(templ, p); });
 }

@@ -1,8 +1,14 @@
 #include "app/core/settings.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vel::settings {
 
@@ -30,20 +36,45 @@ QString homeFolder() { return QDir::homePath(); }
 
 }  // namespace
 
+QString filePath() { return store().fileName(); }
+
+void keepPrivate(bool create) {
+  const QString path = filePath();
+  const QByteArray name = QFile::encodeName(path);
+  if (!QFileInfo::exists(path)) {
+    if (!create) return;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    // Made empty and private before the settings write their first byte: a
+    // rewrite goes through a new file that takes this one's mode.
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd >= 0) ::close(fd);
+    return;
+  }
+  struct stat st {};
+  if (::stat(name.constData(), &st) == 0 && (st.st_mode & (S_IRWXG | S_IRWXO)))
+    // A file the user cannot change the mode of is left as it is: the
+    // settings are still read and written, only their mode is not ours.
+    ::chmod(name.constData(), S_IRUSR | S_IWUSR);
+}
+
 QString get(const QString& k, const QString& fallback) {
   return store().value(key(k), fallback).toString();
 }
 
 void set(const QString& k, const QString& value) {
+  keepPrivate(true);
   QSettings s = store();
   s.setValue(key(k), value);
   s.sync();
+  keepPrivate(false);
 }
 
 void remove(const QString& k) {
+  keepPrivate(true);
   QSettings s = store();
   s.remove(key(k));
   s.sync();
+  keepPrivate(false);
 }
 
 QString currCust() { return get(QString::fromLatin1(kCurrCust)); }

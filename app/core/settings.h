@@ -6,8 +6,17 @@
 namespace vel::settings {
 
 QString get(const QString& key, const QString& fallback = QString());
+// Writing keeps the file its owner's alone (mode 0600, see keepPrivate).
 void set(const QString& key, const QString& value);
 void remove(const QString& key);
+
+// The settings file (Lenk.conf).
+QString filePath();
+// The settings hold secrets (the administrator pair, the zip password, the
+// password database's key): the file is readable and writable by its owner
+// only. A missing file is made so, empty, when create is set (before the
+// first write); an existing one loses any access of group and others.
+void keepPrivate(bool create);
 
 // The keys the program reads.
 inline constexpr const char* kCurrCust = "CurrCust";

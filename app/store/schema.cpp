@@ -1,5 +1,6 @@
 #include "app/store/schema.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -187,7 +188,12 @@ void createTemplate(const QString& path) {
 }
 
 void createPasswordDatabase(const QString& path, const QString& password) {
-  DatabasePtr db = Database::create(path, password);
+  DatabasePtr db = Database::create(path);
+  // Users, levels and hashes are their owner's alone: the file is made so
+  // while it is still empty, and the engine writes it in place from then on.
+  if (!QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    throw StoreError(errGeneric, QStringLiteral("Could not make '%1' readable by its owner only.").arg(path));
+  db->setPassword(password);
   db->execute(QStringLiteral("CREATE TABLE \"Passwords\" (\"User\" TEXT COLLATE NOCASE, "
                              "\"Password\" TEXT, \"Level\" TEXT COLLATE NOCASE)"));
 }

@@ -63,7 +63,8 @@ void checkCustomerFile(const QString& path);
 
 // Makes a new customer template file (every table but the four).
 void createTemplate(const QString& path);
-// Makes the password database with an empty Passwords table.
+// Makes the password database with an empty Passwords table, readable and
+// writable by its owner only (mode 0600).
 void createPasswordDatabase(const QString& path, const QString& password);
 
 }  // namespace store

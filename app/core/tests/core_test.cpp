@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace fmt = vel::fmt;
 
 namespace {
@@ -182,6 +184,47 @@ TEST_F(Foundation, DeliveredFilesAreLaidDownOnAnEmptyFolder) {
   // The program folder's customer database is a copy of the template.
   EXPECT_EQ(readFile(programFile(vel::kCustomerDb)), readFile(programFile(vel::kTemplateDb)));
   EXPECT_FALSE(QFileInfo::exists(programFile(vel::kCustomerDb) + QStringLiteral(".new")));
+}
+
+// The settings (the administrator pair, the zip password, the password
+// database's key) and the password database (users, levels, hashes) are
+// their owner's alone, and stay so when they are written again, whether the
+// program made them or an older version left them readable by all.
+TEST_F(Foundation, TheFilesHoldingSecretsAreTheirOwnersAloneAndStaySo) {
+  auto mode = [](const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+  };
+  const QString passwords = programFile(vel::kPasswordDb);
+  const QString conf = vel::settings::filePath();
+  EXPECT_TRUE(conf.endsWith(QStringLiteral("/Lenk/Lenk.conf"))) << conf.toStdString();
+  QFile::remove(passwords);
+  QFile::remove(conf);
+  vel::EnsureDeliveredFiles();
+  EXPECT_EQ(mode(passwords), 0600);
+  vel::settings::set(QString::fromLatin1(vel::settings::kZipPassword), QStringLiteral("first"));
+  EXPECT_EQ(mode(conf), 0600);
+  for (const int older : {0644, 0666}) {
+    SCOPED_TRACE(older);
+    for (const QString& path : {passwords, conf}) ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), older), 0);
+    vel::EnsureDeliveredFiles();
+    EXPECT_EQ(mode(passwords), 0600);
+    EXPECT_EQ(mode(conf), 0600);
+    ASSERT_EQ(::chmod(QFile::encodeName(conf).constData(), older), 0);
+    // Each write of the settings puts a new file in place of the old one.
+    for (const char* value : {"second", "third"}) {
+      vel::settings::set(QString::fromLatin1(vel::settings::kZipPassword), QString::fromLatin1(value));
+      EXPECT_EQ(mode(conf), 0600) << value;
+      EXPECT_EQ(vel::settings::zipPassword(), QString::fromLatin1(value));
+    }
+    vel::settings::remove(QString::fromLatin1(vel::settings::kZipPassword));
+    EXPECT_EQ(mode(conf), 0600);
+  }
+  // The password database is written in place: a user added keeps it so.
+  auto db = store::Database::open(passwords, vel::settings::passwordDbKey());
+  db->execute(QStringLiteral("INSERT INTO Passwords (User, Password, Level) VALUES (?, ?, ?)"), {"u", "h", "1"});
+  db->close();
+  EXPECT_EQ(mode(passwords), 0600);
 }
 
 TEST_F(Foundation, DeliveredFilesAreNeverOverwritten) {
