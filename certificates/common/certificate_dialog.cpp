@@ -316,7 +316,7 @@ void CertificateDialog::cancelKeepingMemo(const std::function<void()>& discardAd
       savingError(e);
     }
   }
-  if (editing_ && !viewOnly_ && recordId_ != 0) {
+  if (editing_ && !viewOnly_ && recordId_ != 0 && certs::trim(memo_) != certs::trim(memoLoaded_)) {
     try {
       writeMemo(recordId_, memo_);
     } catch (const store::StoreError& e) {

@@ -135,6 +135,9 @@ class CertificateDialog : public QDialog {
   // kept on Save and Cancel, emptied when the window closes.
   const QString& memo() const { return memo_; }
   void setMemo(const QString& memo) { memo_ = memo; }
+  // The memo of the item as loaded: Cancel writes the memo only when it is
+  // no longer this one.
+  void loadMemo(const QString& memo) { memo_ = memoLoaded_ = memo; }
 
  protected:
   void reject() override {}
@@ -172,8 +175,10 @@ class CertificateDialog : public QDialog {
   void settleViewOnly(std::initializer_list<QWidget*> hidden);
   // Cancel: the edit is marked cancelled; `discardAdded` (when given) takes
   // back what the page changes of a new item stored; an item opened for
-  // editing keeps the memo (`writeMemo` into its row). Each failure is shown
-  // in its saving-error box and the window still closes.
+  // editing keeps a memo changed in this window (`writeMemo` into its row,
+  // which checks the row as Save does); a memo left as it was loaded is not
+  // written, so another station's memo saved meanwhile stays. Each failure
+  // is shown in its saving-error box and the window still closes.
   void cancelKeepingMemo(const std::function<void()>& discardAdded,
                          const std::function<void(qint64 recordId, const QString& memo)>& writeMemo);
   // The item to edit cannot be read: one "Loading Error" box, the edit is
@@ -198,6 +203,7 @@ class CertificateDialog : public QDialog {
  private:
   enum class MemoShows { OwnPicture, Resting, Blink };
   QString savingErrorTitle_;
+  QString memoLoaded_;
   MemoShows memoShows_ = MemoShows::OwnPicture;
   bool checkingDate_ = false;
   bool loadFailed_ = false;

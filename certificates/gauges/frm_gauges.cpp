@@ -360,7 +360,7 @@ void FrmGauges::load() {
       u.txtGGoMin->setText(h.goMin);
       u.txtGNoGoMax->setText(h.noGoMax);
       u.txtGNoGoMin->setText(h.noGoMin);
-      memo_ = g->memo;
+      loadMemo(g->memo);
       u.cmbStatus->setEditText(h.status);
       oldKey_ = h.number;
       asRead_ = g->row;
@@ -677,7 +677,9 @@ void FrmGauges::cmdCancel_Click() {
       [this] {
         if (readings_) readings_->discardAdded();
       },
-      [this](qint64 id, const QString& memo) { writeGaugeMemo(*vel::state().dbData, id, oldKey_, memo); });
+      [this](qint64 id, const QString& memo) {
+        writeGaugeMemo(*vel::state().dbData, id, oldKey_, memo, asRead_ ? &*asRead_ : nullptr);
+      });
 }
 
 // ---------------------------------------------------------------- tools

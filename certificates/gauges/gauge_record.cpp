@@ -166,12 +166,16 @@ std::optional<QString> saveGauge(store::Database& db, GaugeReadings& readings, c
   }
 }
 
-void writeGaugeMemo(store::Database& db, qint64 id, const QString& storedNumber, const QString& memo) {
+void writeGaugeMemo(store::Database& db, qint64 id, const QString& storedNumber, const QString& memo,
+                    const certs::RowAsRead* asRead) {
   const QString m = memo.trimmed();
   if (m.isEmpty()) return;
+  store::Transaction tx(db, store::Transaction::Lock::Write);
+  if (asRead) asRead->check(db);
   if (db.execute(QStringLiteral("UPDATE FixedGauges SET GaugeMemo = ? WHERE rowid = ? AND FixedGaugeNum = ?"),
                  {m, id, storedNumber}) != 1)
     throw certs::changedElsewhere();
+  tx.commit();
 }
 
 void writeGaugeField(store::Database& db, qint64 id, const QString& storedNumber, const QString& field,

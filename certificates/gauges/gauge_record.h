@@ -74,10 +74,14 @@ struct GaugeSaveRequest {
 // date stored.
 std::optional<QString> saveGauge(store::Database& db, GaugeReadings& readings, const GaugeSaveRequest& request);
 
-// Cancel's memo write into the gauge opened (a blank memo writes nothing).
-// Both writes find the gauge by its row id and its stored number together,
-// and throw errChangedElsewhere when that row is no longer there.
-void writeGaugeMemo(store::Database& db, qint64 id, const QString& storedNumber, const QString& memo);
+// Cancel's memo write into the gauge opened (a blank memo writes nothing);
+// with asRead given, refused (errChangedElsewhere) unless the row still
+// holds what the window read, checked as Save checks it in the write's own
+// transaction. Both writes find the gauge by its row id and its stored
+// number together, and throw errChangedElsewhere when that row is no longer
+// there.
+void writeGaugeMemo(store::Database& db, qint64 id, const QString& storedNumber, const QString& memo,
+                    const certs::RowAsRead* asRead = nullptr);
 // The pick-list buttons' write of one field (Department, User or
 // CalibrationItem) into the gauge opened.
 void writeGaugeField(store::Database& db, qint64 id, const QString& storedNumber, const QString& field,

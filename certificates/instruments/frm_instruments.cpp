@@ -478,7 +478,7 @@ void FrmInstruments::Form_Load() {
       put(fUser, [this](const QString& t) { setComboText(txtInstUser_, t); });
       put(fStandard, [this](const QString& t) { setComboText(txtInstStandard_, t); });
       put(fCalib, [this](const QString& t) { setComboText(txtInstCalib_, t); });
-      put(fMemo, [this](const QString& t) { memo_ = t; });
+      put(fMemo, [this](const QString& t) { loadMemo(t); });
       put(fStatus, [this](const QString& t) { setComboText(cmbStatus_, t); });
     } catch (const store::StoreError& e) {
       // A half-filled window would only fail again on Save: say so once and close.

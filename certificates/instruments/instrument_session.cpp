@@ -181,9 +181,12 @@ InstrumentSession::Outcome InstrumentSession::save(const QString& numberBox, int
 
 bool InstrumentSession::keepMemo(const QString& memo) {
   if (viewOnly_ || !editing_ || !rowId_ || certs::trim(memo).isEmpty()) return false;
+  store::Transaction tx(database(), store::Transaction::Lock::Write);
+  if (asRead_) asRead_->check(database());
   if (!InstrumentTable(database()).writeField(*rowId_, storedNumber_, fMemo, certs::trim(memo)))
     throw store::StoreError(store::errNoCurrentRecord,
                             QStringLiteral("The instrument's record is no longer in the database."));
+  tx.commit();
   return true;
 }
 

@@ -78,7 +78,8 @@ class InstrumentSession {
   // unless an instrument carries their number by now.
   void discardAddedPages();
   // Cancel: keeps a memo that is not blank in the opened row. True when
-  // written; throws StoreError when the row is no longer there.
+  // written; throws StoreError when the row is no longer there, or no longer
+  // holds what was read (errChangedElsewhere, checked as a save checks it).
   bool keepMemo(const QString& memo);
   // A pick-list value saved into the opened row. True when written.
   bool writeListField(Field f, const QString& value);

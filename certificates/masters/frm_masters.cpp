@@ -152,7 +152,7 @@ void FrmMasters::load() {
       u.txtProc->setText(m->fields.certificate);
       u.txtCalFreq->setEditText(m->fields.frequency);
       u.txtLastTest->setText(m->fields.lastTest);
-      memo_ = m->memo;
+      loadMemo(m->memo);
       u.cmbStatus->setEditText(m->fields.status);
       oldKey_ = m->fields.number;
       asRead_ = m->row;
@@ -223,7 +223,9 @@ void FrmMasters::cmdSave_Click() {
 }
 
 void FrmMasters::cmdCancel_Click() {
-  cancelKeepingMemo({}, [this](qint64 id, const QString& memo) { writeMasterMemo(*vel::state().dbData, id, oldKey_, memo); });
+  cancelKeepingMemo({}, [this](qint64 id, const QString& memo) {
+    writeMasterMemo(*vel::state().dbData, id, oldKey_, memo, asRead_ ? &*asRead_ : nullptr);
+  });
 }
 
 void FrmMasters::cmdCopy_Click() {

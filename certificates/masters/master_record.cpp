@@ -91,12 +91,16 @@ bool saveMaster(store::Database& db, const MasterSaveRequest& q) {
   return true;
 }
 
-void writeMasterMemo(store::Database& db, qint64 id, const QString& storedNumber, const QString& memo) {
+void writeMasterMemo(store::Database& db, qint64 id, const QString& storedNumber, const QString& memo,
+                     const certs::RowAsRead* asRead) {
   const QString m = memo.trimmed();
   if (m.isEmpty()) return;
+  store::Transaction tx(db, store::Transaction::Lock::Write);
+  if (asRead) asRead->check(db);
   if (db.execute(QStringLiteral("UPDATE Masters SET MasterMemo = ? WHERE rowid = ? AND InstrumentNumber = ?"),
                  {m, id, storedNumber}) != 1)
     throw certs::changedElsewhere();
+  tx.commit();
 }
 
 }  // namespace vel::masters

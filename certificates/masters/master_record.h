@@ -53,7 +53,10 @@ bool saveMaster(store::Database& db, const MasterSaveRequest& request);
 
 // Cancel's memo write into the master opened, found by its row id and its
 // stored number together (a blank memo writes nothing); throws
-// errChangedElsewhere when that row is no longer there.
-void writeMasterMemo(store::Database& db, qint64 id, const QString& storedNumber, const QString& memo);
+// errChangedElsewhere when that row is no longer there, or (asRead given)
+// no longer holds what the window read: checked as Save checks it, in the
+// write's own transaction.
+void writeMasterMemo(store::Database& db, qint64 id, const QString& storedNumber, const QString& memo,
+                     const certs::RowAsRead* asRead = nullptr);
 
 }  // namespace vel::masters

@@ -6,6 +6,7 @@
 // button blinks alike.
 #include "app/core/datafiles.h"
 #include "app/core/program_state.h"
+#include "app/store/database.h"
 #include "app/ui/ui_seam.h"
 #include "app/ui/window_hooks.h"
 #include "button/button.h"
@@ -191,6 +192,83 @@ TEST_F(CertificateWindows, CancelKeepsTheMemoEditedInTheItemOpened) {
     });
     EXPECT_EQ(memoOf(k, opened), "Checked at 20 C");
     seam::clearShown();
+  }
+}
+
+// Another station saves the memo of the item this window has open. Cancel
+// writes no memo the window did not change, so the other station's stays,
+// even after this window's Save was refused for that change; a memo changed
+// here is refused as Save refuses it: one box, the other station's memo kept.
+TEST_F(CertificateWindows, CancelNeverWritesItsMemoOverAnotherStationsSave) {
+  for (const Kind& k : kKinds) {
+    SCOPED_TRACE(k.name);
+    const qint64 id = addItem(k, "M02");
+    const store::DatabasePtr otherStation = store::Database::open(db().path());
+    const auto otherSavesMemo = [&](const QString& memo) {
+      otherStation->execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?").arg(k.table, k.memoField),
+                            {memo, id});
+    };
+    otherSavesMemo("memo2");
+    const auto refusedAsChanged = [&k](const char* title) {
+      ASSERT_EQ(seam::shown().size(), 1);
+      EXPECT_EQ(seam::last().title, title);
+      EXPECT_TRUE(seam::last().prompt.contains("changed or deleted by another station"))
+          << seam::last().prompt.toStdString();
+      seam::clearShown();
+    };
+
+    choose(k, id);
+    open(k, [&](QWidget* w) {
+      otherSavesMemo("memo2-B-EDITED");
+      ri::click(in(w, "cmdCancel"));
+    });
+    EXPECT_TRUE(seam::shown().isEmpty());
+    EXPECT_EQ(memoOf(k, id).toStdString(), "memo2-B-EDITED");
+
+    choose(k, id);
+    open(k, [&](QWidget* w) {
+      otherSavesMemo("memo2-B-AGAIN");
+      seam::queueAnswer(vbOK);
+      ri::click(in(w, "cmdSave"));
+      refusedAsChanged(k.savingTitle);
+      ri::click(in(w, "cmdCancel"));
+    });
+    EXPECT_TRUE(seam::shown().isEmpty());
+    EXPECT_EQ(memoOf(k, id).toStdString(), "memo2-B-AGAIN");
+
+    // The memo dialog, "A" typed at the end of the memo (each opening of a
+    // window clears the modal handlers at its end).
+    const auto memoTypedAt = [] {
+      seam::pushModalHandler("frmMemo", [](QWidget* memo) {
+        EXPECT_TRUE(ri::activate(memo));
+        ri::click(in(memo, "txtMemo"));
+        ri::ctrl(Qt::Key_End);
+        ri::type(" A");
+        ri::click(in(memo, "cmdClose"));
+        return 0;
+      });
+    };
+    choose(k, id);
+    memoTypedAt();
+    open(k, [&](QWidget* w) {
+      ri::click(in(w, "cmdMemo"));
+      otherSavesMemo("memo2-B-THIRD");
+      seam::queueAnswer(vbOK);
+      ri::click(in(w, "cmdCancel"));
+      EXPECT_FALSE(w->isVisible());
+    });
+    refusedAsChanged(k.savingTitle);
+    EXPECT_EQ(memoOf(k, id).toStdString(), "memo2-B-THIRD");
+
+    // Nobody else changed it: the memo changed here is kept.
+    choose(k, id);
+    memoTypedAt();
+    open(k, [&](QWidget* w) {
+      ri::click(in(w, "cmdMemo"));
+      ri::click(in(w, "cmdCancel"));
+    });
+    EXPECT_TRUE(seam::shown().isEmpty());
+    EXPECT_EQ(memoOf(k, id).toStdString(), "memo2-B-THIRD A");
   }
 }
 

@@ -552,7 +552,9 @@ TEST_F(InstrumentWindow, CancelSaysSoWhenTheMemoCannotBeKept) {
     window->cmdCancel_Click();
     ASSERT_EQ(seam::shown().size(), 1);
     EXPECT_EQ(seam::last().title, QStringLiteral("Error Saving"));
-    EXPECT_TRUE(rowGone ? seam::last().prompt.startsWith(QStringLiteral("3021\n"))
+    // A row gone is named as another station's change, as Save names it.
+    EXPECT_TRUE(rowGone ? seam::last().prompt.startsWith(QStringLiteral("3197\n")) &&
+                              seam::last().prompt.contains(QStringLiteral("changed or deleted by another station"))
                         : seam::last().prompt.contains(QStringLiteral("disk full")))
         << seam::last().prompt.toStdString();
     EXPECT_TRUE(window->cancelled());
