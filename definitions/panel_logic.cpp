@@ -243,17 +243,28 @@ void writeRow(store::Recordset& rs, const FieldValues& values) {
 SaveResult saveRecord(store::Recordset& rs, bool editing, const QString& oldKey, const FieldValues& values) {
   const QString& keyColumn = values.front().first;
   const QString key = values.front().second.toString();
+  // The key is looked up in the table as stored now, and the row written, in
+  // one transaction that holds the write lock from its start: another
+  // station cannot add the same entry, or rename one to it, in between.
+  store::Transaction tx(rs.database(), store::Transaction::Lock::Write);
+  rs.requery();
   if (!editing) {
     if (findKey(rs, keyColumn, key)) return SaveResult::DuplicateOnAdd;
     rs.addNew();
     writeRow(rs, values);
+    tx.commit();
     return SaveResult::Added;
   }
   if (key != oldKey && findKey(rs, keyColumn, key)) return SaveResult::DuplicateOnRename;
   if (!findKey(rs, keyColumn, oldKey))
-    throw store::StoreError(store::errNoCurrentRecord, QStringLiteral("No current record."));
+    throw store::StoreError(store::errNoCurrentRecord,
+                            QStringLiteral("No current record: '%1' is no longer in the list; another station "
+                                           "renamed or deleted it since this list was shown. Nothing was written: "
+                                           "the list is shown again as it is stored now.")
+                                .arg(oldKey));
   rs.edit();
   writeRow(rs, values);
+  tx.commit();
   return SaveResult::Updated;
 }
 

@@ -309,6 +309,8 @@ class Recordset {
   void requery();
   void close();
   const QString& table() const { return table_; }
+  // The database the recordset reads (for a transaction around its writes).
+  Database& database() const { return *db_; }
 
  private:
   friend class Database;

@@ -7,6 +7,8 @@
 #include "app/core/password_hash.h"
 #include "app/core/settings.h"
 #include "app/core/program_state.h"
+#include "app/store/database.h"
+#include "tests/support/shared_folder.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -153,9 +155,35 @@ TEST_F(SaveOnTables, EditedRowThatIsGoneIsNeverReplacedByAnother) {
       ADD_FAILURE() << "no error";
     } catch (const store::StoreError& e) {
       EXPECT_EQ(e.number(), store::errNoCurrentRecord);
+      // Named as the other station's change it is.
+      EXPECT_TRUE(e.description().contains("'gone' is no longer in the list; another station renamed or deleted it"))
+          << e.description().toStdString();
     }
     EXPECT_EQ(keys(c), QStringList{"kept"});
     EXPECT_FALSE(rs->editing());
+  }
+}
+
+// Two stations add one entry. One added by the other station after this
+// list was read, or committed while this station waits for the other's
+// lock, is seen, and this station's Add is refused as a duplicate: every
+// entry is stored once.
+TEST_F(SaveOnTables, TwoStationsAddingOneEntryStoreItOnce) {
+  for (const TableCase& c : tableCases()) {
+    SCOPED_TRACE(c.name);
+    auto rs = open(c);
+    ASSERT_EQ(rs->recordCount(), 0);  // the list as this station read it
+    const store::DatabasePtr other = store::Database::open(vel::state().dbData->path());
+    auto otherRs = other->openTable(c.table);
+    ASSERT_EQ(saveRecord(*otherRs, false, QString(), c.row("STD2")), SaveResult::Added);
+    EXPECT_EQ(saveRecord(*rs, false, QString(), c.row("STD2")), SaveResult::DuplicateOnAdd);
+
+    other->beginTransaction();
+    ASSERT_EQ(saveRecord(*otherRs, false, QString(), c.row("cm")), SaveResult::Added);
+    const testdb::OtherStationCommitsWhenMet commits(*other, *vel::state().dbData);
+    EXPECT_EQ(saveRecord(*rs, false, QString(), c.row("cm")), SaveResult::DuplicateOnAdd);
+    EXPECT_EQ(commits.met(), 1);
+    EXPECT_EQ(keys(c), (QStringList{"STD2", "cm"}));
   }
 }
 
