@@ -81,6 +81,7 @@ FrmOptions::FrmOptions(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
   fitCaptionsToBoxes(this);
   connectHandlers();
   load();
+  showTextsFromStart(this);
 }
 
 FrmOptions::~FrmOptions() = default;

@@ -95,6 +95,7 @@ FrmRR::FrmRR(const QString& sInstrument, QWidget* parent)
   setFixedSize(fmt::twipsToPixels(8910), fmt::twipsToPixels(6165));
   build();
   fitCaptionsToBoxes(this);
+  showTextsFromStart(this);
 }
 
 FrmRR::~FrmRR() = default;

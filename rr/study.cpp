@@ -23,7 +23,20 @@ double numberValue(const QString& text) {
 
 QString displayForm(double value) {
   if (!std::isfinite(value)) return QString();
-  return vel::fmt::fixed4(numberValue(vel::fmt::scientific3(value)));
+  const QString sci = vel::fmt::scientific3(value);  // "-5.24E+22"
+  const qsizetype e = sci.indexOf(QLatin1Char('E'));
+  const int exponent = sci.mid(e + 1).toInt();
+  // From a hundred up the three figures are a whole number: the digits and
+  // their zeros, as the figure was rounded, however far beyond the whole
+  // numbers a double holds exactly.
+  if (exponent >= 2) {
+    QString digits = sci.left(e);
+    const bool negative = digits.startsWith(QLatin1Char('-'));
+    digits.remove(QLatin1Char('-')).remove(QLatin1Char('.'));
+    return (negative ? QStringLiteral("-") : QString()) + digits + QString(exponent - 2, QLatin1Char('0')) +
+           QStringLiteral(".0000");
+  }
+  return vel::fmt::fixed4(numberValue(sci));
 }
 
 QString partRange(const std::array<QString, kTrials>& row, const std::array<bool, kTrials>& enabled) {

@@ -37,6 +37,9 @@ void clearRRData(OperatorData& data);
 double numberValue(const QString& text);
 // A figure as shown: rounded to three significant digits (halves away from
 // zero), then written with exactly four decimals: 12345.678 -> 12300.0000.
+// A figure of a hundred or more is written from its three digits, zeros
+// after them: 5.24E+22 -> 52400000000000000000000.0000, never the binary
+// remainder of the double nearest to it.
 QString displayForm(double value);
 
 // The readings of one part row (one per trial column) with the columns that

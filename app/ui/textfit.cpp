@@ -3,6 +3,8 @@
 #include <QLineEdit>
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
@@ -128,10 +130,81 @@ void fitTextToBox(QLabel* label) {
   }
 }
 
+void fitComboText(QComboBox* box, bool bold) {
+  static const char kDesign[] = "designFont";
+  if (!box->property(kDesign).isValid()) box->setProperty(kDesign, box->font());
+  QFont f = box->property(kDesign).value<QFont>();
+  f.setBold(bold);
+  const QLineEdit* edit = box->lineEdit();
+  if (edit) {
+    // The line edit's own margin of two pixels a side, and any text margins.
+    const QMargins m = edit->textMargins();
+    const int room = edit->contentsRect().width() - 4 - m.left() - m.right();
+    const QString text = box->currentText();
+    for (double size = f.pointSizeF(); room > 0 && size > kLeastPoints &&
+                                       QFontMetricsF(f).horizontalAdvance(text) > room;) {
+      size = std::max(kLeastPoints, size - 0.25);
+      f.setPointSizeF(size);
+    }
+  }
+  box->setFont(f);
+}
+
+namespace {
+
+// The caret of a box left, kept while the box shows its text from its start.
+class TextFromStart : public QObject {
+ public:
+  explicit TextFromStart(QLineEdit* box) : QObject(box), box_(box) {
+    setObjectName(QLatin1String(kName));
+    // A text set by the program (the same text again too) puts the caret at
+    // its end: that is where it comes back to.
+    connect(box, &QLineEdit::cursorPositionChanged, this, [this](int, int now) {
+      if (now != 0 && !box_->hasFocus()) toStart(now);
+    });
+    box->installEventFilter(this);
+  }
+  static constexpr const char* kName = "velTextFromStart";
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched != box_) return false;
+    if (e->type() == QEvent::FocusOut) {
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
+      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        toStart(box_->cursorPosition());
+    } else if (e->type() == QEvent::FocusIn) {
+      // Before the box's own handling: Tab still selects the whole text,
+      // and a click still places the caret where it falls.
+      if (caret_ >= 0 && caret_ <= box_->text().size()) box_->setCursorPosition(caret_);
+      caret_ = -1;
+    }
+    return false;
+  }
+
+ private:
+  void toStart(int caret) {
+    caret_ = caret;
+    box_->setCursorPosition(0);
+  }
+
+  QLineEdit* box_;
+  int caret_ = -1;
+};
+
+}  // namespace
+
+void keepTextFromStart(QLineEdit* box) {
+  if (!box || box->findChild<QObject*>(QLatin1String(TextFromStart::kName), Qt::FindDirectChildrenOnly)) return;
+  new TextFromStart(box);
+}
+
 void showTextsFromStart(QWidget* window) {
   if (!window) return;
-  for (QLineEdit* box : window->findChildren<QLineEdit*>())
+  for (QLineEdit* box : window->findChildren<QLineEdit*>()) {
     if (!box->hasFocus()) box->setCursorPosition(0);
+    if (!qobject_cast<QComboBox*>(box->parentWidget())) keepTextFromStart(box);
+  }
 }
 
 }  // namespace vel

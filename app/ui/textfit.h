@@ -4,7 +4,9 @@
 
 #include <QStringList>
 
+class QComboBox;
 class QLabel;
+class QLineEdit;
 class QWidget;
 
 namespace vel {
@@ -28,10 +30,28 @@ void fitCaptionsToBoxes(QWidget* window);
 inline constexpr double kLeastPoints = 6;
 void fitTextToBox(QLabel* label);
 
+// Shows the whole text of an editable combo box in its box, in bold or not:
+// the box's design font (its font when first fitted), made bold as asked,
+// goes down by quarter points, never below kLeastPoints, until the text
+// fits; a text that fits keeps the design size. Call it after each change
+// of the text or of the weight.
+void fitComboText(QComboBox* box, bool bold);
+
 // Every text box of the window (line edits, and the boxes of editable combo
 // boxes) that does not have the focus shows its text from its start, as a
 // box shows a value it cannot show whole. Call it once the boxes are
-// filled: a text set in a box leaves it scrolled to its end.
+// filled: a text set in a box leaves it scrolled to its end. The window's
+// line edits (not those of combo boxes, which see to their own) are kept so
+// from then on (keepTextFromStart).
 void showTextsFromStart(QWidget* window);
+
+// Keeps a line edit showing its text from its start whenever it is not
+// being typed in: once the focus leaves it for another control of its
+// window (a box over the window or a dropped list is no leaving), and when
+// the program sets its text while it has no focus. A long value typed and
+// left would otherwise stay scrolled to its end and read as another value.
+// The caret comes back where it was when the focus returns, so typing goes
+// on as before. Calling it again for the same box does nothing.
+void keepTextFromStart(QLineEdit* box);
 
 }  // namespace vel

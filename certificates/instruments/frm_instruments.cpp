@@ -598,9 +598,9 @@ void FrmInstruments::txtInstType_Click() {
 void FrmInstruments::showStatusLook(bool allowNormal) {
   const bool fit = cmbStatus_->currentText() == QLatin1String("FIT FOR USE");
   if (fit && !allowNormal) return;
-  QFont f = cmbStatus_->font();
-  f.setBold(!fit);
-  cmbStatus_->setFont(f);
+  // In bold a long status ("NOT AVAIBLE FOR CALIBRATION") is wider than the
+  // box: the font goes down until it shows whole.
+  fitComboText(cmbStatus_, !fit);
   QPalette pal = cmbStatus_->palette();
   pal.setColor(QPalette::Text, fit ? palette().color(QPalette::WindowText) : palette().color(QPalette::Highlight));
   cmbStatus_->setPalette(pal);

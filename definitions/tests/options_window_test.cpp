@@ -336,6 +336,27 @@ TEST_F(Window, InstrumentTypesKeepTheirUnitsAndNumberTexts) {
   for (int i = 0; i < 10; ++i) EXPECT_EQ(rs->text(i), stored[i]) << i;
 }
 
+// A type's name too long for its box, typed and saved, shows from its start
+// once the panel is back in browse mode, as the grid's rows show it.
+TEST_F(Window, ALongInstrumentTypeNameTypedAndSavedShowsFromItsStart) {
+  exec("INSERT INTO MeasurementUnits (Unit) VALUES ('mm')");
+  open();
+  realinput::click(find<QPushButton>("optTypes"));
+  realinput::click(find<QPushButton>("cmdIAdd"));
+  QLineEdit* name = box("txtIName");
+  realinput::click(name);
+  const QString typed = QStringLiteral("Outside micrometer with interchangeable anvils from 0 to 300 mm");
+  realinput::type(typed);
+  ASSERT_GT(name->fontMetrics().horizontalAdvance(typed), name->width());
+  realinput::click(box("txtIDimen"));
+  realinput::type(QStringLiteral("1"));
+  type("cmbIUnit", "mm");
+  realinput::click(find<QPushButton>("cmdISave"));
+  ASSERT_EQ(column("InstrumentTypes", "InstrumentName"), QStringList{typed});
+  EXPECT_EQ(name->text(), typed);
+  EXPECT_EQ(name->cursorPosition(), 0);
+}
+
 TEST_F(Window, AUserAddedHereLogsOnWithItsLevelAndNoClearPassword) {
   open();
   click("optPasswords");

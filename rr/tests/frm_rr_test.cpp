@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 
 using namespace vel;
 
@@ -78,6 +79,16 @@ class RRWindow : public testenv::WindowTest {
     }
     w.txtSig->setText("0.25");
     w.txtDate->setText("14/12/2026");
+  }
+  // Two operators' readings in the millions: results of many digits.
+  static void enterMillions(FrmRR& w) {
+    choose(w.cmbOperators, "2", w, true);
+    for (int o = 0; o < 2; ++o) {
+      w.cmdOperator_Click(o);
+      for (int t = 0; t < 3; ++t)
+        for (int p = 0; p < rr::kParts; ++p)
+          enter(w.txtTrial[size_t(t)][size_t(p)], QString::number(1000000 * (p + 1) + 900000 * t + 4500000 * o));
+    }
   }
   static QStringList results(const FrmRR& w) {
     QStringList out;
@@ -152,13 +163,7 @@ TEST_F(RRWindow, ThreeOperatorsTypedSavedAndOpenedAgain) {
 // their captions.
 TEST_F(RRWindow, LongResultsAreShownWholeBesideTheirCaptions) {
   auto w = open("Big 1I");
-  choose(w->cmbOperators, "2", *w, true);
-  for (int o = 0; o < 2; ++o) {
-    w->cmdOperator_Click(o);
-    for (int t = 0; t < 3; ++t)
-      for (int p = 0; p < rr::kParts; ++p)
-        enter(w->txtTrial[size_t(t)][size_t(p)], QString::number(1000000 * (p + 1) + 900000 * t + 4500000 * o));
-  }
+  enterMillions(*w);
   w->txtSig->setText("0.01");
   w->cmdOperator_Click(0);
   int longest = 0;
@@ -188,6 +193,37 @@ TEST_F(RRWindow, LongResultsAreShownWholeBesideTheirCaptions) {
       if (!v->toolTip().isEmpty()) { EXPECT_TRUE(v->text().endsWith(QChar(0x2026))) << i; }
     }
   }
+}
+
+// A tolerance typed and left shows from its start: left at its end,
+// 0.000000000001 would read 0000001, another number. The percentages it
+// makes huge show in their tool tips the three figures their labels are
+// made from, not the binary remainder of a double (52400000000000004194304
+// for 5.24E+22).
+TEST_F(RRWindow, ATinyToleranceShowsFromItsStartAndHugePercentagesTheirThreeFigures) {
+  auto w = open("Tiny 1I");
+  enterMillions(*w);
+  ASSERT_TRUE(realinput::activate(w.get()));
+  realinput::click(w->txtSig);
+  realinput::key(Qt::Key_End);
+  for (int i = 0; i < 3; ++i) realinput::backspace();
+  const QString tolerance = QStringLiteral("0.000000000001");
+  realinput::type(tolerance);
+  ASSERT_EQ(w->txtSig->text(), tolerance);
+  ASSERT_GT(w->txtSig->fontMetrics().horizontalAdvance(tolerance), w->txtSig->width());
+  realinput::tab();
+  ASSERT_NE(realinput::focused(), w->txtSig);
+  EXPECT_EQ(w->txtSig->text(), tolerance);
+  EXPECT_EQ(w->txtSig->cursorPosition(), 0);
+
+  const QRegularExpression threeFigures(QStringLiteral("^-?[1-9][0-9]{2}0*\\.0000$"));
+  int huge = 0;  // tips of figures beyond the whole numbers a double holds exactly
+  for (QLabel* v : w->lblV) {
+    if (v->toolTip().isEmpty()) continue;
+    if (v->toolTip().size() > 22) ++huge;
+    EXPECT_TRUE(threeFigures.match(v->toolTip()).hasMatch()) << v->toolTip().toStdString();
+  }
+  EXPECT_GE(huge, 1);
 }
 
 TEST_F(RRWindow, ReadingCellsTakeDigitsAndOnePointAndGiveBlankCellsZero) {

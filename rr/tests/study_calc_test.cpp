@@ -54,6 +54,21 @@ TEST(RRShownForm, RoundsToThreeSignificantDigitsThenFourDecimals) {
   for (const auto& c : cases) EXPECT_EQ(displayForm(c.value), QString::fromLatin1(c.shown)) << c.value;
 }
 
+// A figure beyond the whole numbers a double holds exactly (a percentage of
+// a tolerance near zero) shows its three digits and zeros, not the binary
+// remainder of the double: the label's tool tip shows it whole.
+TEST(RRShownForm, AHugeFigureShowsItsThreeDigitsAndZeros) {
+  const struct {
+    double value;
+    const char* shown;
+  } cases[] = {
+      {5.24e22, "52400000000000000000000.0000"}, {-1.2345e19, "-12300000000000000000.0000"},
+      {1.5e25, "15000000000000000000000000.0000"},
+      {999.6, "1000.0000"}, {-524.4, "-524.0000"}, {123.0, "123.0000"}, {99.96, "100.0000"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(displayForm(c.value), QString::fromLatin1(c.shown)) << c.value;
+}
+
 TEST(RRShownForm, ReadsTheLeadingNumberOfAText) {
   EXPECT_EQ(numberValue("12abc"), 12);
   EXPECT_EQ(numberValue(" 1 2.5"), 12.5);

@@ -19,6 +19,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -140,6 +141,25 @@ TEST_F(InstrumentWindow, EditLoadsHeaderPageOneAndTypeLabels) {
 
 // Nominal standards of nine characters fit their boxes, clear of the next
 // column's "2:" caption; a short one keeps the window's size.
+// A page name too long for its box, typed and left, shows from its start,
+// as a loaded one does.
+TEST_F(InstrumentWindow, ALongPageNameTypedAndLeftShowsFromItsStart) {
+  addInstrument(QStringLiteral("A1"));
+  addRow(QStringLiteral("A1"), 1, 1, QStringLiteral("05/03/2024"));
+  open(QStringLiteral("A1"));
+  ASSERT_TRUE(realinput::showActive(window.get()));
+  auto* box = w<QLineEdit>("txtPName");
+  realinput::click(box);
+  const QString name = QStringLiteral("Outside jaws, 0 to 150 mm, at 20 degrees, after the repair of March");
+  realinput::type(name);
+  ASSERT_GT(box->fontMetrics().horizontalAdvance(name), box->width());
+  ASSERT_EQ(box->text(), name);
+  realinput::tab();
+  ASSERT_NE(realinput::focused(), box);
+  EXPECT_EQ(box->text(), name);
+  EXPECT_EQ(box->cursorPosition(), 0);
+}
+
 TEST_F(InstrumentWindow, NineCharacterNominalStandardsShowWhole) {
   db->execute(QStringLiteral("UPDATE InstrumentTypes SET \"1stNomSTD\" = '12345.678', \"2ndNomSTD\" = '-1234.567'"));
   addInstrument(QStringLiteral("A1"), QStringLiteral(" "));
@@ -1013,6 +1033,36 @@ TEST_F(InstrumentWindow, TheStatusBoxShowsALongStatusFromItsStart) {
   realinput::tab();
   EXPECT_EQ(status->currentText(), QStringLiteral("NOT AVAIBLE FOR CALIBRATION"));
   EXPECT_EQ(status->lineEdit()->cursorPosition(), 0);
+}
+
+// The longest status shows whole in its bold, as loaded and as chosen by
+// typing; "FIT FOR USE" goes back to the box's own font.
+TEST_F(InstrumentWindow, TheLongestStatusShowsWholeInBold) {
+  addInstrument(QStringLiteral("A1"));
+  db->execute(QStringLiteral("UPDATE Instruments SET Status='NOT AVAIBLE FOR CALIBRATION'"));
+  open(QStringLiteral("A1"));
+  auto* status = w<QComboBox>("cmbStatus");
+  const double designSize = w<QComboBox>("txtInstDep")->font().pointSizeF();  // the boxes' own size
+  ASSERT_TRUE(realinput::showActive(window.get()));
+  auto whole = [status] {
+    const QLineEdit* edit = status->lineEdit();
+    return QFontMetricsF(edit->font()).horizontalAdvance(status->currentText()) <= edit->contentsRect().width() - 4;
+  };
+  EXPECT_TRUE(status->font().bold());
+  EXPECT_TRUE(whole());
+  realinput::click(status->lineEdit());
+  realinput::type(QStringLiteral("fit"));
+  realinput::tab();
+  ASSERT_EQ(status->currentText(), QStringLiteral("FIT FOR USE"));
+  EXPECT_FALSE(status->font().bold());
+  EXPECT_EQ(status->font().pointSizeF(), designSize);
+  realinput::escape();  // the next list dropped as Tab entered it
+  realinput::click(status->lineEdit());
+  realinput::type(QStringLiteral("not av"));
+  realinput::tab();
+  ASSERT_EQ(status->currentText(), QStringLiteral("NOT AVAIBLE FOR CALIBRATION"));
+  EXPECT_TRUE(status->font().bold());
+  EXPECT_TRUE(whole());
 }
 
 TEST_F(InstrumentWindow, PrintsTheSheetToPdf) {

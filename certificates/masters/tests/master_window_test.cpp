@@ -96,6 +96,28 @@ TEST_F(Certificates, CtrlDKUEAndHLeaveTheMastersBoxesAsTyped) {
   }
 }
 
+// A number too long for its box, typed and left, shows from its start (the
+// end of a long number reads as another number), as a loaded one does; back
+// in the box, Tab still selects it whole.
+TEST_F(Certificates, ALongMasterNumberTypedAndLeftShowsFromItsStart) {
+  request.rowId = 0;
+  FrmMasters w(request);
+  ASSERT_TRUE(realinput::showActive(&w));
+  QLineEdit* box = get(w, "txtInstNum");
+  realinput::click(box);
+  const QString number = QStringLiteral("GB-000000000000000000000000000000000000000000000001");
+  realinput::type(number);
+  ASSERT_GT(box->fontMetrics().horizontalAdvance(number), box->width());
+  ASSERT_EQ(box->cursorPosition(), number.size());
+  realinput::tab();
+  ASSERT_NE(realinput::focused(), box);
+  EXPECT_EQ(box->text(), number);
+  EXPECT_EQ(box->cursorPosition(), 0);
+  realinput::backtab();
+  ASSERT_EQ(realinput::focused(), box);
+  EXPECT_EQ(box->selectedText(), number);
+}
+
 TEST_F(Certificates, AMasterIsEditedSavedAndNoted) {
   db().execute("INSERT INTO Masters VALUES ('[X]-12', 'Block', 'Lab', 'C1', 'mm', '1', '2', '12', '1/2/2020', "
                "'FIT FOR USE', 'old')");
