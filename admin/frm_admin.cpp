@@ -415,7 +415,8 @@ void FrmAdmin::chkServer_Click() {
 
 void FrmAdmin::cmdAdd_Click() {
   const QString name =
-      trimmedSpaces(InputBox(QStringLiteral("Please enter the customer's name."), QStringLiteral("New Customer")));
+      trimmedSpaces(InputBox(QStringLiteral("Please enter the customer's name."), QStringLiteral("New Customer"),
+                             QString(), this));
   if (name.isEmpty()) return;
   if (!admin::isAcceptableCustomerName(name)) {
     MsgBox(QStringLiteral("\"%1\" cannot be a customer's name.\n"

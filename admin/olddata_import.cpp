@@ -16,6 +16,8 @@ namespace vel::olddata {
 
 namespace {
 
+constexpr const char* kNothingKept = "Nothing of the file was imported: the customer database is as it was before.";
+
 QString insertSql(const QString& table, const QStringList& fields) {
   QStringList quoted, marks;
   for (const QString& f : fields) {
@@ -185,6 +187,38 @@ QString missingFileText(Member member) {
       .arg(QDir::toNativeSeparators(filePath(member)), QLatin1String(layout(member).fileName));
 }
 
+QString faultText(const QString& file, const ImportResult& result) {
+  const Fault f = result.fault.value_or(Fault{});
+  if (result.atCommit)
+    return QStringLiteral("The old-data file %1 was read to its end, but its records could not be saved:\n%2\n%3")
+        .arg(file, f.reason, QLatin1String(kNothingKept));
+  if (f.record == 0)
+    return QStringLiteral("The header of the old-data file %1 was refused:\n%2\nNothing was imported.")
+        .arg(file, f.reason);
+  const int before = f.record - 1;
+  QString kept;
+  if (result.undone) {
+    kept = QLatin1String(kNothingKept);
+  } else if (before == 0) {
+    kept = QStringLiteral("No record came before it: nothing was imported.");
+  } else if (result.stored == before) {
+    kept = before == 1 ? QStringLiteral("The 1 record before it was imported.")
+                       : QStringLiteral("The %1 records before it were imported.").arg(before);
+  } else {
+    // Blank records and instruments already there were passed over.
+    QStringList others;
+    if (result.passedOver > 0) others << QStringLiteral("%1 blank").arg(result.passedOver);
+    if (result.alreadyPresent > 0) others << QStringLiteral("%1 already in the database").arg(result.alreadyPresent);
+    kept = QStringLiteral("Of the %1 records before it, %2 %3 imported")
+               .arg(before)
+               .arg(result.stored)
+               .arg(result.stored == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+    if (!others.isEmpty()) kept += QStringLiteral(" (passed over: %1)").arg(others.join(QStringLiteral(", ")));
+    kept += QLatin1Char('.');
+  }
+  return QStringLiteral("Record %1 of the old-data file %2 was refused:\n%3\n%4").arg(f.record).arg(file, f.reason, kept);
+}
+
 void runImport(Member member, const ImportWindow& window, ImportReporter& reporter) {
   const QString path = filePath(member);
   const QFileInfo info(path);
@@ -223,18 +257,7 @@ void runImport(Member member, const ImportWindow& window, ImportReporter& report
   if (failure) {
     reporter.failed(*failure);
   } else if (result && result->fault) {
-    const Fault& f = *result->fault;
-    const QString where = f.record == 0 ? QStringLiteral("its header") : QStringLiteral("record %1").arg(f.record);
-    const QString kept =
-        result->undone ? QStringLiteral("Nothing of the file was imported: the customer database is as it was before.")
-                       : QStringLiteral("%1 record(s) before it were imported.").arg(result->stored);
-    const QString what = result->atCommit
-                             ? QStringLiteral("The old-data file %1 was read to its end, but its records could not be "
-                                              "saved:\n%2\n%3")
-                                   .arg(QDir::toNativeSeparators(path), f.reason, kept)
-                             : QStringLiteral("The old-data file %1 could not be imported past %2:\n%3\n%4")
-                                   .arg(QDir::toNativeSeparators(path), where, f.reason, kept);
-    reporter.partial(what);
+    reporter.partial(faultText(QDir::toNativeSeparators(path), *result));
   } else {
     reporter.finished();
   }

@@ -72,6 +72,10 @@ class ImportReporter {
 // stopped it.
 void runImport(Member member, const ImportWindow& window, ImportReporter& reporter);
 
+// The box's text for an import that stopped at a fault: the record refused
+// (or the header), why, and what of the records before it was imported.
+QString faultText(const QString& file, const ImportResult& result);
+
 // The member's file in the old-data folder.
 QString filePath(Member member);
 // The box of an import button whose file is not in the old-data folder: the

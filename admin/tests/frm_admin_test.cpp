@@ -13,11 +13,13 @@
 #include "app/ui/ui_seam.h"
 #include "app/ui/window_hooks.h"
 #include "button/button.h"
+#include "tests/support/real_input.h"
 #include "tests/support/window_test.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QPointer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -261,6 +263,29 @@ TEST_F(AdminWindow, NewCustomersAreOneFolderNameAndOpenAtOnce) {
       EXPECT_TRUE(seam::shown().isEmpty());
     }
   }
+}
+
+// The box asking for a new customer's name stands over the administration
+// window, also when Add is clicked before the window manager has made that
+// window the active one (another window of the program still active).
+TEST_F(AdminWindow, TheNewCustomerBoxStandsOverTheAdministrationWindow) {
+  auto w = open();
+  ASSERT_TRUE(realinput::showActive(w.get()));
+  QWidget other;
+  other.setObjectName(QStringLiteral("other"));
+  other.setGeometry(0, 0, 120, 60);  // clear of the administration window, centred on the screen
+  ASSERT_FALSE(other.geometry().intersects(w->frameGeometry()));
+  ASSERT_TRUE(realinput::showActive(&other));
+  QPointer<QWidget> owner;
+  QRect box;
+  seam::pushModalHandler(QStringLiteral("InputBox"), [&](QWidget* b) {
+    owner = b->parentWidget();
+    box = b->geometry();
+    return int(QDialog::Rejected);
+  });
+  realinput::click(find<Button>(w.get(), "cmdAdd"));
+  EXPECT_EQ(owner.data(), w.get());
+  EXPECT_TRUE(w->geometry().contains(box.center())) << box.x() << "," << box.y();
 }
 
 TEST_F(AdminWindow, DeleteAsksThenReturnsToTheProgramFolder) {
@@ -534,7 +559,7 @@ TEST_F(AdminWindow, AnImportButtonRunsItsFileWithTheStripAndTheLock) {
   ASSERT_EQ(seam::shown().size(), 2);
   EXPECT_EQ(seam::last().title, QStringLiteral("Import Error"));
   EXPECT_EQ(seam::last().style, vbExclamation);
-  EXPECT_TRUE(seam::last().prompt.startsWith(QStringLiteral("The old-data file %1 could not be imported past record 2:")
+  EXPECT_TRUE(seam::last().prompt.startsWith(QStringLiteral("Record 2 of the old-data file %1 was refused:")
                                                  .arg(QDir::toNativeSeparators(old + QStringLiteral("/File6.bas")))))
       << seam::last().prompt.toStdString();
 

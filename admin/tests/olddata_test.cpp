@@ -344,7 +344,7 @@ TEST_F(OldDataImport, AGaugeFrequencyThatIsNoWholeNumberOfMonthsStopsTheImportWi
   Reports reports;
   runImport(Member::FixedGauges, w, reports);
   EXPECT_EQ(reports.calls, (QStringList{"confirm", "partial"}));
-  EXPECT_TRUE(reports.text.contains("record 2")) << reports.text.toStdString();
+  EXPECT_TRUE(reports.text.startsWith("Record 2 of the old-data file ")) << reports.text.toStdString();
   EXPECT_TRUE(reports.text.contains("\"nan\"")) << reports.text.toStdString();
   EXPECT_EQ(testdb::column(db(), "FixedGauges", "FixedGaugeNum"), QStringList{"G-1"});
   EXPECT_EQ(count("GaugeSave"), 8);
@@ -451,9 +451,58 @@ TEST_F(OldDataImport, ADiskThatFillsAtTheCommitKeepsNothingAndSaysSo) {
 TEST_F(OldDataImport, ANullByteStopsAtItsRecordAndTheBoxCountsTheRecordsBefore) {
   const QString text =
       partialImport(Member::MeasurementUnits, QByteArray("Unit\r\nmm\r\ni\0n\r\ncm\r\n", 19));
-  EXPECT_TRUE(text.contains("could not be imported past record 2:")) << text.toStdString();
-  EXPECT_TRUE(text.contains("1 record(s) before it were imported.")) << text.toStdString();
+  EXPECT_TRUE(text.startsWith("Record 2 of the old-data file ")) << text.toStdString();
+  EXPECT_TRUE(text.contains(" was refused:\n")) << text.toStdString();
+  EXPECT_TRUE(text.endsWith("\nThe 1 record before it was imported.")) << text.toStdString();
   EXPECT_EQ(testdb::column(db(), "MeasurementUnits", "Unit"), QStringList{"mm"});
+}
+
+// The box names the record refused and counts the records before it as
+// they went: a refused first record never reads as one imported.
+TEST_F(OldDataImport, TheBoxNamesTheRecordRefusedAndWhatCameBeforeIt) {
+  const struct {
+    Fault fault;
+    int stored, passedOver, alreadyPresent;
+    bool undone;
+    const char* text;
+  } cases[] = {
+      {{1, "Item 2 is no number."}, 0, 0, 0, false,
+       "Record 1 of the old-data file F was refused:\nItem 2 is no number.\nNo record came before it: nothing was "
+       "imported."},
+      {{2, "why"}, 1, 0, 0, false, "Record 2 of the old-data file F was refused:\nwhy\nThe 1 record before it was imported."},
+      {{7, "why"}, 6, 0, 0, false, "Record 7 of the old-data file F was refused:\nwhy\nThe 6 records before it were imported."},
+      {{7, "why"}, 3, 2, 1, false,
+       "Record 7 of the old-data file F was refused:\nwhy\nOf the 6 records before it, 3 were imported (passed over: "
+       "2 blank, 1 already in the database)."},
+      {{3, "why"}, 1, 1, 0, false,
+       "Record 3 of the old-data file F was refused:\nwhy\nOf the 2 records before it, 1 was imported (passed over: "
+       "1 blank)."},
+      {{5, "The disk is full"}, 0, 0, 0, true,
+       "Record 5 of the old-data file F was refused:\nThe disk is full\nNothing of the file was imported: the customer "
+       "database is as it was before."},
+      {{0, "The header has 2 items."}, 0, 0, 0, false,
+       "The header of the old-data file F was refused:\nThe header has 2 items.\nNothing was imported."},
+  };
+  for (const auto& c : cases) {
+    ImportResult r;
+    r.fault = c.fault;
+    r.stored = c.stored;
+    r.passedOver = c.passedOver;
+    r.alreadyPresent = c.alreadyPresent;
+    r.undone = c.undone;
+    EXPECT_EQ(faultText("F", r), QString::fromUtf8(c.text));
+  }
+}
+
+// A file whose first record is refused: the box says so, and that nothing
+// came before it.
+TEST_F(OldDataImport, AFirstRecordRefusedIsNamedAndNothingCountedBeforeIt) {
+  const QString text = partialImport(Member::DataFormats, "a,b,c,d\r\nCaliper,x,1,2\r\nGauge,1,2,3\r\n");
+  EXPECT_TRUE(text.startsWith(QStringLiteral("Record 1 of the old-data file %1 was refused:\n")
+                                  .arg(QDir::toNativeSeparators(filePath(Member::DataFormats)))))
+      << text.toStdString();
+  EXPECT_TRUE(text.endsWith("\nNo record came before it: nothing was imported.")) << text.toStdString();
+  EXPECT_EQ(count("DataFormats"), 0);
 }
 
 TEST_F(OldDataImport, TheButtonAsksImportsWithItsBarAndReportsHowItEnded) {
@@ -499,7 +548,7 @@ TEST_F(OldDataImport, TheButtonAsksImportsWithItsBarAndReportsHowItEnded) {
   runImport(Member::MeasurementUnits, w, reports);
   EXPECT_EQ(calls, (QStringList{"lock", "confirm", "strip", "nostrip", "enable", "partial"}));
   EXPECT_TRUE(reports.text.contains("File6.bas")) << reports.text.toStdString();
-  EXPECT_TRUE(reports.text.contains("record 2")) << reports.text.toStdString();
+  EXPECT_TRUE(reports.text.startsWith("Record 2 of the old-data file ")) << reports.text.toStdString();
   EXPECT_EQ(count("MeasurementUnits"), 3);
 
   // No open database: the import fails with the error of an unset object.

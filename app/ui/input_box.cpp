@@ -13,8 +13,8 @@
 
 namespace vel {
 
-QString InputBox(const QString& prompt, const QString& title, const QString& defaultText) {
-  QDialog box(QApplication::activeWindow());
+QString InputBox(const QString& prompt, const QString& title, const QString& defaultText, QWidget* owner) {
+  QDialog box(owner ? owner->window() : QApplication::activeWindow());
   box.setObjectName(QStringLiteral("InputBox"));
   setWindowFrame(&box, {.controlBox = true});
   box.setWindowTitle(title.isEmpty() ? QString::fromLatin1(kAppTitle) : title);
@@ -31,6 +31,13 @@ QString InputBox(const QString& prompt, const QString& title, const QString& def
   layout->addWidget(line);
   layout->addWidget(buttons);
   box.setMinimumWidth(360);
+  // Centred over the window it belongs to (then kept on the screen as it is
+  // shown); a window manager places a box only where the program gives it
+  // no place.
+  if (const QWidget* over = box.parentWidget()) {
+    box.adjustSize();
+    box.move(over->geometry().center() - box.rect().center());
+  }
   return ShowModal(&box) == QDialog::Accepted ? line->text() : QString();
 }
 
