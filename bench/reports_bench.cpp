@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
     grid.resize(630, 400);
     host.show();
     QApplication::processEvents();
-    vel::reports::ReportPanel panel{&grid, [](const QString&) {}, [](vel::lists::Kind) {}, &host};
+    vel::reports::ReportPanel panel{&grid, [](const QString&) {}, [](vel::lists::Kind) {}, &host, {}};
 
     struct Case {
       int kind;

@@ -374,6 +374,7 @@ void FrmMain::reloadKind(lists::Kind kind) {
 }
 
 void FrmMain::setReportToolTip(const QString& tip) { cmbReps_->setToolTip(tip); }
+void FrmMain::setReportHeading(const QString& heading) { setHeading(lblReps_, heading, false); }
 QImage FrmMain::letterheadPicture() const { return picPrint_->pixmap().toImage(); }
 QSizeF FrmMain::letterheadTwips() const {
   return QSizeF(fmt::pixelsToTwips(picPrint_->width()), fmt::pixelsToTwips(picPrint_->height()));

@@ -101,6 +101,7 @@ class FrmMain : public QWidget, public MainWindow {
   void selectListItem(const QString& number, qint64 rowId = 0) override;
   FlexGrid* reportGrid() const override { return gridMasterReps_; }
   void setReportToolTip(const QString& tip) override;
+  void setReportHeading(const QString& heading) override;
   QImage letterheadPicture() const override;
   QSizeF letterheadTwips() const override;
 

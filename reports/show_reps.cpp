@@ -54,6 +54,7 @@ void showReps(Kind kind, const QString& name, const ReportPanel& panel) {
   // says that the report was not read.
   auto notRead = [&](const QString& cause) {
     showNotRead(grid, k);
+    if (panel.setHeading) panel.setHeading(lists::unreadHeading(kind, true));
     if (panel.setToolTip) panel.setToolTip(QString());
     if (!cause.isEmpty())
       MsgBox(QStringLiteral("The report \"%1\" could not be read, so it lists no items.\n\n%2").arg(name, cause),
@@ -128,6 +129,7 @@ void showReps(Kind kind, const QString& name, const ReportPanel& panel) {
   grid.setBodyCells(body.take());
   grid.setRow(1);
   grid.setColSel(4);
+  if (panel.setHeading) panel.setHeading(lists::reportHeading(kind, count));
 }
 
 void ShowMasterReps(QString& name, const ReportPanel& panel) { showReps(lists::kMasters, name, panel); }
@@ -149,6 +151,7 @@ void showMainWindowReport(Kind kind, QString& name) {
   ReportPanel panel;
   panel.grid = grid;
   panel.setToolTip = [main](const QString& tip) { main->setReportToolTip(tip); };
+  panel.setHeading = [main](const QString& heading) { main->setReportHeading(heading); };
   panel.showAll = [main](Kind k) { main->reloadKind(k); };
   panel.owner = dynamic_cast<QWidget*>(main);
   switch (kind) {

@@ -22,12 +22,16 @@ struct ReportPanel {
   std::function<void(const QString&)> setToolTip;    // the report combo's tool tip
   std::function<void(Kind)> showAll;                 // ShowMasters, ShowGauges, ShowInstruments
   QWidget* owner = nullptr;                          // the dialogs' owner
+  std::function<void(const QString&)> setHeading;    // the report panel's heading
 };
 
 // Builds the named report of the kind. A read that fails is shown in one box
 // ("Report Error") naming the cause, and the grid then holds its headings and
-// one row saying that the report was not read (kReportNotRead). Each row
-// of the grid carries its item's row id (FlexGrid::rowData).
+// one row saying that the report was not read (kReportNotRead), which is no
+// item: the panel's heading then says that nothing was read (" Report on
+// Masters - could not be read"); a report read gives it the count of the
+// kind's items again. Each row of the grid carries its item's row id
+// (FlexGrid::rowData).
 void showReps(Kind kind, const QString& name, const ReportPanel& panel);
 void ShowMasterReps(QString& name, const ReportPanel& panel);
 void ShowGaugeReps(QString& name, const ReportPanel& panel);

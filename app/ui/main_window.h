@@ -47,6 +47,8 @@ class MainWindow {
   // with its size in twips.
   virtual FlexGrid* reportGrid() const = 0;
   virtual void setReportToolTip(const QString& tip) = 0;
+  // The report panel's heading (" Report on Masters - 12").
+  virtual void setReportHeading(const QString& heading) { (void)heading; }
   virtual QImage letterheadPicture() const = 0;
   virtual QSizeF letterheadTwips() const = 0;
 };

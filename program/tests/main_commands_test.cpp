@@ -631,7 +631,8 @@ TEST_F(Commands, AReportThatCannotBeReadIsShownAndPrintedAsNotRead) {
   click("cmdPrint_0");
   const QStringList page = printer->pageTexts(1);
   ASSERT_EQ(page.size(), 7);
-  EXPECT_EQ(page[2], "Report on Instruments - 1 - Overdue Test Dates");
+  // The row that says so is no item: the heading says nothing was read.
+  EXPECT_EQ(page[2], "Report on Instruments - could not be read - Overdue Test Dates");
   EXPECT_EQ(page[6], vel::cmds::gridLine(0, {"", vel::reports::kReportNotRead}));
 
   // Once the file is free the same report lists the item.

@@ -103,6 +103,11 @@ TEST_F(ReportHooks, AfterAReportThatCouldNotBeReadEditOpensTheRowTheListShows) {
     chooseReport("Overdue Test Dates");
   }
   ASSERT_EQ(vel::seam::last().title, "Report Error");
+  // The row that says so is no item: the heading says nothing was read,
+  // until the report is read.
+  EXPECT_EQ(label("lblReps"), " Report on Masters - could not be read");
+  chooseReport("Overdue Test Dates");
+  EXPECT_EQ(label("lblReps"), " Report on Masters - 2");
   realinput::click(child("cmdView_0"));
   realinput::click(list()->viewport(), list()->visualRect(list()->model()->index(1, 1)).center());
   ASSERT_EQ(list()->text(), "M-2");

@@ -121,9 +121,11 @@ class Builders : public ReportWindows {
  protected:
   vel::FlexGrid grid;
   QString toolTip = "untouched";
+  QString heading = "untouched";
   QList<Kind> allShown;
   vel::reports::ReportPanel panel{&grid, [this](const QString& t) { toolTip = t; },
-                                  [this](Kind k) { allShown << k; }, nullptr};
+                                  [this](Kind k) { allShown << k; }, nullptr,
+                                  [this](const QString& h) { heading = h; }};
 
   QStringList column(int col) const {
     QStringList out;
@@ -289,7 +291,7 @@ TEST_F(Builders, AReportThatCannotBeReadSaysSoAndListsNoItems) {
   instrument("I-1", "1", "01/01/2020");  // overdue for years
   addRow("Deps", {"Press shop"});
   testdb::shortBusyWait(db());
-  auto expectNotRead = [this](const QString& name, const char* cause) {
+  auto expectNotRead = [this](Kind kind, const QString& name, const char* cause) {
     ASSERT_EQ(seam::shown().size(), 1) << name.toStdString();
     EXPECT_EQ(seam::last().title, "Report Error");
     EXPECT_TRUE(seam::last().prompt.startsWith("The report \"" + name + "\" could not be read"))
@@ -299,6 +301,8 @@ TEST_F(Builders, AReportThatCannotBeReadSaysSoAndListsNoItems) {
     EXPECT_EQ(grid.textMatrix(1, 0), "") << name.toStdString();  // the row stands for no item
     EXPECT_EQ(grid.textMatrix(1, 1), vel::reports::kReportNotRead) << name.toStdString();
     EXPECT_EQ(toolTip, "");
+    // That row is no item: the heading says that nothing was read.
+    EXPECT_EQ(heading, vel::lists::unreadHeading(kind, true)) << name.toStdString();
     seam::reset();
   };
   const struct {
@@ -314,7 +318,7 @@ TEST_F(Builders, AReportThatCannotBeReadSaysSoAndListsNoItems) {
       seam::queueAnswer(vel::vbOK);
       toolTip = "Dep : x";
       run(r.kind, r.name);  // neither a date nor a pick-list dialog is shown
-      expectNotRead(r.name, "database is locked");
+      expectNotRead(r.kind, r.name, "database is locked");
     }
   }
   EXPECT_TRUE(allShown.isEmpty());
@@ -322,6 +326,7 @@ TEST_F(Builders, AReportThatCannotBeReadSaysSoAndListsNoItems) {
   // Read again once the file is free: the grid holds the items, not the note.
   run(vel::lists::kInstruments, "Overdue Test Dates");
   EXPECT_EQ(column(0), QStringList({"I-1"}));
+  EXPECT_EQ(heading, " Report on Instruments - 1");
   EXPECT_TRUE(seam::shown().isEmpty());
 
   // Locked while the date dialog is up: the items are read after it.
@@ -334,7 +339,7 @@ TEST_F(Builders, AReportThatCannotBeReadSaysSoAndListsNoItems) {
   });
   seam::queueAnswer(vel::vbOK);
   run(vel::lists::kMasters, "Masters to be Tested");
-  expectNotRead("Masters to be Tested", "database is locked");
+  expectNotRead(vel::lists::kMasters, "Masters to be Tested", "database is locked");
   later.reset();
 
   // A table that lacks a field the report reads (a name in double quotes is
@@ -342,7 +347,7 @@ TEST_F(Builders, AReportThatCannotBeReadSaysSoAndListsNoItems) {
   db().execute("ALTER TABLE Instruments RENAME COLUMN InstDate TO Gone");
   seam::queueAnswer(vel::vbOK);
   run(vel::lists::kInstruments, "Overdue Test Dates");
-  expectNotRead("Overdue Test Dates", "InstDate");
+  expectNotRead(vel::lists::kInstruments, "Overdue Test Dates", "InstDate");
 
   // A pick list that cannot be read has said so: no second box.
   db().execute("DROP TABLE Deps");
@@ -351,6 +356,7 @@ TEST_F(Builders, AReportThatCannotBeReadSaysSoAndListsNoItems) {
   ASSERT_EQ(seam::shown().size(), 1);
   EXPECT_TRUE(seam::last().prompt.contains("Deps")) << seam::last().prompt.toStdString();
   EXPECT_EQ(grid.textMatrix(1, 1), vel::reports::kReportNotRead);
+  EXPECT_EQ(heading, vel::lists::unreadHeading(vel::lists::kGauges, true));
   EXPECT_TRUE(seam::shownModals().isEmpty());
 }
 
