@@ -272,6 +272,38 @@ TEST_F(CertificateWindows, CancelNeverWritesItsMemoOverAnotherStationsSave) {
   }
 }
 
+// The other station changes only the number of the item this window has
+// open: Save refuses as for any other change (the row check takes in the
+// number too), and the item keeps the other station's number and fields.
+TEST_F(CertificateWindows, ASaveAfterAnotherStationRenumberedTheItemIsRefused) {
+  for (const Kind& k : kKinds) {
+    SCOPED_TRACE(k.name);
+    const qint64 id = addItem(k, "A1");
+    choose(k, id);
+    const store::DatabasePtr otherStation = store::Database::open(db().path());
+    open(k, [&](QWidget* w) {
+      otherStation->execute(QStringLiteral("UPDATE %1 SET %2 = 'A1-B' WHERE rowid = ?").arg(k.table, k.numberField),
+                            {id});
+      ri::click(in<QLineEdit>(w, k.typedBox));
+      ri::key(Qt::Key_End);
+      ri::type("-2");
+      seam::queueAnswer(vbOK);
+      ri::click(in(w, "cmdSave"));
+      ASSERT_EQ(seam::shown().size(), 1);
+      EXPECT_EQ(seam::last().title, k.savingTitle);
+      EXPECT_TRUE(seam::last().prompt.contains("changed or deleted by another station"))
+          << seam::last().prompt.toStdString();
+      EXPECT_TRUE(w->isVisible());
+      ri::click(in(w, "cmdCancel"));
+    });
+    const QString stored =
+        QStringLiteral("SELECT %1 || '|' || \"Procedure\" FROM %2 WHERE rowid = ?").arg(k.numberField, k.table);
+    EXPECT_EQ(db().scalar(stored, {id}).toString().toStdString(), "A1-B|P1");
+    db().execute("DELETE FROM " + QString::fromLatin1(k.table));
+    seam::clearShown();
+  }
+}
+
 // The store refuses the Save (a full disk): one box titled as the window's
 // saves are, the window stays open with what was typed, and nothing of the
 // item changed.
