@@ -81,8 +81,21 @@ case "${1:-test}" in
     # own singletons included, so a leak reported is one to mend. Only the
     # system libraries' own blocks named in lsan.supp are left out (the
     # sanitised program reads the same file built in).
+    #
+    # intercept_tls_get_addr=0: this compiler's sanitizer runtime (GCC 12)
+    # misreads the thread-local block that the C library (glibc 2.36) gives a
+    # library loaded while the program runs: a block that happens to start 16
+    # bytes past a page boundary is taken for one of an older C library, and
+    # its bounds are read from a header that is not there. The JPEG library
+    # is such a one (Qt's JPEG image plugin loads it when a PDF printout
+    # compresses a picture, the letterhead); where its block lands depends on
+    # the machine's libraries (it moved with a system update that came with
+    # the CUPS packages). The leak check then scans a bogus range and its
+    # tracer dies ("Tracer caught signal 11") after every test has passed.
+    # With the option the leak check still scans every thread's stack and
+    # static thread-local storage, and the heap blocks the C library holds.
     export ASAN_OPTIONS=detect_stack_use_after_return=1
-    export LSAN_OPTIONS="suppressions=$(cd .. && pwd)/lsan.supp"
+    export LSAN_OPTIONS="suppressions=$(cd .. && pwd)/lsan.supp:intercept_tls_get_addr=0"
     export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
     # Headless only: the tests on an X server run in the optimised build.
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" -LE xcb ;;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <exception>
 #include <thread>
+#include <vector>
 
 namespace vel {
 
@@ -42,16 +43,26 @@ class SystemPrintSystem : public PrintSystem {
     if (!lp.waitForStarted(10000))
       throw PrintError(QStringLiteral("The print command lp cannot be started: %1").arg(lp.errorString()));
     // A little longer than the printer waits: by then nobody waits for it.
-    if (!lp.waitForFinished(printAnswerLimitMs() + 2000)) {
-      lp.kill();
-      lp.waitForFinished(2000);
-      throw PrintError(QStringLiteral("The print system did not answer"));
+    // When the program ends meanwhile, lp is ended at once.
+    QElapsedTimer waited;
+    waited.start();
+    while (!lp.waitForFinished(100) && lp.state() != QProcess::NotRunning) {
+      if (stopping_.load() || waited.elapsed() > printAnswerLimitMs() + 2000) {
+        lp.kill();
+        lp.waitForFinished(2000);
+        throw PrintError(QStringLiteral("The print system did not answer"));
+      }
     }
     const QString said =
         QString::fromLocal8Bit(lp.readAllStandardError() + lp.readAllStandardOutput()).simplified();
     if (lp.exitStatus() != QProcess::NormalExit || lp.exitCode() != 0)
       throw PrintError(said.isEmpty() ? QStringLiteral("lp ended with code %1").arg(lp.exitCode()) : said);
   }
+
+  void stop() override { stopping_.store(true); }
+
+ private:
+  std::atomic<bool> stopping_{false};
 };
 
 // While a printout waits on the print system the windows keep painting, but
@@ -86,26 +97,110 @@ void setPrintSystem(std::shared_ptr<PrintSystem> system) { current() = std::move
 int printAnswerLimitMs() { return answerLimitMs.load(); }
 void setPrintAnswerLimitMs(int ms) { answerLimitMs.store(ms); }
 
-bool askPrintSystem(std::function<void()> ask, int limitMs) {
-  struct State {
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool done = false;
-    std::exception_ptr error;
-  };
-  auto state = std::make_shared<State>();
-  std::thread([state, ask = std::move(ask)] {
-    std::exception_ptr error;
-    try {
-      ask();
-    } catch (...) {
-      error = std::current_exception();
+namespace {
+
+// One question to the print system on a thread of its own.
+struct Asking {
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;
+  std::exception_ptr error;
+};
+
+// Every thread that asks the print system. One that has ended is joined at
+// the next question; those still asking when the program ends are told to
+// stop (a spooler that does not answer is given up on) and waited for, so
+// that no thread of the program outlives it.
+class Askers {
+ public:
+  ~Askers() { stopAll(); }
+
+  void start(const std::shared_ptr<PrintSystem>& system, const std::shared_ptr<Asking>& state,
+             std::function<void()> ask) {
+    joinEnded();
+    std::thread thread([state, ask = std::move(ask)] {
+      std::exception_ptr error;
+      try {
+        ask();
+      } catch (...) {
+        error = std::current_exception();
+      }
+      const std::lock_guard<std::mutex> lock(state->mutex);
+      state->done = true;
+      state->error = error;
+      state->ended.notify_all();
+    });
+    const std::lock_guard<std::mutex> lock(mutex_);
+    list_.push_back({std::move(thread), state, system});
+  }
+
+  int count() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return int(list_.size());
+  }
+
+  void stopAll() {
+    std::vector<Entry> all;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      all.swap(list_);
     }
-    const std::lock_guard<std::mutex> lock(state->mutex);
-    state->done = true;
-    state->error = error;
-    state->ended.notify_all();
-  }).detach();
+    for (Entry& e : all)
+      if (!ended(*e.state)) e.system->stop();
+    for (Entry& e : all) e.thread.join();
+  }
+
+ private:
+  struct Entry {
+    std::thread thread;
+    std::shared_ptr<Asking> state;
+    std::shared_ptr<PrintSystem> system;
+  };
+
+  static bool ended(Asking& state) {
+    const std::lock_guard<std::mutex> lock(state.mutex);
+    return state.done;
+  }
+
+  void joinEnded() {
+    std::vector<Entry> done;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      for (auto it = list_.begin(); it != list_.end();) {
+        if (ended(*it->state)) {
+          done.push_back(std::move(*it));
+          it = list_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
+    for (Entry& e : done) e.thread.join();
+  }
+
+  std::mutex mutex_;
+  std::vector<Entry> list_;
+};
+
+Askers& askers() {
+  static Askers all;
+  // The threads end with the application, while what they use still stands.
+  static const bool atEnd = [] {
+    qAddPostRoutine([] { askers().stopAll(); });
+    return true;
+  }();
+  (void)atEnd;
+  return all;
+}
+
+}  // namespace
+
+void endPrintSystemQuestions() { askers().stopAll(); }
+int printSystemThreads() { return askers().count(); }
+
+bool askPrintSystem(const std::shared_ptr<PrintSystem>& system, std::function<void()> ask, int limitMs) {
+  auto state = std::make_shared<Asking>();
+  askers().start(system, state, std::move(ask));
 
   HoldCloses holdCloses;
   if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(&holdCloses);
@@ -129,7 +224,8 @@ bool askPrintSystem(std::function<void()> ask, int limitMs) {
 bool askDefaultPrinter(DefaultPrinter& found) {
   const std::shared_ptr<PrintSystem> system = printSystem();
   const auto answer = std::make_shared<DefaultPrinter>();
-  if (!askPrintSystem([system, answer] { *answer = system->defaultPrinter(); }, printAnswerLimitMs())) return false;
+  if (!askPrintSystem(system, [system, answer] { *answer = system->defaultPrinter(); }, printAnswerLimitMs()))
+    return false;
   found = *answer;
   return true;
 }

@@ -34,6 +34,9 @@ class PrintSystem {
   // wait on the spooler.
   virtual void submit(const QString& printer, const QString& pdfFile, const QPageSize& paper,
                       const QString& title) = 0;
+  // Ends soon what still waits on the spooler: the program is ending. May be
+  // called from any thread.
+  virtual void stop() {}
 };
 
 // The print system in use: the system's own (the default printer through
@@ -45,11 +48,20 @@ void setPrintSystem(std::shared_ptr<PrintSystem> system);  // nullptr: the syste
 int printAnswerLimitMs();
 void setPrintAnswerLimitMs(int ms);
 
-// Runs ask on a thread of its own and waits for it to end, the windows
-// painting meanwhile (user input waits). Returns false when it has not ended
-// within limitMs: it is then left to end on its own, so ask may only touch
-// what it holds itself. What ask throws is thrown here.
-bool askPrintSystem(std::function<void()> ask, int limitMs);
+// Runs ask (a question to system) on a thread of its own and waits for it to
+// end, the windows painting meanwhile (user input waits). Returns false when
+// it has not ended within limitMs: it is then left to end on its own, so ask
+// may only touch what it holds itself. What ask throws is thrown here. A
+// thread that has ended is joined at the next question; one still asking
+// when the application ends is stopped (system->stop()) and waited for.
+bool askPrintSystem(const std::shared_ptr<PrintSystem>& system, std::function<void()> ask, int limitMs);
+
+// Stops and waits for every question still asking the print system (done
+// when the application ends).
+void endPrintSystemQuestions();
+// The threads of questions not yet joined (still asking, or ended since the
+// last question).
+int printSystemThreads();
 
 // The default printer, asked of the print system in use within the time
 // limit; false when it did not answer. What it throws is thrown here.
@@ -77,6 +89,7 @@ class RecordingPrintSystem : public PrintSystem {
   void setSubmit(Answer answer, const QString& refusal = QString());
   // Ends every stall, and every later one at once.
   void release();
+  void stop() override { release(); }
 
   QList<Job> jobs() const;
   int lookUps() const;

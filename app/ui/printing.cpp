@@ -360,7 +360,8 @@ struct DevicePrinter::Impl {
     bool answered = false;
     try {
       answered = askPrintSystem(
-          [system, name, file, size] { system->submit(name, file, size, QStringLiteral("Veltranor")); }, limit);
+          system, [system, name, file, size] { system->submit(name, file, size, QStringLiteral("Veltranor")); },
+          limit);
     } catch (const std::exception& e) {
       answered = true;
       refusal = describe(e);

@@ -189,6 +189,28 @@ TEST_F(PrintSystemJob, ASpoolerThatDoesNotAnswerEndsInABoxWithinTheTimeLimit) {
   EXPECT_TRUE(system->jobs().isEmpty());
 }
 
+// No thread of the program outlives it: a question that ended is joined at
+// the next one, and one still waiting on a spooler that does not answer is
+// stopped and waited for when the application ends.
+TEST_F(PrintSystemJob, NoQuestionToThePrintSystemOutlivesTheProgram) {
+  endPrintSystemQuestions();
+  system->setPrinter("Office");
+  DefaultPrinter found;
+  ASSERT_TRUE(askDefaultPrinter(found));
+  EXPECT_EQ(found.name, "Office");
+  ASSERT_TRUE(askDefaultPrinter(found));
+  EXPECT_EQ(printSystemThreads(), 1);  // the first joined, the second ended
+
+  system->setLookUp(RecordingPrintSystem::Answer::Stall);
+  setPrintAnswerLimitMs(200);
+  EXPECT_FALSE(askDefaultPrinter(found));
+  EXPECT_FALSE(askDefaultPrinter(found));
+  EXPECT_EQ(printSystemThreads(), 2);  // both still waiting
+  EXPECT_EQ(system->lookUps(), 4);
+  endPrintSystemQuestions();  // as the application does when it ends
+  EXPECT_EQ(printSystemThreads(), 0);
+}
+
 TEST_F(PrintSystemJob, TheDefaultPrinterIsLookedUpForEachPrintout) {
   DevicePrinter p;
   const struct {
