@@ -303,7 +303,8 @@ void FrmAdmin::LoadCusts() {
 }
 
 QString FrmAdmin::dataFolder() const {
-  return DataFolderFor(chkServer->isChecked() ? 1 : 0, txtServer->text(), ProgramFolder(), vel::state().customer);
+  return DataFolderFor(chkServer->isChecked() ? 1 : 0, settings::folderPath(txtServer->text()), ProgramFolder(),
+                       vel::state().customer);
 }
 
 void FrmAdmin::paintNow() {
@@ -354,7 +355,9 @@ void FrmAdmin::tmrLoad_Timer() {
   tmrLoad->disconnect(this);
   LoadCusts();
   showCustomer(settings::currCust());
-  txtServer->setText(settings::serverPath());
+  // The setting as written ("~/..." stays so); the folder it names is read
+  // through the settings' own rule where it is used.
+  txtServer->setText(settings::get(QString::fromLatin1(settings::kServerPath)));
   if (settings::server() == 1) chkServer->setChecked(true);
   QCoreApplication::processEvents();
 }
@@ -382,7 +385,8 @@ void FrmAdmin::refreshMainList() {
 void FrmAdmin::chooseCustomer() {
   const QString customer = trimmedSpaces(cmbCustomer->currentText());
   const bool server = chkServer->isChecked();
-  const QString folder = server ? txtServer->text() : DataFolderFor(0, QString(), ProgramFolder(), customer);
+  const QString folder =
+      server ? settings::folderPath(txtServer->text()) : DataFolderFor(0, QString(), ProgramFolder(), customer);
   const QString db = pathIn(folder, QString::fromLatin1(kCustomerDb));
   if (folder.isEmpty() || !QFileInfo(db).isFile()) {
     MsgBox(QStringLiteral("The database doesn't exist."), vbCritical | vbOKOnly, QStringLiteral("No Database."));

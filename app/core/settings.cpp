@@ -86,7 +86,7 @@ int server() {
   return ok ? v : 0;
 }
 
-QString serverPath() { return get(QString::fromLatin1(kServerPath)); }
+QString serverPath() { return folderPath(get(QString::fromLatin1(kServerPath))); }
 
 QString passwordDbKey() { return get(QString::fromLatin1(kPasswordDbKey), QString::fromLatin1(kDefaults.passwordDbKey)); }
 QString adminUser() { return get(QString::fromLatin1(kAdminUser), QString::fromLatin1(kDefaults.adminUser)); }
@@ -98,16 +98,24 @@ QString levelUserPassword() {
 }
 QString zipPassword() { return get(QString::fromLatin1(kZipPassword), QString::fromLatin1(kDefaults.zipPassword)); }
 
-QString diskFolder() {
-  return get(QString::fromLatin1(kDiskFolder), homeFolder() + QStringLiteral("/VeltranorDisk"));
+QString folderPath(const QString& setting) {
+  if (setting.isEmpty()) return setting;
+  const QDir home(homeFolder());
+  if (setting == QLatin1String("~")) return home.path();
+  if (setting.startsWith(QLatin1String("~/"))) return QDir::cleanPath(home.filePath(setting.mid(2)));
+  return QDir::isRelativePath(setting) ? QDir::cleanPath(home.filePath(setting)) : setting;
 }
 
-QString oldDataFolder() { return get(QString::fromLatin1(kOldDataFolder), homeFolder()); }
+QString diskFolder() {
+  return folderPath(get(QString::fromLatin1(kDiskFolder), homeFolder() + QStringLiteral("/VeltranorDisk")));
+}
+
+QString oldDataFolder() { return folderPath(get(QString::fromLatin1(kOldDataFolder), homeFolder())); }
 
 QString pdfFolder() {
   QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   if (docs.isEmpty()) docs = homeFolder();
-  return get(QString::fromLatin1(kPdfFolder), docs + QStringLiteral("/Veltranor Printouts"));
+  return folderPath(get(QString::fromLatin1(kPdfFolder), docs + QStringLiteral("/Veltranor Printouts")));
 }
 
 }  // namespace vel::settings

@@ -49,6 +49,13 @@ QString levelUser();
 QString levelUserPassword();
 QString zipPassword();
 
+// A folder setting as the folder it names: a leading "~/" (or "~" alone)
+// stands for the home folder, and a relative path is taken from the home
+// folder, never from the folder the program was started in. An empty
+// setting stays empty. ServerPath, DiskFolder, OldDataFolder and PdfFolder
+// are read through it.
+QString folderPath(const QString& setting);
+
 // Folders standing for the removable disk and the old-data files.
 QString diskFolder();
 QString oldDataFolder();

@@ -15,6 +15,8 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+
 namespace fmt = vel::fmt;
 
 namespace {
@@ -99,6 +101,48 @@ TEST_F(Foundation, DataFolderReadsTheSettingsForTheCustomerGiven) {
   vel::settings::set(QString::fromLatin1(vel::settings::kServer), QStringLiteral("1"));
   vel::settings::set(QString::fromLatin1(vel::settings::kServerPath), QStringLiteral("/srv/data"));
   EXPECT_EQ(vel::DataFolder(QStringLiteral(" Acme ")), QStringLiteral("/srv/data"));
+}
+
+// A folder setting written as README shows it ("~/...") or relative names a
+// folder in the home folder, wherever the program was started from.
+TEST_F(Foundation, FolderSettingsAreTakenFromTheHomeFolder) {
+  const QString home = QDir::homePath();
+  const auto started = testenv::scratch();
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(started->path()));
+  const struct {
+    const char* key;
+    std::function<QString()> read;
+  } folders[] = {
+      {vel::settings::kPdfFolder, vel::settings::pdfFolder},
+      {vel::settings::kDiskFolder, vel::settings::diskFolder},
+      {vel::settings::kOldDataFolder, vel::settings::oldDataFolder},
+      {vel::settings::kServerPath, vel::settings::serverPath},
+  };
+  const struct {
+    QString setting, folder;
+  } values[] = {
+      {"~/MyPrintouts", home + "/MyPrintouts"},
+      {"~/Documents/Veltranor Printouts", home + "/Documents/Veltranor Printouts"},
+      {"~", home},
+      {"~/", home},
+      {"MyPrintouts", home + "/MyPrintouts"},
+      {"data/olddata", home + "/data/olddata"},
+      {"/srv/data", "/srv/data"},
+      {"/srv/~/data", "/srv/~/data"},
+  };
+  for (const auto& f : folders) {
+    for (const auto& v : values) {
+      vel::settings::set(QString::fromLatin1(f.key), v.setting);
+      EXPECT_EQ(f.read(), v.folder) << f.key << "=" << v.setting.toStdString();
+    }
+  }
+  vel::settings::set(QString::fromLatin1(vel::settings::kServerPath), QString());
+  EXPECT_EQ(vel::settings::serverPath(), QString());  // no server folder set
+  vel::settings::set(QString::fromLatin1(vel::settings::kServer), QStringLiteral("1"));
+  vel::settings::set(QString::fromLatin1(vel::settings::kServerPath), QStringLiteral("~/shared"));
+  EXPECT_EQ(vel::DataFolder(QString()), home + "/shared");
+  QDir::setCurrent(before);
 }
 
 // Each test starts on a new program state: nothing one test set is seen by
