@@ -223,6 +223,9 @@ struct DevicePrinter::Impl {
   bool prepared = false;    // the document's printer and paper are chosen
   QString printerName;      // where the document goes; empty: a PDF file
   QString whyPdf;           // why a PDF file although a printer was asked for
+  // The print system did not say which printer is the default: the PDF file
+  // made instead is kept, but the printout did not go as asked.
+  bool lookUpFailed = false;
   QPageSize paper{QPageSize::A4};
   // The printout is laid out on a page of pageTwips. On paper smaller than
   // A4 that is the A4 page, drawn shrunk by scale and centred across.
@@ -279,9 +282,11 @@ struct DevicePrinter::Impl {
       answered = askDefaultPrinter(found);
     } catch (const std::exception& e) {
       whyPdf = QStringLiteral("The printer cannot be found (%1)").arg(describe(e));
+      lookUpFailed = true;
       return;
     }
     if (!answered) {
+      lookUpFailed = true;
       whyPdf = lastPrinterFound().isEmpty()
                    ? QStringLiteral("The print system did not answer within %1 seconds").arg(seconds(limit))
                    : QStringLiteral("The printer %1 did not answer within %2 seconds")
@@ -302,6 +307,7 @@ struct DevicePrinter::Impl {
     if (prepared) return;
     printerName.clear();
     whyPdf.clear();
+    lookUpFailed = false;
     paper = QPageSize(QPageSize::A4);
     if (!pdfOnly) lookUp();
     fitToPaper();
@@ -498,9 +504,14 @@ void DevicePrinter::endDoc() {
   if (d->printerName.isEmpty()) {
     if (QFile::rename(d->partPath, d->finalPath)) {
       d->destination = d->finalPath;
-      d->notice = (d->pdfOnly ? QStringLiteral("The printout was saved as\n")
-                              : d->whyPdf + QStringLiteral(": the printout was saved as\n")) +
-                  d->destination;
+      // A print system that did not answer took no printout: the file is
+      // kept, and the printout ends as one the printer did not take.
+      if (d->lookUpFailed)
+        failure = d->whyPdf + QStringLiteral(". The printout was saved as\n") + d->destination;
+      else
+        d->notice = (d->pdfOnly ? QStringLiteral("The printout was saved as\n")
+                                : d->whyPdf + QStringLiteral(": the printout was saved as\n")) +
+                    d->destination;
     } else {
       d->destination = d->partPath;
       failure = QStringLiteral("The PDF file cannot be named %1").arg(d->finalPath);

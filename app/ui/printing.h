@@ -146,7 +146,10 @@ QSizeF pictureTwips(const QImage& picture);
 // its own name at endDoc; killDoc removes it. A document for the printer is
 // handed to the print system at endDoc; when the print system refuses it or
 // does not answer in time, endDoc keeps it as a PDF file in the PdfFolder and
-// throws a PrintError that names the printer, the cause and the file.
+// throws a PrintError that names the printer, the cause and the file. A
+// print system that does not say which printer is the default (no answer in
+// time, or an error) took no printout either: the PDF file is kept and endDoc
+// throws the same way.
 class DevicePrinter : public PrinterDevice {
  public:
   enum class Target { DefaultPrinter, PdfFile };

@@ -435,20 +435,24 @@ TEST_F(ReportWindows, HistoryKeepsTheListsWhenThePrinterDoesNotTakeThePrintout) 
   win.tmrLoad_Timer();  // the report on screen, before the window shows
   ASSERT_TRUE(realinput::showActive(&win));
   auto* print = win.findChild<vel::Button*>("cmdPrint");
+  using Answer = vel::RecordingPrintSystem::Answer;
   const struct {
-    vel::RecordingPrintSystem::Answer answer;
+    Answer lookUp;  // the question which printer is the default
+    Answer answer;  // the hand-over of the printout
     const char* box;  // the start of the error box; none when taken
   } cases[] = {
-      {vel::RecordingPrintSystem::Answer::Refuse,
+      {Answer::Take, Answer::Refuse,
        "Number: 482\nDescription: The printer Office did not take the printout (not accepting jobs)."},
-      {vel::RecordingPrintSystem::Answer::Stall,
-       "Number: 482\nDescription: The printer Office did not answer within 2 seconds."},
-      {vel::RecordingPrintSystem::Answer::Take, nullptr},
+      {Answer::Take, Answer::Stall, "Number: 482\nDescription: The printer Office did not answer within 2 seconds."},
+      {Answer::Stall, Answer::Take,
+       "Number: 482\nDescription: The printer Office did not answer within 2 seconds. The printout was saved as"},
+      {Answer::Take, Answer::Take, nullptr},
   };
   for (const auto& c : cases) {
     vel::state().sMastersUsed.append("M-1");
+    system->setLookUp(c.lookUp);
     system->setSubmit(c.answer, "not accepting jobs");
-    vel::setPrintAnswerLimitMs(c.answer == vel::RecordingPrintSystem::Answer::Stall ? 2000 : 30000);
+    vel::setPrintAnswerLimitMs(c.lookUp == Answer::Stall || c.answer == Answer::Stall ? 2000 : 30000);
     seam::clearShown();
     seam::queueAnswer(vel::vbNo);  // the items not saved are left out
     if (c.box) seam::queueAnswer(vel::vbOK);

@@ -174,17 +174,17 @@ TEST_F(PrintSystemJob, ASpoolerThatDoesNotAnswerEndsInABoxWithinTheTimeLimit) {
                                  "The printout was saved as\n" + kept);
   EXPECT_TRUE(testenv::pdfText(kept).contains("Stalled page"));
 
-  // It does not even say which printer is the default: the printout goes to
-  // a PDF file, and the box names the printer last found.
+  // It does not even say which printer is the default: the printout is kept
+  // as a PDF file, and the error box names the printer last found. Nothing
+  // was printed, so the job did not print.
   system->setLookUp(RecordingPrintSystem::Answer::Stall);
   seam::clearShown();
   seam::queueAnswer(vbOK);
-  EXPECT_TRUE(printLine(p, "Unanswered look-up"));
+  EXPECT_FALSE(printLine(p, "Unanswered look-up"));
   ASSERT_EQ(pdfs().size(), 2);
   ASSERT_EQ(seam::shown().size(), 1);
-  EXPECT_EQ(seam::last().title, "Printout");
-  EXPECT_EQ(seam::last().prompt, "The printer Office did not answer within 2 seconds: the printout was saved as\n" +
-                                     p.destination());
+  EXPECT_EQ(seam::last().prompt, "Number: 482\nDescription: The printer Office did not answer within 2 seconds. "
+                                 "The printout was saved as\n" + p.destination());
   EXPECT_TRUE(testenv::pdfText(p.destination()).contains("Unanswered look-up"));
   EXPECT_TRUE(system->jobs().isEmpty());
 }
