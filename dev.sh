@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # bash dev.sh run   - install what is missing, build, start the program
 # bash dev.sh test  - install what is missing, build, run every test (and each benchmark once, tiny); the
-#                     tests of the programs with windows run twice, headless and on an X server (Xvfb)
-# bash dev.sh check - install what is missing, build the tests with AddressSanitizer and
-#                     UndefinedBehaviorSanitizer in build-asan, run every test there
+#                     tests of the programs with windows run twice, headless and on an X server (Xvfb);
+#                     then build the tests with AddressSanitizer and UndefinedBehaviorSanitizer in
+#                     build-asan and run every test there (headless). CI runs this (.ci/run).
+# bash dev.sh check - only the second half of test: the sanitised build and its tests
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -57,48 +58,65 @@ start_xvfb() {
   export VELTRANOR_TEST_DISPLAYS="${displays[*]}"
 }
 
-case "${1:-test}" in
-  run|test)
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVELTRANOR_FUZZ=ON -DVELTRANOR_WERROR=ON >/dev/null
-    cmake --build build -j "$jobs" ;;
-esac
+# The steps below are run inside "||" lists, where set -e does not apply:
+# each returns its own failure.
+
+# The optimised build (warnings are errors).
+build_release() {
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVELTRANOR_FUZZ=ON -DVELTRANOR_WERROR=ON >/dev/null &&
+    cmake --build build -j "$jobs"
+}
+
+# Every test of the optimised build, and the tests of the programs with
+# windows once more on X servers of their own.
+test_release() {
+  start_xvfb "$jobs"
+  (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
+}
+
+# Every test built with AddressSanitizer and UndefinedBehaviorSanitizer
+# (headless: the tests on an X server run in the optimised build).
+test_sanitised() {
+  # Optimised a little (-O1) with line tables (-g1): fast enough to run
+  # every test, and a finding names its source lines.
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+        -DVELTRANOR_SANITIZE=ON -DVELTRANOR_FUZZ=ON -DVELTRANOR_WERROR=ON >/dev/null &&
+    cmake --build build-asan -j "$jobs" || return 1
+  # LeakSanitizer stays on (the default): the tests leak nothing at exit, Qt's
+  # own singletons included, so a leak reported is one to mend. Only the
+  # system libraries' own blocks named in lsan.supp are left out (the
+  # sanitised program reads the same file built in).
+  #
+  # intercept_tls_get_addr=0: this compiler's sanitizer runtime (GCC 12)
+  # misreads the thread-local block that the C library (glibc 2.36) gives a
+  # library loaded while the program runs: a block that happens to start 16
+  # bytes past a page boundary is taken for one of an older C library, and
+  # its bounds are read from a header that is not there. The JPEG library
+  # is such a one (Qt's JPEG image plugin loads it when a PDF printout
+  # compresses a picture, the letterhead); where its block lands depends on
+  # the machine's libraries (it moved with a system update that came with
+  # the CUPS packages). The leak check then scans a bogus range and its
+  # tracer dies ("Tracer caught signal 11") after every test has passed.
+  # With the option the leak check still scans every thread's stack and
+  # static thread-local storage, and the heap blocks the C library holds.
+  export ASAN_OPTIONS=detect_stack_use_after_return=1
+  export LSAN_OPTIONS="suppressions=$(pwd)/lsan.supp:intercept_tls_get_addr=0"
+  export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+  (cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" -LE xcb)
+}
 
 case "${1:-test}" in
   run)
+    build_release
     exec ./build/program/exe/veltranor ;;
   test)
-    start_xvfb "$jobs"
-    cd build
-    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" ;;
+    # Both parts run; the command fails when either does.
+    status=0
+    { build_release && test_release; } || status=1
+    test_sanitised || status=1
+    exit $status ;;
   check)
-    # Optimised a little (-O1) with line tables (-g1): fast enough to run
-    # every test, and a finding names its source lines.
-    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-          -DVELTRANOR_SANITIZE=ON -DVELTRANOR_FUZZ=ON -DVELTRANOR_WERROR=ON >/dev/null
-    cmake --build build-asan -j "$jobs"
-    cd build-asan
-    # LeakSanitizer stays on (the default): the tests leak nothing at exit, Qt's
-    # own singletons included, so a leak reported is one to mend. Only the
-    # system libraries' own blocks named in lsan.supp are left out (the
-    # sanitised program reads the same file built in).
-    #
-    # intercept_tls_get_addr=0: this compiler's sanitizer runtime (GCC 12)
-    # misreads the thread-local block that the C library (glibc 2.36) gives a
-    # library loaded while the program runs: a block that happens to start 16
-    # bytes past a page boundary is taken for one of an older C library, and
-    # its bounds are read from a header that is not there. The JPEG library
-    # is such a one (Qt's JPEG image plugin loads it when a PDF printout
-    # compresses a picture, the letterhead); where its block lands depends on
-    # the machine's libraries (it moved with a system update that came with
-    # the CUPS packages). The leak check then scans a bogus range and its
-    # tracer dies ("Tracer caught signal 11") after every test has passed.
-    # With the option the leak check still scans every thread's stack and
-    # static thread-local storage, and the heap blocks the C library holds.
-    export ASAN_OPTIONS=detect_stack_use_after_return=1
-    export LSAN_OPTIONS="suppressions=$(cd .. && pwd)/lsan.supp:intercept_tls_get_addr=0"
-    export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-    # Headless only: the tests on an X server run in the optimised build.
-    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" -LE xcb ;;
+    test_sanitised ;;
   *)
     echo "usage: bash dev.sh run|test|check" >&2; exit 2 ;;
 esac
