@@ -290,8 +290,17 @@ void FrmMain::LogOnClosing() {
 
 bool FrmMain::openCustomerData() {
   for (;;) {
-    const auto failure = OpenCustomerDatabase();
-    lastOpenLocked_ = failure && failure->number() == store::errLocked;
+    std::optional<store::StoreError> failure;
+    {
+      // Opening may wait for another station's lock or file swap: shown.
+      QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+      failure = OpenCustomerDatabase();
+      QGuiApplication::restoreOverrideCursor();
+    }
+    // Another station's lock, or its Compact, Repair or From putting a new
+    // file in place: both pass, and the next list opens the database.
+    lastOpenLocked_ =
+        failure && (failure->number() == store::errLocked || failure->number() == store::errFileInUse);
     if (!failure) {
       if (const auto warning = ReadOnlyDataWarning())
         MsgBox(*warning, vbExclamation | vbOKOnly, QStringLiteral("Read-Only Data"));

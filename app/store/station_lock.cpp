@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -118,6 +119,16 @@ StoreError noWholeLock(const QString& dbPath, int err) {
 }
 
 }  // namespace
+
+namespace {
+int& shareWaitMilliseconds() {
+  static int ms = 15000;
+  return ms;
+}
+}  // namespace
+
+void StationLock::setShareWait(int milliseconds) { shareWaitMilliseconds() = std::max(0, milliseconds); }
+int StationLock::shareWait() { return shareWaitMilliseconds(); }
 
 StationLock::~StationLock() {
   if (fd_ >= 0) ::close(fd_);  // closing the file releases its lock

@@ -45,7 +45,10 @@ class StationLock {
   // when the lock's file is missing and this account cannot make it: a
   // folder it may not write, where it can write nothing (the database is
   // then opened for reading only).
-  static std::unique_ptr<StationLock> share(const QString& dbPath, int waitMs = 15000);
+  static std::unique_ptr<StationLock> share(const QString& dbPath, int waitMs = shareWait());
+  // How long a share waits for a lock held whole (15000 ms unless set).
+  static void setShareWait(int milliseconds);
+  static int shareWait();
 
   // The whole lock, taken at once or not at all: throws StoreError
   // (errFileInUse) naming the file when another station holds a share or

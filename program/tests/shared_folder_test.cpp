@@ -6,6 +6,7 @@
 #include "tests/support/real_input.h"
 #include "tests/support/shared_folder.h"
 #include "app/core/program_state.h"
+#include "app/store/station_lock.h"
 
 #include <QComboBox>
 
@@ -26,6 +27,32 @@ class SharedFolder : public MainWindow {
     for (const auto& m : vel::seam::shown()) out << m.title + ": " + m.prompt;
     return out;
   }
+  // Logs on while another station holds the database: Retry, then Cancel,
+  // at the "Database Locked" box, each box beginning with `start`; the
+  // lists then say they were not read.
+  void logOnRetryThenCancel(const QString& start) {
+    vel::seam::queueAnswer(vel::vbRetry);
+    vel::seam::queueAnswer(vel::vbCancel);
+    logOnAsAdministrator();
+    const auto& shown = vel::seam::shown();
+    ASSERT_EQ(shown.size(), 2) << shownBoxes().join('\n').toStdString();
+    for (const auto& m : shown) {
+      EXPECT_EQ(m.title, "Database Locked");
+      EXPECT_EQ(m.style, vel::vbRetryCancel | vel::vbExclamation);
+      EXPECT_TRUE(m.prompt.startsWith(start)) << m.prompt.toStdString();
+    }
+    EXPECT_FALSE(vel::state().dbData);
+    EXPECT_EQ(label("lblView"), " List of Masters - could not be read");
+  }
+  // Once the other station has let go, the next list shown opens the
+  // database, without a box.
+  void nextListOpensTheDatabase() {
+    vel::seam::clearShown();
+    realinput::click(child("cmdItems_1"));
+    EXPECT_TRUE(vel::seam::shown().isEmpty()) << shownBoxes().join('\n').toStdString();
+    ASSERT_TRUE(vel::state().dbData);
+    EXPECT_EQ(label("lblView"), " List of Gauges - 2");
+  }
   const testdb::ShortLockWait wait{20};
 };
 
@@ -35,31 +62,28 @@ class SharedFolder : public MainWindow {
 // shown opens the database once the lock is gone.
 TEST_F(SharedFolder, ALockAtLogOnIsNamedAndTheNextListOpensTheDatabase) {
   auto lock = std::make_unique<testdb::HeldLock>(customerDbPath());
-  vel::seam::queueAnswer(vel::vbRetry);
-  vel::seam::queueAnswer(vel::vbCancel);
-  logOnAsAdministrator();
-  const auto& shown = vel::seam::shown();
-  ASSERT_EQ(shown.size(), 2) << shownBoxes().join('\n').toStdString();
-  for (const auto& m : shown) {
-    EXPECT_EQ(m.title, "Database Locked");
-    EXPECT_EQ(m.style, vel::vbRetryCancel | vel::vbExclamation);
-    EXPECT_TRUE(m.prompt.startsWith("3005\n'" + customerDbPath() + "' is locked by another station"))
-        << m.prompt.toStdString();
+  logOnRetryThenCancel("3005\n'" + customerDbPath() + "' is locked by another station");
+  for (const auto& m : vel::seam::shown())
     EXPECT_TRUE(m.prompt.contains("waited 0.02 s")) << m.prompt.toStdString();
-  }
-  EXPECT_FALSE(vel::state().dbData);
   EXPECT_TRUE(win->isVisible());
-  EXPECT_EQ(label("lblView"), " List of Masters - could not be read");
   EXPECT_EQ(label("lblReps"), " Report on Masters - could not be read");
   EXPECT_EQ(column(list(), 0), QStringList{""});
 
   lock.reset();
-  vel::seam::clearShown();
-  realinput::click(child("cmdItems_1"));
-  EXPECT_TRUE(vel::seam::shown().isEmpty()) << shownBoxes().join('\n').toStdString();
-  ASSERT_TRUE(vel::state().dbData);
-  EXPECT_EQ(label("lblView"), " List of Gauges - 2");
+  nextListOpensTheDatabase();
   EXPECT_EQ(column(list(), 0), QStringList({"G-1", "G-2"}));
+}
+
+// Log on while another station's Compact, Repair or From is putting a new
+// file in place of the customer database: the box names it and offers Retry,
+// and after Cancel the next list shown opens the new file.
+TEST_F(SharedFolder, ALogOnThatMeetsAFileSwapOffersRetryAndTheNextListOpensTheNewFile) {
+  auto swap = store::StationLock::whole(customerDbPath());
+  ASSERT_TRUE(swap);
+  logOnRetryThenCancel("3045\nCould not open '" + customerDbPath() +
+                       "': another station is putting a new file in its place");
+  swap.reset();
+  nextListOpensTheDatabase();
 }
 
 // A list read while another station holds a lock: one box that names the

@@ -1,6 +1,7 @@
 #include "tests/support/shared_folder.h"
 
 #include "app/store/database.h"
+#include "app/store/station_lock.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,8 +38,15 @@ void HeldLock::release() {
   db_ = nullptr;
 }
 
-ShortLockWait::ShortLockWait(int milliseconds) : before_(store::busyTimeout()) { store::setBusyTimeout(milliseconds); }
-ShortLockWait::~ShortLockWait() { store::setBusyTimeout(before_); }
+ShortLockWait::ShortLockWait(int milliseconds)
+    : before_(store::busyTimeout()), stationBefore_(store::StationLock::shareWait()) {
+  store::setBusyTimeout(milliseconds);
+  store::StationLock::setShareWait(milliseconds);
+}
+ShortLockWait::~ShortLockWait() {
+  store::setBusyTimeout(before_);
+  store::StationLock::setShareWait(stationBefore_);
+}
 
 namespace {
 

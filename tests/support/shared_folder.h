@@ -32,8 +32,8 @@ class HeldLock {
   sqlite3* db_ = nullptr;
 };
 
-// The wait for a lock cut short for the life of the object, so that a test
-// meets a held lock at once.
+// The wait for a lock, and for the station lock held whole, cut short for
+// the life of the object, so that a test meets a held lock at once.
 class ShortLockWait {
  public:
   explicit ShortLockWait(int milliseconds = 20);
@@ -43,6 +43,7 @@ class ShortLockWait {
 
  private:
   int before_;
+  int stationBefore_;
 };
 
 // A folder that cannot be written, for every connection opened while the
