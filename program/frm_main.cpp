@@ -270,6 +270,12 @@ void FrmMain::showLogOnWindow() {
 void FrmMain::LogOnClosing() {
   // Each step goes on whatever the one before did.
   state().customer = settings::currCust();
+  // A customer setting that names no folder is said once; the program
+  // folder's own database is used in its place.
+  if (const auto warning = UnusableCustomerWarning(state().customer)) {
+    MsgBox(*warning, vbExclamation | vbOKOnly, QStringLiteral("Customer Setting"));
+    state().customer.clear();
+  }
   showCustomer();
   if (state().customer.trimmed().isEmpty()) showOnBanner(cmdCust2_, settings::companyName());
   const bool admin = vel::state().sUserLevel == QLatin1String(logon::kAdministrator);

@@ -173,6 +173,15 @@ std::optional<store::StoreError> OpenCustomerDatabase() {
   return std::nullopt;
 }
 
+std::optional<QString> UnusableCustomerWarning(const QString& customer) {
+  if (settings::server() != 0 || customer.trimmed().isEmpty() || isValidCustomerName(customer)) return std::nullopt;
+  return QStringLiteral("The setting %1 ('%2') in '%3' names no customer folder: a customer is one folder of the "
+                        "program folder '%4'. The lists show the program folder's own database '%5'; choose the "
+                        "customer again in Admin.")
+      .arg(QLatin1String(settings::kCurrCust), customer, settings::filePath(), ProgramFolder(),
+           pathIn(ProgramFolder(), QString::fromLatin1(kCustomerDb)));
+}
+
 std::optional<QString> ReadOnlyDataWarning() {
   const store::DatabasePtr& db = state().dbData;
   if (!db || !db->isOpen()) return std::nullopt;

@@ -75,6 +75,12 @@ bool writeAll(QFileDevice& file, const char* data, qint64 size, int* error);
 // cannot be opened or is not a customer database (nothing is written into it
 // then); the error is returned for the caller to show.
 std::optional<store::StoreError> OpenCustomerDatabase();
+// The warning to give at log-on when the customer setting (CurrCust) names no
+// folder the data can be in: a name that is no single folder name
+// ("../escape"). The program folder's own database is then used in its
+// place, which the warning says. nullopt when the name is usable, empty, or
+// not used (the data comes from the server path).
+std::optional<QString> UnusableCustomerWarning(const QString& customer);
 // The warning to give when the open customer database can be read but not
 // written (a read-only file, folder or share); nullopt when it can be
 // written or none is open.

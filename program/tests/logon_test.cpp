@@ -308,6 +308,32 @@ TEST_F(LogOn, TheLogOnReadsTheCustomerAndServerSettings) {
   EXPECT_EQ(label("lblView"), " List of Masters - 0");
 }
 
+// A customer setting that names no folder (one put in the settings file by
+// hand: "../escape") is said in one box at log-on naming the setting; the
+// lists then work on the program folder's own database, with no box of
+// their own and no later "Object variable" box.
+TEST_F(LogOn, ACustomerSettingThatNamesNoFolderIsSaidOnceAndTheProgramFoldersDatabaseIsUsed) {
+  addRows(customerDbPath(), "Masters", {master("HOME-1", "Ring", "C", "12", "01/01/2024")});
+  for (const char* name : {"../escape", "Acme/Sub", ".."}) {
+    SCOPED_TRACE(name);
+    vel::seam::clearShown();
+    vel::settings::set(vel::settings::kCurrCust, QString::fromLatin1(name));
+    answerOK(1);
+    logOnAsAdministrator();
+    ASSERT_EQ(vel::seam::shown().size(), 1);
+    EXPECT_EQ(vel::seam::last().title, "Customer Setting");
+    EXPECT_TRUE(vel::seam::last().prompt.startsWith(QStringLiteral("The setting CurrCust ('%1')").arg(name)))
+        << vel::seam::last().prompt.toStdString();
+    EXPECT_TRUE(vel::seam::last().prompt.contains(customerDbPath())) << vel::seam::last().prompt.toStdString();
+    ASSERT_TRUE(vel::state().dbData);
+    EXPECT_EQ(vel::state().dbData->path(), customerDbPath());
+    EXPECT_EQ(column(list(), 0), QStringList({"HOME-1"}));
+    child("cmdItems_1")->click();
+    EXPECT_EQ(label("lblView"), " List of Gauges - 0");
+    EXPECT_EQ(vel::seam::shown().size(), 1);
+  }
+}
+
 TEST_F(LogOn, TheLightBlinksAndEnterMovesOnOrLogsOn) {
   showLogOn([&](QWidget* w) {
     auto* login = qobject_cast<vel::FrmLogin*>(w);
