@@ -52,7 +52,9 @@ std::vector<ArchivedItem> archivedItems(const QString& archivePath, int kind) {
 int restoreItem(store::Database& customer, const QString& archivePath, int kind, const QString& number) {
   const RecycleKind& k = recycleKind(kind);
   store::Attachment archive(customer, archivePath, QLatin1String(kArchiveAlias));
-  store::Transaction tx(customer);
+  // The write lock from the start: a transaction that has read waits for
+  // no other station's lock when it comes to write, it gives up at once.
+  store::Transaction tx(customer, store::Transaction::Lock::Write);
   auto moveBack = [&](const char* table, const char* numberField) {
     return store::moveRows(customer, QLatin1String(kArchiveAlias), QStringLiteral("main"), table,
                            QStringLiteral("%1 = ?").arg(q(numberField)), {number},

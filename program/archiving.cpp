@@ -54,7 +54,9 @@ ArchiveOutcome archiveKind(store::Database& db, lists::Kind kind, const QString&
   const QString marked = QStringLiteral("\"CalibrationFrequency\" = ?");
 
   store::Attachment attached(db, archivePath, QLatin1String(kArchiveAlias));
-  store::Transaction tx(db);
+  // The write lock from the start: a transaction that has read waits for
+  // no other station's lock when it comes to write, it gives up at once.
+  store::Transaction tx(db, store::Transaction::Lock::Write);
   if (t.readingsTable) {
     // Reading rows go with the last item of their number: while another
     // item of that number stays, they are that item's too and stay with it.

@@ -62,7 +62,9 @@ MergeOutcome mergeFromDisk(store::Database& db, const QString& diskPath, const M
                                            "file is kept on the disk.")
                                 .arg(why));
   store::DatabasePtr disk = store::Database::open(diskPath, QString(), /*readOnly=*/true);
-  store::Transaction tx(db);
+  // The write lock from the start: a transaction that has read waits for
+  // no other station's lock when it comes to write, it gives up at once.
+  store::Transaction tx(db, store::Transaction::Lock::Write);
   for (const QString& diskTable : disk->tableNames()) {
     const store::TableDef* def = store::findTable(diskTable);
     if (!def) continue;  // not a table of the customer database

@@ -1,6 +1,7 @@
 #include "program/archiving.h"
 #include "program/item_commands.h"
 #include "tests/support/customer_db.h"
+#include "tests/support/shared_folder.h"
 #include "app/store/schema.h"
 #include "app/core/program_state.h"
 
@@ -56,6 +57,20 @@ TEST_F(Archiving, GaugesOfFrequency99MoveWithTheirReadingsIntoANewArchive) {
   EXPECT_EQ(arc->fieldNames("FixedGauges"), db().fieldNames("FixedGauges"));
   EXPECT_FALSE(db().inTransaction());
   EXPECT_TRUE(db().tableNames("main").contains("Masters"));
+}
+
+// Another station is saving as Arc 99 runs: the archiving waits for its
+// lock, as every write does, then moves the items; the save is kept.
+TEST_F(Archiving, ArchivingWaitsForAnotherStationsSave) {
+  testdb::CustomerDb(folder()).gauge(testdb::gauge("G-1", 99), 1);
+  const store::DatabasePtr other = store::Database::open(db().path());
+  other->beginImmediate();
+  other->execute("INSERT INTO Masters (InstrumentNumber) VALUES ('M-OTHER')");
+  const testdb::OtherStationCommitsWhenMet commits(*other, db());
+  EXPECT_EQ(run(kGauges).itemsMoved, 1);
+  EXPECT_EQ(commits.met(), 1);
+  EXPECT_EQ(column(db(), "Masters", "InstrumentNumber"), QStringList{"M-OTHER"});
+  EXPECT_EQ(column(*archive(), "FixedGauges", "FixedGaugeNum"), QStringList{"G-1"});
 }
 
 TEST_F(Archiving, MastersAndInstrumentsCompareTheFrequencyAsText) {
