@@ -390,6 +390,14 @@ void FrmMain::reloadKind(lists::Kind kind) {
 
 void FrmMain::setReportToolTip(const QString& tip) { cmbReps_->setToolTip(tip); }
 void FrmMain::setReportHeading(const QString& heading) { setHeading(lblReps_, heading, false); }
+void FrmMain::showPrinting(bool printing) {
+  if (printing) {
+    captionBeforePrinting_ = cmdVersion_->caption();
+    cmdVersion_->setCaption(QStringLiteral("Printing"));
+  } else {
+    cmdVersion_->setCaption(captionBeforePrinting_);
+  }
+}
 QImage FrmMain::letterheadPicture() const { return picPrint_->pixmap().toImage(); }
 QSizeF FrmMain::letterheadTwips() const {
   return QSizeF(fmt::pixelsToTwips(picPrint_->width()), fmt::pixelsToTwips(picPrint_->height()));

@@ -102,6 +102,7 @@ class FrmMain : public QWidget, public MainWindow {
   FlexGrid* reportGrid() const override { return gridMasterReps_; }
   void setReportToolTip(const QString& tip) override;
   void setReportHeading(const QString& heading) override;
+  void showPrinting(bool printing) override;
   QImage letterheadPicture() const override;
   QSizeF letterheadTwips() const override;
 
@@ -153,6 +154,7 @@ class FrmMain : public QWidget, public MainWindow {
   Button* cmdCust_ = nullptr;
   Button* cmdCust2_ = nullptr;
   Button* cmdVersion_ = nullptr;
+  QString captionBeforePrinting_;  // the banner's caption while it reads "Printing"
   Button* cmdLogOn_ = nullptr;
   Button* cmdOptions_ = nullptr;
   Button* cmdAdmin_ = nullptr;

@@ -91,29 +91,6 @@ class FullDisk {
   FullDisk& operator=(const FullDisk&) = delete;
 };
 
-// The system refuses to grow any file past `bytes` for as long as the object
-// lives: a write past it fails as on a full disk (EFBIG, one of its kinds),
-// whatever writes it (the zip library, the database engine).
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) : oldHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
-    ::getrlimit(RLIMIT_FSIZE, &was_);
-    struct rlimit small = was_;
-    small.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &was_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  struct rlimit was_ {};
-  void (*oldHandler_)(int);
-};
-
 // The plain copy's question and steps: answers the question, keeps the
 // files it was asked about, and cancels at the first step when told to.
 class PlainCopy : public vel::FileCopyProgress {
@@ -397,7 +374,7 @@ TEST_F(AdminFiles, AZippedCopyToAFullDiskSaysSoAndKeepsTheCopyThere) {
   }
   writeAll(diskMdb(), "older copy");
   const CopyOutcome r = [&] {
-    FileSizeLimit full(64 * 1024);
+    testenv::FileSizeLimit full(64 * 1024);
     return copyToDisk(data, disk, true, QStringLiteral("pw"), progress);
   }();
   EXPECT_EQ(r.kind, CopyOutcome::CopyFailed);
@@ -591,7 +568,7 @@ TEST_F(AdminFiles, ACompactionOnAFullDiskNamesLenkAndKeepsTheDatabase) {
   const QByteArray before = readAll(db());
   const QString lenk = data + QStringLiteral("/Lenk.mdb");
   try {
-    FileSizeLimit full(64 * 1024);
+    testenv::FileSizeLimit full(64 * 1024);
     compactCustomerDatabase(data);
     ADD_FAILURE() << "compacted";
   } catch (const store::StoreError& e) {

@@ -49,6 +49,9 @@ class MainWindow {
   virtual void setReportToolTip(const QString& tip) = 0;
   // The report panel's heading (" Report on Masters - 12").
   virtual void setReportHeading(const QString& heading) { (void)heading; }
+  // While the program waits on the print system the banner (cmdVersion)
+  // reads "Printing"; afterwards it reads what it read before.
+  virtual void showPrinting(bool printing) { (void)printing; }
   virtual QImage letterheadPicture() const = 0;
   virtual QSizeF letterheadTwips() const = 0;
 };

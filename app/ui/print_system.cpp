@@ -1,11 +1,15 @@
 #include "app/ui/print_system.h"
 
+#include "app/ui/main_window.h"
 #include "app/ui/printing.h"
 
 #include <QCoreApplication>
+#include <QCursor>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPrinterInfo>
 #include <QProcess>
 
@@ -29,8 +33,8 @@ class SystemPrintSystem : public PrintSystem {
  public:
   DefaultPrinter defaultPrinter() override {
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull()) return {};
-    return {info.printerName(), info.defaultPageSize(), info.location()};
+    if (info.isNull()) return {{}, {}, {}, chosenDefaultPrinter()};
+    return {info.printerName(), info.defaultPageSize(), info.location(), {}};
   }
 
   void submit(const QString& printer, const QString& pdfFile, const QPageSize& paper, const QString& title) override {
@@ -66,17 +70,53 @@ class SystemPrintSystem : public PrintSystem {
 };
 
 // While a printout waits on the print system the windows keep painting, but
-// a request to close one is set aside: the printout's window and its data
-// stay in place until it has ended.
-class HoldCloses : public QObject {
+// what the user does meanwhile is thrown away: clicks and keys (none is
+// acted on later, when it may no longer fit), and a request to close a
+// window (the printout's window and its data stay in place until it has
+// ended).
+class DropInput : public QObject {
  protected:
   bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Close && e->spontaneous()) {
-      e->ignore();
-      return true;
+    if (!e->spontaneous()) return false;
+    switch (e->type()) {
+      case QEvent::Close:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::Shortcut:
+      case QEvent::Wheel:
+      case QEvent::ContextMenu:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+        e->ignore();
+        return true;
+      default:
+        return false;
     }
-    return false;
   }
+};
+
+// While a printout waits on the print system the pointer is busy and the
+// main window's banner reads "Printing", so that the wait is seen.
+class ShowWaiting {
+ public:
+  ShowWaiting() : gui_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+    if (gui_) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    if (MainWindow* main = mainWindow()) main->showPrinting(true);
+  }
+  ~ShowWaiting() {
+    if (MainWindow* main = mainWindow()) main->showPrinting(false);
+    if (gui_) QGuiApplication::restoreOverrideCursor();
+  }
+  ShowWaiting(const ShowWaiting&) = delete;
+  ShowWaiting& operator=(const ShowWaiting&) = delete;
+
+ private:
+  bool gui_;
 };
 
 std::shared_ptr<PrintSystem>& current() {
@@ -85,6 +125,25 @@ std::shared_ptr<PrintSystem>& current() {
 }
 
 }  // namespace
+
+QString chosenDefaultPrinter() {
+  for (const char* variable : {"LPDEST", "PRINTER"}) {
+    const QString named = qEnvironmentVariable(variable).trimmed();
+    // The print system takes PRINTER=lp for no choice.
+    if (!named.isEmpty() && named != QLatin1String("lp")) return named.section(QLatin1Char('/'), 0, 0);
+  }
+  for (const QString& path : {QDir::homePath() + QStringLiteral("/.cups/lpoptions"),
+                              QStringLiteral("/etc/cups/lpoptions")}) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) continue;
+    while (!file.atEnd()) {
+      const QStringList words = QString::fromUtf8(file.readLine()).simplified().split(QLatin1Char(' '));
+      if (words.size() >= 2 && words[0].compare(QLatin1String("Default"), Qt::CaseInsensitive) == 0)
+        return words[1].section(QLatin1Char('/'), 0, 0);
+    }
+  }
+  return {};
+}
 
 std::shared_ptr<PrintSystem> printSystem() {
   std::shared_ptr<PrintSystem>& s = current();
@@ -202,8 +261,9 @@ bool askPrintSystem(const std::shared_ptr<PrintSystem>& system, std::function<vo
   auto state = std::make_shared<Asking>();
   askers().start(system, state, std::move(ask));
 
-  HoldCloses holdCloses;
-  if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(&holdCloses);
+  DropInput dropInput;
+  if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(&dropInput);
+  const ShowWaiting showWaiting;
   QElapsedTimer waited;
   waited.start();
   std::unique_lock<std::mutex> lock(state->mutex);
@@ -213,8 +273,8 @@ bool askPrintSystem(const std::shared_ptr<PrintSystem>& system, std::function<vo
     state->ended.wait_for(lock, std::chrono::milliseconds(std::min<qint64>(left, 25)));
     if (state->done) break;
     lock.unlock();
-    // The windows keep painting; a click or key waits for the printout.
-    if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The windows keep painting; clicks and keys are thrown away (above).
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
     lock.lock();
   }
   if (state->error) std::rethrow_exception(state->error);
@@ -234,7 +294,9 @@ bool askDefaultPrinter(DefaultPrinter& found) {
 
 void RecordingPrintSystem::stall(std::unique_lock<std::mutex>& lock) {
   // A minute at most, so that a test that forgets to release still ends.
+  ++stalled_;
   released_.wait_for(lock, std::chrono::seconds(60), [this] { return releasedAll_; });
+  --stalled_;
 }
 
 DefaultPrinter RecordingPrintSystem::defaultPrinter() {
@@ -256,7 +318,13 @@ void RecordingPrintSystem::submit(const QString& printer, const QString& pdfFile
 
 void RecordingPrintSystem::setPrinter(const QString& name, const QPageSize& paper, const QString& location) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  printer_ = {name, name.isEmpty() ? QPageSize() : paper, location};
+  printer_ = {name, name.isEmpty() ? QPageSize() : paper, location, {}};
+}
+
+void RecordingPrintSystem::setMissingDefault(const QString& name) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  printer_ = {};
+  printer_.missing = name;
 }
 
 void RecordingPrintSystem::setLookUp(Answer answer) {
@@ -279,6 +347,11 @@ void RecordingPrintSystem::release() {
 QList<RecordingPrintSystem::Job> RecordingPrintSystem::jobs() const {
   const std::lock_guard<std::mutex> lock(mutex_);
   return jobs_;
+}
+
+int RecordingPrintSystem::stalled() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return stalled_;
 }
 
 int RecordingPrintSystem::lookUps() const {

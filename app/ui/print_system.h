@@ -21,7 +21,16 @@ struct DefaultPrinter {
   QString name;      // empty: no printer installed
   QPageSize paper;   // the printer's default paper (invalid when it does not say)
   QString location;  // where the printer stands, as its queue tells
+  // No printer is at hand, but the user chose this one as the default by
+  // name: the print system does not know it (it was deleted, or the print
+  // system is not running).
+  QString missing;
 };
+
+// The printer the user chose as the default by name: the LPDEST or PRINTER
+// environment variable, else the "Default" line of ~/.cups/lpoptions, else
+// that of /etc/cups/lpoptions; empty when none is chosen.
+QString chosenDefaultPrinter();
 
 class PrintSystem {
  public:
@@ -49,7 +58,9 @@ int printAnswerLimitMs();
 void setPrintAnswerLimitMs(int ms);
 
 // Runs ask (a question to system) on a thread of its own and waits for it to
-// end, the windows painting meanwhile (user input waits). Returns false when
+// end, the windows painting meanwhile (clicks, keys and requests to close a
+// window are thrown away; the pointer is busy and the main window's banner
+// reads "Printing"). Returns false when
 // it has not ended within limitMs: it is then left to end on its own, so ask
 // may only touch what it holds itself. What ask throws is thrown here. A
 // thread that has ended is joined at the next question; one still asking
@@ -86,6 +97,8 @@ class RecordingPrintSystem : public PrintSystem {
   void setPrinter(const QString& name, const QPageSize& paper = QPageSize(QPageSize::A4),
                   const QString& location = QString());
   void setLookUp(Answer answer);    // Take or Stall
+  // No printer at hand; the one chosen as the default is named.
+  void setMissingDefault(const QString& name);
   void setSubmit(Answer answer, const QString& refusal = QString());
   // Ends every stall, and every later one at once.
   void release();
@@ -93,6 +106,7 @@ class RecordingPrintSystem : public PrintSystem {
 
   QList<Job> jobs() const;
   int lookUps() const;
+  int stalled() const;  // questions stalled now
 
  private:
   void stall(std::unique_lock<std::mutex>& lock);
@@ -105,6 +119,7 @@ class RecordingPrintSystem : public PrintSystem {
   QString refusal_;
   QList<Job> jobs_;
   int lookUps_ = 0;
+  int stalled_ = 0;
 };
 
 }  // namespace vel

@@ -19,6 +19,7 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace vel {
 
@@ -212,6 +213,53 @@ QString& lastPrinterFound() {
 
 QString seconds(int ms) { return QString::number((ms + 999) / 1000); }
 
+// Moves a file to a new name with the mode a new file gets there (the
+// user's usual one, as every other printout has): the printer's temporary
+// file was private to its owner.
+bool moveWithUsualMode(const QString& from, const QString& to) {
+  QFile made(to);
+  if (!made.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
+  const QFileDevice::Permissions usual = made.permissions();
+  made.close();
+  if (!QFile::remove(to) || !QFile::rename(from, to)) return false;
+  return QFile::setPermissions(to, usual);
+}
+
+// The file a document is written into. The PDF writer does not check its
+// writes, so the file keeps the first that failed (a full disk), and the
+// document is not taken for finished.
+class CheckedFile : public QFile {
+ public:
+  using QFile::QFile;
+  // Writes out what is still buffered and closes the file; the first
+  // failure of any write, or empty.
+  QString finish() {
+    errno = 0;
+    if (!flush() && failure_.isEmpty()) failure_ = cause();
+    close();
+    if (failure_.isEmpty() && error() != QFileDevice::NoError) failure_ = errorString();
+    return failure_;
+  }
+
+ protected:
+  qint64 writeData(const char* data, qint64 len) override {
+    errno = 0;
+    const qint64 written = QFile::writeData(data, len);
+    if (written != len && failure_.isEmpty()) failure_ = cause();
+    return written;
+  }
+
+ private:
+  // The system's own words for the failed write ("No space left on
+  // device"); the file's error text only names no cause.
+  QString cause() const {
+    if (errno != 0) return qt_error_string(errno);
+    return errorString().isEmpty() ? QStringLiteral("a write failed") : errorString();
+  }
+
+  QString failure_;
+};
+
 }  // namespace
 
 // Every document is drawn into a PDF file: for a PDF printout the file
@@ -233,6 +281,7 @@ struct DevicePrinter::Impl {
   double scale = 1;
   double offsetTwips = 0;
   std::unique_ptr<QPdfWriter> writer;  // measures before the document, draws once it has begun
+  std::unique_ptr<CheckedFile> file;   // what the writer writes into, once the document has begun
   QPainter painter;
   bool started = false;
   int page = 1;
@@ -263,8 +312,10 @@ struct DevicePrinter::Impl {
     offsetTwips = (own.width() - a4.width() * scale) / 2;
   }
 
-  std::unique_ptr<QPdfWriter> makeWriter(const QString& path) const {
-    auto w = std::make_unique<QPdfWriter>(path);
+  // On a file name (none: for measuring only) or an open file.
+  template <typename Target>
+  std::unique_ptr<QPdfWriter> makeWriter(Target target) const {
+    auto w = std::make_unique<QPdfWriter>(target);
     w->setCreator(QStringLiteral("Veltranor"));
     w->setTitle(QStringLiteral("Veltranor"));
     w->setResolution(int(kResolution));
@@ -294,8 +345,11 @@ struct DevicePrinter::Impl {
       return;
     }
     if (found.name.isEmpty()) {
-      whyPdf =
-          QStringLiteral("No printer can be reached (none is installed, or the print system is not running)");
+      whyPdf = found.missing.isEmpty()
+                   ? QStringLiteral("No printer can be reached (none is installed, or the print system is not running)")
+                   : QStringLiteral("The default printer %1 cannot be found (it was deleted, or the print system is "
+                                    "not running)")
+                         .arg(found.missing);
       return;
     }
     printerName = found.name;
@@ -340,19 +394,51 @@ struct DevicePrinter::Impl {
                              .arg(printerName, file.errorString()));
       partPath = file.fileName();
     }
-    writer = makeWriter(partPath);
-    if (!painter.begin(writer.get())) {
+    file = std::make_unique<CheckedFile>(partPath);
+    // A PDF printout's name is new; the printer's temporary file was made
+    // just now, empty.
+    if (!file->open(QIODevice::WriteOnly | (printerName.isEmpty() ? QIODevice::NewOnly : QIODevice::Truncate))) {
+      const QString why = file->errorString();
+      file.reset();
       QFile::remove(partPath);
-      throw PrintError(printerName.isEmpty()
-                           ? QStringLiteral("The PDF file cannot be written: %1").arg(finalPath)
-                           : QStringLiteral("The printout for the printer %1 cannot be written: %2")
-                                 .arg(printerName, partPath));
+      throw PrintError(notWritten(why));
+    }
+    writer = makeWriter(static_cast<QIODevice*>(file.get()));
+    if (!painter.begin(writer.get())) {
+      writer.reset();
+      file.reset();
+      QFile::remove(partPath);
+      throw PrintError(notWritten(QString()));
     }
     if (scale != 1) {
       painter.translate(toDevice(offsetTwips), 0);
       painter.scale(scale, scale);
     }
     started = true;
+  }
+
+  // Why the document's file cannot be written, naming it.
+  QString notWritten(const QString& why) const {
+    const QString what = printerName.isEmpty()
+                             ? QStringLiteral("The PDF file cannot be written: %1").arg(finalPath)
+                             : QStringLiteral("The printout for the printer %1 cannot be written: %2")
+                                   .arg(printerName, partPath);
+    return why.isEmpty() ? what : what + QStringLiteral(" (") + why + QStringLiteral(")");
+  }
+
+  // Ends the drawing and writes out the file; an empty text when the whole
+  // document is in it, else why not (the file is then removed: an empty or
+  // cut-off PDF is no printout).
+  QString finishFile() {
+    const bool ended = painter.end();
+    writer.reset();
+    QString failure = file ? file->finish() : QString();
+    file.reset();
+    if (failure.isEmpty() && !ended) failure = QStringLiteral("the document could not be finished");
+    if (failure.isEmpty() && QFileInfo(partPath).size() <= 0) failure = QStringLiteral("the file is empty");
+    if (failure.isEmpty()) return {};
+    QFile::remove(partPath);
+    return notWritten(failure);
   }
 
   // Hands the finished file to the printer; returns an empty text once the
@@ -384,7 +470,7 @@ struct DevicePrinter::Impl {
     const QString folder = settings::pdfFolder();
     if (!folder.trimmed().isEmpty() && QDir().mkpath(folder)) {
       const QString kept = uniquePdfPath(folder);
-      if (QFile::rename(file, kept)) destination = kept;
+      if (moveWithUsualMode(file, kept)) destination = kept;
     }
     if (refusal.endsWith(QLatin1Char('.'))) refusal.chop(1);
     const QString what = answered ? QStringLiteral("The printer %1 did not take the printout (%2).").arg(name, refusal)
@@ -402,6 +488,7 @@ struct DevicePrinter::Impl {
     partPath.clear();
     finalPath.clear();
     writer.reset();
+    file.reset();
   }
 };
 
@@ -498,10 +585,10 @@ void DevicePrinter::endDoc() {
     d->reset(*this);
     return;
   }
-  d->painter.end();
-  d->writer.reset();
-  QString failure;
-  if (d->printerName.isEmpty()) {
+  QString failure = d->finishFile();
+  if (!failure.isEmpty()) {
+    d->destination.clear();
+  } else if (d->printerName.isEmpty()) {
     if (QFile::rename(d->partPath, d->finalPath)) {
       d->destination = d->finalPath;
       // A print system that did not answer took no printout: the file is
@@ -527,6 +614,7 @@ void DevicePrinter::killDoc() {
   if (d->started) {
     if (d->painter.isActive()) d->painter.end();
     d->writer.reset();
+    d->file.reset();
     QFile::remove(d->partPath);
   }
   d->notice.clear();

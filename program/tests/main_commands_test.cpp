@@ -8,6 +8,8 @@
 #include "reports/show_reps.h"
 #include "app/core/datafiles.h"
 #include "app/ui/window_hooks.h"
+#include "app/ui/print_job.h"
+#include "app/ui/print_system.h"
 #include "app/ui/printing.h"
 #include "tests/support/real_input.h"
 #include "tests/support/shared_folder.h"
@@ -18,10 +20,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 #include <cerrno>
 
@@ -675,6 +679,42 @@ TEST_F(Commands, PrintoutOfACustomerDatabaseMakesAReadablePdf) {
   EXPECT_TRUE(pages[1].contains(QRegularExpression(R"(- Page 2 -\s+\[\d\d/\d\d/\d{4} \d\d:\d\d:\d\d\])")));
   EXPECT_TRUE(pages[1].contains("M-055"));
   EXPECT_TRUE(pages[1].contains("M-070"));
+}
+
+// While a printout waits on the print system the pointer is busy and the
+// main window's banner reads "Printing"; afterwards both are as before.
+TEST_F(Commands, AWaitOnThePrintSystemShowsThatTheProgramIsBusy) {
+  auto system = std::make_shared<vel::RecordingPrintSystem>();
+  system->setPrinter("Office");
+  system->setLookUp(vel::RecordingPrintSystem::Answer::Stall);
+  vel::setPrintSystem(system);
+  auto* banner = child<vel::Button>("cmdVersion");
+  const QString before = banner->caption();
+  QString captionSeen;
+  int cursorSeen = -1;
+  // Once the look-up is waiting: what the window shows, then the answer.
+  QObject context;
+  QTimer watch;
+  watch.setInterval(10);
+  QObject::connect(&watch, &QTimer::timeout, &context, [&] {
+    if (system->stalled() == 0) return;
+    captionSeen = banner->caption();
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    cursorSeen = cursor ? int(cursor->shape()) : -1;
+    watch.stop();
+    system->release();
+  });
+  watch.start();
+  vel::DevicePrinter printer;
+  EXPECT_TRUE(vel::runPrintJob(printer, [&] {
+    printer.print("A page for the printer");
+    printer.endDoc();
+  }));
+  EXPECT_EQ(captionSeen, "Printing");
+  EXPECT_EQ(cursorSeen, int(Qt::WaitCursor));
+  EXPECT_EQ(banner->caption(), before);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  ASSERT_EQ(system->jobs().size(), 1);
 }
 
 }  // namespace

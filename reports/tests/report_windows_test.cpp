@@ -475,6 +475,34 @@ TEST_F(ReportWindows, HistoryKeepsTheListsWhenThePrinterDoesNotTakeThePrintout) 
   vel::setPrinter(nullptr);
 }
 
+// A status report that cannot be written (a full disk) is no printout: the
+// box says so, no empty file is left and the lists of saved items stay.
+TEST_F(ReportWindows, HistoryKeepsTheListsWhenThePrintoutCannotBeWritten) {
+  master("M-1", "12", "01/01/2026", "MISSING");
+  auto out = testenv::scratch();
+  vel::settings::set(QString::fromLatin1(vel::settings::kPdfFolder), out->path());
+  vel::setPrinter(vel::makeDefaultPrinter());  // no printer: a PDF file
+  vel::state().sMastersUsed.append("M-1");
+  vel::FrmHistory win;
+  seam::queueAnswer(vel::vbNo);
+  win.tmrLoad_Timer();
+  ASSERT_TRUE(realinput::showActive(&win));
+  seam::clearShown();
+  seam::queueAnswer(vel::vbNo);  // the items not saved are left out
+  seam::queueAnswer(vel::vbOK);
+  {
+    testenv::FileSizeLimit full(2048);
+    realinput::click(win.findChild<vel::Button*>("cmdPrint"));
+  }
+  ASSERT_EQ(seam::shown().size(), 2);
+  EXPECT_TRUE(seam::last().prompt.startsWith("Number: 482\nDescription: The PDF file cannot be written: "))
+      << seam::last().prompt.toStdString();
+  EXPECT_TRUE(QDir(out->path()).entryList(QDir::Files).isEmpty());
+  ASSERT_EQ(vel::state().sMastersUsed.upper(), 1);
+  EXPECT_EQ(vel::state().sMastersUsed.at(1), "M-1");
+  vel::setPrinter(nullptr);
+}
+
 TEST_F(ReportWindows, HistoryLayoutFollowsItsSize) {
   vel::FrmHistory win;
   auto* text = win.txtHistory();

@@ -33,6 +33,21 @@ QByteArray readFile(const QString& path);
 // it cannot be read).
 QString pdfText(const QString& path);
 
+// The system refuses to grow any file past `bytes` for as long as the object
+// lives: a write past it fails as on a full disk (EFBIG, one of its kinds),
+// whatever writes it (the zip library, the database engine, the PDF writer).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(unsigned long bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  unsigned long long was_ = 0;
+  void (*oldHandler_)(int) = nullptr;
+};
+
 // Empties the program folder and the settings, installs a new program state
 // (vel::state()), releases the clock, runs the added reset steps (the
 // programs with windows add the seam, the window hooks and the main-window

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QProcess>
 
@@ -158,6 +159,10 @@ TEST_F(PrintSystemJob, APrintoutCountsAsPrintedOnlyWhenThePrinterTookIt) {
   EXPECT_EQ(seam::last().style, vbOKOnly);
   EXPECT_TRUE(testenv::pdfText(kept).contains("Refused page"));
   EXPECT_EQ(system->jobs().size(), 1);
+  // It has the mode of any file the user makes there, as a PDF printout has.
+  const QString usual = QDir(folder).filePath("usual");
+  testenv::writeFile(usual, "x");
+  EXPECT_EQ(QFileInfo(kept).permissions(), QFileInfo(usual).permissions());
 }
 
 TEST_F(PrintSystemJob, ASpoolerThatDoesNotAnswerEndsInABoxWithinTheTimeLimit) {
@@ -236,6 +241,77 @@ TEST_F(PrintSystemJob, TheDefaultPrinterIsLookedUpForEachPrintout) {
   }
   EXPECT_EQ(system->lookUps(), 4);
   EXPECT_EQ(pdfs().size(), 2);
+}
+
+// A default printer chosen by name that the print system does not know (it
+// was deleted) is named in the box, not taken for no printer at all.
+TEST_F(PrintSystemJob, AChosenDefaultPrinterThatIsGoneIsNamed) {
+  const QByteArray lpdest = qgetenv("LPDEST"), printerVar = qgetenv("PRINTER");
+  qunsetenv("LPDEST");
+  qunsetenv("PRINTER");
+  EXPECT_EQ(chosenDefaultPrinter(), "");
+  ASSERT_TRUE(QDir().mkpath(QDir::homePath() + "/.cups"));
+  testenv::writeFile(QDir::homePath() + "/.cups/lpoptions", "Dest Lab media=A4\nDefault Gone/draft sides=one-sided\n");
+  EXPECT_EQ(chosenDefaultPrinter(), "Gone");
+  qputenv("PRINTER", "lp");  // no choice
+  EXPECT_EQ(chosenDefaultPrinter(), "Gone");
+  qputenv("PRINTER", "Front");
+  EXPECT_EQ(chosenDefaultPrinter(), "Front");
+  qputenv("LPDEST", "Back/one");
+  EXPECT_EQ(chosenDefaultPrinter(), "Back");
+  QFile::remove(QDir::homePath() + "/.cups/lpoptions");
+  for (const auto& [name, was] : {std::pair{"LPDEST", lpdest}, std::pair{"PRINTER", printerVar}}) {
+    if (was.isNull())
+      qunsetenv(name);
+    else
+      qputenv(name, was);
+  }
+
+  system->setMissingDefault("Gone");
+  DevicePrinter p;
+  seam::queueAnswer(vbOK);
+  EXPECT_TRUE(printLine(p, "To no printer"));
+  EXPECT_EQ(seam::last().prompt, "The default printer Gone cannot be found (it was deleted, or the print system is "
+                                 "not running): the printout was saved as\n" + p.destination());
+}
+
+// On a full disk a printout is not written whole: the box says so (never
+// that it was saved), and no empty or cut-off file is left, nor handed to
+// the printer.
+TEST_F(PrintSystemJob, APrintoutThatCannotBeWrittenSaysSoAndLeavesNoFile) {
+  const auto printerFiles = [] {
+    return QDir::temp().entryList({"veltranor-print-*"}, QDir::Files).size();
+  };
+  const qsizetype before = printerFiles();
+  const struct {
+    QString printer;  // the default printer; none: a PDF file
+    QString box;
+  } cases[] = {
+      {"", "Number: 482\nDescription: The PDF file cannot be written: " + folder + "/Veltranor "},
+      {"Office", "Number: 482\nDescription: The printout for the printer Office cannot be written: "},
+  };
+  for (const auto& c : cases) {
+    system->setPrinter(c.printer);
+    DevicePrinter p;
+    seam::clearShown();
+    seam::queueAnswer(vbOK);
+    {
+      testenv::FileSizeLimit full(2048);
+      EXPECT_FALSE(printLine(p, "A page that does not fit on the disk"));
+    }
+    ASSERT_EQ(seam::shown().size(), 1);
+    EXPECT_TRUE(seam::last().prompt.startsWith(c.box)) << seam::last().prompt.toStdString();
+    EXPECT_TRUE(seam::last().prompt.endsWith("(File too large)")) << seam::last().prompt.toStdString();
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty()) << QDir(folder).entryList().join(" ").toStdString();
+    EXPECT_EQ(printerFiles(), before);
+    EXPECT_TRUE(system->jobs().isEmpty());
+  }
+  // With room again the same printer writes the whole file.
+  system->setPrinter("");
+  DevicePrinter p;
+  seam::queueAnswer(vbOK);
+  EXPECT_TRUE(printLine(p, "Room again"));
+  EXPECT_TRUE(testenv::pdfText(p.destination()).contains("Room again"));
 }
 
 TEST_F(PrintSystemJob, ThePrinterGetsItsOwnPaperUprightAndAPdfIsA4) {
