@@ -450,9 +450,9 @@ bool FrmOptions::eventFilter(QObject* watched, QEvent* event) {
   const auto& noTyping = ui_->noTyping;
   const bool isList = std::find(noTyping.begin(), noTyping.end(), watched) != noTyping.end();
   if (event->type() == QEvent::KeyPress && isList) {
-    // The level and unit lists are chosen from, never typed into.
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (!key->text().isEmpty()) return true;
+    // The level and unit lists are chosen from, never typed into; Tab,
+    // Enter and the other keys that carry a control character still work.
+    if (keys::isTyping(static_cast<QKeyEvent*>(event))) return true;
   }
   if (event->type() == QEvent::KeyRelease) {
     auto* key = static_cast<QKeyEvent*>(event);

@@ -3,6 +3,7 @@
 // buttons; the update from disk; the report combo and the report printout.
 #include "app/core/datafiles.h"
 #include "app/ui/flexgrid.h"
+#include "app/ui/placement.h"
 #include "program/archiving.h"
 #include "program/disk_merge.h"
 #include "program/frm_main.h"
@@ -34,12 +35,13 @@ constexpr const char* kFinished = "Finished";
 
 hooks::WindowHooks& windows() { return hooks::windowHooks(); }
 
-// The report combo takes no typing: an entry is chosen from its list.
+// The report combo takes no typing: an entry is chosen from its list. Tab,
+// Enter and the other keys that carry a control character still work.
 class DiscardTyping : public QObject {
  public:
   using QObject::QObject;
   bool eventFilter(QObject* watched, QEvent* e) override {
-    if (e->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(e)->text().isEmpty()) return true;
+    if (e->type() == QEvent::KeyPress && keys::isTyping(static_cast<QKeyEvent*>(e))) return true;
     return QObject::eventFilter(watched, e);
   }
 };

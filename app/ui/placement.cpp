@@ -103,6 +103,19 @@ int shiftState(const QKeyEvent* e) {
 
 bool isEnter(const QKeyEvent* e) { return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter; }
 
+bool isTyping(const QKeyEvent* e) { return !e->text().isEmpty() && e->text().at(0).isPrint(); }
+
+bool isModifierKey(const QKeyEvent* e) {
+  switch (e->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+    case Qt::Key_AltGr: return true;
+    default: return false;
+  }
+}
+
 }  // namespace keys
 
 namespace {

@@ -79,6 +79,12 @@ int keyCode(const QKeyEvent* e);
 int shiftState(const QKeyEvent* e);
 // True for Enter or Return.
 bool isEnter(const QKeyEvent* e);
+// Typing: a key that brings a printable character. Tab ("\t"), Enter,
+// Escape, Backspace, Delete ("\x7f") and the Ctrl+letter characters carry
+// text too, and are no typing.
+bool isTyping(const QKeyEvent* e);
+// Shift, Ctrl, Alt, Meta or AltGr alone.
+bool isModifierKey(const QKeyEvent* e);
 }  // namespace keys
 
 // Moves the focus from a control to the next one in tab order, as the Tab
