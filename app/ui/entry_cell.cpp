@@ -48,7 +48,10 @@ void EntryCell::focusInEvent(QFocusEvent* e) {
 
 void EntryCell::focusOutEvent(QFocusEvent* e) {
   QLineEdit::focusOutEvent(e);
-  if (format_ != Format::None) {
+  // Only what the user changed is formatted: a value the program put in and
+  // the user left as it was stays as it reads.
+  leftEdited_ = isModified();
+  if (format_ != Format::None && leftEdited_) {
     const QString t = text().trimmed();
     if (t.isEmpty()) {
       if (format_ == Format::Fixed4) setText(QString());
@@ -62,6 +65,7 @@ void EntryCell::focusOutEvent(QFocusEvent* e) {
 void EntryCell::keyPressEvent(QKeyEvent* e) {
   if (todayKey_ && e->key() == Qt::Key_D && (e->modifiers() & Qt::ControlModifier)) {
     setText(fmt::today());
+    setModified(true);  // the user's own date
     e->accept();
     return;
   }
@@ -95,7 +99,10 @@ void EntryCell::keyReleaseEvent(QKeyEvent* e) {
              (code == keys::kPeriod || code == keys::kDecimal || (takesNumbers() && e->text() == QLatin1String(","))) &&
              !text().trimmed().isEmpty()) {
     const QString before = text().left(text().size() - 1).trimmed();
-    if (fmt::HasDecimalPoint(before)) setText(before);
+    if (fmt::HasDecimalPoint(before)) {
+      setText(before);
+      setModified(true);  // still the user's text
+    }
     setCursorPosition(int(text().size()));
   }
   emit keyUp(code, keys::shiftState(e));

@@ -49,9 +49,13 @@ class EntryCell : public QLineEdit {
   // When the key pressed is a ",": sends `box` a "." press in its place and
   // returns true (the comma itself is then swallowed by the caller).
   static bool commaAsPoint(QWidget* box, const QKeyEvent* e);
+  // Whether the user had changed the text when the cell was last left (a
+  // text the program set since counts as unchanged).
+  bool leftEdited() const { return leftEdited_; }
 
  signals:
-  // The cell was left, after its text was formatted.
+  // The cell was left, after its text was formatted (only when the user had
+  // changed it).
   void left();
   // A key came up: its code and shift state (app/ui/placement.h).
   void keyUp(int keyCode, int shift);
@@ -69,6 +73,7 @@ class EntryCell : public QLineEdit {
   bool todayKey_ = false;
   bool enterMovesOn_ = true;
   bool singlePoint_ = false;
+  bool leftEdited_ = false;
 };
 
 // The platform's own line-editing keys that the program does not have

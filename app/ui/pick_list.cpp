@@ -1,5 +1,6 @@
 #include "app/ui/pick_list.h"
 
+#include "app/ui/leaving.h"
 #include "app/ui/placement.h"
 
 #include <QAbstractItemView>
@@ -101,13 +102,45 @@ void PickList::focusInEvent(QFocusEvent* e) {
   }
 }
 
+int PickList::entryOfText() const {
+  const QString text = currentText();
+  if (text.isEmpty()) return -1;
+  const int exact = findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+  return exact >= 0 ? exact : findText(text, Qt::MatchFixedString);
+}
+
 void PickList::showPopup() {
   dropOnRelease_ = false;
   // Dropping the list keeps the text's selection.
   QLineEdit* edit = lineEdit();
   const bool whole = edit->hasSelectedText() && edit->selectedText() == edit->text();
   QComboBox::showPopup();
+  // However the list drops, it highlights the value it holds, or nothing
+  // when that is no entry: never the entry it held last.
+  droppedAt_ = entryOfText();
+  QAbstractItemView* list = view();
+  if (droppedAt_ >= 0) {
+    const QModelIndex at = model()->index(droppedAt_, modelColumn(), rootModelIndex());
+    list->setCurrentIndex(at);
+    list->scrollTo(at, QAbstractItemView::PositionAtCenter);
+  } else {
+    list->selectionModel()->clear();
+    list->setCurrentIndex(QModelIndex());
+  }
   if (whole) edit->selectAll();
+}
+
+bool PickList::highlightMoved() const {
+  const QModelIndex at = view()->currentIndex();
+  return at.isValid() && at.row() != droppedAt_;
+}
+
+void PickList::takeHighlighted() {
+  const int row = view()->currentIndex().row();
+  hidePopup();
+  if (row < 0) return;
+  setCurrentIndex(row);
+  emit activated(row);
 }
 
 void PickList::focusOutEvent(QFocusEvent* e) {
@@ -175,7 +208,7 @@ void PickList::keyPressEvent(QKeyEvent* e) {
   }
   QComboBox::keyPressEvent(e);
   // Backspace takes back without completing again.
-  if (autoFill_ && completing_ && !e->text().isEmpty() && e->text().at(0).isPrint()) complete();
+  if (autoFill_ && completing_ && keys::isTyping(e)) complete();
 }
 
 void PickList::keyReleaseEvent(QKeyEvent* e) {
@@ -199,18 +232,41 @@ bool PickList::eventFilter(QObject* watched, QEvent* e) {
     if (dropOnRelease_) showPopup();
     return true;
   }
+  if (watched == view() && e->type() == QEvent::ShortcutOverride && keys::isEnter(static_cast<QKeyEvent*>(e)) &&
+      !highlightMoved()) {
+    // Enter on the value the list dropped with (or on no entry) closes the
+    // list and keeps the value as it reads.
+    hidePopup();
+    return true;
+  }
   if (watched == view() && e->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(e);
-    // While the list is down, Tab closes it and moves on, and the editing
-    // keys edit the text; the arrows, Enter and Escape stay with the list.
+    // While the list is down, Tab closes it and moves on (taking the entry
+    // the user highlighted, else keeping the value), and the editing keys
+    // edit the text; the arrows, Enter and Escape stay with the list.
     const int key = k->key();
     const bool tab = key == Qt::Key_Tab || key == Qt::Key_Backtab;
     const bool editing = key == Qt::Key_Home || key == Qt::Key_End || key == Qt::Key_Left || key == Qt::Key_Right ||
                          key == Qt::Key_Delete || key == Qt::Key_Backspace || k->matches(QKeySequence::SelectAll);
     if (tab || editing) {
-      hidePopup();
+      if (tab && highlightMoved()) takeHighlighted();
+      else hidePopup();
       QKeyEvent copy(QEvent::KeyPress, key, k->modifiers(), k->text(), k->isAutoRepeat());
       QCoreApplication::sendEvent(tab ? static_cast<QObject*>(this) : lineEdit(), &copy);
+      return true;
+    }
+    // An access key or a window shortcut (a key with Alt or Ctrl, the
+    // list's own Alt+Up / Alt+Down aside) belongs to the window: the list
+    // closes keeping its value, and the key reaches the window. A Ctrl key
+    // no shortcut takes goes on to the list's box (a key the window watches).
+    const bool arrow = key == Qt::Key_Up || key == Qt::Key_Down;
+    if ((k->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) && !arrow && !keys::isModifierKey(k)) {
+      hidePopup();
+      if (!runWindowShortcut(window(), k) && (k->modifiers() & Qt::ControlModifier) &&
+          !(k->modifiers() & Qt::AltModifier)) {
+        QKeyEvent copy(QEvent::KeyPress, key, k->modifiers(), k->text(), k->isAutoRepeat());
+        QCoreApplication::sendEvent(this, &copy);
+      }
       return true;
     }
   }
@@ -218,7 +274,7 @@ bool PickList::eventFilter(QObject* watched, QEvent* e) {
     auto* k = static_cast<QKeyEvent*>(e);
     // Typing while the list is down goes to the text; Enter picks the entry
     // and closes the list as usual, and its release counts as here.
-    if (e->type() == QEvent::KeyPress && !keys::isEnter(k) && !k->text().isEmpty() && k->text().at(0).isPrint()) {
+    if (e->type() == QEvent::KeyPress && !keys::isEnter(k) && keys::isTyping(k)) {
       hidePopup();
       QKeyEvent copy(QEvent::KeyPress, k->key(), k->modifiers(), k->text());
       keyPressEvent(&copy);

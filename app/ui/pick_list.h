@@ -5,7 +5,10 @@
 // entry on and the first tried last), the typed part kept and the rest
 // selected; once completed (Enter, or leaving the list) a text that is an
 // entry but for its letter case becomes the entry's own text. Enter closes
-// the list or moves on.
+// the list or moves on. However it drops, the list highlights the value it
+// holds; Enter or Tab keep that value unless the user moved the highlight
+// or typed. An access key or window shortcut pressed while the list is down
+// closes it, keeps its value and reaches the window.
 #pragma once
 
 #include <QComboBox>
@@ -60,6 +63,13 @@ class PickList : public QComboBox {
   // A text that is an entry but for its letter case becomes the entry's text.
   void takeEntryText();
   void enterReleased();
+  // The entry whose text the list holds (its letter case first), or -1.
+  int entryOfText() const;
+  // The user moved the dropped list's highlight off the entry it dropped
+  // with.
+  bool highlightMoved() const;
+  // Closes the dropped list, its highlighted entry chosen.
+  void takeHighlighted();
 
   EnterMode enterMode_ = EnterMode::SecondEnter;
   bool completing_ = true;
@@ -68,6 +78,7 @@ class PickList : public QComboBox {
   bool pressSelects_ = false;  // the click that gave the focus selects the text
   bool releaseSwallowed_ = false;
   bool dropOnRelease_ = false;  // the click that gave the focus drops the list as it ends
+  int droppedAt_ = -1;          // the entry highlighted as the list dropped
 };
 
 }  // namespace vel

@@ -5,6 +5,7 @@
 #include "app/core/textfmt.h"
 #include "certificates/common/frm_memo.h"
 #include "app/ui/entry_cell.h"
+#include "app/ui/leaving.h"
 #include "app/ui/main_window.h"
 #include "app/ui/pick_list.h"
 #include "app/ui/placement.h"
@@ -191,6 +192,9 @@ hooks::CertificateResult CertificateDialog::certificateResult() const {
 void CertificateDialog::wireFrame() {
   connect(f_.memoButton, &QPushButton::clicked, this, &CertificateDialog::cmdMemo_Click);
   connect(f_.tmrLoop, &QTimer::timeout, this, &CertificateDialog::tmrLoop_Timer);
+  // Every command leaves the field being edited first; the banner takes the
+  // focus from it for a command with no control of its own.
+  new LeaveFirst(this, f_.banner);
 }
 
 certframe::Panels CertificateDialog::buildFrame(const QString& bannerTitle, int m1Left, int m2Left, int mTop,
@@ -269,6 +273,7 @@ void CertificateDialog::checkDateLeft(QLineEdit* box, Qt::FocusReason reason, bo
   if (valid || checkingDate_ || closing_) return;
   if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return;
   if (QApplication::focusWidget() == f_.cmdCancel) return;
+  refuseLeaving();
   checkingDate_ = true;
   MsgBox(message, vbExclamation | vbOKOnly, QStringLiteral("Date Error"));
   checkingDate_ = false;

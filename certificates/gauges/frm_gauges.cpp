@@ -4,6 +4,7 @@
 #include "app/core/program_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/entry_cell.h"
+#include "app/ui/leaving.h"
 #include "app/ui/pick_list.h"
 #include "app/ui/placement.h"
 #include "app/ui/textfit.h"
@@ -510,6 +511,15 @@ void FrmGauges::refuseDuplicate() {
 void FrmGauges::optNum_Click(int index) {
   const int p = index + 1;
   if (p == markedPage_) return;
+  // The cell being edited is left first, as for any command; the page's
+  // cell it was in gets the focus back once the page has changed, showing
+  // the new page's row, untouched.
+  QPointer<QLineEdit> cell = qobject_cast<QLineEdit*>(focusWidget());
+  if (panelOf(cell) < 0) cell = nullptr;
+  if (!leaveFieldOf(this)) {
+    markPage(markedPage_);
+    return;
+  }
   if (!viewOnly_ && !pageUnread_) {
     const int answer =
         MsgBox(QStringLiteral("Do you wish to save the values of this page before moving on to page %1 ?").arg(p),
@@ -536,6 +546,10 @@ void FrmGauges::optNum_Click(int index) {
     }
   }
   showPage(p);
+  if (cell && cell->isVisible() && focusWidget() == f_.banner) {
+    scrollPlaced_ = cell;
+    cell->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 bool FrmGauges::datesReadable(const PageRows& rows) {
@@ -575,7 +589,11 @@ void FrmGauges::vscBox_Change(int value) {
   }
   ui_->frmSet[size_t(value)]->setVisible(true);
   scrolling_ = true;
-  dates[size_t(2 * value)]->setFocus(Qt::OtherFocusReason);
+  // The cell the scroll puts the focus in is the user's only once typed
+  // into: left as it was, it asks nothing (an unused row's date).
+  scrollPlaced_ = dates[size_t(2 * value)];
+  scrollPlaced_->setModified(false);
+  scrollPlaced_->setFocus(Qt::OtherFocusReason);
   scrolling_ = false;
   showPanel(value);
 }
@@ -586,8 +604,12 @@ bool FrmGauges::eventFilter(QObject* watched, QEvent* event) {
   auto* box = qobject_cast<QLineEdit*>(watched);
   const auto& dates = ui_->txtDate;
   if (box && event->type() == QEvent::FocusIn) showCell(box);
-  if (box && event->type() == QEvent::FocusOut && !scrolling_ && std::find(dates.begin(), dates.end(), box) != dates.end())
-    checkDateLeft(box, static_cast<QFocusEvent*>(event)->reason(), dateCellAccepts(box->text()), dateCellErrorText());
+  if (box && event->type() == QEvent::FocusOut && !scrolling_ && std::find(dates.begin(), dates.end(), box) != dates.end()) {
+    const bool untouched = box == scrollPlaced_ && !box->isModified();
+    const auto reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) scrollPlaced_ = nullptr;
+    if (!untouched) checkDateLeft(box, reason, dateCellAccepts(box->text()), dateCellErrorText());
+  }
   return CertificateDialog::eventFilter(watched, event);
 }
 

@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 
+#include <QPointer>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -80,6 +82,7 @@ class FrmGauges : public CertificateDialog {
   bool pageUnread_ = false;  // the page on screen could not be read: it is not saved
   std::optional<certs::RowAsRead> asRead_;  // the gauge opened, as read
   bool scrolling_ = false;  // the window moves the focus itself: no date check
+  QPointer<QLineEdit> scrollPlaced_;  // the cell a scroll or a page change gave the focus, until it is left
 };
 
 }  // namespace vel

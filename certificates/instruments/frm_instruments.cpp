@@ -5,6 +5,7 @@
 #include "app/core/items.h"
 #include "app/core/levels.h"
 #include "app/ui/entry_cell.h"
+#include "app/ui/leaving.h"
 #include "app/ui/flexgrid.h"
 #include "app/ui/main_window.h"
 #include "app/ui/pick_list.h"
@@ -329,7 +330,8 @@ void FrmInstruments::buildGrid() {
       reading->setFormat(EntryCell::Format::Fixed4);
       reading->setSingleDecimalPoint(true);
       connect(reading, &EntryCell::left, this, [this, reading, i] {
-        if (!certs::trim(reading->text()).isEmpty()) WorkOut(i);
+        // A row whose readings the user left as they were keeps its mean and range.
+        if (reading->leftEdited() && !certs::trim(reading->text()).isEmpty()) WorkOut(i);
       });
       txtReading_[size_t(c)][size_t(i)] = reading;
     }
@@ -371,6 +373,9 @@ void FrmInstruments::wire() {
   connect(static_cast<PickList*>(cmbStatus_), &PickList::left, this, &FrmInstruments::cmbStatus_Click);
   connect(cmbPage_, &QComboBox::activated, this, &FrmInstruments::cmbPage_Click);
   connect(Scroll_, &QScrollBar::valueChanged, this, &FrmInstruments::Scroll_Change);
+  // The cell being edited is left (its format, its row's mean and range)
+  // before its rows change under it.
+  LeaveFirst::of(this)->guardScrollBar(Scroll_);
   for (QPushButton* b : cmdHead_) connect(b, &QPushButton::clicked, this, &FrmInstruments::parkFocus);
   for (QPushButton* b : cmdNum_) connect(b, &QPushButton::clicked, this, &FrmInstruments::parkFocus);
 
@@ -775,6 +780,10 @@ void FrmInstruments::cmbPage_Click() {
   savingPage_ = currentPage_;
   const int page = comboPage();
   if (page != currentPage_) {
+    if (!leaveFieldOf(this, cmbPage_)) {
+      cmbPage_->setCurrentIndex(savingPage_ - 1);
+      return;
+    }
     bool save = false;
     if (!session_->viewOnly() && !pageUnread_)
       save = MsgBox(QStringLiteral("Do you want to save this page before\nmoving to another page?"),

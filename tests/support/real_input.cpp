@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -269,6 +270,21 @@ void doubleClick(QWidget* w, QPoint pos) {
   // The platform's press, release, press, release; the second press within
   // the double-click time is the double click.
   QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, at);
+  settle();
+}
+
+void wheel(QWidget* w, int notches, QPoint pos) {
+  settle();
+  QWindow* window = nullptr;
+  QPoint at;
+  if (!clickPoint(w, pos, &window, &at)) return;
+  QWidget* top = w->window();
+  QWidget* under = top->childAt(at);
+  if (!under) under = top;
+  const QPoint local = under->mapFrom(top, at);
+  QWheelEvent turn(local, under->mapToGlobal(local), QPoint(), QPoint(0, -120 * notches), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(under, &turn);
   settle();
 }
 

@@ -54,6 +54,10 @@ inline void ctrl(int letterKey) { key(letterKey, Qt::ControlModifier); }
 // window blocked by a modal window) fails the test, naming w, and is not sent.
 void click(QWidget* w, QPoint pos = QPoint(-1, -1), Qt::MouseButton button = Qt::LeftButton);
 void doubleClick(QWidget* w, QPoint pos = QPoint(-1, -1));
+// Turns the mouse wheel over w (at pos, else its middle) by notches, down
+// for a positive count; the control under the pointer takes the turn, its
+// parents when it has no use for it. Fails the test as click does.
+void wheel(QWidget* w, int notches, QPoint pos = QPoint(-1, -1));
 
 // The widget that has the keyboard focus now (after the queued events run).
 QWidget* focused();

@@ -125,10 +125,20 @@ TEST_F(EntryWidgets, CtrlDPutsTodayAndLeavingFormatsNumbers) {
   for (const auto& c : cases) {
     first->setFormat(c.format);
     first->setText(c.typed);
+    first->setModified(true);  // as the user typed it
     focus(first, false);
     EXPECT_EQ(first->text(), c.after) << c.typed;
+    EXPECT_TRUE(first->leftEdited());
   }
   EXPECT_EQ(leaves.count(), int(std::size(cases)));
+  // A value the program put in, left as it was, stays as it reads.
+  first->setFormat(EntryCell::Format::Fixed4);
+  for (const char* stored : {"5.001", "   "}) {
+    first->setText(stored);
+    focus(first, false);
+    EXPECT_EQ(first->text(), stored);
+    EXPECT_FALSE(first->leftEdited());
+  }
 
   first->setText("0000.0000");
   focus(first, true);

@@ -1,0 +1,365 @@
+// Whatever way a field is left, what is stored is what the screen showed: the
+// three certificate windows opened as the main window opens them, a field
+// changed or left as it was, then left by every way a user has (Tab,
+// Shift+Tab, Enter, a click on another field, Alt+S, Alt+C, Ctrl+R, the
+// wheel, a scroll arrow, a page change). What is stored then equals what a
+// mouse click on Save stores after the same change, and a field left as it
+// was changes nothing. The lists that take no typing (Options' unit type and
+// level, the main window's report list) are left by Tab and Shift+Tab
+// (Options' as by Enter), keeping the value chosen.
+#include "app/core/datafiles.h"
+#include "app/core/program_state.h"
+#include "app/ui/ui_seam.h"
+#include "app/ui/window_hooks.h"
+#include "button/button.h"
+#include "definitions/frm_options.h"
+#include "program/frm_main.h"
+#include "program/startup.h"
+#include "program/tests/mainwin_fixture.h"
+#include "tests/support/customer_db.h"
+#include "tests/support/real_input.h"
+#include "tests/support/window_test.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QToolButton>
+
+#include <functional>
+
+using namespace vel;
+namespace ri = realinput;
+
+namespace {
+
+enum class Way { Tab, ShiftTab, Enter, ClickOther, AltS, AltC, CtrlR, Wheel, ScrollArrow, PageChange };
+
+struct WayInfo {
+  Way way;
+  const char* name;
+};
+const WayInfo kWays[] = {{Way::Tab, "Tab"},
+                         {Way::ShiftTab, "Shift+Tab"},
+                         {Way::Enter, "Enter"},
+                         {Way::ClickOther, "a click on another field"},
+                         {Way::AltS, "Alt+S"},
+                         {Way::AltC, "Alt+C"},
+                         {Way::CtrlR, "Ctrl+R"},
+                         {Way::Wheel, "the wheel"},
+                         {Way::ScrollArrow, "a scroll arrow"},
+                         {Way::PageChange, "a page change"}};
+
+// A field of a certificate window, how the user gets into it, and what is
+// typed into it to change it.
+struct Field {
+  const char* name;
+  lists::Kind kind;
+  const char* window;
+  const char* number;  // the item opened
+  const char* before;  // the control clicked before a Tab into the field ("": the field is clicked)
+  const char* box;
+  const char* typed;
+  const char* other;   // a field of the header clicked to leave
+  const char* scroll;  // the window's scroll bar ("": none)
+  bool ctrlR;          // the window has Ctrl+R
+};
+
+const Field kFields[] = {
+    {"instrument reading", lists::kInstruments, "frmInstruments", "INS-2", "", "txt1_0", "6", "txtInstProc", "Scroll",
+     true},
+    {"instrument user list", lists::kInstruments, "frmInstruments", "INS-2", "txtInstDep", "txtInstUser", "Ca",
+     "txtInstProc", "Scroll", true},
+    {"gauge department list", lists::kGauges, "frmGauges", "HG3", "txtGNum", "txtGDep", "Ass", "txtGProc", "vscBox",
+     true},
+    {"gauge GO limit", lists::kGauges, "frmGauges", "HG3", "", "txtGGoMax", "1.2", "txtGProc", "vscBox", true},
+    {"gauge reading", lists::kGauges, "frmGauges", "HG3", "", "txtLeadGo_0", "1.25", "txtGProc", "vscBox", true},
+    {"master calibration item", lists::kMasters, "frmMasters", "M-1", "txtInstNum", "txtCalItem", "Bo", "txtProc", "",
+     false},
+    {"master reference lab", lists::kMasters, "frmMasters", "M-1", "txtCalItem", "cmbRefStd", "La", "txtProc", "",
+     false},
+};
+
+class LeavingAField : public testenv::WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    OpenCustomerDatabase();
+    installWindowHooks();
+    hooks::windowHooks().rr = [this](const QString& key) { studies_ << key; };
+    hooks::windowHooks().graph = {};
+    for (const char* sql :
+         {"INSERT INTO Deps VALUES ('Assembly'), ('Quality')", "INSERT INTO Users VALUES ('Anna'), ('Bert'), ('Carl')",
+          "INSERT INTO Calibration VALUES ('Angle'), ('Bore gauge'), ('Plug')",
+          "INSERT INTO Standards VALUES ('Lab A'), ('NPL')", "INSERT INTO MeasurementUnits VALUES ('in'), ('mm')"})
+      db().execute(QString::fromLatin1(sql));
+  }
+
+  static store::Database& db() { return *vel::state().dbData; }
+
+  // The items as the issue's user met them, stored afresh.
+  static void storeItems() {
+    for (const char* sql : {"DELETE FROM Instruments", "DELETE FROM InstrumentSave", "DELETE FROM FixedGauges",
+                            "DELETE FROM GaugeSave", "DELETE FROM Masters"})
+      db().execute(QString::fromLatin1(sql));
+    testdb::addRow(db(), "Instruments", testdb::instrument("INS-2", "Quality", "12", "01/01/2024", "FIT FOR USE", "Bert"));
+    testdb::addRow(db(), "InstrumentSave",
+                   {"INS-2", 1, QVariant(), 1, "01/01/2024", 5.001, 10.002, 15.001, 20.003, 25.002, 15.0018, 20.001});
+    testdb::addRow(db(), "FixedGauges",
+                   {"HG3", "Quality", "Bert", "Plug", "P1", "NPL", "mm", 12, "10", "1.0000", "0.9000", "1.1000",
+                    "1.0000", " ", "01/01/2024", "FIT FOR USE"});
+    testdb::addRow(db(), "GaugeSave", testdb::gaugeReading("HG3", 1));
+    testdb::addRow(db(), "Masters", testdb::master("M-1", "Plug", "P1", "12", "01/01/2024"));
+    db().execute("UPDATE Masters SET ReferenceSTD = 'NPL'");
+  }
+
+  // Everything stored of the three items.
+  static QStringList stored() {
+    QStringList out;
+    for (const char* table : {"Instruments", "InstrumentSave", "FixedGauges", "GaugeSave", "Masters"}) {
+      auto rs = db().openQuery(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QLatin1String(table)));
+      for (; !rs->eof(); rs->moveNext()) {
+        QStringList row;
+        for (int i = 0; i < rs->fieldCount(); ++i) row << rs->text(i);
+        out << QLatin1String(table) + QLatin1Char(':') + row.join(QLatin1Char('|'));
+      }
+    }
+    return out;
+  }
+
+  template <class T = QWidget>
+  static T* in(QWidget* w, const char* name) {
+    T* c = w->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+  }
+
+  // Opens the field's item through the certificate hook; `work` runs on the
+  // window once it is in front.
+  void open(const Field& f, const std::function<void(QWidget*)>& work) {
+    const QString table = f.kind == lists::kInstruments ? "Instruments" : f.kind == lists::kGauges ? "FixedGauges"
+                                                                                                   : "Masters";
+    hooks::CertificateRequest request;
+    request.kind = f.kind;
+    request.rowId = db().scalar("SELECT MAX(rowid) FROM " + table).toLongLong();
+    seam::pushModalHandler(QString::fromLatin1(f.window), [work](QWidget* w) {
+      EXPECT_TRUE(ri::activate(w));
+      work(w);
+      return qobject_cast<QDialog*>(w)->result();
+    });
+    hooks::windowHooks().certificate(request);
+    seam::clearModalHandlers();
+  }
+
+  // Into the field, as the user gets there, and the change typed.
+  static void enterField(QWidget* w, const Field& f, bool change) {
+    if (*f.before) {
+      ri::click(in(w, f.before));
+      ri::tab();
+    } else {
+      ri::click(in(w, f.box));
+    }
+    // A list entered drops: its list has the keyboard.
+    auto* list = w->findChild<QComboBox*>(QString::fromLatin1(f.box));
+    if (!list || !list->view()->isVisible()) {
+      ASSERT_EQ(ri::focusedName(), QString::fromLatin1(f.box));
+    }
+    if (change) ri::type(QString::fromLatin1(f.typed));
+  }
+
+  // A dropped list is closed (Escape, the value kept) before the mouse is
+  // used, as a user does: a click elsewhere only closes the list.
+  static void closeDroppedList() {
+    if (QApplication::activePopupWidget()) ri::escape();
+  }
+
+  // Leaves the field by the way; false when the way itself closed the
+  // window (Save or Cancel).
+  bool leaveBy(QWidget* w, const Field& f, Way way) {
+    auto* bar = *f.scroll ? in<QScrollBar>(w, f.scroll) : nullptr;
+    switch (way) {
+      case Way::ClickOther:
+      case Way::Wheel:
+      case Way::ScrollArrow:
+      case Way::PageChange: closeDroppedList(); break;
+      default: break;
+    }
+    switch (way) {
+      case Way::Tab: ri::tab(); break;
+      case Way::ShiftTab: ri::backtab(); break;
+      case Way::Enter: ri::enter(); break;
+      case Way::ClickOther: ri::click(in(w, f.other)); break;
+      case Way::AltS: ri::key(Qt::Key_S, Qt::AltModifier); return false;
+      case Way::AltC: ri::key(Qt::Key_C, Qt::AltModifier); return false;
+      case Way::CtrlR:
+        ri::ctrl(Qt::Key_R);
+        EXPECT_EQ(studies_.size(), 1);
+        studies_.clear();
+        break;
+      case Way::Wheel:
+        ri::wheel(bar, 1);
+        EXPECT_EQ(bar->value(), bar->minimum() + 1);
+        break;
+      case Way::ScrollArrow:
+        // The down arrow at the bar's foot.
+        ri::click(bar, QPoint(bar->width() / 2, bar->height() - 3));
+        EXPECT_EQ(bar->value(), bar->minimum() + 1);
+        break;
+      case Way::PageChange:
+        seam::queueAnswer(vbYes);  // the page is saved before the next is shown
+        if (f.kind == lists::kGauges) {
+          // A gauge is saved from a page that holds a row: back to page 1,
+          // page 2 (empty) not saved.
+          ri::click(in(w, "optNum_1"));
+          seam::queueAnswer(vbNo);
+          ri::click(in(w, "optNum_0"));
+        } else {
+          auto* page = in<QComboBox>(w, "cmbPage");
+          ri::click(page);
+          ri::key(Qt::Key_Down);
+          ri::enter();
+        }
+        break;
+    }
+    return true;
+  }
+
+  // The field changed or not, left by the way, then saved (a click on Save
+  // unless the way saved or cancelled): what is stored.
+  QStringList run(const Field& f, bool change, std::optional<Way> way) {
+    storeItems();
+    open(f, [&](QWidget* w) {
+      enterField(w, f, change);
+      if (HasFatalFailure()) return ri::click(in(w, "cmdCancel"));
+      // Save and Cancel by their access keys close the window as their clicks do.
+      if (!way || leaveBy(w, f, *way)) {
+        closeDroppedList();
+        ri::click(in(w, "cmdSave"));
+      }
+      EXPECT_FALSE(w->isVisible());
+      if (!w->isVisible()) return;
+      closeDroppedList();
+      ri::click(in(w, "cmdCancel"));
+    });
+    return stored();
+  }
+
+  QStringList studies_;
+};
+
+bool applies(const Field& f, Way way) {
+  switch (way) {
+    case Way::CtrlR: return f.ctrlR;
+    case Way::Wheel:
+    case Way::ScrollArrow: return *f.scroll != 0;
+    case Way::PageChange: return f.kind != lists::kMasters;
+    default: return true;
+  }
+}
+
+}  // namespace
+
+TEST_F(LeavingAField, WhatIsStoredIsWhatTheScreenShowedWhateverWayTheFieldIsLeft) {
+  storeItems();
+  const QStringList asStored = stored();
+  for (const Field& f : kFields) {
+    for (const bool change : {false, true}) {
+      SCOPED_TRACE(std::string(f.name) + (change ? ", changed" : ", unchanged"));
+      // A mouse click on Save, straight from the field.
+      const QStringList clickedSave = run(f, change, std::nullopt);
+      if (!change) EXPECT_EQ(clickedSave, asStored);
+      else EXPECT_NE(clickedSave, asStored);
+      for (const WayInfo& w : kWays) {
+        if (!applies(f, w.way)) continue;
+        SCOPED_TRACE(w.name);
+        const QStringList after = run(f, change, w.way);
+        EXPECT_EQ(after, w.way == Way::AltC ? asStored : clickedSave);
+        seam::clearShown();
+      }
+    }
+  }
+}
+
+// The lists chosen from, never typed into: a real Tab carries the text
+// "\t", and leaves them as Enter does; the value chosen stays.
+TEST_F(LeavingAField, ListsThatTakeNoTypingAreLeftByTabAsByEnter) {
+  struct Way2 {
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers mods;
+  };
+  const Way2 ways[] = {{"Tab", Qt::Key_Tab, Qt::NoModifier},
+                       {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier},
+                       {"Enter", Qt::Key_Return, Qt::NoModifier}};
+
+  // Options: Instrument Types' unit type and Passwords' level, each while
+  // an entry is being added.
+  struct OptionsList {
+    const char* menu;
+    const char* add;
+    const char* list;
+  };
+  const OptionsList optionsLists[] = {{"optTypes", "cmdIAdd", "cmbIUnit"},
+                                      {"optPasswords", "cmdPassAdd", "cmbPassLevel"}};
+  for (const OptionsList& o : optionsLists) {
+    for (const Way2& way : ways) {
+      for (const bool change : {false, true}) {
+        SCOPED_TRACE(std::string(o.list) + " " + way.name + (change ? ", changed" : ", unchanged"));
+        FrmOptions options;
+        ASSERT_TRUE(ri::showActive(&options, true));
+        ri::click(in(&options, o.menu));
+        ri::click(in(&options, o.add));
+        auto* list = in<QComboBox>(&options, o.list);
+        ri::click(list);
+        if (list->view()->isVisible()) ri::escape();
+        ASSERT_EQ(ri::focused(), list);
+        if (change) ri::key(Qt::Key_Down);
+        const QString chosen = list->currentText();
+        ri::type("x");
+        EXPECT_EQ(list->currentText(), chosen);
+        ri::key(way.key, way.mods);
+        EXPECT_NE(ri::focused(), list);
+        EXPECT_EQ(list->currentText(), chosen);
+      }
+    }
+  }
+}
+
+namespace {
+
+class LeavingTheReportList : public mainwintest::MainWindow {};
+
+}  // namespace
+
+// The main window's report list is chosen from, never typed into: Tab and
+// Shift+Tab leave it, keeping the report chosen.
+TEST_F(LeavingTheReportList, TabAndShiftTabLeaveItKeepingTheReportChosen) {
+  logOnAsAdministrator();
+  ASSERT_TRUE(ri::showActive(win.get()));
+  ri::click(child("cmdView_1"));
+  auto* list = child<QComboBox>("cmbReps");
+  const struct {
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers mods;
+  } ways[] = {{"Tab", Qt::Key_Tab, Qt::NoModifier},
+              {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier}};
+  for (const auto& way : ways) {
+    for (const bool change : {false, true}) {
+      SCOPED_TRACE(std::string(way.name) + (change ? ", changed" : ", unchanged"));
+      ri::click(list);
+      ri::key(change ? Qt::Key_Down : Qt::Key_Escape);
+      if (change) ri::enter();
+      ASSERT_EQ(ri::focused(), list);
+      const QString chosen = list->currentText();
+      ri::type("o");
+      EXPECT_EQ(list->currentText(), chosen);
+      ri::key(way.key, way.mods);
+      EXPECT_NE(ri::focused(), list);
+      EXPECT_EQ(list->currentText(), chosen);
+    }
+  }
+}
