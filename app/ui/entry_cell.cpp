@@ -51,6 +51,7 @@ void EntryCell::focusOutEvent(QFocusEvent* e) {
   // Only what the user changed is formatted: a value the program put in and
   // the user left as it was stays as it reads.
   leftEdited_ = isModified();
+  leftReason_ = e->reason();
   if (format_ != Format::None && leftEdited_) {
     const QString t = text().trimmed();
     if (t.isEmpty()) {

@@ -52,6 +52,9 @@ class EntryCell : public QLineEdit {
   // Whether the user had changed the text when the cell was last left (a
   // text the program set since counts as unchanged).
   bool leftEdited() const { return leftEdited_; }
+  // Why the cell was last left (a window losing the focus, a box coming up:
+  // Qt::ActiveWindowFocusReason).
+  Qt::FocusReason leftReason() const { return leftReason_; }
 
  signals:
   // The cell was left, after its text was formatted (only when the user had
@@ -74,6 +77,7 @@ class EntryCell : public QLineEdit {
   bool enterMovesOn_ = true;
   bool singlePoint_ = false;
   bool leftEdited_ = false;
+  Qt::FocusReason leftReason_ = Qt::OtherFocusReason;
 };
 
 // The platform's own line-editing keys that the program does not have

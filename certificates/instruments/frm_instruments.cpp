@@ -380,7 +380,12 @@ void FrmInstruments::wire() {
   for (QPushButton* b : cmdNum_) connect(b, &QPushButton::clicked, this, &FrmInstruments::parkFocus);
 
   connect(static_cast<EntryCell*>(txtInstNum_), &EntryCell::left, this, [this] {
-    if (txtInstNum_->isEnabled()) txtInstNum_LostFocus();
+    // A box coming up (Save's own "Duplicate") is no leaving of the box.
+    const Qt::FocusReason reason = static_cast<EntryCell*>(txtInstNum_)->leftReason();
+    if (!txtInstNum_->isEnabled() || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return;
+    // The number of another instrument, said once: the command that left the
+    // box (Save by its access key) does not run to say it again. Cancel goes on.
+    if (!txtInstNum_LostFocus() && QApplication::focusWidget() != f_.cmdCancel) refuseLeaving();
   });
   gridProc_->installEventFilter(this);
   // The window sees every key first (Ctrl+R); the key goes on to the control.
@@ -614,7 +619,7 @@ void FrmInstruments::showStatusLook(bool allowNormal) {
 
 void FrmInstruments::cmbStatus_Click() { showStatusLook(true); }
 
-void FrmInstruments::txtInstNum_LostFocus() {
+bool FrmInstruments::txtInstNum_LostFocus() {
   const QString m = certs::trim(txtInstNum_->text());
   bool used = false;
   try {
@@ -632,6 +637,7 @@ void FrmInstruments::txtInstNum_LostFocus() {
   QPalette pal = txtInstNum_->palette();
   pal.setColor(QPalette::Text, used ? QColor(255, 0, 0) : QColor(0, 0, 0));
   txtInstNum_->setPalette(pal);
+  return !used;
 }
 
 Header FrmInstruments::header() const {

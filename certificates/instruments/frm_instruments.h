@@ -60,7 +60,9 @@ class FrmInstruments : public CertificateDialog {
   // ---- Header.
   void txtInstType_Click();
   void cmbStatus_Click();
-  void txtInstNum_LostFocus();
+  // Leaving the number: another instrument's number is said ("Duplicate")
+  // and shown red; false then.
+  bool txtInstNum_LostFocus();
 
   // ---- Readings and pages.
   void ShowData(int block);

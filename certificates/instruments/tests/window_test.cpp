@@ -864,6 +864,28 @@ TEST_F(InstrumentWindow, DuplicateNumberWarning) {
   EXPECT_EQ(rows(QStringLiteral("[X]-7")), 0);
 }
 
+// Alt+S with another instrument's number: the number box is left first and
+// says so once; the Save does not run behind it with a second box. Alt+C
+// still cancels.
+TEST_F(InstrumentWindow, AltSWithADuplicateNumberSaysSoOnce) {
+  addInstrument(QStringLiteral("A1"));
+  open();
+  fillHeader(QString());
+  cell("txtDate", 0)->setText(QStringLiteral("05/03/2024"));
+  ASSERT_TRUE(realinput::showActive(window.get(), true));
+  realinput::click(w("txtInstNum"));
+  realinput::type(QStringLiteral("A1"));
+  seam::queueAnswer(vbOK);
+  realinput::key(Qt::Key_S, Qt::AltModifier);
+  ASSERT_EQ(seam::shown().size(), 1);
+  EXPECT_EQ(seam::last().title, QStringLiteral("Duplicate"));
+  EXPECT_FALSE(closed());
+  EXPECT_EQ(rows(QStringLiteral("A1")), 0);
+  realinput::key(Qt::Key_C, Qt::AltModifier);
+  EXPECT_TRUE(window->cancelled());
+  EXPECT_EQ(seam::shown().size(), 1);
+}
+
 TEST_F(InstrumentWindow, PickListButtonsInEditModeWriteTheRecord) {
   addInstrument(QStringLiteral("A1"));
   open(QStringLiteral("A1"));
