@@ -44,6 +44,7 @@ void openCustomerDatabaseIn(const QString& folder) {
   store::DatabasePtr db = store::Database::openForStation(pathIn(folder, QString::fromLatin1(kCustomerDb)));
   // Nothing is written into a file that is no customer database.
   store::checkCustomerDatabase(*db);
+  upgradeCustomerDatabase(*db);
   vel::state().dbData = std::move(db);
   EnsureListTables();
 }

@@ -17,8 +17,8 @@ bool isCustomerDatabase(const QString& path, QString* why = nullptr);
 
 // Closes the program state's dbData.
 void closeCustomerDatabase();
-// Opens folder's Veltranor.mdb into dbData and creates the small list tables
-// when missing. Throws store::StoreError (also for a file that is no customer
+// Opens folder's Veltranor.mdb into dbData, adds the columns its tables lack
+// (upgradeCustomerDatabase) and creates the small list tables when missing. Throws store::StoreError (also for a file that is no customer
 // database, which is left unwritten); dbData is then unset.
 void openCustomerDatabaseIn(const QString& folder);
 

@@ -71,6 +71,11 @@ MergeOutcome mergeFromDisk(store::Database& db, const QString& diskPath, const M
     const QString table = QLatin1String(def->name);
     report(QStringLiteral("Working... [%1]").arg(table));
     ensureCustomerTable(db, *def);
+    // The customer file takes the columns it lacks. The disk's copy is only
+    // read: one written before a column was added holds the leading columns,
+    // which are copied by position, and a row it updates keeps the values of
+    // the columns the disk does not know.
+    store::addMissingColumns(db, *def);
     const QStringList diskFields = disk->fieldNames(diskTable);
     const QStringList fields = db.fieldNames(table);
     if (diskFields.size() > fields.size())

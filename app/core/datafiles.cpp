@@ -139,6 +139,9 @@ void copyTemplate(const QString& templatePath, const QString& target) {
     // not make every database laid down from it read-only too.
     QFile::setPermissions(tmp, QFile::permissions(tmp) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     store::checkCustomerFile(tmp);
+    // A template laid down by an earlier version gives a copy with every
+    // column of the tables as they are now.
+    store::addMissingColumns(*store::Database::open(tmp));
     if (!QFile::rename(tmp, target))
       throw store::StoreError(store::errGeneric, QStringLiteral("Could not make '%1'.").arg(target));
   } catch (...) {
@@ -159,6 +162,7 @@ std::optional<store::StoreError> OpenCustomerDatabase() {
     // Checked before anything is written: the list tables below are added
     // only to a customer database.
     store::checkCustomerDatabase(*db);
+    upgradeCustomerDatabase(*db);
     state().dbData = std::move(db);
   } catch (const store::StoreError& e) {
     return e;
@@ -182,12 +186,24 @@ std::optional<QString> UnusableCustomerWarning(const QString& customer) {
            pathIn(ProgramFolder(), QString::fromLatin1(kCustomerDb)));
 }
 
+namespace {
+// A folder that cannot be written takes no journal: no write can start.
+bool canBeWritten(const store::Database& db) {
+  return !db.isReadOnly() && QFileInfo(QFileInfo(db.path()).absolutePath()).isWritable();
+}
+}  // namespace
+
+void upgradeCustomerDatabase(store::Database& db) {
+  // A file that can only be read is read as it is: nothing is saved through it (the read-only warning says so).
+  if (!canBeWritten(db)) return;
+  store::addMissingColumns(db);
+}
+
 std::optional<QString> ReadOnlyDataWarning() {
   const store::DatabasePtr& db = state().dbData;
   if (!db || !db->isOpen()) return std::nullopt;
   const QString folder = QFileInfo(db->path()).absolutePath();
-  // A folder that cannot be written takes no journal: no write can start.
-  if (!db->isReadOnly() && QFileInfo(folder).isWritable()) return std::nullopt;
+  if (canBeWritten(*db)) return std::nullopt;
   return QStringLiteral("The customer database '%1' can be read but not written: the file or its folder '%2' is "
                         "read-only (a read-only share?). The lists and reports show its data; nothing can be saved, "
                         "deleted or archived until it can be written.")

@@ -49,8 +49,10 @@ QString procFilePath();
 // Makes `target` (which must not exist) a copy of the template. The template
 // must be a customer database; the copy is built under a temporary name, made
 // writable by its owner whatever the template's mode, checked and only then
-// given its name. Throws store::StoreError and leaves nothing behind on failure
-// (kErrDiskFull, naming the file, when the disk has no room for the copy).
+// given its name; a template written before a column was added gives a copy
+// that has it (store::addMissingColumns). Throws store::StoreError and leaves
+// nothing behind on failure (kErrDiskFull, naming the file, when the disk has
+// no room for the copy).
 void copyTemplate(const QString& templatePath, const QString& target);
 
 // Lays down, when missing, what the program folder must hold: the password
@@ -69,9 +71,17 @@ void setWriteStep(WriteStep step);
 // value in *error.
 bool writeAll(QFileDevice& file, const char* data, qint64 size, int* error);
 
+// The step every opening of a customer database takes before the file is
+// used: the columns its tables lack are added (store::addMissingColumns), so
+// a file written before a field was added saves, archives and merges. A file
+// that can only be read is left as it is (nothing is saved through it, and
+// ReadOnlyDataWarning says so). Throws store::StoreError when a writable file
+// refuses a column.
+void upgradeCustomerDatabase(store::Database& db);
+
 // Closes the state's database (vel::state().dbData) and opens the customer
-// database of the data folder of the state's customer into it, then
-// EnsureListTables. The database is left unset when the file is missing,
+// database of the data folder of the state's customer into it, adds what its
+// tables lack (upgradeCustomerDatabase), then EnsureListTables. The database is left unset when the file is missing,
 // cannot be opened or is not a customer database (nothing is written into it
 // then); the error is returned for the caller to show.
 std::optional<store::StoreError> OpenCustomerDatabase();

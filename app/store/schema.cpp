@@ -133,6 +133,29 @@ void ensureReadingIndexes(Database& db, const QString& schema) {
                  .arg(quoteName(schema)));
 }
 
+int addMissingColumns(Database& db, const TableDef& table, const QString& schema) {
+  const QString name = QString::fromLatin1(table.name);
+  if (!db.tableExists(name, schema)) return 0;
+  const QStringList present = db.fieldNames(name, schema);
+  int added = 0;
+  for (const ColumnDef& c : table.columns) {
+    const QString column = QString::fromLatin1(c.name);
+    if (present.contains(column, Qt::CaseInsensitive)) continue;
+    db.execute(QStringLiteral("ALTER TABLE %1.%2 ADD COLUMN %3 %4")
+                   .arg(quoteName(schema), quoteName(name), quoteName(column), QLatin1String(kindSql(c.kind))));
+    ++added;
+  }
+  return added;
+}
+
+int addMissingColumns(Database& db, const QString& schema) {
+  Transaction tx(db);
+  int added = 0;
+  for (const TableDef& t : customerTables()) added += addMissingColumns(db, t, schema);
+  tx.commit();
+  return added;
+}
+
 void checkCustomerDatabase(Database& db) {
   const QString path = db.path();
   auto refuse = [&path](const QString& why) {
@@ -167,6 +190,8 @@ int moveRows(Database& db, const QString& from, const QString& to, const char* t
              const Params& params, const QString& destination) {
   const TableDef* def = findTable(QLatin1String(table));
   if (!def) throw StoreError(errNoSuchTable, QStringLiteral("Unknown table %1.").arg(QLatin1String(table)));
+  addMissingColumns(db, *def, from);
+  addMissingColumns(db, *def, to);
   const QString cols = columnList(*def);
   const QString name = quoteName(QLatin1String(table));
   const int copied = db.execute(QStringLiteral("INSERT INTO %1.%2 (%3) SELECT %3 FROM %4.%2 WHERE %5")

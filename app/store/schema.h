@@ -40,12 +40,26 @@ void createIndexes(Database& db, const QString& schema = QStringLiteral("main"))
 // made when missing.
 void ensureReadingIndexes(Database& db, const QString& schema = QStringLiteral("main"));
 
+// Adds to a table of the schema ("main" or an attached alias) every column of
+// its definition the file lacks, at the end and in the definition's order,
+// Null in every row: a file written before a column was added takes it. A
+// definition only ever grows at its end, so the file keeps the positions the
+// disk merge copies rows by. Nothing is written when no column is missing
+// (nor when the table itself is missing). Returns the columns added; throws
+// StoreError when the file refuses one (read-only, locked).
+int addMissingColumns(Database& db, const TableDef& table, const QString& schema = QStringLiteral("main"));
+// The same for every table of the customer database found in the schema, in
+// one transaction: the step every opening of a customer, archive or template
+// file takes, as it makes the missing list tables and reading index.
+int addMissingColumns(Database& db, const QString& schema = QStringLiteral("main"));
+
 // The columns of a known table, quoted and joined, in their fixed order.
 QString columnList(const TableDef& table);
 
 // Moves the rows of a known table that match the condition from one schema of
 // the connection to another ("main" or an attached alias): copied by the
-// table's column names, then deleted. Throws StoreError when the destination
+// table's column names, then deleted. Both copies of the table first take
+// the columns they lack (addMissingColumns). Throws StoreError when the destination
 // (named in the message, e.g. "archive") did not take every row. Returns the
 // rows moved. Run it inside a transaction.
 int moveRows(Database& db, const QString& from, const QString& to, const char* table, const QString& where,

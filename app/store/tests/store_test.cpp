@@ -24,14 +24,84 @@ class StoreTest : public ::testing::Test {
   DatabasePtr db_;
 };
 
+// The columns of every table in the order the customer files written so far
+// hold them: the disk merge copies their rows by position, so this order is
+// fixed; a new column may only follow it.
+const std::vector<std::pair<const char*, QStringList>>& fileLayouts() {
+  static const std::vector<std::pair<const char*, QStringList>> layouts = {
+      {"Masters",
+       {"InstrumentNumber", "CalibrationItem", "ReferenceSTD", "Procedure", "MeasurementUnit", "MeasurementWidthMin",
+        "MeasurementWidthMax", "CalibrationFrequency", "LastTest", "Status", "MasterMemo"}},
+      {"FixedGauges",
+       {"FixedGaugeNum", "Department", "User", "CalibrationItem", "Procedure", "ReferenceSTD", "MeasurementUnit",
+        "CalibrationFrequency", "NominalMeasurement", "GoDimensionsMax", "GoDimensionsMin", "NoGoDimensionsMax",
+        "NoGoDimensionsMin", "GaugeMemo", "GaugeDate", "Status"}},
+      {"GaugeSave",
+       {"FixedGaugeNum", "GridNum", "Date", "LeadGo", "LeadNoGo", "CentreGo", "CentreNoGo", "TrailGo", "TrailNoGo"}},
+      {"Instruments",
+       {"InstrumentType", "InstrumentNum", "DataFormat", "InstrumentMake", "Procedure", "Department", "User",
+        "Standards", "CalibrationFrequency", "InstrumentMemo", "InstDate", "Status"}},
+      {"InstrumentSave",
+       {"InstrumentNum", "Page", "PageName", "GridNum", "Date", "One", "Two", "Three", "Four", "Five", "Mean",
+        "Range"}},
+      {"DataFormats", {"FormatDescription", "AccuracyClass", "GraphRangeMean", "GraphRangeRange"}},
+      {"InstrumentTypes",
+       {"InstrumentName", "Dimensions", "UnitType", "MeasurementWidthMin", "MeasurementWidthMax", "1stNomSTD",
+        "2ndNomSTD", "3rdNomSTD", "4thNomSTD", "5thNomSTD"}},
+      {"MeasurementUnits", {"Unit"}},
+      {"Standards", {"Standards"}},
+      {"Status", {"Status"}},
+      {"Deps", {"Departments"}},
+      {"Users", {"Users"}},
+      {"InstrumentMake", {"Make"}},
+      {"Calibration", {"CalItem"}},
+      {"RRList", {"Instrument", "Trials", "Operators", "Sig", "RRDate"}},
+      {"RRDetails",
+       {"Instrument", "Operator", "OName", "Trial", "Value1", "Value2", "Value3", "Value4", "Value5", "Value6",
+        "Value7", "Value8", "Value9", "Value10"}},
+  };
+  return layouts;
+}
+
 TEST_F(StoreTest, TemplateKeepsColumnOrderOfEveryTable) {
-  for (const TableDef& t : templateTables()) {
-    QStringList expected;
-    for (const ColumnDef& c : t.columns) expected << c.name;
-    EXPECT_EQ(db_->fieldNames(t.name), expected) << t.name;
-  }
   for (const char* own : {"Calibration", "InstrumentMake", "RRList", "RRDetails"})
     EXPECT_FALSE(db_->tableExists(own)) << own;
+  // The four the program makes itself are made as it makes them.
+  for (const char* own : {"Calibration", "InstrumentMake", "RRList", "RRDetails"}) createTable(*db_, *findTable(own));
+  ASSERT_EQ(fileLayouts().size(), customerTables().size());
+  for (const auto& [table, layout] : fileLayouts()) {
+    const QStringList columns = db_->fieldNames(table);
+    EXPECT_EQ(columns.mid(0, layout.size()), layout) << table;
+  }
+}
+
+// A file written before the last columns of a table were added takes them at
+// the end, Null in its rows, in the main file or an attached one; a file that
+// has them is not written.
+TEST_F(StoreTest, AFileWithoutTheLastColumnsTakesThemAtTheEnd) {
+  auto writtenBefore = [](Database& db) {
+    db.execute("ALTER TABLE Masters DROP COLUMN MasterMemo");
+    db.execute("ALTER TABLE Masters DROP COLUMN Status");
+    db.execute("INSERT INTO Masters (InstrumentNumber) VALUES ('M-1')");
+  };
+  QStringList masters;
+  for (const ColumnDef& c : findTable("Masters")->columns) masters << c.name;
+  writtenBefore(*db_);
+  EXPECT_EQ(addMissingColumns(*db_), 2);
+  EXPECT_EQ(db_->fieldNames("Masters"), masters);
+  EXPECT_EQ(db_->scalar("SELECT InstrumentNumber FROM Masters WHERE Status IS NULL AND MasterMemo IS NULL").toString(),
+            "M-1");
+  // The new columns read as the schema's: text compares without regard to case.
+  db_->execute("UPDATE Masters SET Status = 'Fit For Use'");
+  EXPECT_EQ(db_->scalar("SELECT COUNT(*) FROM Masters WHERE Status = 'FIT FOR USE'").toInt(), 1);
+  EXPECT_EQ(addMissingColumns(*db_), 0);
+
+  const QString other = dir_->filePath("arc.mdb");
+  createTemplate(other);
+  writtenBefore(*Database::open(other));
+  Attachment arc(*db_, other, "VelArc");
+  EXPECT_EQ(addMissingColumns(*db_, *findTable("Masters"), "VelArc"), 2);
+  EXPECT_EQ(db_->fieldNames("Masters", "VelArc"), masters);
 }
 
 TEST_F(StoreTest, SearchesIgnoreCaseAndQuotesRoundTrip) {
