@@ -12,6 +12,7 @@ function(vel_library name)
     list(SUBLIST _public 0 ${_at} _public)
   endif()
   set_property(GLOBAL APPEND PROPERTY VEL_LIBRARIES ${name})
+  set_property(GLOBAL PROPERTY VEL_PUBLIC_${name} ${_public})
   set_property(GLOBAL PROPERTY VEL_DIR_${name} ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
                                    ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
@@ -118,29 +119,66 @@ function(_vel_links_of lib out)
   set(${out} ${_seen} PARENT_SCOPE)
 endfunction()
 
-# One line of the layer manifest: FOLDER (absolute)=the folders of LIBS and of
-# every library they link, appended to the variable named by out.
+# The program's own libraries whose headers LIB's headers may include: those
+# it links PUBLIC, and those these link PUBLIC in turn.
+function(_vel_public_links_of lib out)
+  set(_seen)
+  set(_todo ${lib})
+  while(_todo)
+    list(POP_FRONT _todo _t)
+    get_property(_deps GLOBAL PROPERTY VEL_PUBLIC_${_t})
+    foreach(_d IN LISTS _deps)
+      if(_d MATCHES "^vel_" AND NOT _d IN_LIST _seen)
+        list(APPEND _seen ${_d})
+        list(APPEND _todo ${_d})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${_seen} PARENT_SCOPE)
+endfunction()
+
+# The folders of the libraries given, relative to the source root.
+function(_vel_folders_of out)
+  set(_folders)
+  foreach(_k IN LISTS ARGN)
+    get_property(_d GLOBAL PROPERTY VEL_DIR_${_k})
+    if(_d)
+      file(RELATIVE_PATH _r ${PROJECT_SOURCE_DIR} ${_d})
+      list(APPEND _folders ${_r})
+    endif()
+  endforeach()
+  set(${out} ${_folders} PARENT_SCOPE)
+endfunction()
+
+# One line of the layer manifest, appended to the variable named by out
+# (LIBRARY when FOLDER is that of the one library in LIBS):
+# FOLDER (absolute)=the folders of LIBS and of every library they link, then
+# after "|" the folders the headers of FOLDER may include (for a library:
+# its own and those of the libraries it links PUBLIC; empty for a folder of
+# joint tests, which has no headers of its own).
 function(_vel_manifest_line folder libs out)
   file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${folder})
   set(_allowed ${_rel})
   foreach(_l IN LISTS libs)
     _vel_links_of(${_l} _links)
-    foreach(_k IN ITEMS ${_l} ${_links})
-      get_property(_d GLOBAL PROPERTY VEL_DIR_${_k})
-      if(_d)
-        file(RELATIVE_PATH _r ${PROJECT_SOURCE_DIR} ${_d})
-        list(APPEND _allowed ${_r})
-      endif()
-    endforeach()
+    _vel_folders_of(_folders ${_l} ${_links})
+    list(APPEND _allowed ${_folders})
   endforeach()
   list(REMOVE_DUPLICATES _allowed)
   list(JOIN _allowed "," _allowed)
-  set(${out} "${${out}}${_rel}=${_allowed}\n" PARENT_SCOPE)
+  set(_headers)
+  if("LIBRARY" IN_LIST ARGN)
+    _vel_public_links_of(${libs} _public)
+    _vel_folders_of(_headers ${libs} ${_public})
+    list(JOIN _headers "," _headers)
+  endif()
+  set(${out} "${${out}}${_rel}=${_allowed}|${_headers}\n" PARENT_SCOPE)
 endfunction()
 
 # The layers: no library may link one that links it back (configure fails),
 # and each library, with its tests, includes only its own headers and those
-# of the libraries it links (the test Layers.IncludesFollowTheLinks).
+# of the libraries it links, its headers only those of the libraries it links
+# PUBLIC (the test Layers.IncludesFollowTheLinks).
 function(vel_check_layers)
   get_property(_libs GLOBAL PROPERTY VEL_LIBRARIES)
   set(_manifest "")
@@ -150,7 +188,7 @@ function(vel_check_layers)
       message(FATAL_ERROR "${_lib} links a library that links it back: ${_links}")
     endif()
     get_property(_dir GLOBAL PROPERTY VEL_DIR_${_lib})
-    _vel_manifest_line(${_dir} ${_lib} _manifest)
+    _vel_manifest_line(${_dir} ${_lib} _manifest LIBRARY)
   endforeach()
   # The folders of test programs that test several libraries side by side.
   get_property(_joint GLOBAL PROPERTY VEL_JOINT_TESTS)

@@ -1,9 +1,12 @@
 cmake_minimum_required(VERSION 3.25)
 # Reads the manifest written by vel_check_layers() (one line a library:
-# its folder=the folders it may include from) and fails for every
-# #include "folder/file.h" of a library's sources, or of its tests, that
-# names a folder of another library it does not link. Tests may include
-# tests/support, and the tests/ folder of a library they may include, as well.
+# its folder=the folders it may include from|the folders its headers may
+# include from) and fails for every #include "folder/file.h" of a library's
+# sources, or of its tests, that names a folder of another library it does
+# not link, and for every one of a library's headers that names a folder of
+# a library it does not link PUBLIC: whoever includes the header must be
+# given that library too. Tests may include tests/support, and the tests/
+# folder of a library they may include, as well.
 file(STRINGS ${MANIFEST} _lines)
 set(_known)
 foreach(_line IN LISTS _lines)
@@ -11,10 +14,12 @@ foreach(_line IN LISTS _lines)
   list(APPEND _known ${CMAKE_MATCH_1})
 endforeach()
 set(_bad "")
+set(_private "")
 foreach(_line IN LISTS _lines)
-  string(REGEX MATCH "^([^=]*)=(.*)$" _m "${_line}")
+  string(REGEX MATCH "^([^=]*)=([^|]*)\\|(.*)$" _m "${_line}")
   set(_dir ${CMAKE_MATCH_1})
   string(REPLACE "," ";" _allowed "${CMAKE_MATCH_2}")
+  string(REPLACE "," ";" _public "${CMAKE_MATCH_3}")
   file(GLOB _own ${ROOT}/${_dir}/*.cpp ${ROOT}/${_dir}/*.h)
   file(GLOB _tests ${ROOT}/${_dir}/tests/*.cpp ${ROOT}/${_dir}/tests/*.h)
   foreach(_f IN LISTS _own _tests)
@@ -22,6 +27,12 @@ foreach(_line IN LISTS _lines)
     foreach(_inc IN LISTS _incs)
       string(REGEX MATCH "^#include \"(.*)/[^/]*\"" _m "${_inc}")
       set(_from ${CMAKE_MATCH_1})
+      if(_public AND _f IN_LIST _own AND _f MATCHES "\\.h$" AND _from AND NOT _from IN_LIST _public
+         AND _from IN_LIST _allowed)
+        file(RELATIVE_PATH _relf ${ROOT} ${_f})
+        string(APPEND _private "  ${_relf}: ${_inc}\n")
+        continue()
+      endif()
       if(NOT _from OR _from IN_LIST _allowed OR _from STREQUAL "${_dir}/tests")
         continue()
       endif()
@@ -39,6 +50,14 @@ foreach(_line IN LISTS _lines)
     endforeach()
   endforeach()
 endforeach()
+set(_report "")
 if(_bad)
-  message(FATAL_ERROR "Includes outside the libraries linked:\n${_bad}")
+  string(APPEND _report "Includes outside the libraries linked:\n${_bad}")
+endif()
+if(_private)
+  string(APPEND _report "Headers including a library their library does not link PUBLIC (link it PUBLIC, or move "
+                        "the include into the .cpp):\n${_private}")
+endif()
+if(_report)
+  message(FATAL_ERROR "${_report}")
 endif()
