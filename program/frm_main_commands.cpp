@@ -307,9 +307,8 @@ void FrmMain::cmbReps_Click() {
   const Kind kind = lists::kindFromReportHeading(lblReps_->text());
   EnableItemButts(false);
   if (kind != lists::kNoKind && windows().report) {
-    QString reportName = cmbReps_->currentText();
     try {
-      windows().report(kind, reportName);
+      windows().report(kind, cmbReps_->currentText());
     } catch (const store::StoreError&) {
       // The report shows its own failures; the tabs are enabled again below.
     }

@@ -2,6 +2,7 @@
 
 #include "app/core/textfmt.h"
 #include "app/ui/letterhead.h"
+#include "app/ui/colors.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -35,7 +36,7 @@ QPixmap splash(int width, int height) {
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
   QLinearGradient g(0, 0, 0, height);
-  g.setColorAt(0, kNavy);
+  g.setColorAt(0, toQColor(kNavy));
   g.setColorAt(1, kSteel);
   p.fillRect(pm.rect(), g);
   p.setPen(QPen(Qt::white, 2));
@@ -65,7 +66,7 @@ QPixmap banner(int width, int height) {
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
   QLinearGradient g(0, 0, width, 0);
-  g.setColorAt(0, kNavy);
+  g.setColorAt(0, toQColor(kNavy));
   g.setColorAt(1, kSteel);
   p.fillRect(pm.rect(), g);
   drawMark(p, QRectF(10, height * 0.2, height * 1.4, height * 0.6), Qt::white);

@@ -60,7 +60,7 @@ void installWindowHooks() {
   h.admin = showAdminWindow;
   h.history = [] { showHistory(); };
   h.recycle = [](lists::Kind kind) { return FrmRecycle::ShowData(int(kind)); };
-  h.report = [](lists::Kind kind, QString& name) { reports::showMainWindowReport(kind, name); };
+  h.report = [](lists::Kind kind, const QString& name) { reports::showMainWindowReport(kind, name); };
   h.graph = [](const graph::GraphFeed& feed) { graph::showGraphs(feed); };
   h.rr = [](const QString& sInstrument) { ShowRR(sInstrument); };
   h.duplicateReadings = &FrmDuplicates::showModal;

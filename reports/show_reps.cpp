@@ -16,12 +16,6 @@ namespace vel::reports {
 
 namespace {
 
-store::Database& database() {
-  if (!vel::state().dbData || !vel::state().dbData->isOpen())
-    throw objectNotSet();
-  return *vel::state().dbData;
-}
-
 // The grid of a report that could not be read: its headings and one row
 // that says so, across the item columns, so that neither the screen nor the
 // printout of the grid can pass for a report with nothing in it.
@@ -64,7 +58,7 @@ void showReps(Kind kind, const QString& name, const ReportPanel& panel) {
 
   int count = 0;
   try {
-    count = database().openTable(QLatin1String(k.table))->recordCount();
+    count = vel::state().OpenDb().openTable(QLatin1String(k.table))->recordCount();
   } catch (const store::StoreError& e) {
     notRead(causeOf(e));
     return;
@@ -83,7 +77,7 @@ void showReps(Kind kind, const QString& name, const ReportPanel& panel) {
         if (panel.setToolTip) panel.setToolTip(QString());
         return;
       case ReportType::Overdue:
-        body = readDue(database(), kind, std::nullopt, clock::today());
+        body = readDue(vel::state().OpenDb(), kind, std::nullopt, clock::today());
         if (panel.setToolTip) panel.setToolTip(QString());
         break;
       case ReportType::DateRange: {
@@ -91,7 +85,7 @@ void showReps(Kind kind, const QString& name, const ReportPanel& panel) {
         ShowModal(&dates);
         const auto from = fmt::parseDate(dates.from());
         const auto to = fmt::parseDate(dates.to());
-        if (from && to) body = readDue(database(), kind, from, *to);
+        if (from && to) body = readDue(vel::state().OpenDb(), kind, from, *to);
         if (panel.setToolTip) panel.setToolTip(QString());
         break;
       }
@@ -107,7 +101,7 @@ void showReps(Kind kind, const QString& name, const ReportPanel& panel) {
           ShowModal(&select);
           picked = select.selected();
         }
-        body = readByValue(database(), kind, spec.field, picked);
+        body = readByValue(vel::state().OpenDb(), kind, spec.field, picked);
         if (panel.setToolTip) panel.setToolTip(spec.toolTip + picked);
         break;
       }
@@ -132,11 +126,11 @@ void showReps(Kind kind, const QString& name, const ReportPanel& panel) {
   if (panel.setHeading) panel.setHeading(lists::reportHeading(kind, count));
 }
 
-void ShowMasterReps(QString& name, const ReportPanel& panel) { showReps(lists::kMasters, name, panel); }
-void ShowGaugeReps(QString& name, const ReportPanel& panel) { showReps(lists::kGauges, name, panel); }
-void ShowInstrumentReps(QString& name, const ReportPanel& panel) { showReps(lists::kInstruments, name, panel); }
+void ShowMasterReps(const QString& name, const ReportPanel& panel) { showReps(lists::kMasters, name, panel); }
+void ShowGaugeReps(const QString& name, const ReportPanel& panel) { showReps(lists::kGauges, name, panel); }
+void ShowInstrumentReps(const QString& name, const ReportPanel& panel) { showReps(lists::kInstruments, name, panel); }
 
-void showMainWindowReport(Kind kind, QString& name) {
+void showMainWindowReport(Kind kind, const QString& name) {
   MainWindow* main = mainWindow();
   if (!main || !main->reportGrid()) return;
   FlexGrid* grid = main->reportGrid();

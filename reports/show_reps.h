@@ -33,13 +33,13 @@ struct ReportPanel {
 // kind's items again. Each row of the grid carries its item's row id
 // (FlexGrid::rowData).
 void showReps(Kind kind, const QString& name, const ReportPanel& panel);
-void ShowMasterReps(QString& name, const ReportPanel& panel);
-void ShowGaugeReps(QString& name, const ReportPanel& panel);
-void ShowInstrumentReps(QString& name, const ReportPanel& panel);
+void ShowMasterReps(const QString& name, const ReportPanel& panel);
+void ShowGaugeReps(const QString& name, const ReportPanel& panel);
+void ShowInstrumentReps(const QString& name, const ReportPanel& panel);
 
 // The report hook of the main window: the builder of the kind over the main
 // window's report grid; from then on the main list selects the item (by its
 // row id) of the report row clicked, and does so after each build.
-void showMainWindowReport(Kind kind, QString& name);
+void showMainWindowReport(Kind kind, const QString& name);
 
 }  // namespace vel::reports

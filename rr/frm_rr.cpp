@@ -453,16 +453,6 @@ void FrmRR::tmrOpt_Timer(int index) {
 
 // ---- Storage.
 
-namespace {
-
-store::Database& customerDatabase() {
-  if (!vel::state().dbData || !vel::state().dbData->isOpen())
-    throw objectNotSet();
-  return *vel::state().dbData;
-}
-
-}  // namespace
-
 rr::StudyHeader FrmRR::header() const {
   return {cmbOperators->currentText(), cmbTrials->currentText(), txtSig->text(), txtDate->text()};
 }
@@ -482,7 +472,7 @@ void FrmRR::applyStudy(const rr::Study& study) {
 
 void FrmRR::CreateRRTables() {
   try {
-    rr::StudyStore studies(customerDatabase());
+    rr::StudyStore studies(vel::state().OpenDb());
     if (studies.tablesExist()) return;
     showWorking(QStringLiteral("Creating RR Tables"), QStringLiteral("Initialising..."));
     studies.createMissingTables([this](const QString& step) { setStep(step); });
@@ -497,7 +487,7 @@ void FrmRR::SaveRR(bool bShowProgress) {
   busy_ = true;
   try {
     if (bShowProgress) showWorking(QStringLiteral("Saving RR Data"), QStringLiteral("Initialising..."));
-    rr::StudyStore studies(customerDatabase());
+    rr::StudyStore studies(vel::state().OpenDb());
     std::function<void(const QString&)> progress;
     if (bShowProgress) progress = [this](const QString& step) { setStep(step); };
     studies.save(sInstrument_, header(), OperatorData, progress);
@@ -519,7 +509,7 @@ void FrmRR::tmrLoad_Timer() {
   rr::Study study;
   study.header = header();
   try {
-    rr::StudyStore studies(customerDatabase());
+    rr::StudyStore studies(vel::state().OpenDb());
     rr::openStudy(
         studies, sInstrument_, study,
         [](const store::StoreError& e) {

@@ -1,12 +1,11 @@
 #include "app/ui/letterhead.h"
 
 #include "app/core/textfmt.h"
+#include "app/ui/colors.h"
 
 #include <QPainter>
 
 namespace vel::pictures {
-
-const QColor kNavy(0, 0, 128);
 
 // The gauge mark of the program: a caliper jaw over a scale.
 void drawMark(QPainter& p, const QRectF& r, const QColor& colour) {
@@ -30,19 +29,19 @@ QPixmap letterhead() {
   pm.fill(Qt::white);
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
-  drawMark(p, QRectF(4, 8, 64, 36), kNavy);
+  drawMark(p, QRectF(4, 8, 64, 36), toQColor(kNavy));
   QFont f(QStringLiteral("Sans Serif"));
   f.setPixelSize(24);
   f.setBold(true);
   p.setFont(f);
-  p.setPen(kNavy);
+  p.setPen(toQColor(kNavy));
   p.drawText(QRectF(80, 2, w - 80, 30), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("VELTRANOR"));
   f.setPixelSize(12);
   f.setBold(false);
   p.setFont(f);
   p.drawText(QRectF(80, 32, w - 80, 18), Qt::AlignLeft | Qt::AlignVCenter,
              QStringLiteral("Metrology Services - Calibration Records"));
-  p.setPen(QPen(kNavy, 2));
+  p.setPen(QPen(toQColor(kNavy), 2));
   p.drawLine(0, h - 2, w, h - 2);
   return pm;
 }

@@ -11,9 +11,6 @@ class QPainter;
 
 namespace vel::pictures {
 
-// The program's own dark blue.
-extern const QColor kNavy;
-
 // The gauge mark of the program: a caliper jaw over a scale, in rectangle r.
 void drawMark(QPainter& p, const QRectF& r, const QColor& colour);
 

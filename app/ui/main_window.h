@@ -1,7 +1,7 @@
 // What the other windows use of the main window, reached through
-// mainWindow() rather than by looking the window up: the number selected in
-// the list, the kind on show, the window's place, the customer banner, the
-// reload of a kind's list, and what the report builders fill and print.
+// mainWindow() rather than by looking the window up: the kind on show, the
+// window's place, the customer banner, the reload of a kind's list, the
+// selection of a list item, and what the report builders fill and print.
 #pragma once
 
 #include "app/core/items.h"

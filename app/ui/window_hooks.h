@@ -56,8 +56,8 @@ struct WindowHooks {
   // shows the list again itself.
   std::function<RecycleResult(lists::Kind kind)> recycle;
   // ShowMasterReps, ShowGaugeReps or ShowInstrumentReps with the report
-  // name (a copy of the report combo's text).
-  std::function<void(lists::Kind kind, QString& reportName)> report;
+  // name (the report combo's text).
+  std::function<void(lists::Kind kind, const QString& reportName)> report;
   // The graph window for what a certificate window's cmdGraph hands over.
   std::function<void(const graph::GraphFeed& feed)> graph;
   // The R&R window on the study key sInstrument: the item number followed

@@ -1,6 +1,7 @@
 #include "certificates/common/tool_pictures.h"
 
 #include "app/ui/letterhead.h"
+#include "app/ui/colors.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -33,7 +34,7 @@ QPixmap certificateBanner(int width, int height, const QString& title) {
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
   QLinearGradient g(0, 0, width, 0);
-  g.setColorAt(0, kNavy);
+  g.setColorAt(0, toQColor(kNavy));
   g.setColorAt(1, QColor(70, 110, 170));
   p.fillRect(pm.rect(), g);
   QFont f(QStringLiteral("Sans Serif"));
@@ -99,7 +100,7 @@ QPixmap toolIcon(Tool tool) {
       f.setPixelSize(9);
       f.setBold(true);
       p.setFont(f);
-      p.setPen(kNavy);
+      p.setPen(toQColor(kNavy));
       p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("R&R"));
       break;
     }

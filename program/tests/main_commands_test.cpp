@@ -550,10 +550,9 @@ TEST_F(Commands, ReportComboRunsTheBuilderOfTheKindAndTakesNoTyping) {
   click("cmdView_1");
   QStringList runs;
   bool tabsDuring = true;
-  windowHooks().report = [&](vel::lists::Kind kind, QString& name) {
+  windowHooks().report = [&](vel::lists::Kind kind, const QString& name) {
     runs << QString("%1 %2").arg(kind).arg(name);
     tabsDuring = child("cmdItems_0")->isEnabled();
-    name = "changed";
   };
   auto* combo = child<QComboBox>("cmbReps");
   combo->setCurrentIndex(3);
@@ -619,7 +618,7 @@ TEST_F(Commands, AReportThatCannotBeReadIsShownAndPrintedAsNotRead) {
   logOnAsAdministrator();
   click("cmdItems_2");
   click("cmdView_1");
-  windowHooks().report = [](vel::lists::Kind kind, QString& name) { vel::reports::showMainWindowReport(kind, name); };
+  windowHooks().report = [](vel::lists::Kind kind, const QString& name) { vel::reports::showMainWindowReport(kind, name); };
   testdb::shortBusyWait(*vel::state().dbData);
   auto* combo = child<QComboBox>("cmbReps");
   {

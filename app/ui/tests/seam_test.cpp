@@ -221,7 +221,7 @@ TEST_F(Foundation, TheResetLeavesNoWindowHookAndNoMainWindow) {
   set.certificate = [](const vel::hooks::CertificateRequest&) { return vel::hooks::CertificateResult{}; };
   set.admin = set.history = set.duplicateReadings = set.bulkRename = [] {};
   set.recycle = [](vel::lists::Kind) { return vel::hooks::RecycleResult{}; };
-  set.report = [](vel::lists::Kind, QString&) {};
+  set.report = [](vel::lists::Kind, const QString&) {};
   set.graph = [](const vel::graph::GraphFeed&) {};
   set.rr = [](const QString&) {};
 
