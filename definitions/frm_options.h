@@ -77,7 +77,9 @@ class FrmOptions : public QDialog {
 
   // One-field list panels.
   void listSwitch(ListPanel& p);
-  void listFill(ListPanel& p);
+  // Fills the list from the panel's slot; returns the failure that cut the
+  // reading short, for the caller to tell in its one box.
+  std::optional<store::StoreError> listFill(ListPanel& p);
   void listClick(ListPanel& p);
   void listAdd(ListPanel& p);
   void listEdit(ListPanel& p);

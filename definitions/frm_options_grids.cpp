@@ -102,8 +102,9 @@ void FrmOptions::gridShowRow(GridPanel& p, bool formatted) {
     if (!defs::findKey(rs, p.def->keyColumn(), key)) return;
     for (size_t i = 0; i < p.boxes.size(); ++i)
       setBoxText(p.boxes[i], defs::shownValue(p.def->fields[i], rs.text(int(i)), formatted));
-  } catch (const store::StoreError&) {
-    // the boxes keep what they show
+  } catch (const store::StoreError& e) {
+    showDisplayReadError(e, QStringLiteral("The entry could not be read: the boxes still show the entry shown "
+                                           "before."));
   }
 }
 

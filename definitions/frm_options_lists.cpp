@@ -20,17 +20,25 @@ using namespace options_parts;
 
 void FrmOptions::listSwitch(ListPanel& p) {
   showPanel(p.menuIndex);
+  std::optional<store::StoreError> failure;
   try {
     openInto(*p.slot, p.def->table);
-  } catch (const store::StoreError&) {
-    // the list shows what the slot already holds
+  } catch (const store::StoreError& e) {
+    failure = e;
   }
-  listFill(p);
+  // The list is filled from what the slot holds either way; one box tells a
+  // failure of the opening or of the filling.
+  const std::optional<store::StoreError> unread = listFill(p);
+  if (!failure) failure = unread;
+  if (failure)
+    showDisplayReadError(*failure, QStringLiteral("The list could not be read: it shows what could be read of it "
+                                                  "before, which may not be what is stored."));
   if (*p.slot && p.slot->get()->recordCount() != 0) listClick(p);
 }
 
-void FrmOptions::listFill(ListPanel& p) {
+std::optional<store::StoreError> FrmOptions::listFill(ListPanel& p) {
   QStringList values;
+  std::optional<store::StoreError> failure;
   if (*p.slot) {
     store::Recordset& rs = **p.slot;
     try {
@@ -39,8 +47,9 @@ void FrmOptions::listFill(ListPanel& p) {
         const QVariant v = rs.value(0);
         if (!v.isNull()) values << v.toString();
       }
-    } catch (const store::StoreError&) {
-      // rows read so far stay listed
+    } catch (const store::StoreError& e) {
+      // The rows read so far are listed; the caller says the rest is missing.
+      failure = e;
     }
   }
   if (p.def->sorted) {
@@ -51,6 +60,7 @@ void FrmOptions::listFill(ListPanel& p) {
   p.list->clear();
   p.list->addItems(values);
   p.list->setCurrentRow(-1, QItemSelectionModel::Clear);
+  return failure;
 }
 
 void FrmOptions::listClick(ListPanel& p) { p.key->setText(selectedText(p.list)); }
@@ -123,8 +133,13 @@ void FrmOptions::listRefresh(ListPanel& p) {
     required(*p.slot).requery();
   } catch (const store::StoreError& e) {
     showSaveError(e);
+    listFill(p);  // the requery's box has told the failure
+    listClick(p);
+    return;
   }
-  listFill(p);
+  if (const auto unread = listFill(p))
+    showDisplayReadError(*unread, QStringLiteral("The list could not be read to its end: it shows only the "
+                                                 "entries read before the failure."));
   listClick(p);
 }
 

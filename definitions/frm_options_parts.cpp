@@ -139,6 +139,11 @@ void showEditReadError(const store::StoreError& e) {
          vbCritical, QStringLiteral("Veltranor Error"));
 }
 
+void showDisplayReadError(const store::StoreError& e, const QString& shown) {
+  MsgBox(defs::switchErrorText(e.number(), e.description()) + QStringLiteral("\r\n") + shown, vbCritical,
+         QStringLiteral("Veltranor Error"));
+}
+
 bool saveAndTell(const std::function<SaveResult()>& write, const QString& duplicateMessage) {
   try {
     const SaveResult r = write();

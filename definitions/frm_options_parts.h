@@ -77,6 +77,9 @@ store::Recordset& required(const RecordsetPtr& slot);
 void showSaveError(const store::StoreError& e);
 // Edit could not read the entry chosen: one box, and the panel stays as it was.
 void showEditReadError(const store::StoreError& e);
+// What a panel shows could not be read: one box saying what it shows instead
+// (`shown`), so that nothing on show passes for what is stored.
+void showDisplayReadError(const store::StoreError& e, const QString& shown);
 
 // Runs the write of a Save and tells its outcome; false when the panel is
 // not to be refreshed (a rename refused as a duplicate).

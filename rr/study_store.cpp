@@ -43,8 +43,11 @@ bool StudyStore::tablesExist() {
     db_.openQuery(QStringLiteral("SELECT Instrument FROM RRList"))->close();
     db_.openQuery(QStringLiteral("SELECT Instrument FROM RRDetails"))->close();
     return true;
-  } catch (const StoreError&) {
-    return false;
+  } catch (const StoreError& e) {
+    // Only a missing table is met as one; a lock or a damaged file is the
+    // failure it is, for the caller to tell.
+    if (e.number() == store::errNoSuchTable) return false;
+    throw;
   }
 }
 

@@ -36,7 +36,9 @@ class StudyStore {
  public:
   explicit StudyStore(store::Database& db) : db_(db) {}
 
-  // RRTablesExist: both tables can be read.
+  // RRTablesExist: both tables can be read; false when one is missing.
+  // Throws store::StoreError for any other failure (the file locked by
+  // another station, damaged), which says nothing of the tables.
   bool tablesExist();
   // CreateRRTables: creates whichever of the two tables is missing (the
   // other keeps its rows), telling `progress` each table's name first.

@@ -198,6 +198,37 @@ TEST_F(Panels, EditOfAnEntryThatCannotBeReadSaysSoOnce) {
   }
 }
 
+// A list read again, or an entry shown again, that cannot be read (its table
+// gone since the panel was shown) says so in one box: what stays on show
+// never passes for what is stored.
+TEST_F(Panels, AListOrEntryThatCannotBeReadSaysSoOnce) {
+  for (const PanelCase& p : panels()) seed(p, "first");
+  open();
+  for (const PanelCase& p : panels()) {
+    const QString name = QString::fromLatin1(p.name);
+    if (name == "passwords") continue;  // the password database's panel: its failures are the users' tests
+    SCOPED_TRACE(p.name);
+    const QString table = name == "units"       ? "MeasurementUnits"
+                          : name == "standards" ? "Standards"
+                          : name == "formats"   ? "DataFormats"
+                                                : "InstrumentTypes";
+    click(p.opt);
+    exec("ALTER TABLE " + table + " RENAME TO Gone");
+    vel::seam::clearShown();
+    vel::seam::queueAnswer(vel::vbOK);
+    if (p.grid) {
+      select(p, "first");
+    } else {
+      click("optGeneral");
+      click(p.opt);
+    }
+    ASSERT_EQ(messages(), 1);
+    EXPECT_EQ(lastMessage().title, QStringLiteral("Veltranor Error"));
+    EXPECT_TRUE(lastMessage().prompt.contains("could not be read")) << lastMessage().prompt.toStdString();
+    exec("ALTER TABLE Gone RENAME TO " + table);
+  }
+}
+
 TEST_F(Panels, DuplicatesAreRefusedIgnoringLetterCase) {
   for (const PanelCase& p : panels()) {
     seed(p, "MM");

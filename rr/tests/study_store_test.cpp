@@ -2,6 +2,7 @@
 #include "rr/study_store.h"
 
 #include "app/store/schema.h"
+#include "tests/support/customer_db.h"
 #include "tests/support/test_env.h"
 #include "tests/support/customer_db.h"
 
@@ -59,6 +60,24 @@ TEST_F(StudyStorage, CreatesOnlyTheMissingTable) {
                          "Value6", "Value7", "Value8", "Value9", "Value10"}));
   EXPECT_EQ(db_->fieldNames("RRList"), QStringList({"Instrument", "Trials", "Operators", "Sig", "RRDate"}));
   studies.createMissingTables();  // both there: nothing to do
+}
+
+// A file another station holds locked is not a file without the tables: the
+// lock is met as the failure it is, and nothing is made in its place.
+TEST_F(StudyStorage, ALockedFileIsNotReadAsOneWithoutTheTables) {
+  StudyStore studies(*db_);
+  studies.createMissingTables();
+  store::DatabasePtr other = store::Database::open(db_->path());
+  other->execute("BEGIN EXCLUSIVE");
+  testdb::shortBusyWait(*db_);
+  try {
+    studies.tablesExist();
+    ADD_FAILURE() << "a locked file was read as one without the tables";
+  } catch (const StoreError& e) {
+    EXPECT_EQ(e.number(), store::errLocked) << e.description().toStdString();
+  }
+  other->execute("ROLLBACK");
+  EXPECT_TRUE(studies.tablesExist());
 }
 
 TEST_F(StudyStorage, FirstOpeningStoresABlankStudy) {
