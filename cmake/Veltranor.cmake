@@ -30,6 +30,13 @@ function(vel_library name)
   endif()
 endfunction()
 
+# vel_test_printers(TARGET): every source of TARGET takes
+# tests/support/printers.h first, so that a failed check prints Qt's texts as
+# text, with the same printers in every file.
+function(vel_test_printers target)
+  target_compile_options(${target} PRIVATE "SHELL:-include ${PROJECT_SOURCE_DIR}/tests/support/printers.h")
+endfunction()
+
 # _vel_test_program(NAME MAIN SUPPORT LIBS...): one test program of every
 # *_test.cpp in ./tests with the given entry point and test support, each case
 # registered with ctest.
@@ -43,6 +50,7 @@ function(_vel_test_program name main support)
   endif()
   add_executable(${name} ${_src} ${PROJECT_SOURCE_DIR}/tests/${main})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  vel_test_printers(${name})
   target_link_libraries(${name} PRIVATE ${ARGN} ${support} GTest::gtest)
   gtest_discover_tests(${name}
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"

@@ -531,8 +531,15 @@ TEST_F(AdminFiles, CopyFromDiskRollsBackAJournalACutOffWriterLeft) {
 TEST_F(AdminFiles, ADamagedFileOnTheDiskIsNamedInAFewLines) {
   addMasters(makeCustomerDb(disk, {}), 3000, QString(300, QLatin1Char('m')));
   QByteArray bytes = readAll(diskMdb());
-  for (qsizetype at = bytes.size() / 4; at < bytes.size() * 3 / 4; at += 4096)
-    for (int k = 0; k < 16; ++k) bytes[at + k] = char(0x5a);
+  // Each page of the middle half of the file loses its header, so that each
+  // is a fault of its own in the engine's check, whatever the page holds and
+  // wherever the tables' columns put it: the report is long by construction.
+  const int pageSize = (uchar(bytes[16]) << 8) | uchar(bytes[17]);
+  ASSERT_GE(pageSize, 512);
+  const qsizetype pages = bytes.size() / pageSize;
+  ASSERT_GE(pages, 40);
+  for (qsizetype page = pages / 4; page < pages * 3 / 4; ++page)
+    for (int k = 0; k < 16; ++k) bytes[page * pageSize + k] = char(0x5a);
   writeAll(diskMdb(), bytes);
   const CopyOutcome r = copyFromDisk(data, disk, DiskSource::Plain, QString(), progress, [] {});
   ASSERT_EQ(r.kind, CopyOutcome::NotCustomerDb);

@@ -7,6 +7,7 @@
 #include "button/button.h"
 #include "graphs/graph_chart.h"
 #include "tests/support/test_env.h"
+#include "tests/support/window_test.h"
 
 #include <QApplication>
 #include <QDir>
@@ -218,16 +219,12 @@ TEST_F(GraphWindow, PrintedReportReadsBackFromPdf) {
   w.findChild<vel::Button*>("cmdPrint")->click();
   const QStringList pdfs = QDir(dir->path()).entryList({"*.pdf"}, QDir::Files);
   ASSERT_EQ(pdfs.size(), 1);
-  // The one box says where the printout went.
-  ASSERT_EQ(vel::seam::shown().size(), 1);
-  EXPECT_EQ(vel::seam::last().title, "Printout");
-  EXPECT_TRUE(vel::seam::last().prompt.endsWith(QDir(dir->path()).filePath(pdfs.first())));
   const QString path = dir->filePath(pdfs.first());
+  const QString out = testenv::printedToPdf(path);
   QProcess info;
   info.start("pdfinfo", {path});
   ASSERT_TRUE(info.waitForFinished(30000));
   EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+1\\n")));
-  const QString out = testenv::pdfText(path);
   EXPECT_TRUE(out.contains("Veltranor Graph Report")) << out.toStdString();
   EXPECT_TRUE(out.contains("Instrument No.    : INS-42"));
   EXPECT_TRUE(out.contains("Calibration Freq. : 12"));

@@ -6,6 +6,7 @@
 #include "app/core/settings.h"
 #include "app/ui/ui_seam.h"
 #include "tests/support/test_env.h"
+#include "tests/support/window_test.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -234,12 +235,7 @@ TEST_F(ReportPrintout, RealPdfReadsBack) {
   vel::seam::queueAnswer(vel::vbOK);
   ASSERT_TRUE(printReport(*printer, jobOf(1, 80)));
   const QString pdf = printer->destination();
-  ASSERT_TRUE(QFileInfo(pdf).isFile()) << pdf.toStdString();
-  // The one box says where the printout went.
-  ASSERT_EQ(vel::seam::shown().size(), 1);
-  EXPECT_EQ(vel::seam::last().title, "Printout");
-  EXPECT_TRUE(vel::seam::last().prompt.endsWith(pdf)) << vel::seam::last().prompt.toStdString();
-  const QString text = testenv::pdfText(pdf);
+  const QString text = testenv::printedToPdf(pdf);
   EXPECT_TRUE(text.contains("VELTRANOR")) << text.toStdString();
   EXPECT_TRUE(text.contains("13/12/2026 07:37:02"));
   EXPECT_TRUE(text.contains("Report on Masters - 80 - All Masters"));

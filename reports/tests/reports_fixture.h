@@ -10,11 +10,6 @@
 
 #include <QVariantList>
 
-#include <ostream>
-
-// Texts in test failures as text.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace reportstest {
 
 // Adds one row to the open customer database, the values in column order

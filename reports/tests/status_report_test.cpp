@@ -222,12 +222,7 @@ TEST_F(StatusPrintout, PdfReadsBack) {
   vel::seam::queueAnswer(vel::vbOK);
   ASSERT_TRUE(printStatusReport(*printer, db(), job(true)));
   const QString pdf = printer->destination();
-  ASSERT_TRUE(QFileInfo(pdf).isFile()) << pdf.toStdString();
-  // The one box says where the printout went.
-  ASSERT_EQ(vel::seam::shown().size(), 1);
-  EXPECT_EQ(vel::seam::last().title, "Printout");
-  EXPECT_TRUE(vel::seam::last().prompt.endsWith(pdf)) << vel::seam::last().prompt.toStdString();
-  const QString text = testenv::pdfText(pdf);
+  const QString text = testenv::printedToPdf(pdf);
   EXPECT_TRUE(text.contains("Status Report - 14/12/2026 09:30:00")) << text.toStdString();
   EXPECT_TRUE(text.contains(QRegularExpression(R"(NOT AVBLE FOR CALIB\s+1\s+-\s+-)")));
   EXPECT_TRUE(text.contains(QRegularExpression(R"(- Page 2 -\s+\[14/12/2026 09:30:00\])")));

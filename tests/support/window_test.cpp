@@ -85,4 +85,22 @@ void afterApplication() {
   ::testing::UnitTest::GetInstance()->listeners().Append(new SeamLeftovers);
 }
 
+QString printedToPdf(const QString& file) {
+  if (!QFile::exists(file)) {
+    ADD_FAILURE() << "no printout at " << file.toStdString();
+    return QString();
+  }
+  const QList<vel::seam::ShownMessage> shown = vel::seam::shown();
+  if (shown.size() != 1) {
+    ADD_FAILURE() << shown.size() << " boxes shown, not the one that says where the printout went";
+    return QString();
+  }
+  EXPECT_EQ(shown.last().title, QStringLiteral("Printout"));
+  if (!shown.last().prompt.endsWith(file)) {
+    ADD_FAILURE() << "the box does not name the printout: " << shown.last().prompt.toStdString();
+    return QString();
+  }
+  return pdfText(file);
+}
+
 }  // namespace testenv

@@ -29,6 +29,12 @@ void afterApplication();
 // Fails the running test for each leftover of the seam, then resets the seam.
 void finishSeam();
 
+// The check after a printout went to a PDF file: the file is there and the
+// one box shown says where it went (titled "Printout", its prompt ending with
+// the file's path). Returns the file's text for the caller's checks; the test
+// has failed, and the text is empty, when any of that is not so.
+QString printedToPdf(const QString& file);
+
 // A window test: a fresh environment (program folder, settings, program
 // state, no window hooks, no main window), the seam scripted and emptied,
 // and the clock fixed at fixedNow.

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
@@ -193,6 +194,26 @@ TEST_F(Certificates, ShiftTabBackIntoTheRowAboveShowsItsPanel) {
   EXPECT_EQ(text(w, "txtTrailNoGo_1"), "4");
 }
 
+// Presses the mouse on the scroll bar's track near its far end and holds it
+// there past the bar's delay before it repeats its step, then lets go.
+static void holdOnTrack(QScrollBar* bar) {
+  QStyleOptionSlider opt;
+  opt.initFrom(bar);
+  opt.subControls = QStyle::SC_All;
+  opt.orientation = bar->orientation();
+  opt.minimum = bar->minimum();
+  opt.maximum = bar->maximum();
+  opt.sliderPosition = bar->sliderPosition();
+  opt.sliderValue = bar->value();
+  opt.pageStep = bar->pageStep();
+  const QRect track = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarAddPage, bar);
+  const QPoint at(track.center().x(), track.bottom() - 2);
+  QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, at);
+  QTest::qWait(800);
+  QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, at);
+  realinput::settle();
+}
+
 TEST_F(Certificates, AScrollFromAMistypedDateShowsOneBoxAndKeepsTheFocusThere) {
   addGauge("G1");
   addRow("G1", 1, "01/01/2024");
@@ -200,6 +221,17 @@ TEST_F(Certificates, AScrollFromAMistypedDateShowsOneBoxAndKeepsTheFocusThere) {
   FrmGauges w(request);
   ASSERT_TRUE(realinput::showActive(&w));
   auto* bar = get<QScrollBar>(w, "vscBox");
+  // From a sound date the hold repeats the step: the panels run on. (The
+  // hold below is the same, so its one box is the window letting go.)
+  realinput::click(get(w, "txtDate_1"));
+  {
+    QSignalSpy steps(bar, &QAbstractSlider::actionTriggered);
+    holdOnTrack(bar);
+    EXPECT_GE(steps.count(), 2);
+    EXPECT_GE(bar->value(), 2);
+  }
+  while (bar->value() > 0) realinput::click(bar, scrollPart(bar, QStyle::SC_ScrollBarSubLine));
+  expectFocusOnView(w, "txtDate_0", 0);
   realinput::click(get(w, "txtDate_1"));
   realinput::type("5");
   vel::seam::queueAnswer(vbOK);
@@ -209,11 +241,9 @@ TEST_F(Certificates, AScrollFromAMistypedDateShowsOneBoxAndKeepsTheFocusThere) {
   expectFocusOnView(w, "txtDate_1", 0);
   // The mouse held on the track: one box, and the scroll bar lets go.
   vel::seam::queueAnswer(vbOK);
-  const QPoint track = scrollPart(bar, QStyle::SC_ScrollBarAddPage);
-  QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, track);
-  QTest::qWait(800);
-  QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, track);
-  realinput::settle();
+  QSignalSpy steps(bar, &QAbstractSlider::actionTriggered);
+  holdOnTrack(bar);
+  EXPECT_EQ(steps.count(), 1);
   EXPECT_EQ(vel::seam::shown().size(), 2);
   expectFocusOnView(w, "txtDate_1", 0);
   // Mended, the date lets the panels move; the cells the focus only passes

@@ -12,6 +12,7 @@
 #include "tests/support/shared_folder.h"
 #include "tests/support/real_input.h"
 #include "tests/support/customer_db.h"
+#include "tests/support/window_test.h"
 
 #include <QApplication>
 #include <QAbstractItemView>
@@ -1100,12 +1101,7 @@ TEST_F(InstrumentWindow, PrintsTheSheetToPdf) {
   window->cmdPrint_Click();
   const QString file = Printer().destination();
   setPrinter(nullptr);
-  ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
-  // The one box says where the printout went.
-  ASSERT_EQ(seam::shown().size(), 1);
-  EXPECT_EQ(seam::last().title, QStringLiteral("Printout"));
-  EXPECT_TRUE(seam::last().prompt.endsWith(file)) << seam::last().prompt.toStdString();
-  const QString text = testenv::pdfText(file);
+  const QString text = testenv::printedToPdf(file);
   EXPECT_TRUE(text.contains(QStringLiteral("Instrument Number   :      A1"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("1\\s+05/03/2024\\s+001\\.5000\\s+000\\.0000"))))
       << text.toStdString();

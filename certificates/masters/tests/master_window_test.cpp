@@ -270,11 +270,7 @@ TEST_F(Certificates, TheMasterSheetGoesToAPdfWhenNoPrinterIsInstalled) {
   setPrinter(nullptr);
   const QStringList pdfs = QDir(out->path()).entryList({"*.pdf"});
   ASSERT_EQ(pdfs.size(), 1);
-  // The one box says where the printout went.
-  ASSERT_EQ(vel::seam::shown().size(), 1);
-  EXPECT_EQ(vel::seam::last().title, "Printout");
-  EXPECT_TRUE(vel::seam::last().prompt.endsWith(out->filePath(pdfs.first())));
-  const QString text = testenv::pdfText(out->filePath(pdfs.first()));
+  const QString text = testenv::printedToPdf(out->filePath(pdfs.first()));
   EXPECT_TRUE(text.contains("Master Information (Printed: 14/12/2026)")) << text.toStdString();
   EXPECT_TRUE(text.contains("Instrument Number :      M1"));
   EXPECT_TRUE(text.contains("Status            :      SCRAP"));
