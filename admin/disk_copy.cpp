@@ -84,34 +84,40 @@ CopyOutcome removeOlder(const QString& path) {
 }
 
 // Puts the complete, read-back work file in place as the disk's copy `name`.
-// The copy from the disk takes a zip before a plain file, so the steps are
-// ordered that at no moment does the disk hold an older copy it would take
-// in place of the new one: until the new copy is in place the disk gives
-// what it gave before the copy (or nothing), from then on only the new copy.
+// The work file takes its final name first, in one rename, and the folder is
+// synced; only then does the other kind of copy, now older, leave the disk.
+// From takes the newer of the two kinds, so at no moment does the disk give
+// an older copy: until the rename it gives what it gave before, from then on
+// the new copy.
 CopyOutcome putInPlace(const QString& diskFolder, const QString& work, bool zipped) {
   const QString zip = pathIn(diskFolder, QString::fromLatin1(kDiskZip));
   const QString plain = pathIn(diskFolder, QString::fromLatin1(kCustomerDb));
-  if (zipped) {
-    // The older plain copy goes first; the older zip, still the one taken,
-    // is replaced in one step.
-    if (CopyOutcome r = removeOlder(plain); !r.ok()) return r;
-  } else if (QFileInfo::exists(zip)) {
-    // An older zip would be taken before any plain copy: the older plain copy
-    // goes, then the zip, and only then does the new copy arrive.
-    if (CopyOutcome r = removeOlder(plain); !r.ok()) return r;
-    if (CopyOutcome r = removeOlder(zip); !r.ok()) return r;
-  }
+  const QString journal = plain + QLatin1String(kJournalSuffix);
   // A journal a cut-off writer left beside the older plain copy would be
-  // rolled back into the new copy at its first opening: it goes before.
+  // rolled back into a new plain copy at its first opening: it goes before
+  // the new plain copy takes the name.
   if (!zipped)
-    if (CopyOutcome r = removeOlder(plain + QLatin1String(kJournalSuffix)); !r.ok()) return r;
+    if (CopyOutcome r = removeOlder(journal); !r.ok()) return r;
   try {
     placing();
     replaceFile(work, zipped ? zip : plain);
   } catch (const AdminError& e) {
     return failed(CopyOutcome::CopyFailed, e.description());
   }
+  placing();
   syncFile(diskFolder);
+  // The other kind of copy, with the journal of a plain one, is now older.
+  const QStringList older = zipped ? QStringList{plain, journal} : QStringList{zip};
+  bool removed = false;
+  for (const QString& path : older) {
+    const bool there = QFileInfo::exists(path);
+    if (CopyOutcome r = removeOlder(path); !r.ok()) return r;
+    removed = removed || there;
+  }
+  if (removed) {
+    placing();
+    syncFile(diskFolder);
+  }
   return {};
 }
 
@@ -137,8 +143,12 @@ QString asOnDisk(QString reason, const QString& incoming, const QString& diskNam
 void setPlacingStep(std::function<void()> step) { placingStep() = std::move(step); }
 
 DiskSource sourceOnDisk(const QString& diskFolder) {
-  if (QFileInfo(pathIn(diskFolder, QString::fromLatin1(kDiskZip))).isFile()) return DiskSource::Zip;
-  if (QFileInfo(pathIn(diskFolder, QString::fromLatin1(kCustomerDb))).isFile()) return DiskSource::Plain;
+  const QFileInfo zip(pathIn(diskFolder, QString::fromLatin1(kDiskZip)));
+  const QFileInfo plain(pathIn(diskFolder, QString::fromLatin1(kCustomerDb)));
+  if (zip.isFile() && plain.isFile())
+    return plain.lastModified() > zip.lastModified() ? DiskSource::Plain : DiskSource::Zip;
+  if (zip.isFile()) return DiskSource::Zip;
+  if (plain.isFile()) return DiskSource::Plain;
   return DiskSource::None;
 }
 
@@ -173,6 +183,7 @@ CopyOutcome copyToDisk(const QString& dataFolder, const QString& diskFolder, boo
     std::optional<AskedBefore> asked;
     if (progress.file) asked.emplace(*progress.file);
     int err = 0;
+    placing();
     if (!copyFile(source, work, asked ? &*asked : nullptr, &err)) {
       if (isDiskFull(err)) return diskFull();
       if (err != 0)
@@ -180,6 +191,7 @@ CopyOutcome copyToDisk(const QString& dataFolder, const QString& diskFolder, boo
                       QStringLiteral("Could not copy '%1' to '%2': %3").arg(source, dest, systemReason(err)));
       return failed(CopyOutcome::CopyFailed);
     }
+    placing();
     syncFile(work);
     stage(progress, "!! Varifying Disk !!");
     if (QFileInfo(work).size() != size) return failed(CopyOutcome::SizeDiffers);
@@ -188,7 +200,9 @@ CopyOutcome copyToDisk(const QString& dataFolder, const QString& diskFolder, boo
   const QString entry = QString::fromLatin1(kCustomerDb);
   try {
     stage(progress, "!! Creating VLT ZIP File !!");
+    placing();
     ZipArchive::writeSingle(work, source, entry, password, progress.bytes);
+    placing();
     stage(progress, "!! Varifying Disk !!");
     if (ZipArchive::testEntry(work, entry, password, progress.bytes) != size) return failed(CopyOutcome::SizeDiffers);
   } catch (const AdminError& e) {

@@ -47,15 +47,17 @@ struct CopyOutcome {
 
 enum class DiskSource { None, Zip, Plain };
 
-// The zip when the disk holds one, else the plain copy, else none.
+// The newer of the zip and the plain copy when the disk holds both (by their
+// times of change; the zip at an equal time), else the one it holds, else
+// none.
 DiskSource sourceOnDisk(const QString& diskFolder);
 
 // Copies dataFolder's customer database to the disk: Veltranor.mdb, or
 // Veltranor.zip when zipped. The copy is written and read back under a work
-// name of the program's own ("~Veltranor.mdb.part"), and only then put in
-// place; the other kind of copy, now older, goes from the disk before, so
-// that a copy cut off at any point leaves the disk giving either what it gave
-// before or the new copy. Leftovers of the program's own work names are
+// name of the program's own ("~Veltranor.mdb.part"), and only then renamed
+// onto its final name; the other kind of copy, now older, leaves the disk
+// after that. As From takes the newer kind, a copy cut off at any point
+// leaves the disk giving either what it gave before or the new copy. Leftovers of the program's own work names are
 // removed; nothing else on the disk is touched. The plain copy asks
 // progress.file before it replaces a file on the disk and shows its progress
 // there.
@@ -73,9 +75,9 @@ CopyOutcome copyFromDisk(const QString& dataFolder, const QString& diskFolder, D
                          const QString& password, const CopyProgress& progress,
                          const std::function<void()>& releaseDatabase);
 
-// Called before each change that putting a copy in place makes on the disk
-// (each removal of an older copy, the rename): a test stops the copy there
-// as a power cut would. None by default.
+// Called before each step of a copy to the disk (the writing of the work
+// file, its sync, the rename, each removal of an older copy, each sync of the
+// folder): a test stops the copy there as a power cut would. None by default.
 void setPlacingStep(std::function<void()> step);
 
 }  // namespace vel::admin

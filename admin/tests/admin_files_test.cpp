@@ -14,6 +14,7 @@
 #include "tests/support/shared_folder.h"
 #include "tests/support/window_test.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -43,6 +44,16 @@ using admintest::masterNumbers;
 
 QByteArray readAll(const QString& path) { return testenv::readFile(path); }
 void writeAll(const QString& path, const QByteArray& data) { testenv::writeFile(path, data); }
+
+// Sets a file's time of change `ago` seconds before one fixed moment, so
+// that two files given the same `ago` have the same time.
+void changedAgo(const QString& path, int ago) {
+  static const QDateTime now = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(f.setFileTime(now.addSecs(-ago), QFileDevice::FileModificationTime));
+}
+
 
 // An archive written by the zip library with the given method and entry name.
 void makeZip(const QString& archive, const QString& entry, const QByteArray& data, const char* password,
@@ -297,62 +308,79 @@ TEST_F(AdminFiles, ACopyToDiskRemovesOnlyTheLeftoversOfItsOwnWorkNames) {
   }
 }
 
-// A copy cut off (the process killed) at each point once its bytes are
-// written: the disk then gives what it gave before (or nothing), never an
-// older copy in place of the new one; the new copy, once on the disk, is the
-// one From takes. Cut 0 is the end of the plain copy's bytes; cuts 1 and on
-// are the changes that put the copy in place.
+// A copy cut off (the process killed) at every step (each write, sync,
+// removal and rename): the disk then gives From either what it gave before
+// the copy or the new copy, never no copy and never an older one; once the
+// copy has run through, the new copy.
 TEST_F(AdminFiles, ACopyCutOffAtAnyPointLeavesNoOlderCopyThatFromTakes) {
   const QString older = dir->path() + QStringLiteral("/older");
   makeCustomerDb(older, {QStringLiteral("OLD-ZIP")});
   const QString into = dir->path() + QStringLiteral("/into");
   const QStringList newMasters{QStringLiteral("M-1"), QStringLiteral("M-2")};
-
-  class DiesAtEnd : public PlainCopy {
-   public:
-    void ended() override { ::_exit(0); }
-  };
-  struct Cut {
-    bool zipped;
-    int at;
-  } cuts[] = {{false, 0}, {false, 1}, {false, 2}, {false, 3}, {true, 1}, {true, 2}};
-  for (const Cut& cut : cuts) {
-    SCOPED_TRACE(QStringLiteral("%1 cut %2").arg(cut.zipped ? "zipped" : "plain").arg(cut.at).toStdString());
-    ZipArchive::writeSingle(diskZip(), older + QStringLiteral("/Veltranor.mdb"), QStringLiteral("Veltranor.mdb"),
-                            QStringLiteral("pw"));
-    makeCustomerDb(disk, {QStringLiteral("OLDER-PLAIN")});
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      int steps = 0;
-      setPlacingStep([&] {
-        if (++steps == cut.at) ::_exit(0);
-      });
-      DiesAtEnd dies;
-      PlainCopy lives;
-      CopyProgress p{{}, {}, cut.at == 0 ? static_cast<PlainCopy*>(&dies) : &lives};
-      copyToDisk(data, disk, cut.zipped, QStringLiteral("pw"), p);
-      ::_exit(3);  // not cut off
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-
-    const QString unzipped = dir->path() + QStringLiteral("/unzipped.mdb");
-    QFile::remove(unzipped);
-    if (cut.zipped && QFileInfo::exists(diskZip()))
-      ZipArchive::extractEntry(diskZip(), QStringLiteral("Veltranor.mdb"), QStringLiteral("pw"), unzipped);
-    const bool newInPlace = readAll(cut.zipped ? unzipped : diskMdb()) == readAll(db());
+  auto fromDisk = [&]() -> QStringList {
     makeCustomerDb(into, {QStringLiteral("INTO")});
     const DiskSource source = sourceOnDisk(disk);
+    if (source == DiskSource::None) return {QStringLiteral("no copy")};
     const CopyOutcome r = copyFromDisk(into, disk, source, QStringLiteral("pw"), progress, [] {});
-    if (source == DiskSource::None) {
-      EXPECT_FALSE(newInPlace);
-      continue;
+    if (!r.ok()) return {r.description};
+    return masterNumbers(into + QStringLiteral("/Veltranor.mdb"));
+  };
+
+  struct Case {
+    const char* name;
+    bool zipped;    // the kind of copy written
+    int zipAgo;     // how long ago the disk's zip changed (0: no zip)
+    int plainAgo;   // the same for the disk's plain copy
+  } cases[] = {
+      {"plain copy over a zip and an older plain copy", false, 600, 3600},
+      {"plain copy over a zip alone", false, 600, 0},
+      {"zipped copy over a plain copy alone", true, 0, 600},
+      {"zipped copy over a plain copy and an older zip", true, 3600, 600},
+  };
+  for (const Case& c : cases) {
+    bool ranThrough = false;
+    for (int at = 1; at < 30 && !ranThrough; ++at) {
+      SCOPED_TRACE(QStringLiteral("%1, cut at step %2").arg(QLatin1String(c.name)).arg(at).toStdString());
+      QDir(disk).removeRecursively();
+      ASSERT_TRUE(QDir().mkpath(disk));
+      if (c.zipAgo) {
+        ZipArchive::writeSingle(diskZip(), older + QStringLiteral("/Veltranor.mdb"), QStringLiteral("Veltranor.mdb"),
+                                QStringLiteral("pw"));
+        changedAgo(diskZip(), c.zipAgo);
+      }
+      if (c.plainAgo) {
+        makeCustomerDb(disk, {QStringLiteral("OLD-PLAIN")});
+        changedAgo(diskMdb(), c.plainAgo);
+      }
+      const QStringList before = fromDisk();
+      ASSERT_NE(before, newMasters);
+      ASSERT_TRUE(before == QStringList{QStringLiteral("OLD-ZIP")} ||
+                  before == QStringList{QStringLiteral("OLD-PLAIN")})
+          << before.join(u',').toStdString();
+
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        int steps = 0;
+        setPlacingStep([&] {
+          if (++steps == at) ::_exit(0);
+        });
+        PlainCopy lives;
+        copyToDisk(data, disk, c.zipped, QStringLiteral("pw"), CopyProgress{{}, {}, &lives});
+        ::_exit(3);  // not cut off
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 3)) << status;
+      ranThrough = WEXITSTATUS(status) == 3;
+
+      const QStringList after = fromDisk();
+      if (ranThrough)
+        EXPECT_EQ(after, newMasters);
+      else
+        EXPECT_TRUE(after == before || after == newMasters) << after.join(u',').toStdString();
     }
-    ASSERT_TRUE(r.ok()) << r.description.toStdString();
-    const QStringList taken = masterNumbers(into + QStringLiteral("/Veltranor.mdb"));
-    EXPECT_EQ(taken, newInPlace ? newMasters : QStringList{QStringLiteral("OLD-ZIP")});
+    EXPECT_TRUE(ranThrough) << c.name;
   }
 
   // The next copy finishes the work and leaves no work file.
@@ -387,12 +415,22 @@ TEST_F(AdminFiles, AZippedCopyToAFullDiskSaysSoAndKeepsTheCopyThere) {
 
 // ------------------------------------------------------------------ from the disk
 
-TEST_F(AdminFiles, CopyFromDiskTakesTheZipFirstAndReplacesOnlyAfterTheChecks) {
+// With both kinds on the disk From takes the newer; at an equal time the zip.
+TEST_F(AdminFiles, CopyFromDiskTakesTheNewerKindAndReplacesOnlyAfterTheChecks) {
   const QString elsewhere = dir->path() + QStringLiteral("/other");
   makeCustomerDb(elsewhere, {QStringLiteral("FROM-ZIP")});
   ZipArchive::writeSingle(diskZip(), elsewhere + QStringLiteral("/Veltranor.mdb"), QStringLiteral("Veltranor.mdb"),
                           QStringLiteral("pw"));
   makeCustomerDb(disk, {QStringLiteral("FROM-PLAIN")});
+  struct {
+    int zipAgo, plainAgo;
+    DiskSource taken;
+  } const times[] = {{60, 60, DiskSource::Zip}, {600, 60, DiskSource::Plain}, {60, 600, DiskSource::Zip}};
+  for (const auto& t : times) {
+    changedAgo(diskZip(), t.zipAgo);
+    changedAgo(diskMdb(), t.plainAgo);
+    EXPECT_EQ(sourceOnDisk(disk), t.taken) << t.zipAgo << " " << t.plainAgo;
+  }
   ASSERT_EQ(sourceOnDisk(disk), DiskSource::Zip);
 
   bool released = false;
