@@ -2,6 +2,7 @@
 
 #include "definitions/frm_options_parts.h"
 #include "app/ui/fonts.h"
+#include "app/ui/entry_cell.h"
 #include "app/ui/placement.h"
 #include "app/core/datafiles.h"
 #include "app/core/errors.h"
@@ -198,9 +199,11 @@ void FrmOptions::gridPanelFoot(GridPanel& g, const QStringList& cancelSave, std:
   g.c.labels = std::move(labels);
   g.c.list = g.grid;
   g.c.fields = g.boxes;
-  for (QWidget* b : g.boxes) {
+  for (size_t i = 0; i < g.boxes.size(); ++i) {
+    QWidget* b = g.boxes[i];
     b->setEnabled(false);
     ui_->enterMovesOn.push_back(b);
+    if (!g.def->fields[i].pattern.isEmpty()) ui_->numberBoxes.push_back(b);
   }
 }
 
@@ -449,6 +452,12 @@ void FrmOptions::showEvent(QShowEvent* event) {
 bool FrmOptions::eventFilter(QObject* watched, QEvent* event) {
   const auto& noTyping = ui_->noTyping;
   const bool isList = std::find(noTyping.begin(), noTyping.end(), watched) != noTyping.end();
+  // A number box takes a typed "," (either key) as the decimal point, as the
+  // reading cells do.
+  const auto& numbers = ui_->numberBoxes;
+  if (event->type() == QEvent::KeyPress && std::find(numbers.begin(), numbers.end(), watched) != numbers.end() &&
+      EntryCell::commaAsPoint(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event)))
+    return true;
   if (event->type() == QEvent::KeyPress && isList) {
     // The level and unit lists are chosen from, never typed into; Tab,
     // Enter and the other keys that carry a control character still work.

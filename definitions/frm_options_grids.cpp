@@ -160,7 +160,10 @@ void FrmOptions::gridSave(GridPanel& p) {
   // A number column takes no other text: the panel stays busy with what was typed.
   const int notNumber = defs::firstNotNumber(*p.def, values);
   if (notNumber >= 0) {
-    showSaveError(store::StoreError(defs::kErrDataTypeConversion, QStringLiteral("Data type conversion error.")));
+    // The box is named: the user sees which of the numbers to mend.
+    showSaveError(store::StoreError(
+        defs::kErrDataTypeConversion,
+        QStringLiteral("Data type conversion error: the %1 is no number.").arg(p.def->fields[size_t(notNumber)].name)));
     p.boxes[size_t(notNumber)]->setFocus();
     return;
   }

@@ -150,6 +150,7 @@ struct FrmOptions::Ui {
   // Boxes where Enter moves the focus on, and the two lists that take no typing.
   std::vector<QWidget*> enterMovesOn;
   std::vector<QObject*> noTyping;
+  std::vector<QWidget*> numberBoxes;  // the grid panels' boxes of number columns
 };
 
 }  // namespace vel

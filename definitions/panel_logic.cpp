@@ -33,13 +33,13 @@ namespace {
 // A number box of a grid panel.
 FieldDef numberField(const QString& box, const QString& column, const QString& pattern, const QString& message,
                      const QString& title, const QString& busyText, const QString& deleteText,
-                     const QString& loadText) {
-  return {box, column, pattern, message, title, busyText, busyText, deleteText, loadText};
+                     const QString& loadText, const QString& name) {
+  return {box, column, pattern, message, title, busyText, busyText, deleteText, loadText, name};
 }
 
 FieldDef textField(const QString& box, const QString& column, const QString& message, const QString& title,
                    const QString& loadText = QString()) {
-  return {box, column, QString(), message, title, QString(), QString(), QString(), loadText};
+  return {box, column, QString(), message, title, QString(), QString(), QString(), loadText, QString()};
 }
 
 }  // namespace
@@ -115,11 +115,11 @@ const GridPanelDef& formatsPanel() {
         textField(QStringLiteral("txtFDescrip"), QStringLiteral("FormatDescription"),
                   QStringLiteral("Please Enter a Description"), QStringLiteral("No Description")),
         {QStringLiteral("txtFAcc"), QStringLiteral("AccuracyClass"), p, QStringLiteral("Please Enter a Accuracy Class"),
-         QStringLiteral("No Accuracy Class"), QString(), zero, zero, QString()},
+         QStringLiteral("No Accuracy Class"), QString(), zero, zero, QString(), QStringLiteral("Accuracy Class")},
         {QStringLiteral("txtFMean"), QStringLiteral("GraphRangeMean"), p, QStringLiteral("Please Enter a Mean"),
-         QStringLiteral("No Mean"), QString(), zero, zero, QString()},
+         QStringLiteral("No Mean"), QString(), zero, zero, QString(), QStringLiteral("Mean")},
         {QStringLiteral("txtFRange"), QStringLiteral("GraphRangeRange"), p, QStringLiteral("Please Enter a Range"),
-         QStringLiteral("No Range"), QString(), zero, zero, QString()},
+         QStringLiteral("No Range"), QString(), zero, zero, QString(), QStringLiteral("Range")},
     };
     return d;
   }();
@@ -131,8 +131,8 @@ const GridPanelDef& typesPanel() {
     const QString p = QStringLiteral("0.000");
     const QString busy = QStringLiteral("0000.000");
     const QString zero = QStringLiteral("0.000");
-    auto optional = [&](const QString& box, const QString& column) {
-      return numberField(box, column, p, QString(), QString(), busy, zero, zero);
+    auto optional = [&](const QString& box, const QString& column, const char* name) {
+      return numberField(box, column, p, QString(), QString(), busy, zero, zero, QString::fromLatin1(name));
     };
     GridPanelDef d;
     d.table = QStringLiteral("InstrumentTypes");
@@ -156,15 +156,15 @@ const GridPanelDef& typesPanel() {
                   QStringLiteral("0")),
         textField(QStringLiteral("cmbIUnit"), QStringLiteral("UnitType"), QStringLiteral("Please Enter a Measurement Unit"),
                   QStringLiteral("No Measurement Unit")),
-        optional(QStringLiteral("txtIMin"), QStringLiteral("MeasurementWidthMin")),
-        optional(QStringLiteral("txtIMax"), QStringLiteral("MeasurementWidthMax")),
+        optional(QStringLiteral("txtIMin"), QStringLiteral("MeasurementWidthMin"), "Minimum"),
+        optional(QStringLiteral("txtIMax"), QStringLiteral("MeasurementWidthMax"), "Maximum"),
         numberField(QStringLiteral("txtI1"), QStringLiteral("1stNomSTD"), p,
                     QStringLiteral("Please Enter a Nominal Standard"), QStringLiteral("No Nominal Standard"), busy,
-                    zero, zero),
-        optional(QStringLiteral("txtI2"), QStringLiteral("2ndNomSTD")),
-        optional(QStringLiteral("txtI3"), QStringLiteral("3rdNomSTD")),
-        optional(QStringLiteral("txtI4"), QStringLiteral("4thNomSTD")),
-        optional(QStringLiteral("txtI5"), QStringLiteral("5thNomSTD")),
+                    zero, zero, QStringLiteral("1st Nominal Standard")),
+        optional(QStringLiteral("txtI2"), QStringLiteral("2ndNomSTD"), "2nd Nominal Standard"),
+        optional(QStringLiteral("txtI3"), QStringLiteral("3rdNomSTD"), "3rd Nominal Standard"),
+        optional(QStringLiteral("txtI4"), QStringLiteral("4thNomSTD"), "4th Nominal Standard"),
+        optional(QStringLiteral("txtI5"), QStringLiteral("5thNomSTD"), "5th Nominal Standard"),
     };
     return d;
   }();

@@ -65,6 +65,7 @@ struct FieldDef {
   QString pattern;        // number format of the stored and shown value; empty: as typed
   QString requiredMessage, requiredTitle;  // empty: the field may stay empty
   QString addText, cancelText, deleteText, loadText;  // what the box shows after each
+  QString name;           // the field as a box names it ("Accuracy Class")
 };
 
 // Grid panels: Data Formats, Instrument Types.

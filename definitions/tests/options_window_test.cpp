@@ -258,14 +258,15 @@ TEST_F(Window, GridsAreSortedAndShowTheCurrentRow) {
   type("txtFDescrip", "aardvark");
   type("txtFAcc", "1.5");
   type("txtFMean", ".25");
-  // A number column takes no other text: the engine's conversion error, the
-  // panel still busy with what was typed and the focus on that box.
-  type("txtFRange", "1,5");
+  // A number column takes no other text: the engine's conversion error naming
+  // the box, the panel still busy with what was typed and the focus on that box.
+  type("txtFRange", "1x5");
   vel::seam::clearShown();
   vel::seam::queueAnswer(vel::vbOK);
   click("cmdDSave");
   ASSERT_EQ(vel::seam::shown().size(), 1);
-  EXPECT_EQ(vel::seam::last().prompt, QStringLiteral("Error number: 3421\r\nDescription :Data type conversion error."));
+  EXPECT_EQ(vel::seam::last().prompt,
+            QStringLiteral("Error number: 3421\r\nDescription :Data type conversion error: the Range is no number."));
   EXPECT_EQ(vel::seam::last().title, QStringLiteral("Veltranor Error"));
   EXPECT_TRUE(text("lblData").contains(QStringLiteral("Busy")));
   EXPECT_EQ(w->focusWidget(), box(QStringLiteral("txtFRange")));
@@ -278,6 +279,30 @@ TEST_F(Window, GridsAreSortedAndShowTheCurrentRow) {
   EXPECT_EQ(g->row(), 1);
   EXPECT_EQ(g->textMatrix(1, 0), QStringLiteral("aardvark"));
   EXPECT_EQ(text("txtFDescrip"), QStringLiteral("aardvark"));
+}
+
+// A decimal comma typed into a number box (either comma key) is its decimal
+// point, as in the reading cells: "0,05" is stored as 0.05, never refused.
+TEST_F(Window, ADecimalCommaTypedIntoANumberBoxIsItsPoint) {
+  open();
+  realinput::click(find("optFormats"));
+  realinput::click(find("cmdDAdd"));
+  const struct {
+    const char* box;
+    const char* typed;
+  } typing[] = {{"txtFDescrip", "Comma"}, {"txtFAcc", "0,05"}, {"txtFMean", "1,5"}, {"txtFRange", "2"}};
+  for (const auto& t : typing) {
+    realinput::click(find(QString::fromLatin1(t.box)));
+    realinput::key(Qt::Key_End);
+    for (qsizetype i = box(QString::fromLatin1(t.box))->text().size(); i > 0; --i) realinput::backspace();
+    realinput::type(QString::fromLatin1(t.typed));
+  }
+  EXPECT_EQ(text("txtFAcc"), QStringLiteral("0.05"));
+  realinput::click(find("cmdDSave"));
+  ASSERT_TRUE(vel::seam::shown().isEmpty()) << vel::seam::last().prompt.toStdString();
+  ASSERT_FALSE(column("DataFormats", "AccuracyClass").isEmpty());
+  EXPECT_EQ(column("DataFormats", "AccuracyClass").last(), QStringLiteral("0.05000"));
+  EXPECT_EQ(column("DataFormats", "GraphRangeMean").last(), QStringLiteral("1.50000"));
 }
 
 TEST_F(Window, EmptyGridsShowOneEmptyRowAndKeepTheBoxes) {
