@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <stdexcept>
 
@@ -279,6 +280,18 @@ TEST_F(PrintSystemJob, AChosenDefaultPrinterThatIsGoneIsNamed) {
 // that it was saved), and no empty or cut-off file is left, nor handed to
 // the printer.
 TEST_F(PrintSystemJob, APrintoutThatCannotBeWrittenSaysSoAndLeavesNoFile) {
+  // The printer's files are made in the temporary folder: this test's own,
+  // so that other test programs printing at the same time are not counted.
+  const auto tmp = testenv::scratch();
+  const QByteArray tmpWas = qgetenv("TMPDIR");
+  qputenv("TMPDIR", QFile::encodeName(tmp->path()));
+  const auto restoreTmp = qScopeGuard([&] {
+    if (tmpWas.isEmpty())
+      qunsetenv("TMPDIR");
+    else
+      qputenv("TMPDIR", tmpWas);
+  });
+  ASSERT_EQ(QDir::tempPath(), tmp->path());
   const auto printerFiles = [] {
     return QDir::temp().entryList({"veltranor-print-*"}, QDir::Files).size();
   };
