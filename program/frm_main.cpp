@@ -325,6 +325,14 @@ bool FrmMain::openCustomerData() {
   }
 }
 
+bool FrmMain::customerDataOpen() {
+  if (vel::state().dbData) return true;
+  reopenOnLoad_ = false;
+  const bool opened = openCustomerData();
+  reopenOnLoad_ = !opened && lastOpenLocked_;
+  return opened;
+}
+
 void FrmMain::ApplyLogOn(const logon::Outcome& outcome) {
   cmdEdit_[1]->setCaption(logon::editCaption(outcome));
   setWindowTitle(logon::windowCaption(outcome));

@@ -134,6 +134,10 @@ class FrmMain : public QWidget, public MainWindow {
   // without it: the next list load tries the opening again.
   bool reopenOnLoad_ = false;
   bool lastOpenLocked_ = false;
+  // For a command that works on the database: true when it is open, else
+  // it is opened again as the next list would (a lock named with Retry,
+  // any other failure named in one box); false when it still is not.
+  bool customerDataOpen();
   // The tab, report entries and buttons of the kind shown.
   void showKindControls(int index);
   void sortGrid(FlexGrid* grid, int column);

@@ -89,6 +89,7 @@ void FrmMain::cmdEdit_Click(int index, bool userEntry) {
   }
   request.kind = kindShown();
   if (request.kind == lists::kNoKind || !windows().certificate) return;
+  if (!customerDataOpen()) return;
   hooks::CertificateResult result;
   try {
     result = windows().certificate(request);
@@ -223,6 +224,7 @@ void FrmMain::cmdRecycle_Click() {
   for (int k = 0; k < 3 && kind == lists::kNoKind; ++k)
     if (cmdArc_[k]->isEnabled()) kind = Kind(k);
   if (kind == lists::kNoKind || !windows().recycle) return;
+  if (!customerDataOpen()) return;
   const hooks::RecycleResult closed = windows().recycle(kind);
   // The kind's list is shown again, tab, list, report and buttons, so that
   // the items moved back are listed.
@@ -236,6 +238,7 @@ void FrmMain::cmdArc_Click(Kind kind) {
     cmds::showAccessDenied();
     return;
   }
+  if (!customerDataOpen()) return;
   const QString tag = cmdVersion_->property("Tag").toString();
   cmdVersion_->setCaption(QStringLiteral("Archiving"));
   QCoreApplication::processEvents();
@@ -270,6 +273,7 @@ void FrmMain::cmdUpdate_Click() {
         return;
       }
   };
+  if (!customerDataOpen()) return;
   // The window's commands wait while the merge lets the caption repaint.
   setEnabled(false);
   bool merged = false;

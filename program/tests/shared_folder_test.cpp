@@ -7,6 +7,7 @@
 #include "tests/support/shared_folder.h"
 #include "app/core/program_state.h"
 #include "app/store/station_lock.h"
+#include "app/ui/window_hooks.h"
 
 #include <QComboBox>
 
@@ -54,6 +55,7 @@ class SharedFolder : public MainWindow {
     EXPECT_EQ(label("lblView"), " List of Gauges - 2");
   }
   const testdb::ShortLockWait wait{20};
+  bool addFoundTheDatabase = false;
 };
 
 // Log on while another station holds a lock on the customer database: the
@@ -84,6 +86,40 @@ TEST_F(SharedFolder, ALogOnThatMeetsAFileSwapOffersRetryAndTheNextListOpensTheNe
                        "': another station is putting a new file in its place");
   swap.reset();
   nextListOpensTheDatabase();
+}
+
+// After Cancel at the lock box at log-on, Add, Arc 99 and the floppy button
+// ("Update Data from Disk") open the database again as the next list does:
+// while the lock holds, one "Database Locked" box that names the file, never
+// "91 Object variable ..."; once it is gone, the command works on the
+// database opened.
+TEST_F(SharedFolder, CommandsLeftWithoutTheDatabaseByALockOpenItAgain) {
+  vel::hooks::windowHooks().certificate = [this](const vel::hooks::CertificateRequest&) {
+    addFoundTheDatabase = vel::state().dbData != nullptr;
+    return vel::hooks::CertificateResult{};
+  };
+  auto lock = std::make_unique<testdb::HeldLock>(customerDbPath());
+  const QString locked = "3005\n'" + customerDbPath() + "' is locked by another station";
+  logOnRetryThenCancel(locked);
+  for (const char* name : {"cmdEdit_0", "cmdArcMas", "cmdUpdate"}) {
+    SCOPED_TRACE(name);
+    vel::seam::clearShown();
+    vel::seam::queueAnswer(vel::vbCancel);
+    realinput::click(child(QLatin1String(name)));
+    const auto& shown = vel::seam::shown();
+    ASSERT_EQ(shown.size(), 1) << shownBoxes().join('\n').toStdString();
+    EXPECT_EQ(shown[0].title, "Database Locked");
+    EXPECT_EQ(shown[0].style, vel::vbRetryCancel | vel::vbExclamation);
+    EXPECT_TRUE(shown[0].prompt.startsWith(locked)) << shown[0].prompt.toStdString();
+    EXPECT_FALSE(vel::state().dbData);
+  }
+  EXPECT_FALSE(addFoundTheDatabase);
+
+  lock.reset();
+  vel::seam::clearShown();
+  realinput::click(child("cmdEdit_0"));
+  EXPECT_TRUE(vel::seam::shown().isEmpty()) << shownBoxes().join('\n').toStdString();
+  EXPECT_TRUE(addFoundTheDatabase);
 }
 
 // A list read while another station holds a lock: one box that names the
