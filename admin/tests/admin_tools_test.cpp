@@ -4,11 +4,15 @@
 #include "app/store/database.h"
 #include "app/store/schema.h"
 #include "tests/support/customer_db.h"
+#include "tests/support/shared_folder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace vel::admintools;
 
@@ -69,6 +73,56 @@ TEST_F(ToolsDb, ARestoreThatCannotArriveLeavesTheArchiveWhole) {
   EXPECT_THROW(restoreItem(db(), arc, 0, "M-1"), store::StoreError);
   EXPECT_EQ(archivedItems(arc, 0).size(), 1u);
   EXPECT_THROW(restoreItem(db(), arc + ".none", 0, "M-1"), store::StoreError);
+}
+
+// A restore meets another station's save: it waits for it, whether the save
+// is in the archive or in the customer database; a lock kept past the wait
+// names the file held, the archive or the customer database.
+TEST_F(ToolsDb, ARestoreWaitsForAnotherStationsSaveAndNamesTheFileHeld) {
+  const QString arc = vel::pathIn(testenv::home(), "VelArc.mdb");
+  store::createTemplate(arc);
+  const auto archiveMaster = [&](const QString& number) {
+    store::Database::open(arc)->execute(
+        "INSERT INTO Masters (InstrumentNumber, CalibrationFrequency) VALUES (?, '99')", {number});
+  };
+  const testdb::ShortLockWait wait{20};  // this station's own wait, once the other's save is met
+  for (const QString& held : {arc, db().path()}) {
+    SCOPED_TRACE(held.toStdString());
+    const QString waits = "M-WAIT " + QFileInfo(held).fileName(), kept = "M-HELD " + QFileInfo(held).fileName();
+    archiveMaster(waits);
+    {
+      const store::DatabasePtr other = store::Database::open(held);
+      other->beginImmediate();
+      other->execute("INSERT INTO Masters (InstrumentNumber) VALUES ('M-OTHER')");
+      const testdb::OtherStationCommitsWhenMet commits(*other, db());
+      EXPECT_EQ(restoreItem(db(), arc, 0, waits), 1);
+      EXPECT_EQ(commits.met(), 1);
+    }
+    archiveMaster(kept);
+    // Held by a save not yet committed, then while it is written out.
+    for (const bool writingOut : {false, true}) {
+      std::unique_ptr<testdb::HeldLock> writes;
+      store::DatabasePtr saves;
+      if (writingOut) {
+        writes = std::make_unique<testdb::HeldLock>(held);
+      } else {
+        saves = store::Database::open(held);
+        saves->beginImmediate();
+      }
+      try {
+        restoreItem(db(), arc, 0, kept);
+        ADD_FAILURE() << "restored while the file was held";
+      } catch (const store::StoreError& e) {
+        EXPECT_EQ(e.number(), store::errLocked);
+        EXPECT_TRUE(e.description().startsWith("'" + held + "' is locked by another station"))
+            << writingOut << ": " << e.description().toStdString();
+      }
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Masters WHERE InstrumentNumber = ?", {kept}), 0);
+    EXPECT_EQ(restoreItem(db(), arc, 0, kept), 1);
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM Masters WHERE InstrumentNumber = 'M-OTHER'"), 1);
+  EXPECT_EQ(archivedItems(arc, 0).size(), 1u);  // the other station's, saved there while it waited
 }
 
 TEST_F(ToolsDb, DuplicateEntriesAreListedByRowAndChangedByIdentity) {

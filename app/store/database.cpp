@@ -36,6 +36,38 @@ int errorNumberFor(sqlite3* db, int rc) {
   }
 }
 
+// The attached file of the connection that another station holds, each
+// asked for the write lock by a connection of its own that does not wait.
+// Empty when none refuses it: the main file is the one held.
+QString lockedAttachedFile(sqlite3* db) {
+  QStringList attached;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "PRAGMA database_list", -1, &st, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(st);
+    return {};
+  }
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+    const auto* file = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
+    if (!name || !file || !*file || qstrcmp(name, "temp") == 0 || qstrcmp(name, "main") == 0) continue;
+    attached << QString::fromUtf8(file);
+  }
+  sqlite3_finalize(st);
+  for (const QString& file : attached) {
+    sqlite3* probe = nullptr;
+    const QByteArray name = QFile::encodeName(file);
+    bool refused = false;
+    if (sqlite3_open_v2(name.constData(), &probe, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+      const int rc = sqlite3_exec(probe, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+      refused = (rc & 0xff) == SQLITE_BUSY;
+      if (rc == SQLITE_OK) sqlite3_exec(probe, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close_v2(probe);
+    if (refused) return file;
+  }
+  return {};
+}
+
 int bindValue(sqlite3_stmt* st, int idx, const QVariant& v) {
   if (!v.isValid() || v.isNull()) {
     return sqlite3_bind_null(st, idx);
@@ -237,17 +269,29 @@ void Database::close() {
 }
 
 
+namespace {
+
+QString lockedText(const QString& file, const QString& reason) {
+  return QStringLiteral("'%1' is locked by another station or program, which is working on it (%2; waited %3 s).")
+      .arg(file, reason, secondsText(busyMilliseconds()));
+}
+
+}  // namespace
+
 void Database::check(int rc, const QString& what) const {
   if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) return;
   QString msg = sqliteMessage(db_);
+  const int number = errorNumberFor(db_, rc);
   Q_UNUSED(what);
   // The engine's "database or disk is full" names neither: the disk it is.
   if ((rc & 0xff) == SQLITE_FULL)
     msg = QStringLiteral("The disk is full: no more can be written to '%1'.").arg(path_);
   // A lock is another station at work on the file, not a fault of the file.
-  if ((rc & 0xff) == SQLITE_BUSY)
-    msg = QStringLiteral("'%1' is locked by another station or program, which is working on it (%2; waited %3 s).")
-              .arg(path_, msg, secondsText(busyMilliseconds()));
+  // With other files attached, the one named is the one held.
+  if ((rc & 0xff) == SQLITE_BUSY) {
+    const QString held = lockedAttachedFile(db_);
+    msg = lockedText(held.isEmpty() ? path_ : held, msg);
+  }
   // "Readonly" when the file is no longer where it was opened: its folder
   // was renamed or removed (a server folder gone), which is what to say.
   if ((rc & 0xff) == SQLITE_READONLY &&
@@ -255,7 +299,7 @@ void Database::check(int rc, const QString& what) const {
     msg = QStringLiteral("'%1' is no longer there: its folder was renamed, moved or removed while the database was "
                          "open (%2). Nothing was written to it.")
               .arg(path_, msg);
-  throw StoreError(errorNumberFor(db_, rc), msg);
+  throw StoreError(number, msg);
 }
 
 void Database::raise(const QString& what) const {
@@ -483,7 +527,14 @@ std::unique_ptr<Recordset> Database::openQuery(const QString& sql, const Params&
 void Database::attach(const QString& path, const QString& alias) {
   if (!QFileInfo(path).isFile())
     throw StoreError(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
-  execute(QStringLiteral("ATTACH DATABASE ? AS %1").arg(quoteName(alias)), {path});
+  try {
+    execute(QStringLiteral("ATTACH DATABASE ? AS %1").arg(quoteName(alias)), {path});
+  } catch (const StoreError& e) {
+    // Attaching reads the file's tables: a station writing it out holds
+    // that file, not this connection's own.
+    if (e.number() != errLocked) throw;
+    throw StoreError(errLocked, lockedText(path, sqliteMessage(db_)));
+  }
 }
 
 void Database::detach(const QString& alias) {
