@@ -1,5 +1,6 @@
 #include "program/disk_merge.h"
 #include "tests/support/customer_db.h"
+#include "tests/support/shared_folder.h"
 #include "app/core/settings.h"
 #include "app/store/schema.h"
 
@@ -31,6 +32,19 @@ class DiskMerge : public testdb::OpenCustomerDb {
   }
   std::unique_ptr<QTemporaryDir> diskDir_;
 };
+
+// Another station saving to the customer database when the merge begins: the
+// merge waits for its save and then goes ahead; both stay.
+TEST_F(DiskMerge, MergeWaitsForAnotherStationsSave) {
+  addRow(*makeDisk(), "Masters", testdb::master("M-DISK", "12"));
+  const store::DatabasePtr other = store::Database::open(db().path());
+  other->beginImmediate();
+  other->execute("INSERT INTO Masters (InstrumentNumber) VALUES ('M-OTHER')");
+  const testdb::OtherStationCommitsWhenMet commits(*other, db());
+  mergeFromDisk(db(), diskDatabasePath(), [](const QString&) {});
+  EXPECT_EQ(commits.met(), 1);
+  EXPECT_EQ(column(db(), "Masters", "InstrumentNumber"), QStringList({"M-OTHER", "M-DISK"}));
+}
 
 TEST_F(DiskMerge, OverwritesByNumberAddsTheRestAndKeepsReadingRowsApart) {
   addRow(db(), "Masters", testdb::master("M-1", "12", "FIT FOR USE"));
