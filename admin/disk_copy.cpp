@@ -21,6 +21,9 @@ namespace {
 
 // The engine's journal of a database file carries its name and this.
 constexpr const char* kJournalSuffix = "-journal";
+// Its write-ahead log, and the log's index.
+constexpr const char* kLogSuffix = "-wal";
+constexpr const char* kLogIndexSuffix = "-shm";
 
 QString customerDb(const QString& folder) { return pathIn(folder, QString::fromLatin1(kCustomerDb)); }
 
@@ -226,7 +229,7 @@ CopyOutcome copyFromDisk(const QString& dataFolder, const QString& diskFolder, D
       for (const QString& p : paths) QFile::remove(p);
     }
     ~Cleanup() { run(); }
-  } cleanup{{incoming, incomingJournal}};
+  } cleanup{{incoming, incomingJournal, incoming + QLatin1String(kLogSuffix), incoming + QLatin1String(kLogIndexSuffix)}};
   cleanup.run();  // leftovers of an interrupted copy
 
   // How the disk's database is named in a box: as the disk holds it.
@@ -259,10 +262,14 @@ CopyOutcome copyFromDisk(const QString& dataFolder, const QString& diskFolder, D
     // alone holds a state nobody committed, or pages half written. The
     // journal comes along, and the check below opens the two together, which
     // rolls the file back to its last commit before it is looked at or used.
-    const QString journal = plain + QLatin1String(kJournalSuffix);
-    if (QFileInfo(journal).isFile()) {
+    // A write-ahead log beside it holds the last commits of a writer that
+    // ended without taking them into the file: it comes along the same way,
+    // and the check takes its commits into the file.
+    for (const char* suffix : {kJournalSuffix, kLogSuffix}) {
+      const QString journal = plain + QLatin1String(suffix);
+      if (!QFileInfo(journal).isFile()) continue;
       err = 0;
-      if (!copyFile(journal, incomingJournal, nullptr, &err)) {
+      if (!copyFile(journal, incoming + QLatin1String(suffix), nullptr, &err)) {
         if (isDiskFull(err)) return failed(CopyOutcome::CopyFailed, dataFolderFull(dataFolder));
         return failed(CopyOutcome::CopyFailed,
                       QStringLiteral("Could not copy '%1', the journal of the database on the disk, into the data "
@@ -276,7 +283,7 @@ CopyOutcome copyFromDisk(const QString& dataFolder, const QString& diskFolder, D
     return failed(CopyOutcome::NotCustomerDb, asOnDisk(why, incoming, diskName));
   // The check rolled a journal back (a read-only opening refuses one it
   // cannot): what may still lie there is no longer needed.
-  QFile::remove(incomingJournal);
+  for (const char* suffix : {kJournalSuffix, kLogSuffix, kLogIndexSuffix}) QFile::remove(incoming + QLatin1String(suffix));
   if (releaseDatabase) releaseDatabase();
   std::unique_ptr<store::StationLock> alone;
   try {

@@ -530,6 +530,23 @@ TEST_F(AdminFiles, CopyFromDiskRefusalsLoseNothing) {
 // A writer on the disk's file killed inside a transaction (its pages partly
 // written to the file, the journal beside it): From takes the file as it was
 // at its last commit, as the engine's own rollback makes it.
+// A disk copy whose last commit is still in its write-ahead log beside it:
+// From brings the log along and the rows in it arrive; no log or index of
+// it is left in the data folder, and the disk is only read.
+TEST_F(AdminFiles, CopyFromDiskBringsTheLastChangesInTheWriteAheadLog) {
+  makeCustomerDb(disk, {QStringLiteral("IN-FILE")});
+  admintest::addMastersInLog(diskMdb(), {QStringLiteral("IN-LOG")});
+  const QStringList onDisk = QDir(disk).entryList(QDir::Files | QDir::Hidden);
+  const QByteArray log = readAll(diskMdb() + QStringLiteral("-wal"));
+  const CopyOutcome r = copyFromDisk(data, disk, sourceOnDisk(disk), QString(), progress, [] {});
+  ASSERT_TRUE(r.ok()) << r.description.toStdString();
+  EXPECT_EQ(masterNumbers(db()), (QStringList{QStringLiteral("IN-FILE"), QStringLiteral("IN-LOG")}));
+  for (const QString& name : QDir(data).entryList(QDir::Files | QDir::Hidden))
+    EXPECT_FALSE(name.endsWith(QLatin1String("-wal")) || name.endsWith(QLatin1String("-shm"))) << name.toStdString();
+  EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden), onDisk);
+  EXPECT_EQ(readAll(diskMdb() + QStringLiteral("-wal")), log);
+}
+
 TEST_F(AdminFiles, CopyFromDiskRollsBackAJournalACutOffWriterLeft) {
   addMasters(makeCustomerDb(disk, {}), 200, QString(1500, QLatin1Char('a')));
   const pid_t child = ::fork();

@@ -6,7 +6,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace admintest {
 
@@ -24,6 +28,28 @@ inline QString makeCustomerDb(const QString& folder, const QStringList& masters)
 }
 
 // The master numbers of a database file, or of an open database, in order.
+// Turns the customer database at `path` to a write-ahead log and adds the
+// masters in a commit that stays in its "-wal" file beside it, as a writer
+// that ended without a checkpoint leaves it.
+inline void addMastersInLog(const QString& path, const QStringList& masters) {
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+  for (const QString& m : masters) {
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw, "INSERT INTO Masters (InstrumentNumber, Status) VALUES (?, 'FIT FOR USE')", -1,
+                                 &st, nullptr),
+              SQLITE_OK);
+    const QByteArray text = m.toUtf8();
+    sqlite3_bind_text(st, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(raw);
+  ASSERT_GT(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
+}
+
 inline QStringList masterNumbers(store::Database& db) {
   auto rs = db.openQuery(QStringLiteral("SELECT InstrumentNumber FROM Masters ORDER BY InstrumentNumber"));
   QStringList out;

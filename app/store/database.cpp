@@ -364,7 +364,12 @@ DatabasePtr Database::open(const QString& path, const QString& password, bool re
   // that may write does that at its first read; a read-only one refuses the
   // file. So before a read-only opening a writable connection reads the file
   // once, which rolls the journal back.
-  if (readOnly && QFileInfo(path + QStringLiteral("-journal")).size() > 0) {
+  // The same for a write-ahead log a writer left beside the file with its
+  // last commits: the writable connection takes them into the file (its
+  // opening turns the file back to one without a log) and removes the log
+  // and its index.
+  if (readOnly && (QFileInfo(path + QStringLiteral("-journal")).size() > 0 ||
+                   QFileInfo::exists(path + QStringLiteral("-wal")))) {
     DatabasePtr writer(new Database);
     try {
       writer->openFile(path, SQLITE_OPEN_READWRITE);

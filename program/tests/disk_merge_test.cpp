@@ -1,4 +1,5 @@
 #include "program/disk_merge.h"
+#include "admin/tests/admin_fixture.h"
 #include "tests/support/customer_db.h"
 #include "tests/support/shared_folder.h"
 #include "app/core/settings.h"
@@ -105,6 +106,20 @@ TEST_F(DiskMerge, OverwritesByNumberAddsTheRestAndKeepsReadingRowsApart) {
   EXPECT_TRUE(QFileInfo::exists(diskDatabasePath()));
   removeDiskFile(diskDatabasePath());
   EXPECT_FALSE(QFileInfo::exists(diskDatabasePath()));
+}
+
+// A disk copy whose last commit is still in its write-ahead log: its rows
+// are merged, and no log or log index is left on the disk or in the data
+// folder.
+TEST_F(DiskMerge, TakesTheLastChangesInTheWriteAheadLogAndLeavesNoLogBehind) {
+  { addRow(*makeDisk(), "Masters", testdb::master("IN-FILE", "6")); }
+  admintest::addMastersInLog(diskDatabasePath(), {QStringLiteral("IN-LOG")});
+  mergeFromDisk(db(), diskDatabasePath());
+  EXPECT_EQ(column(db(), "Masters", "InstrumentNumber"), QStringList({"IN-FILE", "IN-LOG"}));
+  for (const QString& folder : {diskDir_->path(), QFileInfo(db().path()).absolutePath()})
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+      EXPECT_FALSE(name.endsWith(QLatin1String("-wal")) || name.endsWith(QLatin1String("-shm")))
+          << (folder + QLatin1Char('/') + name).toStdString();
 }
 
 TEST_F(DiskMerge, ValuesFromTheDiskNeverBecomeStatements) {
