@@ -168,7 +168,9 @@ class TextFromStart : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
-    if (watched != box_) return false;
+    // A box being destroyed is no QLineEdit any more when its QWidget part
+    // gives up the focus: nothing is left to show.
+    if (qobject_cast<QLineEdit*>(watched) != box_) return false;
     if (e->type() == QEvent::FocusOut) {
       const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
       if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
