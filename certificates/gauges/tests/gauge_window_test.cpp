@@ -130,8 +130,8 @@ TEST_F(Certificates, TabIntoTheNextRowShowsItsPanel) {
   EXPECT_EQ(scroll->value(), 2);
 }
 
-// Where a part of the scroll bar is: an arrow or the track beside the thumb.
-static QPoint scrollPart(QScrollBar* bar, QStyle::SubControl part) {
+// Where a part of the scroll bar is drawn: an arrow or the track beside the thumb.
+static QRect scrollPartRect(QScrollBar* bar, QStyle::SubControl part) {
   QStyleOptionSlider opt;
   opt.initFrom(bar);
   opt.subControls = QStyle::SC_All;
@@ -142,8 +142,11 @@ static QPoint scrollPart(QScrollBar* bar, QStyle::SubControl part) {
   opt.sliderValue = bar->value();
   opt.singleStep = bar->singleStep();
   opt.pageStep = bar->pageStep();
-  return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, part, bar).center();
+  return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, part, bar);
 }
+
+// The middle of a part of the scroll bar.
+static QPoint scrollPart(QScrollBar* bar, QStyle::SubControl part) { return scrollPartRect(bar, part).center(); }
 
 // The focused cell is always on the panel shown, and only the panel shown.
 static void expectFocusOnView(QWidget& w, const char* name, int panel) {
@@ -197,16 +200,7 @@ TEST_F(Certificates, ShiftTabBackIntoTheRowAboveShowsItsPanel) {
 // Presses the mouse on the scroll bar's track near its far end and holds it
 // there past the bar's delay before it repeats its step, then lets go.
 static void holdOnTrack(QScrollBar* bar) {
-  QStyleOptionSlider opt;
-  opt.initFrom(bar);
-  opt.subControls = QStyle::SC_All;
-  opt.orientation = bar->orientation();
-  opt.minimum = bar->minimum();
-  opt.maximum = bar->maximum();
-  opt.sliderPosition = bar->sliderPosition();
-  opt.sliderValue = bar->value();
-  opt.pageStep = bar->pageStep();
-  const QRect track = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarAddPage, bar);
+  const QRect track = scrollPartRect(bar, QStyle::SC_ScrollBarAddPage);
   const QPoint at(track.center().x(), track.bottom() - 2);
   QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, at);
   QTest::qWait(800);
