@@ -178,7 +178,6 @@ int main(int argc, char** argv) {
       openWin.time([&] {
         w = std::make_unique<vel::FrmInstruments>(
             vel::hooks::CertificateRequest{.kind = vel::lists::kInstruments, .rowId = id});
-        w->Form_Load();
       });
       auto* combo = w->findChild<QComboBox*>(QStringLiteral("cmbPage"));
       combo->setCurrentIndex(to - 1);

@@ -11,7 +11,7 @@
 #include "app/ui/window_hooks.h"
 #include "certificates/gauges/gauge_window.h"
 #include "certificates/masters/master_window.h"
-#include "certificates/instruments/frm_instruments.h"
+#include "certificates/instruments/instrument_window.h"
 #include "graphs/frm_graphs.h"
 #include "reports/frm_history.h"
 #include "reports/show_reps.h"
@@ -54,7 +54,7 @@ void installWindowHooks() {
   h.certificate = [](const hooks::CertificateRequest& request) -> hooks::CertificateResult {
     if (request.kind == lists::kMasters) return masters::showMasterWindow(request);
     if (request.kind == lists::kGauges) return gauges::showGaugeWindow(request);
-    if (request.kind == lists::kInstruments) return ShowInstrumentWindow(request, QApplication::activeWindow());
+    if (request.kind == lists::kInstruments) return inst::showInstrumentWindow(request);
     return {};
   };
   h.admin = showAdminWindow;

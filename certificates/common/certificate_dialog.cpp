@@ -12,9 +12,11 @@
 #include "app/ui/ui_seam.h"
 #include "button/button.h"
 #include "app/ui/printing.h"
+#include "app/ui/textfit.h"
 #include "certificates/common/certificate_lists.h"
 #include "certificates/common/info_sheet.h"
 #include "certificates/common/number_rule.h"
+#include "certificates/common/pick_lists.h"
 #include "certificates/common/save_steps.h"
 #include "certificates/common/tool_pictures.h"
 
@@ -159,15 +161,14 @@ void placeAtMainWindow(QWidget* window) {
 
 namespace vel {
 
-CertificateDialog::CertificateDialog(QWidget* parent, const QString& name, const QString& caption,
-                                     const hooks::CertificateRequest& request, const QString& savingErrorTitle)
+CertificateDialog::CertificateDialog(QWidget* parent, const Kind& kind, const hooks::CertificateRequest& request)
     : QDialog(parent),
+      kind_(kind),
       recordId_(request.rowId),
       editing_(request.editing()),
-      userEntry_(request.userEntry),
-      savingErrorTitle_(savingErrorTitle) {
-  setObjectName(name);
-  setWindowTitle(caption);
+      userEntry_(request.userEntry) {
+  setObjectName(kind.name);
+  setWindowTitle(kind.caption);
   setWindowFrame(this, {});
 }
 
@@ -177,6 +178,8 @@ bool CertificateDialog::databaseOpen() {
          QStringLiteral("Loading Error"));
   return false;
 }
+
+QWidget* CertificateDialog::activeWindow() { return QApplication::activeWindow(); }
 
 hooks::CertificateResult CertificateDialog::showLoaded() {
   if (loadFailed_) return {};
@@ -189,9 +192,85 @@ hooks::CertificateResult CertificateDialog::certificateResult() const {
   return {false, savedNumber_, editing_ ? recordId_ : 0};
 }
 
-void CertificateDialog::wireFrame() {
+void CertificateDialog::load() {
+  certframe::placeAtMainWindow(this);
+  cancelled_ = false;
+  beforeItem();
+  if (editing_) {
+    f_.lblHeading->setText(kind_.editingHeading);
+    std::optional<ItemShown> item;
+    int failure = store::errNoCurrentRecord;
+    QString failureText = QStringLiteral("No current record.");
+    try {
+      item = showItem(recordId_);
+    } catch (const store::StoreError& e) {
+      failure = e.number();
+      failureText = e.description();
+    }
+    if (!item) {
+      // No item to show: nothing this window does may write into another row.
+      recordId_ = 0;
+      failLoad(failure, failureText);
+      return;
+    }
+    oldKey_ = item->number;
+    memo_ = memoLoaded_ = item->memo;
+  } else {
+    f_.lblHeading->setText(kind_.addingHeading);
+    showNewItem();
+  }
+  updateBlink();
+  afterItem();
+  viewOnly_ = !userEntry_ && vel::state().sUserLevel == QLatin1String("User");
+  if (viewOnly_) {
+    const ViewOnlyControls controls = viewOnlyControls();
+    f_.cmdSave->setEnabled(false);
+    for (QWidget* w : controls.hidden) w->hide();
+    for (QWidget* w : controls.off) w->setEnabled(false);
+  }
+  showTextsFromStart(this);
+}
+
+void CertificateDialog::cmdSave_Click() {
+  if (viewOnly_ || saveWithheld()) return;
+  std::optional<Written> written;
+  try {
+    written = writeItem();
+  } catch (const store::StoreError& e) {
+    // Nothing was written; the window stays open to try again or cancel.
+    savingError(e);
+    return;
+  }
+  if (!written) return;
+  certs::noteSaved(vel::state().*kind_.saved, written->noted, editing_, vel::state().sUserLevel);
+  savedNumber_ = certs::finishSave(written->number, vel::state().sUserLevel);
+  certs::addToPickLists(pickListValues(), [this](const store::StoreError& e) { savingError(e); });
+  unload(QDialog::Accepted);
+}
+
+void CertificateDialog::cmdCancel_Click() {
+  cancelled_ = true;
+  try {
+    discardAdded();
+  } catch (const store::StoreError& e) {
+    savingError(e);
+  }
+  if (editing_ && !viewOnly_ && recordId_ != 0 && certs::trim(memo_) != certs::trim(memoLoaded_)) {
+    try {
+      writeMemo(recordId_, memo_);
+    } catch (const store::StoreError& e) {
+      savingError(e);
+    }
+  }
+  unload(QDialog::Rejected);
+}
+
+void CertificateDialog::wireFrame(const certframe::Frame& frame) {
+  f_ = frame;
   connect(f_.memoButton, &QPushButton::clicked, this, &CertificateDialog::cmdMemo_Click);
   connect(f_.tmrLoop, &QTimer::timeout, this, &CertificateDialog::tmrLoop_Timer);
+  connect(f_.cmdSave, &Button::Click, this, &CertificateDialog::cmdSave_Click);
+  connect(f_.cmdCancel, &Button::Click, this, &CertificateDialog::cmdCancel_Click);
   // Every command leaves the field being edited first; the banner takes the
   // focus from it for a command with no control of its own.
   new LeaveFirst(this, f_.banner);
@@ -202,23 +281,24 @@ certframe::Panels CertificateDialog::buildFrame(const QString& bannerTitle, int 
   using namespace certframe;
   setFixedSize(fmt::twipsToPixels(8910), fmt::twipsToPixels(6165));
   Panels p;
+  Frame frame;
   p.bannerFrame = panel(this, QStringLiteral("Command1"), 120, 120, 8655, 975);
   auto* banner = control<QLabel>(this, QStringLiteral("Picture1"), 360, 300, 8175, 615);
   banner->setPixmap(pictures::certificateBanner(banner->width(), banner->height(), bannerTitle));
   banner->setFocusPolicy(Qt::ClickFocus);
-  f_.banner = banner;
+  frame.banner = banner;
   p.headingFrame = panel(this, QStringLiteral("Command3"), 120, 1200, 8655, 375);
   p.headingStrip = control<QWidget>(this, QStringLiteral("Picture4"), 180, 1260, 8535, 255);
-  f_.lblHeading = stripLabel(p.headingStrip, QStringLiteral("lblHeading"), QString(), QColor(255, 0, 0), 8535);
-  f_.lblPrinting =
+  frame.lblHeading = stripLabel(p.headingStrip, QStringLiteral("lblHeading"), QString(), QColor(255, 0, 0), 8535);
+  frame.lblPrinting =
       stripLabel(p.headingStrip, QStringLiteral("lblPrinting"), QStringLiteral("Busy Printing ..."), QColor(0, 0, 128), 1755);
-  f_.lblPrinting->hide();
-  f_.memoButton = memo;
-  addMemoBlink(this, f_, m1Left, m2Left, mTop);
+  frame.lblPrinting->hide();
+  frame.memoButton = memo;
+  addMemoBlink(this, frame, m1Left, m2Left, mTop);
   p.bottomBar = panel(this, QStringLiteral("Command2"), -60, 5580, 9075, 615);
-  f_.cmdCancel = bottomButton(this, QStringLiteral("cmdCancel"), QStringLiteral("&Cancel"), 120);
-  f_.cmdSave = bottomButton(this, QStringLiteral("cmdSave"), QStringLiteral("&Save"), 7620);
-  wireFrame();
+  frame.cmdCancel = bottomButton(this, QStringLiteral("cmdCancel"), QStringLiteral("&Cancel"), 120);
+  frame.cmdSave = bottomButton(this, QStringLiteral("cmdSave"), QStringLiteral("&Save"), 7620);
+  wireFrame(frame);
   return p;
 }
 
@@ -297,13 +377,6 @@ void CertificateDialog::fillStatusList(QComboBox* status) {
   status->setEditText(QString());
 }
 
-void CertificateDialog::settleViewOnly(std::initializer_list<QWidget*> hidden) {
-  viewOnly_ = !userEntry_ && vel::state().sUserLevel == QLatin1String("User");
-  if (!viewOnly_) return;
-  f_.cmdSave->setEnabled(false);
-  for (QWidget* w : hidden) w->hide();
-}
-
 void CertificateDialog::failLoad(int number, const QString& description) {
   MsgBox(certs::loadFailureText(number, description), vbCritical | vbOKOnly, QStringLiteral("Loading Error"));
   cancelled_ = true;
@@ -311,30 +384,10 @@ void CertificateDialog::failLoad(int number, const QString& description) {
   unload(QDialog::Rejected);
 }
 
-void CertificateDialog::cancelKeepingMemo(const std::function<void()>& discardAdded,
-                                          const std::function<void(qint64, const QString&)>& writeMemo) {
-  cancelled_ = true;
-  if (discardAdded) {
-    try {
-      discardAdded();
-    } catch (const store::StoreError& e) {
-      savingError(e);
-    }
-  }
-  if (editing_ && !viewOnly_ && recordId_ != 0 && certs::trim(memo_) != certs::trim(memoLoaded_)) {
-    try {
-      writeMemo(recordId_, memo_);
-    } catch (const store::StoreError& e) {
-      savingError(e);
-    }
-  }
-  unload(QDialog::Rejected);
-}
-
 void CertificateDialog::savingError(const store::StoreError& e) const { savingError(e.number(), e.description()); }
 
 void CertificateDialog::savingError(int number, const QString& description) const {
-  MsgBox(errorText(number, description), vbCritical | vbOKOnly, savingErrorTitle_);
+  MsgBox(errorText(number, description), vbCritical | vbOKOnly, kind_.savingErrorTitle);
 }
 
 }  // namespace vel

@@ -109,7 +109,7 @@ void styleListButtons(Button* remove, Button* save, Qt::FocusPolicy focus) {
   save->setToolTipTextEx(QStringLiteral("Save"));
 }
 
-void addToPickLists(std::initializer_list<std::pair<PickListTable*, QString>> values,
+void addToPickLists(const QList<std::pair<PickListTable*, QString>>& values,
                     const std::function<void(const store::StoreError&)>& failed) {
   for (const auto& [table, value] : values) {
     if (!table) continue;

@@ -95,7 +95,7 @@ void styleListButtons(Button* remove, Button* save, Qt::FocusPolicy focus);
 // Save's last step: each value typed into a pick list joins its list's table
 // (the add rule above); a null table is passed over. A table that fails is
 // reported through `failed` and the others still take their values.
-void addToPickLists(std::initializer_list<std::pair<PickListTable*, QString>> values,
+void addToPickLists(const QList<std::pair<PickListTable*, QString>>& values,
                     const std::function<void(const store::StoreError&)>& failed);
 
 }  // namespace vel::certs

@@ -71,11 +71,14 @@ struct FrmGauges::Ui {
 };
 
 FrmGauges::FrmGauges(const hooks::CertificateRequest& request, QWidget* parent)
-    : CertificateDialog(parent, QStringLiteral("frmGauges"), QStringLiteral("Fixed Gauges - Electronic Certificate"), request),
+    : CertificateDialog(parent,
+                        {QStringLiteral("frmGauges"), QStringLiteral("Fixed Gauges - Electronic Certificate"),
+                         QStringLiteral(" Editing Fixed Gauge"), QStringLiteral(" Adding a New Gauge"),
+                         &ProgramState::sGaugesUsed},
+                        request),
       ui_(std::make_unique<Ui>()) {
   build();
   load();
-  showTextsFromStart(this);
   // The first focus, given before the window is shown: the platform's
   // activation finds it in place, whenever it comes.
   ui_->txtDate[0]->setFocus(Qt::OtherFocusReason);
@@ -233,12 +236,10 @@ void FrmGauges::build() {
   u.Label15 = control<QLabel>(u.pageStrip, QStringLiteral("Label15"), 1680, 60, 4155, 255,
                               QStringLiteral("Press Ctrl + D to paste current date"));
   u.Label15->setAlignment(Qt::AlignCenter);
-  f_.cmdCancel->raise();
-  f_.cmdSave->raise();
+  frame().cmdCancel->raise();
+  frame().cmdSave->raise();
 
   // Handlers.
-  connect(f_.cmdSave, &Button::Click, this, &FrmGauges::cmdSave_Click);
-  connect(f_.cmdCancel, &Button::Click, this, &FrmGauges::cmdCancel_Click);
   connect(u.cmdCopy, &QPushButton::clicked, this, &FrmGauges::cmdCopy_Click);
   connect(u.cmdPaste, &QPushButton::clicked, this, &FrmGauges::cmdPaste_Click);
   connect(u.cmdPrint, &QPushButton::clicked, this, &FrmGauges::cmdPrint_Click);
@@ -266,7 +267,7 @@ void FrmGauges::build() {
     chain << u.txtDate[size_t(r)];
     for (Reading k : {LeadGo, CentreGo, TrailGo, LeadNoGo, CentreNoGo, TrailNoGo}) chain << u.cells[size_t(k)][size_t(r)];
   }
-  chain << f_.cmdSave << f_.cmdCancel;
+  chain << frame().cmdSave << frame().cmdCancel;
   setTabChain(chain);
   tabChain_ = chain;
   // Laid out over the main window's area, as the instrument window is, so
@@ -327,66 +328,45 @@ void FrmGauges::releaseScrollBar() {
 
 // ---------------------------------------------------------------- load
 
-void FrmGauges::load() {
+void FrmGauges::beforeItem() { fillStatusList(ui_->cmbStatus); }
+
+std::optional<CertificateDialog::ItemShown> FrmGauges::showItem(qint64 rowId) {
   Ui& u = *ui_;
-  certframe::placeAtMainWindow(this);
-  cancelled_ = false;
-  store::Database* db = vel::state().dbData.get();
+  store::Database& db = vel::state().OpenDb();
+  const std::optional<GaugeRecord> g = readGauge(db, rowId);
+  if (!g) return std::nullopt;
+  const GaugeHeader& h = g->header;
+  u.txtGNum->setText(h.number);
+  u.txtGDep->setEditText(h.department);
+  u.txtGUser->setEditText(h.user);
+  u.txtGCalibItem->setEditText(h.calItem);
+  u.txtGProc->setText(h.procedure);
+  u.cmbRefStd->setEditText(h.refStd);
+  u.cmbMeas->setEditText(h.unit);
+  u.txtGCalib->setEditText(h.frequency);
+  u.txtGNomMeas->setText(h.nominal);
+  u.txtGGoMax->setText(h.goMax);
+  u.txtGGoMin->setText(h.goMin);
+  u.txtGNoGoMax->setText(h.noGoMax);
+  u.txtGNoGoMin->setText(h.noGoMin);
+  u.cmbStatus->setEditText(h.status);
+  asRead_ = g->row;
+  readings_ = GaugeReadings::opened(db, h.number);
+  showPage(1);
+  u.txtGDate->setText(u.txtDate[0]->text());
+  return ItemShown{h.number, g->memo};
+}
 
-  fillStatusList(u.cmbStatus);
+void FrmGauges::showNewItem() { readings_ = GaugeReadings::adding(vel::state().OpenDb()); }
 
-  if (editing_) {
-    f_.lblHeading->setText(QStringLiteral(" Editing Fixed Gauge"));
-    std::optional<GaugeRecord> g;
-    int failure = store::errNoCurrentRecord;
-    QString failureText = QStringLiteral("No current record.");
-    try {
-      g = readGauge(*db, recordId_);
-    } catch (const store::StoreError& e) {
-      failure = e.number();
-      failureText = e.description();
-    }
-    if (g) {
-      const GaugeHeader& h = g->header;
-      u.txtGNum->setText(h.number);
-      u.txtGDep->setEditText(h.department);
-      u.txtGUser->setEditText(h.user);
-      u.txtGCalibItem->setEditText(h.calItem);
-      u.txtGProc->setText(h.procedure);
-      u.cmbRefStd->setEditText(h.refStd);
-      u.cmbMeas->setEditText(h.unit);
-      u.txtGCalib->setEditText(h.frequency);
-      u.txtGNomMeas->setText(h.nominal);
-      u.txtGGoMax->setText(h.goMax);
-      u.txtGGoMin->setText(h.goMin);
-      u.txtGNoGoMax->setText(h.noGoMax);
-      u.txtGNoGoMin->setText(h.noGoMin);
-      loadMemo(g->memo);
-      u.cmbStatus->setEditText(h.status);
-      oldKey_ = h.number;
-      asRead_ = g->row;
-      readings_ = GaugeReadings::opened(*db, h.number);
-    } else {
-      // No gauge to show: nothing this window does may write into another.
-      recordId_ = 0;
-      readings_ = GaugeReadings::adding(*db);
-      failLoad(failure, failureText);
-      return;
-    }
-    showPage(1);
-    u.txtGDate->setText(u.txtDate[0]->text());
-  } else {
-    f_.lblHeading->setText(QStringLiteral(" Adding a New Gauge"));
-    memo_.clear();
-    readings_ = GaugeReadings::adding(*db);
-  }
-  updateBlink();
-
+void FrmGauges::afterItem() {
+  Ui& u = *ui_;
+  store::Database& db = vel::state().OpenDb();
   // The lists keep the text the header gave them while they are filled.
-  auto fill = [db](const QString& sql, PickList* list) {
+  auto fill = [&db](const QString& sql, PickList* list) {
     QStringList values;
     try {
-      auto rs = db->openQuery(sql);
+      auto rs = db.openQuery(sql);
       for (; !rs->eof(); rs->moveNext()) values << rs->text(0);
     } catch (const store::StoreError&) {
       // A list that cannot be read stays empty; the box still takes what is typed.
@@ -397,11 +377,11 @@ void FrmGauges::load() {
   fill(QStringLiteral("SELECT Standards FROM Standards ORDER BY Standards"), u.cmbRefStd);
   // The department, user and calibration-item lists with their buttons;
   // a value saved with a green button goes into the gauge opened too.
-  auto keep = [this, db](QComboBox* list, const certs::PickListSpec& spec, Button* save, Button* del,
-                         const QString& field) -> std::shared_ptr<certs::PickListTable> {
+  auto keep = [this, &db](QComboBox* list, const certs::PickListSpec& spec, Button* save, Button* del,
+                          const QString& field) -> std::shared_ptr<certs::PickListTable> {
     std::shared_ptr<certs::PickListTable> table;
     try {
-      table = std::make_shared<certs::PickListTable>(*db, spec);
+      table = std::make_shared<certs::PickListTable>(db, spec);
       const QString text = list->currentText();
       list->addItems(table->values());
       list->setEditText(text);
@@ -409,10 +389,10 @@ void FrmGauges::load() {
       return nullptr;
     }
     auto* upkeep = new certs::PickListUpkeep(list, table, false, [this, field](const QString& v) {
-      if (!editing_ || viewOnly_ || recordId_ == 0) return;
-      writeGaugeField(*vel::state().dbData, recordId_, oldKey_, field, v);
+      if (!editing() || viewOnly() || recordId() == 0) return;
+      writeGaugeField(vel::state().OpenDb(), recordId(), oldKey(), field, v);
       // The gauge's row as Save will find it again.
-      if (asRead_) asRead_->wrote(*vel::state().dbData, field);
+      if (asRead_) asRead_->wrote(vel::state().OpenDb(), field);
     }, this);
     upkeep->connectButtons(save, del);
     return table;
@@ -422,8 +402,11 @@ void FrmGauges::load() {
   u.rsCalItems =
       keep(u.txtGCalibItem, certs::kCalItems, u.cmdSaveCalItem, u.cmdDelCalItem, QStringLiteral("CalibrationItem"));
   applyStatusLook();
+}
 
-  settleViewOnly({u.cmdCopy, u.cmdPaste, u.cmdDelCalItem, u.cmdSaveCalItem});
+CertificateDialog::ViewOnlyControls FrmGauges::viewOnlyControls() const {
+  const Ui& u = *ui_;
+  return {{u.cmdCopy, u.cmdPaste, u.cmdDelCalItem, u.cmdSaveCalItem}, {}};
 }
 
 // ---------------------------------------------------------------- pages
@@ -471,7 +454,7 @@ void FrmGauges::showPage(int p) {
     MsgBox(certs::pageLoadFailureText(e.number(), e.description()), vbCritical | vbOKOnly,
            QStringLiteral("Loading Error"));
   }
-  f_.cmdSave->setEnabled(!pageUnread_ && !viewOnly_);
+  frame().cmdSave->setEnabled(!pageUnread_ && !viewOnly());
   markPage(p);
 }
 
@@ -496,7 +479,7 @@ void showDateError() {
 
 bool FrmGauges::numberTaken(const QString& number) {
   if (!certs::numberTakenByAnother(vel::state().OpenDb(), "FixedGauges", "FixedGaugeNum", number,
-                                   editing_ ? recordId_ : 0))
+                                   editing() ? recordId() : 0))
     return false;
   refuseDuplicate();
   return true;
@@ -520,7 +503,7 @@ void FrmGauges::optNum_Click(int index) {
     markPage(markedPage_);
     return;
   }
-  if (!viewOnly_ && !pageUnread_) {
+  if (!viewOnly() && !pageUnread_) {
     const int answer =
         MsgBox(QStringLiteral("Do you wish to save the values of this page before moving on to page %1 ?").arg(p),
                vbYesNo | vbQuestion, QStringLiteral("Save"));
@@ -532,8 +515,8 @@ void FrmGauges::optNum_Click(int index) {
       }
       try {
         // A gauge being added stores its pages under the number typed.
-        const QString number = certs::storedNumber(ui_->txtGNum->text(), editing_, userEntry_);
-        if (!editing_ && numberTaken(number)) {
+        const QString number = certs::storedNumber(ui_->txtGNum->text(), editing(), userEntry());
+        if (!editing() && numberTaken(number)) {
           markPage(markedPage_);
           return;
         }
@@ -546,7 +529,7 @@ void FrmGauges::optNum_Click(int index) {
     }
   }
   showPage(p);
-  if (cell && cell->isVisible() && focusWidget() == f_.banner) {
+  if (cell && cell->isVisible() && focusWidget() == frame().banner) {
     scrollPlaced_ = cell;
     cell->setFocus(Qt::OtherFocusReason);
   }
@@ -646,77 +629,63 @@ void FrmGauges::focusField(int field) {
 
 // ---------------------------------------------------------------- Save and Cancel
 
-void FrmGauges::cmdSave_Click() {
+std::optional<CertificateDialog::Written> FrmGauges::writeItem() {
   Ui& u = *ui_;
-  if (viewOnly_ || pageUnread_) return;
   const GaugeHeader h = header();
-  std::optional<QString> date;
-  try {
-    date = gaugeDate(rowsOnScreen(), page(), readings_->storedDates());
-  } catch (const store::StoreError& e) {
-    savingError(e);
-    return;
-  }
+  const std::optional<QString> date = gaugeDate(rowsOnScreen(), page(), readings_->storedDates());
   if (const auto refusal = checkGauge(h, u.txtDate[0]->text(), date.has_value(), date.value_or(QString()))) {
     MsgBox(refusal->message, vbInformation | vbOKOnly, refusal->title);
     focusField(refusal->field);
-    return;
+    return std::nullopt;
   }
   GaugeSaveRequest q;
-  q.editing = editing_;
-  q.recordId = recordId_;
-  q.number = certs::storedNumber(h.number, editing_, userEntry_);
+  q.editing = editing();
+  q.recordId = recordId();
+  q.number = certs::storedNumber(h.number, editing(), userEntry());
   q.header = h;
-  q.memo = memo_;
+  q.memo = memo();
   q.page = page();
   q.rows = rowsOnScreen();
   q.asRead = asRead_;
-  if (!datesReadable(q.rows)) return;
-  try {
-    // The number check is part of the save's transaction.
-    const std::optional<QString> date = saveGauge(vel::state().OpenDb(), *readings_, q);
-    if (!date) {
-      refuseDuplicate();
-      return;
-    }
-    u.txtGDate->setText(*date);
-  } catch (const store::StoreError& e) {
-    // Nothing was written; the window stays open to try again or cancel.
-    savingError(e);
-    return;
+  if (!datesReadable(q.rows)) return std::nullopt;
+  // The number check is part of the save's transaction.
+  const std::optional<QString> stored = saveGauge(vel::state().OpenDb(), *readings_, q);
+  if (!stored) {
+    refuseDuplicate();
+    return std::nullopt;
   }
-  certs::noteSaved(vel::state().sGaugesUsed, h.number, editing_, vel::state().sUserLevel);
-  savedNumber_ = certs::finishSave(h.number, vel::state().sUserLevel);
-  // New departments, users and calibration items join their lists.
-  certs::addToPickLists(
-      {{u.rsDeps.get(), h.department}, {u.rsUsers.get(), h.user}, {u.rsCalItems.get(), h.calItem}},
-      [this](const store::StoreError& e) { savingError(e); });
-  unload(QDialog::Accepted);
+  u.txtGDate->setText(*stored);
+  return Written{h.number, h.number};
 }
 
-void FrmGauges::cmdCancel_Click() {
-  cancelKeepingMemo(
-      [this] {
-        if (readings_) readings_->discardAdded();
-      },
-      [this](qint64 id, const QString& memo) {
-        writeGaugeMemo(*vel::state().dbData, id, oldKey_, memo, asRead_ ? &*asRead_ : nullptr);
-      });
+// New departments, users and calibration items join their lists.
+QList<std::pair<certs::PickListTable*, QString>> FrmGauges::pickListValues() const {
+  const Ui& u = *ui_;
+  const GaugeHeader h = header();
+  return {{u.rsDeps.get(), h.department}, {u.rsUsers.get(), h.user}, {u.rsCalItems.get(), h.calItem}};
+}
+
+void FrmGauges::discardAdded() {
+  if (readings_) readings_->discardAdded();
+}
+
+void FrmGauges::writeMemo(qint64 rowId, const QString& memo) {
+  writeGaugeMemo(vel::state().OpenDb(), rowId, oldKey(), memo, asRead_ ? &*asRead_ : nullptr);
 }
 
 // ---------------------------------------------------------------- tools
 
 void FrmGauges::cmdCopy_Click() {
-  f_.banner->setFocus();
+  frame().banner->setFocus();
   const GaugeHeader h = header();
   vel::state().GaugeCopy = {h.number, h.department, h.user,    h.calItem, h.procedure, h.refStd, h.unit,
                         h.frequency, h.nominal, h.goMax, h.goMin, h.noGoMax, h.noGoMin, h.status,
-                        memo_};
+                        memo()};
 }
 
 void FrmGauges::cmdPaste_Click() {
   Ui& u = *ui_;
-  f_.banner->setFocus();
+  frame().banner->setFocus();
   const vel::GaugeCopyBuffer& c = vel::state().GaugeCopy;
   u.txtGDep->setEditText(c.gDep);
   u.txtGUser->setEditText(c.gUser);
@@ -731,20 +700,20 @@ void FrmGauges::cmdPaste_Click() {
   u.txtGNoGoMax->setText(c.gNoGoMax);
   u.txtGNoGoMin->setText(c.gNoGoMin);
   u.cmbStatus->setEditText(c.status);
-  memo_ = c.memo;
+  setMemo(c.memo);
   showTextsFromStart(this);
   u.txtGNum->setFocus();
   u.txtGNum->selectAll();
 }
 
 void FrmGauges::cmdPrint_Click() {
-  f_.banner->setFocus();
+  frame().banner->setFocus();
   const QStringList lines = gaugeSheetLines(header(), page(), rowsOnScreen(), fmt::today());
   printSheet(lines);
 }
 
 void FrmGauges::cmdGraph_Click() {
-  f_.banner->setFocus();
+  frame().banner->setFocus();
   if (!hooks::windowHooks().graph) return;
   const Ui& u = *ui_;
   const graph::GaugeHeader h{u.txtGNum->text(), u.txtGCalib->currentText(), u.txtGDep->currentText(),
@@ -762,11 +731,11 @@ void FrmGauges::cmdGraph_Click() {
 }
 
 void FrmGauges::cmdRR_Click() {
-  f_.banner->setFocus();
+  frame().banner->setFocus();
   // The study of the gauge as stored, under its stored number; a gauge
   // being added has none yet (a study opened now would stay behind, blank,
   // when the gauge is cancelled).
-  if (!editing_ || recordId_ == 0) return;
+  if (!editing() || recordId() == 0) return;
   const QString number = readings_->key();
   if (number.trimmed().isEmpty()) return;
   if (hooks::windowHooks().rr) hooks::windowHooks().rr(number + QLatin1Char('G'));

@@ -24,7 +24,7 @@ class QWidget;
 
 namespace vel {
 
-class FrmGauges : public CertificateDialog {
+class FrmGauges final : public CertificateDialog {
   Q_OBJECT
  public:
   explicit FrmGauges(const hooks::CertificateRequest& request = {}, QWidget* parent = nullptr);
@@ -37,8 +37,6 @@ class FrmGauges : public CertificateDialog {
 
   // The handlers, as the controls run them.
   void optNum_Click(int index);
-  void cmdSave_Click();
-  void cmdCancel_Click();
   void cmdCopy_Click();
   void cmdPaste_Click();
   void cmdPrint_Click();
@@ -51,11 +49,20 @@ class FrmGauges : public CertificateDialog {
   // The row the focus moves to is shown first, so that it takes the focus.
   bool focusNextPrevChild(bool next) override;
   void showCell(QWidget* cell) override;
+  void beforeItem() override;
+  std::optional<ItemShown> showItem(qint64 rowId) override;
+  void showNewItem() override;
+  void afterItem() override;
+  ViewOnlyControls viewOnlyControls() const override;
+  bool saveWithheld() const override { return pageUnread_; }
+  std::optional<Written> writeItem() override;
+  QList<std::pair<certs::PickListTable*, QString>> pickListValues() const override;
+  void discardAdded() override;
+  void writeMemo(qint64 rowId, const QString& memo) override;
 
  private:
   struct Ui;
   void build();
-  void load();
   void showPage(int page);
   void setRows(const gauges::PageRows& rows);
   void markPage(int page);

@@ -116,10 +116,17 @@ void setComboText(QComboBox* c, const QString& text) {
 
 // Its saves' failures are titled "Error Saving".
 FrmInstruments::FrmInstruments(const hooks::CertificateRequest& request, QWidget* parent)
-    : CertificateDialog(parent, QStringLiteral("frmInstruments"), QStringLiteral("Instrument - Electronic Certificate"),
-                        request, QStringLiteral("Error Saving")) {
+    : CertificateDialog(parent,
+                        {QStringLiteral("frmInstruments"), QStringLiteral("Instrument - Electronic Certificate"),
+                         QStringLiteral(" Editing Instrument"), QStringLiteral(" Adding a New Instrument"),
+                         &ProgramState::sInstrumentsUsed, QStringLiteral("Error Saving")},
+                        request) {
   buildControls();
   wire();
+  load();
+  // The first focus, given before the window is shown: the platform's
+  // activation finds it in place, whenever it comes.
+  if (!loadFailed()) txtDate_[0]->setFocus(Qt::OtherFocusReason);
 }
 
 FrmInstruments::~FrmInstruments() {
@@ -134,17 +141,18 @@ FrmInstruments::~FrmInstruments() {
 
 void FrmInstruments::buildControls() {
   setFixedSize(fmt::twipsToPixels(sx(8910)), fmt::twipsToPixels(sy(6060)));
+  certframe::Frame fr;
 
-  f_.banner = put<Banner>(this, QStringLiteral("Picture1"), 0, 0, 8910, 1200);
-  f_.banner->setFocusPolicy(Qt::ClickFocus);
+  fr.banner = put<Banner>(this, QStringLiteral("Picture1"), 0, 0, 8910, 1200);
+  fr.banner->setFocusPolicy(Qt::ClickFocus);
 
-  f_.lblHeading = put<QLabel>(this, QStringLiteral("lblHeading"), 0, 1230, 8910, 330);
-  f_.lblHeading->setAlignment(Qt::AlignCenter);
-  f_.lblHeading->setStyleSheet(QStringLiteral("background:#ff0000; color:white; font-weight:bold;"));
-  f_.lblPrinting = put<QLabel>(this, QStringLiteral("lblPrinting"), 60, 1260, 1800, 270);
-  f_.lblPrinting->setText(QStringLiteral("Busy Printing ..."));
-  f_.lblPrinting->setStyleSheet(QStringLiteral("background:#000080; color:white;"));
-  f_.lblPrinting->hide();
+  fr.lblHeading = put<QLabel>(this, QStringLiteral("lblHeading"), 0, 1230, 8910, 330);
+  fr.lblHeading->setAlignment(Qt::AlignCenter);
+  fr.lblHeading->setStyleSheet(QStringLiteral("background:#ff0000; color:white; font-weight:bold;"));
+  fr.lblPrinting = put<QLabel>(this, QStringLiteral("lblPrinting"), 60, 1260, 1800, 270);
+  fr.lblPrinting->setText(QStringLiteral("Busy Printing ..."));
+  fr.lblPrinting->setStyleSheet(QStringLiteral("background:#000080; color:white;"));
+  fr.lblPrinting->hide();
 
   using pictures::Tool;
   struct Pic {
@@ -155,7 +163,7 @@ void FrmInstruments::buildControls() {
   } pics[] = {{&cmdCopy_, "cmdCopy", "Copy", Tool::Copy},
               {&cmdPaste_, "cmdPaste", "Paste", Tool::Paste},
               {&cmdPrint_, "cmdPrint", "Print", Tool::Print},
-              {&f_.memoButton, "cmdMemo", "Memo", Tool::Memo},
+              {&fr.memoButton, "cmdMemo", "Memo", Tool::Memo},
               {&cmdGraph_, "cmdGraph", "Show Graph", Tool::Graph}};
   int left = 7260;
   for (const Pic& p : pics) {
@@ -166,7 +174,7 @@ void FrmInstruments::buildControls() {
     left += 315;
   }
   // M1 and M2, hidden, at the memo button's place.
-  certframe::addMemoBlink(this, f_, sx(8205), sx(8205), sy(1245));
+  certframe::addMemoBlink(this, fr, sx(8205), sx(8205), sy(1245));
   cmdRR_ = put<QPushButton>(this, QStringLiteral("cmdRR"), 0, 0, 10, 10);
   cmdRR_->setText(QStringLiteral("R&&R"));
   cmdRR_->hide();
@@ -244,9 +252,9 @@ void FrmInstruments::buildControls() {
   buildGrid();
 
   // Bottom row.
-  f_.cmdCancel = put<Button>(this, QStringLiteral("cmdCancel"), 180, 5580, 1215, 405, QStringLiteral("&Cancel"));
+  fr.cmdCancel = put<Button>(this, QStringLiteral("cmdCancel"), 180, 5580, 1215, 405, QStringLiteral("&Cancel"));
   cmdClear_ = put<Button>(this, QStringLiteral("cmdClear"), 1500, 5580, 1530, 405, QStringLiteral("Clear the &Grid"));
-  for (Button* b : {f_.cmdCancel, cmdClear_}) {
+  for (Button* b : {fr.cmdCancel, cmdClear_}) {
     b->setBorderStyle(5);
     b->setForeColorHigh(0xFF0000);
   }
@@ -259,9 +267,9 @@ void FrmInstruments::buildControls() {
   lblTotalPages_->setText(QStringLiteral("/0"));
   auto* hint = put<QLabel>(this, QString(), 6465, 5625, 1170, 315);
   hint->setText(QStringLiteral("Ctrl + D = Date"));
-  f_.cmdSave = put<Button>(this, QStringLiteral("cmdSave"), 7650, 5580, 1065, 405, QStringLiteral("&Save"));
-  f_.cmdSave->setBorderStyle(5);
-  f_.cmdSave->setForeColorHigh(0xFF0000);
+  fr.cmdSave = put<Button>(this, QStringLiteral("cmdSave"), 7650, 5580, 1065, 405, QStringLiteral("&Save"));
+  fr.cmdSave->setBorderStyle(5);
+  fr.cmdSave->setForeColorHigh(0xFF0000);
 
   gridProc_ = put<FlexGrid>(this, QStringLiteral("gridProc"), 45, 3240, 8805, 2715);
   gridProc_->setProperty("Tag", QStringLiteral("0"));
@@ -283,6 +291,7 @@ void FrmInstruments::buildControls() {
   // Enter moves on through the boxes; it never presses a button.
   for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
   cmdProc_->setFocusPolicy(Qt::ClickFocus);
+  wireFrame(fr);
 }
 
 void FrmInstruments::buildGrid() {
@@ -350,9 +359,6 @@ void FrmInstruments::buildGrid() {
 }
 
 void FrmInstruments::wire() {
-  wireFrame();
-  connect(f_.cmdSave, &Button::Click, this, &FrmInstruments::cmdSave_Click);
-  connect(f_.cmdCancel, &Button::Click, this, &FrmInstruments::cmdCancel_Click);
   connect(cmdClear_, &Button::Click, this, &FrmInstruments::cmdClear_Click);
   connect(cmdCopy_, &QPushButton::clicked, this, &FrmInstruments::cmdCopy_Click);
   connect(cmdPaste_, &QPushButton::clicked, this, &FrmInstruments::cmdPaste_Click);
@@ -385,7 +391,7 @@ void FrmInstruments::wire() {
     if (!txtInstNum_->isEnabled() || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return;
     // The number of another instrument, said once: the command that left the
     // box (Save by its access key) does not run to say it again. Cancel goes on.
-    if (!txtInstNum_LostFocus() && QApplication::focusWidget() != f_.cmdCancel) refuseLeaving();
+    if (!txtInstNum_LostFocus() && QApplication::focusWidget() != frame().cmdCancel) refuseLeaving();
   });
   gridProc_->installEventFilter(this);
   // The window sees every key first (Ctrl+R); the key goes on to the control.
@@ -398,23 +404,22 @@ void FrmInstruments::wire() {
   qApp->installEventFilter(keySpy_);
 }
 
-void FrmInstruments::parkFocus() { f_.banner->setFocus(Qt::OtherFocusReason); }
+void FrmInstruments::parkFocus() { frame().banner->setFocus(Qt::OtherFocusReason); }
 
 // ---------------------------------------------------------------- load
 
-void FrmInstruments::Form_Load() {
-  certframe::placeAtMainWindow(this);
-  cancelled_ = false;
+void FrmInstruments::beforeItem() {
   currentPage_ = 1;
   visibleBlock_ = Scroll_->value();
-  session_ = std::make_unique<InstrumentSession>(vel::state().dbData, editing_, userEntry_, vel::state().sUserLevel);
+  session_ = std::make_unique<InstrumentSession>(vel::state().dbData, editing(), userEntry(), vel::state().sUserLevel);
+  store::Database& db = vel::state().OpenDb();
 
   // Statuses: the ten of the program, then the table's not yet listed.
   cmbStatus_->clear();
   cmbStatus_->addItems(certs::standardStatuses());
-  auto open = [](const char* table, const char* order) {
-    return vel::state().dbData->openTable(QString::fromLatin1(table), store::RecordsetType::Dynaset, QString(), {},
-                                          store::quoteName(QString::fromLatin1(order)));
+  auto open = [&db](const char* table, const char* order) {
+    return db.openTable(QString::fromLatin1(table), store::RecordsetType::Dynaset, QString(), {},
+                        store::quoteName(QString::fromLatin1(order)));
   };
   auto fill = [](QComboBox* c, store::Recordset& rs, const char* field) {
     if (rs.BOF() && rs.EOF_()) return;
@@ -430,102 +435,79 @@ void FrmInstruments::Form_Load() {
       // A list that cannot be read stays empty; the box still takes what is typed.
     }
   };
-  if (vel::state().dbData) {
-    guarded([&] {
-      const auto rsStatus = open("Status", "Status");
-      QStringList rows;
-      if (!(rsStatus->BOF() && rsStatus->EOF_()))
-        for (rsStatus->moveFirst(); !rsStatus->EOF_(); rsStatus->moveNext()) rows << rsStatus->text(0);
-      cmbStatus_->clear();
-      cmbStatus_->addItems(certs::statusList(rows));
-    });
-    guarded([&] {
-      txtInstType_->clear();
-      rsInstrumentTypes_.reset();
-      rsInstrumentTypes_ = open("InstrumentTypes", "InstrumentName");
-      fill(txtInstType_, *rsInstrumentTypes_, "InstrumentName");
-    });
-    guarded([&] {
-      txtInstFormat_->clear();
-      fill(txtInstFormat_, *open("DataFormats", "FormatDescription"), "FormatDescription");
-    });
-    guarded([&] {
-      txtInstStandard_->clear();
-      fill(txtInstStandard_, *open("Standards", "Standards"), "Standards");
-    });
-  }
+  guarded([&] {
+    const auto rsStatus = open("Status", "Status");
+    QStringList rows;
+    if (!(rsStatus->BOF() && rsStatus->EOF_()))
+      for (rsStatus->moveFirst(); !rsStatus->EOF_(); rsStatus->moveNext()) rows << rsStatus->text(0);
+    cmbStatus_->clear();
+    cmbStatus_->addItems(certs::statusList(rows));
+  });
+  guarded([&] {
+    txtInstType_->clear();
+    rsInstrumentTypes_.reset();
+    rsInstrumentTypes_ = open("InstrumentTypes", "InstrumentName");
+    fill(txtInstType_, *rsInstrumentTypes_, "InstrumentName");
+  });
+  guarded([&] {
+    txtInstFormat_->clear();
+    fill(txtInstFormat_, *open("DataFormats", "FormatDescription"), "FormatDescription");
+  });
+  guarded([&] {
+    txtInstStandard_->clear();
+    fill(txtInstStandard_, *open("Standards", "Standards"), "Standards");
+  });
   for (QComboBox* c : {txtInstType_, txtInstFormat_, txtInstStandard_, cmbStatus_}) {
     c->setCurrentIndex(-1);
     c->setEditText(QString());
   }
   grid_.setLabels(plainLabels());
+}
 
-  bool complete = true;
-  if (editing_) {
-    f_.lblHeading->setText(QStringLiteral(" Editing Instrument"));
-    try {
-      // The row as stored now, not as the list read it: another user may have changed or deleted it.
-      const std::optional<certs::RowAsRead> read =
-          certs::RowAsRead::read(session_->database(), QStringLiteral("Instruments"), recordId_);
-      if (!read) throw store::StoreError(store::errNoCurrentRecord, QStringLiteral("No current record."));
-      if (certs::trim(read->value(QStringLiteral("InstrumentNum")).toString()).isEmpty()) {
-        // Nothing to show: an empty window would only fail on Save.
-        failLoad(kErrObjectNotSet, QStringLiteral("No instrument is chosen in the list."));
-        return;
-      }
-      StoredRow row;
-      for (int f = 0; f < kFieldCount; ++f) row[size_t(f)] = read->value(QString::fromLatin1(fieldName(Field(f))));
-      session_->openRow(*read);
-      auto put = [&row](Field f, const std::function<void(const QString&)>& set) {
-        if (!row[size_t(f)].isNull()) set(row[size_t(f)].toString());
-      };
-      put(fType, [this](const QString& t) { setComboText(txtInstType_, t); });
-      put(fNumber, [this](const QString& t) { txtInstNum_->setText(t); });
-      put(fFormat, [this](const QString& t) { setComboText(txtInstFormat_, t); });
-      put(fMake, [this](const QString& t) { setComboText(txtInstMake_, t); });
-      put(fProc, [this](const QString& t) { txtInstProc_->setText(t); });
-      put(fDep, [this](const QString& t) { setComboText(txtInstDep_, t); });
-      put(fUser, [this](const QString& t) { setComboText(txtInstUser_, t); });
-      put(fStandard, [this](const QString& t) { setComboText(txtInstStandard_, t); });
-      put(fCalib, [this](const QString& t) { setComboText(txtInstCalib_, t); });
-      put(fMemo, [this](const QString& t) { loadMemo(t); });
-      put(fStatus, [this](const QString& t) { setComboText(cmbStatus_, t); });
-    } catch (const store::StoreError& e) {
-      // A half-filled window would only fail again on Save: say so once and close.
-      failLoad(e.number(), e.description());
-      return;
-    }
-    txtInstNum_->setEnabled(false);
-    GetPageData();
-    txtIDate_->setText(grid_.at(1, cDate));
-  } else {
-    f_.lblHeading->setText(QStringLiteral(" Adding a New Instrument"));
-    memo_.clear();
-  }
+std::optional<CertificateDialog::ItemShown> FrmInstruments::showItem(qint64 rowId) {
+  const std::optional<InstrumentRecord> read = readInstrument(session_->database(), rowId);
+  if (!read) return std::nullopt;
+  const StoredRow& row = read->fields;
+  // Nothing to show: an empty window would only fail on Save.
+  if (certs::trim(row[fNumber].toString()).isEmpty())
+    throw store::StoreError(kErrObjectNotSet, QStringLiteral("No instrument is chosen in the list."));
+  session_->openRow(read->row);
+  auto show = [&row](Field f, const std::function<void(const QString&)>& set) {
+    if (!row[size_t(f)].isNull()) set(row[size_t(f)].toString());
+  };
+  show(fType, [this](const QString& t) { setComboText(txtInstType_, t); });
+  show(fNumber, [this](const QString& t) { txtInstNum_->setText(t); });
+  show(fFormat, [this](const QString& t) { setComboText(txtInstFormat_, t); });
+  show(fMake, [this](const QString& t) { setComboText(txtInstMake_, t); });
+  show(fProc, [this](const QString& t) { txtInstProc_->setText(t); });
+  show(fDep, [this](const QString& t) { setComboText(txtInstDep_, t); });
+  show(fUser, [this](const QString& t) { setComboText(txtInstUser_, t); });
+  show(fStandard, [this](const QString& t) { setComboText(txtInstStandard_, t); });
+  show(fCalib, [this](const QString& t) { setComboText(txtInstCalib_, t); });
+  show(fStatus, [this](const QString& t) { setComboText(cmbStatus_, t); });
+  txtInstNum_->setEnabled(false);
+  GetPageData();
+  txtIDate_->setText(grid_.at(1, cDate));
+  return ItemShown{row[fNumber].toString(), row[fMemo].toString()};
+}
+
+void FrmInstruments::afterItem() {
   try {
     ShowTotalPages();
   } catch (const store::StoreError&) {
     // Only the page count is left unshown; the pages themselves are read as they are chosen.
   }
+  openPickLists();
+  ShowData(1);
+  fillProcedures();
+  showStatusLook(false);
+}
 
-  if (complete) {
-    updateBlink();
-    openPickLists();
-    ShowData(1);
-  }
-  applyLevelRules();
-  if (complete) {
-    fillProcedures();
-    showStatusLook(false);
-  }
-  showTextsFromStart(this);
-  // The first focus, given before the window is shown: the platform's
-  // activation finds it in place, whenever it comes.
-  txtDate_[0]->setFocus(Qt::OtherFocusReason);
+CertificateDialog::ViewOnlyControls FrmInstruments::viewOnlyControls() const {
+  return {{cmdCopy_, cmdPaste_, cmdDelMake_, cmdSaveMake_}, {cmdClear_}};
 }
 
 void FrmInstruments::openPickLists() {
-  if (!vel::state().dbData) return;
   const bool sorted[] = {false, false, true};
   const certs::PickListSpec* specs[] = {&certs::kDepartments, &certs::kUsers, &certs::kMakes};
   QComboBox* lists[] = {txtInstDep_, txtInstUser_, txtInstMake_};
@@ -536,7 +518,7 @@ void FrmInstruments::openPickLists() {
   Button* dels[] = {cmdDelDep_, cmdDelUser_, cmdDelMake_};
   for (int i = 0; i < 3; ++i) {
     try {
-      *tables[i] = std::make_shared<certs::PickListTable>(*vel::state().dbData, *specs[i]);
+      *tables[i] = std::make_shared<certs::PickListTable>(vel::state().OpenDb(), *specs[i]);
     } catch (const store::StoreError&) {
       continue;
     }
@@ -553,11 +535,6 @@ void FrmInstruments::openPickLists() {
     (*upkeeps[i])->refill();
     setComboText(lists[i], text);
   }
-}
-
-void FrmInstruments::applyLevelRules() {
-  settleViewOnly({cmdCopy_, cmdPaste_, cmdDelMake_, cmdSaveMake_});
-  if (viewOnly_) cmdClear_->setEnabled(false);
 }
 
 void FrmInstruments::fillProcedures() {
@@ -623,11 +600,9 @@ bool FrmInstruments::txtInstNum_LostFocus() {
   const QString m = certs::trim(txtInstNum_->text());
   bool used = false;
   try {
-    if (vel::state().dbData) {
-      inst::InstrumentTable table(*vel::state().dbData);
-      used = table.numberUsedElsewhere(m, session_->rowId()) ||
-             (!session_->editing() && table.numberUsedElsewhere(session_->saveKey(m), std::nullopt));
-    }
+    inst::InstrumentTable table(vel::state().OpenDb());
+    used = table.numberUsedElsewhere(m, session_->rowId()) ||
+           (!session_->editing() && table.numberUsedElsewhere(session_->saveKey(m), std::nullopt));
   } catch (const store::StoreError&) {
     // The check could not read the table: the save that follows meets the same failure and shows it.
   }
@@ -773,7 +748,7 @@ void FrmInstruments::GetPageData() {
     MsgBox(certs::pageLoadFailureText(e.number(), e.description()), vbCritical | vbOKOnly,
            QStringLiteral("Loading Error"));
   }
-  f_.cmdSave->setEnabled(!pageUnread_ && !session_->viewOnly());
+  frame().cmdSave->setEnabled(!pageUnread_ && !session_->viewOnly());
   grid_.setLabels(plainLabels());
   txtInstType_Click();
 }
@@ -838,67 +813,61 @@ void FrmInstruments::cmbPage_Click() {
 
 // ---------------------------------------------------------------- save and cancel
 
-void FrmInstruments::cmdSave_Click() {
-  if (session_->viewOnly() || pageUnread_) return;
+std::optional<CertificateDialog::Written> FrmInstruments::writeItem() {
   const Header h = header();
   if (const auto missing = firstMissing(h)) {
     MsgBox(QString::fromLatin1(missing->message), vbInformation | vbOKOnly, QString::fromLatin1(missing->title));
     if (auto* w = findChild<QWidget*>(QString::fromLatin1(missing->control))) w->setFocus(Qt::OtherFocusReason);
-    return;
+    return std::nullopt;
   }
   if (lists::dueFault(lists::kInstruments, h.calib) == lists::DueFault::Frequency) {
     MsgBox(certs::noDueDateText(true, h.calib, QString(), QString()), vbInformation | vbOKOnly,
            QString::fromLatin1(certs::kNoDueDateTitle));
     txtInstCalib_->setFocus(Qt::OtherFocusReason);
-    return;
+    return std::nullopt;
   }
   if (const auto p = pageOfText(cmbPage_->currentText())) savingPage_ = *p;
   flush();
   ShowData(visibleBlock_);
-  if (!datesReadable()) return;
+  if (!datesReadable()) return std::nullopt;
   // The page and the instrument's record are one transaction: a failure
   // keeps both as they were and the window open with everything typed.
   QString dateBox = txtIDate_->text();
   bool nullDate = false;
-  InstrumentSession::Outcome outcome;
-  try {
-    outcome = session_->save(txtInstNum_->text(), savingPage_, txtPName_->text(), grid_, h, memo_, dateBox, nullDate);
-  } catch (const store::StoreError& e) {
-    savingError(e);
-    return;
-  }
+  const InstrumentSession::Outcome outcome =
+      session_->save(txtInstNum_->text(), savingPage_, txtPName_->text(), grid_, h, memo(), dateBox, nullDate);
   if (nullDate) savingError(94, QStringLiteral("Invalid use of Null"));
   txtIDate_->setText(dateBox);
   if (outcome == InstrumentSession::Outcome::Duplicate) {
     MsgBox(QStringLiteral("An Instrument with this number already exists!\nPlease enter another number."),
            vbCritical | vbOKOnly, QStringLiteral("Duplicate"));
     txtInstNum_->setFocus(Qt::OtherFocusReason);
-    return;
+    return std::nullopt;
   }
   if (outcome == InstrumentSession::Outcome::NoEntries) {
     MsgBox(QStringLiteral("Please enter a date for the last entry before saving."), vbInformation | vbOKOnly,
            QStringLiteral("No Entries."));
-    return;
+    return std::nullopt;
   }
   // As with "No Entries." above, the page is stored and the header is not.
   if (outcome == InstrumentSession::Outcome::NoDueDate) {
     MsgBox(certs::noDueDateText(false, h.calib, QStringLiteral("last entry"), *instDateToStore(dateBox)),
            vbInformation | vbOKOnly, QString::fromLatin1(certs::kNoDueDateTitle));
-    return;
+    return std::nullopt;
   }
-  certs::noteSaved(vel::state().sInstrumentsUsed, txtInstNum_->text(), editing_, vel::state().sUserLevel);
-  savedNumber_ = certs::finishSave(txtInstNum_->text(), vel::state().sUserLevel);
-  certs::addToPickLists({{rsDeps_.get(), txtInstDep_->currentText()},
-                         {rsUsers_.get(), txtInstUser_->currentText()},
-                         {rsMakes_.get(), txtInstMake_->currentText()}},
-                        [this](const store::StoreError& e) { savingError(e); });
-  unload(QDialog::Accepted);
+  return Written{txtInstNum_->text(), txtInstNum_->text()};
 }
 
-void FrmInstruments::cmdCancel_Click() {
-  cancelKeepingMemo([this] { session_->discardAddedPages(); },
-                    [this](qint64, const QString& memo) { session_->keepMemo(memo); });
+QList<std::pair<certs::PickListTable*, QString>> FrmInstruments::pickListValues() const {
+  return {{rsDeps_.get(), txtInstDep_->currentText()},
+          {rsUsers_.get(), txtInstUser_->currentText()},
+          {rsMakes_.get(), txtInstMake_->currentText()}};
 }
+
+void FrmInstruments::discardAdded() { session_->discardAddedPages(); }
+
+// The session writes into the row it opened.
+void FrmInstruments::writeMemo(qint64, const QString& memo) { session_->keepMemo(memo); }
 
 void FrmInstruments::Form_Unload() {
   depUpkeep_.reset();
@@ -917,7 +886,7 @@ void FrmInstruments::cmdCopy_Click() {
   vel::state().InstrumentCopy = {txtInstType_->currentText(), txtInstNum_->text(),       txtInstFormat_->currentText(),
                              txtInstMake_->currentText(), txtInstProc_->text(),      cmbStatus_->currentText(),
                              txtInstDep_->currentText(),  txtInstUser_->currentText(), txtInstStandard_->currentText(),
-                             txtInstCalib_->currentText(), memo_};
+                             txtInstCalib_->currentText(), memo()};
 }
 
 void FrmInstruments::cmdPaste_Click() {
@@ -932,7 +901,7 @@ void FrmInstruments::cmdPaste_Click() {
   setComboText(txtInstUser_, c.instUser);
   setComboText(txtInstStandard_, c.instStandard);
   setComboText(txtInstCalib_, c.instCalib);
-  memo_ = c.memo;
+  setMemo(c.memo);
   showTextsFromStart(this);
   txtInstNum_->setFocus(Qt::OtherFocusReason);
   txtInstNum_->selectAll();
@@ -973,7 +942,7 @@ void FrmInstruments::cmdPrint_Click() {
 void FrmInstruments::cmdGraph_Click() {
   parkFocus();
   const auto& hook = hooks::windowHooks().graph;
-  if (!hook || !vel::state().dbData) return;
+  if (!hook) return;
   graph::InstrumentHeader h;
   h.number = txtInstNum_->text();
   h.calibration = txtInstCalib_->currentText();
@@ -983,7 +952,7 @@ void FrmInstruments::cmdGraph_Click() {
   h.dataFormat = txtInstFormat_->currentText();
   graph::GraphFeed feed;
   try {
-    feed = graph::instrumentFeed(*vel::state().dbData, h, session_->pagesKey(), comboPage());
+    feed = graph::instrumentFeed(vel::state().OpenDb(), h, session_->pagesKey(), comboPage());
   } catch (const store::StoreError& e) {
     MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Loading Error"));
     return;
@@ -997,13 +966,6 @@ void FrmInstruments::cmdRR_Click() {
   const auto& hook = hooks::windowHooks().rr;
   if (!hook || !session_->rowId()) return;
   hook(session_->storedNumber() + QLatin1Char('I'));
-}
-
-hooks::CertificateResult ShowInstrumentWindow(const hooks::CertificateRequest& request, QWidget* parent) {
-  if (!CertificateDialog::databaseOpen()) return {};
-  FrmInstruments window(request, parent);
-  window.Form_Load();
-  return window.showLoaded();
 }
 
 }  // namespace vel

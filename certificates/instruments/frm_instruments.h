@@ -36,18 +36,13 @@ class PickListTable;
 class PickListUpkeep;
 }  // namespace certs
 
-class FrmInstruments : public CertificateDialog {
+class FrmInstruments final : public CertificateDialog {
   Q_OBJECT
  public:
   explicit FrmInstruments(const hooks::CertificateRequest& request = {}, QWidget* parent = nullptr);
   ~FrmInstruments() override;
 
-  // The window's Load, run before it is shown.
-  void Form_Load();
-
   // ---- Commands.
-  void cmdSave_Click();
-  void cmdCancel_Click();
   void cmdCopy_Click();
   void cmdPaste_Click();
   void cmdPrint_Click();
@@ -85,6 +80,15 @@ class FrmInstruments : public CertificateDialog {
   void keyPressEvent(QKeyEvent* e) override;
   // The pick lists' tables let go, and the window's key watch.
   void Form_Unload() override;
+  void beforeItem() override;
+  std::optional<ItemShown> showItem(qint64 rowId) override;
+  void afterItem() override;
+  ViewOnlyControls viewOnlyControls() const override;
+  bool saveWithheld() const override { return pageUnread_; }
+  std::optional<Written> writeItem() override;
+  QList<std::pair<certs::PickListTable*, QString>> pickListValues() const override;
+  void discardAdded() override;
+  void writeMemo(qint64 rowId, const QString& memo) override;
 
  private:
   void buildControls();
@@ -94,7 +98,6 @@ class FrmInstruments : public CertificateDialog {
   void flush();
   int comboPage() const;
   void showStatusLook(bool allowNormal);
-  void applyLevelRules();
   void fillProcedures();
   void openPickLists();
   void parkFocus();
@@ -157,9 +160,5 @@ class FrmInstruments : public CertificateDialog {
   QLabel* lblTotalPages_ = nullptr;
   QLineEdit* txtIDate_ = nullptr;
 };
-
-// Shows the window modally for the shared edit mode and returns when it has
-// closed (the certificate hook of instruments).
-hooks::CertificateResult ShowInstrumentWindow(const hooks::CertificateRequest& request, QWidget* parent = nullptr);
 
 }  // namespace vel

@@ -15,10 +15,13 @@ constexpr const char* kNames[kFieldCount] = {"InstrumentType", "InstrumentNum", 
 
 const char* fieldName(Field f) { return kNames[f]; }
 
-StoredRow readRow(const store::Recordset& rs) {
-  StoredRow row;
-  for (int f = 0; f < kFieldCount; ++f) row[size_t(f)] = rs.value(QString::fromLatin1(kNames[f]));
-  return row;
+std::optional<InstrumentRecord> readInstrument(store::Database& db, qint64 rowId) {
+  std::optional<certs::RowAsRead> read = certs::RowAsRead::read(db, QStringLiteral("Instruments"), rowId);
+  if (!read) return std::nullopt;
+  InstrumentRecord record;
+  for (int f = 0; f < kFieldCount; ++f) record.fields[size_t(f)] = read->value(QString::fromLatin1(kNames[f]));
+  record.row = std::move(*read);
+  return record;
 }
 
 std::optional<MissingField> firstMissing(const Header& h) {

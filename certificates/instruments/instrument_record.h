@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/store/database.h"
+#include "certificates/common/row_as_read.h"
 
 #include <QString>
 #include <QVariant>
@@ -26,7 +27,15 @@ const char* fieldName(Field f);
 
 // A stored row read field by field (Null stays Null, nothing trimmed).
 using StoredRow = std::array<QVariant, kFieldCount>;
-StoredRow readRow(const store::Recordset& rs);
+
+// The instrument opened for editing as stored now, not as the list read it
+// (another user may have changed or deleted it since): its fields, and its
+// row as read for Save to find it again. Nullopt when the row is gone.
+struct InstrumentRecord {
+  StoredRow fields;
+  certs::RowAsRead row;
+};
+std::optional<InstrumentRecord> readInstrument(store::Database& db, qint64 rowId);
 
 // The first empty field among number, type, format, standard and frequency,
 // with its message and title; nullopt when none is empty.

@@ -43,11 +43,14 @@ struct FrmMasters::Ui {
 };
 
 FrmMasters::FrmMasters(const hooks::CertificateRequest& request, QWidget* parent)
-    : CertificateDialog(parent, QStringLiteral("frmMasters"), QStringLiteral("Master - Electronic Certificate"), request),
+    : CertificateDialog(parent,
+                        {QStringLiteral("frmMasters"), QStringLiteral("Master - Electronic Certificate"),
+                         QStringLiteral(" Editing Master"), QStringLiteral(" Adding a New Master"),
+                         &ProgramState::sMastersUsed},
+                        request),
       ui_(std::make_unique<Ui>()) {
   build();
   load();
-  showTextsFromStart(this);
 }
 
 FrmMasters::~FrmMasters() = default;
@@ -94,29 +97,24 @@ void FrmMasters::build() {
   u.cmbStatus = certframe::pickList(this, QStringLiteral("cmbStatus"), kBox, 4080, 3555, certframe::ListKind::Plain);
   u.cmbStatus->setEditText(QString());
 
-  connect(f_.cmdSave, &Button::Click, this, &FrmMasters::cmdSave_Click);
-  connect(f_.cmdCancel, &Button::Click, this, &FrmMasters::cmdCancel_Click);
   connect(u.cmdCopy, &QPushButton::clicked, this, &FrmMasters::cmdCopy_Click);
   connect(u.cmdPaste, &QPushButton::clicked, this, &FrmMasters::cmdPaste_Click);
   connect(u.cmdPrint, &QPushButton::clicked, this, &FrmMasters::cmdPrint_Click);
   connect(u.cmbStatus, &QComboBox::activated, this, [this] { certframe::applyStatusLook(ui_->cmbStatus); });
 
   const QList<QWidget*> chain{u.txtInstNum, u.txtCalItem, u.cmbRefStd, u.txtProc, u.txtCalFreq,
-                              u.txtLastTest, u.cmbStatus, f_.cmdSave, f_.cmdCancel};
+                              u.txtLastTest, u.cmbStatus, frame().cmdSave, frame().cmdCancel};
   setTabChain(chain);
   u.txtLastTest->installEventFilter(this);
   fitCaptionsToBoxes(this);
 }
 
-void FrmMasters::load() {
+void FrmMasters::beforeItem() {
   Ui& u = *ui_;
-  certframe::placeAtMainWindow(this);
-  cancelled_ = false;
-  store::Database* db = vel::state().dbData.get();
-
+  store::Database& db = vel::state().OpenDb();
   try {
-    const auto rsStandards = db->openTable(QStringLiteral("Standards"), store::RecordsetType::Dynaset, QString(), {},
-                                           QStringLiteral("Standards"));
+    const auto rsStandards = db.openTable(QStringLiteral("Standards"), store::RecordsetType::Dynaset, QString(), {},
+                                          QStringLiteral("Standards"));
     QStringList standards;
     for (rsStandards->moveFirst(); !rsStandards->eof(); rsStandards->moveNext()) standards << rsStandards->text(0);
     u.cmbRefStd->setEntries(standards);
@@ -125,7 +123,7 @@ void FrmMasters::load() {
   }
   fillStatusList(u.cmbStatus);
   try {
-    u.rsCalItems = std::make_shared<certs::PickListTable>(*db, certs::kCalItems);
+    u.rsCalItems = std::make_shared<certs::PickListTable>(db, certs::kCalItems);
     u.txtCalItem->addItems(u.rsCalItems->values());
     u.txtCalItem->setEditText(QString());
     auto* upkeep = new certs::PickListUpkeep(u.txtCalItem, u.rsCalItems, false, {}, this);
@@ -134,41 +132,30 @@ void FrmMasters::load() {
     // A list table that cannot be read leaves the list empty and its buttons without work; the box still takes what is
     // typed.
   }
+}
 
-  if (editing_) {
-    f_.lblHeading->setText(QStringLiteral(" Editing Master"));
-    std::optional<MasterRecord> m;
-    try {
-      m = readMaster(*db, recordId_);
-    } catch (const store::StoreError& e) {
-      recordId_ = 0;
-      failLoad(e.number(), e.description());
-      return;
-    }
-    if (m) {
-      u.txtInstNum->setText(m->fields.number);
-      u.txtCalItem->setEditText(m->fields.calItem);
-      u.cmbRefStd->setEditText(m->fields.refStd);
-      u.txtProc->setText(m->fields.certificate);
-      u.txtCalFreq->setEditText(m->fields.frequency);
-      u.txtLastTest->setText(m->fields.lastTest);
-      loadMemo(m->memo);
-      u.cmbStatus->setEditText(m->fields.status);
-      oldKey_ = m->fields.number;
-      asRead_ = m->row;
-    } else {
-      recordId_ = 0;  // nothing to write into
-      failLoad(store::errNoCurrentRecord, QStringLiteral("No current record."));
-      return;
-    }
-  } else {
-    f_.lblHeading->setText(QStringLiteral(" Adding a New Master"));
-    u.txtLastTest->setText(fmt::today());
-  }
-  certframe::applyStatusLook(u.cmbStatus);
-  updateBlink();
+std::optional<CertificateDialog::ItemShown> FrmMasters::showItem(qint64 rowId) {
+  Ui& u = *ui_;
+  const std::optional<MasterRecord> m = readMaster(vel::state().OpenDb(), rowId);
+  if (!m) return std::nullopt;
+  u.txtInstNum->setText(m->fields.number);
+  u.txtCalItem->setEditText(m->fields.calItem);
+  u.cmbRefStd->setEditText(m->fields.refStd);
+  u.txtProc->setText(m->fields.certificate);
+  u.txtCalFreq->setEditText(m->fields.frequency);
+  u.txtLastTest->setText(m->fields.lastTest);
+  u.cmbStatus->setEditText(m->fields.status);
+  asRead_ = m->row;
+  return ItemShown{m->fields.number, m->memo};
+}
 
-  settleViewOnly({u.cmdCopy, u.cmdPaste, u.cmdDelCalItem, u.cmdSaveCalItem});
+void FrmMasters::showNewItem() { ui_->txtLastTest->setText(fmt::today()); }
+
+void FrmMasters::afterItem() { certframe::applyStatusLook(ui_->cmbStatus); }
+
+CertificateDialog::ViewOnlyControls FrmMasters::viewOnlyControls() const {
+  const Ui& u = *ui_;
+  return {{u.cmdCopy, u.cmdPaste, u.cmdDelCalItem, u.cmdSaveCalItem}, {}};
 }
 
 MasterFields FrmMasters::fields() const {
@@ -195,49 +182,43 @@ void FrmMasters::focusField(int field) {
   }
 }
 
-void FrmMasters::cmdSave_Click() {
-  if (viewOnly_) return;
+std::optional<CertificateDialog::Written> FrmMasters::writeItem() {
   const MasterFields f = fields();
   if (const auto refusal = checkMaster(f)) {
     const bool dateError = refusal->title == QLatin1String(kDateErrorTitle);
     MsgBox(refusal->message, (dateError ? vbExclamation : vbInformation) | vbOKOnly, refusal->title);
     focusField(refusal->field);
-    return;
+    return std::nullopt;
   }
-  try {
-    const QString number = certs::storedNumber(f.number, editing_, userEntry_);
-    if (!saveMaster(vel::state().OpenDb(), {editing_, recordId_, number, f, memo_, asRead_})) {
-      MsgBox(QStringLiteral("A Master with this number already exists!\nPlease enter another number."),
-             vbCritical | vbOKOnly, QStringLiteral("Duplicate"));
-      focusField(int(MasterField::Number));
-      return;
-    }
-  } catch (const store::StoreError& e) {
-    savingError(e);
-    return;
+  const QString number = certs::storedNumber(f.number, editing(), userEntry());
+  if (!saveMaster(vel::state().OpenDb(), {editing(), recordId(), number, f, memo(), asRead_})) {
+    MsgBox(QStringLiteral("A Master with this number already exists!\nPlease enter another number."),
+           vbCritical | vbOKOnly, QStringLiteral("Duplicate"));
+    focusField(int(MasterField::Number));
+    return std::nullopt;
   }
-  certs::noteSaved(vel::state().sMastersUsed, oldKey_, editing_, vel::state().sUserLevel);
-  savedNumber_ = certs::finishSave(f.number, vel::state().sUserLevel);
-  certs::addToPickLists({{ui_->rsCalItems.get(), f.calItem}}, [this](const store::StoreError& e) { savingError(e); });
-  unload(QDialog::Accepted);
+  // A master edited is noted under the number it was opened with.
+  return Written{f.number, oldKey()};
 }
 
-void FrmMasters::cmdCancel_Click() {
-  cancelKeepingMemo({}, [this](qint64 id, const QString& memo) {
-    writeMasterMemo(*vel::state().dbData, id, oldKey_, memo, asRead_ ? &*asRead_ : nullptr);
-  });
+QList<std::pair<certs::PickListTable*, QString>> FrmMasters::pickListValues() const {
+  return {{ui_->rsCalItems.get(), fields().calItem}};
+}
+
+void FrmMasters::writeMemo(qint64 rowId, const QString& memo) {
+  writeMasterMemo(vel::state().OpenDb(), rowId, oldKey(), memo, asRead_ ? &*asRead_ : nullptr);
 }
 
 void FrmMasters::cmdCopy_Click() {
-  f_.banner->setFocus();
+  frame().banner->setFocus();
   const MasterFields f = fields();
   vel::state().MasterCopy = {f.number, f.calItem, f.refStd, f.certificate, f.frequency, f.lastTest, f.status,
-                         memo_};
+                         memo()};
 }
 
 void FrmMasters::cmdPaste_Click() {
   Ui& u = *ui_;
-  f_.banner->setFocus();
+  frame().banner->setFocus();
   const vel::MasterCopyBuffer& c = vel::state().MasterCopy;
   u.txtCalItem->setEditText(c.calItem);
   u.cmbRefStd->setEditText(c.refStd);
@@ -245,14 +226,14 @@ void FrmMasters::cmdPaste_Click() {
   u.txtCalFreq->setEditText(c.calFreq);
   u.txtLastTest->setText(c.lastTest);
   u.cmbStatus->setEditText(c.status);
-  memo_ = c.memo;
+  setMemo(c.memo);
   showTextsFromStart(this);
   u.txtInstNum->setFocus();
   u.txtInstNum->selectAll();
 }
 
 void FrmMasters::cmdPrint_Click() {
-  f_.banner->setFocus();
+  frame().banner->setFocus();
   printSheet(masterSheetLines(fields(), fmt::today()));
 }
 

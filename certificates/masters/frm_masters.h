@@ -14,7 +14,7 @@ class QLineEdit;
 
 namespace vel {
 
-class FrmMasters : public CertificateDialog {
+class FrmMasters final : public CertificateDialog {
   Q_OBJECT
  public:
   explicit FrmMasters(const hooks::CertificateRequest& request = {}, QWidget* parent = nullptr);
@@ -22,19 +22,24 @@ class FrmMasters : public CertificateDialog {
 
   masters::MasterFields fields() const;
 
-  void cmdSave_Click();
-  void cmdCancel_Click();
   void cmdCopy_Click();
   void cmdPaste_Click();
   void cmdPrint_Click();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void beforeItem() override;
+  std::optional<ItemShown> showItem(qint64 rowId) override;
+  void showNewItem() override;
+  void afterItem() override;
+  ViewOnlyControls viewOnlyControls() const override;
+  std::optional<Written> writeItem() override;
+  QList<std::pair<certs::PickListTable*, QString>> pickListValues() const override;
+  void writeMemo(qint64 rowId, const QString& memo) override;
 
  private:
   struct Ui;
   void build();
-  void load();
   void focusField(int field);
 
   std::unique_ptr<Ui> ui_;

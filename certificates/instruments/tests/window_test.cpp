@@ -8,6 +8,7 @@
 #include "button/button.h"
 #include "certificates/common/row_as_read.h"
 #include "certificates/instruments/frm_instruments.h"
+#include "certificates/instruments/instrument_window.h"
 #include "certificates/instruments/tests/instrument_db.h"
 #include "tests/support/shared_folder.h"
 #include "tests/support/real_input.h"
@@ -72,7 +73,6 @@ class InstrumentWindow : public insttest::InstrumentDb {
     }
     window = std::make_unique<FrmInstruments>(request);
     request.userEntry = false;  // the user-entry mode is for one window only
-    window->Form_Load();
   }
   template <class T = QWidget>
   T* w(const char* name) {
@@ -203,7 +203,7 @@ TEST_F(InstrumentWindow, AnInstrumentThatCannotBeReadIsNamedInOneBoxAndItsWindow
     if (tableGone) db->execute(QStringLiteral("ALTER TABLE Instruments RENAME TO Gone"));
     else db->execute(QStringLiteral("DELETE FROM Instruments"));
     seam::queueAnswer(vbOK);
-    const vel::hooks::CertificateResult result = ShowInstrumentWindow(request, nullptr);
+    const vel::hooks::CertificateResult result = inst::showInstrumentWindow(request);
     ASSERT_EQ(seam::shown().size(), 1);
     EXPECT_EQ(seam::last().title, QStringLiteral("Loading Error"));
     if (!tableGone) {
@@ -221,21 +221,22 @@ TEST_F(InstrumentWindow, AnInstrumentThatCannotBeReadIsNamedInOneBoxAndItsWindow
   }
 }
 
-TEST_F(InstrumentWindow, NoOpenDatabaseGivesBoxesNotACrash) {
+// With no customer database open, Add and Edit / View make no window: one
+// box says so and the edit counts as cancelled.
+TEST_F(InstrumentWindow, NoOpenDatabaseOpensNoWindow) {
+  const qint64 opened = addInstrument(QStringLiteral("A1"));
   vel::state().dbData.reset();
-  request.rowId = 0;
-  window = std::make_unique<FrmInstruments>(request);
-  window->Form_Load();
-  fillHeader(QStringLiteral("A1"));
-  cell("txtDate", 0)->setText(QStringLiteral("05/03/2024"));
-  seam::queueAnswer(vbYes);
-  seam::queueAnswer(vbOK);
-  choosePage(2);
-  EXPECT_EQ(window->currentPage(), 1);
-  seam::queueAnswer(vbOK);
-  window->cmdSave_Click();
-  EXPECT_FALSE(closed());
-  EXPECT_EQ(seam::last().prompt.section(QLatin1Char('\n'), 0, 0), QStringLiteral("91"));
+  for (const qint64 rowId : {qint64(0), opened}) {
+    SCOPED_TRACE(rowId);
+    request.rowId = rowId;
+    seam::queueAnswer(vbOK);
+    EXPECT_TRUE(inst::showInstrumentWindow(request).cancelled);
+    ASSERT_EQ(seam::shown().size(), 1);
+    EXPECT_EQ(seam::last().title, QStringLiteral("Loading Error"));
+    EXPECT_EQ(seam::last().prompt.section(QLatin1Char('\n'), 0, 0), QStringLiteral("91"));
+    EXPECT_TRUE(seam::shownModals().isEmpty());
+    seam::clearShown();
+  }
 }
 
 TEST_F(InstrumentWindow, AddModeShowsNoOtherInstrumentsRows) {
@@ -243,7 +244,6 @@ TEST_F(InstrumentWindow, AddModeShowsNoOtherInstrumentsRows) {
   addRow(QStringLiteral("A1"), 1, 1, QStringLiteral("05/03/2024"));
   request.rowId = 0;
   window = std::make_unique<FrmInstruments>(request);
-  window->Form_Load();
   EXPECT_EQ(w<QLabel>("lblHeading")->text(), QStringLiteral(" Adding a New Instrument"));
   EXPECT_EQ(w<QLabel>("lblTotalPages")->text(), QStringLiteral("/0"));
   EXPECT_EQ(w<QComboBox>("txtInstCalib")->currentText(), QStringLiteral("3"));
@@ -798,7 +798,6 @@ TEST_F(InstrumentWindow, CancelKeepsMemoOfTheOpenedRow) {
   const qint64 second = addInstrument(QStringLiteral("A1"));
   request.rowId = second;
   window = std::make_unique<FrmInstruments>(request);
-  window->Form_Load();
   window->setMemo(QStringLiteral(" note "));
   window->cmdCancel_Click();
   EXPECT_TRUE(window->cancelled());
@@ -807,7 +806,6 @@ TEST_F(InstrumentWindow, CancelKeepsMemoOfTheOpenedRow) {
             QStringLiteral("note"));
   // The main list did not reload; opening the same instrument again shows the memo kept.
   window = std::make_unique<FrmInstruments>(request);
-  window->Form_Load();
   EXPECT_EQ(window->memo(), QStringLiteral("note"));
   EXPECT_TRUE(window->memoBlinking());
 }
