@@ -63,7 +63,8 @@ start_xvfb() {
 
 # The optimised build (warnings are errors).
 build_release() {
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVELTRANOR_FUZZ=ON -DVELTRANOR_WERROR=ON >/dev/null &&
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON -DVELTRANOR_FUZZ=ON -DVELTRANOR_WERROR=ON \
+        >/dev/null &&
     cmake --build build -j "$jobs"
 }
 
@@ -80,7 +81,7 @@ test_sanitised() {
   # Optimised a little (-O1) with line tables (-g1): fast enough to run
   # every test, and a finding names its source lines.
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-        -DVELTRANOR_SANITIZE=ON -DVELTRANOR_FUZZ=ON -DVELTRANOR_WERROR=ON >/dev/null &&
+        -DCMAKE_UNITY_BUILD=ON -DVELTRANOR_SANITIZE=ON -DVELTRANOR_FUZZ=ON -DVELTRANOR_WERROR=ON >/dev/null &&
     cmake --build build-asan -j "$jobs" || return 1
   # LeakSanitizer stays on (the default): the tests leak nothing at exit, Qt's
   # own singletons included, so a leak reported is one to mend. Only the

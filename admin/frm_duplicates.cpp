@@ -25,16 +25,16 @@ using admintools::ReadingKind;
 
 namespace {
 
-constexpr int kWidth = 6930;
-constexpr int kHeight = 5685;
+constexpr int kDuplicatesWidth = 6930;
+constexpr int kDuplicatesHeight = 5685;
 const char* const kBanner = "Eliminate the duplicate entries by selecting the item and deleting them from the list below.";
 
 }  // namespace
 
 FrmDuplicates::FrmDuplicates(QWidget* parent) : QDialog(parent) {
-  setUpToolWindow(this, QStringLiteral("frmDuplicates"), QStringLiteral(" Duplicates"), kWidth, kHeight, false);
+  setUpToolWindow(this, QStringLiteral("frmDuplicates"), QStringLiteral(" Duplicates"), kDuplicatesWidth, kDuplicatesHeight, false);
 
-  picture1_ = control<QWidget>(this, QStringLiteral("Picture1"), 0, 0, kWidth, 480);
+  picture1_ = control<QWidget>(this, QStringLiteral("Picture1"), 0, 0, kDuplicatesWidth, 480);
   picture1_->setFocusPolicy(Qt::StrongFocus);
   QFont bold = font();
   bold.setBold(true);
@@ -47,15 +47,15 @@ FrmDuplicates::FrmDuplicates(QWidget* parent) : QDialog(parent) {
     b->setAutoDefault(false);
     b->setFont(bold);
   }
-  lblHead_ = control<QLabel>(this, QStringLiteral("lblHead"), 0, 480, kWidth, 270, QLatin1String(kBanner));
+  lblHead_ = control<QLabel>(this, QStringLiteral("lblHead"), 0, 480, kDuplicatesWidth, 270, QLatin1String(kBanner));
   lblHead_->setAlignment(Qt::AlignCenter);
   lblHead_->setAutoFillBackground(true);
 
   auto* prev = control<Button>(this, QStringLiteral("cmdPrev"), 120, 810, 420, 315, QStringLiteral("\u25C4"));
-  cmbItem_ = control<QComboBox>(this, QStringLiteral("cmbItem"), 600, 810, kWidth - 1200, 315);
-  auto* next = control<Button>(this, QStringLiteral("cmdNext"), kWidth - 540, 810, 420, 315, QStringLiteral("\u25BA"));
+  cmbItem_ = control<QComboBox>(this, QStringLiteral("cmbItem"), 600, 810, kDuplicatesWidth - 1200, 315);
+  auto* next = control<Button>(this, QStringLiteral("cmdNext"), kDuplicatesWidth - 540, 810, 420, 315, QStringLiteral("\u25BA"));
 
-  control<QLabel>(this, QStringLiteral("lblRows"), 120, 1200, kWidth - 240, 240,
+  control<QLabel>(this, QStringLiteral("lblRows"), 120, 1200, kDuplicatesWidth - 240, 240,
                   QStringLiteral("Rows  -  Click on the Row number to view the entries for that specific row."));
   auto* rows = new QButtonGroup(this);
   for (int n = 1; n <= 32; ++n) {
@@ -72,8 +72,8 @@ FrmDuplicates::FrmDuplicates(QWidget* parent) : QDialog(parent) {
   }
 
   control<QLabel>(this, QStringLiteral("lblEntries"), 120, 2160, 2400, 240, QStringLiteral("Entry Information:"));
-  auto* del = control<Button>(this, QStringLiteral("cmdDelete"), kWidth - 1320, 2100, 1200, 315, QStringLiteral("&Delete"));
-  gridEntries_ = control<FlexGrid>(this, QStringLiteral("gridEntries"), 120, 2460, kWidth - 240, 1560);
+  auto* del = control<Button>(this, QStringLiteral("cmdDelete"), kDuplicatesWidth - 1320, 2100, 1200, 315, QStringLiteral("&Delete"));
+  gridEntries_ = control<FlexGrid>(this, QStringLiteral("gridEntries"), 120, 2460, kDuplicatesWidth - 240, 1560);
   gridEntries_->setFixedRows(1);
   emptyGrid();
 
@@ -83,10 +83,10 @@ FrmDuplicates::FrmDuplicates(QWidget* parent) : QDialog(parent) {
   txtDate_ = control<QLineEdit>(this, QStringLiteral("txtDate"), 4320, 4140, 1290, 315);
   txtDate_->installEventFilter(this);
   auto* update = control<Button>(this, QStringLiteral("cmdUpdate"), 5670, 4140, 1140, 315, QStringLiteral("Update"));
-  auto* line = control<QFrame>(this, QStringLiteral("Line1"), 60, 4590, kWidth - 120, 30);
+  auto* line = control<QFrame>(this, QStringLiteral("Line1"), 60, 4590, kDuplicatesWidth - 120, 30);
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Sunken);
-  auto* back = control<Button>(this, QStringLiteral("cmdBack"), (kWidth - 3330) / 2, 4710, 3330, 420,
+  auto* back = control<Button>(this, QStringLiteral("cmdBack"), (kDuplicatesWidth - 3330) / 2, 4710, 3330, 420,
                                QStringLiteral("Go back to Administrative Tools"));
 
   connect(optGauges_, &QPushButton::clicked, this, [this] { chooseKind(ReadingKind::Gauges); });

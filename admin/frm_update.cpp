@@ -17,9 +17,9 @@ namespace vel {
 
 namespace {
 
-constexpr int kWidth = 7890;
-constexpr int kHeight = 5595;
-constexpr int kPanelWidth = kWidth / 2;
+constexpr int kUpdateWidth = 7890;
+constexpr int kUpdateHeight = 5595;
+constexpr int kPanelWidth = kUpdateWidth / 2;
 constexpr int kPanelHeight = 2445;
 
 QFrame* etchedLine(QWidget* parent, const QString& name, int left, int top, int width, int height) {
@@ -32,7 +32,7 @@ QFrame* etchedLine(QWidget* parent, const QString& name, int left, int top, int 
 }  // namespace
 
 FrmUpdate::FrmUpdate(QWidget* parent) : QDialog(parent) {
-  setUpToolWindow(this, QStringLiteral("frmUpdate"), QStringLiteral("Update Data"), kWidth, kHeight, false);
+  setUpToolWindow(this, QStringLiteral("frmUpdate"), QStringLiteral("Update Data"), kUpdateWidth, kUpdateHeight, false);
 
   QList<QWidget*> order;
   for (int k = 0; k < 4; ++k) {
@@ -60,9 +60,9 @@ FrmUpdate::FrmUpdate(QWidget* parent) : QDialog(parent) {
     order << txtS1_[size_t(k)] << txtS2_[size_t(k)] << cmdUpdate_[size_t(k)];
   }
   etchedLine(this, QStringLiteral("Line1"), kPanelWidth, 60, 30, 2 * kPanelHeight - 120);
-  etchedLine(this, QStringLiteral("Line2"), 60, kPanelHeight, kWidth - 120, 30);
-  etchedLine(this, QStringLiteral("Line3"), 60, 2 * kPanelHeight, kWidth - 120, 30);
-  auto* back = control<Button>(this, QStringLiteral("cmdBack"), (kWidth - 3330) / 2, 2 * kPanelHeight + 90, 3330, 420,
+  etchedLine(this, QStringLiteral("Line2"), 60, kPanelHeight, kUpdateWidth - 120, 30);
+  etchedLine(this, QStringLiteral("Line3"), 60, 2 * kPanelHeight, kUpdateWidth - 120, 30);
+  auto* back = control<Button>(this, QStringLiteral("cmdBack"), (kUpdateWidth - 3330) / 2, 2 * kPanelHeight + 90, 3330, 420,
                                QStringLiteral("Go back to Administrative Tools"));
   connect(back, &Button::Click, this, &QDialog::accept);
   order << back;

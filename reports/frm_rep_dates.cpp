@@ -15,12 +15,11 @@
 namespace vel {
 
 namespace {
-int px(double twips) { return fmt::twipsToPixels(twips); }
 
 template <class T>
 T* placed(T* w, const QString& name, int left, int top, int width, int height) {
   w->setObjectName(name);
-  w->setGeometry(px(left), px(top), px(width), px(height));
+  w->setGeometry(fmt::twipsToPixels(left), fmt::twipsToPixels(top), fmt::twipsToPixels(width), fmt::twipsToPixels(height));
   return w;
 }
 }  // namespace
@@ -30,7 +29,7 @@ FrmRepDates::FrmRepDates(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Report Dates"));
   // A fixed dialog with a title bar only: no close, minimise or maximise box.
   setWindowFrame(this, {});
-  setFixedSize(px(4320), px(2460));
+  setFixedSize(fmt::twipsToPixels(4320), fmt::twipsToPixels(2460));
 
   auto* heading = placed(new QLabel(QStringLiteral("To be tested during the following dates:"), this),
                          QStringLiteral("lblHeading"), 120, 120, 4080, 300);

@@ -12,19 +12,15 @@
 
 namespace vel {
 
-namespace {
-int px(double twips) { return fmt::twipsToPixels(twips); }
-}  // namespace
-
 FrmSelect::FrmSelect(const QString& selectWhat, QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmSelect"));
   setWindowTitle(QStringLiteral("Select a "));
   setWindowFrame(this, {});
-  setFixedSize(px(3840), px(4320));
+  setFixedSize(fmt::twipsToPixels(3840), fmt::twipsToPixels(4320));
 
   lstList_ = new QListWidget(this);
   lstList_->setObjectName(QStringLiteral("lstList"));
-  lstList_->setGeometry(px(90), px(90), px(3840 - 180), px(4320 - 180));
+  lstList_->setGeometry(fmt::twipsToPixels(90), fmt::twipsToPixels(90), fmt::twipsToPixels(3840 - 180), fmt::twipsToPixels(4320 - 180));
   lstList_->viewport()->installEventFilter(this);
   lstList_->installEventFilter(this);
 

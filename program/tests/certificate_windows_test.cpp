@@ -30,7 +30,7 @@ namespace ri = realinput;
 
 namespace {
 
-struct Kind {
+struct ItemKind {
   const char* name;
   lists::Kind kind;
   const char* window;
@@ -41,7 +41,7 @@ struct Kind {
   const char* savingTitle;  // the title of the window's saving errors
 };
 
-const Kind kKinds[] = {
+const ItemKind kKinds[] = {
     {"master", lists::kMasters, "frmMasters", "Masters", "InstrumentNumber", "MasterMemo", "txtProc", "Saving Error"},
     {"gauge", lists::kGauges, "frmGauges", "FixedGauges", "FixedGaugeNum", "GaugeMemo", "txtGProc", "Saving Error"},
     {"instrument", lists::kInstruments, "frmInstruments", "Instruments", "InstrumentNum", "InstrumentMemo",
@@ -59,7 +59,7 @@ class CertificateWindows : public testenv::WindowTest {
   static store::Database& db() { return *vel::state().dbData; }
 
   // An item of the kind numbered `number`, with one dated reading row; its row id.
-  static qint64 addItem(const Kind& k, const QString& number) {
+  static qint64 addItem(const ItemKind& k, const QString& number) {
     switch (k.kind) {
       case lists::kMasters: testdb::addRow(db(), "Masters", testdb::master(number, "12")); break;
       case lists::kGauges:
@@ -74,15 +74,15 @@ class CertificateWindows : public testenv::WindowTest {
     return db().scalar("SELECT MAX(rowid) FROM " + QString::fromLatin1(k.table)).toLongLong();
   }
   // The item chosen in the main list, as Edit / View opens it.
-  void choose(const Kind& k, qint64 rowId) { chosen_ = {k.kind, rowId}; }
-  static QString memoOf(const Kind& k, qint64 rowId) {
+  void choose(const ItemKind& k, qint64 rowId) { chosen_ = {k.kind, rowId}; }
+  static QString memoOf(const ItemKind& k, qint64 rowId) {
     return db()
         .scalar(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(k.memoField, k.table), {rowId})
         .toString();
   }
   // Opens the chosen item through the certificate hook; `work` runs on the
   // window once it is in front.
-  hooks::CertificateResult open(const Kind& k, const std::function<void(QWidget*)>& work) {
+  hooks::CertificateResult open(const ItemKind& k, const std::function<void(QWidget*)>& work) {
     seam::pushModalHandler(QString::fromLatin1(k.window), [work](QWidget* w) {
       EXPECT_TRUE(ri::activate(w));
       work(w);
@@ -114,7 +114,7 @@ class CertificateWindows : public testenv::WindowTest {
 // The item chosen is deleted by another user before its window opens; or no
 // customer database is open at all.
 TEST_F(CertificateWindows, AWindowThatCannotLoadSaysSoOnceAndStaysShut) {
-  for (const Kind& k : kKinds) {
+  for (const ItemKind& k : kKinds) {
     SCOPED_TRACE(k.name);
     choose(k, addItem(k, "A1"));
     db().execute("DELETE FROM " + QString::fromLatin1(k.table));
@@ -126,7 +126,7 @@ TEST_F(CertificateWindows, AWindowThatCannotLoadSaysSoOnceAndStaysShut) {
     seam::clearShown();
   }
   vel::state().dbData.reset();
-  for (const Kind& k : kKinds) {
+  for (const ItemKind& k : kKinds) {
     SCOPED_TRACE(k.name);
     seam::queueAnswer(vbOK);
     EXPECT_TRUE(hooks::windowHooks().certificate({.kind = k.kind}).cancelled);
@@ -141,7 +141,7 @@ TEST_F(CertificateWindows, AWindowThatCannotLoadSaysSoOnceAndStaysShut) {
 // Cancel, in that item and no other of its number; the next opening shows it
 // and its button blinks: resting picture first, then the other one.
 TEST_F(CertificateWindows, CancelKeepsTheMemoEditedInTheItemOpened) {
-  for (const Kind& k : kKinds) {
+  for (const ItemKind& k : kKinds) {
     SCOPED_TRACE(k.name);
     const qint64 other = addItem(k, "A1");
     const qint64 opened = addItem(k, "A1");
@@ -200,7 +200,7 @@ TEST_F(CertificateWindows, CancelKeepsTheMemoEditedInTheItemOpened) {
 // even after this window's Save was refused for that change; a memo changed
 // here is refused as Save refuses it: one box, the other station's memo kept.
 TEST_F(CertificateWindows, CancelNeverWritesItsMemoOverAnotherStationsSave) {
-  for (const Kind& k : kKinds) {
+  for (const ItemKind& k : kKinds) {
     SCOPED_TRACE(k.name);
     const qint64 id = addItem(k, "M02");
     const store::DatabasePtr otherStation = store::Database::open(db().path());
@@ -276,7 +276,7 @@ TEST_F(CertificateWindows, CancelNeverWritesItsMemoOverAnotherStationsSave) {
 // open: Save refuses as for any other change (the row check takes in the
 // number too), and the item keeps the other station's number and fields.
 TEST_F(CertificateWindows, ASaveAfterAnotherStationRenumberedTheItemIsRefused) {
-  for (const Kind& k : kKinds) {
+  for (const ItemKind& k : kKinds) {
     SCOPED_TRACE(k.name);
     const qint64 id = addItem(k, "A1");
     choose(k, id);
@@ -308,7 +308,7 @@ TEST_F(CertificateWindows, ASaveAfterAnotherStationRenumberedTheItemIsRefused) {
 // saves are, the window stays open with what was typed, and nothing of the
 // item changed.
 TEST_F(CertificateWindows, ASaveTheStoreRefusesSaysSoOnceAndKeepsTheWindowOpen) {
-  for (const Kind& k : kKinds) {
+  for (const ItemKind& k : kKinds) {
     SCOPED_TRACE(k.name);
     const qint64 id = addItem(k, "A1");
     choose(k, id);

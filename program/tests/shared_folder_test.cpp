@@ -15,10 +15,10 @@ using namespace mainwintest;
 
 namespace {
 
-class SharedFolder : public MainWindow {
+class SharedFolder : public mainwintest::MainWindow {
  protected:
   void SetUp() override {
-    MainWindow::SetUp();
+    mainwintest::MainWindow::SetUp();
     addRows(customerDbPath(), "Masters", {master("M-1", "12", "CALIBRATED")});
     addRows(customerDbPath(), "FixedGauges", {gauge("G-1", 12), gauge("G-2", 12)});
   }
