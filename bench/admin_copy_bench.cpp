@@ -14,6 +14,7 @@
 #include "admin/zip_archive.h"
 #include "app/store/database.h"
 #include "app/store/schema.h"
+#include "bench/bench_data.h"
 #include "bench/bench_smoke.h"
 
 #include <QCoreApplication>
@@ -42,28 +43,28 @@ const QString kPassword = QStringLiteral("pindrove");
 void buildDatabase(const QString& path, qint64 bytes) {
   store::createTemplate(path);
   sqlite3* db = nullptr;
-  sqlite3_open(QFile::encodeName(path).constData(), &db);
-  sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+  bench::sqlOk(db, sqlite3_open(QFile::encodeName(path).constData(), &db), "open");
+  bench::sqlOk(db, sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr), "PRAGMA");
   sqlite3_stmt* inst = nullptr;
   sqlite3_stmt* save = nullptr;
-  sqlite3_prepare_v2(db,
+  bench::sqlOk(db, sqlite3_prepare_v2(db,
                      "INSERT INTO Instruments (InstrumentType, InstrumentNum, DataFormat, InstrumentMake, Procedure, "
                      "Department, User, Standards, CalibrationFrequency, InstrumentMemo, InstDate, Status) "
                      "VALUES ('Micrometer', ?, 'Format A', 'Make B', 'P-12', 'Machining', 'J. Smith', 'ISO 3611', "
                      "'12', ' ', '14/03/2024', 'FIT FOR USE')",
-                     -1, &inst, nullptr);
-  sqlite3_prepare_v2(db,
+                     -1, &inst, nullptr), "Instruments");
+  bench::sqlOk(db, sqlite3_prepare_v2(db,
                      "INSERT INTO InstrumentSave (InstrumentNum, Page, PageName, GridNum, Date, One, Two, Three, "
                      "Four, Five, Mean, Range) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                     -1, &save, nullptr);
+                     -1, &save, nullptr), "InstrumentSave");
   QRandomGenerator rng(16);
   int n = 0;
   while (QFileInfo(path).size() < bytes) {
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    bench::sqlOk(db, sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), "BEGIN");
     for (int k = 0; k < 200; ++k, ++n) {
       const QByteArray num = QStringLiteral("INST-%1").arg(n, 6, 10, QLatin1Char('0')).toUtf8();
       sqlite3_bind_text(inst, 1, num.constData(), int(num.size()), SQLITE_TRANSIENT);
-      sqlite3_step(inst);
+      bench::sqlOk(db, sqlite3_step(inst), "Instruments");
       sqlite3_reset(inst);
       for (int page = 1; page <= 10; ++page) {
         const QByteArray title = QStringLiteral("Page %1").arg(page).toUtf8();
@@ -89,12 +90,12 @@ void buildDatabase(const QString& path, qint64 bytes) {
           for (int i = 0; i < 5; ++i) sqlite3_bind_double(save, 6 + i, r[i]);
           sqlite3_bind_double(save, 11, sum / 5);
           sqlite3_bind_double(save, 12, hi - lo);
-          sqlite3_step(save);
+          bench::sqlOk(db, sqlite3_step(save), "InstrumentSave");
           sqlite3_reset(save);
         }
       }
     }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    bench::sqlOk(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), "COMMIT");
   }
   sqlite3_finalize(inst);
   sqlite3_finalize(save);

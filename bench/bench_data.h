@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <functional>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -56,35 +57,50 @@ inline QString date(int i) {
       .arg(2015 + i % 10);
 }
 
+// A call of the benchmarks' own SQL that fails ends the benchmark with the
+// engine's words: a file left empty (a table that gained a column no longer
+// takes the fill's rows) would be timed as if it were full.
+inline void sqlOk(sqlite3* db, int rc, const char* what) {
+  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+    throw std::runtime_error(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+}
+
 // One prepared INSERT, bound column by column.
 class Insert {
  public:
-  Insert(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &st_, nullptr); }
+  Insert(sqlite3* db, const char* sql) : db_(db), sql_(sql) {
+    sqlOk(db_, sqlite3_prepare_v2(db, sql, -1, &st_, nullptr), sql_);
+  }
   ~Insert() { sqlite3_finalize(st_); }
+  Insert(const Insert&) = delete;
+  Insert& operator=(const Insert&) = delete;
   Insert& text(const QString& v) {
     const QByteArray u = v.toUtf8();
-    sqlite3_bind_text(st_, ++col_, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+    sqlOk(db_, sqlite3_bind_text(st_, ++col_, u.constData(), int(u.size()), SQLITE_TRANSIENT), sql_);
     return *this;
   }
   Insert& integer(qint64 v) {
-    sqlite3_bind_int64(st_, ++col_, v);
+    sqlOk(db_, sqlite3_bind_int64(st_, ++col_, v), sql_);
     return *this;
   }
   Insert& real(double v) {
-    sqlite3_bind_double(st_, ++col_, v);
+    sqlOk(db_, sqlite3_bind_double(st_, ++col_, v), sql_);
     return *this;
   }
   Insert& null() {
-    sqlite3_bind_null(st_, ++col_);
+    sqlOk(db_, sqlite3_bind_null(st_, ++col_), sql_);
     return *this;
   }
   void run() {
-    sqlite3_step(st_);
+    const int rc = sqlite3_step(st_);
     sqlite3_reset(st_);
     col_ = 0;
+    if (rc != SQLITE_DONE) sqlOk(db_, rc == SQLITE_ROW ? SQLITE_MISUSE : rc, sql_);
   }
 
  private:
+  sqlite3* db_;
+  const char* sql_;
   sqlite3_stmt* st_ = nullptr;
   int col_ = 0;
 };
@@ -94,7 +110,10 @@ class Insert {
 class BareDb {
  public:
   explicit BareDb(const QString& path) {
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlOk(db_,
+          sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                          nullptr),
+          "open");
   }
   ~BareDb() {
     for (sqlite3_stmt* st : statements_) sqlite3_finalize(st);
@@ -105,11 +124,11 @@ class BareDb {
 
   sqlite3_stmt* prepare(const char* sql) {
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db_, sql, -1, &st, nullptr);
+    sqlOk(db_, sqlite3_prepare_v2(db_, sql, -1, &st, nullptr), sql);
     statements_.push_back(st);
     return st;
   }
-  void exec(const char* sql) { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+  void exec(const char* sql) { sqlOk(db_, sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), sql); }
   void drain(sqlite3_stmt* st) {
     while (sqlite3_step(st) == SQLITE_ROW)
       for (int c = 0; c < sqlite3_column_count(st); ++c) sink_ += sqlite3_column_bytes(st, c);
@@ -126,8 +145,8 @@ class BareDb {
 // number order, and readingsPerItem reading rows of each gauge and instrument.
 inline void fill(const QString& path, int n, int readingsPerItem) {
   sqlite3* db = nullptr;
-  sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  sqlOk(db, sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), "open");
+  sqlOk(db, sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), "BEGIN");
   {
     Insert masters(db, "INSERT INTO Masters VALUES (?,?,?,?,?,?,?,?,?,?,?)");
     Insert gauges(db, "INSERT INTO FixedGauges VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
@@ -158,7 +177,7 @@ inline void fill(const QString& path, int n, int readingsPerItem) {
       }
     }
   }
-  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlOk(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), "COMMIT");
   sqlite3_close(db);
 }
 

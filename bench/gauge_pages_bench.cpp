@@ -41,8 +41,8 @@ QString number(int k) { return QStringLiteral("G-%1").arg(k, 6, 10, QLatin1Char(
 // The gauges and their four pages, in a scrambled number order.
 void fill(const QString& path, int n) {
   sqlite3* db = nullptr;
-  sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  bench::sqlOk(db, sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), "open");
+  bench::sqlOk(db, sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), "BEGIN");
   {
     bench::Insert gauge(db, "INSERT INTO FixedGauges VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     bench::Insert row(db, "INSERT INTO GaugeSave VALUES (?,?,?,?,?,?,?,?,?)");
@@ -57,7 +57,7 @@ void fill(const QString& path, int n) {
             .text("10.0119").text("10.0022").text("10.0118").run();
     }
   }
-  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  bench::sqlOk(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), "COMMIT");
   sqlite3_close(db);
 }
 

@@ -48,10 +48,12 @@ void bindText(sqlite3_stmt* st, int col, const QByteArray& v) {
 // The instruments and their pages, with prepared inserts in one transaction.
 void fill(const QString& path, int n) {
   sqlite3* db = nullptr;
-  sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-  sqlite3_exec(db, "INSERT INTO InstrumentTypes VALUES ('Caliper','1','mm','0','150','10','20','30','40','50')",
-               nullptr, nullptr, nullptr);
+  bench::sqlOk(db, sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), "open");
+  bench::sqlOk(db, sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), "BEGIN");
+  bench::sqlOk(db,
+               sqlite3_exec(db, "INSERT INTO InstrumentTypes VALUES ('Caliper','1','mm','0','150','10','20','30','40','50')",
+                            nullptr, nullptr, nullptr),
+               "InstrumentTypes");
   {
     bench::Insert inst(db, "INSERT INTO Instruments VALUES ('Caliper',?,'0.01','Acme','WI-12','Dept','User',"
                            "'ISO 13385','12',' ',?,'FIT FOR USE')");
@@ -65,7 +67,7 @@ void fill(const QString& path, int n) {
           row.text(num).integer(p).text(QStringLiteral("Page")).integer(r).text(bench::date(k + r)).run();
     }
   }
-  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  bench::sqlOk(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), "COMMIT");
   sqlite3_close(db);
 }
 

@@ -22,11 +22,18 @@ using testdb::column;
 namespace {
 
 // The tables whose last field is missing from an old file, and that field.
-const QList<std::pair<QString, QString>> kLastFields = {{"Masters", "MasterMemo"},
-                                                       {"FixedGauges", "Status"},
-                                                       {"GaugeSave", "TrailNoGo"},
-                                                       {"Instruments", "Status"},
-                                                       {"InstrumentSave", "Range"}};
+// The newest column of each item table, whichever it is now: a file written
+// before it was added lacks it.
+QString newestColumn(const char* table) { return QLatin1String(store::findTable(table)->columns.back().name); }
+const QList<std::pair<QString, QString>> kLastFields = [] {
+  QList<std::pair<QString, QString>> out;
+  for (const char* table : {"Masters", "FixedGauges", "GaugeSave", "Instruments", "InstrumentSave"})
+    out.append({QLatin1String(table), newestColumn(table)});
+  return out;
+}();
+// The newest columns of masters and gauges, as SQL names.
+const QString kMasterNewest = store::quoteName(newestColumn("Masters"));
+const QString kGaugeNewest = store::quoteName(newestColumn("FixedGauges"));
 
 QStringList schemaColumns(const QString& table) {
   QStringList out;
@@ -71,7 +78,7 @@ TEST_F(OldLayoutFiles, ACustomerFileOpensWithEveryColumnAndSavesAMaster) {
   store::Database& db = open();
   expectCurrentLayout(db);
   ASSERT_EQ(column(db, "Masters", "InstrumentNumber"), QStringList{"M-1"});
-  EXPECT_EQ(db.scalar("SELECT MasterMemo IS NULL FROM Masters").toInt(), 1);
+  EXPECT_EQ(db.scalar("SELECT " + kMasterNewest + " IS NULL FROM Masters").toInt(), 1);
 
   // Edit and Add both write the field the old file lacked.
   const auto m = vel::masters::readMaster(db, db.scalar("SELECT rowid FROM Masters").toLongLong());
@@ -99,8 +106,8 @@ TEST_F(OldLayoutFiles, AnOldArchiveTakesItemsAndGivesThemBack) {
   writtenBeforeTheLastFields(arc);
 
   store::Database& db = open();
-  db.execute("UPDATE Masters SET MasterMemo = 'memo'");
-  db.execute("UPDATE FixedGauges SET Status = 'SCRAP'");
+  db.execute("UPDATE Masters SET " + kMasterNewest + " = 'memo'");
+  db.execute("UPDATE FixedGauges SET " + kGaugeNewest + " = 'SCRAP'");
   EXPECT_EQ(vel::cmds::archiveKind(db, vel::lists::kMasters, arc, programFile(vel::kTemplateDb)).itemsMoved, 1);
   const vel::cmds::ArchiveOutcome gauges =
       vel::cmds::archiveKind(db, vel::lists::kGauges, arc, programFile(vel::kTemplateDb));
@@ -108,8 +115,8 @@ TEST_F(OldLayoutFiles, AnOldArchiveTakesItemsAndGivesThemBack) {
   EXPECT_EQ(gauges.readingsMoved, 2);
   {
     store::DatabasePtr archive = store::Database::open(arc, QString(), true);
-    EXPECT_EQ(column(*archive, "Masters", "MasterMemo"), QStringList{"memo"});
-    EXPECT_EQ(column(*archive, "FixedGauges", "Status"), QStringList{"SCRAP"});
+    EXPECT_EQ(column(*archive, "Masters", newestColumn("Masters")), QStringList{"memo"});
+    EXPECT_EQ(column(*archive, "FixedGauges", newestColumn("FixedGauges")), QStringList{"SCRAP"});
     // The tables rows moved into have every column.
     for (const char* table : {"Masters", "FixedGauges", "GaugeSave"})
       EXPECT_EQ(archive->fieldNames(table), schemaColumns(table)) << table;
@@ -142,7 +149,7 @@ TEST_F(OldLayoutFiles, DiskCopiesOfEitherLayoutMerge) {
   testdb::CustomerDb().master(testdb::master("M-1", "12"));
   {
     store::DatabasePtr db = store::Database::open(testdb::customerDbPath());
-    db->execute("UPDATE Masters SET MasterMemo = 'the customer''s memo'");
+    db->execute("UPDATE Masters SET " + kMasterNewest + " = 'the customer''s memo'");
   }
 
   // A disk written before the fields: the customer's memo of the row it
@@ -155,7 +162,7 @@ TEST_F(OldLayoutFiles, DiskCopiesOfEitherLayoutMerge) {
   EXPECT_EQ(out.rowsUpdated, 1);
   EXPECT_EQ(out.rowsAdded, 1);
   EXPECT_EQ(column(db, "Masters", "CalibrationFrequency"), QStringList({"6", "12"}));
-  EXPECT_EQ(db.scalar("SELECT MasterMemo FROM Masters WHERE InstrumentNumber = 'M-1'").toString(),
+  EXPECT_EQ(db.scalar("SELECT " + kMasterNewest + " FROM Masters WHERE InstrumentNumber = 'M-1'").toString(),
             "the customer's memo");
 
   // A disk of the current layout merged into a file not yet opened by this
@@ -163,13 +170,14 @@ TEST_F(OldLayoutFiles, DiskCopiesOfEitherLayoutMerge) {
   ASSERT_TRUE(QFile::remove(disk));
   ASSERT_TRUE(QFile::copy(programFile(vel::kTemplateDb), disk));
   testdb::addRows(disk, "Masters", {testdb::master("M-3", "12")});
-  store::Database::open(disk)->execute("UPDATE Masters SET MasterMemo = 'from the disk'");
+  store::Database::open(disk)->execute("UPDATE Masters SET " + kMasterNewest + " = 'from the disk'");
   vel::state().dbData.reset();
   writtenBeforeTheLastFields(testdb::customerDbPath());
   store::DatabasePtr old = store::Database::open(testdb::customerDbPath());
   EXPECT_EQ(vel::cmds::mergeFromDisk(*old, disk).rowsAdded, 1);
   expectCurrentLayout(*old);
-  EXPECT_EQ(old->scalar("SELECT MasterMemo FROM Masters WHERE InstrumentNumber = 'M-3'").toString(), "from the disk");
+  EXPECT_EQ(old->scalar("SELECT " + kMasterNewest + " FROM Masters WHERE InstrumentNumber = 'M-3'").toString(),
+            "from the disk");
 }
 
 }  // namespace

@@ -78,22 +78,32 @@ TEST_F(StoreTest, TemplateKeepsColumnOrderOfEveryTable) {
 // A file written before the last columns of a table were added takes them at
 // the end, Null in its rows, in the main file or an attached one; a file that
 // has them is not written.
+// A file written before the newest two columns of Masters (whichever they
+// are now) takes them at the end, in the schema's order.
 TEST_F(StoreTest, AFileWithoutTheLastColumnsTakesThemAtTheEnd) {
-  auto writtenBefore = [](Database& db) {
-    db.execute("ALTER TABLE Masters DROP COLUMN MasterMemo");
-    db.execute("ALTER TABLE Masters DROP COLUMN Status");
+  const std::vector<ColumnDef>& columns = findTable("Masters")->columns;
+  ASSERT_GE(columns.size(), 3u);
+  const std::vector<ColumnDef> newest(columns.end() - 2, columns.end());
+  auto writtenBefore = [&newest](Database& db) {
+    for (const ColumnDef& c : newest) db.execute("ALTER TABLE Masters DROP COLUMN " + quoteName(c.name));
     db.execute("INSERT INTO Masters (InstrumentNumber) VALUES ('M-1')");
   };
   QStringList masters;
-  for (const ColumnDef& c : findTable("Masters")->columns) masters << c.name;
+  for (const ColumnDef& c : columns) masters << c.name;
   writtenBefore(*db_);
   EXPECT_EQ(addMissingColumns(*db_), 2);
   EXPECT_EQ(db_->fieldNames("Masters"), masters);
-  EXPECT_EQ(db_->scalar("SELECT InstrumentNumber FROM Masters WHERE Status IS NULL AND MasterMemo IS NULL").toString(),
+  EXPECT_EQ(db_->scalar("SELECT InstrumentNumber FROM Masters WHERE " + quoteName(newest[0].name) + " IS NULL AND " +
+                        quoteName(newest[1].name) + " IS NULL")
+                .toString(),
             "M-1");
   // The new columns read as the schema's: text compares without regard to case.
-  db_->execute("UPDATE Masters SET Status = 'Fit For Use'");
-  EXPECT_EQ(db_->scalar("SELECT COUNT(*) FROM Masters WHERE Status = 'FIT FOR USE'").toInt(), 1);
+  for (const ColumnDef& c : newest) {
+    if (c.kind != ColumnKind::Text && c.kind != ColumnKind::Memo) continue;
+    SCOPED_TRACE(c.name);
+    db_->execute("UPDATE Masters SET " + quoteName(c.name) + " = 'Fit For Use'");
+    EXPECT_EQ(db_->scalar("SELECT COUNT(*) FROM Masters WHERE " + quoteName(c.name) + " = 'FIT FOR USE'").toInt(), 1);
+  }
   EXPECT_EQ(addMissingColumns(*db_), 0);
 
   const QString other = dir_->filePath("arc.mdb");
