@@ -8,6 +8,7 @@
 #include "app/core/program_state.h"
 #include "program/frm_main.h"
 #include "app/ui/entry_cell.h"
+#include "app/ui/print_system.h"
 #include "app/ui/window_hooks.h"
 #include "certificates/gauges/gauge_window.h"
 #include "certificates/masters/master_window.h"
@@ -74,6 +75,9 @@ int runProgram() {
   const InstalledState installed(programState);
   EnsureDeliveredFiles();
   installWindowHooks();
+  // The default printer is looked up by the program run again, so that a
+  // spooler that does not answer never holds this process.
+  setPrinterLookUpProgram(QCoreApplication::applicationFilePath());
   // The program ends by Quit or by Cancel at the first log-on, never because
   // the splash or the log-on window was the last one on screen.
   QApplication::setQuitOnLastWindowClosed(false);

@@ -14,6 +14,7 @@
 #include <QProcess>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <exception>
 #include <thread>
@@ -25,6 +26,61 @@ namespace {
 
 std::atomic<int> answerLimitMs{30000};
 
+QString& lookUpProgram() {
+  static QString path;
+  return path;
+}
+
+// Ends a child process of the print system that has not ended when the
+// program is ending or when nobody waits for it any longer (a little after
+// the printout's own limit); throws then. Returns once it has ended.
+void waitForChild(QProcess& child, const std::atomic<bool>& stopping) {
+  QElapsedTimer waited;
+  waited.start();
+  while (!child.waitForFinished(100) && child.state() != QProcess::NotRunning) {
+    if (stopping.load() || waited.elapsed() > printAnswerLimitMs() + 2000) {
+      child.kill();
+      child.waitForFinished(2000);
+      throw PrintError(QStringLiteral("The print system did not answer"));
+    }
+  }
+}
+
+// The default printer as the print support of this process finds it.
+DefaultPrinter printerHere() {
+  const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+  if (info.isNull()) return {{}, {}, {}, chosenDefaultPrinter()};
+  return {info.printerName(), info.defaultPageSize(), info.location(), {}};
+}
+
+// The look-up program's answer (see answerDefaultPrinter).
+DefaultPrinter readAnswer(const QByteArray& out) {
+  DefaultPrinter found;
+  for (const QByteArray& line : out.split('\n')) {
+    const qsizetype eq = line.indexOf('=');
+    if (eq < 0) continue;
+    const QByteArray key = line.left(eq);
+    const QString value = QString::fromUtf8(line.mid(eq + 1));
+    if (key == "name") {
+      found.name = value;
+    } else if (key == "location") {
+      found.location = value;
+    } else if (key == "paper") {
+      const QStringList parts = value.split(QLatin1Char(' '));
+      if (parts.size() != 3) continue;
+      const int id = parts[0].toInt();
+      if (id >= 0 && id <= QPageSize::LastPageSize && id != QPageSize::Custom) {
+        found.paper = QPageSize(QPageSize::PageSizeId(id));
+      } else {
+        const QSizeF points(parts[1].toDouble(), parts[2].toDouble());
+        if (!points.isEmpty()) found.paper = QPageSize(points, QPageSize::Point);
+      }
+    }
+  }
+  if (found.name.isEmpty()) return {{}, {}, {}, chosenDefaultPrinter()};
+  return found;
+}
+
 // The default printer as the system's print support finds it, and "lp" to
 // hand it a document: unlike a QPrinter on the printer, lp says whether the
 // spooler took the job, and it can be stopped when the spooler does not
@@ -32,9 +88,22 @@ std::atomic<int> answerLimitMs{30000};
 class SystemPrintSystem : public PrintSystem {
  public:
   DefaultPrinter defaultPrinter() override {
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull()) return {{}, {}, {}, chosenDefaultPrinter()};
-    return {info.printerName(), info.defaultPageSize(), info.location(), {}};
+    const QString program = lookUpProgram();
+    if (program.isEmpty()) return printerHere();
+    QProcess lookUp;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    lookUp.setProcessEnvironment(env);
+    lookUp.start(program, {QString::fromLatin1(kDefaultPrinterArgument)});
+    if (!lookUp.waitForStarted(10000))
+      throw PrintError(QStringLiteral("The printer look-up cannot be started: %1").arg(lookUp.errorString()));
+    waitForChild(lookUp, stopping_);
+    if (lookUp.exitStatus() != QProcess::NormalExit || lookUp.exitCode() != 0) {
+      const QString said = QString::fromLocal8Bit(lookUp.readAllStandardError()).simplified();
+      throw PrintError(said.isEmpty() ? QStringLiteral("The printer look-up ended with code %1").arg(lookUp.exitCode())
+                                      : said);
+    }
+    return readAnswer(lookUp.readAllStandardOutput());
   }
 
   void submit(const QString& printer, const QString& pdfFile, const QPageSize& paper, const QString& title) override {
@@ -48,15 +117,7 @@ class SystemPrintSystem : public PrintSystem {
       throw PrintError(QStringLiteral("The print command lp cannot be started: %1").arg(lp.errorString()));
     // A little longer than the printer waits: by then nobody waits for it.
     // When the program ends meanwhile, lp is ended at once.
-    QElapsedTimer waited;
-    waited.start();
-    while (!lp.waitForFinished(100) && lp.state() != QProcess::NotRunning) {
-      if (stopping_.load() || waited.elapsed() > printAnswerLimitMs() + 2000) {
-        lp.kill();
-        lp.waitForFinished(2000);
-        throw PrintError(QStringLiteral("The print system did not answer"));
-      }
-    }
+    waitForChild(lp, stopping_);
     const QString said =
         QString::fromLocal8Bit(lp.readAllStandardError() + lp.readAllStandardOutput()).simplified();
     if (lp.exitStatus() != QProcess::NormalExit || lp.exitCode() != 0)
@@ -152,6 +213,24 @@ std::shared_ptr<PrintSystem> printSystem() {
 }
 
 void setPrintSystem(std::shared_ptr<PrintSystem> system) { current() = std::move(system); }
+
+void setPrinterLookUpProgram(const QString& path) { lookUpProgram() = path; }
+
+int answerDefaultPrinter() {
+  const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+  if (info.isNull()) return 0;
+  QByteArray out = "name=" + info.printerName().toUtf8() + '\n';
+  const QPageSize paper = info.defaultPageSize();
+  if (paper.isValid()) {
+    const QSizeF points = paper.size(QPageSize::Point);
+    out += "paper=" + QByteArray::number(int(paper.id())) + ' ' + QByteArray::number(points.width()) + ' ' +
+           QByteArray::number(points.height()) + '\n';
+  }
+  out += "location=" + info.location().simplified().toUtf8() + '\n';
+  return std::fwrite(out.constData(), 1, size_t(out.size()), stdout) == size_t(out.size()) && std::fflush(stdout) == 0
+             ? 0
+             : 1;
+}
 
 int printAnswerLimitMs() { return answerLimitMs.load(); }
 void setPrintAnswerLimitMs(int ms) { answerLimitMs.store(ms); }

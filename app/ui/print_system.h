@@ -49,9 +49,26 @@ class PrintSystem {
 };
 
 // The print system in use: the system's own (the default printer through
-// the print system's "lp" command), or one a test put in place.
+// the look-up program below, the document through the print system's "lp"
+// command), or one a test put in place.
 std::shared_ptr<PrintSystem> printSystem();
 void setPrintSystem(std::shared_ptr<PrintSystem> system);  // nullptr: the system's own
+
+// The program the system's print system runs to find the default printer:
+// run with kDefaultPrinterArgument, it writes what answerDefaultPrinter()
+// writes. The program itself, so that a spooler that does not answer holds
+// a process that can be ended, never this one: a look-up still waiting at
+// the time limit, or when the program ends, is ended at once. Empty (the
+// default): the look-up asks the print support in this process, which
+// cannot be ended while the spooler does not answer.
+void setPrinterLookUpProgram(const QString& path);
+inline constexpr const char* kDefaultPrinterArgument = "--default-printer";
+// Writes the default printer as the print support of this process finds it
+// to standard output, for the look-up program's caller: lines "name=",
+// "paper=" (the page size's id, width and height in points) and
+// "location="; nothing when there is no default printer. Returns the
+// process's exit code.
+int answerDefaultPrinter();
 
 // How long the print system is given to answer one question (30 seconds).
 int printAnswerLimitMs();

@@ -13,8 +13,13 @@
 #include <QPainter>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QTest>
 
 #include <stdexcept>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/types.h>
 
 using namespace vel;
 
@@ -215,6 +220,71 @@ TEST_F(PrintSystemJob, NoQuestionToThePrintSystemOutlivesTheProgram) {
   EXPECT_EQ(system->lookUps(), 4);
   endPrintSystemQuestions();  // as the application does when it ends
   EXPECT_EQ(printSystemThreads(), 0);
+}
+
+// The system's own print system asks a program of its own for the default
+// printer: its answer is read, its failure said, and one that does not
+// answer (a spooler that does not) is ended when the program ends, so that
+// nothing is left waiting on it.
+TEST_F(PrintSystemJob, TheSystemsLookUpRunsInAProcessThatIsEndedWhenItDoesNotAnswer) {
+  endPrintSystemQuestions();
+  const QByteArray lpdest = qgetenv("LPDEST");
+  const auto restore = qScopeGuard([&] {
+    endPrintSystemQuestions();
+    setPrinterLookUpProgram(QString());
+    setPrintAnswerLimitMs(30000);
+    if (lpdest.isNull()) qunsetenv("LPDEST");
+    else qputenv("LPDEST", lpdest);
+  });
+  auto tools = testenv::scratch();
+  auto lookUp = [&](const char* name, const QByteArray& body) {
+    const QString path = tools->filePath(QString::fromLatin1(name));
+    testenv::writeFile(path, "#!/bin/sh\n" + body);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    setPrinterLookUpProgram(path);
+    setPrintSystem(nullptr);  // the system's own
+  };
+  DefaultPrinter found;
+
+  const QByteArray letter = QByteArray::number(int(QPageSize::Letter));
+  lookUp("answers", "[ \"$1\" = --default-printer ] || exit 9\n"
+                    "printf 'name=Lab One\\npaper=" + letter + " 612 792\\nlocation=Room 2, north wall\\n'\n");
+  ASSERT_TRUE(askDefaultPrinter(found));
+  EXPECT_EQ(found.name, "Lab One");
+  EXPECT_EQ(found.paper.id(), QPageSize::Letter);
+  EXPECT_EQ(found.location, "Room 2, north wall");
+  EXPECT_TRUE(found.missing.isEmpty());
+
+  lookUp("custom", "printf 'name=Plotter\\npaper=" + QByteArray::number(int(QPageSize::Custom)) + " 300 400\\n'\n");
+  ASSERT_TRUE(askDefaultPrinter(found));
+  EXPECT_EQ(found.paper.size(QPageSize::Point), QSizeF(300, 400));
+
+  qputenv("LPDEST", "Gone");
+  lookUp("none", "exit 0\n");
+  ASSERT_TRUE(askDefaultPrinter(found));
+  EXPECT_TRUE(found.name.isEmpty());
+  EXPECT_EQ(found.missing, "Gone");
+
+  lookUp("fails", "echo 'the print system cannot be reached' >&2\nexit 3\n");
+  try {
+    askDefaultPrinter(found);
+    ADD_FAILURE() << "no error";
+  } catch (const PrintError& e) {
+    EXPECT_EQ(e.description(), "the print system cannot be reached");
+  }
+
+  const QString pidFile = tools->filePath("pid");
+  lookUp("frozen", "echo $$ > '" + QFile::encodeName(pidFile) + "'\nexec sleep 600\n");
+  setPrintAnswerLimitMs(300);
+  EXPECT_FALSE(askDefaultPrinter(found));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return testenv::readFile(pidFile).endsWith('\n'); }, 60000));
+  const pid_t pid = pid_t(testenv::readFile(pidFile).trimmed().toInt());
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(printSystemThreads(), 1);
+  endPrintSystemQuestions();  // as the application does when it ends
+  EXPECT_EQ(printSystemThreads(), 0);
+  EXPECT_EQ(::kill(pid, 0), -1);  // ended and gone
+  EXPECT_EQ(errno, ESRCH);
 }
 
 TEST_F(PrintSystemJob, TheDefaultPrinterIsLookedUpForEachPrintout) {
