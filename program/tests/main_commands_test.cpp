@@ -716,4 +716,51 @@ TEST_F(Commands, AWaitOnThePrintSystemShowsThatTheProgramIsBusy) {
   ASSERT_EQ(system->jobs().size(), 1);
 }
 
+// While a printout waits on the print system, what the user types and
+// clicks is thrown away, not acted on once the wait is over; afterwards the
+// same keys and clicks work as usual.
+TEST_F(Commands, KeysAndClicksDuringAWaitOnThePrintSystemAreThrownAway) {
+  logOnAsAdministrator();
+  ASSERT_TRUE(realinput::showActive(win.get()));
+  auto* search = child<QLineEdit>("txtSearch");
+  realinput::click(search);
+  ASSERT_EQ(realinput::focused(), search);
+  auto system = std::make_shared<vel::RecordingPrintSystem>();
+  system->setPrinter("Office");
+  system->setLookUp(vel::RecordingPrintSystem::Answer::Stall);
+  vel::setPrintSystem(system);
+  // Once the look-up is waiting: a word typed into the search box and a
+  // click on Reports, then the answer.
+  bool acted = false;
+  QObject context;
+  QTimer watch;
+  watch.setInterval(10);
+  QObject::connect(&watch, &QTimer::timeout, &context, [&] {
+    if (system->stalled() == 0) return;
+    watch.stop();
+    realinput::type("AB");
+    realinput::click(child("cmdView_1"));
+    acted = true;
+    system->release();
+  });
+  watch.start();
+  vel::DevicePrinter printer;
+  EXPECT_TRUE(vel::runPrintJob(printer, [&] {
+    printer.print("A page for the printer");
+    printer.endDoc();
+  }));
+  realinput::settle();
+  ASSERT_TRUE(acted);
+  ASSERT_EQ(system->jobs().size(), 1);
+  EXPECT_EQ(search->text(), QString());
+  EXPECT_TRUE(child<QWidget>("picView")->isVisible());
+  EXPECT_FALSE(child<QWidget>("picReports")->isVisible());
+
+  realinput::click(search);
+  realinput::type("AB");
+  EXPECT_EQ(search->text(), "AB");
+  realinput::click(child("cmdView_1"));
+  EXPECT_TRUE(child<QWidget>("picReports")->isVisible());
+}
+
 }  // namespace
