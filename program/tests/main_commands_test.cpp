@@ -28,6 +28,8 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <functional>
+#include <memory>
 
 using namespace mainwintest;
 using vel::hooks::windowHooks;
@@ -680,34 +682,43 @@ TEST_F(Commands, PrintoutOfACustomerDatabaseMakesAReadablePdf) {
   EXPECT_TRUE(pages[1].contains("M-070"));
 }
 
-// While a printout waits on the print system the pointer is busy and the
-// main window's banner reads "Printing"; afterwards both are as before.
-TEST_F(Commands, AWaitOnThePrintSystemShowsThatTheProgramIsBusy) {
-  auto system = std::make_shared<vel::RecordingPrintSystem>();
+// A printout to the printer "Office" whose printer look-up waits until
+// `meanwhile` has run (once the look-up is waiting); true when it printed.
+// The jobs the print system took are in `system`.
+bool printWhileTheLookUpWaits(const std::shared_ptr<vel::RecordingPrintSystem>& system,
+                              const std::function<void()>& meanwhile) {
   system->setPrinter("Office");
   system->setLookUp(vel::RecordingPrintSystem::Answer::Stall);
   vel::setPrintSystem(system);
-  auto* banner = child<vel::Button>("cmdVersion");
-  const QString before = banner->caption();
-  QString captionSeen;
-  int cursorSeen = -1;
-  // Once the look-up is waiting: what the window shows, then the answer.
   QObject context;
   QTimer watch;
   watch.setInterval(10);
   QObject::connect(&watch, &QTimer::timeout, &context, [&] {
     if (system->stalled() == 0) return;
-    captionSeen = banner->caption();
-    const QCursor* cursor = QGuiApplication::overrideCursor();
-    cursorSeen = cursor ? int(cursor->shape()) : -1;
     watch.stop();
+    meanwhile();
     system->release();
   });
   watch.start();
   vel::DevicePrinter printer;
-  EXPECT_TRUE(vel::runPrintJob(printer, [&] {
+  return vel::runPrintJob(printer, [&] {
     printer.print("A page for the printer");
     printer.endDoc();
+  });
+}
+
+// While a printout waits on the print system the pointer is busy and the
+// main window's banner reads "Printing"; afterwards both are as before.
+TEST_F(Commands, AWaitOnThePrintSystemShowsThatTheProgramIsBusy) {
+  auto system = std::make_shared<vel::RecordingPrintSystem>();
+  auto* banner = child<vel::Button>("cmdVersion");
+  const QString before = banner->caption();
+  QString captionSeen;
+  int cursorSeen = -1;
+  EXPECT_TRUE(printWhileTheLookUpWaits(system, [&] {
+    captionSeen = banner->caption();
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    cursorSeen = cursor ? int(cursor->shape()) : -1;
   }));
   EXPECT_EQ(captionSeen, "Printing");
   EXPECT_EQ(cursorSeen, int(Qt::WaitCursor));
@@ -726,28 +737,11 @@ TEST_F(Commands, KeysAndClicksDuringAWaitOnThePrintSystemAreThrownAway) {
   realinput::click(search);
   ASSERT_EQ(realinput::focused(), search);
   auto system = std::make_shared<vel::RecordingPrintSystem>();
-  system->setPrinter("Office");
-  system->setLookUp(vel::RecordingPrintSystem::Answer::Stall);
-  vel::setPrintSystem(system);
-  // Once the look-up is waiting: a word typed into the search box and a
-  // click on Reports, then the answer.
   bool acted = false;
-  QObject context;
-  QTimer watch;
-  watch.setInterval(10);
-  QObject::connect(&watch, &QTimer::timeout, &context, [&] {
-    if (system->stalled() == 0) return;
-    watch.stop();
+  EXPECT_TRUE(printWhileTheLookUpWaits(system, [&] {
     realinput::type("AB");
-    realinput::click(child("cmdView_1"));
+    realinput::click(child("cmdView_1"));  // Reports
     acted = true;
-    system->release();
-  });
-  watch.start();
-  vel::DevicePrinter printer;
-  EXPECT_TRUE(vel::runPrintJob(printer, [&] {
-    printer.print("A page for the printer");
-    printer.endDoc();
   }));
   realinput::settle();
   ASSERT_TRUE(acted);
