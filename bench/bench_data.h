@@ -95,7 +95,7 @@ class Insert {
     const int rc = sqlite3_step(st_);
     sqlite3_reset(st_);
     col_ = 0;
-    if (rc != SQLITE_DONE) sqlOk(db_, rc == SQLITE_ROW ? SQLITE_MISUSE : rc, sql_);
+    sqlOk(db_, rc, sql_);
   }
 
  private:

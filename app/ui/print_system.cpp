@@ -217,16 +217,15 @@ void setPrintSystem(std::shared_ptr<PrintSystem> system) { current() = std::move
 void setPrinterLookUpProgram(const QString& path) { lookUpProgram() = path; }
 
 int answerDefaultPrinter() {
-  const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-  if (info.isNull()) return 0;
-  QByteArray out = "name=" + info.printerName().toUtf8() + '\n';
-  const QPageSize paper = info.defaultPageSize();
-  if (paper.isValid()) {
-    const QSizeF points = paper.size(QPageSize::Point);
-    out += "paper=" + QByteArray::number(int(paper.id())) + ' ' + QByteArray::number(points.width()) + ' ' +
+  const DefaultPrinter here = printerHere();
+  if (here.name.isEmpty()) return 0;
+  QByteArray out = "name=" + here.name.toUtf8() + '\n';
+  if (here.paper.isValid()) {
+    const QSizeF points = here.paper.size(QPageSize::Point);
+    out += "paper=" + QByteArray::number(int(here.paper.id())) + ' ' + QByteArray::number(points.width()) + ' ' +
            QByteArray::number(points.height()) + '\n';
   }
-  out += "location=" + info.location().simplified().toUtf8() + '\n';
+  out += "location=" + here.location.simplified().toUtf8() + '\n';
   return std::fwrite(out.constData(), 1, size_t(out.size()), stdout) == size_t(out.size()) && std::fflush(stdout) == 0
              ? 0
              : 1;
