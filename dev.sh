@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# bash dev.sh run   - install what is missing, build, start the program
+# bash dev.sh run   - install what is missing, build the program, start it (as the user at the desk, in the
+#                     desk's own session: the program keeps its data, settings and printouts in the home
+#                     folder of the user who starts it)
 # bash dev.sh test  - install what is missing, build, run every test (and each benchmark once, tiny); the
 #                     tests of the programs with windows run twice, headless and on an X server (Xvfb);
 #                     then build the tests with AddressSanitizer and UndefinedBehaviorSanitizer in
@@ -7,6 +9,28 @@
 # bash dev.sh check - only the second half of test: the sanitised build and its tests
 set -euo pipefail
 cd "$(dirname "$0")"
+
+usage() {
+  echo "usage: bash dev.sh run|test|check" >&2
+  echo "  run   - install what is missing, build the program and start it (as the user at the desk)" >&2
+  echo "  test  - install what is missing, build and run every test, then the sanitised build's (what CI runs)" >&2
+  echo "  check - only the sanitised build and its tests" >&2
+}
+
+command=${1:-}
+case "$command" in
+  run | test | check) ;;
+  *)
+    usage
+    exit 2 ;;
+esac
+
+# The program opens windows: without a display it could only abort once
+# built.
+if [ "$command" = run ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): run bash dev.sh run in the desktop session of the user at the desk." >&2
+  exit 1
+fi
 
 PACKAGES=(g++ make cmake pkg-config qt6-base-dev qt6-charts-dev qt6-multimedia-dev libqt6opengl6-dev libgl-dev
           libsqlite3-dev libsodium-dev libzip-dev googletest libgtest-dev libgmock-dev poppler-utils fonts-liberation2
@@ -17,9 +41,22 @@ for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # Installed by root itself, or through sudo; when neither can, the user is
+  # told what is missing and how to install it.
+  SUDO=""
+  can_install=1
+  if [ "$(id -u)" -ne 0 ]; then
+    SUDO=sudo
+    command -v sudo >/dev/null || can_install=0
+  fi
+  if [ $can_install -eq 0 ] ||
+     ! { $SUDO apt-get update -qq &&
+         DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"; }; then
+    echo "These packages are missing and could not be installed: ${missing[*]}" >&2
+    echo "Install them as root, then run this command again:" >&2
+    echo "  su -c 'apt-get update && apt-get install -y --no-install-recommends ${missing[*]}'" >&2
+    exit 1
+  fi
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -62,10 +99,12 @@ start_xvfb() {
 # each returns its own failure.
 
 # The optimised build (warnings are errors).
-build_release() {
+configure_release() {
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON -DVELTRANOR_FUZZ=ON -DVELTRANOR_WERROR=ON \
-        >/dev/null &&
-    cmake --build build -j "$jobs"
+        >/dev/null
+}
+build_release() {
+  configure_release && cmake --build build -j "$jobs"
 }
 
 # Every test of the optimised build, and the tests of the programs with
@@ -106,9 +145,12 @@ test_sanitised() {
   (cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" -LE xcb)
 }
 
-case "${1:-test}" in
+case "$command" in
   run)
-    build_release
+    # Only the program: the tests, benchmarks and fuzz targets are built by
+    # test.
+    configure_release
+    cmake --build build -j "$jobs" --target veltranor
     exec ./build/program/exe/veltranor ;;
   test)
     # Both parts run; the command fails when either does.
@@ -118,6 +160,4 @@ case "${1:-test}" in
     exit $status ;;
   check)
     test_sanitised ;;
-  *)
-    echo "usage: bash dev.sh run|test|check" >&2; exit 2 ;;
 esac

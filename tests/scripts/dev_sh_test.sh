@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# What dev.sh does before it builds: a bare call, run without a display, and
+# packages missing that cannot be installed. The commands it would run
+# (dpkg-query, id, sudo, apt-get, cmake) are stand-ins in a folder of their
+# own that record their calls, so nothing is installed or built.
+# Usage: dev_sh_test.sh path/to/dev.sh
+set -uo pipefail
+dev_sh=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+  echo "FAILED: $*" >&2
+  failures=$((failures + 1))
+}
+
+# A PATH with only the tools dev.sh needs and the stand-ins of this case.
+# $1: the uid id -u answers; $2: the package dpkg-query calls missing;
+# $3: what sudo does (none: no sudo; refuse: exits 1 as for a user not in
+# sudoers); $4: the exit code of cmake --build.
+setup() {
+  rm -rf "$work/bin" "$work/calls"
+  mkdir "$work/bin"
+  : >"$work/calls"
+  local tool
+  for tool in dirname grep nproc seq head mktemp cat; do
+    ln -s "$(command -v "$tool")" "$work/bin/$tool"
+  done
+  cat >"$work/bin/id" <<STUB
+#!$BASH
+[ "\$1" = -u ] && echo $1
+STUB
+  cat >"$work/bin/dpkg-query" <<STUB
+#!$BASH
+echo "dpkg-query \$*" >>"$work/calls"
+[ "\${@: -1}" = "$2" ] || printf 'install ok installed'
+STUB
+  cat >"$work/bin/apt-get" <<STUB
+#!$BASH
+echo "apt-get \$*" >>"$work/calls"
+STUB
+  if [ "$3" = refuse ]; then
+    cat >"$work/bin/sudo" <<STUB
+#!$BASH
+echo "sudo \$*" >>"$work/calls"
+echo "user is not in the sudoers file." >&2
+exit 1
+STUB
+  fi
+  cat >"$work/bin/cmake" <<STUB
+#!$BASH
+echo "cmake \$*" >>"$work/calls"
+case " \$* " in *" --build "*) exit $4 ;; esac
+STUB
+  chmod +x "$work/bin"/*
+}
+
+# Runs dev.sh with the stand-ins; the output lands in $work/out, $work/err,
+# the exit code in $status.
+run_dev() {
+  env -i PATH="$work/bin" HOME="$work" "$@" "$BASH" "$dev_sh" "${dev_args[@]}" >"$work/out" 2>"$work/err"
+  status=$?
+}
+
+# A bare call prints the usage and fails, building and installing nothing.
+setup 1000 none none 0
+dev_args=()
+run_dev DISPLAY=:9
+[ $status -eq 2 ] || fail "bare call: exit $status, not 2"
+grep -q '^usage: bash dev.sh run|test|check' "$work/err" || fail "bare call: no usage: $(cat "$work/err")"
+[ -s "$work/calls" ] && fail "bare call ran: $(cat "$work/calls")"
+
+# run without a display says so in one line, before anything is looked up,
+# installed or built.
+setup 1000 libzip-dev none 0
+dev_args=(run)
+run_dev
+[ $status -eq 1 ] || fail "run without display: exit $status, not 1"
+[ "$(wc -l <"$work/err")" -eq 1 ] && grep -q '^No display' "$work/err" ||
+  fail "run without display: not one line: $(cat "$work/err")"
+[ -s "$work/calls" ] && fail "run without display ran: $(cat "$work/calls")"
+# A Wayland session is a display.
+run_dev WAYLAND_DISPLAY=wayland-0
+grep -q 'No display' "$work/err" && fail "run under Wayland: taken for no display"
+
+# A package missing, not root: without sudo, and with a sudo that refuses,
+# the message names the package and the command to install it, and nothing
+# is built.
+for sudo_case in none refuse; do
+  setup 1000 libzip-dev "$sudo_case" 0
+  dev_args=(run)
+  run_dev DISPLAY=:9
+  [ $status -eq 1 ] || fail "missing package, sudo $sudo_case: exit $status, not 1"
+  grep -q 'missing and could not be installed: libzip-dev$' "$work/err" &&
+    grep -q "apt-get install .*libzip-dev" "$work/err" ||
+    fail "missing package, sudo $sudo_case: message: $(cat "$work/err")"
+  grep -q '^cmake' "$work/calls" && fail "missing package, sudo $sudo_case: built"
+done
+grep -q '^sudo apt-get update' "$work/calls" || fail "a user with sudo: sudo not asked: $(cat "$work/calls")"
+
+# As root the package is installed without sudo, and run builds the program
+# alone (the build here fails, so nothing is started).
+setup 0 libzip-dev none 3
+dev_args=(run)
+run_dev DISPLAY=:9
+[ $status -eq 3 ] || fail "root: exit $status, not the build's 3"
+grep -q '^apt-get install .* libzip-dev$' "$work/calls" || fail "root: not installed: $(cat "$work/calls")"
+grep -q '^cmake --build build -j [0-9]* --target veltranor$' "$work/calls" ||
+  fail "root: not the program alone built: $(cat "$work/calls")"
+
+exit $((failures > 0))
