@@ -211,5 +211,9 @@ function(vel_check_layers)
     add_test(NAME Layers.IncludesFollowTheLinks
              COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -DMANIFEST=${PROJECT_BINARY_DIR}/layers.txt
                      -P ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake)
+    # The check itself, over a tree of wrong-way includes in every form.
+    add_test(NAME Layers.CheckReadsEveryIncludeForm
+             COMMAND ${CMAKE_COMMAND} -DCHECK=${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake
+                     -P ${PROJECT_SOURCE_DIR}/tests/scripts/check_layers_test.cmake)
   endif()
 endfunction()

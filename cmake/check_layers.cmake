@@ -1,7 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
 # Reads the manifest written by vel_check_layers() (one line a library:
 # its folder=the folders it may include from|the folders its headers may
-# include from) and fails for every #include "folder/file.h" of a library's
+# include from) and fails for every include of folder/file.h (in any form:
+# "..." or <...>, indented, "# include", "#include<...>") of a library's
 # sources, or of its tests, that names a folder of another library it does
 # not link, and for every one of a library's headers that names a folder of
 # a library it does not link PUBLIC: whoever includes the header must be
@@ -23,10 +24,25 @@ foreach(_line IN LISTS _lines)
   file(GLOB _own ${ROOT}/${_dir}/*.cpp ${ROOT}/${_dir}/*.h)
   file(GLOB _tests ${ROOT}/${_dir}/tests/*.cpp ${ROOT}/${_dir}/tests/*.h)
   foreach(_f IN LISTS _own _tests)
-    file(STRINGS ${_f} _incs REGEX "^#include \"")
+    # Every form the compiler reads: "..." or <...>, with blanks (spaces,
+    # tabs) before and after the "#" and none before the name. An include in
+    # <...> is one of the tree's when its first folder is a folder of the
+    # tree (not <QtCore/...>, <sys/...>); one in "..." always is.
+    file(STRINGS ${_f} _incs REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
     foreach(_inc IN LISTS _incs)
-      string(REGEX MATCH "^#include \"(.*)/[^/]*\"" _m "${_inc}")
-      set(_from ${CMAKE_MATCH_1})
+      string(REGEX MATCH "^[ \t]*#[ \t]*include[ \t]*([\"<])([^\">]*)" _m "${_inc}")
+      set(_open "${CMAKE_MATCH_1}")
+      set(_path "${CMAKE_MATCH_2}")
+      set(_from "")
+      if(_path MATCHES "^(.*)/[^/]*$")
+        set(_from ${CMAKE_MATCH_1})
+      endif()
+      if(_from AND _open STREQUAL "<")
+        string(REGEX MATCH "^[^/]*" _top "${_from}")
+        if(NOT IS_DIRECTORY ${ROOT}/${_top})
+          continue()
+        endif()
+      endif()
       if(_public AND _f IN_LIST _own AND _f MATCHES "\\.h$" AND _from AND NOT _from IN_LIST _public
          AND _from IN_LIST _allowed)
         file(RELATIVE_PATH _relf ${ROOT} ${_f})

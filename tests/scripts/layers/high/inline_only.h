@@ -1,0 +1,2 @@
+#pragma once
+inline int highValue() { return 1; }

@@ -1,0 +1,2 @@
+#include <tests/support/helper.h>
+#include "low/ok.h"
