@@ -63,7 +63,7 @@ void buildDatabase(const QString& path, qint64 bytes) {
     bench::sqlOk(db, sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), "BEGIN");
     for (int k = 0; k < 200; ++k, ++n) {
       const QByteArray num = QStringLiteral("INST-%1").arg(n, 6, 10, QLatin1Char('0')).toUtf8();
-      sqlite3_bind_text(inst, 1, num.constData(), int(num.size()), SQLITE_TRANSIENT);
+      bench::bindText(db, inst, 1, num);
       bench::sqlOk(db, sqlite3_step(inst), "Instruments");
       sqlite3_reset(inst);
       for (int page = 1; page <= 10; ++page) {
@@ -82,14 +82,14 @@ void buildDatabase(const QString& path, qint64 bytes) {
             hi = std::max(hi, v);
             sum += v;
           }
-          sqlite3_bind_text(save, 1, num.constData(), int(num.size()), SQLITE_TRANSIENT);
-          sqlite3_bind_int(save, 2, page);
-          sqlite3_bind_text(save, 3, title.constData(), int(title.size()), SQLITE_TRANSIENT);
-          sqlite3_bind_int(save, 4, row);
-          sqlite3_bind_text(save, 5, date.constData(), int(date.size()), SQLITE_TRANSIENT);
-          for (int i = 0; i < 5; ++i) sqlite3_bind_double(save, 6 + i, r[i]);
-          sqlite3_bind_double(save, 11, sum / 5);
-          sqlite3_bind_double(save, 12, hi - lo);
+          bench::bindText(db, save, 1, num);
+          bench::bindInt(db, save, 2, page);
+          bench::bindText(db, save, 3, title);
+          bench::bindInt(db, save, 4, row);
+          bench::bindText(db, save, 5, date);
+          for (int i = 0; i < 5; ++i) bench::bindReal(db, save, 6 + i, r[i]);
+          bench::bindReal(db, save, 11, sum / 5);
+          bench::bindReal(db, save, 12, hi - lo);
           bench::sqlOk(db, sqlite3_step(save), "InstrumentSave");
           sqlite3_reset(save);
         }

@@ -65,42 +65,71 @@ inline void sqlOk(sqlite3* db, int rc, const char* what) {
     throw std::runtime_error(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
 }
 
+// The calls of the benchmarks' own statements, each checked as above. A
+// statement's failure names its SQL.
+inline sqlite3_stmt* prepare(sqlite3* db, const char* sql) {
+  sqlite3_stmt* st = nullptr;
+  sqlOk(db, sqlite3_prepare_v2(db, sql, -1, &st, nullptr), sql);
+  return st;
+}
+inline void exec(sqlite3* db, const char* sql) { sqlOk(db, sqlite3_exec(db, sql, nullptr, nullptr, nullptr), sql); }
+inline void bindText(sqlite3* db, sqlite3_stmt* st, int col, const QByteArray& v) {
+  sqlOk(db, sqlite3_bind_text(st, col, v.constData(), int(v.size()), SQLITE_TRANSIENT), sqlite3_sql(st));
+}
+inline void bindInt(sqlite3* db, sqlite3_stmt* st, int col, qint64 v) {
+  sqlOk(db, sqlite3_bind_int64(st, col, v), sqlite3_sql(st));
+}
+inline void bindReal(sqlite3* db, sqlite3_stmt* st, int col, double v) {
+  sqlOk(db, sqlite3_bind_double(st, col, v), sqlite3_sql(st));
+}
+inline void bindNull(sqlite3* db, sqlite3_stmt* st, int col) { sqlOk(db, sqlite3_bind_null(st, col), sqlite3_sql(st)); }
+// One step of a statement: true while it gives a row, false at its end. A
+// step that fails ends the benchmark: a query that fails part way would be
+// timed as a fast one that read fewer rows.
+inline bool nextRow(sqlite3* db, sqlite3_stmt* st) {
+  const int rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) return true;
+  sqlOk(db, rc, sqlite3_sql(st));
+  return false;
+}
+// A statement that gives no rows (an INSERT) run to its end, and reset for
+// the next bindings.
+inline void run(sqlite3* db, sqlite3_stmt* st) {
+  while (nextRow(db, st)) {
+  }
+  sqlite3_reset(st);
+}
+
 // One prepared INSERT, bound column by column.
 class Insert {
  public:
-  Insert(sqlite3* db, const char* sql) : db_(db), sql_(sql) {
-    sqlOk(db_, sqlite3_prepare_v2(db, sql, -1, &st_, nullptr), sql_);
-  }
+  Insert(sqlite3* db, const char* sql) : db_(db), st_(prepare(db, sql)) {}
   ~Insert() { sqlite3_finalize(st_); }
   Insert(const Insert&) = delete;
   Insert& operator=(const Insert&) = delete;
   Insert& text(const QString& v) {
-    const QByteArray u = v.toUtf8();
-    sqlOk(db_, sqlite3_bind_text(st_, ++col_, u.constData(), int(u.size()), SQLITE_TRANSIENT), sql_);
+    bindText(db_, st_, ++col_, v.toUtf8());
     return *this;
   }
   Insert& integer(qint64 v) {
-    sqlOk(db_, sqlite3_bind_int64(st_, ++col_, v), sql_);
+    bindInt(db_, st_, ++col_, v);
     return *this;
   }
   Insert& real(double v) {
-    sqlOk(db_, sqlite3_bind_double(st_, ++col_, v), sql_);
+    bindReal(db_, st_, ++col_, v);
     return *this;
   }
   Insert& null() {
-    sqlOk(db_, sqlite3_bind_null(st_, ++col_), sql_);
+    bindNull(db_, st_, ++col_);
     return *this;
   }
   void run() {
-    const int rc = sqlite3_step(st_);
-    sqlite3_reset(st_);
     col_ = 0;
-    sqlOk(db_, rc, sql_);
+    bench::run(db_, st_);
   }
 
  private:
   sqlite3* db_;
-  const char* sql_;
   sqlite3_stmt* st_ = nullptr;
   int col_ = 0;
 };
@@ -122,15 +151,14 @@ class BareDb {
   BareDb(const BareDb&) = delete;
   BareDb& operator=(const BareDb&) = delete;
 
+  sqlite3* handle() const { return db_; }
   sqlite3_stmt* prepare(const char* sql) {
-    sqlite3_stmt* st = nullptr;
-    sqlOk(db_, sqlite3_prepare_v2(db_, sql, -1, &st, nullptr), sql);
-    statements_.push_back(st);
-    return st;
+    statements_.push_back(bench::prepare(db_, sql));
+    return statements_.back();
   }
-  void exec(const char* sql) { sqlOk(db_, sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), sql); }
+  void exec(const char* sql) { bench::exec(db_, sql); }
   void drain(sqlite3_stmt* st) {
-    while (sqlite3_step(st) == SQLITE_ROW)
+    while (nextRow(db_, st))
       for (int c = 0; c < sqlite3_column_count(st); ++c) sink_ += sqlite3_column_bytes(st, c);
     sqlite3_reset(st);
   }

@@ -73,7 +73,7 @@ class Floor {
         delete_(db_.prepare("DELETE FROM GaugeSave WHERE FixedGaugeNum=? AND GridNum BETWEEN ? AND ?")),
         insert_(db_.prepare("INSERT INTO GaugeSave VALUES (?,?,?,?,?,?,?,?,?)")) {}
   void open(qint64 id, const QByteArray& num) {
-    sqlite3_bind_int64(gauge_, 1, id);
+    bench::bindInt(db_.handle(), gauge_, 1, id);
     db_.drain(gauge_);
     readPage(num, 1);
   }
@@ -86,19 +86,19 @@ class Floor {
     bindPage(delete_, num, page);
     db_.drain(delete_);
     for (int r = 1; r <= 8; ++r) {
-      sqlite3_bind_text(insert_, 1, num.constData(), int(num.size()), SQLITE_TRANSIENT);
-      sqlite3_bind_int(insert_, 2, 8 * (page - 1) + r);
-      for (int c = 3; c <= 9; ++c) sqlite3_bind_text(insert_, c, "10.0100", -1, SQLITE_STATIC);
+      bench::bindText(db_.handle(), insert_, 1, num);
+      bench::bindInt(db_.handle(), insert_, 2, 8 * (page - 1) + r);
+      for (int c = 3; c <= 9; ++c) bench::bindText(db_.handle(), insert_, c, QByteArrayLiteral("10.0100"));
       db_.drain(insert_);
     }
     db_.exec("COMMIT");
   }
 
  private:
-  static void bindPage(sqlite3_stmt* st, const QByteArray& num, int page) {
-    sqlite3_bind_text(st, 1, num.constData(), int(num.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int(st, 2, 8 * (page - 1) + 1);
-    sqlite3_bind_int(st, 3, 8 * page);
+  void bindPage(sqlite3_stmt* st, const QByteArray& num, int page) {
+    bench::bindText(db_.handle(), st, 1, num);
+    bench::bindInt(db_.handle(), st, 2, 8 * (page - 1) + 1);
+    bench::bindInt(db_.handle(), st, 3, 8 * page);
   }
   bench::BareDb db_;
   sqlite3_stmt *gauge_, *page_, *delete_, *insert_;

@@ -41,10 +41,6 @@ int gRuns = 300;
 QString number(int k) { return QStringLiteral("I-%1").arg(k, 6, 10, QLatin1Char('0')); }
 QByteArray dateOf(int i) { return bench::date(i).toUtf8(); }
 
-void bindText(sqlite3_stmt* st, int col, const QByteArray& v) {
-  sqlite3_bind_text(st, col, v.constData(), int(v.size()), SQLITE_TRANSIENT);
-}
-
 // The instruments and their pages, with prepared inserts in one transaction.
 void fill(const QString& path, int n) {
   sqlite3* db = nullptr;
@@ -93,16 +89,17 @@ class Floor {
   }
   void savePage(const QByteArray& num, int page) {
     db_.exec("BEGIN");
-    bindText(delete_, 1, num);
-    sqlite3_bind_int(delete_, 2, page);
+    sqlite3* db = db_.handle();
+    bench::bindText(db, delete_, 1, num);
+    bench::bindInt(db, delete_, 2, page);
     db_.drain(delete_);
     for (int r = 1; r <= kRowsEach; ++r) {
-      bindText(insert_, 1, num);
-      sqlite3_bind_int(insert_, 2, page);
-      bindText(insert_, 3, QByteArrayLiteral("Page"));
-      sqlite3_bind_int(insert_, 4, r);
-      bindText(insert_, 5, dateOf(r));
-      for (int c = 6; c <= 12; ++c) sqlite3_bind_double(insert_, c, 10.0 + c / 100.0);
+      bench::bindText(db, insert_, 1, num);
+      bench::bindInt(db, insert_, 2, page);
+      bench::bindText(db, insert_, 3, QByteArrayLiteral("Page"));
+      bench::bindInt(db, insert_, 4, r);
+      bench::bindText(db, insert_, 5, dateOf(r));
+      for (int c = 6; c <= 12; ++c) bench::bindReal(db, insert_, c, 10.0 + c / 100.0);
       db_.drain(insert_);
     }
     db_.exec("COMMIT");
@@ -110,11 +107,11 @@ class Floor {
 
  private:
   void run(sqlite3_stmt* st, const QByteArray& num) {
-    bindText(st, 1, num);
+    bench::bindText(db_.handle(), st, 1, num);
     db_.drain(st);
   }
   void readPage(const QByteArray& num, int page) {
-    sqlite3_bind_int(page_, 2, page);
+    bench::bindInt(db_.handle(), page_, 2, page);
     run(page_, num);
   }
   bench::BareDb db_;

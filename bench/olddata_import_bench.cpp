@@ -8,6 +8,7 @@
 // (default N = 100000); --smoke: N = 100, one round. Works in a scratch
 // program folder.
 #include "admin/olddata.h"
+#include "bench/bench_data.h"
 #include "bench/bench_smoke.h"
 #include "admin/olddata_import.h"
 #include "app/core/datafiles.h"
@@ -63,11 +64,11 @@ QByteArray gaugesFile(int n) {
 
 double floorMs(const QString& path, const Layout& l, const QList<Record>& records) {
   sqlite3* db = nullptr;
-  sqlite3_open(path.toUtf8().constData(), &db);
-  sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+  bench::sqlOk(db, sqlite3_open(path.toUtf8().constData(), &db), "open");
+  bench::exec(db, "PRAGMA synchronous=FULL");
   QElapsedTimer t;
   t.start();
-  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  bench::exec(db, "BEGIN");
   QStringList cols, marks, rowCols = {"FixedGaugeNum", "GridNum", "Date"}, rowMarks = {"?", "?", "?"};
   std::vector<const FieldMap*> itemFields;
   std::vector<std::vector<const FieldMap*>> rows(8);
@@ -83,33 +84,32 @@ double floorMs(const QString& path, const Layout& l, const QList<Record>& record
   }
   cols << QStringLiteral("\"%1\"").arg(QLatin1String(l.todayField));
   marks << "?";
-  sqlite3_stmt* item = nullptr;
-  sqlite3_stmt* reading = nullptr;
-  sqlite3_prepare_v2(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QLatin1String(l.table), cols.join(','), marks.join(',')).toUtf8().constData(), -1, &item, nullptr);
-  sqlite3_prepare_v2(db, QStringLiteral("INSERT INTO GaugeSave (%1) VALUES (%2)").arg(rowCols.join(','), rowMarks.join(',')).toUtf8().constData(), -1, &reading, nullptr);
-  auto bind = [](sqlite3_stmt* st, int i, const QString& v) {
-    const QByteArray u = v.toUtf8();
-    sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-  };
+  sqlite3_stmt* item = bench::prepare(
+      db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QLatin1String(l.table), cols.join(','), marks.join(','))
+              .toUtf8()
+              .constData());
+  sqlite3_stmt* reading = bench::prepare(
+      db, QStringLiteral("INSERT INTO GaugeSave (%1) VALUES (%2)").arg(rowCols.join(','), rowMarks.join(','))
+              .toUtf8()
+              .constData());
+  auto bind = [db](sqlite3_stmt* st, int i, const QString& v) { bench::bindText(db, st, i, v.toUtf8()); };
   for (const Record& rec : records) {
     if (l.member == Member::FixedGauges) {
       for (int r = 0; r < 8; ++r) {
         bind(reading, 1, rec.items[0].trimmed());
-        sqlite3_bind_int(reading, 2, r + 1);
+        bench::bindInt(db, reading, 2, r + 1);
         bind(reading, 3, QStringLiteral("14/12/2026"));
         int i = 4;
         for (const FieldMap* f : rows[size_t(r)]) bind(reading, i++, fieldValue(rec.items[f->item - 1], f->take));
-        sqlite3_step(reading);
-        sqlite3_reset(reading);
+        bench::run(db, reading);
       }
     }
     int i = 1;
     for (const FieldMap* f : itemFields) bind(item, i++, fieldValue(rec.items[f->item - 1], f->take));
     bind(item, i, QStringLiteral("14/12/2026"));
-    sqlite3_step(item);
-    sqlite3_reset(item);
+    bench::run(db, item);
   }
-  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  bench::exec(db, "COMMIT");
   const double ms = double(t.nsecsElapsed()) / 1e6;
   sqlite3_finalize(item);
   sqlite3_finalize(reading);

@@ -57,19 +57,17 @@ double bestOf(const std::function<void()>& run) {
 // The floor: the statements run bare, every column of every row read.
 double floorMs(const QString& path, const std::vector<std::pair<QString, QStringList>>& statements) {
   sqlite3* db = nullptr;
-  sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  bench::sqlOk(db,
+               sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                               nullptr),
+               "open");
   const double best = bestOf([&] {
     long bytes = 0;
     for (const auto& [sql, values] : statements) {
-      sqlite3_stmt* st = nullptr;
-      const QByteArray text = sql.toUtf8();
-      sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr);
-      for (int i = 0; i < values.size(); ++i) {
-        const QByteArray v = values[i].toUtf8();
-        sqlite3_bind_text(st, i + 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
-      }
+      sqlite3_stmt* st = bench::prepare(db, sql.toUtf8().constData());
+      for (int i = 0; i < values.size(); ++i) bench::bindText(db, st, i + 1, values[i].toUtf8());
       const int cols = sqlite3_column_count(st);
-      while (sqlite3_step(st) == SQLITE_ROW)
+      while (bench::nextRow(db, st))
         for (int c = 0; c < cols; ++c) {
           const unsigned char* t = sqlite3_column_text(st, c);
           bytes += t ? sqlite3_column_bytes(st, c) : 0;
@@ -97,7 +95,8 @@ const char* const kDate[3] = {"LastTest", "GaugeDate", "InstDate"};
 // have items.
 void varyStatuses(const QString& path) {
   sqlite3* db = nullptr;
-  sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  bench::sqlOk(db, sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
+               "open");
   for (const char* table : kTables) {
     const QByteArray sql = QStringLiteral(
                                "UPDATE \"%1\" SET Status = CASE rowid % 10 WHEN 1 THEN 'NOT FIT FOR USE' WHEN 2 THEN "
@@ -106,7 +105,7 @@ void varyStatuses(const QString& path) {
                                "REPAIR' WHEN 8 THEN 'REMOVE FOR EXTERNAL CAL' WHEN 9 THEN 'MISSING' ELSE 'FIT FOR USE' END")
                                .arg(QLatin1String(table))
                                .toUtf8();
-    sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+    bench::exec(db, sql.constData());
   }
   sqlite3_close(db);
 }
