@@ -321,13 +321,13 @@ TEST_F(Foundation, OpeningAddsMissingListTables) {
 TEST_F(Foundation, OpeningLeavesExistingListTablesAlone) {
   {
     auto db = store::Database::open(programFile(vel::kCustomerDb));
-    // A Calibration of its own making, with rows; no InstrumentMake.
-    db->execute(QStringLiteral("CREATE TABLE Calibration (CalItem TEXT, Note TEXT)"));
-    db->execute(QStringLiteral("INSERT INTO Calibration VALUES (?, ?)"), {QStringLiteral("Bore"), QStringLiteral("x")});
+    // A Calibration made at an earlier opening, with rows; no InstrumentMake.
+    store::createTable(*db, *store::findTable(QStringLiteral("Calibration")));
+    db->execute(QStringLiteral("INSERT INTO Calibration VALUES (?)"), {QStringLiteral("Bore")});
   }
   vel::OpenCustomerDatabase();
   ASSERT_TRUE(vel::state().dbData);
-  EXPECT_EQ(vel::state().dbData->fieldNames(QStringLiteral("Calibration")), (QStringList{"CalItem", "Note"}));
+  EXPECT_EQ(vel::state().dbData->fieldNames(QStringLiteral("Calibration")), QStringList{"CalItem"});
   EXPECT_EQ(rowCount(*vel::state().dbData, QStringLiteral("Calibration")), 1);
   EXPECT_EQ(vel::state().dbData->fieldNames(QStringLiteral("InstrumentMake")), QStringList{"Make"});
 
