@@ -93,7 +93,7 @@ TEST_F(HostileFiles, EveryHostileFormIsRefusedByNameAndNothingIsDeletedOrChanged
       }
       alarm(0);
       for (const auto& [name, bytes] : before) {
-        if (name.endsWith(".lck")) continue;  // a station's lock file
+        if (name.endsWith("-stations")) continue;  // the stations' lock file
         const auto now = testdb::folderBytes(data(""));
         const auto it = std::find_if(now.begin(), now.end(), [&name = name](const auto& f) { return f.first == name; });
         ASSERT_NE(it, now.end()) << name.toStdString() << " was deleted";
