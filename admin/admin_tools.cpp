@@ -51,6 +51,8 @@ std::vector<ArchivedItem> archivedItems(const QString& archivePath, int kind) {
 
 int restoreItem(store::Database& customer, const QString& archivePath, int kind, const QString& number) {
   const RecycleKind& k = recycleKind(kind);
+  // The archive may have been put in place since its list was read.
+  store::checkCustomerFile(archivePath);
   store::Attachment archive(customer, archivePath, QLatin1String(kArchiveAlias));
   // The write lock from the start: a transaction that has read waits for
   // no other station's lock when it comes to write, it gives up at once.

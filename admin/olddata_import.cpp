@@ -182,9 +182,15 @@ QString filePath(Member member) {
 }
 
 QString missingFileText(Member member) {
-  return QStringLiteral("The old-data file %1 was not found.\nPut %2 in the folder of the OldDataFolder setting "
+  // Something by the file's name that is no regular file (a folder, a pipe,
+  // a device) is named as such: it was found, and it is never opened.
+  const QString path = filePath(member);
+  const QFileInfo info(path);
+  const QString what = info.exists() && !info.isFile() ? QStringLiteral("is no regular file (a folder, a pipe or a device)")
+                                                       : QStringLiteral("was not found");
+  return QStringLiteral("The old-data file %1 %2.\nPut %3 in the folder of the OldDataFolder setting "
                         "and press the button again. Nothing was imported.")
-      .arg(QDir::toNativeSeparators(filePath(member)), QLatin1String(layout(member).fileName));
+      .arg(QDir::toNativeSeparators(path), what, QLatin1String(layout(member).fileName));
 }
 
 QString faultText(const QString& file, const ImportResult& result) {

@@ -5,6 +5,7 @@
 #include "app/ui/entry_cell.h"
 #include "app/ui/placement.h"
 #include "app/core/datafiles.h"
+#include "app/store/schema.h"
 #include "app/core/errors.h"
 #include "app/core/password_hash.h"
 #include "app/ui/flexgrid.h"
@@ -431,7 +432,7 @@ void FrmOptions::load() {
     // A printer that cannot be queried shows no printer: the labels keep their defaults.
   }
   try {
-    dbPasswords_ = store::Database::open(pathIn(ProgramFolder(), QString::fromLatin1(kPasswordDb)),
+    dbPasswords_ = store::openPasswordDatabase(pathIn(ProgramFolder(), QString::fromLatin1(kPasswordDb)),
                                          settings::passwordDbKey());
     rsPasswords_ = dbPasswords_->openTable(QStringLiteral("Passwords"));
   } catch (const store::StoreError& e) {

@@ -1,6 +1,7 @@
 #include "program/frm_login.h"
 
 #include "app/core/datafiles.h"
+#include "app/store/schema.h"
 #include "program/frm_main.h"
 #include "program/itemlists.h"
 #include "app/ui/placement.h"
@@ -108,7 +109,7 @@ void FrmLogin::Form_Load() {
   BlinkState_ = 1;
   // One box names what went wrong; the built-in pairs still log on.
   try {
-    dbPass_ = store::Database::open(pathIn(ProgramFolder(), QString::fromLatin1(kPasswordDb)),
+    dbPass_ = store::openPasswordDatabase(pathIn(ProgramFolder(), QString::fromLatin1(kPasswordDb)),
                                     settings::passwordDbKey());
     rsPass_ = dbPass_->openTable(QStringLiteral("Passwords"));
   } catch (const store::StoreError& e) {

@@ -11,6 +11,7 @@
 #include "app/store/database.h"
 #include "app/store/schema.h"
 #include "app/store/station_lock.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/shared_folder.h"
 #include "tests/support/window_test.h"
 
@@ -524,6 +525,62 @@ TEST_F(AdminFiles, CopyFromDiskRefusalsLoseNothing) {
     EXPECT_FALSE(released);
     EXPECT_EQ(readAll(db()), before);
     EXPECT_EQ(QDir(data).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Veltranor.mdb")});
+  }
+}
+
+// A disk's database carrying a form a file from outside may take (a
+// journal aiming at a file elsewhere, table rules of its own, a newer
+// layout), plain or zipped: From refuses it by name, and the customer's
+// database, the disk's files and the file aimed at stay as they were. A pipe
+// in place of the journal is never opened: the database is taken without it.
+TEST_F(AdminFiles, CopyFromDiskRefusesAHostileDatabaseAndChangesNothing) {
+  const QByteArray before = readAll(db());
+  const QString elsewhere = dir->path() + QStringLiteral("/elsewhere");
+  ASSERT_TRUE(QDir().mkpath(elsewhere));
+  const QString victim = elsewhere + QStringLiteral("/Veltranor.mdb");
+  writeAll(victim, "another customer's database");
+  const QString staged = dir->path() + QStringLiteral("/staged.mdb");
+  for (const DiskSource source : {DiskSource::Plain, DiskSource::Zip}) {
+    for (const testdb::HostileForm& form : testdb::hostileForms(store::customerLayoutVersion() + 1)) {
+      // A zip holds the database alone: nothing beside it comes along.
+      if (source == DiskSource::Zip && form.namesJournal) continue;
+      SCOPED_TRACE(std::string(source == DiskSource::Zip ? "zipped: " : "plain: ") + form.name);
+      QDir(disk).removeRecursively();
+      QFile::remove(staged);
+      QFile::remove(staged + QStringLiteral("-journal"));
+      if (source == DiskSource::Plain) {
+        makeCustomerDb(disk, {QStringLiteral("FROM-DISK")});
+        form.make(diskMdb(), QStringLiteral("Masters"), QString(), victim);
+      } else {
+        makeCustomerDb(dir->path(), {QStringLiteral("FROM-DISK")});
+        QFile::remove(staged);
+        QFile::rename(dir->path() + QStringLiteral("/Veltranor.mdb"), staged);
+        form.make(staged, QStringLiteral("Masters"), QString(), victim);
+        QDir().mkpath(disk);
+        ZipArchive::writeSingle(diskZip(), staged, QStringLiteral("Veltranor.mdb"), QStringLiteral("pw"));
+      }
+      const auto onDisk = testdb::folderBytes(disk);
+      const auto aimedAt = testdb::folderBytes(elsewhere);
+      const CopyOutcome r = copyFromDisk(data, disk, source, source == DiskSource::Zip ? QStringLiteral("pw") : QString(),
+                                         progress, {});
+      if (QByteArray(form.name) == "pipe as journal") {
+        EXPECT_TRUE(r.ok()) << r.description.toStdString();
+        EXPECT_EQ(masterNumbers(db()), QStringList{QStringLiteral("FROM-DISK")});
+        writeAll(db(), before);
+      } else {
+        EXPECT_EQ(r.kind, CopyOutcome::NotCustomerDb) << r.description.toStdString();
+        EXPECT_TRUE(r.description.contains(source == DiskSource::Zip ? diskZip() : diskMdb()))
+            << r.description.toStdString();
+        EXPECT_TRUE(r.description.contains(QLatin1String(form.said))) << r.description.toStdString();
+        EXPECT_EQ(readAll(db()), before);
+      }
+      EXPECT_EQ(testdb::folderBytes(disk), onDisk);
+      EXPECT_EQ(testdb::folderBytes(elsewhere), aimedAt);
+      // Nothing of the disk's is left in the data folder (the stations' lock of a copy taken stays).
+      QStringList left = QDir(data).entryList(QDir::Files | QDir::Hidden);
+      left.removeAll(QStringLiteral("Veltranor.mdb-stations"));
+      EXPECT_EQ(left, QStringList{QStringLiteral("Veltranor.mdb")});
+    }
   }
 }
 

@@ -28,6 +28,7 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace vel;
 using admintest::makeCustomerDb;
@@ -548,6 +549,24 @@ TEST_F(AdminWindow, AnImportButtonRunsItsFileWithTheStripAndTheLock) {
   EXPECT_TRUE(seam::last().prompt.startsWith(QStringLiteral("The old-data file %1 was not found.")
                                                  .arg(QDir::toNativeSeparators(old + QStringLiteral("/File1.bas")))))
       << seam::last().prompt.toStdString();
+  EXPECT_EQ(main.selected, QList<int>{0});
+
+  // A folder or a pipe by the file's name is said to be no regular file, and
+  // the pipe is never opened (an opening would wait for a writer for good).
+  ASSERT_TRUE(QDir(old).mkdir(QStringLiteral("File2.bas")));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(old + QStringLiteral("/File3.bas")).constData(), 0600), 0);
+  for (const char* button : {"cmd2", "cmd3"}) {
+    SCOPED_TRACE(button);
+    const QString file = old + QStringLiteral("/File%1.bas").arg(QLatin1Char(button[3]));
+    seam::clearShown();
+    seam::queueAnswer(vbOK);
+    click(w.get(), button);
+    ASSERT_EQ(seam::shown().size(), 1);
+    EXPECT_EQ(seam::last().title, QStringLiteral("Import Error"));
+    EXPECT_TRUE(seam::last().prompt.startsWith(
+        QStringLiteral("The old-data file %1 is no regular file").arg(QDir::toNativeSeparators(file))))
+        << seam::last().prompt.toStdString();
+  }
   EXPECT_EQ(main.selected, QList<int>{0});
 
   // A damaged file: the box names the file and the record.

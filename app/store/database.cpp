@@ -1,5 +1,6 @@
 #include "app/store/database.h"
 
+#include "app/store/companion_files.h"
 #include "app/store/station_lock.h"
 
 #include <QFile>
@@ -308,6 +309,8 @@ void Database::raise(const QString& what) const {
 
 void Database::openFile(const QString& path, int flags) {
   path_ = path;
+  // What lies beside the file is checked before the engine looks at it.
+  checkCompanionFiles(path);
   const QByteArray u = QFile::encodeName(path);
   // A connection is only ever used by the thread that opened it: SQLite's
   // own locking around every call is not needed.
@@ -532,6 +535,7 @@ std::unique_ptr<Recordset> Database::openQuery(const QString& sql, const Params&
 void Database::attach(const QString& path, const QString& alias) {
   if (!QFileInfo(path).isFile())
     throw StoreError(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+  checkCompanionFiles(path);
   try {
     execute(QStringLiteral("ATTACH DATABASE ? AS %1").arg(quoteName(alias)), {path});
   } catch (const StoreError& e) {

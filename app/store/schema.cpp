@@ -1,5 +1,7 @@
 #include "app/store/schema.h"
 
+#include "app/store/declared_tables.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -69,6 +71,7 @@ const char* kindSql(ColumnKind k) {
   switch (k) {
     case K::Text:
     case K::Memo: return "TEXT COLLATE NOCASE";
+    case K::Binary: return "TEXT";
     case K::Integer: return "INTEGER";
     case K::Double: return "REAL";
   }
@@ -114,24 +117,51 @@ void createTable(Database& db, const TableDef& table, const QString& schema) {
   db.execute(createTableSql(table, schema));
 }
 
-void createIndexes(Database& db, const QString& schema) {
+namespace {
+// An index the program makes: its name, its table and the columns it orders by.
+struct OwnIndex {
+  QString name;
+  QString table;
+  QStringList columns;
+};
+
+// The index an instrument's pages are read through.
+OwnIndex readingIndex() {
+  return {QStringLiteral("ixInstrumentSavePage"), QStringLiteral("InstrumentSave"),
+          {QStringLiteral("InstrumentNum"), QStringLiteral("Page")}};
+}
+
+// Every index the program makes: one on each item number column, and the
+// reading pages' own.
+std::vector<OwnIndex> ownIndexes() {
+  std::vector<OwnIndex> out;
   for (const TableDef& t : customerTables()) {
     if (t.keyColumn < 0) continue;
     const QString table = QString::fromLatin1(t.name);
-    if (!db.tableExists(table, schema)) continue;
-    const QString col = QString::fromLatin1(t.columns[size_t(t.keyColumn)].name);
-    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1.%2 ON %3 (%4)")
-                   .arg(quoteName(schema), quoteName(QStringLiteral("ix") + table), quoteName(table), quoteName(col)));
+    out.push_back({QStringLiteral("ix") + table, table, {QString::fromLatin1(t.columns[size_t(t.keyColumn)].name)}});
   }
-  ensureReadingIndexes(db, schema);
+  out.push_back(readingIndex());
+  return out;
 }
 
-void ensureReadingIndexes(Database& db, const QString& schema) {
-  if (!db.tableExists(QStringLiteral("InstrumentSave"), schema)) return;
-  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1.\"ixInstrumentSavePage\" ON \"InstrumentSave\" "
-                            "(\"InstrumentNum\", \"Page\")")
-                 .arg(quoteName(schema)));
+// "\"ixName\" ON \"Table\" (\"Column\", ...)": what follows CREATE INDEX.
+QString indexText(const OwnIndex& ix) {
+  QStringList cols;
+  for (const QString& c : ix.columns) cols << quoteName(c);
+  return QStringLiteral("%1 ON %2 (%3)").arg(quoteName(ix.name), quoteName(ix.table), cols.join(QStringLiteral(", ")));
 }
+
+void createOwnIndex(Database& db, const OwnIndex& ix, const QString& schema) {
+  if (!db.tableExists(ix.table, schema)) return;
+  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1.%2").arg(quoteName(schema), indexText(ix)));
+}
+}  // namespace
+
+void createIndexes(Database& db, const QString& schema) {
+  for (const OwnIndex& ix : ownIndexes()) createOwnIndex(db, ix, schema);
+}
+
+void ensureReadingIndexes(Database& db, const QString& schema) { createOwnIndex(db, readingIndex(), schema); }
 
 int addMissingColumns(Database& db, const TableDef& table, const QString& schema) {
   const QString name = QString::fromLatin1(table.name);
@@ -152,8 +182,78 @@ int addMissingColumns(Database& db, const QString& schema) {
   Transaction tx(db);
   int added = 0;
   for (const TableDef& t : customerTables()) added += addMissingColumns(db, t, schema);
+  markLayoutVersion(db, customerLayoutVersion(), schema);
   tx.commit();
   return added;
+}
+
+namespace {
+constexpr const char* kPasswordsTable = "Passwords";
+// The password database's one table, as it was always made.
+const std::vector<ColumnDef>& passwordColumns() {
+  static const std::vector<ColumnDef> columns = {{"User", K::Text}, {"Password", K::Binary}, {"Level", K::Text}};
+  return columns;
+}
+
+// The table a protected file keeps its password's hash in (database.cpp).
+DeclaredTable guardTable() { return {QStringLiteral("_VelGuard"), {QStringLiteral("Hash TEXT")}, 1}; }
+
+DeclaredTable declared(const QString& name, const std::vector<ColumnDef>& columns, bool whole) {
+  DeclaredTable t{name, {}, 1};
+  for (const ColumnDef& c : columns)
+    t.columns << quoteName(QString::fromLatin1(c.name)) + QLatin1Char(' ') + QLatin1String(kindSql(c.kind));
+  if (whole) t.fewestColumns = int(t.columns.size());
+  return t;
+}
+
+std::vector<DeclaredIndex> ownIndexDeclarations() {
+  std::vector<DeclaredIndex> out;
+  for (const OwnIndex& ix : ownIndexes()) out.push_back({ix.name, QStringLiteral("CREATE INDEX ") + indexText(ix)});
+  return out;
+}
+
+[[noreturn]] void refuseNewer(const QString& path, int version, int known) {
+  throw StoreError(errUnrecognizedFormat,
+                   QStringLiteral("'%1' was written by a newer version of the program (its layout %2; this version "
+                                  "knows the layouts up to %3). It was not opened for work, and the file is kept as "
+                                  "it is: use it with that version.")
+                       .arg(path)
+                       .arg(version)
+                       .arg(known));
+}
+}  // namespace
+
+int customerLayoutVersion() {
+  // Columns are only ever added, at the end of a table or in a new table:
+  // their count grows with every layout.
+  static const int version = [] {
+    int columns = 0;
+    for (const TableDef& t : customerTables()) columns += int(t.columns.size());
+    return columns;
+  }();
+  return version;
+}
+
+int layoutVersion(Database& db, const QString& schema) {
+  return db.scalar(QStringLiteral("PRAGMA %1.user_version").arg(quoteName(schema))).toInt();
+}
+
+void markLayoutVersion(Database& db, int version, const QString& schema) {
+  if (layoutVersion(db, schema) >= version) return;
+  db.execute(QStringLiteral("PRAGMA %1.user_version = %2").arg(quoteName(schema)).arg(version));
+}
+
+void checkLayoutVersion(Database& db, int known) {
+  const int version = layoutVersion(db);
+  if (version > known) refuseNewer(db.path(), version, known);
+}
+
+std::optional<QString> differingCustomerDeclaration(Database& db) {
+  std::vector<DeclaredTable> tables;
+  for (const TableDef& t : customerTables())
+    tables.push_back(declared(QString::fromLatin1(t.name), t.columns, /*whole=*/false));
+  tables.push_back(guardTable());
+  return differingDeclaration(db, tables, ownIndexDeclarations());
 }
 
 void checkCustomerDatabase(Database& db) {
@@ -162,6 +262,8 @@ void checkCustomerDatabase(Database& db) {
     throw StoreError(errUnrecognizedFormat, QStringLiteral("'%1' is not a customer database: %2.").arg(path, why));
   };
   if (QFileInfo(path).size() == 0) refuse(QStringLiteral("the file is empty"));
+  // A newer layout is said as such before anything it declares is compared.
+  checkLayoutVersion(db, customerLayoutVersion());
   // The program makes no trigger and no view: one in a file came from
   // outside, and such a file is taken nowhere.
   Statement code(db, QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'view') "
@@ -173,6 +275,7 @@ void checkCustomerDatabase(Database& db) {
     const QString name = QString::fromLatin1(t.name);
     if (!db.tableExists(name)) refuse(QStringLiteral("it holds no table '%1'").arg(name));
   }
+  if (const auto why = differingCustomerDeclaration(db)) refuse(*why);
 }
 
 void checkCustomerFile(const QString& path) {
@@ -192,6 +295,8 @@ int moveRows(Database& db, const QString& from, const QString& to, const char* t
   if (!def) throw StoreError(errNoSuchTable, QStringLiteral("Unknown table %1.").arg(QLatin1String(table)));
   addMissingColumns(db, *def, from);
   addMissingColumns(db, *def, to);
+  markLayoutVersion(db, customerLayoutVersion(), from);
+  markLayoutVersion(db, customerLayoutVersion(), to);
   const QString cols = columnList(*def);
   const QString name = quoteName(QLatin1String(table));
   const int copied = db.execute(QStringLiteral("INSERT INTO %1.%2 (%3) SELECT %3 FROM %4.%2 WHERE %5")
@@ -209,6 +314,7 @@ void createTemplate(const QString& path) {
   Transaction tx(*db);
   for (const TableDef& t : templateTables()) createTable(*db, t);
   createIndexes(*db);
+  markLayoutVersion(*db, customerLayoutVersion());
   tx.commit();
 }
 
@@ -219,8 +325,26 @@ void createPasswordDatabase(const QString& path, const QString& password) {
   if (!QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
     throw StoreError(errGeneric, QStringLiteral("Could not make '%1' readable by its owner only.").arg(path));
   db->setPassword(password);
-  db->execute(QStringLiteral("CREATE TABLE \"Passwords\" (\"User\" TEXT COLLATE NOCASE, "
-                             "\"Password\" TEXT, \"Level\" TEXT COLLATE NOCASE)"));
+  const DeclaredTable table = declared(QLatin1String(kPasswordsTable), passwordColumns(), /*whole=*/true);
+  db->execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteName(table.name), table.columns.join(QStringLiteral(", "))));
+  markLayoutVersion(*db, kPasswordLayoutVersion);
+}
+
+void checkPasswordDatabase(Database& db) {
+  checkLayoutVersion(db, kPasswordLayoutVersion);
+  const auto why = differingDeclaration(
+      db, {declared(QLatin1String(kPasswordsTable), passwordColumns(), /*whole=*/true), guardTable()}, {});
+  if (why)
+    throw StoreError(errUnrecognizedFormat,
+                     QStringLiteral("'%1' is not a password database: %2. Restore the password database from a "
+                                    "backup copy.")
+                         .arg(db.path(), *why));
+}
+
+DatabasePtr openPasswordDatabase(const QString& path, const QString& password) {
+  DatabasePtr db = Database::open(path, password);
+  checkPasswordDatabase(*db);
+  return db;
 }
 
 }  // namespace store

@@ -5,11 +5,14 @@
 #include "app/store/database.h"
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace store {
 
-enum class ColumnKind { Text, Memo, Integer, Double };
+// Text and Memo compare without regard to case; Binary is text compared as
+// stored (the password database's hashes).
+enum class ColumnKind { Text, Memo, Integer, Double, Binary };
 
 struct ColumnDef {
   const char* name;
@@ -65,11 +68,36 @@ QString columnList(const TableDef& table);
 int moveRows(Database& db, const QString& from, const QString& to, const char* table, const QString& where,
              const Params& params, const QString& destination);
 
-// A customer database holds every table of the template, and no trigger or
-// view (the program makes none: one in a file came from outside). Throws
-// StoreError (errUnrecognizedFormat, naming the file, and the trigger or view)
-// for one that does not: an empty file, another kind of database, a file
-// carrying code. Nothing is written.
+// The layout version of the customer files (customer databases, archives,
+// the template): the count of the columns of customerTables(), which grows
+// with every column added. Every file the program writes is marked with it
+// (PRAGMA user_version: the template when made, the others by the upgrade
+// step addMissingColumns() and by moveRows()); 0 is a file of an older
+// version, marked at its first upgrade.
+int customerLayoutVersion();
+// The password database's layout version (the file made by
+// createPasswordDatabase()).
+inline constexpr int kPasswordLayoutVersion = 1;
+// The layout version a file (schema "main" or an attached alias) is marked with.
+int layoutVersion(Database& db, const QString& schema = QStringLiteral("main"));
+// Marks the file with the version when it is marked with a lower one.
+void markLayoutVersion(Database& db, int version, const QString& schema = QStringLiteral("main"));
+// Throws StoreError (errUnrecognizedFormat: "'...' was written by a newer
+// version of the program") for a file marked with a version above known.
+void checkLayoutVersion(Database& db, int known);
+// What differs between the tables and indexes a file declares and the
+// program's own (declared_tables.h), said for a message; nullopt when the
+// file declares every customer table it holds as some layout of the program
+// did, and no index but the program's.
+std::optional<QString> differingCustomerDeclaration(Database& db);
+
+// A customer database is of a layout this version knows, holds every table
+// of the template, declares each table of the customer database it holds as
+// the program declares it (differingCustomerDeclaration()), and holds no
+// trigger or view (the program makes none: one in a file came from outside).
+// Throws StoreError (errUnrecognizedFormat, naming the file, and what
+// differs) for one that does not: an empty file, another kind of database, a
+// file carrying code or rules of its own. Nothing is written.
 void checkCustomerDatabase(Database& db);
 // The same for a file, opened read-only for the check; also refuses a file
 // that is missing or is no database at all.
@@ -78,7 +106,13 @@ void checkCustomerFile(const QString& path);
 // Makes a new customer template file (every table but the four).
 void createTemplate(const QString& path);
 // Makes the password database with an empty Passwords table, readable and
-// writable by its owner only (mode 0600).
+// writable by its owner only (mode 0600), marked with its layout version.
 void createPasswordDatabase(const QString& path, const QString& password);
+// A password database is of a layout this version knows and declares its
+// tables as createPasswordDatabase() does; throws StoreError naming the file
+// and what differs. Nothing is written.
+void checkPasswordDatabase(Database& db);
+// Database::open() with the password, then checkPasswordDatabase().
+DatabasePtr openPasswordDatabase(const QString& path, const QString& password);
 
 }  // namespace store

@@ -1,6 +1,7 @@
 #include "program/disk_merge.h"
 #include "admin/tests/admin_fixture.h"
 #include "tests/support/customer_db.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/shared_folder.h"
 #include "app/core/settings.h"
 #include "app/store/schema.h"
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 
 #include <functional>
+#include <unistd.h>
 
 using namespace vel::cmds;
 using vel::diskDatabasePath;
@@ -218,6 +220,44 @@ TEST_F(DiskMerge, OnlyACustomerDatabaseIsMerged) {
     QFile f(disk);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), bytes);
+  }
+}
+
+// A disk copy carrying a form a file from outside may take (a journal
+// aiming at a file elsewhere, a pipe as its journal, table rules of its own,
+// a newer layout) is refused by name before the engine acts on it: nothing
+// is merged, and the disk's files and the file aimed at stay as they were.
+TEST_F(DiskMerge, AHostileDiskCopyIsRefusedByNameAndChangesNothing) {
+  addRow(db(), "Masters", testdb::master("M-1", "12"));
+  const auto elsewhere = testenv::scratch();
+  const QString victim = elsewhere->filePath("Veltranor.mdb");
+  testenv::writeFile(victim, "another customer's database");
+  const QString disk = diskDatabasePath();
+  for (const testdb::HostileForm& form : testdb::hostileForms(store::customerLayoutVersion() + 1)) {
+    SCOPED_TRACE(form.name);
+    for (const QString& name : QDir(diskDir_->path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+      QFile::remove(diskDir_->filePath(name));
+    {
+      auto d = makeDisk();
+      addRow(*d, "Masters", testdb::master("M-1", "6"));
+      addRow(*d, "Masters", testdb::master("M-2", "6"));
+    }
+    form.make(disk, "Masters", QString(), victim);
+    const auto onDisk = testdb::folderBytes(diskDir_->path());
+    const auto aimedAt = testdb::folderBytes(elsewhere->path());
+    alarm(60);  // a pipe opened by mistake hangs: the test ends rather than waits
+    try {
+      mergeFromDisk(db(), disk);
+      ADD_FAILURE() << "merged";
+    } catch (const store::StoreError& e) {
+      EXPECT_TRUE(e.description().contains(form.namesJournal ? disk + "-journal" : disk)) << e.description().toStdString();
+      EXPECT_TRUE(e.description().contains(QLatin1String(form.said))) << e.description().toStdString();
+      EXPECT_TRUE(e.description().endsWith("Nothing was merged; the file is kept on the disk."));
+    }
+    alarm(0);
+    EXPECT_EQ(column(db(), "Masters", "CalibrationFrequency"), QStringList{"12"});
+    EXPECT_EQ(testdb::folderBytes(diskDir_->path()), onDisk);
+    EXPECT_EQ(testdb::folderBytes(elsewhere->path()), aimedAt);
   }
 }
 

@@ -5,6 +5,7 @@
 #include "app/core/settings.h"
 #include "app/core/program_state.h"
 #include "app/store/schema.h"
+#include "tests/support/hostile_files.h"
 #include "app/core/textfmt.h"
 #include "tests/support/test_env.h"
 
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -318,16 +320,50 @@ TEST_F(Foundation, OpeningAddsMissingListTables) {
   EXPECT_EQ(rowCount(*vel::state().dbData, QStringLiteral("InstrumentMake")), 0);
 }
 
+// The customer database as the log-on opens it, carrying a form a file from
+// outside may take: the opening refuses it by name, no database is open, and
+// the program folder's files and the file aimed at stay as they were.
+TEST_F(Foundation, ALogOnRefusesAHostileCustomerDatabaseAndChangesNothing) {
+  const QString customer = programFile(vel::kCustomerDb);
+  const QByteArray sound = readFile(customer);
+  const auto elsewhere = testenv::scratch();
+  const QString victim = elsewhere->filePath(QStringLiteral("Veltranor.mdb"));
+  writeFile(victim, "another customer's database");
+  for (const testdb::HostileForm& form : testdb::hostileForms(store::customerLayoutVersion() + 1)) {
+    SCOPED_TRACE(form.name);
+    QFile::remove(customer + QStringLiteral("-journal"));
+    writeFile(customer, sound);
+    form.make(customer, QStringLiteral("Masters"), QString(), victim);
+    const auto before = testdb::folderBytes(testenv::home());
+    const auto aimedAt = testdb::folderBytes(elsewhere->path());
+    alarm(60);  // a pipe opened by mistake hangs: the test ends rather than waits
+    const std::optional<store::StoreError> refused = vel::OpenCustomerDatabase();
+    alarm(0);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_TRUE(refused->description().contains(form.namesJournal ? customer + QStringLiteral("-journal") : customer))
+        << refused->description().toStdString();
+    EXPECT_TRUE(refused->description().contains(QLatin1String(form.said))) << refused->description().toStdString();
+    EXPECT_FALSE(vel::state().dbData);
+    const auto after = testdb::folderBytes(testenv::home());
+    for (const auto& file : before) {
+      if (file.first.endsWith(QLatin1String("-stations"))) continue;  // the stations' lock
+      EXPECT_NE(std::find(after.begin(), after.end(), file), after.end()) << file.first.toStdString();
+    }
+    EXPECT_EQ(testdb::folderBytes(elsewhere->path()), aimedAt);
+  }
+  QFile::remove(customer + QStringLiteral("-journal"));
+}
+
 TEST_F(Foundation, OpeningLeavesExistingListTablesAlone) {
   {
     auto db = store::Database::open(programFile(vel::kCustomerDb));
-    // A Calibration of its own making, with rows; no InstrumentMake.
-    db->execute(QStringLiteral("CREATE TABLE Calibration (CalItem TEXT, Note TEXT)"));
-    db->execute(QStringLiteral("INSERT INTO Calibration VALUES (?, ?)"), {QStringLiteral("Bore"), QStringLiteral("x")});
+    // A Calibration made at an earlier opening, with rows; no InstrumentMake.
+    store::createTable(*db, *store::findTable(QStringLiteral("Calibration")));
+    db->execute(QStringLiteral("INSERT INTO Calibration VALUES (?)"), {QStringLiteral("Bore")});
   }
   vel::OpenCustomerDatabase();
   ASSERT_TRUE(vel::state().dbData);
-  EXPECT_EQ(vel::state().dbData->fieldNames(QStringLiteral("Calibration")), (QStringList{"CalItem", "Note"}));
+  EXPECT_EQ(vel::state().dbData->fieldNames(QStringLiteral("Calibration")), QStringList{"CalItem"});
   EXPECT_EQ(rowCount(*vel::state().dbData, QStringLiteral("Calibration")), 1);
   EXPECT_EQ(vel::state().dbData->fieldNames(QStringLiteral("InstrumentMake")), QStringList{"Make"});
 

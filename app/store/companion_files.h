@@ -1,0 +1,24 @@
+// The files the database engine keeps beside a database (its rollback
+// journal, write-ahead log and shared-memory index), checked before the
+// engine sees them. A file from outside (a customer's disk, a folder copied
+// by hand) may carry any of them, and the engine acts on what it finds: it
+// opens each, and rolling a journal back opens and deletes the file the
+// journal names as its super-journal.
+#pragma once
+
+#include <QString>
+
+namespace store {
+
+// Throws StoreError naming the file, before anything is opened, when a
+// companion of the database at path is one the engine must not be given:
+// one that is no regular file (a folder, a pipe, a device, a symbolic or
+// hard link), or a journal whose super-journal is no file the engine makes
+// for a transaction of this folder's databases ("<database>-mj" and nine hex
+// digits beside the database, naming journals beside it). Nothing is opened
+// but the journal itself, to read its end; nothing is written or deleted.
+// A journal the program's own cut-off write left passes, and the engine
+// rolls it back as before.
+void checkCompanionFiles(const QString& path);
+
+}  // namespace store

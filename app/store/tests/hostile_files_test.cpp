@@ -1,0 +1,177 @@
+#include "app/store/database.h"
+#include "app/store/schema.h"
+#include "tests/support/hostile_files.h"
+#include "tests/support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <sqlite3.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace store;
+
+namespace {
+
+constexpr const char* kKey = "secret key";
+
+class HostileFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = testenv::scratch();
+    QDir(dir_->path()).mkdir("data");
+    QDir(dir_->path()).mkdir("elsewhere");
+    victim_ = dir_->filePath("elsewhere/Veltranor.mdb");
+    QFile v(victim_);
+    ASSERT_TRUE(v.open(QIODevice::WriteOnly));
+    v.write("another customer's database");
+  }
+  QString data(const char* name) const { return dir_->filePath(QString("data/") + name); }
+  std::unique_ptr<QTemporaryDir> dir_;
+  QString victim_;
+};
+
+// Every opening of a file the program takes or works on, as the program
+// opens it: the customer database (a station's), a copy read from a disk,
+// the archive attached to the customer database, the password database.
+struct Opening {
+  const char* file;
+  bool password;
+  std::function<void(const QString& path, const QString& customer)> open;
+};
+
+const std::vector<Opening>& openings() {
+  static const std::vector<Opening> list = {
+      {"customer database", false,
+       [](const QString& path, const QString&) { checkCustomerDatabase(*Database::openForStation(path)); }},
+      {"disk copy", false, [](const QString& path, const QString&) { checkCustomerFile(path); }},
+      {"archive", false,
+       [](const QString& path, const QString& customer) {
+         DatabasePtr db = Database::open(customer);
+         checkCustomerFile(path);
+         Attachment arc(*db, path, "VelArc");
+       }},
+      {"archive attached unchecked", false,
+       [](const QString& path, const QString& customer) {
+         // The companions are checked at the attaching itself.
+         DatabasePtr db = Database::open(customer);
+         Attachment arc(*db, path, "VelArc");
+         db->scalar("SELECT COUNT(*) FROM VelArc.Masters");
+       }},
+      {"password database", true, [](const QString& path, const QString&) { openPasswordDatabase(path, kKey); }},
+  };
+  return list;
+}
+
+TEST_F(HostileFiles, EveryHostileFormIsRefusedByNameAndNothingIsDeletedOrChanged) {
+  const QString customer = data("Veltranor.mdb");
+  for (const Opening& opening : openings()) {
+    for (const testdb::HostileForm& form :
+         testdb::hostileForms(opening.password ? kPasswordLayoutVersion + 1 : customerLayoutVersion() + 1)) {
+      // The unchecked attaching refuses what lies beside the file; the rest is the check's.
+      if (QByteArray(opening.file) == "archive attached unchecked" && !form.namesJournal) continue;
+      SCOPED_TRACE(std::string(opening.file) + ": " + form.name);
+      QDir(data("")).removeRecursively();
+      QDir(dir_->path()).mkdir("data");
+      createTemplate(customer);
+      const QString path = data(opening.password ? "Veltranor.dat" : "VelArc.mdb");
+      if (opening.password) createPasswordDatabase(path, kKey);
+      else createTemplate(path);
+      form.make(path, opening.password ? "Passwords" : "Masters", opening.password ? kKey : "", victim_);
+      const auto before = testdb::folderBytes(data(""));
+      const auto victimBefore = testdb::folderBytes(dir_->filePath("elsewhere"));
+      alarm(60);  // a pipe opened by mistake hangs: the test ends rather than waits
+      try {
+        opening.open(path, customer);
+        ADD_FAILURE() << "opened";
+      } catch (const StoreError& e) {
+        EXPECT_TRUE(e.description().contains(form.namesJournal ? path + "-journal" : path)) << e.description().toStdString();
+        EXPECT_TRUE(e.description().contains(form.said)) << e.description().toStdString();
+      }
+      alarm(0);
+      for (const auto& [name, bytes] : before) {
+        if (name.endsWith("-stations")) continue;  // the stations' lock file
+        const auto now = testdb::folderBytes(data(""));
+        const auto it = std::find_if(now.begin(), now.end(), [&name = name](const auto& f) { return f.first == name; });
+        ASSERT_NE(it, now.end()) << name.toStdString() << " was deleted";
+        EXPECT_TRUE(it->second == bytes) << name.toStdString() << " was changed";
+      }
+      EXPECT_EQ(testdb::folderBytes(dir_->filePath("elsewhere")), victimBefore);
+    }
+  }
+}
+
+// The engine's own crash: a commit over the customer database and its
+// archive (Arc 99) cut off after both files were written and before the
+// super-journal went (which is what commits it). Both journals name the super-journal the engine made
+// beside the customer database; each opening rolls its file back, and the
+// last one removes the super-journal.
+sqlite3_vfs* realVfs = nullptr;
+int deleteThenDie(sqlite3_vfs*, const char* path, int syncDir) {
+  // Deleting the super-journal is the commit itself: the process dies just before.
+  if (QFileInfo(QFile::decodeName(path)).fileName().startsWith("Veltranor.mdb-mj")) _exit(0);
+  return realVfs->xDelete(realVfs, path, syncDir);
+}
+
+TEST_F(HostileFiles, AnArchivingCutOffMidCommitIsRolledBackInBothFiles) {
+  const QString customer = data("Veltranor.mdb");
+  const QString archive = data("VelArc.mdb");
+  createTemplate(customer);
+  createTemplate(archive);
+  Database::open(customer)->execute("INSERT INTO Masters (InstrumentNumber, CalibrationFrequency) VALUES ('M-1', '99')");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    realVfs = sqlite3_vfs_find(nullptr);
+    static sqlite3_vfs crashing = *realVfs;
+    crashing.zName = "crashing";
+    crashing.xDelete = deleteThenDie;
+    sqlite3_vfs_register(&crashing, 0);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(customer).constData(), &db, SQLITE_OPEN_READWRITE, "crashing") != SQLITE_OK)
+      _exit(2);
+    const QByteArray sql = "PRAGMA journal_mode=DELETE; ATTACH '" + QFile::encodeName(archive) +
+                           "' AS VelArc; BEGIN; INSERT INTO VelArc.Masters SELECT * FROM main.Masters; "
+                           "DELETE FROM main.Masters; COMMIT;";
+    sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+    _exit(3);  // the commit ended without deleting its super-journal
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(QFileInfo::exists(customer + "-journal"));
+  ASSERT_TRUE(QFileInfo::exists(archive + "-journal"));
+  const QStringList superJournals = QDir(data("")).entryList({"Veltranor.mdb-mj*"}, QDir::Files);
+  ASSERT_EQ(superJournals.size(), 1);
+
+  DatabasePtr db = Database::openForStation(customer);
+  ASSERT_NO_THROW(checkCustomerDatabase(*db));
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM Masters").toInt(), 1);
+  ASSERT_NO_THROW(checkCustomerFile(archive));
+  Attachment arc(*db, archive, "VelArc");
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM VelArc.Masters").toInt(), 0);
+  EXPECT_FALSE(QFileInfo::exists(customer + "-journal"));
+  EXPECT_FALSE(QFileInfo::exists(archive + "-journal"));
+  EXPECT_TRUE(QDir(data("")).entryList({"Veltranor.mdb-mj*"}, QDir::Files).isEmpty());
+}
+
+// A file marked with this version's layout, or with none (an older one),
+// opens; the program's own writes mark it.
+TEST_F(HostileFiles, TheProgramsFilesCarryTheirLayoutVersion) {
+  const QString customer = data("Veltranor.mdb");
+  createTemplate(customer);
+  EXPECT_EQ(layoutVersion(*Database::open(customer)), customerLayoutVersion());
+  Database::open(customer)->execute("PRAGMA user_version = 0");
+  DatabasePtr db = Database::open(customer);
+  ASSERT_NO_THROW(checkCustomerDatabase(*db));
+  addMissingColumns(*db);
+  EXPECT_EQ(layoutVersion(*db), customerLayoutVersion());
+  createPasswordDatabase(data("Veltranor.dat"), kKey);
+  EXPECT_EQ(layoutVersion(*openPasswordDatabase(data("Veltranor.dat"), kKey)), kPasswordLayoutVersion);
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+// The forms a database from outside (a customer's disk, a folder copied by
+// hand) may take against the program, each made on a copy of a sound file:
+// a journal naming a file elsewhere as its super-journal, a pipe in place of
+// the journal, a table rule that deletes rows, a column type that turns
+// "007" into 7, a check rule, a newer layout. Every opening of such a file
+// refuses it by name and leaves every file as it was.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace testdb {
+
+struct HostileForm {
+  const char* name;
+  // Makes the form on the database at path (a table of it named table, the
+  // file opened with password). victim is a file elsewhere the form aims at.
+  std::function<void(const QString& path, const QString& table, const QString& password, const QString& victim)> make;
+  // A word the refusal says (besides the file's name).
+  const char* said;
+  // The file the refusal names: the database itself, or its journal.
+  bool namesJournal;
+};
+
+// The forms, in a fixed order; newerVersion is the layout version that is
+// newer than the program's for the kind of file (customer or password).
+std::vector<HostileForm> hostileForms(int newerVersion);
+
+// Writes a hot journal beside the database at path (its header and no page)
+// that names superJournal as the file that ends its transaction.
+void plantJournal(const QString& path, const QByteArray& superJournal);
+
+// The bytes of every file in a folder, by name, to tell that none changed.
+std::vector<std::pair<QString, QByteArray>> folderBytes(const QString& folder);
+
+}  // namespace testdb
