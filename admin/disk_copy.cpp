@@ -290,6 +290,7 @@ CopyOutcome copyFromDisk(const QString& dataFolder, const QString& diskFolder, D
     // The new file takes the database's place: no other station may have the
     // old one open (its saves would go into a file that is gone).
     alone = store::StationLock::whole(target);
+    store::fitBesideDatabase(incoming, target);
     syncFile(incoming);
     replaceFile(incoming, target);
   } catch (const AdminError& e) {

@@ -122,6 +122,7 @@ void compactCustomerDatabase(const QString& folder) {
   MadeHere made{lenk};
   try {
     source->compactTo(lenk);
+    store::fitBesideDatabase(lenk, db);
     source->close();
     syncFile(lenk);
     replaceFile(lenk, db);
@@ -143,6 +144,7 @@ bool repairCustomerDatabase(const QString& folder, QString* report, QString* kep
   MadeHere made{rebuilt};
   QString found;
   const bool sound = store::Database::repair(db, rebuilt, &found);
+  store::fitBesideDatabase(rebuilt, db);
   if (report) *report = found;
   if (!sound) {
     QString why;
@@ -152,6 +154,7 @@ bool repairCustomerDatabase(const QString& folder, QString* report, QString* kep
     // file has: a damaged file kept by an earlier repair may hold the only
     // copy of rows that its rebuild lost, and is never replaced.
     const QString damaged = keepDamaged(db, folder);
+    store::fitBesideDatabase(damaged, db);
     syncFile(damaged);
     if (kept) *kept = damaged;
   }

@@ -3,6 +3,7 @@
 #include "app/core/datafiles.h"
 #include "program/itemlists.h"
 #include "app/store/schema.h"
+#include "app/store/station_lock.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -26,8 +27,12 @@ bool ensureArchive(const QString& archivePath, const QString& templatePath) {
   if (archivePath.isEmpty())
     throw store::StoreError(store::errFileNotFound, QStringLiteral("The data folder cannot be found."));
   const QFileInfo archive(archivePath);
+  // The archive is worked on by every station of the folder, as the
+  // customer database beside it: it has that file's group and permissions.
+  const QString customerDb = pathIn(archive.absolutePath(), QString::fromLatin1(kCustomerDb));
   if (archive.exists() && !(archive.isFile() && archive.size() == 0)) {
     store::checkCustomerFile(archivePath);
+    store::widenToDatabase(archivePath, customerDb);
     return false;
   }
   if (!QFileInfo(templatePath).isFile())
@@ -40,6 +45,7 @@ bool ensureArchive(const QString& archivePath, const QString& templatePath) {
   if (archive.exists() && !QFile::remove(archivePath))
     throw store::StoreError(store::errGeneric, QStringLiteral("Could not replace '%1'.").arg(archivePath));
   copyTemplate(templatePath, archivePath);
+  store::fitBesideDatabase(archivePath, customerDb);
   return true;
 }
 

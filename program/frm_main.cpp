@@ -290,8 +290,10 @@ void FrmMain::LogOnClosing() {
   openCustomerData();
   cmdView_Click(0);
   cmdItems_Click(0);
-  // Left without the database by a lock: the next list shown tries again.
-  reopenOnLoad_ = !vel::state().dbData && lastOpenLocked_;
+  // Left without the database by a lock, or by a station lock that could not
+  // be taken (mended by giving its file the database's permissions, say):
+  // the next list shown tries again.
+  reopenOnLoad_ = !vel::state().dbData && lastOpenPasses_;
 }
 
 bool FrmMain::openCustomerData() {
@@ -307,6 +309,7 @@ bool FrmMain::openCustomerData() {
     // file in place: both pass, and the next list opens the database.
     lastOpenLocked_ =
         failure && (failure->number() == store::errLocked || failure->number() == store::errFileInUse);
+    lastOpenPasses_ = lastOpenLocked_ || (failure && failure->number() == store::errStationLock);
     if (!failure) {
       if (const auto warning = ReadOnlyDataWarning())
         MsgBox(*warning, vbExclamation | vbOKOnly, QStringLiteral("Read-Only Data"));
@@ -329,7 +332,7 @@ bool FrmMain::customerDataOpen() {
   if (vel::state().dbData) return true;
   reopenOnLoad_ = false;
   const bool opened = openCustomerData();
-  reopenOnLoad_ = !opened && lastOpenLocked_;
+  reopenOnLoad_ = !opened && lastOpenPasses_;
   return opened;
 }
 
@@ -489,7 +492,7 @@ bool FrmMain::loadKind(Kind kind) {
   // A database left closed by a lock at log-on is opened again first.
   if (!vel::state().dbData && reopenOnLoad_) {
     reopenOnLoad_ = false;
-    if (!openCustomerData()) reopenOnLoad_ = lastOpenLocked_;
+    if (!openCustomerData()) reopenOnLoad_ = lastOpenPasses_;
   }
   // What the grids show now is kept when the new list cannot be read, as
   // long as it was read from the database still open.

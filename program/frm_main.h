@@ -134,6 +134,9 @@ class FrmMain : public QWidget, public MainWindow {
   // without it: the next list load tries the opening again.
   bool reopenOnLoad_ = false;
   bool lastOpenLocked_ = false;
+  // The last opening failed for a cause that may pass or be mended while the
+  // program runs (a lock, the station lock's file): the next list tries again.
+  bool lastOpenPasses_ = false;
   // For a command that works on the database: true when it is open, else
   // it is opened again as the next list would (a lock named with Retry,
   // any other failure named in one box); false when it still is not.

@@ -767,6 +767,57 @@ TEST_F(AdminFiles, FileSwapsRefuseWhileAnotherStationHasTheDatabaseOpen) {
   EXPECT_EQ(masterNumbers(db()), QStringList{QStringLiteral("FROM-DISK")});
 }
 
+// The station lock's file deleted while a station has the database open
+// (by hand, by a clean-up of the folder), made again by a station that
+// opened since, or put back as a stale copy: Compact, Repair and From still
+// refuse while the station has it open, and the station's save lands in the
+// database. Once it has closed, Compact works.
+TEST_F(AdminFiles, FileSwapsRefuseWhateverBecameOfTheStationLockFile) {
+  makeCustomerDb(disk, {QStringLiteral("FROM-DISK")});
+  const QString lock = store::StationLock::lockFile(db());
+  auto station = store::Database::openForStation(db());
+  const ino_t inode = testdb::statOf(db()).st_ino;
+  store::DatabasePtr later;  // a station that opens after the file went
+  const std::pair<const char*, std::function<void()>> fates[] = {
+      {"gone", [&] { ASSERT_TRUE(QFile::remove(lock)); }},
+      {"made again by a station opening since", [&] {
+         ASSERT_TRUE(QFile::remove(lock));
+         later = store::Database::openForStation(db());
+         ASSERT_TRUE(QFileInfo::exists(lock));
+       }},
+      {"a stale copy put back", [&] {
+         later.reset();
+         ASSERT_TRUE(QFile::remove(lock));
+         writeAll(lock, "");
+       }},
+  };
+  for (const auto& [fate, make] : fates) {
+    SCOPED_TRACE(fate);
+    make();
+    const std::pair<const char*, std::function<QString()>> swaps[] = {
+        {"Compact", [&] { compactCustomerDatabase(data); return QString(); }},
+        {"Repair", [&] { repairCustomerDatabase(data); return QString(); }},
+        {"From", [&] { return copyFromDisk(data, disk, DiskSource::Plain, QString(), progress, {}).description; }},
+    };
+    for (const auto& [name, swap] : swaps) {
+      SCOPED_TRACE(name);
+      QString said;
+      try {
+        said = swap();
+      } catch (const store::StoreError& e) {
+        said = e.description();
+      }
+      EXPECT_TRUE(said.contains(QStringLiteral("Could not use '%1': another station has it open.").arg(db())))
+          << said.toStdString();
+      EXPECT_EQ(testdb::statOf(db()).st_ino, inode);
+    }
+  }
+  station->execute(QStringLiteral("INSERT INTO Masters (InstrumentNumber) VALUES ('M-3')"));
+  station->close();
+  compactCustomerDatabase(data);
+  EXPECT_EQ(masterNumbers(db()), (QStringList{QStringLiteral("M-1"), QStringLiteral("M-2"), QStringLiteral("M-3")}));
+}
+
 // The same between two processes, and a station opening the database while
 // the file is being replaced waits for the new one.
 TEST_F(AdminFiles, AnotherProcessHoldingTheDatabaseStopsACompaction) {

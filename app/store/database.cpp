@@ -8,8 +8,14 @@
 #include <sqlite3.h>
 #include <sodium.h>
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <unordered_set>
 
 // Triggers and views off per connection, the file's schema untrusted and
@@ -67,6 +73,57 @@ QString lockedAttachedFile(sqlite3* db) {
     if (refused) return file;
   }
   return {};
+}
+
+// An account or group by name, else by number.
+QString accountName(uid_t uid) {
+  const struct passwd* pw = ::getpwuid(uid);
+  return pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(uid);
+}
+QString groupName(gid_t gid) {
+  const struct group* gr = ::getgrgid(gid);
+  return gr ? QString::fromLocal8Bit(gr->gr_name) : QString::number(gid);
+}
+
+// Why this account cannot write a file of the connection: the file itself,
+// or its folder, where the engine makes the file's journal.
+QString whyNotWritable(const QString& file) {
+  const QByteArray name = QFile::encodeName(file);
+  struct stat st = {};
+  if (::stat(name.constData(), &st) != 0) return {};
+  const QString who = QStringLiteral("owner %1, group %2, permissions %3")
+                          .arg(accountName(st.st_uid), groupName(st.st_gid),
+                               QString::number(st.st_mode & 07777, 8).rightJustified(4, QLatin1Char('0')));
+  if (::access(name.constData(), W_OK) != 0)
+    return QStringLiteral("'%1' cannot be written by this account (%2; %3)")
+        .arg(file, QString::fromLocal8Bit(std::strerror(errno)), who);
+  const QString folder = QFileInfo(file).absolutePath();
+  if (::access(QFile::encodeName(folder).constData(), W_OK) != 0)
+    return QStringLiteral("the folder '%1' of '%2' cannot be written by this account (%3), so no journal can be "
+                          "made there")
+        .arg(folder, file, QString::fromLocal8Bit(std::strerror(errno)));
+  return {};
+}
+
+// The files of the connection that this account may not write (the engine
+// opens such a file for reading only, and its first write is refused), each
+// with the reason: the engine's own words name none.
+QString readOnlyFilesText(sqlite3* db) {
+  QStringList reasons;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "PRAGMA database_list", -1, &st, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      const auto* file = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
+      if (!file || !*file) continue;
+      const QString why = whyNotWritable(QString::fromUtf8(file));
+      if (!why.isEmpty()) reasons << why;
+    }
+  }
+  sqlite3_finalize(st);
+  if (reasons.isEmpty()) return {};
+  return reasons.join(QStringLiteral("; ")) +
+         QStringLiteral(". Nothing was written. Every account that works in the data folder must be able to write "
+                        "the folder and its files: give them the group and permissions of the customer database.");
 }
 
 int bindValue(sqlite3_stmt* st, int idx, const QVariant& v) {
@@ -272,6 +329,20 @@ void Database::close() {
 
 namespace {
 
+// The file opened is no longer the one at its name: another file was put
+// in its place (a compaction, repair or copy from the disk of another
+// station), or the file or its folder was renamed, moved or removed.
+QString movedText(const QString& path, const QString& reason) {
+  if (QFileInfo::exists(path))
+    return QStringLiteral("'%1' was replaced by another file while this station had it open (another station's "
+                          "Compact, Repair or copy From the disk put a new file in its place; %2). Nothing was "
+                          "written to it: log on again to work on the file now there.")
+        .arg(path, reason);
+  return QStringLiteral("'%1' is no longer there: its folder was renamed, moved or removed while the database was "
+                        "open (%2). Nothing was written to it.")
+      .arg(path, reason);
+}
+
 QString lockedText(const QString& file, const QString& reason) {
   return QStringLiteral("'%1' is locked by another station or program, which is working on it (%2; waited %3 s).")
       .arg(file, reason, secondsText(busyMilliseconds()));
@@ -297,9 +368,11 @@ void Database::check(int rc, const QString& what) const {
   // was renamed or removed (a server folder gone), which is what to say.
   if ((rc & 0xff) == SQLITE_READONLY &&
       (sqlite3_extended_errcode(db_) == SQLITE_READONLY_DBMOVED || !QFileInfo::exists(path_)))
-    msg = QStringLiteral("'%1' is no longer there: its folder was renamed, moved or removed while the database was "
-                         "open (%2). Nothing was written to it.")
-              .arg(path_, msg);
+    msg = movedText(path_, msg);
+  else if ((rc & 0xff) == SQLITE_READONLY || (rc & 0xff) == SQLITE_CANTOPEN) {
+    const QString why = readOnlyFilesText(db_);
+    if (!why.isEmpty()) msg = QStringLiteral("%1: %2").arg(msg, why);
+  }
   throw StoreError(number, msg);
 }
 

@@ -36,17 +36,30 @@ bool folderNotWritable(int err) { return err == EACCES || err == EPERM || err ==
 // share. Only the file's owner (or the administrator) may change them; for
 // anyone else the file stays as it is, and what it refuses is then said
 // where a share or the whole lock is taken.
-void fitToDatabase(int fd, const struct stat& db) {
+void fitToDatabase(int fd, const struct stat& db, bool widenOnly = true) {
   struct stat lock = {};
   if (::fstat(fd, &lock) != 0) return;
   if (lock.st_gid != db.st_gid && ::fchown(fd, uid_t(-1), db.st_gid) != 0) {
     // Not this account's to change (see above).
   }
+  // A group change drops the set-group-id bit: the mode is set after it.
   const mode_t have = lock.st_mode & 07777;
-  const mode_t want = have | (db.st_mode & 0666);
+  const mode_t want =
+      widenOnly ? have | (db.st_mode & 0666) : (have & ~mode_t(0666)) | (db.st_mode & 0666) | S_IRUSR | S_IWUSR;
   if (want != have && ::fchmod(fd, want) != 0) {
     // Not this account's to change (see above).
   }
+}
+
+// Opens the file (without following a link put in its place) and fits it.
+void fitFileToDatabase(const QString& file, const QString& dbPath, bool widenOnly) {
+  struct stat db = {};
+  if (::stat(QFile::encodeName(dbPath).constData(), &db) != 0) return;
+  const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return;
+  struct stat st = {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) fitToDatabase(fd, db, widenOnly);
+  ::close(fd);
 }
 
 struct LockFile {
@@ -76,12 +89,18 @@ LockFile openLockFile(const QString& dbPath, bool forWriting) {
   return {-1, errno};
 }
 
+// The byte of the database file its station lock takes: in the page the
+// engine keeps free of data for its own lock bytes (the page from 2^30 on,
+// of which it locks the first 512 bytes), past those bytes; a byte within
+// 32-bit offsets, which every share's lock service passes on.
+constexpr off_t kDatabaseLockByte = (off_t(1) << 30) + 0x400;
+
 // Tries the lock once: 0 when taken, else errno.
-int tryLock(int fd, short type) {
+int tryLock(int fd, short type, off_t at = 0) {
   struct flock fl = {};
   fl.l_type = type;
   fl.l_whence = SEEK_SET;
-  fl.l_start = 0;
+  fl.l_start = at;
   fl.l_len = 1;
   while (true) {
     if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return 0;
@@ -120,6 +139,10 @@ StoreError noWholeLock(const QString& dbPath, int err) {
 
 }  // namespace
 
+void fitBesideDatabase(const QString& file, const QString& dbPath) { fitFileToDatabase(file, dbPath, false); }
+
+void widenToDatabase(const QString& file, const QString& dbPath) { fitFileToDatabase(file, dbPath, true); }
+
 namespace {
 int& shareWaitMilliseconds() {
   static int ms = 15000;
@@ -131,8 +154,47 @@ void StationLock::setShareWait(int milliseconds) { shareWaitMilliseconds() = std
 int StationLock::shareWait() { return shareWaitMilliseconds(); }
 
 StationLock::~StationLock() {
-  if (fd_ >= 0) ::close(fd_);  // closing the file releases its lock
+  if (dbFd_ >= 0) ::close(dbFd_);  // closing the file releases its lock
+  if (fd_ >= 0) ::close(fd_);
 }
+
+namespace {
+
+// The database file opened for its lock: for reading, which a share needs,
+// or for writing, which the whole lock needs. -1 with errno on failure.
+int openDatabaseForLock(const QString& dbPath, bool forWriting) {
+  return ::open(QFile::encodeName(dbPath).constData(), (forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
+}
+
+// Both locks, each tried once: 0 when both are taken (fds kept open), else
+// the errno of the first refused (both closed).
+int tryBoth(int lockFd, int dbFd, short type) {
+  int err = tryLock(lockFd, type);
+  if (err == 0 && dbFd >= 0) {
+    err = tryLock(dbFd, type, kDatabaseLockByte);
+    if (err != 0) {
+      struct flock un = {};
+      un.l_type = F_UNLCK;
+      un.l_whence = SEEK_SET;
+      un.l_len = 1;
+      ::fcntl(lockFd, F_OFD_SETLK, &un);
+    }
+  }
+  return err;
+}
+
+void closeBoth(int lockFd, int dbFd) {
+  if (dbFd >= 0) ::close(dbFd);
+  ::close(lockFd);
+}
+
+StoreError noDatabaseLock(const QString& dbPath, int err) {
+  return StoreError(errStationLock, QStringLiteral("Could not use '%1': this station cannot open it to lock it (%2). "
+                                                   "Nothing was changed.")
+                                        .arg(dbPath, systemReason(err)));
+}
+
+}  // namespace
 
 QString StationLock::lockFile(const QString& dbPath) { return dbPath + QStringLiteral("-stations"); }
 
@@ -140,13 +202,15 @@ std::unique_ptr<StationLock> StationLock::share(const QString& dbPath, int waitM
   const LockFile file = openLockFile(dbPath, false);
   if (file.missing) return nullptr;
   if (file.fd < 0) throw noShare(dbPath, file.err);
+  // A database file that cannot be opened is told by the opening itself.
+  const int dbFd = openDatabaseForLock(dbPath, false);
   QElapsedTimer waited;
   waited.start();
   while (true) {
-    const int err = tryLock(file.fd, F_RDLCK);
-    if (err == 0) return std::unique_ptr<StationLock>(new StationLock(file.fd));
+    const int err = tryBoth(file.fd, dbFd, F_RDLCK);
+    if (err == 0) return std::unique_ptr<StationLock>(new StationLock(file.fd, dbFd));
     if (!heldElsewhere(err) || waited.elapsed() >= waitMs) {
-      ::close(file.fd);
+      closeBoth(file.fd, dbFd);
       if (noLocksHere(err)) return nullptr;
       if (!heldElsewhere(err)) throw noShare(dbPath, err);
       throw StoreError(errFileInUse, QStringLiteral("Could not open '%1': another station is putting a new file in "
@@ -161,9 +225,17 @@ std::unique_ptr<StationLock> StationLock::share(const QString& dbPath, int waitM
 std::unique_ptr<StationLock> StationLock::whole(const QString& dbPath) {
   const LockFile file = openLockFile(dbPath, true);
   if (file.fd < 0) throw noWholeLock(dbPath, file.err);
-  const int err = tryLock(file.fd, F_WRLCK);
-  if (err == 0) return std::unique_ptr<StationLock>(new StationLock(file.fd));
-  ::close(file.fd);
+  // Locked as well: the lock's file may have been deleted under stations
+  // that still hold their shares of it, and made again here.
+  const int dbFd = openDatabaseForLock(dbPath, true);
+  if (dbFd < 0 && errno != ENOENT) {  // no file yet: nothing to lock (a first copy from the disk)
+    const int openErr = errno;
+    ::close(file.fd);
+    throw noDatabaseLock(dbPath, openErr);
+  }
+  const int err = tryBoth(file.fd, dbFd, F_WRLCK);
+  if (err == 0) return std::unique_ptr<StationLock>(new StationLock(file.fd, dbFd));
+  closeBoth(file.fd, dbFd);
   if (heldElsewhere(err)) throw inUse(dbPath);
   if (noLocksHere(err)) return nullptr;
   throw noWholeLock(dbPath, err);

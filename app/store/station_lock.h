@@ -14,6 +14,17 @@
 // one program exclude each other as two programs do, and a shared folder
 // passes them on to its server.
 //
+// The lock's file can be deleted while stations run (by hand, by a clean-up
+// of the folder): a station that makes it again would lock a file of its own
+// and see none of the others. So each station also locks the database file
+// itself, the same way, on one byte of the page the engine keeps for its own
+// lock bytes, past those bytes (it writes no data there). These are
+// locks of the open file (F_OFD_SETLK), so they stay clear of the engine's
+// own locks of the process on that file; the file is still opened once more
+// by the lock, and closing that descriptor would drop the locks the engine
+// holds in this process, so it is closed only once this station's
+// connection is closed (the database's own close() does that in order).
+//
 // A share is a read lock and the whole lock a write lock, so a station needs
 // to read the lock's file for its share and to write it for the whole lock.
 // The file is made with the database file's group and permissions (and its
@@ -59,8 +70,23 @@ class StationLock {
   static std::unique_ptr<StationLock> whole(const QString& dbPath);
 
  private:
-  explicit StationLock(int fd) : fd_(fd) {}
+  StationLock(int fd, int dbFd) : fd_(fd), dbFd_(dbFd) {}
   int fd_ = -1;
+  int dbFd_ = -1;  // the database file, locked beside the lock's file
 };
+
+// Gives a file this station has made beside a shared database (the archive,
+// a compacted or repaired copy, a copy from the disk) the database file's
+// group and its read and write permissions, the owner keeping read and
+// write: every account that may work on the database may then work on the
+// file too, as on the station lock's file. Only the file's owner (or the
+// administrator) may change them; for anyone else, and on a folder without
+// permissions, the file stays as it is. Nothing is done when the database
+// is not there.
+void fitBesideDatabase(const QString& file, const QString& dbPath);
+// The same for a file made earlier, perhaps by an older version: its group
+// becomes the database's, and its permissions are only ever widened to the
+// database's, never narrowed.
+void widenToDatabase(const QString& file, const QString& dbPath);
 
 }  // namespace store

@@ -14,15 +14,26 @@ PickListTable::PickListTable(store::Database& db, const PickListSpec& spec) : sp
                      store::quoteName(field));
 }
 
-bool PickListTable::add(const QString& value) {
+PickListTable::AddResult PickListTable::add(const QString& value) {
   const QString v = trim(value);
-  if (v.isEmpty()) return false;
+  if (v.isEmpty()) return AddResult::Nothing;
   const QString field = QString::fromLatin1(spec_.field);
-  if (rs_->findFirst({{field, v}})) return false;
+  if (rs_->findFirst({{field, v}})) return AddResult::Nothing;
+  store::Database& db = rs_->database();
+  store::Transaction tx(db, store::Transaction::Lock::Write);
+  const QVariant stored = db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1")
+                                        .arg(store::quoteName(QString::fromLatin1(spec_.table)), store::quoteName(field)),
+                                    {v});
+  if (stored.isValid() && !stored.isNull()) {
+    tx.commit();
+    rs_->requery();
+    return AddResult::AddedElsewhere;
+  }
   rs_->addNew();
   rs_->setValue(field, v);
   rs_->update();
-  return true;
+  tx.commit();
+  return AddResult::Added;
 }
 
 bool PickListTable::remove(const QString& value) {
@@ -35,8 +46,15 @@ QStringList PickListTable::values() const {
   QStringList out;
   if (rs_->BOF() && rs_->EOF_()) return out;
   rs_->moveFirst();
+  rs_->forgetCurrent();  // the row last read may have gone since
   for (; !rs_->EOF_(); rs_->moveNext()) {
-    const QVariant v = rs_->value(0);
+    QVariant v;
+    try {
+      v = rs_->value(0);
+    } catch (const store::StoreError& e) {
+      if (e.number() == store::errNoCurrentRecord) continue;  // deleted by another station
+      throw;
+    }
     if (!v.isNull()) out << v.toString();
   }
   return out;
@@ -67,7 +85,7 @@ void PickListUpkeep::save() {
   const QString v = trim(list_->currentText());
   if (v.isEmpty()) return;
   try {
-    if (table_->add(v)) {
+    if (table_->add(v) != PickListTable::AddResult::Nothing) {
       const QString kept = list_->currentText();
       refill();
       list_->setEditText(kept);

@@ -45,10 +45,17 @@ class PickListTable {
 
   // The add rule: the value without leading and trailing spaces is added
   // unless a row already holds it (the store's comparison ignores case).
-  // An empty value is never added. True when a row was added.
-  bool add(const QString& value);
+  // An empty value is never added. Another station may have stored the
+  // value since the table was opened: the table as stored is asked, in one
+  // transaction with the row's addition that holds the write lock, so two
+  // stations adding one value store it once; the table is then read again
+  // (AddedElsewhere), so that the list shows it.
+  enum class AddResult { Nothing, Added, AddedElsewhere };
+  AddResult add(const QString& value);
   // Deletes the first row holding the value (trimmed); true when one went.
   bool remove(const QString& value);
+  // The rows' values; a row that another station has deleted since the
+  // table was opened is passed over.
   QStringList values() const;
 
  private:

@@ -57,4 +57,21 @@ void RowAsRead::wrote(store::Database& db, const QString& column) {
   if (st.step()) values_[size_t(at)] = st.value(0);
 }
 
+void RowAsRead::writeColumn(store::Database& db, const QString& column, const QVariant& value) {
+  const store::Params before = values_;
+  try {
+    store::Transaction tx(db, store::Transaction::Lock::Write);
+    check(db);
+    if (db.execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?")
+                       .arg(store::quoteName(table_), store::quoteName(column)),
+                   {value, rowId_}) != 1)
+      throw changedElsewhere();
+    wrote(db, column);
+    tx.commit();
+  } catch (...) {
+    values_ = before;  // nothing was written: the row as read stays as it was
+    throw;
+  }
+}
+
 }  // namespace vel::certs

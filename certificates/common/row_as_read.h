@@ -38,6 +38,13 @@ class RowAsRead {
   // After the window's own write of one column: the row as read takes the
   // column as it is stored now.
   void wrote(store::Database& db, const QString& column);
+  // Writes one column of the row at once (a pick list's green button), under
+  // the rule of Save: inside one transaction that holds the write lock, the
+  // row is checked (check()) and then written, and the row as read takes the
+  // value written, so that the window's own Save later finds the row as it
+  // now is. Throws changedElsewhere() and writes nothing when the row is no
+  // longer as read; store::StoreError when the write fails.
+  void writeColumn(store::Database& db, const QString& column, const QVariant& value);
 
  private:
   QString table_;

@@ -390,9 +390,10 @@ void FrmGauges::afterItem() {
     }
     auto* upkeep = new certs::PickListUpkeep(list, table, false, [this, field](const QString& v) {
       if (!editing() || viewOnly() || recordId() == 0) return;
+      // Written only into the gauge as this window read it (as Save writes),
+      // which Save then finds again as it now is.
+      if (asRead_) return asRead_->writeColumn(vel::state().OpenDb(), field, v);
       writeGaugeField(vel::state().OpenDb(), recordId(), oldKey(), field, v);
-      // The gauge's row as Save will find it again.
-      if (asRead_) asRead_->wrote(vel::state().OpenDb(), field);
     }, this);
     upkeep->connectButtons(save, del);
     return table;

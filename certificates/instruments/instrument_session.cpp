@@ -192,9 +192,13 @@ bool InstrumentSession::keepMemo(const QString& memo) {
 
 bool InstrumentSession::writeListField(Field f, const QString& value) {
   if (viewOnly_ || !editing_ || !rowId_) return false;
-  if (!InstrumentTable(database()).writeField(*rowId_, storedNumber_, f, value)) return false;
-  if (asRead_) asRead_->wrote(database(), QString::fromLatin1(fieldName(f)));
-  return true;
+  // Written only into the instrument as this window read it (as Save
+  // writes), which Save then finds again as it now is.
+  if (asRead_) {
+    asRead_->writeColumn(database(), QString::fromLatin1(fieldName(f)), value);
+    return true;
+  }
+  return InstrumentTable(database()).writeField(*rowId_, storedNumber_, f, value);
 }
 
 }  // namespace vel::inst

@@ -81,7 +81,9 @@ class InstrumentSession {
   // written; throws StoreError when the row is no longer there, or no longer
   // holds what was read (errChangedElsewhere, checked as a save checks it).
   bool keepMemo(const QString& memo);
-  // A pick-list value saved into the opened row. True when written.
+  // A pick-list value saved into the opened row, checked as a save checks it
+  // (errChangedElsewhere when the row no longer holds what was read). True
+  // when written.
   bool writeListField(Field f, const QString& value);
 
   // The number a save would store for the number box.

@@ -1,4 +1,5 @@
 #include "program/archiving.h"
+#include "admin/admin_tools.h"
 #include "program/item_commands.h"
 #include "tests/support/customer_db.h"
 #include "tests/support/shared_folder.h"
@@ -7,6 +8,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vel::cmds;
 using vel::archivePathIn;
@@ -262,6 +266,124 @@ TEST_F(Archiving, AnArchiveLeftByACutOffCommitIsRolledBackAndTakesTheItems) {
   EXPECT_EQ(out.itemsMoved, 1);
   EXPECT_EQ(column(*archive(), "Masters", "InstrumentNumber"), QStringList({"M-1", "M-2"}));
   EXPECT_FALSE(QFileInfo::exists(arcPath() + "-journal"));
+}
+
+// The archive is worked on by every station of the folder: Arc 99 makes it
+// with the customer database's group and permissions, whatever the
+// template's mode and the account's umask, as the station lock's file.
+TEST_F(Archiving, TheArchiveTakesTheGroupAndPermissionsOfTheCustomerDatabase) {
+  // The administrator can give the database a group of another account, as
+  // a lab's group; any other account gives it its own.
+  const gid_t group = testdb::otherAccountPossible() ? 65534 : ::getegid();
+  ASSERT_EQ(::chown(QFile::encodeName(db().path()).constData(), uid_t(-1), group), 0);
+  const struct {
+    unsigned dbMode;
+    mode_t umask;
+  } cases[] = {{0664, 022}, {0666, 077}, {0660, 022}, {0600, 002}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QString::number(c.dbMode, 8).toStdString());
+    QFile::remove(arcPath());
+    testdb::setMode(db().path(), c.dbMode);
+    addRow(db(), "Masters", testdb::master("M-99", "99"));
+    const mode_t before = ::umask(c.umask);
+    ArchiveOutcome out;
+    EXPECT_NO_THROW(out = run(kMasters));
+    ::umask(before);
+    EXPECT_TRUE(out.archiveCreated);
+    const struct stat arc = testdb::statOf(arcPath());
+    EXPECT_EQ(arc.st_mode & 07777, c.dbMode);
+    EXPECT_EQ(arc.st_gid, group);
+  }
+}
+
+// Two accounts of one lab group on a folder set up as README says (the
+// folder 2775, the files 0664, all in the lab's group): after one has
+// archived, the other archives and moves items back (Recycle) in the same
+// archive. An archive the other account may not write (a file an older
+// version made for its own account) is refused with its name and why.
+class ArchivingTwoAccounts : public Archiving {
+ protected:
+  void SetUp() override {
+    Archiving::SetUp();
+    if (!testdb::otherAccountPossible()) GTEST_SKIP() << "another account needs a test run as the administrator";
+    testdb::letOthersThrough(folder());
+    for (const QString& path : {folder(), db().path()})
+      ASSERT_EQ(::chown(QFile::encodeName(path).constData(), uid_t(-1), kLabGroup), 0);
+    testdb::setMode(folder(), 02775);
+    testdb::setMode(db().path(), 0664);
+  }
+  // Arc 99 of the masters, then Recycle of `back`, by the other account on
+  // a connection of its own.
+  QString otherArchivesAndRecycles(const QString& back) {
+    const QString dbPath = db().path();
+    return testdb::asOtherAccount([=, this] {
+      auto own = store::Database::open(dbPath);
+      const ArchiveOutcome out = archiveKind(*own, kMasters, arcPath(), templ());
+      const int restored = vel::admintools::restoreItem(*own, arcPath(), kMasters, back);
+      return QStringLiteral("archived %1, restored %2").arg(out.itemsMoved).arg(restored);
+    });
+  }
+  static constexpr gid_t kLabGroup = 65534;
+};
+
+TEST_F(ArchivingTwoAccounts, TheOtherAccountArchivesAndRecyclesInTheArchiveTheFirstMade) {
+  addRow(db(), "Masters", testdb::master("M-1", "99"));
+  ASSERT_EQ(run(kMasters).itemsMoved, 1);
+  addRow(db(), "Masters", testdb::master("M-2", "99"));
+  EXPECT_EQ(otherArchivesAndRecycles("M-1").toStdString(), "archived 1, restored 1");
+  EXPECT_EQ(column(db(), "Masters", "InstrumentNumber"), QStringList{"M-1"});
+  EXPECT_EQ(column(*archive(), "Masters", "InstrumentNumber"), QStringList{"M-2"});
+}
+
+TEST_F(ArchivingTwoAccounts, AnArchiveTheOtherAccountMayNotWriteIsRefusedByName) {
+  addRow(db(), "Masters", testdb::master("M-1", "99"));
+  ASSERT_EQ(run(kMasters).itemsMoved, 1);
+  // As an older version left it: the first account's own, its own group.
+  ASSERT_EQ(::chown(QFile::encodeName(arcPath()).constData(), uid_t(-1), 0), 0);
+  testdb::setMode(arcPath(), 0644);
+  addRow(db(), "Masters", testdb::master("M-2", "99"));
+  const QString said = otherArchivesAndRecycles("M-1");
+  EXPECT_TRUE(said.startsWith("error 3008: ")) << said.toStdString();
+  EXPECT_TRUE(said.contains("'" + arcPath() + "' cannot be written by this account (Permission denied; owner root, "
+                            "group root, permissions 0644)"))
+      << said.toStdString();
+  EXPECT_EQ(column(db(), "Masters", "InstrumentNumber"), QStringList{"M-2"});
+  // Run by the account whose file it is, Arc 99 gives it the database's
+  // group and permissions, and the other account's archiving then works.
+  ASSERT_EQ(run(kMasters).itemsMoved, 1);
+  EXPECT_EQ(testdb::statOf(arcPath()).st_mode & 07777, 0664u);
+  addRow(db(), "Masters", testdb::master("M-3", "99"));
+  EXPECT_EQ(otherArchivesAndRecycles("M-1").toStdString(), "archived 1, restored 1");
+}
+
+// Recycle from an archive this account may not write: the refusal names
+// the archive and why, and nothing moves.
+TEST_F(Archiving, RecycleFromAnArchiveThisAccountMayNotWriteNamesTheArchive) {
+  addRow(db(), "Masters", testdb::master("M-1", "99"));
+  ASSERT_EQ(run(kMasters).itemsMoved, 1);
+  testdb::setMode(arcPath(), 0444);
+  const QString dbPath = db().path();
+  auto recycle = [=, this] {
+    auto own = store::Database::open(dbPath);
+    return QString::number(vel::admintools::restoreItem(*own, arcPath(), kMasters, "M-1"));
+  };
+  QString said;
+  if (testdb::otherAccountPossible()) {
+    testdb::letOthersThrough(folder());
+    testdb::setMode(folder(), 0777);
+    testdb::setMode(dbPath, 0666);
+    said = testdb::asOtherAccount(recycle);
+  } else {
+    try {
+      said = recycle();
+    } catch (const store::StoreError& e) {
+      said = QStringLiteral("error %1: %2").arg(e.number()).arg(e.description());
+    }
+  }
+  EXPECT_TRUE(said.startsWith("error 3008: ")) << said.toStdString();
+  EXPECT_TRUE(said.contains("'" + arcPath() + "' cannot be written by this account (Permission denied;"))
+      << said.toStdString();
+  EXPECT_EQ(column(*archive(), "Masters", "InstrumentNumber"), QStringList{"M-1"});
 }
 
 }  // namespace

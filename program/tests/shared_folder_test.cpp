@@ -10,6 +10,7 @@
 #include "app/ui/window_hooks.h"
 
 #include <QComboBox>
+#include <QFile>
 
 using namespace mainwintest;
 
@@ -74,6 +75,25 @@ TEST_F(SharedFolder, ALockAtLogOnIsNamedAndTheNextListOpensTheDatabase) {
   lock.reset();
   nextListOpensTheDatabase();
   EXPECT_EQ(column(list(), 0), QStringList({"G-1", "G-2"}));
+}
+
+// Log on while the station lock cannot be taken (its file cannot be used):
+// one box names it, and the lists say they were not read. Once the file is
+// mended, the next list shown opens the database, with no Log On between.
+TEST_F(SharedFolder, AStationLockRefusedAtLogOnIsTriedAgainByTheNextList) {
+  const QString lock = store::StationLock::lockFile(customerDbPath());
+  QFile::remove(lock);
+  ASSERT_TRUE(QFile::link(customerDbPath() + "-gone/stations", lock));  // into a folder that is not there
+  vel::seam::queueAnswer(vel::vbOK);
+  logOnAsAdministrator();
+  ASSERT_EQ(vel::seam::shown().size(), 1) << shownBoxes().join('\n').toStdString();
+  EXPECT_TRUE(vel::seam::last().prompt.contains("Could not open '" + customerDbPath() + "': this station cannot take its share of the station lock"))
+      << vel::seam::last().prompt.toStdString();
+  EXPECT_FALSE(vel::state().dbData);
+  EXPECT_EQ(label("lblView"), " List of Masters - could not be read");
+
+  ASSERT_TRUE(QFile::remove(lock));
+  nextListOpensTheDatabase();
 }
 
 // Log on while another station's Compact, Repair or From is putting a new

@@ -192,19 +192,35 @@ class PickLists : public testdb::OpenCustomerDb {
 };
 
 TEST_F(PickLists, AddRuleTrimsIgnoresCaseAndKeepsOrder) {
-  EXPECT_FALSE(table->add(QStringLiteral("   ")));
-  EXPECT_FALSE(table->add(QStringLiteral("stores")));
-  EXPECT_TRUE(table->add(QStringLiteral("  Lab  ")));
+  using Added = certs::PickListTable::AddResult;
+  EXPECT_EQ(table->add(QStringLiteral("   ")), Added::Nothing);
+  EXPECT_EQ(table->add(QStringLiteral("stores")), Added::Nothing);
+  EXPECT_EQ(table->add(QStringLiteral("  Lab  ")), Added::Added);
   EXPECT_EQ(vel::state().dbData->scalar(QStringLiteral("SELECT Departments FROM Deps WHERE rowid=last_insert_rowid()"))
                 .toString(),
             QStringLiteral("Lab"));
-  EXPECT_TRUE(table->add(QStringLiteral("Bench")));
+  EXPECT_EQ(table->add(QStringLiteral("Bench")), Added::Added);
   // Loaded rows in their order, then the added ones in the order added.
   EXPECT_EQ(table->values(), QStringList({"Assembly", "Stores", "Lab", "Bench"}));
   EXPECT_TRUE(table->remove(QStringLiteral("STORES")));
   EXPECT_FALSE(table->remove(QStringLiteral("Nowhere")));
   EXPECT_EQ(table->values(), QStringList({"Assembly", "Lab", "Bench"}));
   EXPECT_EQ(rows(QStringLiteral("Stores")), 0);
+}
+
+// Another station adds a value after this table was opened, and deletes
+// one this table lists: the add stores the value once (the table is read
+// again, and lists it); the list passes over the deleted row.
+TEST_F(PickLists, AnotherStationsAdditionsAndDeletionsAreKept) {
+  using Added = certs::PickListTable::AddResult;
+  ASSERT_EQ(table->values(), QStringList({"Assembly", "Stores"}));  // read as the window opens
+  const store::DatabasePtr other = store::Database::open(vel::state().dbData->path());
+  other->execute(QStringLiteral("INSERT INTO Deps (Departments) VALUES ('DEPZ')"));
+  other->execute(QStringLiteral("DELETE FROM Deps WHERE Departments = 'Stores'"));
+  EXPECT_EQ(table->values(), QStringList({"Assembly"}));
+  EXPECT_EQ(table->add(QStringLiteral("depz")), Added::AddedElsewhere);
+  EXPECT_EQ(rows(QStringLiteral("DEPZ")), 1);
+  EXPECT_EQ(table->values(), QStringList({"Assembly", "DEPZ"}));
 }
 
 TEST_F(PickLists, SaveAndDeleteButtons) {

@@ -9,6 +9,7 @@
 #include "app/ui/textfit.h"
 #include "app/ui/window_hooks.h"
 #include "button/button.h"
+#include "certificates/common/row_as_read.h"
 #include "certificates/common/tests/certificate_window_fixture.h"
 #include "certificates/gauges/frm_gauges.h"
 #include "certificates/gauges/gauge_window.h"
@@ -417,6 +418,62 @@ TEST_F(Certificates, TheDepartmentButtonsKeepTheListAndWriteTheGaugeOpened) {
   EXPECT_EQ(vel::seam::last().prompt, "Are you sure you want to delete the\r\ndepartment 'lab' ?");
   EXPECT_EQ(rows("SELECT Departments FROM Deps"), QStringList({"Stores"}));
   EXPECT_EQ(text(w, "txtGDep"), "");
+}
+
+// Another station works on the same lists and gauge as this window: the
+// green button stores a department that station added since this window
+// read the list once, and lists it; it writes the gauge only as this window
+// read it, as Save does (a change saved there since is kept, and the box
+// says nothing was written); Delete passes over an entry that station
+// deleted. Each button is clicked where it stands.
+TEST_F(Certificates, TheListButtonsFollowTheRulesOfTwoStations) {
+  const qint64 id = addGauge("A");
+  addRow("A", 1, "01/01/2024", "7");  // the focus leaves a valid reading for the button
+  editGauge("A");
+  FrmGauges w(request);
+  ASSERT_TRUE(realinput::showActive(&w, true));
+  const store::DatabasePtr other = store::Database::open(db().path());
+  other->execute("INSERT INTO Deps VALUES ('DEPZ')");
+  set(w, "txtGDep", "depz");
+  realinput::click(get<Button>(w, "cmdSaveDep"));
+  EXPECT_TRUE(vel::seam::shown().isEmpty());
+  EXPECT_EQ(rows("SELECT Departments FROM Deps"), QStringList({"DEPZ"}));
+  EXPECT_GE(get<QComboBox>(w, "txtGDep")->findText("DEPZ"), 0);
+  EXPECT_EQ(rows("SELECT Department FROM FixedGauges WHERE rowid = ?", {id}), QStringList({"depz"}));
+
+  other->execute("UPDATE FixedGauges SET User = 'Saved', CalibrationItem = 'Saved' WHERE rowid = ?", {id});
+  set(w, "txtGUser", "Zed");
+  vel::seam::queueAnswer(vbOK);
+  realinput::click(get<Button>(w, "cmdSaveUser"));
+  ASSERT_EQ(vel::seam::shown().size(), 1);
+  EXPECT_EQ(vel::seam::last().title, "Saving Error");
+  EXPECT_EQ(vel::seam::last().prompt, errorText(3197, certs::changedElsewhereText()));
+  EXPECT_EQ(rows("SELECT User, CalibrationItem FROM FixedGauges WHERE rowid = ?", {id}), QStringList({"Saved|Saved"}));
+  EXPECT_EQ(rows("SELECT Users FROM Users"), QStringList({"Zed"}));
+
+  vel::seam::clearShown();
+  other->execute("DELETE FROM Deps WHERE Departments = 'DEPZ'");
+  set(w, "txtGDep", "Nowhere");
+  vel::seam::queueAnswer(vbYes);
+  realinput::click(get<Button>(w, "cmdDelDep"));
+  ASSERT_EQ(vel::seam::shown().size(), 1);
+  EXPECT_EQ(vel::seam::last().title, "Delete?");
+  EXPECT_EQ(get<QComboBox>(w, "txtGDep")->findText("DEPZ"), -1);
+}
+
+// The window's Save after a green button's write finds the gauge as the
+// button left it: it saves, and says nothing.
+TEST_F(Certificates, TheWindowsSaveFindsTheGaugeAsTheListButtonLeftIt) {
+  const qint64 id = addGauge("A");
+  addRow("A", 1, "01/01/2024", "7");  // the focus leaves a valid reading for the button
+  editGauge("A");
+  FrmGauges w(request);
+  ASSERT_TRUE(realinput::showActive(&w, true));
+  set(w, "txtGDep", "Lab");
+  realinput::click(get<Button>(w, "cmdSaveDep"));
+  w.cmdSave_Click();
+  EXPECT_TRUE(vel::seam::shown().isEmpty());
+  EXPECT_EQ(rows("SELECT Department FROM FixedGauges WHERE rowid = ?", {id}), QStringList({"Lab"}));
 }
 
 TEST_F(Certificates, TheDateCheckNeverTrapsTheOperator) {

@@ -900,6 +900,66 @@ TEST_F(InstrumentWindow, PickListButtonsInEditModeWriteTheRecord) {
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT InstrumentMake FROM Instruments")).toString(), QStringLiteral("Acme"));
 }
 
+// Another station works on the same lists and instrument as this window.
+// The green button stores a department that station added since this
+// window read the list once, and lists it; it writes the instrument only as
+// this window read it, as Save does (a change saved there since is kept,
+// and the box says nothing was written), and the window's own Save then
+// finds the instrument as the button left it. Delete passes over an entry
+// that station deleted. Each button is clicked where it stands.
+TEST_F(InstrumentWindow, TheListButtonsFollowTheRulesOfTwoStations) {
+  const qint64 id = addInstrument(QStringLiteral("A1"));
+  open(QStringLiteral("A1"));
+  ASSERT_TRUE(realinput::showActive(window.get(), true));
+  const store::DatabasePtr other = store::Database::open(db->path());
+  other->execute(QStringLiteral("INSERT INTO Deps VALUES ('DEPZ')"));
+  w<QComboBox>("txtInstDep")->setEditText(QStringLiteral("depz"));
+  realinput::click(w<Button>("cmdSaveDep"));
+  EXPECT_TRUE(seam::shown().isEmpty());
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT group_concat(Departments, '|') FROM Deps WHERE Departments = 'DEPZ'"))
+                .toString(),
+            QStringLiteral("DEPZ"));
+  EXPECT_GE(w<QComboBox>("txtInstDep")->findText(QStringLiteral("DEPZ")), 0);
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT Department FROM Instruments WHERE rowid = ?"), {id}).toString(),
+            QStringLiteral("depz"));
+
+  // The other station saves the instrument: the button writes no field over it.
+  other->execute(QStringLiteral("UPDATE Instruments SET User = 'Saved', Department = 'Saved' WHERE rowid = ?"), {id});
+  w<QComboBox>("txtInstUser")->setEditText(QStringLiteral("Zed"));
+  seam::queueAnswer(vbOK);
+  realinput::click(w<Button>("cmdSaveUser"));
+  ASSERT_EQ(seam::shown().size(), 1);
+  EXPECT_EQ(seam::last().title, QStringLiteral("Saving Error"));
+  EXPECT_EQ(seam::last().prompt, errorText(3197, certs::changedElsewhereText()));
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT User || '|' || Department FROM Instruments WHERE rowid = ?"), {id})
+                .toString(),
+            QStringLiteral("Saved|Saved"));
+
+  // The other station deletes a department this window lists.
+  seam::clearShown();
+  other->execute(QStringLiteral("DELETE FROM Deps WHERE Departments = 'Stores'"));
+  w<QComboBox>("txtInstDep")->setEditText(QStringLiteral("DEPZ"));
+  seam::queueAnswer(vbYes);
+  realinput::click(w<Button>("cmdDelDep"));
+  ASSERT_EQ(seam::shown().size(), 1);
+  EXPECT_EQ(seam::last().title, QStringLiteral("Delete?"));
+  EXPECT_EQ(w<QComboBox>("txtInstDep")->count(), 0);
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM Deps")).toInt(), 0);
+}
+
+TEST_F(InstrumentWindow, TheWindowsSaveFindsTheInstrumentAsTheListButtonLeftIt) {
+  const qint64 id = addInstrument(QStringLiteral("A1"));
+  addRow(QStringLiteral("A1"), 1, 1, QStringLiteral("01/01/2024"));
+  open(QStringLiteral("A1"));
+  ASSERT_TRUE(realinput::showActive(window.get(), true));
+  w<QComboBox>("txtInstUser")->setEditText(QStringLiteral("Zed"));
+  realinput::click(w<Button>("cmdSaveUser"));
+  window->cmdSave_Click();
+  EXPECT_TRUE(seam::shown().isEmpty());
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT User FROM Instruments WHERE rowid = ?"), {id}).toString(),
+            QStringLiteral("Zed"));
+}
+
 TEST_F(InstrumentWindow, EnterMovesOnAndKeysFilterCells) {
   addInstrument(QStringLiteral("A1"));
   open(QStringLiteral("A1"));
