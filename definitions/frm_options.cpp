@@ -3,6 +3,7 @@
 #include "definitions/frm_options_parts.h"
 #include "app/ui/fonts.h"
 #include "app/ui/entry_cell.h"
+#include "app/ui/leaving.h"
 #include "app/ui/placement.h"
 #include "app/core/datafiles.h"
 #include "app/store/schema.h"
@@ -413,7 +414,11 @@ void FrmOptions::connectHandlers() {
   on(u.pass.del, [this] { passDelete(); });
 
   for (QWidget* w : u.enterMovesOn) w->installEventFilter(this);
-  for (QObject* o : u.noTyping) o->installEventFilter(this);
+  for (QObject* o : u.noTyping) {
+    o->installEventFilter(this);
+    // Save and Cancel by their access keys work while the list is dropped.
+    if (auto* list = qobject_cast<QComboBox*>(o)) passWindowKeysWhileDropped(list);
+  }
 }
 
 void FrmOptions::load() {

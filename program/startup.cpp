@@ -9,6 +9,7 @@
 #include "program/frm_main.h"
 #include "app/ui/entry_cell.h"
 #include "app/ui/print_system.h"
+#include "app/ui/wheel_rule.h"
 #include "app/ui/window_hooks.h"
 #include "certificates/gauges/gauge_window.h"
 #include "certificates/masters/master_window.h"
@@ -82,6 +83,7 @@ int runProgram() {
   // the splash or the log-on window was the last one on screen.
   QApplication::setQuitOnLastWindowClosed(false);
   installEditKeyRule();
+  installWheelRule();
   FrmMain main;
   main.Form_Load();
   return QApplication::exec();

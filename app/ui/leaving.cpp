@@ -1,7 +1,11 @@
 #include "app/ui/leaving.h"
 
+#include "app/ui/placement.h"
+
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -110,6 +114,31 @@ bool runWindowShortcut(QWidget* window, const QKeyEvent* key) {
     return true;
   }
   return false;
+}
+
+namespace {
+
+class WindowKeysWhileDropped : public QObject {
+ public:
+  explicit WindowKeysWhileDropped(QComboBox* list) : QObject(list), list_(list) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress) return false;
+    const auto* k = static_cast<QKeyEvent*>(e);
+    const bool arrow = k->key() == Qt::Key_Up || k->key() == Qt::Key_Down;
+    if (!(k->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) || arrow || keys::isModifierKey(k)) return false;
+    list_->hidePopup();
+    runWindowShortcut(list_->window(), k);
+    return true;
+  }
+
+ private:
+  QComboBox* list_;
+};
+
+}  // namespace
+
+void passWindowKeysWhileDropped(QComboBox* list) {
+  list->view()->installEventFilter(new WindowKeysWhileDropped(list));
 }
 
 }  // namespace vel

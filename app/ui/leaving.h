@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QPointer>
 
+class QComboBox;
 class QKeyEvent;
 class QScrollBar;
 class QWidget;
@@ -64,5 +65,10 @@ void refuseLeaving();
 // the field left first, as if the list had not been dropped. True when one
 // ran.
 bool runWindowShortcut(QWidget* window, const QKeyEvent* key);
+
+// A plain list chosen from: while it is dropped, a key with Alt or Ctrl (its
+// own Alt+Up / Alt+Down aside) closes it, its value kept, and the access key
+// or window shortcut the key names runs as if the list had not been dropped.
+void passWindowKeysWhileDropped(QComboBox* list);
 
 }  // namespace vel

@@ -625,7 +625,22 @@ void FrmGauges::focusField(int field) {
     case GaugeField::NoGoMin: w = u.txtGNoGoMin; break;
     case GaugeField::FirstDate: w = u.txtDate[0]; break;
   }
-  if (w) w->setFocus();
+  auto* cell = qobject_cast<QLineEdit*>(w);
+  if (!cell || panelOf(cell) < 0) {
+    if (w) w->setFocus();
+    return;
+  }
+  // A cell of the pages is shown first (its panel scrolled into view), so
+  // that the next key goes where the user sees it. Put there by the
+  // refusal, not by the user, it counts as untouched until typed into, as
+  // a cell a scroll puts the focus in: left as it was (Save, a page button,
+  // a header field), it asks nothing.
+  scrolling_ = true;
+  showCell(cell);
+  cell->setFocus(Qt::OtherFocusReason);
+  scrolling_ = false;
+  scrollPlaced_ = cell;
+  cell->setModified(false);
 }
 
 // ---------------------------------------------------------------- Save and Cancel

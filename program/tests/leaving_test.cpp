@@ -9,6 +9,8 @@
 // (Options' as by Enter), keeping the value chosen.
 #include "app/core/datafiles.h"
 #include "app/core/program_state.h"
+#include "app/core/settings.h"
+#include "app/store/database.h"
 #include "app/ui/ui_seam.h"
 #include "app/ui/window_hooks.h"
 #include "button/button.h"
@@ -36,7 +38,7 @@ namespace ri = realinput;
 
 namespace {
 
-enum class Way { Tab, ShiftTab, Enter, ClickOther, AltS, AltC, CtrlR, Wheel, ScrollArrow, PageChange };
+enum class Way { Tab, ShiftTab, Enter, ClickOther, AltS, AltC, CtrlR, Wheel, WheelOverLists, ScrollArrow, PageChange };
 
 struct WayInfo {
   Way way;
@@ -50,6 +52,7 @@ const WayInfo kWays[] = {{Way::Tab, "Tab"},
                          {Way::AltC, "Alt+C"},
                          {Way::CtrlR, "Ctrl+R"},
                          {Way::Wheel, "the wheel"},
+                         {Way::WheelOverLists, "the wheel over the lists without the focus"},
                          {Way::ScrollArrow, "a scroll arrow"},
                          {Way::PageChange, "a page change"}};
 
@@ -183,6 +186,7 @@ class LeavingAField : public testenv::WindowTest {
     switch (way) {
       case Way::ClickOther:
       case Way::Wheel:
+      case Way::WheelOverLists:
       case Way::ScrollArrow:
       case Way::PageChange: closeDroppedList(); break;
       default: break;
@@ -203,6 +207,7 @@ class LeavingAField : public testenv::WindowTest {
         ri::wheel(bar, 1);
         EXPECT_EQ(bar->value(), bar->minimum() + 1);
         break;
+      case Way::WheelOverLists: wheelOverLists(w, f); break;
       case Way::ScrollArrow:
         // The down arrow at the bar's foot.
         ri::click(bar, QPoint(bar->width() / 2, bar->height() - 3));
@@ -225,6 +230,26 @@ class LeavingAField : public testenv::WindowTest {
         break;
     }
     return true;
+  }
+
+  // A user scrolling turns the wheel a notch over each list of the window
+  // the focus is not in (the page list too): none of them changes, and the
+  // focus stays in the field.
+  static void wheelOverLists(QWidget* w, const Field& f) {
+    const QStringList names = f.kind == lists::kInstruments
+                                  ? QStringList{"txtInstCalib", "cmbStatus", "txtInstDep", "txtInstUser", "cmbPage"}
+                              : f.kind == lists::kGauges ? QStringList{"txtGCalib", "cmbStatus", "txtGDep", "cmbMeas"}
+                                                         : QStringList{"txtCalFreq", "cmbStatus", "cmbRefStd"};
+    QWidget* field = ri::focused();
+    for (const QString& name : names) {
+      if (name == QLatin1String(f.box)) continue;
+      SCOPED_TRACE(name.toStdString());
+      auto* list = in<QComboBox>(w, name.toLatin1().constData());
+      const QString before = list->currentText();
+      ri::wheel(list, 1);
+      EXPECT_EQ(list->currentText(), before);
+      EXPECT_EQ(ri::focused(), field);
+    }
   }
 
   // The field changed or not, left by the way, then saved (a click on Save
@@ -330,9 +355,141 @@ TEST_F(LeavingAField, ListsThatTakeNoTypingAreLeftByTabAsByEnter) {
 
 namespace {
 
+// Options' lists chosen from (Passwords' level, Instrument Types' unit type)
+// while an entry is added: the boxes typed first, the entry the list is given
+// (by keys), the box the focus is left in, and what the store then holds of it.
+struct OptionsEntry {
+  const char* name;
+  const char* menu;
+  const char* add;
+  const char* list;
+  const char* save;
+  std::vector<std::pair<const char*, const char*>> typed;
+  int downs;  // Down keys on the list, from where Add leaves it
+  const char* last;  // the box typed into last: it keeps the focus
+  std::function<QString()> stored;
+};
+
+QString storedLevel() {
+  auto db = store::Database::open(pathIn(ProgramFolder(), QString::fromLatin1(kPasswordDb)), settings::passwordDbKey());
+  return db->scalar("SELECT Level FROM Passwords WHERE User = 'Ina'").toString();
+}
+
+QString storedUnit() {
+  return vel::state().dbData->scalar("SELECT UnitType FROM InstrumentTypes WHERE InstrumentName = 'Mic'").toString();
+}
+
+// The entries added, taken out again for the next case.
+void forgetOptionsEntries() {
+  vel::state().dbData->execute("DELETE FROM InstrumentTypes WHERE InstrumentName = 'Mic'");
+  store::Database::open(pathIn(ProgramFolder(), QString::fromLatin1(kPasswordDb)), settings::passwordDbKey())
+      ->execute("DELETE FROM Passwords WHERE User = 'Ina'");
+}
+
+std::vector<OptionsEntry> optionsEntries() {
+  return {{"Passwords' level", "optPasswords", "cmdPassAdd", "cmbPassLevel", "cmdPassSave",
+           {{"txtPassName", "Ina"}, {"txtPassPassword", "pw1"}}, 0, "txtPassPassword", storedLevel},
+          {"Instrument Types' unit type", "optTypes", "cmdIAdd", "cmbIUnit", "cmdISave",
+           {{"txtIName", "Mic"}, {"txtIDimen", "2"}, {"txtI1", "25"}}, 1, "txtI1", storedUnit}};
+}
+
+// Into the box, as a user retypes it: the click, its text rubbed out, the text.
+void retypeBox(QLineEdit* box, const char* text) {
+  ri::click(box);
+  ri::key(Qt::Key_End);
+  for (qsizetype i = box->text().size(); i > 0; --i) ri::backspace();
+  ri::type(QString::fromLatin1(text));
+}
+
+// The entry added as a user adds it: its panel, Add, the list given its
+// entry by keys, the boxes typed, the focus left in the last. The list's
+// text then.
+QString startEntry(QWidget* options, const OptionsEntry& e) {
+  auto child = [options](const char* name) { return options->findChild<QWidget*>(QString::fromLatin1(name)); };
+  ri::click(child(e.menu));
+  ri::click(child(e.add));
+  auto* list = qobject_cast<QComboBox*>(child(e.list));
+  ri::click(list);
+  if (list->view()->isVisible()) ri::escape();
+  for (int i = 0; i < e.downs; ++i) ri::key(Qt::Key_Down);
+  for (const auto& [box, text] : e.typed) retypeBox(qobject_cast<QLineEdit*>(child(box)), text);
+  EXPECT_EQ(ri::focusedName(), QString::fromLatin1(e.last));
+  return list->currentText();
+}
+
+}  // namespace
+
+// A wheel turned over the list while another box has the focus changes
+// nothing: Save stores what the list showed before.
+TEST_F(LeavingAField, TheWheelOverAnOptionsListWithoutTheFocusChangesNothingStored) {
+  for (const OptionsEntry& e : optionsEntries()) {
+    for (const int notches : {1, -1}) {
+      SCOPED_TRACE(std::string(e.name) + (notches > 0 ? ", down" : ", up"));
+      FrmOptions options;
+      ASSERT_TRUE(ri::showActive(&options, true));
+      auto* list = in<QComboBox>(&options, e.list);
+      const QString shown = startEntry(&options, e);
+      ASSERT_FALSE(shown.isEmpty());
+      ri::wheel(list, notches);
+      ri::wheel(list, notches);
+      EXPECT_EQ(list->currentText(), shown);
+      EXPECT_EQ(ri::focusedName(), QString::fromLatin1(e.last));
+      ri::click(in(&options, e.save));
+      EXPECT_EQ(e.stored(), shown);
+      forgetOptionsEntries();
+    }
+  }
+}
+
+// With the list dropped, Save and Cancel by their access keys close it,
+// keeping its value, and run, as they do in the certificate windows.
+TEST_F(LeavingAField, SaveAndCancelByTheirAccessKeysWorkWhileAnOptionsListIsDropped) {
+  for (const OptionsEntry& e : optionsEntries()) {
+    for (const bool save : {true, false}) {
+      SCOPED_TRACE(std::string(e.name) + (save ? ", Alt+S" : ", Alt+C"));
+      FrmOptions options;
+      ASSERT_TRUE(ri::showActive(&options, true));
+      auto* list = in<QComboBox>(&options, e.list);
+      const QString shown = startEntry(&options, e);
+      ri::click(list);
+      if (!list->view()->isVisible()) ri::key(Qt::Key_F4);
+      ASSERT_TRUE(list->view()->isVisible());
+      ri::key(save ? Qt::Key_S : Qt::Key_C, Qt::AltModifier);
+      EXPECT_FALSE(list->view()->isVisible());
+      EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+      EXPECT_EQ(e.stored(), save ? shown : QString());
+      EXPECT_FALSE(list->isEnabled());  // the entry is over
+      forgetOptionsEntries();
+    }
+  }
+}
+
+namespace {
+
 class LeavingTheReportList : public mainwintest::MainWindow {};
 
 }  // namespace
+
+// A wheel turned over the report list while it has not the focus runs no
+// report and leaves it showing the report it showed.
+TEST_F(LeavingTheReportList, TheWheelOverItWithoutTheFocusRunsNoReport) {
+  logOnAsAdministrator();
+  QStringList ran;
+  hooks::windowHooks().report = [&ran](lists::Kind, const QString& name) { ran << name; };
+  ASSERT_TRUE(ri::showActive(win.get()));
+  ri::click(child("cmdView_1"));
+  auto* list = child<QComboBox>("cmbReps");
+  ASSERT_GT(list->count(), 1);
+  QWidget* focus = ri::focused();
+  ASSERT_NE(focus, list);
+  const QString shown = list->currentText();
+  for (const int notches : {1, 1, -1, -1, -1}) {
+    ri::wheel(list, notches);
+    EXPECT_EQ(list->currentText(), shown);
+    EXPECT_EQ(ri::focused(), focus);
+  }
+  EXPECT_EQ(ran, QStringList());
+}
 
 // The main window's report list is chosen from, never typed into: Tab and
 // Shift+Tab leave it, keeping the report chosen.

@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QPointer>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 #include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
@@ -278,13 +279,13 @@ void wheel(QWidget* w, int notches, QPoint pos) {
   QWindow* window = nullptr;
   QPoint at;
   if (!clickPoint(w, pos, &window, &at)) return;
-  QWidget* top = w->window();
-  QWidget* under = top->childAt(at);
-  if (!under) under = top;
-  const QPoint local = under->mapFrom(top, at);
-  QWheelEvent turn(local, under->mapToGlobal(local), QPoint(), QPoint(0, -120 * notches), Qt::NoButton,
+  // To the window at the pointer, as the platform hands it over: the window
+  // finds the control under the pointer, and a turn that control has no use
+  // for goes on to its parents.
+  QWheelEvent turn(at, w->window()->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton,
                    Qt::NoModifier, Qt::NoScrollPhase, false);
-  QApplication::sendEvent(under, &turn);
+  QSpontaneKeyEvent::setSpontaneous(&turn);
+  qApp->notify(window, &turn);
   settle();
 }
 

@@ -3,6 +3,7 @@
 #include "app/ui/entry_cell.h"
 #include "app/ui/main_window.h"
 #include "app/ui/print_system.h"
+#include "app/ui/wheel_rule.h"
 #include "app/ui/window_hooks.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,7 @@ void finishSeam() {
 void afterApplication() {
   afterCoreApplication();
   vel::installEditKeyRule();  // the boxes' keys as the program has them
+  vel::installWheelRule();    // and its wheel
   vel::seam::setScripted(true);
   vel::seam::setStrictHandler([](const QString& what) { ADD_FAILURE() << what.toStdString(); });
   addResetStep([] { vel::seam::reset(); });

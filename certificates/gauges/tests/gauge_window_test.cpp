@@ -689,6 +689,71 @@ TEST_F(Certificates, ANewGaugeWithNoDatedRowIsRefusedAndATwoDigitYearIsADate) {
   EXPECT_EQ(rows("SELECT GridNum, Date FROM GaugeSave"), QStringList({"1|25/12/2020"}));
 }
 
+// On a later page scrolled down, Save's "No Data" (the page's first row has
+// no date) puts the focus in that row's date cell, its panel shown, so the
+// next key does not overwrite the date just typed. Put there by the refusal,
+// the cell is no trap: Save, a header field and a page button leave it as it
+// was, without "Date Error".
+TEST_F(Certificates, NoDataOnALaterPageScrolledDownPutsTheFocusInItsFirstDateShownAndUntouched) {
+  addGauge("G1");
+  addRow("G1", 1, "01/01/2024");
+  editGauge("G1");
+  FrmGauges w(request);
+  ASSERT_TRUE(realinput::showActive(&w));
+  auto* bar = get<QScrollBar>(w, "vscBox");
+  // Page 2, scrolled to rows 11 and 12, a date typed in row 11.
+  auto toPageTwoRowEleven = [&] {
+    vel::seam::queueAnswer(vbNo);
+    realinput::click(get<QToolButton>(w, "optNum_1"));
+    ASSERT_EQ(w.page(), 2);
+    ASSERT_EQ(text(w, "lblNum_0"), "9");
+    realinput::click(bar, scrollPart(bar, QStyle::SC_ScrollBarAddLine));
+    retype(get(w, "txtDate_2"), "02/02/2024");
+    vel::seam::clearShown();
+  };
+  auto saveSaysNoData = [&] {
+    vel::seam::queueAnswer(vbOK);
+    clickSave(w);
+    ASSERT_EQ(vel::seam::shown().size(), 1);
+    EXPECT_EQ(vel::seam::last().title, "No Data");
+    EXPECT_TRUE(w.isVisible());
+    expectFocusOnView(w, "txtDate_0", 0);
+    vel::seam::clearShown();
+  };
+  toPageTwoRowEleven();
+  saveSaysNoData();
+  // The next key goes where the user sees it; row 11 keeps its date.
+  EXPECT_EQ(text(w, "txtDate_2"), "02/02/2024");
+  realinput::key(Qt::Key_End);
+  EXPECT_EQ(text(w, "txtDate_2"), "02/02/2024");
+
+  // Save again: the same one refusal.
+  saveSaysNoData();
+  // A header field: no box.
+  realinput::click(get(w, "txtGProc"));
+  EXPECT_TRUE(vel::seam::shown().isEmpty());
+  EXPECT_EQ(realinput::focusedName(), "txtGProc");
+  // A page button: only its own question.
+  saveSaysNoData();
+  vel::seam::queueAnswer(vbNo);
+  realinput::click(get<QToolButton>(w, "optNum_0"));
+  ASSERT_EQ(vel::seam::shown().size(), 1);
+  EXPECT_EQ(vel::seam::last().title, "Save");
+  EXPECT_EQ(w.page(), 1);
+  EXPECT_EQ(text(w, "txtDate_0"), "01/01/2024");
+  // A date typed into the cell is the user's again: checked when left.
+  toPageTwoRowEleven();
+  saveSaysNoData();
+  realinput::type("5");
+  vel::seam::queueAnswer(vbOK);
+  realinput::click(get(w, "txtGProc"));
+  ASSERT_EQ(vel::seam::shown().size(), 1);
+  EXPECT_EQ(vel::seam::last().title, "Date Error");
+  EXPECT_EQ(realinput::focusedName(), "txtDate_0");
+  realinput::click(get<Button>(w, "cmdCancel"));
+  EXPECT_EQ(rows("SELECT GridNum, Date FROM GaugeSave"), QStringList({"1|01/01/2024"}));
+}
+
 TEST_F(Certificates, CancelOfANewGaugeTakesBackThePagesItStored) {
   request.rowId = 0;
   FrmGauges w(request);

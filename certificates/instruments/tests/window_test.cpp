@@ -332,6 +332,38 @@ TEST_F(InstrumentWindow, PageChangeYesNoAndBlankNumber) {
   EXPECT_EQ(cell("txtDate", 0)->text(), QStringLiteral("07/03/2024"));
 }
 
+// The wheel turns the page only from the page list holding the focus, and
+// the focus stays where it was: over the list from a reading cell, nothing
+// changes and the next key goes on into the cell; from the list, the page
+// changes (its question answered) and the list keeps the focus.
+TEST_F(InstrumentWindow, TheWheelTurnsThePageOnlyFromThePageListAndTheFocusStaysWhereItWas) {
+  addInstrument(QStringLiteral("A1"));
+  addRow(QStringLiteral("A1"), 2, 3, QStringLiteral("01/02/2024"));
+  open(QStringLiteral("A1"));
+  ASSERT_TRUE(realinput::showActive(window.get(), true));
+  auto* page = w<QComboBox>("cmbPage");
+  QLineEdit* reading = cell("txt1", 0);
+  realinput::click(reading);
+  realinput::type(QStringLiteral("7"));
+  realinput::wheel(page, 1);
+  EXPECT_EQ(page->currentText(), QStringLiteral("P 1"));
+  EXPECT_EQ(window->currentPage(), 1);
+  EXPECT_TRUE(seam::shown().isEmpty());
+  EXPECT_EQ(realinput::focused(), reading);
+  realinput::type(QStringLiteral("1"));
+  EXPECT_EQ(reading->text(), QStringLiteral("71"));
+
+  realinput::click(page);
+  if (page->view()->isVisible()) realinput::escape();
+  ASSERT_EQ(realinput::focused(), page);
+  seam::queueAnswer(vbNo);
+  realinput::wheel(page, 1);
+  EXPECT_EQ(seam::last().title, QStringLiteral("Save?"));
+  EXPECT_EQ(window->currentPage(), 2);
+  EXPECT_EQ(window->pageGrid().at(3, cDate), QStringLiteral("01/02/2024"));
+  EXPECT_EQ(realinput::focused(), page);
+}
+
 TEST_F(InstrumentWindow, GraphButtonHandsTheStoredPageOnScreenForTheTypesAxes) {
   addInstrument(QStringLiteral("A1"));
   addRow(QStringLiteral("A1"), 1, 1, QStringLiteral("05/03/2024"), 0.05);
