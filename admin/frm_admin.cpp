@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -450,7 +451,12 @@ void FrmAdmin::cmdDelete_Click() {
     if (!customer.isEmpty()) {
       paintNow();
       try {
-        admin::deleteCustomer(ProgramFolder(), customer);
+        const QString linkedTo = admin::deleteCustomer(ProgramFolder(), customer);
+        if (!linkedTo.isEmpty())
+          MsgBox(QStringLiteral("The folder of the customer [ %1 ] was a link to '%2'.\n"
+                                "The link was removed; the folder it points to and its files were kept.")
+                     .arg(customer, QDir::toNativeSeparators(linkedTo)),
+                 vbInformation | vbOKOnly, QStringLiteral("Delete"));
       } catch (const admin::AdminError& e) {
         MsgBox(errorText(e.number(), e.description()));
         return;
