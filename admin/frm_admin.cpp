@@ -6,6 +6,7 @@
 #include "admin/maintenance.h"
 #include "admin/olddata_import.h"
 #include "app/core/datafiles.h"
+#include "app/core/disk_folder.h"
 #include "app/core/levels.h"
 #include "app/core/settings.h"
 #include "app/core/program_state.h"
@@ -25,6 +26,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -450,7 +452,12 @@ void FrmAdmin::cmdDelete_Click() {
     if (!customer.isEmpty()) {
       paintNow();
       try {
-        admin::deleteCustomer(ProgramFolder(), customer);
+        const QString linkedTo = admin::deleteCustomer(ProgramFolder(), customer);
+        if (!linkedTo.isEmpty())
+          MsgBox(QStringLiteral("The folder of the customer [ %1 ] was a link to '%2'.\n"
+                                "The link was removed; the folder it points to and its files were kept.")
+                     .arg(customer, QDir::toNativeSeparators(linkedTo)),
+                 vbInformation | vbOKOnly, QStringLiteral("Delete"));
       } catch (const admin::AdminError& e) {
         MsgBox(errorText(e.number(), e.description()));
         return;
@@ -583,6 +590,16 @@ void showCopyFailure(const admin::CopyOutcome& r) {
   }
 }
 
+// A disk folder that is, or reaches, a folder the program keeps databases in
+// is refused before any copy: the box names both folders.
+bool refuseDiskFolder(const QString& dataFolder) {
+  const std::optional<QString> clash = diskFolderClash({dataFolder});
+  if (!clash) return false;
+  MsgBox(*clash + QStringLiteral("\n\nNothing was copied, replaced or deleted."), vbCritical | vbOKOnly,
+         QStringLiteral("Copy Data"));
+  return true;
+}
+
 }  // namespace
 
 admin::CopyProgress FrmAdmin::copyProgress(FileCopyProgress& plainCopy) {
@@ -607,6 +624,7 @@ bool FrmAdmin::beginCopy(const char* firstText, const char* question) {
 
 void FrmAdmin::cmdMove_Click() {
   const QString folder = dataFolder();
+  if (refuseDiskFolder(folder)) return;
   const bool zipped = chkCompress->isChecked();
   if (!beginCopy(zipped ? "!! Compacting Data !!" : "!! Copying Data !!",
                  "Are you sure you want to copy the data to disk?"))
@@ -627,6 +645,7 @@ void FrmAdmin::cmdMove_Click() {
 
 void FrmAdmin::cmdCopy_Click() {
   const QString folder = dataFolder();
+  if (refuseDiskFolder(folder)) return;
   const QString disk = settings::diskFolder();
   const admin::DiskSource source = admin::sourceOnDisk(disk);
   if (source == admin::DiskSource::None) {

@@ -54,6 +54,22 @@ QString keepDamaged(const QString& db, const QString& folder) {
   }
 }
 
+// A customer folder that is a link (to a folder anywhere, or to nothing)
+// leads out of the program folder: the link alone is removed, never what it
+// points to. Returns the link's target, or an empty text when the folder is
+// no link.
+QString removedLink(const QString& folder) {
+  const QFileInfo info(folder);
+  if (!info.isSymLink()) return QString();
+  const QString target = info.symLinkTarget();
+  if (::unlink(QFile::encodeName(folder).constData()) != 0) {
+    const int err = errno;
+    throw AdminError(errPathFileAccess, QStringLiteral("Path/File access error: '%1' (a link to '%2'): %3")
+                                            .arg(folder, target, systemError(err)));
+  }
+  return target.isEmpty() ? folder : target;
+}
+
 }  // namespace
 
 QStringList customerEntries(const QString& programFolder) {
@@ -81,12 +97,13 @@ void addCustomer(const QString& programFolder, const QString& name) {
   copyTemplate(templ, customerDb(folder));
 }
 
-void deleteCustomer(const QString& programFolder, const QString& name) {
+QString deleteCustomer(const QString& programFolder, const QString& name) {
   const QString customer = name.trimmed();
-  if (customer.isEmpty()) return;
+  if (customer.isEmpty()) return QString();
   if (!isValidCustomerName(customer))
     throw AdminError(errBadFileName, QStringLiteral("Bad file name or number: '%1'.").arg(customer));
   const QString folder = pathIn(programFolder, customer);
+  if (const QString target = removedLink(folder); !target.isEmpty()) return target;
   if (!QFileInfo(folder).isDir()) throw AdminError(errPathNotFound, QStringLiteral("Path not found: '%1'.").arg(folder));
   const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
   for (const QFileInfo& file : files) {
@@ -96,9 +113,9 @@ void deleteCustomer(const QString& programFolder, const QString& name) {
     throw AdminError(errPathFileAccess, QStringLiteral("Path/File access error: '%1': %2")
                                             .arg(file.absoluteFilePath(), systemError(err)));
   }
-  if (::rmdir(QFile::encodeName(folder).constData()) == 0) return;
+  if (::rmdir(QFile::encodeName(folder).constData()) == 0) return QString();
   const int err = errno;
-  if (permissionError(err)) return;
+  if (permissionError(err)) return QString();
   throw AdminError(errPathFileAccess, QStringLiteral("Path/File access error: '%1': %2").arg(folder, systemError(err)));
 }
 

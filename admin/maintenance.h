@@ -27,8 +27,11 @@ void addCustomer(const QString& programFolder, const QString& name);
 
 // Deletes the files of the customer's folder and then the folder. A blank
 // name deletes nothing; a name that is no single folder name is refused.
+// Only what lies inside the program folder goes: a customer folder that is a
+// link is removed alone, and the folder it points to keeps every file; its
+// target (as the link names it) is returned then, an empty text otherwise.
 // Throws AdminError at the first file or folder that cannot be removed.
-void deleteCustomer(const QString& programFolder, const QString& name);
+QString deleteCustomer(const QString& programFolder, const QString& name);
 
 // Compacts folder's customer database into Lenk.mdb and, when that is
 // complete and opens as a customer database, renames it over the customer

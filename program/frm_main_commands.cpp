@@ -2,6 +2,7 @@
 // buttons; the launchers Options, Admin, History and Recycle; the "Arc 99"
 // buttons; the update from disk; the report combo and the report printout.
 #include "app/core/datafiles.h"
+#include "app/core/disk_folder.h"
 #include "app/ui/flexgrid.h"
 #include "app/ui/placement.h"
 #include "program/archiving.h"
@@ -274,6 +275,14 @@ void FrmMain::cmdUpdate_Click() {
       }
   };
   if (!customerDataOpen()) return;
+  // The merge deletes the disk's file: a disk folder that is, or reaches, a
+  // folder the program keeps databases in is refused first.
+  if (const std::optional<QString> clash =
+          diskFolderClash({QFileInfo(vel::state().OpenDb().path()).absolutePath()})) {
+    MsgBox(*clash + QStringLiteral("\n\nNothing was merged and nothing was deleted."), vbCritical | vbOKOnly,
+           QStringLiteral("Update Error"));
+    return;
+  }
   // The window's commands wait while the merge lets the caption repaint.
   setEnabled(false);
   bool merged = false;

@@ -4,6 +4,7 @@
 // converter's error box, Back, and the tool buttons' hooks.
 #include "admin/customer_db.h"
 #include "admin/frm_admin.h"
+#include "admin/maintenance.h"
 #include "admin/tests/admin_fixture.h"
 #include "admin/zip_archive.h"
 #include "app/core/datafiles.h"
@@ -307,6 +308,40 @@ TEST_F(AdminWindow, DeleteAsksThenReturnsToTheProgramFolder) {
   EXPECT_EQ(openPath(), home + QStringLiteral("/Veltranor.mdb"));
   EXPECT_EQ(find<QComboBox>(w.get(), "cmbCustomer")->findText(QStringLiteral("Acme")), -1);
   EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/Veltranor.mdb")));
+}
+
+// A customer folder that is a link leads out of the program folder: Delete
+// removes the link alone, says so, and the folder it points to keeps every
+// file (a dangling link goes as well).
+TEST_F(AdminWindow, DeletingACustomerWhoseFolderIsALinkRemovesTheLinkAlone) {
+  const auto elsewhere = testenv::scratch();
+  const QString target = elsewhere->path() + QStringLiteral("/Linked data");
+  makeCustomerDb(target, {QStringLiteral("L-1")});
+  testenv::writeFile(target + QStringLiteral("/notes.txt"), "kept");
+  ASSERT_TRUE(QFile::link(target, home + QStringLiteral("/Linked")));
+  ASSERT_TRUE(QFile::link(elsewhere->path() + QStringLiteral("/gone"), home + QStringLiteral("/Dangling")));
+  auto w = open();
+  choose(w.get(), QStringLiteral("Linked"));  // opens its database, which the opening may add to
+  const QByteArray database = testenv::readFile(target + QStringLiteral("/Veltranor.mdb"));
+  seam::clearShown();
+  seam::queueAnswer(vbYes);
+  seam::queueAnswer(vbOK);
+  click(w.get(), "cmdDelete");
+  ASSERT_EQ(seam::shown().size(), 2);
+  EXPECT_EQ(seam::last().prompt, QStringLiteral("The folder of the customer [ Linked ] was a link to '%1'.\n"
+                                                "The link was removed; the folder it points to and its files were "
+                                                "kept.")
+                                     .arg(target));
+  EXPECT_EQ(seam::last().title, QStringLiteral("Delete"));
+  EXPECT_FALSE(QFileInfo(home + QStringLiteral("/Linked")).isSymLink());
+  EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/Linked")));
+  EXPECT_EQ(testenv::readFile(target + QStringLiteral("/Veltranor.mdb")), database);
+  EXPECT_EQ(testenv::readFile(target + QStringLiteral("/notes.txt")), QByteArray("kept"));
+  EXPECT_EQ(find<QComboBox>(w.get(), "cmbCustomer")->findText(QStringLiteral("Linked")), -1);
+
+  EXPECT_NO_THROW(EXPECT_EQ(admin::deleteCustomer(home, QStringLiteral("Dangling")),
+                            elsewhere->path() + QStringLiteral("/gone")));
+  EXPECT_FALSE(QFileInfo(home + QStringLiteral("/Dangling")).isSymLink());
 }
 
 TEST_F(AdminWindow, CompactionAndRepairReopenTheDatabaseAndRefreshTheList) {

@@ -221,6 +221,7 @@ void CertificateDialog::load() {
   }
   updateBlink();
   afterItem();
+  if (editing_) keepShown();
   viewOnly_ = !userEntry_ && vel::state().sUserLevel == QLatin1String("User");
   if (viewOnly_) {
     const ViewOnlyControls controls = viewOnlyControls();

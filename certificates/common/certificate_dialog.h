@@ -168,6 +168,9 @@ class CertificateDialog : public QDialog {
   // kept on Save and Cancel, emptied when the window closes.
   const QString& memo() const { return memo_; }
   void setMemo(const QString& memo) { memo_ = memo; }
+  // The memo is no longer the one loaded with the item (a new item's memo
+  // always counts as changed).
+  bool memoChanged() const { return !editing_ || memo_ != memoLoaded_; }
 
  protected:
   // What is the same for each window of a kind.
@@ -201,6 +204,9 @@ class CertificateDialog : public QDialog {
   // What follows the item shown: lists that keep the texts shown, the page,
   // the status look.
   virtual void afterItem() {}
+  // The item opened for editing is shown whole (after afterItem): the window
+  // keeps its texts as shown, so that Save writes only the fields changed.
+  virtual void keepShown() {}
   // The controls a view-only user does not get: hidden, or turned off.
   struct ViewOnlyControls {
     QList<QWidget*> hidden;

@@ -3,6 +3,13 @@
 namespace vel::certs {
 
 namespace {
+std::optional<QByteArray> storedBytes(const store::Statement& st, int column, const QVariant& value) {
+  if (value.typeId() != QMetaType::QString) return std::nullopt;
+  const std::optional<std::string_view> text = st.utf8(column);
+  if (!text) return std::nullopt;
+  return QByteArray(text->data(), qsizetype(text->size()));
+}
+
 qsizetype columnAt(const QStringList& columns, const QString& name) {
   for (qsizetype i = 0; i < columns.size(); ++i)
     if (columns.at(i).compare(name, Qt::CaseInsensitive) == 0) return i;
@@ -27,6 +34,7 @@ std::optional<RowAsRead> RowAsRead::read(store::Database& db, const QString& tab
   for (int c = 0; c < st.columnCount(); ++c) {
     row.columns_ << st.columnName(c);
     row.values_.push_back(st.value(c));
+    row.bytes_.push_back(storedBytes(st, c, row.values_.back()));
   }
   return row;
 }
@@ -44,6 +52,7 @@ void RowAsRead::check(store::Database& db) const {
     const QVariant& is = now->values_[c];
     if (was.isValid() != is.isValid() || (was.isValid() && (was.typeId() != is.typeId() || was != is)))
       throw changedElsewhere();
+    if (bytes_[c] != now->bytes_[c]) throw changedElsewhere();
   }
 }
 
@@ -54,7 +63,10 @@ void RowAsRead::wrote(store::Database& db, const QString& column) {
                       QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(store::quoteName(column),
                                                                               store::quoteName(table_)),
                       {rowId_});
-  if (st.step()) values_[size_t(at)] = st.value(0);
+  if (st.step()) {
+    values_[size_t(at)] = st.value(0);
+    bytes_[size_t(at)] = storedBytes(st, 0, values_[size_t(at)]);
+  }
 }
 
 void RowAsRead::writeColumn(store::Database& db, const QString& column, const QVariant& value) {

@@ -10,7 +10,10 @@
 
 #include <QString>
 
+#include <QByteArray>
+
 #include <optional>
+#include <vector>
 
 namespace vel::certs {
 
@@ -51,6 +54,10 @@ class RowAsRead {
   qint64 rowId_ = 0;
   QStringList columns_;
   store::Params values_;
+  // Each text column's bytes as stored: a text that is no UTF-8 (written by
+  // another program) reads as the same replacement characters whatever its
+  // bytes, so the check compares the bytes.
+  std::vector<std::optional<QByteArray>> bytes_;
 };
 
 }  // namespace vel::certs

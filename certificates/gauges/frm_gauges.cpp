@@ -359,6 +359,8 @@ std::optional<CertificateDialog::ItemShown> FrmGauges::showItem(qint64 rowId) {
 
 void FrmGauges::showNewItem() { readings_ = GaugeReadings::adding(vel::state().OpenDb()); }
 
+void FrmGauges::keepShown() { shown_ = header(); }
+
 void FrmGauges::afterItem() {
   Ui& u = *ui_;
   store::Database& db = vel::state().OpenDb();
@@ -663,6 +665,8 @@ std::optional<CertificateDialog::Written> FrmGauges::writeItem() {
   q.page = page();
   q.rows = rowsOnScreen();
   q.asRead = asRead_;
+  q.shown = shown_;
+  q.memoChanged = memoChanged();
   if (!datesReadable(q.rows)) return std::nullopt;
   // The number check is part of the save's transaction.
   const std::optional<QString> stored = saveGauge(vel::state().OpenDb(), *readings_, q);

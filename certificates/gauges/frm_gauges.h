@@ -53,6 +53,7 @@ class FrmGauges final : public CertificateDialog {
   std::optional<ItemShown> showItem(qint64 rowId) override;
   void showNewItem() override;
   void afterItem() override;
+  void keepShown() override;
   ViewOnlyControls viewOnlyControls() const override;
   bool saveWithheld() const override { return pageUnread_; }
   std::optional<Written> writeItem() override;
@@ -88,6 +89,7 @@ class FrmGauges final : public CertificateDialog {
   int markedPage_ = 1;    // the page whose rows are on screen
   bool pageUnread_ = false;  // the page on screen could not be read: it is not saved
   std::optional<certs::RowAsRead> asRead_;  // the gauge opened, as read
+  std::optional<gauges::GaugeHeader> shown_;  // its header as shown at opening
   bool scrolling_ = false;  // the window moves the focus itself: no date check
   QPointer<QLineEdit> scrollPlaced_;  // the cell a scroll or a page change gave the focus, until it is left
 };

@@ -4,6 +4,7 @@
 #include "app/core/items.h"
 #include "app/core/textfmt.h"
 #include "certificates/common/certificate_lists.h"
+#include "certificates/common/changed_columns.h"
 #include "certificates/common/number_rule.h"
 
 #include <QRegularExpression>
@@ -141,15 +142,32 @@ std::optional<QString> saveGauge(store::Database& db, GaugeReadings& readings, c
                                date,
                                store::blankAsSpace(h.status.trimmed())};
     if (q.editing) {
-      store::Params p = values;
-      p.push_back(q.recordId);
-      const int changed = db.execute(
-          QStringLiteral("UPDATE FixedGauges SET FixedGaugeNum = ?, Department = ?, \"User\" = ?, CalibrationItem = ?, "
-                         "\"Procedure\" = ?, ReferenceSTD = ?, MeasurementUnit = ?, CalibrationFrequency = ?, "
-                         "NominalMeasurement = ?, GoDimensionsMax = ?, GoDimensionsMin = ?, NoGoDimensionsMax = ?, "
-                         "NoGoDimensionsMin = ?, GaugeMemo = ?, GaugeDate = ?, Status = ? WHERE rowid = ?"),
-          p);
-      if (changed != 1) throw store::StoreError(store::errNoCurrentRecord, QStringLiteral("No current record."));
+      using certs::textChanged;
+      const std::optional<GaugeHeader>& shown = q.shown;
+      // The number rule may change a number whose box was left as it was.
+      const bool changed[] = {!shown || !q.asRead || q.number != q.asRead->value(QStringLiteral("FixedGaugeNum")).toString(),
+                              textChanged(shown, h, &GaugeHeader::department),
+                              textChanged(shown, h, &GaugeHeader::user),
+                              textChanged(shown, h, &GaugeHeader::calItem),
+                              textChanged(shown, h, &GaugeHeader::procedure),
+                              textChanged(shown, h, &GaugeHeader::refStd),
+                              textChanged(shown, h, &GaugeHeader::unit),
+                              textChanged(shown, h, &GaugeHeader::frequency),
+                              textChanged(shown, h, &GaugeHeader::nominal),
+                              textChanged(shown, h, &GaugeHeader::goMax),
+                              textChanged(shown, h, &GaugeHeader::goMin),
+                              textChanged(shown, h, &GaugeHeader::noGoMax),
+                              textChanged(shown, h, &GaugeHeader::noGoMin),
+                              q.memoChanged,
+                              true,
+                              textChanged(shown, h, &GaugeHeader::status)};
+      static const char* const columns[] = {
+          "FixedGaugeNum",     "Department",        "User",           "CalibrationItem",
+          "Procedure",         "ReferenceSTD",      "MeasurementUnit", "CalibrationFrequency",
+          "NominalMeasurement", "GoDimensionsMax",  "GoDimensionsMin", "NoGoDimensionsMax",
+          "NoGoDimensionsMin", "GaugeMemo",         "GaugeDate",       "Status"};
+      if (certs::updateChanged(db, QStringLiteral("FixedGauges"), columns, values, changed, q.recordId) != 1)
+        throw store::StoreError(store::errNoCurrentRecord, QStringLiteral("No current record."));
     } else {
       db.execute(QStringLiteral("INSERT INTO FixedGauges (FixedGaugeNum, Department, \"User\", CalibrationItem, "
                                 "\"Procedure\", ReferenceSTD, MeasurementUnit, CalibrationFrequency, "

@@ -60,6 +60,12 @@ struct GaugeSaveRequest {
   int page = 1;         // the page on screen and its rows
   PageRows rows;
   std::optional<certs::RowAsRead> asRead;  // editing: the row as the window read it
+  // Editing: the header as the window showed it at opening, and whether the
+  // memo was changed. A field whose text is as shown keeps its stored value
+  // (the gauge's date, which follows the readings, is always written);
+  // without them every field is written.
+  std::optional<GaugeHeader> shown = std::nullopt;
+  bool memoChanged = true;
 };
 
 // Writes the page on screen, moves the gauge's reading rows to a changed

@@ -491,6 +491,8 @@ std::optional<CertificateDialog::ItemShown> FrmInstruments::showItem(qint64 rowI
   return ItemShown{row[fNumber].toString(), row[fMemo].toString()};
 }
 
+void FrmInstruments::keepShown() { session_->keepShown(header(), memo()); }
+
 void FrmInstruments::afterItem() {
   try {
     ShowTotalPages();

@@ -83,6 +83,7 @@ class FrmInstruments final : public CertificateDialog {
   void beforeItem() override;
   std::optional<ItemShown> showItem(qint64 rowId) override;
   void afterItem() override;
+  void keepShown() override;
   ViewOnlyControls viewOnlyControls() const override;
   bool saveWithheld() const override { return pageUnread_; }
   std::optional<Written> writeItem() override;

@@ -1,6 +1,7 @@
 #include "certificates/instruments/instrument_record.h"
 
 #include "app/core/textfmt.h"
+#include "certificates/common/changed_columns.h"
 #include "certificates/common/number_rule.h"
 
 #include <QStringList>
@@ -40,26 +41,35 @@ std::optional<MissingField> firstMissing(const Header& h) {
 std::optional<QString> instDateToStore(const QString& dateBox) { return fmt::normaliseDate(dateBox); }
 
 qint64 InstrumentTable::write(std::optional<qint64> rowId, const QString& storedNumber, const Header& h,
-                              const QString& memo, const QString& instDate) {
+                              const QString& memo, const QString& instDate, const std::optional<AsShown>& shown) {
   using certs::storedText;
   const store::Params values{storedText(h.type),     storedNumber,           storedText(h.format),
                              storedText(h.make),     storedText(h.proc),     storedText(h.dep),
                              storedText(h.user),     storedText(h.standard), storedText(h.calib),
                              storedText(memo),       instDate,               storedText(h.status)};
-  QStringList cols;
-  for (const char* n : kNames) cols << store::quoteName(QString::fromLatin1(n));
   if (rowId) {
-    QStringList sets;
-    for (const QString& c : cols) sets << c + QStringLiteral("=?");
-    store::Params p = values;
-    p.push_back(*rowId);
-    const int changed =
-        db_.execute(QStringLiteral("UPDATE \"Instruments\" SET %1 WHERE rowid=?").arg(sets.join(QLatin1Char(','))), p);
-    if (changed != 1)
+    std::optional<Header> before;
+    if (shown) before = shown->header;
+    using certs::textChanged;
+    const bool changed[kFieldCount] = {textChanged(before, h, &Header::type),
+                                       !shown || storedNumber != shown->storedNumber,
+                                       textChanged(before, h, &Header::format),
+                                       textChanged(before, h, &Header::make),
+                                       textChanged(before, h, &Header::proc),
+                                       textChanged(before, h, &Header::dep),
+                                       textChanged(before, h, &Header::user),
+                                       textChanged(before, h, &Header::standard),
+                                       textChanged(before, h, &Header::calib),
+                                       !shown || shown->memoChanged,
+                                       true,
+                                       textChanged(before, h, &Header::status)};
+    if (certs::updateChanged(db_, QStringLiteral("Instruments"), kNames, values, changed, *rowId) != 1)
       throw store::StoreError(store::errNoCurrentRecord,
                               QStringLiteral("The instrument's record is no longer in the database."));
     return *rowId;
   }
+  QStringList cols;
+  for (const char* n : kNames) cols << store::quoteName(QString::fromLatin1(n));
   db_.execute(QStringLiteral("INSERT INTO \"Instruments\" (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)")
                   .arg(cols.join(QLatin1Char(','))),
               values);

@@ -51,14 +51,24 @@ std::optional<MissingField> firstMissing(const Header& h);
 // then no reading was ever dated and Save refuses with "No Entries.".
 std::optional<QString> instDateToStore(const QString& dateBox);
 
+// Editing: what the window showed at opening. A field whose text is as
+// shown keeps its stored value, byte for byte.
+struct AsShown {
+  Header header;         // the boxes as shown
+  QString storedNumber;  // the number as read
+  bool memoChanged = true;
+};
+
 // Writes of the Instruments row, always by its row id.
 class InstrumentTable {
  public:
   explicit InstrumentTable(store::Database& db) : db_(db) {}
-  // Writes the whole row (text fields trimmed, blanks as one space); a new
-  // row when rowId is empty. Returns the row id written.
+  // Writes the row (text fields trimmed, blanks as one space); a new row
+  // when rowId is empty. With `shown`, an existing row takes only the fields
+  // changed since (and the date, which follows the readings); else the
+  // whole row. Returns the row id written.
   qint64 write(std::optional<qint64> rowId, const QString& storedNumber, const Header& h, const QString& memo,
-               const QString& instDate);
+               const QString& instDate, const std::optional<AsShown>& shown = std::nullopt);
   // One field of an existing row, found by its row id and its stored
   // number together; false when that row is no longer there.
   bool writeField(qint64 rowId, const QString& storedNumber, Field f, const QString& value);

@@ -33,6 +33,11 @@ void InstrumentSession::openRow(qint64 rowId, const QString& storedNumber) {
   pagesKey_ = storedNumber;
 }
 
+void InstrumentSession::keepShown(const Header& header, const QString& memo) {
+  shownHeader_ = header;
+  shownMemo_ = memo;
+}
+
 void InstrumentSession::openRow(const certs::RowAsRead& row) {
   openRow(row.rowId(), row.value(QString::fromLatin1(fieldName(fNumber))).toString());
   asRead_ = row;
@@ -117,12 +122,18 @@ InstrumentSession::Outcome InstrumentSession::saveRecord(const QString& numberBo
   const bool renumbered = editing_ ? number != storedNumber_ : (!pagesKey_.isEmpty() && pagesKey_ != number);
   store::Transaction tx(database(), store::Transaction::Lock::Write);
   if ((!editing_ || renumbered) && table.numberUsedElsewhere(number, rowId_)) return Outcome::Duplicate;
-  const qint64 id = table.write(rowId_, number, header, memo, instDate);
+  std::optional<AsShown> shown;
+  if (editing_ && shownHeader_) shown = AsShown{*shownHeader_, storedNumber_, memo != shownMemo_};
+  const qint64 id = table.write(rowId_, number, header, memo, instDate, shown);
   if (renumbered) pages().renumber(editing_ ? storedNumber_ : pagesKey_, number);
   tx.commit();
   rowId_ = id;
   storedNumber_ = number;
   pagesKey_ = number;
+  if (editing_) {
+    shownHeader_ = header;
+    shownMemo_ = memo;
+  }
   editing_ = true;
   return Outcome::Done;
 }
@@ -138,8 +149,12 @@ InstrumentSession::Outcome InstrumentSession::save(const QString& numberBox, int
   const QString storedNumber = storedNumber_, pagesKey = pagesKey_;
   const std::set<int> addedPages = addedPages_;
   const std::map<int, StoredPage> shown = shown_;
+  const std::optional<Header> shownHeader = shownHeader_;
+  const QString shownMemo = shownMemo_;
   auto putBack = [&] {
     shown_ = shown;
+    shownHeader_ = shownHeader;
+    shownMemo_ = shownMemo;
     editing_ = editing;
     rowId_ = rowId;
     storedNumber_ = storedNumber;

@@ -42,6 +42,9 @@ class InstrumentSession {
   // Edit mode: the row opened as the window read it; Save writes into it
   // only while it is still as read (else errChangedElsewhere).
   void openRow(const certs::RowAsRead& row);
+  // Edit mode: the header and memo as the window showed them at opening;
+  // Save then writes only the fields changed since.
+  void keepShown(const Header& header, const QString& memo);
   std::optional<qint64> rowId() const { return rowId_; }
   const QString& storedNumber() const { return storedNumber_; }
 
@@ -102,6 +105,8 @@ class InstrumentSession {
   std::unique_ptr<PageStore> pages_;
   std::optional<certs::RowAsRead> asRead_;
   std::map<int, StoredPage> shown_;  // edit mode: the pages as loaded, which a page store finds unchanged
+  std::optional<Header> shownHeader_;  // edit mode: the header as shown (or as last saved)
+  QString shownMemo_;
 };
 
 }  // namespace vel::inst

@@ -153,6 +153,8 @@ void FrmMasters::showNewItem() { ui_->txtLastTest->setText(fmt::today()); }
 
 void FrmMasters::afterItem() { certframe::applyStatusLook(ui_->cmbStatus); }
 
+void FrmMasters::keepShown() { shown_ = fields(); }
+
 CertificateDialog::ViewOnlyControls FrmMasters::viewOnlyControls() const {
   const Ui& u = *ui_;
   return {{u.cmdCopy, u.cmdPaste, u.cmdDelCalItem, u.cmdSaveCalItem}, {}};
@@ -191,7 +193,7 @@ std::optional<CertificateDialog::Written> FrmMasters::writeItem() {
     return std::nullopt;
   }
   const QString number = certs::storedNumber(f.number, editing(), userEntry());
-  if (!saveMaster(vel::state().OpenDb(), {editing(), recordId(), number, f, memo(), asRead_})) {
+  if (!saveMaster(vel::state().OpenDb(), {editing(), recordId(), number, f, memo(), asRead_, shown_, memoChanged()})) {
     MsgBox(QStringLiteral("A Master with this number already exists!\nPlease enter another number."),
            vbCritical | vbOKOnly, QStringLiteral("Duplicate"));
     focusField(int(MasterField::Number));

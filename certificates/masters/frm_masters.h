@@ -32,6 +32,7 @@ class FrmMasters final : public CertificateDialog {
   std::optional<ItemShown> showItem(qint64 rowId) override;
   void showNewItem() override;
   void afterItem() override;
+  void keepShown() override;
   ViewOnlyControls viewOnlyControls() const override;
   std::optional<Written> writeItem() override;
   QList<std::pair<certs::PickListTable*, QString>> pickListValues() const override;
@@ -44,6 +45,7 @@ class FrmMasters final : public CertificateDialog {
 
   std::unique_ptr<Ui> ui_;
   std::optional<certs::RowAsRead> asRead_;  // the master opened, as read
+  std::optional<masters::MasterFields> shown_;  // its fields as shown at opening
 };
 
 }  // namespace vel

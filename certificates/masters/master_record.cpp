@@ -2,6 +2,7 @@
 
 #include "app/core/items.h"
 #include "certificates/common/certificate_lists.h"
+#include "certificates/common/changed_columns.h"
 #include "certificates/common/number_rule.h"
 
 
@@ -75,13 +76,21 @@ bool saveMaster(store::Database& db, const MasterSaveRequest& q) {
   if (certs::numberTakenByAnother(db, "Masters", "InstrumentNumber", q.number, q.editing ? q.recordId : 0))
     return false;
   if (q.editing) {
-    values.push_back(q.recordId);
-    const int changed = db.execute(
-        QStringLiteral("UPDATE Masters SET InstrumentNumber = ?, CalibrationItem = ?, ReferenceSTD = ?, "
-                       "\"Procedure\" = ?, CalibrationFrequency = ?, LastTest = ?, Status = ?, MasterMemo = ? "
-                       "WHERE rowid = ?"),
-        values);
-    if (changed != 1) throw store::StoreError(store::errNoCurrentRecord, QStringLiteral("No current record."));
+    using certs::textChanged;
+    const std::optional<MasterFields>& shown = q.shown;
+    // The number rule may change a number whose box was left as it was.
+    const bool changed[] = {!shown || !q.asRead || q.number != q.asRead->value(QStringLiteral("InstrumentNumber")).toString(),
+                            textChanged(shown, f, &MasterFields::calItem),
+                            textChanged(shown, f, &MasterFields::refStd),
+                            textChanged(shown, f, &MasterFields::certificate),
+                            textChanged(shown, f, &MasterFields::frequency),
+                            textChanged(shown, f, &MasterFields::lastTest),
+                            textChanged(shown, f, &MasterFields::status),
+                            q.memoChanged};
+    static const char* const columns[] = {"InstrumentNumber", "CalibrationItem", "ReferenceSTD", "Procedure",
+                                          "CalibrationFrequency", "LastTest", "Status", "MasterMemo"};
+    if (certs::updateChanged(db, QStringLiteral("Masters"), columns, values, changed, q.recordId) != 1)
+      throw store::StoreError(store::errNoCurrentRecord, QStringLiteral("No current record."));
   } else {
     db.execute(QStringLiteral("INSERT INTO Masters (InstrumentNumber, CalibrationItem, ReferenceSTD, \"Procedure\", "
                               "CalibrationFrequency, LastTest, Status, MasterMemo) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),

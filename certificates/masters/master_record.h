@@ -40,10 +40,16 @@ struct MasterSaveRequest {
   MasterFields fields;  // as typed
   QString memo;
   std::optional<certs::RowAsRead> asRead;  // editing: the row as the window read it
+  // Editing: the fields as the window showed them at opening, and whether
+  // the memo was changed. A field whose text is as shown keeps its stored
+  // value; without them every field is written.
+  std::optional<MasterFields> shown = std::nullopt;
+  bool memoChanged = true;
 };
 
-// Writes the fields of the master (the row opened, or a new one; the
-// measurement unit and widths are never written) in one transaction that
+// Writes the fields of the master (the row opened, of it the fields changed
+// since it was shown, or a new one; the measurement unit and widths are
+// never written) in one transaction that
 // holds the write lock from its start: the number check, the check that the
 // row opened is still the one read (asRead; refused with
 // errChangedElsewhere), then the write. Returns false, with nothing written,

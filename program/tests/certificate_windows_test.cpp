@@ -99,6 +99,13 @@ class CertificateWindows : public testenv::WindowTest {
     EXPECT_NE(c, nullptr) << name;
     return c;
   }
+  // Types "-2" at the end of the kind's typed box, clicked, and clicks Save.
+  static void typeAndSave(QWidget* w, const ItemKind& k) {
+    ri::click(in<QLineEdit>(w, k.typedBox));
+    ri::key(Qt::Key_End);
+    ri::type("-2");
+    ri::click(in(w, "cmdSave"));
+  }
   // The memo button shows the picture held by the hidden image `picture`.
   static bool shows(QWidget* w, const char* picture) {
     auto* image = in<QLabel>(w, picture);
@@ -284,11 +291,8 @@ TEST_F(CertificateWindows, ASaveAfterAnotherStationRenumberedTheItemIsRefused) {
     open(k, [&](QWidget* w) {
       otherStation->execute(QStringLiteral("UPDATE %1 SET %2 = 'A1-B' WHERE rowid = ?").arg(k.table, k.numberField),
                             {id});
-      ri::click(in<QLineEdit>(w, k.typedBox));
-      ri::key(Qt::Key_End);
-      ri::type("-2");
       seam::queueAnswer(vbOK);
-      ri::click(in(w, "cmdSave"));
+      typeAndSave(w, k);
       ASSERT_EQ(seam::shown().size(), 1);
       EXPECT_EQ(seam::last().title, k.savingTitle);
       EXPECT_TRUE(seam::last().prompt.contains("changed or deleted by another station"))
@@ -332,6 +336,72 @@ TEST_F(CertificateWindows, ASaveTheStoreRefusesSaysSoOnceAndKeepsTheWindowOpen) 
     EXPECT_TRUE(result.cancelled);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT \"Procedure\" FROM %1").arg(k.table)).toString(), "P1");
     db().execute("DROP TRIGGER full");
+    seam::clearShown();
+  }
+}
+
+// Another program stored the memo and one more text of the item as Latin-1
+// bytes ("Größe", no UTF-8): the window shows them as replacement characters.
+// A Save of another field, typed, leaves both texts' bytes as they were; and
+// another station's change of such bytes while the window is open is seen
+// by the row check as any other change, though both read the same on screen.
+TEST_F(CertificateWindows, ASaveKeepsTheBytesOfTheFieldsItDidNotChange) {
+  const char* const otherField[] = {"CalibrationItem", "Department", "Department"};
+  const QByteArray grosse("Gr\xF6\xDF" "e");       // Latin-1
+  const QByteArray gruesse("Gr\xFC\xDF" "e");      // Latin-1, read alike
+  const QByteArray werkstatt("Werkst\xE4tte 3");  // Latin-1
+  int i = 0;
+  for (const ItemKind& k : kKinds) {
+    SCOPED_TRACE(k.name);
+    const QString other = QString::fromLatin1(otherField[i++]);
+    const qint64 id = addItem(k, "A1");
+    choose(k, id);
+    // CAST(? AS TEXT) stores a blob's bytes as they are, as a text.
+    db().execute(QStringLiteral("UPDATE %1 SET %2 = CAST(? AS TEXT), %3 = CAST(? AS TEXT) WHERE rowid = ?")
+                     .arg(k.table, k.memoField, other),
+                 {grosse, werkstatt, id});
+    auto bytes = [&](const QString& column) {
+      return db()
+          .scalar(QStringLiteral("SELECT typeof(%1) || ':' || hex(CAST(%1 AS BLOB)) FROM %2 WHERE rowid = ?")
+                      .arg(column, k.table),
+                  {id})
+          .toString();
+    };
+    const QString memoBefore = bytes(k.memoField), otherBefore = bytes(other);
+    ASSERT_EQ(memoBefore, "text:" + grosse.toHex().toUpper());
+
+    // Another station changes the memo's bytes: refused, nothing written.
+    const store::DatabasePtr otherStation = store::Database::open(db().path());
+    open(k, [&](QWidget* w) {
+      otherStation->execute(
+          QStringLiteral("UPDATE %1 SET %2 = CAST(? AS TEXT) WHERE rowid = ?").arg(k.table, k.memoField),
+          {gruesse, id});
+      seam::queueAnswer(vbOK);
+      typeAndSave(w, k);
+      ASSERT_EQ(seam::shown().size(), 1);
+      EXPECT_TRUE(seam::last().prompt.contains("changed or deleted by another station"))
+          << seam::last().prompt.toStdString();
+      ri::click(in(w, "cmdCancel"));
+    });
+    EXPECT_EQ(bytes(k.memoField), "text:" + gruesse.toHex().toUpper());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT \"Procedure\" FROM %1 WHERE rowid = ?").arg(k.table), {id}).toString(),
+              "P1");
+    seam::clearShown();
+
+    // Opened again and saved: the typed field is written, the others keep their bytes.
+    otherStation->execute(QStringLiteral("UPDATE %1 SET %2 = CAST(? AS TEXT) WHERE rowid = ?").arg(k.table, k.memoField),
+                          {grosse, id});
+    const hooks::CertificateResult result = open(k, [&](QWidget* w) {
+      typeAndSave(w, k);
+      EXPECT_FALSE(w->isVisible());
+    });
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_TRUE(seam::shown().isEmpty());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT \"Procedure\" FROM %1 WHERE rowid = ?").arg(k.table), {id}).toString(),
+              "P1-2");
+    EXPECT_EQ(bytes(k.memoField), memoBefore);
+    EXPECT_EQ(bytes(other), otherBefore);
+    db().execute("DELETE FROM " + QString::fromLatin1(k.table));
     seam::clearShown();
   }
 }

@@ -135,7 +135,9 @@ TEST_F(Certificates, AMasterIsEditedSavedAndNoted) {
   set(w, "txtCalItem", "Ring");
   w.cmdSave_Click();
   EXPECT_EQ(w.result(), QDialog::Accepted);
-  EXPECT_EQ(rows("SELECT * FROM Masters"), QStringList({"13|Ring|Lab|C1|mm|1|2|12|01/02/2020|FIT FOR USE|old"}));
+  // The last test date was shown as "01/02/2020" and left so: it keeps its
+  // stored text; the fields changed are written.
+  EXPECT_EQ(rows("SELECT * FROM Masters"), QStringList({"13|Ring|Lab|C1|mm|1|2|12|1/2/2020|FIT FOR USE|old"}));
   EXPECT_EQ(rows("SELECT CalItem FROM Calibration"), QStringList({"Ring"}));
   EXPECT_EQ(vel::state().sMastersUsed.numbers(), QStringList({"[X]-12"}));
   EXPECT_FALSE(w.certificateResult().cancelled);
