@@ -71,6 +71,7 @@ void RowAsRead::wrote(store::Database& db, const QString& column) {
 
 void RowAsRead::writeColumn(store::Database& db, const QString& column, const QVariant& value) {
   const store::Params before = values_;
+  const std::vector<std::optional<QByteArray>> bytesBefore = bytes_;
   try {
     store::Transaction tx(db, store::Transaction::Lock::Write);
     check(db);
@@ -81,7 +82,9 @@ void RowAsRead::writeColumn(store::Database& db, const QString& column, const QV
     wrote(db, column);
     tx.commit();
   } catch (...) {
-    values_ = before;  // nothing was written: the row as read stays as it was
+    // Nothing was written: the row as read stays as it was.
+    values_ = before;
+    bytes_ = bytesBefore;
     throw;
   }
 }
