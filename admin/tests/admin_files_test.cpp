@@ -710,6 +710,16 @@ TEST_F(AdminFiles, ADamagedFileOnTheDiskIsNamedInAFewLines) {
   EXPECT_TRUE(r.description.contains(QStringLiteral("more lines)"))) << r.description.toStdString();
 }
 
+// The administration window's opening of a customer database clears the
+// temporary a copy from the disk cut off before its rename left.
+TEST_F(AdminFiles, OpeningACustomerDatabaseClearsTheTemporaryOfACutOffCopyFromTheDisk) {
+  const QString incoming = data + QStringLiteral("/Veltranor.mdb.incoming");
+  writeAll(incoming, QByteArray(4096, 'i'));
+  openCustomerDatabaseIn(data);
+  EXPECT_FALSE(QFileInfo::exists(incoming));
+  closeCustomerDatabase();
+}
+
 // ------------------------------------------------------------------ compaction and repair
 
 TEST_F(AdminFiles, CompactionShrinksTheFileAndKeepsEveryRow) {
@@ -745,6 +755,27 @@ TEST_F(AdminFiles, ACompactionOnAFullDiskNamesLenkAndKeepsTheDatabase) {
                                                  .arg(lenk, db())
                                                  .toStdString());
   }
+  EXPECT_EQ(readAll(db()), before);
+  EXPECT_FALSE(QFileInfo::exists(lenk));
+}
+
+// A failing disk under the compaction: the engine's words end in a full
+// stop of their own before the program's sentence.
+TEST_F(AdminFiles, ACompactionOnAFailingDiskSaysSoInASentenceOfItsOwn) {
+  const QByteArray before = readAll(db());
+  const QString lenk = data + QStringLiteral("/Lenk.mdb");
+  testenv::EngineFaults engine;
+  vel::setFileFault([&](vel::FileStep step, const QString& path) {
+    return step == vel::FileStep::Write && path.startsWith(lenk) ? EIO : 0;
+  });
+  try {
+    compactCustomerDatabase(data);
+    ADD_FAILURE() << "compacted";
+  } catch (const store::StoreError& e) {
+    EXPECT_EQ(e.description(),
+              QStringLiteral("disk I/O error. The database '%1' was not compacted and is kept as it was.").arg(db()));
+  }
+  vel::setFileFault({});
   EXPECT_EQ(readAll(db()), before);
   EXPECT_FALSE(QFileInfo::exists(lenk));
 }
