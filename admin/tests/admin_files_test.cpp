@@ -365,6 +365,8 @@ TEST_F(AdminFiles, ACopyCutOffAtAnyPointLeavesNoOlderCopyThatFromTakes) {
       const pid_t child = ::fork();
       ASSERT_GE(child, 0);
       if (child == 0) {
+        // The copy's temporary folder, which a cut-off copy leaves, goes with the test's own.
+        qputenv("TMPDIR", QFile::encodeName(dir->path()));
         int steps = 0;
         setPlacingStep([&] {
           if (++steps == at) ::_exit(0);
