@@ -12,6 +12,7 @@ enum FileErrorNumber {
   errInvalidCall = 5,
   errBadFileName = 52,
   errFileNotFound = 53,
+  errDeviceIO = 57,  // a file the step writes could not be written (not for want of room)
   errFileExists = 58,
   errPermissionDenied = 70,
   errPathFileAccess = 75,

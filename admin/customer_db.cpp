@@ -15,6 +15,17 @@ QString fewLines(const QString& report) {
   return text;
 }
 
+QString integrityProblems(const QString& path) {
+  try {
+    auto db = store::Database::open(path, QString(), true);
+    const QString report = db->integrityReport();
+    if (report == QLatin1String("ok")) return {};
+    return QStringLiteral("'%1' is damaged: %2").arg(path, fewLines(report));
+  } catch (const store::StoreError& e) {
+    return e.description();
+  }
+}
+
 bool isCustomerDatabase(const QString& path, QString* why) {
   auto fail = [why](const QString& reason) {
     if (why) *why = reason;
@@ -23,14 +34,13 @@ bool isCustomerDatabase(const QString& path, QString* why) {
   try {
     auto db = store::Database::open(path, QString(), true);
     store::checkCustomerDatabase(*db);
-    QStringList problems;
-    store::Statement check(*db, QStringLiteral("PRAGMA quick_check"));
-    while (check.step()) problems << check.text(0);
-    if (problems != QStringList{QStringLiteral("ok")})
-      return fail(QStringLiteral("'%1' is damaged: %2").arg(path, fewLines(problems.join(QLatin1Char('\n')))));
   } catch (const store::StoreError& e) {
     return fail(e.description());
   }
+  // The full check: every index is compared with its table, which a copy
+  // torn between two commits fails.
+  const QString damage = integrityProblems(path);
+  if (!damage.isEmpty()) return fail(damage);
   return true;
 }
 
@@ -41,6 +51,7 @@ void closeCustomerDatabase() {
 
 void openCustomerDatabaseIn(const QString& folder) {
   closeCustomerDatabase();
+  clearIncomingLeftover(folder);
   store::DatabasePtr db = store::Database::openForStation(pathIn(folder, QString::fromLatin1(kCustomerDb)));
   // Nothing is written into a file that is no customer database.
   store::checkCustomerDatabase(*db);

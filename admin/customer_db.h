@@ -10,8 +10,13 @@ namespace vel::admin {
 // file lists hundreds of pages, and how many more there were.
 QString fewLines(const QString& report);
 
+// Empty when the engine's full check (pages, records and every index
+// against its table) finds nothing wrong in the file; else what is wrong,
+// naming the file, in a few lines.
+QString integrityProblems(const QString& path);
+
 // True when the file opens as a customer database (every table of the
-// template) and the engine's quick check finds nothing wrong in it. why
+// template) and the engine's full check finds nothing wrong in it. why
 // receives the reason when it is not.
 bool isCustomerDatabase(const QString& path, QString* why = nullptr);
 

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <cstring>
 #include <optional>
@@ -86,6 +87,20 @@ CopyOutcome removeOlder(const QString& path) {
                 QStringLiteral("The older copy '%1' on the disk could not be removed.").arg(path));
 }
 
+// Syncs the disk's folder after a rename or removal in it. A failure comes
+// after the new copy took its name: the disk did not confirm it.
+CopyOutcome syncDiskFolder(const QString& diskFolder) {
+  try {
+    placing();
+    syncFolder(diskFolder);
+  } catch (const AdminError& e) {
+    return failed(CopyOutcome::CopyFailed,
+                  QStringLiteral("%1 The new copy on the disk cannot be trusted: copy the data again.")
+                      .arg(e.description()));
+  }
+  return {};
+}
+
 // Puts the complete, read-back work file in place as the disk's copy `name`.
 // The work file takes its final name first, in one rename, and the folder is
 // synced; only then does the other kind of copy, now older, leave the disk.
@@ -107,8 +122,7 @@ CopyOutcome putInPlace(const QString& diskFolder, const QString& work, bool zipp
   } catch (const AdminError& e) {
     return failed(CopyOutcome::CopyFailed, e.description());
   }
-  placing();
-  syncFile(diskFolder);
+  if (CopyOutcome r = syncDiskFolder(diskFolder); !r.ok()) return r;
   // The other kind of copy, with the journal of a plain one, is now older.
   const QStringList older = zipped ? QStringList{plain, journal} : QStringList{zip};
   bool removed = false;
@@ -117,10 +131,7 @@ CopyOutcome putInPlace(const QString& diskFolder, const QString& work, bool zipp
     if (CopyOutcome r = removeOlder(path); !r.ok()) return r;
     removed = removed || there;
   }
-  if (removed) {
-    placing();
-    syncFile(diskFolder);
-  }
+  if (removed) return syncDiskFolder(diskFolder);
   return {};
 }
 
@@ -161,57 +172,99 @@ CopyOutcome copyToDisk(const QString& dataFolder, const QString& diskFolder, boo
   if (!QFileInfo(diskFolder).isDir()) return failed(CopyOutcome::CopyFailed, missingFolder(diskFolder));
   if (!QFileInfo(source).isFile())
     return failed(CopyOutcome::CopyFailed, QStringLiteral("Could not find file '%1'.").arg(source));
-  const qint64 size = QFileInfo(source).size();
   const char* name = zipped ? kDiskZip : kCustomerDb;
   const QString dest = pathIn(diskFolder, QString::fromLatin1(name));
   const bool hadCopy = QFileInfo::exists(pathIn(diskFolder, QString::fromLatin1(kDiskZip))) ||
                        QFileInfo::exists(pathIn(diskFolder, QString::fromLatin1(kCustomerDb)));
+  const QString keptText = hadCopy ? QStringLiteral("The copy that was on the disk is kept as it was.")
+                                   : QStringLiteral("Nothing of it was left on the disk.");
   auto diskFull = [&] {
-    return failed(CopyOutcome::CopyFailed,
-                  QStringLiteral("The disk is full: '%1' could not be written to '%2'. %3")
-                      .arg(QString::fromLatin1(name), diskFolder,
-                           hadCopy ? QStringLiteral("The copy that was on the disk is kept as it was.")
-                                   : QStringLiteral("Nothing of it was left on the disk.")));
+    return failed(CopyOutcome::CopyFailed, QStringLiteral("The disk is full: '%1' could not be written to '%2'. %3")
+                                               .arg(QString::fromLatin1(name), diskFolder, keptText));
+  };
+  auto notWritten = [&](const QString& why) {
+    return failed(CopyOutcome::CopyFailed, QStringLiteral("%1 %2").arg(asSentence(why), keptText));
   };
   removeOwnLeftovers(diskFolder);
+
+  // The copy is of one committed state of the database, taken in one go
+  // (another station's save waits for it); only that state is written to
+  // the disk and checked there.
+  const QTemporaryDir scratch(QDir(QDir::tempPath()).filePath(QStringLiteral("veltranor-copy-XXXXXX")));
+  if (!scratch.isValid())
+    return failed(CopyOutcome::CopyFailed, QStringLiteral("No temporary folder could be made in '%1': %2")
+                                               .arg(QDir::tempPath(), scratch.errorString()));
+  const QString snapshot = pathIn(scratch.path(), QString::fromLatin1(kCustomerDb));
+  try {
+    store::Database::open(source, QString(), /*readOnly=*/true)->backupTo(snapshot);
+  } catch (const store::StoreError& e) {
+    return notWritten(QStringLiteral("The database '%1' could not be copied: %2").arg(source, e.description()));
+  }
+  const qint64 size = QFileInfo(snapshot).size();
+
   const QString work = workFile(diskFolder, name);
   struct Cleanup {
     QString path;
     ~Cleanup() { QFile::remove(path); }  // gone once renamed into place
   } cleanup{work};
+  // The bytes of `from` go to the disk's work file, through the plain
+  // copy's progress when given.
+  auto writeToDisk = [&](const QString& from, FileCopyProgress* shown) -> std::optional<CopyOutcome> {
+    int err = 0;
+    placing();
+    if (!copyFile(from, work, shown, &err)) {
+      if (isDiskFull(err)) return diskFull();
+      if (err != 0)
+        return notWritten(QStringLiteral("Could not copy '%1' to '%2': %3").arg(source, dest, systemReason(err)));
+      return failed(CopyOutcome::CopyFailed);
+    }
+    try {
+      placing();
+      syncFile(work);
+    } catch (const AdminError& e) {
+      return notWritten(e.description());
+    }
+    return std::nullopt;
+  };
+  // What the disk holds is read back and checked through.
+  auto damaged = [&](const QString& copy) -> std::optional<CopyOutcome> {
+    const QString why = integrityProblems(copy);
+    if (why.isEmpty()) return std::nullopt;
+    return notWritten(QStringLiteral("The copy read back from the disk is damaged: %1")
+                          .arg(QString(why).replace(copy, dest)));
+  };
+
   if (!zipped) {
     // The question is about the copy on the disk, which the work file replaces.
     if (progress.file && QFileInfo::exists(dest) && !progress.file->confirmOverwrite(dest))
       return failed(CopyOutcome::CopyFailed);
     std::optional<AskedBefore> asked;
     if (progress.file) asked.emplace(*progress.file);
-    int err = 0;
-    placing();
-    if (!copyFile(source, work, asked ? &*asked : nullptr, &err)) {
-      if (isDiskFull(err)) return diskFull();
-      if (err != 0)
-        return failed(CopyOutcome::CopyFailed,
-                      QStringLiteral("Could not copy '%1' to '%2': %3").arg(source, dest, systemReason(err)));
-      return failed(CopyOutcome::CopyFailed);
-    }
-    placing();
-    syncFile(work);
+    if (auto r = writeToDisk(snapshot, asked ? &*asked : nullptr)) return *r;
     stage(progress, "!! Varifying Disk !!");
     if (QFileInfo(work).size() != size) return failed(CopyOutcome::SizeDiffers);
+    if (auto r = damaged(work)) return *r;
     return putInPlace(diskFolder, work, false);
   }
   const QString entry = QString::fromLatin1(kCustomerDb);
+  const QString zip = pathIn(scratch.path(), QString::fromLatin1(kDiskZip));
+  const QString readBack = pathIn(scratch.path(), QStringLiteral("read-back.mdb"));
   try {
     stage(progress, "!! Creating VLT ZIP File !!");
-    placing();
-    ZipArchive::writeSingle(work, source, entry, password, progress.bytes);
+    ZipArchive::writeSingle(zip, snapshot, entry, password, progress.bytes);
+  } catch (const AdminError& e) {
+    return notWritten(e.description());
+  }
+  if (auto r = writeToDisk(zip, nullptr)) return *r;
+  try {
     placing();
     stage(progress, "!! Varifying Disk !!");
     if (ZipArchive::testEntry(work, entry, password, progress.bytes) != size) return failed(CopyOutcome::SizeDiffers);
+    ZipArchive::extractEntry(work, entry, password, readBack);
   } catch (const AdminError& e) {
-    if (e.number() == kErrDiskFull) return diskFull();
-    return failed(CopyOutcome::CopyFailed, QString(e.description()).replace(work, dest));
+    return notWritten(QString(e.description()).replace(work, dest));
   }
+  if (auto r = damaged(readBack)) return *r;
   return putInPlace(diskFolder, work, true);
 }
 
@@ -241,6 +294,10 @@ CopyOutcome copyFromDisk(const QString& dataFolder, const QString& diskFolder, D
       ZipArchive::extractEntry(zip, QString::fromLatin1(kCustomerDb), password, incoming, progress.bytes);
     } catch (const AdminError& e) {
       if (e.number() == kErrDiskFull) return failed(CopyOutcome::CopyFailed, dataFolderFull(dataFolder));
+      // The data folder refused the file: the disk's copy is not at fault.
+      if (e.number() == errDeviceIO)
+        return failed(CopyOutcome::CopyFailed,
+                      QStringLiteral("%1 The customer's data is kept as it was.").arg(asSentence(e.description())));
       return failed(CopyOutcome::ExtractFailed, asOnDisk(e.description(), incoming, diskName));
     }
   } else {
@@ -294,7 +351,16 @@ CopyOutcome copyFromDisk(const QString& dataFolder, const QString& diskFolder, D
     syncFile(incoming);
     replaceFile(incoming, target);
   } catch (const AdminError& e) {
-    return failed(CopyOutcome::CopyFailed, e.description());
+    return failed(CopyOutcome::CopyFailed,
+                  QStringLiteral("%1 The customer's data is kept as it was.").arg(asSentence(e.description())));
+  }
+  try {
+    syncFolder(dataFolder);
+  } catch (const AdminError& e) {
+    return failed(CopyOutcome::CopyFailed,
+                  QStringLiteral("%1 The database from the disk has taken the place of '%2', but its disk did not "
+                                 "confirm it: copy the data from the disk again.")
+                      .arg(asSentence(e.description()), target));
   }
   return {};
 }

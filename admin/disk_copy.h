@@ -1,9 +1,15 @@
 // The copy of the customer database to and from the folder standing for the
 // removable disk: plain, or zipped under the password of the settings. Both
 // directions check what they wrote before they report it done: the copy to
-// the disk reads it back (sizes, and the zip's entry read through); the copy
-// from the disk lands in a temporary beside the customer database, must open
-// as a customer database, and only then takes its place by a rename.
+// the disk is of one committed state of the database (the engine's online
+// backup into a temporary, another station's save waiting for it), and is
+// read back from the disk (sizes, the zip's entry read through, and the
+// engine's full check of the database read back); the copy from the disk
+// lands in a temporary beside the customer database, must open as a
+// customer database and pass the full check, and only then takes its place
+// by a rename. Every open, write, sync and rename of these files is checked
+// (app/core/file_faults.h lets a test fail each): a failure ends the copy
+// with what was there before kept.
 #pragma once
 
 #include "admin/zip_archive.h"
@@ -16,9 +22,6 @@
 namespace vel::admin {
 
 inline constexpr const char* kDiskZip = "Veltranor.zip";
-// The temporary that a copy from the disk lands in before it replaces the
-// customer database.
-inline constexpr const char* kIncomingDb = "Veltranor.mdb.incoming";
 
 // What the copies show while they run.
 struct CopyProgress {
@@ -53,12 +56,16 @@ enum class DiskSource { None, Zip, Plain };
 DiskSource sourceOnDisk(const QString& diskFolder);
 
 // Copies dataFolder's customer database to the disk: Veltranor.mdb, or
-// Veltranor.zip when zipped. The copy is written and read back under a work
-// name of the program's own ("~Veltranor.mdb.part"), and only then renamed
-// onto its final name; the other kind of copy, now older, leaves the disk
-// after that. As From takes the newer kind, a copy cut off at any point
-// leaves the disk giving either what it gave before or the new copy. Leftovers of the program's own work names are
-// removed; nothing else on the disk is touched. The plain copy asks
+// Veltranor.zip when zipped. One committed state of the database is taken
+// first into a temporary folder; that is what is written, synced, read back
+// and checked on the disk under a work name of the program's own
+// ("~Veltranor.mdb.part"), and only then renamed onto its final name and the
+// folder synced; the other kind of copy, now older, leaves the disk after
+// that. As From takes the newer kind, a copy cut off at any point leaves the
+// disk giving either what it gave before or the new copy; a copy that fails
+// (CopyFailed) leaves what the disk gave before, unless the disk failed to
+// confirm the final rename, which the description says. Leftovers of the
+// program's own work names are removed; nothing else on the disk is touched. The plain copy asks
 // progress.file before it replaces a file on the disk and shows its progress
 // there.
 CopyOutcome copyToDisk(const QString& dataFolder, const QString& diskFolder, bool zipped, const QString& password,
@@ -70,7 +77,9 @@ CopyOutcome copyToDisk(const QString& dataFolder, const QString& diskFolder, boo
 // releaseDatabase is called just before the rename (the open connection must
 // go first); the rename is then refused, with the customer database
 // untouched, while another station has it open. On any failure before that
-// releaseDatabase is not called and the customer database is untouched.
+// releaseDatabase is not called and the customer database is untouched. A
+// failed sync of the new file or a failed rename keeps the customer database;
+// once renamed, the data folder is synced, and a failure of that is told.
 CopyOutcome copyFromDisk(const QString& dataFolder, const QString& diskFolder, DiskSource source,
                          const QString& password, const CopyProgress& progress,
                          const std::function<void()>& releaseDatabase);

@@ -1,6 +1,7 @@
 #include "admin/file_ops.h"
 
 #include "admin/admin_error.h"
+#include "app/core/file_faults.h"
 
 #include <QFile>
 
@@ -14,11 +15,45 @@
 
 namespace vel::admin {
 
-void syncFile(const QString& path) {
+namespace {
+
+QString systemText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+// Pushes the file or folder to its medium; 0, or the system's error number.
+int syncPath(const QString& path, FileStep& failedAt) {
+  failedAt = FileStep::Open;
+  if (const int injected = injectedFault(FileStep::Open, path)) return injected;
   const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
+  if (fd < 0) return errno ? errno : EIO;
+  failedAt = FileStep::Sync;
+  int err = injectedFault(FileStep::Sync, path);
+  if (err == 0 && ::fsync(fd) != 0) err = errno ? errno : EIO;
   ::close(fd);
+  return err;
+}
+
+}  // namespace
+
+void syncFile(const QString& path) {
+  FileStep at = FileStep::Open;
+  const int err = syncPath(path, at);
+  if (err == 0) return;
+  if (at == FileStep::Open)
+    throw AdminError(errPathFileAccess, QStringLiteral("Could not open '%1' to write it to its disk: %2.")
+                                            .arg(path, systemText(err)));
+  throw AdminError(errPathFileAccess,
+                   QStringLiteral("'%1' could not be written to its disk: %2.").arg(path, systemText(err)));
+}
+
+void syncFolder(const QString& folder) {
+  FileStep at = FileStep::Open;
+  const int err = syncPath(folder, at);
+  // A folder that cannot be synced by itself (some shares and file systems
+  // keep their folders' entries on their own): there is nothing to push.
+  if (err == 0 || (at == FileStep::Sync && err == EINVAL)) return;
+  throw AdminError(errPathFileAccess,
+                   QStringLiteral("The names in the folder '%1' could not be written to its disk: %2.")
+                       .arg(folder, systemText(err)));
 }
 
 namespace {
@@ -45,8 +80,11 @@ void replaceFile(const QString& source, const QString& target) {
   const QByteArray from = QFile::encodeName(source);
   const QByteArray to = QFile::encodeName(target);
   takeOwnerAndMode(from, to);
-  if (std::rename(from.constData(), to.constData()) == 0) return;
-  const int err = errno;
+  int err = injectedFault(FileStep::Rename, target);
+  if (err == 0) {
+    if (std::rename(from.constData(), to.constData()) == 0) return;
+    err = errno;
+  }
   throw AdminError(err == EACCES || err == EPERM ? errPermissionDenied : errPathFileAccess,
                    QStringLiteral("Could not rename '%1' to '%2': %3")
                        .arg(source, target, QString::fromLocal8Bit(std::strerror(err))));

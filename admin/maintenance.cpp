@@ -4,6 +4,7 @@
 #include "admin/customer_db.h"
 #include "admin/file_ops.h"
 #include "app/core/datafiles.h"
+#include "app/core/errors.h"
 #include "app/store/database.h"
 #include "app/store/station_lock.h"
 
@@ -145,7 +146,7 @@ void compactCustomerDatabase(const QString& folder) {
     replaceFile(lenk, db);
   } catch (const store::StoreError& e) {
     throw AdminError(e.number(), QStringLiteral("%1 The database '%2' was not compacted and is kept as it was.")
-                                     .arg(e.description(), db));
+                                     .arg(asSentence(e.description()), db));
   }
   made.keep = true;
 }
@@ -159,8 +160,20 @@ bool repairCustomerDatabase(const QString& folder, QString* report, QString* kep
   const QString rebuilt = db + QStringLiteral(".repair");
   QFile::remove(rebuilt);  // a leftover of an interrupted repair
   MadeHere made{rebuilt};
+  // Whatever stops the repair leaves the database as it was, and says so
+  // after the cause (a full disk names the rebuilt file).
+  auto keptAsItWas = [&db](const store::StoreError& e) {
+    return AdminError(e.number(), QStringLiteral("%1 The database '%2' was not repaired and is kept as it was.")
+                                      .arg(asSentence(e.description()), db));
+  };
   QString found;
-  const bool sound = store::Database::repair(db, rebuilt, &found);
+  bool sound = false;
+  try {
+    sound = store::Database::repair(db, rebuilt, &found);
+  } catch (const store::StoreError& e) {
+    if (report) *report = found;
+    throw keptAsItWas(e);
+  }
   store::fitBesideDatabase(rebuilt, db);
   if (report) *report = found;
   if (!sound) {
@@ -172,11 +185,19 @@ bool repairCustomerDatabase(const QString& folder, QString* report, QString* kep
     // copy of rows that its rebuild lost, and is never replaced.
     const QString damaged = keepDamaged(db, folder);
     store::fitBesideDatabase(damaged, db);
-    syncFile(damaged);
+    try {
+      syncFile(damaged);
+    } catch (const store::StoreError& e) {
+      throw keptAsItWas(e);
+    }
     if (kept) *kept = damaged;
   }
-  syncFile(rebuilt);
-  replaceFile(rebuilt, db);
+  try {
+    syncFile(rebuilt);
+    replaceFile(rebuilt, db);
+  } catch (const store::StoreError& e) {
+    throw keptAsItWas(e);
+  }
   made.keep = true;
   return sound;
 }

@@ -4,6 +4,7 @@
 #include "admin/file_ops.h"
 #include "app/core/datafiles.h"
 #include "app/core/errors.h"
+#include "app/core/file_faults.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -136,7 +137,7 @@ int onCancel(zip_t*, void* data) { return static_cast<WriteState*>(data)->stop ?
 AdminError writeFailure(const QString& destPath, int err) {
   if (isDiskFull(err))
     return AdminError(kErrDiskFull, QStringLiteral("The disk is full: '%1' could not be written.").arg(destPath));
-  return AdminError(errPathFileAccess,
+  return AdminError(errDeviceIO,
                     QStringLiteral("Could not write '%1': %2").arg(destPath, QString::fromLocal8Bit(std::strerror(err))));
 }
 
@@ -195,6 +196,7 @@ qint64 ZipArchive::testEntry(const QString& archivePath, const QString& entryNam
 void ZipArchive::extractEntry(const QString& archivePath, const QString& entryName, const QString& password,
                               const QString& destPath, const Progress& progress) {
   QSaveFile out(destPath);
+  if (const int injected = injectedFault(FileStep::Open, destPath)) throw writeFailure(destPath, injected);
   if (!out.open(QIODevice::WriteOnly))
     throw AdminError(errPathFileAccess, QStringLiteral("Could not write '%1': %2").arg(destPath, out.errorString()));
   try {

@@ -36,7 +36,8 @@ class ZipArchive {
 
   // Writes the entry's data to destPath (replaced only when the whole entry
   // has been read and checked). Throws AdminError; destPath is then as it was.
-  // A destPath that could not be written for a full disk throws kErrDiskFull.
+  // A destPath that could not be written for a full disk throws kErrDiskFull,
+  // for another reason errDeviceIO.
   static void extractEntry(const QString& archivePath, const QString& entryName, const QString& password,
                            const QString& destPath, const Progress& progress = {});
 };

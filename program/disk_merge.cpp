@@ -2,6 +2,7 @@
 
 #include "admin/customer_db.h"
 #include "app/core/datafiles.h"
+#include "app/core/errors.h"
 #include "app/core/settings.h"
 #include "app/store/schema.h"
 
@@ -45,11 +46,13 @@ QStringList mergeMatchFields(const QString& table) {
   return fields;
 }
 
+namespace {
+
+MergeOutcome mergeCheckedFile(store::Database& db, const QString& diskPath, const MergeProgress& progress);
+
+}  // namespace
+
 MergeOutcome mergeFromDisk(store::Database& db, const QString& diskPath, const MergeProgress& progress) {
-  auto report = [&](const QString& caption) {
-    if (progress) progress(caption);
-  };
-  MergeOutcome out;
   // Only a customer database is merged, checked as the copy from the disk
   // checks it; the check also rolls back a journal a cut-off writer left
   // beside it. A file refused here is kept on the disk.
@@ -61,6 +64,23 @@ MergeOutcome mergeFromDisk(store::Database& db, const QString& diskPath, const M
                             QStringLiteral("The file on the disk cannot be merged: %1\n\nNothing was merged; the "
                                            "file is kept on the disk.")
                                 .arg(why));
+  try {
+    return mergeCheckedFile(db, diskPath, progress);
+  } catch (const store::StoreError& e) {
+    // The transaction was rolled back: the customer database is as it was
+    // (a full data folder, a failing disk, a row it refused).
+    throw store::StoreError(e.number(), QStringLiteral("%1\n\nNothing was merged; the file is kept on the disk.")
+                                            .arg(asSentence(e.description())));
+  }
+}
+
+namespace {
+
+MergeOutcome mergeCheckedFile(store::Database& db, const QString& diskPath, const MergeProgress& progress) {
+  auto report = [&](const QString& caption) {
+    if (progress) progress(caption);
+  };
+  MergeOutcome out;
   store::DatabasePtr disk = store::Database::open(diskPath, QString(), /*readOnly=*/true);
   // The write lock from the start: a transaction that has read waits for
   // no other station's lock when it comes to write, it gives up at once.
@@ -133,6 +153,8 @@ MergeOutcome mergeFromDisk(store::Database& db, const QString& diskPath, const M
   tx.commit();
   return out;
 }
+
+}  // namespace
 
 void removeDiskFile(const QString& diskPath) {
   if (QFile::remove(diskPath) || !QFileInfo::exists(diskPath)) return;

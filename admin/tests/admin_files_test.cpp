@@ -8,10 +8,12 @@
 #include "admin/maintenance.h"
 #include "admin/zip_archive.h"
 #include "app/core/datafiles.h"
+#include "app/core/file_faults.h"
 #include "app/store/database.h"
 #include "app/store/schema.h"
 #include "app/store/station_lock.h"
 #include "tests/support/hostile_files.h"
+#include "tests/support/engine_faults.h"
 #include "tests/support/shared_folder.h"
 #include "tests/support/window_test.h"
 
@@ -113,8 +115,10 @@ class PlainCopy : public vel::FileCopyProgress {
   }
   bool step(const QString&, qint64, qint64) override {
     ++steps;
+    if (during) during();
     return !cancel;
   }
+  std::function<void()> during;  // run at each step
   bool replace = true;
   bool cancel = false;
   QStringList asked;
@@ -223,7 +227,7 @@ TEST_F(AdminFiles, CopyToDiskPlainAndZippedAreReadBack) {
   ZipArchive::writeSingle(diskZip(), db(), QStringLiteral("Veltranor.mdb"), QStringLiteral("pindrove"));
   CopyOutcome plain = copyToDisk(data, disk, false, QStringLiteral("pindrove"), progress);
   ASSERT_TRUE(plain.ok()) << plain.description.toStdString();
-  EXPECT_EQ(readAll(diskMdb()), readAll(db()));
+  EXPECT_EQ(admintest::contents(diskMdb()), admintest::contents(db()));
   EXPECT_EQ(stages, QStringList{QStringLiteral("!! Varifying Disk !!")});
   // The copy from the disk prefers a zip: an older one must not stay behind the new plain copy.
   EXPECT_FALSE(QFileInfo::exists(diskZip()));
@@ -362,6 +366,8 @@ TEST_F(AdminFiles, ACopyCutOffAtAnyPointLeavesNoOlderCopyThatFromTakes) {
       const pid_t child = ::fork();
       ASSERT_GE(child, 0);
       if (child == 0) {
+        // The copy's temporary folder, which a cut-off copy leaves, goes with the test's own.
+        qputenv("TMPDIR", QFile::encodeName(dir->path()));
         int steps = 0;
         setPlacingStep([&] {
           if (++steps == at) ::_exit(0);
@@ -387,7 +393,7 @@ TEST_F(AdminFiles, ACopyCutOffAtAnyPointLeavesNoOlderCopyThatFromTakes) {
   // The next copy finishes the work and leaves no work file.
   ASSERT_TRUE(copyToDisk(data, disk, false, QStringLiteral("pw"), progress).ok());
   EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Veltranor.mdb")});
-  EXPECT_EQ(readAll(diskMdb()), readAll(db()));
+  EXPECT_EQ(admintest::contents(diskMdb()), admintest::contents(db()));
 }
 
 // A zipped copy to a disk that fills up: the box names the full disk and
@@ -403,7 +409,7 @@ TEST_F(AdminFiles, AZippedCopyToAFullDiskSaysSoAndKeepsTheCopyThere) {
   }
   writeAll(diskMdb(), "older copy");
   const CopyOutcome r = [&] {
-    testenv::FileSizeLimit full(64 * 1024);
+    FullDisk full(64 * 1024);
     return copyToDisk(data, disk, true, QStringLiteral("pw"), progress);
   }();
   EXPECT_EQ(r.kind, CopyOutcome::CopyFailed);
@@ -412,6 +418,108 @@ TEST_F(AdminFiles, AZippedCopyToAFullDiskSaysSoAndKeepsTheCopyThere) {
                                .arg(disk));
   EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Veltranor.mdb")});
   EXPECT_EQ(readAll(diskMdb()), QByteArray("older copy"));
+}
+
+// Every master's number and memo carry one generation, which one commit
+// writes to both columns of every row; a copy holding two generations, or a
+// row whose two columns differ, holds a state that no commit wrote.
+void writeGeneration(store::Database& d, int generation) {
+  const QString g = QStringLiteral("G%1").arg(generation, 5, 10, QLatin1Char('0'));
+  d.execute(QStringLiteral("UPDATE Masters SET InstrumentNumber = ? || '-' || rowid, MasterMemo = ? || ?"),
+            {g, g, QString(900, QLatin1Char('p'))});
+}
+
+// Empty when the file is sound and holds one generation; else what is wrong.
+QString tornIn(const QString& path) {
+  auto d = store::Database::open(path, QString(), true);
+  const QString report = d->integrityReport();
+  if (report != QLatin1String("ok")) return report;
+  const qint64 mixed = d->scalar(QStringLiteral("SELECT COUNT(*) FROM Masters WHERE substr(InstrumentNumber, 1, 6) "
+                                                "<> substr(MasterMemo, 1, 6)"))
+                           .toLongLong();
+  const qint64 generations =
+      d->scalar(QStringLiteral("SELECT COUNT(DISTINCT substr(MasterMemo, 1, 6)) FROM Masters")).toLongLong();
+  if (mixed != 0 || generations != 1)
+    return QStringLiteral("%1 rows mixed, %2 generations").arg(mixed).arg(generations);
+  return {};
+}
+
+// Another station commits while the copy to the disk runs (between the
+// chunks of the copy, and so between the pages a copy of the live file would
+// read): the disk's copy is one committed state, and passes the full check.
+TEST_F(AdminFiles, ACopyTakenWhileAnotherStationCommitsIsOneCommittedState) {
+  addMasters(db(), 2000, QString());
+  auto writer = store::Database::open(db());
+  int generation = 0;
+  writeGeneration(*writer, generation);
+  auto commit = [&] { writeGeneration(*writer, ++generation); };
+  for (const bool zipped : {false, true}) {
+    SCOPED_TRACE(zipped ? "zipped" : "plain");
+    const int first = generation;
+    plainCopy.during = commit;
+    CopyProgress during{{}, [&](qint64, qint64) {
+                          commit();
+                          return true;
+                        },
+                        &plainCopy};
+    const CopyOutcome r = copyToDisk(data, disk, zipped, QStringLiteral("pw"), during);
+    ASSERT_TRUE(r.ok()) << r.description.toStdString();
+    EXPECT_GT(generation, first + 2);  // the other station committed during the copy
+    QString copy = diskMdb();
+    if (zipped) {
+      copy = dir->path() + QStringLiteral("/unzipped.mdb");
+      QFile::remove(copy);
+      ZipArchive::extractEntry(diskZip(), QStringLiteral("Veltranor.mdb"), QStringLiteral("pw"), copy);
+    }
+    EXPECT_EQ(tornIn(copy), QString());
+  }
+  plainCopy.during = {};
+}
+
+// A copy with an index that does not match its table passes the engine's
+// quick check: From refuses it by name and keeps the customer database, and
+// To, reading back a copy that fails the full check, says it failed.
+TEST_F(AdminFiles, ACopyWhoseIndexDoesNotMatchItsTableIsNoCopy) {
+  const QString torn = dir->path() + QStringLiteral("/torn");
+  admintest::breakMasterIndex(makeCustomerDb(torn, {QStringLiteral("T-1"), QStringLiteral("T-2")}));
+  const QString tornDb = torn + QStringLiteral("/Veltranor.mdb");
+  const QByteArray before = readAll(db());
+  for (const DiskSource source : {DiskSource::Plain, DiskSource::Zip}) {
+    SCOPED_TRACE(source == DiskSource::Zip ? "zipped" : "plain");
+    QDir(disk).removeRecursively();
+    QDir().mkpath(disk);
+    QString named = QStringLiteral("'%1'").arg(diskMdb());
+    if (source == DiskSource::Zip) {
+      ZipArchive::writeSingle(diskZip(), tornDb, QStringLiteral("Veltranor.mdb"), QStringLiteral("pw"));
+      named = QStringLiteral("'Veltranor.mdb' in '%1'").arg(diskZip());
+    } else {
+      QFile::copy(tornDb, diskMdb());
+    }
+    bool released = false;
+    const CopyOutcome r = copyFromDisk(data, disk, source, QStringLiteral("pw"), progress, [&] { released = true; });
+    EXPECT_EQ(r.kind, CopyOutcome::NotCustomerDb);
+    EXPECT_TRUE(r.description.startsWith(named + QStringLiteral(" is damaged: "))) << r.description.toStdString();
+    EXPECT_TRUE(r.description.contains(QStringLiteral("missing from index ixMasters"))) << r.description.toStdString();
+    EXPECT_FALSE(released);
+    EXPECT_EQ(readAll(db()), before);
+  }
+
+  // To: the customer's own file fails the check, and so does its copy.
+  QDir(disk).removeRecursively();
+  QDir().mkpath(disk);
+  writeAll(diskMdb(), "older copy");
+  for (const bool zipped : {false, true}) {
+    SCOPED_TRACE(zipped ? "To, zipped" : "To, plain");
+    const CopyOutcome r = copyToDisk(torn, disk, zipped, QStringLiteral("pw"), progress);
+    EXPECT_EQ(r.kind, CopyOutcome::CopyFailed);
+    EXPECT_TRUE(r.description.startsWith(QStringLiteral("The copy read back from the disk is damaged: '%1' is damaged: ")
+                                              .arg(zipped ? diskZip() : diskMdb())))
+        << r.description.toStdString();
+    EXPECT_TRUE(r.description.endsWith(QStringLiteral("The copy that was on the disk is kept as it was.")))
+        << r.description.toStdString();
+    EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Veltranor.mdb")});
+    EXPECT_EQ(readAll(diskMdb()), QByteArray("older copy"));
+  }
 }
 
 // ------------------------------------------------------------------ from the disk
@@ -661,6 +769,16 @@ TEST_F(AdminFiles, ADamagedFileOnTheDiskIsNamedInAFewLines) {
   EXPECT_TRUE(r.description.contains(QStringLiteral("more lines)"))) << r.description.toStdString();
 }
 
+// The administration window's opening of a customer database clears the
+// temporary a copy from the disk cut off before its rename left.
+TEST_F(AdminFiles, OpeningACustomerDatabaseClearsTheTemporaryOfACutOffCopyFromTheDisk) {
+  const QString incoming = data + QStringLiteral("/Veltranor.mdb.incoming");
+  writeAll(incoming, QByteArray(4096, 'i'));
+  openCustomerDatabaseIn(data);
+  EXPECT_FALSE(QFileInfo::exists(incoming));
+  closeCustomerDatabase();
+}
+
 // ------------------------------------------------------------------ compaction and repair
 
 TEST_F(AdminFiles, CompactionShrinksTheFileAndKeepsEveryRow) {
@@ -696,6 +814,27 @@ TEST_F(AdminFiles, ACompactionOnAFullDiskNamesLenkAndKeepsTheDatabase) {
                                                  .arg(lenk, db())
                                                  .toStdString());
   }
+  EXPECT_EQ(readAll(db()), before);
+  EXPECT_FALSE(QFileInfo::exists(lenk));
+}
+
+// A failing disk under the compaction: the engine's words end in a full
+// stop of their own before the program's sentence.
+TEST_F(AdminFiles, ACompactionOnAFailingDiskSaysSoInASentenceOfItsOwn) {
+  const QByteArray before = readAll(db());
+  const QString lenk = data + QStringLiteral("/Lenk.mdb");
+  testenv::EngineFaults engine;
+  vel::setFileFault([&](vel::FileStep step, const QString& path) {
+    return step == vel::FileStep::Write && path.startsWith(lenk) ? EIO : 0;
+  });
+  try {
+    compactCustomerDatabase(data);
+    ADD_FAILURE() << "compacted";
+  } catch (const store::StoreError& e) {
+    EXPECT_EQ(e.description(),
+              QStringLiteral("disk I/O error. The database '%1' was not compacted and is kept as it was.").arg(db()));
+  }
+  vel::setFileFault({});
   EXPECT_EQ(readAll(db()), before);
   EXPECT_FALSE(QFileInfo::exists(lenk));
 }
@@ -998,6 +1137,44 @@ TEST_F(AdminFiles, RepairRebuildsADamagedFileAndKeepsTheOriginal) {
   writeAll(db(), QByteArray(16384, 'q'));
   EXPECT_THROW(repairCustomerDatabase(data), AdminError);
   EXPECT_EQ(readAll(db()), QByteArray(16384, 'q'));
+}
+
+// A write to the rebuilt file that fails (a full disk) ends the repair at
+// that write with its cause, the damaged database kept as it was; the same
+// for the copy of a sound database. Only what cannot be read is passed over.
+TEST_F(AdminFiles, RepairOnAFullDiskEndsAtTheFirstFailedWriteAndKeepsTheDatabase) {
+  addMasters(db(), 2000, QString(200, QLatin1Char('r')));
+  const QString rebuilt = db() + QStringLiteral(".repair");
+  const QByteArray sound = readAll(db());
+  QByteArray damaged = sound;
+  for (qsizetype i = damaged.size() - 4096 * 3; i < damaged.size() - 4096; ++i) damaged[i] = char(0xA5);
+  for (const bool isDamaged : {true, false}) {
+    SCOPED_TRACE(isDamaged ? "damaged" : "sound");
+    writeAll(db(), isDamaged ? damaged : sound);
+    int refused = 0;
+    testenv::EngineFaults engine;
+    vel::setFileFault([&](vel::FileStep step, const QString& path) {
+      if (step != vel::FileStep::Write || !path.startsWith(rebuilt)) return 0;
+      ++refused;
+      return ENOSPC;
+    });
+    try {
+      repairCustomerDatabase(data);
+      ADD_FAILURE() << "repaired";
+    } catch (const store::StoreError& e) {
+      EXPECT_TRUE(e.description().startsWith(QStringLiteral("The disk is full: ")) &&
+                  e.description().contains(rebuilt))
+          << e.description().toStdString();
+      EXPECT_TRUE(e.description().endsWith(
+          QStringLiteral(". The database '%1' was not repaired and is kept as it was.").arg(db())))
+          << e.description().toStdString();
+    }
+    vel::setFileFault({});
+    EXPECT_EQ(refused, 1);  // nothing more was tried after the first failure
+    EXPECT_EQ(readAll(db()), isDamaged ? damaged : sound);
+    EXPECT_FALSE(QFileInfo::exists(rebuilt));
+    EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("/Veltranor.mdb.damaged")));
+  }
 }
 
 // ------------------------------------------------------------------ customers

@@ -50,6 +50,47 @@ inline void addMastersInLog(const QString& path, const QStringList& masters) {
   ASSERT_GT(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
 }
 
+// Makes the customer database at `path` hold a master that its index of
+// master numbers lacks, as a copy torn between two commits holds one: the
+// index is taken out of the schema, the row added, and the index put back
+// as it was. The engine's quick check passes such a file; its full check
+// names the missing row.
+inline void breakMasterIndex(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  auto run = [&](const char* sql) {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(name.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(raw);
+  };
+  run("CREATE TABLE KeptIndex AS SELECT type, name, tbl_name, rootpage, sql FROM sqlite_master "
+      "WHERE name = 'ixMasters'; PRAGMA writable_schema = ON; DELETE FROM sqlite_master WHERE name = 'ixMasters'");
+  run("INSERT INTO Masters (InstrumentNumber, Status) VALUES ('NOT-IN-INDEX', 'FIT FOR USE')");
+  run("PRAGMA writable_schema = ON; INSERT INTO sqlite_master SELECT * FROM KeptIndex; DROP TABLE KeptIndex");
+}
+
+// Every row of every table of a database file, as text, tables by name and
+// rows in order: two copies of one database give the same whatever their
+// bytes (a copy's header counts its own changes).
+inline QStringList contents(const QString& path) {
+  auto db = store::Database::open(path, QString(), true);
+  QStringList tables = db->tableNames();
+  tables.sort(Qt::CaseInsensitive);
+  QStringList out;
+  for (const QString& table : tables) {
+    out << table;
+    auto rs = db->openQuery(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(store::quoteName(table)));
+    for (; !rs->eof(); rs->moveNext()) {
+      QStringList row;
+      for (int i = 0; i < rs->fieldCount(); ++i) row << rs->value(i).toString();
+      out << row.join(QLatin1Char('|'));
+    }
+  }
+  return out;
+}
+
 inline QStringList masterNumbers(store::Database& db) {
   auto rs = db.openQuery(QStringLiteral("SELECT InstrumentNumber FROM Masters ORDER BY InstrumentNumber"));
   QStringList out;

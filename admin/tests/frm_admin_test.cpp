@@ -8,6 +8,7 @@
 #include "admin/tests/admin_fixture.h"
 #include "admin/zip_archive.h"
 #include "app/core/datafiles.h"
+#include "app/core/file_faults.h"
 #include "app/core/settings.h"
 #include "app/core/program_state.h"
 #include "app/ui/main_window.h"
@@ -453,7 +454,11 @@ TEST_F(AdminWindow, APlainCopyAsksBeforeItReplacesTheCopyOnTheDisk) {
     EXPECT_EQ(seam::shown()[1].title, QStringLiteral("Confirm File Replace"));
     EXPECT_EQ(seam::shown()[1].style, vbYesNo | vbQuestion);
     EXPECT_EQ(seam::last().title, replace == vbYes ? QStringLiteral("Finished") : QStringLiteral("Error While Copying"));
-    EXPECT_EQ(testenv::readFile(onDisk), replace == vbYes ? testenv::readFile(acmeDb()) : QByteArray("older copy"));
+    if (replace == vbYes) {
+      EXPECT_EQ(admintest::contents(onDisk), admintest::contents(acmeDb()));
+    } else {
+      EXPECT_EQ(testenv::readFile(onDisk), QByteArray("older copy"));
+    }
   }
 }
 
@@ -509,6 +514,76 @@ TEST_F(AdminWindow, CopyFromDiskBringsTheItemsBackAndRefusalsKeepTheOpenDatabase
   EXPECT_EQ(seam::last().prompt, QStringLiteral("There are no Veltranor files on the disk!"));
   EXPECT_EQ(seam::last().title, QStringLiteral("No File"));
   EXPECT_EQ(vel::state().dbData.get(), before);
+}
+
+// A step of a copy that fails (the file on the disk or in the data folder
+// cannot be opened, written, pushed to its medium or renamed into place, as
+// a failing or pulled disk shows): the copy says it failed; To keeps the
+// older copy on the disk and the data-changed flag; From keeps the customer
+// database.
+TEST_F(AdminWindow, AFailedStepOfACopySaysSoAndKeepsTheOlderCopyTheFlagAndTheDatabase) {
+  auto w = open();
+  auto* compress = find<QCheckBox>(w.get(), "chkCompress");
+  const struct {
+    const char* name;
+    FileStep step;
+  } steps[] = {{"open", FileStep::Open}, {"write", FileStep::Write}, {"sync", FileStep::Sync},
+               {"rename", FileStep::Rename}};
+  // The disk's copies: an older customer database, plain and zipped.
+  const QString older = home + QStringLiteral("/../older");
+  makeCustomerDb(older, {QStringLiteral("OLD-1")});
+  const QString olderDb = older + QStringLiteral("/Veltranor.mdb");
+  const QString plainOnDisk = disk + QStringLiteral("/Veltranor.mdb");
+  const QString zipOnDisk = disk + QStringLiteral("/Veltranor.zip");
+  for (const bool from : {false, true}) {
+    for (const bool zipped : {false, true}) {
+      for (const auto& s : steps) {
+        SCOPED_TRACE(QStringLiteral("%1, %2, failing %3")
+                         .arg(QLatin1String(from ? "From" : "To"), QLatin1String(zipped ? "zipped" : "plain"),
+                              QLatin1String(s.name))
+                         .toStdString());
+        QDir(disk).removeRecursively();
+        QDir().mkpath(disk);
+        if (zipped)
+          admin::ZipArchive::writeSingle(zipOnDisk, olderDb, QStringLiteral("Veltranor.mdb"),
+                                         settings::zipPassword());
+        else
+          QFile::copy(olderDb, plainOnDisk);
+        const QString onDisk = zipped ? zipOnDisk : plainOnDisk;
+        const QByteArray diskBefore = testenv::readFile(onDisk);
+        const QByteArray dbBefore = testenv::readFile(acmeDb());
+        vel::state().bDataChanged = true;
+        compress->setChecked(zipped);
+        // To writes to the disk, From into the data folder.
+        const QString failing = from ? home + QStringLiteral("/Acme/") : disk + QLatin1Char('/');
+        int failed = 0;
+        setFileFault([&](FileStep step, const QString& path) {
+          if (step != s.step || !path.startsWith(failing)) return 0;
+          ++failed;
+          return EIO;
+        });
+        seam::clearShown();
+        seam::queueAnswer(vbYes);
+        if (!from && !zipped) seam::queueAnswer(vbYes);  // replace the plain copy on the disk
+        seam::queueAnswer(vbOK);
+        click(w.get(), from ? "cmdCopy" : "cmdMove");
+        setFileFault({});
+        EXPECT_GT(failed, 0);
+        const QString title = seam::last().title;
+        EXPECT_TRUE(title == QLatin1String("Error While Copying") || title == QLatin1String("Error!"))
+            << title.toStdString() << ": " << seam::last().prompt.toStdString();
+        EXPECT_TRUE(seam::last().prompt.contains(QStringLiteral("Input/output error")))
+            << seam::last().prompt.toStdString();
+        EXPECT_EQ(vel::state().bDataChanged, true);
+        EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(onDisk).fileName()});
+        EXPECT_EQ(testenv::readFile(onDisk), diskBefore);
+        EXPECT_EQ(testenv::readFile(acmeDb()), dbBefore);
+        EXPECT_EQ(openPath(), acmeDb());
+        EXPECT_EQ(masterNumbers(*vel::state().dbData), (QStringList{QStringLiteral("A-1"), QStringLiteral("A-2")}));
+        EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/Acme/Veltranor.mdb.incoming")));
+      }
+    }
+  }
 }
 
 TEST_F(AdminWindow, ConverterInfoBackAndTheToolHooks) {

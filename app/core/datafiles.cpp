@@ -1,6 +1,7 @@
 #include "app/core/datafiles.h"
 
 #include "app/core/errors.h"
+#include "app/core/file_faults.h"
 #include "app/core/file_copy.h"
 #include "app/core/settings.h"
 #include "app/core/program_state.h"
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,6 +34,10 @@ bool writeAll(QFileDevice& file, const char* data, qint64 size, int* error) {
   const int fd = file.handle();
   if (fd < 0) {
     if (error) *error = EBADF;
+    return false;
+  }
+  if (const int injected = injectedFault(FileStep::Write, file.fileName())) {
+    if (error) *error = injected;
     return false;
   }
   while (size > 0) {
@@ -150,6 +156,16 @@ void copyTemplate(const QString& templatePath, const QString& target) {
   }
 }
 
+void clearIncomingLeftover(const QString& dataFolder) {
+  if (dataFolder.isEmpty()) return;
+  const QByteArray path = QFile::encodeName(pathIn(dataFolder, QString::fromLatin1(kIncomingDb)));
+  struct stat st = {};
+  if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if (::unlink(path.constData()) != 0) {
+    // Left as it is: the next copy from the disk removes it, or says why it cannot.
+  }
+}
+
 std::optional<store::StoreError> OpenCustomerDatabase() {
   if (state().dbData) {
     state().dbData->close();
@@ -157,6 +173,7 @@ std::optional<store::StoreError> OpenCustomerDatabase() {
   }
   const QString folder = DataFolder(state().customer);
   if (folder.isEmpty()) return std::nullopt;
+  clearIncomingLeftover(folder);
   try {
     store::DatabasePtr db = store::Database::openForStation(pathIn(folder, QString::fromLatin1(kCustomerDb)));
     // Checked before anything is written: the list tables below are added

@@ -19,6 +19,9 @@ inline constexpr const char* kArchiveDb = "VelArc.mdb";
 inline constexpr const char* kCompactDb = "Lenk.mdb";
 inline constexpr const char* kProcFile = "Proc.dat";
 inline constexpr const char* kDiskZip = "Veltranor.zip";
+// The temporary that a copy from the disk lands in, in the data folder,
+// before it replaces the customer database.
+inline constexpr const char* kIncomingDb = "Veltranor.mdb.incoming";
 
 // $VELTRANOR_HOME when set, else the user's data folder.
 QString ProgramFolder();
@@ -78,6 +81,12 @@ bool writeAll(QFileDevice& file, const char* data, qint64 size, int* error);
 // ReadOnlyDataWarning says so). Throws store::StoreError when a writable file
 // refuses a column.
 void upgradeCustomerDatabase(store::Database& db);
+
+// Removes the temporary of a copy from the disk (kIncomingDb) that a copy
+// cut off before its rename left in the data folder: only that name, and
+// only a plain file (never a link or a folder). Best effort: a file that
+// cannot be removed stays, as it did before.
+void clearIncomingLeftover(const QString& dataFolder);
 
 // Closes the state's database (vel::state().dbData) and opens the customer
 // database of the data folder of the state's customer into it, adds what its

@@ -23,4 +23,12 @@ store::StoreError objectNotSet(const QString& description) {
                            description.isEmpty() ? errorDescription(kErrObjectNotSet) : description);
 }
 
+QString asSentence(const QString& reason) {
+  const QString text = reason.trimmed();
+  if (text.isEmpty() || text.endsWith(QLatin1Char('.')) || text.endsWith(QLatin1Char('!')) ||
+      text.endsWith(QLatin1Char('?')))
+    return text;
+  return text + QLatin1Char('.');
+}
+
 }  // namespace vel

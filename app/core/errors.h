@@ -21,6 +21,11 @@ inline constexpr int kErrDiskFull = 61;         // a file could not be written: 
 // the system lets one file be.
 bool isDiskFull(int systemError);
 
+// A reason (the engine's or the system's words, which may end without a
+// full stop) as a sentence of its own, so that what the box says next
+// starts a sentence of its own.
+QString asSentence(const QString& reason);
+
 // The description the program gives a number of its own.
 QString errorDescription(int number);
 

@@ -1,6 +1,7 @@
 #include "app/core/file_copy.h"
 
 #include "app/core/datafiles.h"
+#include "app/core/file_faults.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +25,10 @@ bool copyFile(const QString& source, const QString& destination, FileCopyProgres
   // Written to a temporary beside the destination and renamed over it only
   // when complete, so a cancelled or failed copy leaves nothing half-written.
   QSaveFile out(destination);
+  if (const int injected = injectedFault(FileStep::Open, destination)) {
+    *error = injected;
+    return false;
+  }
   errno = 0;
   if (!out.open(QIODevice::WriteOnly)) {
     *error = errno ? errno : EACCES;

@@ -659,6 +659,68 @@ void Database::compactTo(const QString& destPath) {
   }
 }
 
+void Database::backupTo(const QString& destPath) {
+  if (QFileInfo::exists(destPath))
+    throw StoreError(errGeneric, QStringLiteral("Database '%1' already exists.").arg(destPath));
+  DatabasePtr dest = create(destPath);
+  struct MadeHere {
+    QString path;
+    bool keep = false;
+    ~MadeHere() {
+      if (keep) return;
+      QFile::remove(path);
+      QFile::remove(path + QStringLiteral("-journal"));
+    }
+  } made{destPath};
+  // The read lock is taken as any read takes it (waiting for a commit under
+  // way, for the busy timeout) and held to the copy's last page: all of the
+  // pages come from one committed state, and a writer's commit waits. The
+  // backup in one step never lets the lock go between pages.
+  Transaction read(*this);
+  scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+  sqlite3_backup* backup = sqlite3_backup_init(dest->db_, "main", db_, "main");
+  if (!backup) dest->check(sqlite3_errcode(dest->db_));
+  const int stepped = sqlite3_backup_step(backup, -1);
+  const int finished = sqlite3_backup_finish(backup);
+  if (finished != SQLITE_OK) {
+    // The copy is what failed to be written: a write the system refused for
+    // want of room may reach here as the engine's input/output error.
+    const int err = sqlite3_system_errno(dest->db_);
+    if ((finished & 0xff) == SQLITE_FULL || err == ENOSPC || err == EDQUOT || err == EFBIG)
+      throw StoreError(errGeneric + SQLITE_FULL,
+                       QStringLiteral("The disk is full: '%1' could not be written.").arg(destPath));
+    throw StoreError(errGeneric + (finished & 0xff),
+                     QStringLiteral("'%1' could not be written: %2").arg(destPath, sqliteMessage(dest->db_)));
+  }
+  if (stepped != SQLITE_DONE)
+    throw StoreError(errGeneric + (stepped & 0xff),
+                     QStringLiteral("'%1' could not be copied to '%2': %3")
+                         .arg(path_, destPath, QString::fromUtf8(sqlite3_errstr(stepped))));
+  dest->close();
+  made.keep = true;
+}
+
+QString Database::integrityReport() {
+  QStringList lines;
+  Statement check(*this, QStringLiteral("PRAGMA integrity_check"));
+  while (check.step()) lines << check.text(0);
+  return lines.join(QLatin1Char('\n'));
+}
+
+namespace {
+
+// Rows of one table of a damaged file: the step that fails to read ends the
+// table, keeping what was read before it.
+bool nextReadableRow(Statement& rows) {
+  try {
+    return rows.step();
+  } catch (const StoreError&) {
+    return false;
+  }
+}
+
+}  // namespace
+
 bool Database::repair(const QString& path, const QString& destPath, QString* report) {
   DatabasePtr src;
   src = DatabasePtr(new Database);
@@ -674,43 +736,41 @@ bool Database::repair(const QString& path, const QString& destPath, QString* rep
     src->compactTo(destPath);
     return true;
   }
-  // Rebuild: copy every table that can still be read, row by row.
+  // Rebuild: copy every table that can still be read, row by row. Only what
+  // fails to read in the damaged file is passed over; a write to the rebuilt
+  // file that fails (a full disk) ends the repair with its cause.
   DatabasePtr dst(new Database);
   dst->openFile(destPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-  Statement tables(*src, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"));
   std::vector<std::pair<QString, QString>> defs;
-  while (true) {
-    try {
-      if (!tables.step()) break;
-    } catch (const StoreError&) {
-      break;
-    }
-    defs.emplace_back(columnValue(tables.get(), 0).toString(), columnValue(tables.get(), 1).toString());
+  try {
+    Statement tables(*src, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"));
+    while (nextReadableRow(tables))
+      defs.emplace_back(columnValue(tables.get(), 0).toString(), columnValue(tables.get(), 1).toString());
+  } catch (const StoreError&) {
+    // The list of tables cannot be read at all: the rebuilt file holds none,
+    // which the caller's check of it then refuses.
   }
-  dst->beginTransaction();
+  Transaction tx(*dst);
   for (const auto& [name, sql] : defs) {
+    QStringList cols;
+    std::unique_ptr<Statement> rows;
     try {
-      dst->execute(sql);
-      const QStringList cols = src->fieldNames(name);
-      QStringList marks;
-      for (int i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
-      Statement rows(*src, QStringLiteral("SELECT * FROM %1").arg(quoteName(name)));
-      const QString ins = QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(quoteName(name), marks.join(','));
-      while (true) {
-        try {
-          if (!rows.step()) break;
-        } catch (const StoreError&) {
-          break;
-        }
-        Params p;
-        for (int i = 0; i < cols.size(); ++i) p.push_back(columnValue(rows.get(), i));
-        dst->execute(ins, p);
-      }
+      cols = src->fieldNames(name);
+      rows = std::make_unique<Statement>(*src, QStringLiteral("SELECT * FROM %1").arg(quoteName(name)));
     } catch (const StoreError&) {
-      // a table that cannot be read at all is left out
+      continue;  // a table that cannot be read at all is left out
+    }
+    dst->execute(sql);
+    QStringList marks;
+    for (int i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
+    Statement insert(*dst, QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(quoteName(name), marks.join(',')));
+    while (nextReadableRow(*rows)) {
+      Params p;
+      for (int i = 0; i < cols.size(); ++i) p.push_back(columnValue(rows->get(), i));
+      insert.execute(p);
     }
   }
-  dst->commit();
+  tx.commit();
   return false;
 }
 

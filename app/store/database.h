@@ -133,8 +133,21 @@ class Database : public std::enable_shared_from_this<Database> {
 
   // Writes a compacted copy of the whole database to a new file.
   void compactTo(const QString& destPath);
+  // Writes a copy of the whole database, as one committed state, to a new
+  // file: the engine's online backup, under one read transaction held from
+  // the first page to the last. Another connection's commit waits for it
+  // (its busy timeout) and never lands half in the copy. Throws StoreError
+  // (the copy's own failure names destPath); a part-written destPath is
+  // removed.
+  void backupTo(const QString& destPath);
+  // Runs the engine's full check, which also compares every index with its
+  // table; returns its report, "ok" for a sound file.
+  QString integrityReport();
   // Checks the file; returns true when it is sound. A damaged file is rebuilt
-  // from what can still be read (destPath receives the rebuilt copy).
+  // from what can still be read (destPath receives the rebuilt copy): a
+  // table that cannot be read is left out, or ends where its reading fails;
+  // a write to destPath that fails ends the repair at once with its
+  // StoreError (a full disk: errGeneric + 13, naming destPath).
   static bool repair(const QString& path, const QString& destPath, QString* report = nullptr);
 
   sqlite3* handle() const { return db_; }

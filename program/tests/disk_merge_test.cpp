@@ -2,6 +2,8 @@
 #include "admin/tests/admin_fixture.h"
 #include "tests/support/customer_db.h"
 #include "tests/support/hostile_files.h"
+#include "tests/support/engine_faults.h"
+#include "app/core/file_faults.h"
 #include "tests/support/shared_folder.h"
 #include "app/core/settings.h"
 #include "app/store/schema.h"
@@ -258,6 +260,64 @@ TEST_F(DiskMerge, AHostileDiskCopyIsRefusedByNameAndChangesNothing) {
     EXPECT_EQ(column(db(), "Masters", "CalibrationFrequency"), QStringList{"12"});
     EXPECT_EQ(testdb::folderBytes(diskDir_->path()), onDisk);
     EXPECT_EQ(testdb::folderBytes(elsewhere->path()), aimedAt);
+  }
+}
+
+// A disk file that fails the engine's full check (an index that does not
+// match its table, which the quick check passes) is refused by name; a merge
+// whose writes to the customer database fail (a full data folder, a failing
+// disk) or whose disk file cannot be opened says that nothing was merged and
+// the file is kept. Either way the customer database is as it was.
+TEST_F(DiskMerge, AFailedMergeSaysNothingWasMergedAndKeepsBothFiles) {
+  addRow(db(), "Masters", testdb::master("M-1", "12"));
+  const QString disk = diskDatabasePath();
+  const QString customer = db().path();
+  struct Case {
+    const char* name;
+    vel::FileStep step;
+    QString failing;  // the files whose step fails
+    int error;
+    QString says;
+  } const cases[] = {
+      {"a torn index", vel::FileStep::Open, QString(), 0, QStringLiteral("is damaged: ")},
+      {"the disk file cannot be opened", vel::FileStep::Open, disk, EIO, QStringLiteral("cannot be merged")},
+      {"a full data folder", vel::FileStep::Write, customer, ENOSPC,
+       QStringLiteral("The disk is full: no more can be written to '%1'.").arg(customer)},
+      {"a failing write", vel::FileStep::Write, customer, EIO, QStringLiteral("disk I/O error.")},
+      {"a failing sync", vel::FileStep::Sync, customer, EIO, QStringLiteral("disk I/O error.")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(disk);
+    addRow(*makeDisk(), "Masters", testdb::master("M-DISK", "6"));
+    if (c.failing.isEmpty()) admintest::breakMasterIndex(disk);
+    const QByteArray diskBytes = testenv::readFile(disk);
+    const QByteArray customerBytes = testenv::readFile(customer);
+    int failed = 0;
+    try {
+      testenv::EngineFaults engine;
+      // The station's connection, opened through the failing files.
+      const store::DatabasePtr station = store::Database::open(customer);
+      vel::setFileFault([&](vel::FileStep step, const QString& path) {
+        if (c.failing.isEmpty() || step != c.step || !path.startsWith(c.failing)) return 0;
+        ++failed;
+        return c.error;
+      });
+      mergeFromDisk(*station, disk);
+      ADD_FAILURE() << "merged";
+    } catch (const store::StoreError& e) {
+      EXPECT_TRUE(e.description().contains(c.says)) << e.description().toStdString();
+      EXPECT_TRUE(e.description().endsWith("\n\nNothing was merged; the file is kept on the disk."))
+          << e.description().toStdString();
+      if (c.failing.isEmpty()) {
+        EXPECT_TRUE(e.description().contains(QStringLiteral("missing from index ixMasters")));
+      }
+    }
+    vel::setFileFault({});
+    EXPECT_EQ(failed > 0, !c.failing.isEmpty());
+    EXPECT_EQ(testenv::readFile(disk), diskBytes);
+    EXPECT_EQ(column(db(), "Masters", "InstrumentNumber"), QStringList{"M-1"});
+    EXPECT_EQ(testenv::readFile(customer), customerBytes);
   }
 }
 

@@ -393,6 +393,38 @@ TEST_F(Foundation, OpeningTheCustomersFolderOrTheServer) {
   EXPECT_EQ(QFileInfo(vel::state().dbData->path()).absolutePath(), QFileInfo(server->path()).absoluteFilePath());
 }
 
+// A copy from the disk killed before its rename leaves its temporary in the
+// data folder: the next opening of the customer database clears it, and
+// only it (a plain file of that very name; a link of that name, and what it
+// points to, stay, as do other names).
+TEST_F(Foundation, TheOpeningClearsTheTemporaryOfACopyFromTheDiskCutOffBeforeItsRename) {
+  const QString incoming = programFile(vel::kIncomingDb);
+  const auto outside = testenv::scratch();
+  const QString target = outside->path() + QStringLiteral("/kept.mdb");
+  testenv::writeFile(target, "not the program's");
+  const QStringList others = {QStringLiteral("Veltranor.mdb.incoming-journal"),
+                              QStringLiteral("Veltranor.mdb.incoming2"), QStringLiteral("veltranor.mdb.incoming")};
+  for (const QString& name : others) testenv::writeFile(programFile(name.toLatin1().constData()), "user's");
+
+  testenv::writeFile(incoming, QByteArray(4096, 'i'));
+  vel::OpenCustomerDatabase();
+  ASSERT_TRUE(vel::state().dbData);
+  EXPECT_FALSE(QFileInfo::exists(incoming));
+
+  ASSERT_TRUE(QFile::link(target, incoming));
+  vel::OpenCustomerDatabase();
+  ASSERT_TRUE(vel::state().dbData);
+  EXPECT_TRUE(QFileInfo(incoming).isSymLink());
+  EXPECT_EQ(testenv::readFile(target), QByteArray("not the program's"));
+  QFile::remove(incoming);
+
+  ASSERT_TRUE(QDir().mkpath(incoming));
+  vel::OpenCustomerDatabase();
+  EXPECT_TRUE(QFileInfo(incoming).isDir());
+  for (const QString& name : others)
+    EXPECT_EQ(testenv::readFile(programFile(name.toLatin1().constData())), QByteArray("user's")) << name.toStdString();
+}
+
 TEST_F(Foundation, MissingDatabaseIsNotCreatedAndItsFailureNamesTheFile) {
   EXPECT_FALSE(vel::OpenCustomerDatabase());
   ASSERT_TRUE(vel::state().dbData);
