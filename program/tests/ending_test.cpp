@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <cerrno>
@@ -55,6 +56,10 @@ TEST(EndedBySignal, APrintoutWaitingOnThePrintSystemIsKeptAndNoProcessIsLeft) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return testenv::readFile(pidFile).endsWith('\n'); }, 60000));
     const pid_t waited = pid_t(testenv::readFile(pidFile).trimmed().toInt());
     ASSERT_GT(waited, 0);
+    // Whatever the test finds, it leaves no process behind.
+    const auto reap = qScopeGuard([&] {
+      if (::kill(waited, 0) == 0) ::kill(waited, SIGKILL);
+    });
 
     ASSERT_EQ(::kill(pid_t(program.processId()), c.signal), 0);
     ASSERT_TRUE(program.waitForFinished(60000));
@@ -67,7 +72,6 @@ TEST(EndedBySignal, APrintoutWaitingOnThePrintSystemIsKeptAndNoProcessIsLeft) {
     const QStringList kept = QDir(printouts).entryList({"*.pdf"}, QDir::Files);
     ASSERT_EQ(kept.size(), 1);
     EXPECT_TRUE(testenv::pdfText(QDir(printouts).filePath(kept.first())).contains("A page the printer did not take"));
-    if (::kill(waited, 0) == 0) ::kill(waited, SIGKILL);
   }
 }
 
