@@ -144,7 +144,8 @@ std::optional<Fault> checkRecord(const Layout& layout, const Record& record) {
     if (t.isEmpty()) continue;
     if (f.take == Take::MonthsWhenBlank) {
       if (months.match(t).hasMatch()) continue;
-      return Fault{record.number, QStringLiteral("Item %1 (%2) \"%3\" is not a whole number of months.")
+      return Fault{record.number, QStringLiteral("Item %1 (%2) \"%3\" is not a whole number of months: a frequency "
+                                                 "is whole months above 0, or 0 (or blank) where none is set.")
                                       .arg(f.item)
                                       .arg(QLatin1String(f.field), t)};
     }

@@ -428,7 +428,7 @@ void FrmOptions::load() {
   // limit: a print system that does not answer leaves the labels as they are.
   DefaultPrinter printer;
   try {
-    if (askDefaultPrinter(printer) && !printer.name.isEmpty()) {
+    if (askDefaultPrinter(printer, Asker::Window) && !printer.name.isEmpty()) {
       u.lblPrinterType->setText(printer.name);
       // No port on this system: where the printer stands, as its queue tells.
       u.lblPrinterPort->setText(printer.location);

@@ -87,7 +87,6 @@ bool printReport(PrinterDevice& printer, const ReportPrintJob& job) {
     }
     printer.endDoc();
   }, job.finished);
-  if (done && job.finished) job.finished();
   return done;
 }
 

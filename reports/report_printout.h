@@ -56,8 +56,9 @@ struct ReportPrintJob {
   QString heading;           // the report heading's caption
   QString reportName;        // the report combo's text
   QVector<QStringList> rows; // the grid's rows, row 0 the column headings
-  // Called when the run is over: after the document has ended, or before it
-  // is abandoned and the error shown (the window restores its status line).
+  // Called when the run is over, before any box: after the document has
+  // ended, or before it is abandoned and the error shown (the window
+  // restores its status line).
   std::function<void()> finished;
 };
 

@@ -78,14 +78,20 @@ class Writer {
   Writer(StatusLayout layout, StatusSink& sink) : paper_(layout == StatusLayout::Paper), sink_(sink) {}
   bool paper() const { return paper_; }
   void line(const QString& text) { sink_.line(text); }
+  // An item line whose last field starts at column hang (on paper; the
+  // screen indents it).
+  void item(const QString& text, int hang) {
+    if (paper_)
+      sink_.item(text, hang);
+    else
+      sink_.line(QStringLiteral("    ") + text);
+  }
   void blank() {
     if (paper_) sink_.line(QString());
   }
   void newPage() {
     if (paper_) sink_.newPage();
   }
-  // The screen indents the item lines by four blanks.
-  QString item(const QString& text) const { return paper_ ? text : QStringLiteral("    ") + text; }
 
  private:
   bool paper_;
@@ -157,7 +163,7 @@ void writeStatusReport(store::Database& db, const SavedNumbers& saved, bool with
       auto rs = db.openQuery(QStringLiteral("SELECT %1, %2 FROM %3 WHERE \"Status\" = ? AND %4 ORDER BY %1")
                                  .arg(name(t.number), name(t.date), name(t.table), inSaved(t)),
                              {QStringLiteral("MISSING"), numbers[size_t(k)]});
-      for (; !rs->eof(); rs->moveNext()) out.line(out.item(cut(rs->text(0), 30) + QStringLiteral("  ") + rs->text(1)));
+      for (; !rs->eof(); rs->moveNext()) out.item(cut(rs->text(0), 30) + QStringLiteral("  ") + rs->text(1), 32);
     }
     if (k < 2) {
       out.blank();
@@ -182,8 +188,8 @@ void writeStatusReport(store::Database& db, const SavedNumbers& saved, bool with
         rows = 0;
         out.newPage();
       }
-      out.line(out.item(cut(rs->text(0), 30) + QStringLiteral("  ") + cut(rs->text(1), 12) + QStringLiteral("  ") +
-                        rs->text(2)));
+      out.item(cut(rs->text(0), 30) + QStringLiteral("  ") + cut(rs->text(1), 12) + QStringLiteral("  ") + rs->text(2),
+               46);
     }
     if (k < 2) out.newPage();
   }
@@ -209,6 +215,9 @@ bool printStatusReport(PrinterDevice& printer, store::Database& db, const Status
     long& page;
     Lines(PrinterDevice& p, long& pg) : printer(p), page(pg) {}
     void line(const QString& text) override { SendToPrinter(printer, text, page, clock::now()); }
+    void item(const QString& text, int hang) override {
+      for (const QString& piece : wrapToWidth(printer, text, printer.scaleWidth() - kLeft, hang)) line(piece);
+    }
     void newPage() override { printer.newPage(); }
   } lines(printer, page);
   return runPrintJob(printer, [&] {

@@ -47,6 +47,13 @@ class StatusSink {
  public:
   virtual ~StatusSink() = default;
   virtual void line(const QString& text) = 0;
+  // A line of a list of items (MISSING, NOT USED) whose last field, from
+  // column hang, is the item's own text and may be of any length: paper
+  // wraps it under its own start rather than let it run off the page.
+  virtual void item(const QString& text, int hang) {
+    (void)hang;
+    line(text);
+  }
   virtual void newPage() {}
 };
 
@@ -74,7 +81,8 @@ struct StatusPrintJob {
 };
 
 // Prints the report in Courier New 10 bold under the letterhead and ends the
-// document. On a failure the document is abandoned and the box "Number: ...
+// document. An item line too long for the page (a long typed status) goes on
+// in the next line under its last field's start, never cut. On a failure the document is abandoned and the box "Number: ...
 // / Description: ..." shown; returns false then.
 bool printStatusReport(PrinterDevice& printer, store::Database& db, const StatusPrintJob& job);
 

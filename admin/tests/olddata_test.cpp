@@ -211,6 +211,15 @@ TEST(OldDataFields, NumbersAreWrittenInDigitsAndGaugeFrequenciesInWholeMonths) {
     EXPECT_EQ(!fault, c.taken) << c.text;
     if (fault) { EXPECT_TRUE(fault->reason.startsWith(QStringLiteral("Item %1 (").arg(c.item))) << c.text; }
   }
+  // A refused frequency names the rule it breaks.
+  Record rec;
+  rec.number = 2;
+  rec.items = gaugeItems("G-1");
+  rec.items[8] = QStringLiteral("-3");
+  const auto fault = checkRecord(layout(Member::FixedGauges), rec);
+  ASSERT_TRUE(fault);
+  EXPECT_EQ(fault->reason, "Item 9 (CalibrationFrequency) \"-3\" is not a whole number of months: a frequency is "
+                           "whole months above 0, or 0 (or blank) where none is set.");
 }
 
 TEST(OldDataLayouts, GaugeReadingRowsTakeTheirItems) {

@@ -106,16 +106,25 @@ QString folderPath(const QString& setting) {
   return QDir::isRelativePath(setting) ? QDir::cleanPath(home.filePath(setting)) : setting;
 }
 
-QString diskFolder() {
-  return folderPath(get(QString::fromLatin1(kDiskFolder), homeFolder() + QStringLiteral("/VeltranorDisk")));
+namespace {
+
+// A folder setting with a default: a line left empty (or blank) names no
+// folder, so it means the default, as no line does.
+QString folderOr(const char* k, const QString& fallback) {
+  const QString value = get(QString::fromLatin1(k));
+  return folderPath(value.trimmed().isEmpty() ? fallback : value);
 }
 
-QString oldDataFolder() { return folderPath(get(QString::fromLatin1(kOldDataFolder), homeFolder())); }
+}  // namespace
+
+QString diskFolder() { return folderOr(kDiskFolder, homeFolder() + QStringLiteral("/VeltranorDisk")); }
+
+QString oldDataFolder() { return folderOr(kOldDataFolder, homeFolder()); }
 
 QString pdfFolder() {
   QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   if (docs.isEmpty()) docs = homeFolder();
-  return folderPath(get(QString::fromLatin1(kPdfFolder), docs + QStringLiteral("/Veltranor Printouts")));
+  return folderOr(kPdfFolder, docs + QStringLiteral("/Veltranor Printouts"));
 }
 
 }  // namespace vel::settings

@@ -56,7 +56,8 @@ QString zipPassword();
 // are read through it.
 QString folderPath(const QString& setting);
 
-// Folders standing for the removable disk and the old-data files.
+// Folders standing for the removable disk and the old-data files. These and
+// PdfFolder have a default, which a line left empty (or blank) means too.
 QString diskFolder();
 QString oldDataFolder();
 // Folder for printouts when no printer is installed.

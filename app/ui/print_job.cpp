@@ -9,8 +9,8 @@ namespace vel {
 
 namespace {
 
-void abandon(PrinterDevice& printer, const std::function<void()>& onFailure, int number, const QString& description) {
-  if (onFailure) onFailure();
+void abandon(PrinterDevice& printer, const std::function<void()>& ended, int number, const QString& description) {
+  if (ended) ended();
   try {
     printer.killDoc();
   } catch (const std::exception&) {
@@ -26,20 +26,22 @@ QString printErrorText(int number, const QString& description) {
   return QStringLiteral("Number: %1\nDescription: %2").arg(number).arg(description);
 }
 
-bool runPrintJob(PrinterDevice& printer, const std::function<void()>& body, const std::function<void()>& onFailure) {
+bool runPrintJob(PrinterDevice& printer, const std::function<void()>& body, const std::function<void()>& ended) {
   try {
     if (body) body();
-    // A printout that went to a PDF file and not to a printer says where it
-    // is, or the Print button would seem to have done nothing.
-    const QString notice = printer.savedNotice();
-    if (!notice.isEmpty()) MsgBox(notice, vbInformation, QStringLiteral("Printout"));
-    return true;
   } catch (const store::StoreError& e) {
-    abandon(printer, onFailure, e.number(), e.description());
+    abandon(printer, ended, e.number(), e.description());
+    return false;
   } catch (const std::exception& e) {
-    abandon(printer, onFailure, kErrPrinter, QString::fromLocal8Bit(e.what()));
+    abandon(printer, ended, kErrPrinter, QString::fromLocal8Bit(e.what()));
+    return false;
   }
-  return false;
+  if (ended) ended();
+  // A printout that went to a PDF file and not to a printer says where it
+  // is, or the Print button would seem to have done nothing.
+  const QString notice = printer.savedNotice();
+  if (!notice.isEmpty()) MsgBox(notice, vbInformation, QStringLiteral("Printout"));
+  return true;
 }
 
 }  // namespace vel

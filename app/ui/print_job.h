@@ -17,13 +17,15 @@ namespace vel {
 // "Description: " text.
 QString printErrorText(int number, const QString& description);
 
-// Runs body on the printer. On an error thrown by body (a StoreError or a
-// PrintError with its number, any other exception as 482 with its text):
-// onFailure runs first (a window restores its status line), then the
-// document is killed (a failure to kill it is ignored) and the error box is
-// shown. Returns true when body finished without error; a printout that went
-// to a PDF file and not to a printer then says where the file is, and why.
+// Runs body on the printer. ended runs once body has finished or failed,
+// before anything else and before any box (a window hides its busy sign and
+// restores its status line: the printout waits no longer). On an error
+// thrown by body (a StoreError or a PrintError with its number, any other
+// exception as 482 with its text) the document is then killed (a failure to
+// kill it is ignored) and the error box is shown. Returns true when body
+// finished without error; a printout that went to a PDF file and not to a
+// printer then says where the file is, and why.
 bool runPrintJob(PrinterDevice& printer, const std::function<void()>& body,
-                 const std::function<void()>& onFailure = {});
+                 const std::function<void()>& ended = {});
 
 }  // namespace vel

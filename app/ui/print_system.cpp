@@ -1,7 +1,6 @@
 #include "app/ui/print_system.h"
 
 #include "app/ui/main_window.h"
-#include "app/ui/printing.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -49,8 +48,15 @@ void waitForChild(QProcess& child, const std::atomic<bool>& stopping) {
 // The default printer as the print support of this process finds it.
 DefaultPrinter printerHere() {
   const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-  if (info.isNull()) return {{}, {}, {}, chosenDefaultPrinter()};
-  return {info.printerName(), info.defaultPageSize(), info.location(), {}};
+  if (info.isNull()) return {{}, {}, {}, chosenDefaultPrinter(), QPrinterInfo::availablePrinterNames()};
+  return {info.printerName(), info.defaultPageSize(), info.location(), {}, {}};
+}
+
+// Writes the look-up program's answer; its exit code.
+int writeOut(const QByteArray& out) {
+  return std::fwrite(out.constData(), 1, size_t(out.size()), stdout) == size_t(out.size()) && std::fflush(stdout) == 0
+             ? 0
+             : 1;
 }
 
 // The look-up program's answer (see answerDefaultPrinter).
@@ -63,6 +69,8 @@ DefaultPrinter readAnswer(const QByteArray& out) {
     const QString value = QString::fromUtf8(line.mid(eq + 1));
     if (key == "name") {
       found.name = value;
+    } else if (key == "installed") {
+      if (!value.isEmpty()) found.installed << value;
     } else if (key == "location") {
       found.location = value;
     } else if (key == "paper") {
@@ -77,7 +85,8 @@ DefaultPrinter readAnswer(const QByteArray& out) {
       }
     }
   }
-  if (found.name.isEmpty()) return {{}, {}, {}, chosenDefaultPrinter()};
+  if (found.name.isEmpty()) return {{}, {}, {}, chosenDefaultPrinter(), found.installed};
+  found.installed.clear();
   return found;
 }
 
@@ -165,12 +174,14 @@ class DropInput : public QObject {
 // main window's banner reads "Printing", so that the wait is seen.
 class ShowWaiting {
  public:
-  ShowWaiting() : gui_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+  explicit ShowWaiting(Asker asker)
+      : gui_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr),
+        printing_(asker == Asker::Printout) {
     if (gui_) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    if (MainWindow* main = mainWindow()) main->showPrinting(true);
+    if (MainWindow* main = mainWindow(); main && printing_) main->showPrinting(true);
   }
   ~ShowWaiting() {
-    if (MainWindow* main = mainWindow()) main->showPrinting(false);
+    if (MainWindow* main = mainWindow(); main && printing_) main->showPrinting(false);
     if (gui_) QGuiApplication::restoreOverrideCursor();
   }
   ShowWaiting(const ShowWaiting&) = delete;
@@ -178,12 +189,15 @@ class ShowWaiting {
 
  private:
   bool gui_;
+  bool printing_;
 };
 
 std::shared_ptr<PrintSystem>& current() {
   static std::shared_ptr<PrintSystem> system;
   return system;
 }
+
+std::atomic<bool> programEnding{false};
 
 }  // namespace
 
@@ -212,23 +226,28 @@ std::shared_ptr<PrintSystem> printSystem() {
   return s;
 }
 
-void setPrintSystem(std::shared_ptr<PrintSystem> system) { current() = std::move(system); }
+void setPrintSystem(std::shared_ptr<PrintSystem> system) {
+  current() = std::move(system);
+  programEnding.store(false);
+}
 
 void setPrinterLookUpProgram(const QString& path) { lookUpProgram() = path; }
 
 int answerDefaultPrinter() {
   const DefaultPrinter here = printerHere();
-  if (here.name.isEmpty()) return 0;
-  QByteArray out = "name=" + here.name.toUtf8() + '\n';
+  QByteArray out;
+  if (here.name.isEmpty()) {
+    for (const QString& name : here.installed) out += "installed=" + name.simplified().toUtf8() + '\n';
+    return writeOut(out);
+  }
+  out = "name=" + here.name.toUtf8() + '\n';
   if (here.paper.isValid()) {
     const QSizeF points = here.paper.size(QPageSize::Point);
     out += "paper=" + QByteArray::number(int(here.paper.id())) + ' ' + QByteArray::number(points.width()) + ' ' +
            QByteArray::number(points.height()) + '\n';
   }
   out += "location=" + here.location.simplified().toUtf8() + '\n';
-  return std::fwrite(out.constData(), 1, size_t(out.size()), stdout) == size_t(out.size()) && std::fflush(stdout) == 0
-             ? 0
-             : 1;
+  return writeOut(out);
 }
 
 int printAnswerLimitMs() { return answerLimitMs.load(); }
@@ -335,13 +354,22 @@ Askers& askers() {
 void endPrintSystemQuestions() { askers().stopAll(); }
 int printSystemThreads() { return askers().count(); }
 
-bool askPrintSystem(const std::shared_ptr<PrintSystem>& system, std::function<void()> ask, int limitMs) {
+void endPrintSystem() {
+  programEnding.store(true);
+  askers().stopAll();
+}
+
+bool printSystemEnded() { return programEnding.load(); }
+
+bool askPrintSystem(const std::shared_ptr<PrintSystem>& system, std::function<void()> ask, int limitMs,
+                    Asker asker) {
+  if (printSystemEnded()) return false;
   auto state = std::make_shared<Asking>();
   askers().start(system, state, std::move(ask));
 
   DropInput dropInput;
   if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(&dropInput);
-  const ShowWaiting showWaiting;
+  const ShowWaiting showWaiting(asker);
   QElapsedTimer waited;
   waited.start();
   std::unique_lock<std::mutex> lock(state->mutex);
@@ -353,16 +381,19 @@ bool askPrintSystem(const std::shared_ptr<PrintSystem>& system, std::function<vo
     lock.unlock();
     // The windows keep painting; clicks and keys are thrown away (above).
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    // The program is ending: whatever the question has come to, its answer
+    // is waited for no longer (endPrintSystem() has ended it).
+    if (printSystemEnded()) return false;
     lock.lock();
   }
   if (state->error) std::rethrow_exception(state->error);
   return true;
 }
 
-bool askDefaultPrinter(DefaultPrinter& found) {
+bool askDefaultPrinter(DefaultPrinter& found, Asker asker) {
   const std::shared_ptr<PrintSystem> system = printSystem();
   const auto answer = std::make_shared<DefaultPrinter>();
-  if (!askPrintSystem(system, [system, answer] { *answer = system->defaultPrinter(); }, printAnswerLimitMs()))
+  if (!askPrintSystem(system, [system, answer] { *answer = system->defaultPrinter(); }, printAnswerLimitMs(), asker))
     return false;
   found = *answer;
   return true;
@@ -396,14 +427,17 @@ void RecordingPrintSystem::submit(const QString& printer, const QString& pdfFile
 
 void RecordingPrintSystem::setPrinter(const QString& name, const QPageSize& paper, const QString& location) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  printer_ = {name, name.isEmpty() ? QPageSize() : paper, location, {}};
+  printer_ = {name, name.isEmpty() ? QPageSize() : paper, location, {}, {}};
 }
 
-void RecordingPrintSystem::setMissingDefault(const QString& name) {
+void RecordingPrintSystem::setMissingDefault(const QString& name, const QStringList& installed) {
   const std::lock_guard<std::mutex> lock(mutex_);
   printer_ = {};
   printer_.missing = name;
+  printer_.installed = installed;
 }
+
+void RecordingPrintSystem::setNoDefault(const QStringList& installed) { setMissingDefault(QString(), installed); }
 
 void RecordingPrintSystem::setLookUp(Answer answer) {
   const std::lock_guard<std::mutex> lock(mutex_);

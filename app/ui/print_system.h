@@ -5,10 +5,13 @@
 // painting. Tests put a recording print system in place.
 #pragma once
 
+#include "app/ui/print_error.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPageSize>
 #include <QString>
+#include <QStringList>
 
 #include <condition_variable>
 #include <functional>
@@ -18,13 +21,16 @@
 namespace vel {
 
 struct DefaultPrinter {
-  QString name;      // empty: no printer installed
+  QString name;      // empty: no default printer
   QPageSize paper;   // the printer's default paper (invalid when it does not say)
   QString location;  // where the printer stands, as its queue tells
   // No printer is at hand, but the user chose this one as the default by
   // name: the print system does not know it (it was deleted, or the print
   // system is not running).
   QString missing;
+  // With no default printer (no name): the printers the print system knows
+  // all the same, none of them the default.
+  QStringList installed;
 };
 
 // The printer the user chose as the default by name: the LPDEST or PRINTER
@@ -66,7 +72,8 @@ inline constexpr const char* kDefaultPrinterArgument = "--default-printer";
 // Writes the default printer as the print support of this process finds it
 // to standard output, for the look-up program's caller: lines "name=",
 // "paper=" (the page size's id, width and height in points) and
-// "location="; nothing when there is no default printer. Returns the
+// "location="; with no default printer, one line "installed=" for each
+// printer the print system knows (none when it knows none). Returns the
 // process's exit code.
 int answerDefaultPrinter();
 
@@ -74,26 +81,40 @@ int answerDefaultPrinter();
 int printAnswerLimitMs();
 void setPrintAnswerLimitMs(int ms);
 
+// Who waits for the print system's answer: a printout (the main window's
+// banner reads "Printing" meanwhile), or a window that only asks (Options
+// showing the default printer: nothing is printing).
+enum class Asker { Printout, Window };
+
 // Runs ask (a question to system) on a thread of its own and waits for it to
 // end, the windows painting meanwhile (clicks, keys and requests to close a
-// window are thrown away; the pointer is busy and the main window's banner
-// reads "Printing"). Returns false when
-// it has not ended within limitMs: it is then left to end on its own, so ask
-// may only touch what it holds itself. What ask throws is thrown here. A
-// thread that has ended is joined at the next question; one still asking
-// when the application ends is stopped (system->stop()) and waited for.
-bool askPrintSystem(const std::shared_ptr<PrintSystem>& system, std::function<void()> ask, int limitMs);
+// window are thrown away; the pointer is busy, and for a printout the main
+// window's banner reads "Printing"). Returns false when it has not ended
+// within limitMs, or when the program ends meanwhile (endPrintSystem()): it
+// is then left to end on its own, so ask may only touch what it holds
+// itself. What ask throws is thrown here. A thread that has ended is joined
+// at the next question; one still asking when the application ends is
+// stopped (system->stop()) and waited for.
+bool askPrintSystem(const std::shared_ptr<PrintSystem>& system, std::function<void()> ask, int limitMs,
+                    Asker asker);
 
 // Stops and waits for every question still asking the print system (done
 // when the application ends).
 void endPrintSystemQuestions();
+// The program is ending before its windows have gone (a signal, as at
+// log-out): every question still asking is stopped and waited for (the
+// look-up or lp process of the system's own print system ended), and from
+// then on nothing is asked: askPrintSystem returns false at once, as for a
+// print system that does not answer. setPrintSystem() asks again.
+void endPrintSystem();
+bool printSystemEnded();
 // The threads of questions not yet joined (still asking, or ended since the
 // last question).
 int printSystemThreads();
 
 // The default printer, asked of the print system in use within the time
 // limit; false when it did not answer. What it throws is thrown here.
-bool askDefaultPrinter(DefaultPrinter& found);
+bool askDefaultPrinter(DefaultPrinter& found, Asker asker);
 
 // A print system for tests: a default printer of a given name and paper (or
 // none), that takes, refuses or never answers; it keeps each document it
@@ -114,8 +135,11 @@ class RecordingPrintSystem : public PrintSystem {
   void setPrinter(const QString& name, const QPageSize& paper = QPageSize(QPageSize::A4),
                   const QString& location = QString());
   void setLookUp(Answer answer);    // Take or Stall
-  // No printer at hand; the one chosen as the default is named.
-  void setMissingDefault(const QString& name);
+  // No printer at hand; the one chosen as the default is named, and the
+  // printers installed are these (none the default).
+  void setMissingDefault(const QString& name, const QStringList& installed = {});
+  // Printers installed, none of them the default.
+  void setNoDefault(const QStringList& installed);
   void setSubmit(Answer answer, const QString& refusal = QString());
   // Ends every stall, and every later one at once.
   void release();

@@ -213,6 +213,29 @@ QString& lastPrinterFound() {
 
 QString seconds(int ms) { return QString::number((ms + 999) / 1000); }
 
+// Why a printout for the default printer went to a PDF file when the print
+// system names no default printer: the default chosen that it does not know,
+// and the printers it has all the same.
+QString noDefaultPrinter(const DefaultPrinter& found) {
+  const QStringList& names = found.installed;
+  QString installed;
+  if (names.size() == 1)
+    installed = QStringLiteral("the printer %1 is installed, but it is not the default").arg(names.first());
+  else if (names.size() > 1)
+    installed = QStringLiteral("the printers %1 and %2 are installed, none of them as the default")
+                    .arg(names.mid(0, names.size() - 1).join(QStringLiteral(", ")), names.last());
+  if (!found.missing.isEmpty()) {
+    if (installed.isEmpty())
+      return QStringLiteral("The default printer %1 cannot be found (it was deleted, or the print system is not "
+                            "running)")
+          .arg(found.missing);
+    return QStringLiteral("The default printer %1 cannot be found (it was deleted); ").arg(found.missing) + installed;
+  }
+  if (installed.isEmpty())
+    return QStringLiteral("No printer can be reached (none is installed, or the print system is not running)");
+  return QStringLiteral("No default printer is set; ") + installed;
+}
+
 // Moves a file to a new name with the mode a new file gets there (the
 // user's usual one, as every other printout has): the printer's temporary
 // file was private to its owner.
@@ -240,6 +263,8 @@ class CheckedFile : public QFile {
     if (failure_.isEmpty() && error() != QFileDevice::NoError) failure_ = errorString();
     return failure_;
   }
+  // The first failed write so far, or empty.
+  const QString& failure() const { return failure_; }
 
  protected:
   qint64 writeData(const char* data, qint64 len) override {
@@ -271,7 +296,8 @@ struct DevicePrinter::Impl {
   bool prepared = false;    // the document's printer and paper are chosen
   QString printerName;      // where the document goes; empty: a PDF file
   QString whyPdf;           // why a PDF file although a printer was asked for
-  // The print system did not say which printer is the default: the PDF file
+  // The print system did not say which printer is the default, or named
+  // none although printers are installed or one was chosen: the PDF file
   // made instead is kept, but the printout did not go as asked.
   bool lookUpFailed = false;
   QPageSize paper{QPageSize::A4};
@@ -330,7 +356,7 @@ struct DevicePrinter::Impl {
     const int limit = printAnswerLimitMs();
     bool answered = false;
     try {
-      answered = askDefaultPrinter(found);
+      answered = askDefaultPrinter(found, Asker::Printout);
     } catch (const std::exception& e) {
       whyPdf = QStringLiteral("The printer cannot be found (%1)").arg(describe(e));
       lookUpFailed = true;
@@ -338,6 +364,10 @@ struct DevicePrinter::Impl {
     }
     if (!answered) {
       lookUpFailed = true;
+      if (printSystemEnded()) {
+        whyPdf = QStringLiteral("The program was ended before the printer was found");
+        return;
+      }
       whyPdf = lastPrinterFound().isEmpty()
                    ? QStringLiteral("The print system did not answer within %1 seconds").arg(seconds(limit))
                    : QStringLiteral("The printer %1 did not answer within %2 seconds")
@@ -345,11 +375,11 @@ struct DevicePrinter::Impl {
       return;
     }
     if (found.name.isEmpty()) {
-      whyPdf = found.missing.isEmpty()
-                   ? QStringLiteral("No printer can be reached (none is installed, or the print system is not running)")
-                   : QStringLiteral("The default printer %1 cannot be found (it was deleted, or the print system is "
-                                    "not running)")
-                         .arg(found.missing);
+      whyPdf = noDefaultPrinter(found);
+      // Only with no printer at all is the PDF file the printout. A default
+      // the user chose, or printers the print system has, took nothing: the
+      // file is kept, but the printout did not go as asked.
+      lookUpFailed = !found.missing.isEmpty() || !found.installed.isEmpty();
       return;
     }
     printerName = found.name;
@@ -453,7 +483,7 @@ struct DevicePrinter::Impl {
     try {
       answered = askPrintSystem(
           system, [system, name, file, size] { system->submit(name, file, size, QStringLiteral("Veltranor")); },
-          limit);
+          limit, Asker::Printout);
     } catch (const std::exception& e) {
       answered = true;
       refusal = describe(e);
@@ -473,9 +503,10 @@ struct DevicePrinter::Impl {
       if (moveWithUsualMode(file, kept)) destination = kept;
     }
     if (refusal.endsWith(QLatin1Char('.'))) refusal.chop(1);
-    const QString what = answered ? QStringLiteral("The printer %1 did not take the printout (%2).").arg(name, refusal)
-                                  : QStringLiteral("The printer %1 did not answer within %2 seconds.")
-                                        .arg(name, seconds(limit));
+    const QString what =
+        answered              ? QStringLiteral("The printer %1 did not take the printout (%2).").arg(name, refusal)
+        : printSystemEnded() ? QStringLiteral("The program was ended before the printer %1 took the printout.").arg(name)
+                              : QStringLiteral("The printer %1 did not answer within %2 seconds.").arg(name, seconds(limit));
     return what + QStringLiteral(" The printout was saved as\n") + destination;
   }
 
@@ -574,7 +605,12 @@ void DevicePrinter::paint(double x, double y, double width, double height, const
 
 void DevicePrinter::newPage() {
   d->begin();
-  if (!d->writer->newPage()) throw PrintError(QStringLiteral("The printer cannot start a new page"));
+  if (!d->writer->newPage()) {
+    // A page the file has no room for names the file and the cause, as a
+    // printout ending there does.
+    const QString why = d->file ? d->file->failure() : QString();
+    throw PrintError(why.isEmpty() ? QStringLiteral("The printer cannot start a new page") : d->notWritten(why));
+  }
   ++d->page;
   currentX = 0;
   currentY = 0;
@@ -635,7 +671,7 @@ bool DevicePrinter::inDocument() const { return d->started; }
 bool hasSystemPrinter() {
   DefaultPrinter found;
   try {
-    return askDefaultPrinter(found) && !found.name.isEmpty();
+    return askDefaultPrinter(found, Asker::Window) && !found.name.isEmpty();
   } catch (const std::exception&) {
     return false;  // a print system that cannot say has no printer to offer
   }

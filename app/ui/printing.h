@@ -4,8 +4,7 @@
 // file when no printer is installed) and one that records for tests.
 #pragma once
 
-#include "app/core/errors.h"
-#include "app/store/database.h"
+#include "app/ui/print_error.h"
 
 #include <QColor>
 #include <QImage>
@@ -21,15 +20,6 @@ class QPainter;
 #include <memory>
 
 namespace vel {
-
-// A failure of the printer (no document can be started, the PDF file cannot
-// be written). A StoreError, so that the error boxes show its number (482)
-// and description like any other trapped error.
-class PrintError : public store::StoreError {
- public:
-  static constexpr int kNumber = kErrPrinter;
-  explicit PrintError(const QString& description) : store::StoreError(kNumber, description) {}
-};
 
 struct PrintFont {
   QString name = QStringLiteral("Arial");

@@ -38,6 +38,11 @@ QList<Line> head(const QString& kind, const QString& today, const QString& addit
 
 namespace {
 
+QString withoutTrailingBlanks(QString text) {
+  while (text.endsWith(QLatin1Char(' '))) text.chop(1);
+  return text;
+}
+
 bool isRule(const QString& text) {
   return !text.isEmpty() && text.count(QChar(0x00AF)) == text.size();
 }
@@ -65,9 +70,8 @@ void fitFont(PrinterDevice& printer, const QList<Line>& lines) {
     double w = 0;
     for (const Line& line : lines) {
       if (!isTableLine(line.text)) continue;
-      QString text = line.text;
-      while (text.endsWith(QLatin1Char(' '))) text.chop(1);  // trailing blanks print nothing
-      w = std::max(w, printer.textWidth(text));
+      // Trailing blanks print nothing (and are not underlined).
+      w = std::max(w, printer.textWidth(withoutTrailingBlanks(line.text)));
     }
     return w;
   };
@@ -102,7 +106,9 @@ bool print(PrinterDevice& printer, const QList<Line>& lines, const std::function
         for (const Line& line : fitToPage(printer, lines)) {
           printer.font.underline = line.underline;
           printer.currentX = kLeft;
-          printer.print(line.text);
+          // An underline stops at the text: trailing blanks would carry it
+          // on, past the width the font was fitted to.
+          printer.print(line.underline ? withoutTrailingBlanks(line.text) : line.text);
         }
         printer.font.underline = false;
         printer.endDoc();
@@ -110,7 +116,6 @@ bool print(PrinterDevice& printer, const QList<Line>& lines, const std::function
       [&] {
         if (busy) busy(false);
       });
-  if (printed && busy) busy(false);
   return printed;
 }
 

@@ -54,7 +54,8 @@ QList<Line> fitToPage(const PrinterDevice& printer, const QList<Line>& lines);
 // Prints the lines as one document and ends it. Any failure abandons the
 // document (nothing of it is printed) and shows "Number: " with the error's
 // number, a line break and "Description: " with its text. busy(true) is
-// called before the first line, busy(false) at the end or on failure.
+// called before the first line, busy(false) once the sheet has ended or
+// failed, before any box.
 // True when the sheet went to the printer.
 bool print(PrinterDevice& printer, const QList<Line>& lines, const std::function<void(bool)>& busy = {});
 

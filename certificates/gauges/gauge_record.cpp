@@ -44,8 +44,16 @@ std::optional<Refusal> checkGauge(const GaugeHeader& h, const QString& firstDate
     return refuse(GaugeField::RefStd, "Please select a Reference Standard", "No Standard");
   if (h.unit.trimmed().isEmpty())
     return refuse(GaugeField::Unit, "Please select a Measurement Unit", "No Measurement Unit");
-  if (!isFrequency(h.frequency.trimmed()))
-    return refuse(GaugeField::Frequency, "Please Enter a Calibration Frequency", "No Calibration Frequency");
+  if (const QString frequency = h.frequency.trimmed(); !isFrequency(frequency)) {
+    if (frequency.isEmpty() || frequency == QLatin1String("0"))
+      return refuse(GaugeField::Frequency, "Please Enter a Calibration Frequency", "No Calibration Frequency");
+    // A value is shown: the box says what is wrong with it.
+    return Refusal{int(GaugeField::Frequency),
+                   QStringLiteral("A Calibration Frequency of \"%1\" is not a whole number of months above 0.\n"
+                                  "Please enter the number of months between calibrations.")
+                       .arg(frequency),
+                   QStringLiteral("Calibration Frequency")};
+  }
   if (lists::dueFault(lists::kGauges, h.frequency) == lists::DueFault::Frequency)
     return noDueDate(GaugeField::Frequency, h, QString());
   if (h.nominal.trimmed().isEmpty())

@@ -685,8 +685,10 @@ TEST_F(Commands, PrintoutOfACustomerDatabaseMakesAReadablePdf) {
 // A printout to the printer "Office" whose printer look-up waits until
 // `meanwhile` has run (once the look-up is waiting); true when it printed.
 // The jobs the print system took are in `system`.
-bool printWhileTheLookUpWaits(const std::shared_ptr<vel::RecordingPrintSystem>& system,
-                              const std::function<void()>& meanwhile) {
+// Runs `asking` with the print system's look-up of the printer "Office"
+// waiting until `meanwhile` has run (once the look-up is waiting).
+void whileTheLookUpWaits(const std::shared_ptr<vel::RecordingPrintSystem>& system,
+                         const std::function<void()>& meanwhile, const std::function<void()>& asking) {
   system->setPrinter("Office");
   system->setLookUp(vel::RecordingPrintSystem::Answer::Stall);
   vel::setPrintSystem(system);
@@ -700,11 +702,20 @@ bool printWhileTheLookUpWaits(const std::shared_ptr<vel::RecordingPrintSystem>& 
     system->release();
   });
   watch.start();
-  vel::DevicePrinter printer;
-  return vel::runPrintJob(printer, [&] {
-    printer.print("A page for the printer");
-    printer.endDoc();
+  asking();
+}
+
+bool printWhileTheLookUpWaits(const std::shared_ptr<vel::RecordingPrintSystem>& system,
+                              const std::function<void()>& meanwhile) {
+  bool printed = false;
+  whileTheLookUpWaits(system, meanwhile, [&] {
+    vel::DevicePrinter printer;
+    printed = vel::runPrintJob(printer, [&] {
+      printer.print("A page for the printer");
+      printer.endDoc();
+    });
   });
+  return printed;
 }
 
 // While a printout waits on the print system the pointer is busy and the
@@ -725,6 +736,46 @@ TEST_F(Commands, AWaitOnThePrintSystemShowsThatTheProgramIsBusy) {
   EXPECT_EQ(banner->caption(), before);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   ASSERT_EQ(system->jobs().size(), 1);
+}
+
+// A printer that went to a PDF file: it says so when the printout asks what
+// to tell, and records what the test looks at at that moment, when the
+// notice box is about to show.
+struct NoticePrinter : vel::RecordingPrinter {
+  std::function<void()> atNotice;
+  QString savedNotice() const override {
+    if (atNotice) atNotice();
+    return QStringLiteral("The printout was saved as\n/somewhere.pdf");
+  }
+};
+
+// The banner reads "Printing" only while a printout is under way: not under
+// the box that says where the printout went, and not while Options asks the
+// print system for the default printer (nothing is printing then).
+TEST_F(Commands, TheBannerReadsPrintingOnlyWhileAPrintoutWaits) {
+  addRows(customerDbPath(), "Masters", manyMasters(3));
+  logOnAsAdministrator();
+  click("cmdView_1");
+  auto* banner = child<vel::Button>("cmdVersion");
+  const QString before = banner->caption();
+  auto printer = std::make_shared<NoticePrinter>();
+  QString underTheBox;
+  printer->atNotice = [&] { underTheBox = banner->caption(); };
+  vel::setPrinter(printer);
+  vel::seam::queueAnswer(vel::vbOK);
+  click("cmdPrint_0");
+  EXPECT_EQ(printer->pagesEnded(), 1);
+  EXPECT_EQ(underTheBox, before);
+  EXPECT_EQ(banner->caption(), before);
+
+  // Options waiting on a spooler that does not answer.
+  auto system = std::make_shared<vel::RecordingPrintSystem>();
+  QString whileWaiting;
+  vel::seam::pushModalHandler("frmOptions", [](QWidget*) { return 0; });
+  whileTheLookUpWaits(system, [&] { whileWaiting = banner->caption(); }, [&] { click("cmdOptions"); });
+  EXPECT_EQ(system->lookUps(), 1);
+  EXPECT_EQ(whileWaiting, before);
+  EXPECT_EQ(banner->caption(), before);
 }
 
 // While a printout waits on the print system, what the user types and

@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 
+#include <functional>
 #include <optional>
 
 using namespace reportstest;
@@ -472,6 +473,75 @@ TEST_F(ReportWindows, HistoryKeepsTheListsWhenThePrinterDoesNotTakeThePrintout) 
   EXPECT_TRUE(testenv::pdfText(QDir(out->path()).filePath(QDir(out->path()).entryList({"*.pdf"}).first()))
                   .contains("VELTRANOR"));
   system->release();
+  vel::setPrinter(nullptr);
+}
+
+// With no default printer the status report goes to a PDF file. That file is
+// the printout only when no printer is installed at all: printers installed
+// but none the default, or a default chosen that was deleted, took nothing,
+// and the box says what is so, names where the file was kept, and the lists
+// of saved items stay.
+TEST_F(ReportWindows, HistoryKeepsTheListsWhenNoDefaultPrinterTookThePrintout) {
+  master("M-1", "12", "01/01/2026", "MISSING");
+  auto out = testenv::scratch();
+  vel::settings::set(QString::fromLatin1(vel::settings::kPdfFolder), out->path());
+  auto system = std::make_shared<vel::RecordingPrintSystem>();
+  vel::setPrintSystem(system);
+  vel::setPrinter(vel::makeDefaultPrinter());
+  vel::FrmHistory win;
+  seam::queueAnswer(vel::vbNo);
+  win.tmrLoad_Timer();
+  ASSERT_TRUE(realinput::showActive(&win));
+  const struct {
+    std::function<void()> setUp;
+    QString box;  // before the file's path
+    bool printed;
+  } cases[] = {
+      {[&] { system->setNoDefault({"Lab", "Office"}); },
+       "Number: 482\nDescription: No default printer is set; the printers Lab and Office are installed, none of them "
+       "as the default. The printout was saved as\n",
+       false},
+      {[&] { system->setNoDefault({"Office"}); },
+       "Number: 482\nDescription: No default printer is set; the printer Office is installed, but it is not the "
+       "default. The printout was saved as\n",
+       false},
+      {[&] { system->setMissingDefault("Gone", {"Lab", "Shop", "Office"}); },
+       "Number: 482\nDescription: The default printer Gone cannot be found (it was deleted); the printers Lab, Shop "
+       "and Office are installed, none of them as the default. The printout was saved as\n",
+       false},
+      {[&] { system->setMissingDefault("Gone"); },
+       "Number: 482\nDescription: The default printer Gone cannot be found (it was deleted, or the print system is "
+       "not running). The printout was saved as\n",
+       false},
+      {[&] { system->setNoDefault({}); },
+       "No printer can be reached (none is installed, or the print system is not running): the printout was saved "
+       "as\n",
+       true},
+  };
+  for (const auto& c : cases) {
+    vel::state().sMastersUsed.append("M-1");
+    c.setUp();
+    const QStringList before = QDir(out->path()).entryList({"*.pdf"});
+    seam::clearShown();
+    seam::queueAnswer(vel::vbNo);  // the items not saved are left out
+    seam::queueAnswer(vel::vbOK);
+    realinput::click(win.findChild<vel::Button*>("cmdPrint"));
+    QStringList made = QDir(out->path()).entryList({"*.pdf"});
+    for (const QString& name : before) made.removeAll(name);
+    ASSERT_EQ(made.size(), 1);
+    const QString kept = QDir(out->path()).filePath(made.first());
+    ASSERT_EQ(seam::shown().size(), 2);
+    EXPECT_EQ(seam::last().prompt, c.box + kept);
+    EXPECT_TRUE(testenv::pdfText(kept).contains("VELTRANOR"));
+    if (c.printed) {
+      EXPECT_EQ(vel::state().sMastersUsed.upper(), 0);
+    } else {
+      ASSERT_EQ(vel::state().sMastersUsed.upper(), 1) << c.box.toStdString();
+      EXPECT_EQ(vel::state().sMastersUsed.at(1), "M-1");
+    }
+    vel::state().sMastersUsed.clear();
+  }
+  EXPECT_TRUE(system->jobs().isEmpty());
   vel::setPrinter(nullptr);
 }
 

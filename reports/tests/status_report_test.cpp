@@ -232,3 +232,43 @@ TEST_F(StatusPrintout, PdfReadsBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A status typed at length stays whole on paper: its item line goes on in the
+// next line under the status's own start, and nothing is printed past the
+// printable width of the page.
+TEST_F(StatusPrintout, ALongTypedStatusWrapsInsideThePage) {
+  const QString status = "RETURN EXPECTED AFTER EXTERNAL CALIBRATION AT THE MAKERS SITE";  // 61 characters
+  master("M-9", "12", "09/09/2026", status);
+  vel::RecordingPrinter p;
+  ASSERT_TRUE(printStatusReport(p, db(), job(true)));
+  QStringList texts;
+  for (const vel::PrintOp& op : p.ops) {
+    if (op.kind != vel::PrintOp::Text) continue;
+    texts << op.text;
+    EXPECT_LE(op.x + p.textWidth(op.text), p.pageWidth) << op.text.toStdString();
+  }
+  const qsizetype at = texts.indexOf(QRegularExpression("^M-9 .*"));
+  ASSERT_GE(at, 0);
+  ASSERT_LT(at + 1, texts.size());
+  const QString first = texts[at], second = texts[at + 1];
+  EXPECT_TRUE(first.startsWith("M-9" + QString(27, ' ') + "  09/09/2026    RETURN")) << first.toStdString();
+  EXPECT_TRUE(second.startsWith(QString(46, ' '))) << second.toStdString();
+  EXPECT_EQ(first.mid(46).trimmed() + " " + second.trimmed(), status);
+
+  // As drawn in a PDF file: the ink stays inside the margin, and the status
+  // reads whole.
+  auto dir = testenv::scratch();
+  vel::settings::set(vel::settings::kPdfFolder, dir->path());
+  auto printer = std::make_shared<vel::DevicePrinter>(vel::DevicePrinter::Target::PdfFile);
+  vel::seam::queueAnswer(vel::vbOK);
+  ASSERT_TRUE(printStatusReport(*printer, db(), job(true)));
+  const QString text = testenv::printedToPdf(printer->destination()).simplified();
+  EXPECT_TRUE(text.contains("09/09/2026 " + status)) << text.toStdString();
+  const testenv::PdfInk ink = testenv::pdfInk(printer->destination());
+  EXPECT_GT(ink.right, 500);
+  EXPECT_LE(ink.right, ink.pageWidth - testenv::kPrintMarginPoints + 0.5) << ink.pageWidth;
+}
+
+}  // namespace

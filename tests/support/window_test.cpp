@@ -10,9 +10,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -103,6 +107,40 @@ QString printedToPdf(const QString& file) {
     return QString();
   }
   return pdfText(file);
+}
+
+PdfInk pdfInk(const QString& file) {
+  // Drawn at two pixels to the point, in grey: a pixel darker than mid-grey
+  // is ink.
+  constexpr double kPixelsPerPoint = 2;
+  QTemporaryDir pages;
+  QProcess draw;
+  draw.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(72 * kPixelsPerPoint),
+                                          QStringLiteral("-gray"), file, pages.filePath(QStringLiteral("page"))});
+  if (!pages.isValid() || !draw.waitForFinished(60000) || draw.exitCode() != 0) {
+    ADD_FAILURE() << "pdftoppm cannot draw " << file.toStdString();
+    return {};
+  }
+  PdfInk ink;
+  const QStringList drawn = QDir(pages.path()).entryList({QStringLiteral("page*.pgm")}, QDir::Files);
+  if (drawn.isEmpty()) ADD_FAILURE() << "no page drawn of " << file.toStdString();
+  for (const QString& name : drawn) {
+    const QImage page = QImage(pages.filePath(name)).convertToFormat(QImage::Format_Grayscale8);
+    if (page.isNull()) {
+      ADD_FAILURE() << "a page of " << file.toStdString() << " cannot be read";
+      return {};
+    }
+    ink.pageWidth = std::max(ink.pageWidth, page.width() / kPixelsPerPoint);
+    for (int y = 0; y < page.height(); ++y) {
+      const uchar* row = page.constScanLine(y);
+      for (int x = page.width() - 1; x >= 0 && (x + 1) / kPixelsPerPoint > ink.right; --x)
+        if (row[x] < 128) {
+          ink.right = (x + 1) / kPixelsPerPoint;
+          break;
+        }
+    }
+  }
+  return ink;
 }
 
 }  // namespace testenv

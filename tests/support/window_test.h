@@ -35,6 +35,19 @@ void finishSeam();
 // has failed, and the text is empty, when any of that is not so.
 QString printedToPdf(const QString& file);
 
+// Where the ink of a PDF printout reaches across its pages, in points from
+// the page's left edge, as the pages look drawn (text, underlines, rules,
+// pictures): the rightmost inked point of any page, and the page's width.
+// right is negative when the file cannot be drawn (the test has failed then).
+struct PdfInk {
+  double right = -1;
+  double pageWidth = 0;
+};
+PdfInk pdfInk(const QString& file);
+// The printable area's right edge on a page: the printouts' margin is a
+// quarter inch (18 points).
+inline constexpr double kPrintMarginPoints = 18;
+
 // A window test: a fresh environment (program folder, settings, program
 // state, no window hooks, no main window), the seam scripted and emptied,
 // and the clock fixed at fixedNow.

@@ -139,6 +139,17 @@ TEST_F(Foundation, FolderSettingsAreTakenFromTheHomeFolder) {
       EXPECT_EQ(f.read(), v.folder) << f.key << "=" << v.setting.toStdString();
     }
   }
+  // A folder with a default, its line left empty or blank, is the default,
+  // as with no line at all: never no folder.
+  for (const auto& f : {folders[0], folders[1], folders[2]}) {
+    vel::settings::remove(QString::fromLatin1(f.key));
+    const QString unset = f.read();
+    EXPECT_FALSE(unset.isEmpty()) << f.key;
+    for (const QString& empty : {QString(), QStringLiteral("  ")}) {
+      vel::settings::set(QString::fromLatin1(f.key), empty);
+      EXPECT_EQ(f.read(), unset) << f.key << "='" << empty.toStdString() << "'";
+    }
+  }
   vel::settings::set(QString::fromLatin1(vel::settings::kServerPath), QString());
   EXPECT_EQ(vel::settings::serverPath(), QString());  // no server folder set
   vel::settings::set(QString::fromLatin1(vel::settings::kServer), QStringLiteral("1"));

@@ -47,15 +47,22 @@ TEST(PrintPainting, TheRecordingPrinterKeepsTheRectangleAndThePicture) {
 class PrintJob : public testenv::WindowTest {};
 
 TEST_F(PrintJob, AFailedJobIsAbandonedAndItsErrorShown) {
-  RecordingPrinter p;
+  // The window's own step at the end comes before the box that tells where
+  // the printout went: its busy sign is down by then.
+  struct SavedPrinter : RecordingPrinter {
+    QString savedNotice() const override { return QStringLiteral("The printout was saved as\n/x.pdf"); }
+  } p;
   QStringList steps;
+  seam::queueAnswer(vbOK);
   EXPECT_TRUE(runPrintJob(p, [&] {
     p.print("done");
     p.endDoc();
-  }, [&] { steps << "failure"; }));
+  }, [&] { steps << QStringLiteral("ended, boxes shown: %1").arg(seam::shown().size()); }));
   EXPECT_FALSE(p.killed());
-  EXPECT_TRUE(steps.isEmpty());
-  EXPECT_TRUE(seam::shown().isEmpty());
+  EXPECT_EQ(steps, QStringList{"ended, boxes shown: 0"});
+  ASSERT_EQ(seam::shown().size(), 1);
+  EXPECT_EQ(seam::last().title, "Printout");
+  seam::clearShown();
 
   const struct {
     std::function<void()> fail;
@@ -207,15 +214,15 @@ TEST_F(PrintSystemJob, NoQuestionToThePrintSystemOutlivesTheProgram) {
   endPrintSystemQuestions();
   system->setPrinter("Office");
   DefaultPrinter found;
-  ASSERT_TRUE(askDefaultPrinter(found));
+  ASSERT_TRUE(askDefaultPrinter(found, Asker::Window));
   EXPECT_EQ(found.name, "Office");
-  ASSERT_TRUE(askDefaultPrinter(found));
+  ASSERT_TRUE(askDefaultPrinter(found, Asker::Window));
   EXPECT_EQ(printSystemThreads(), 1);  // the first joined, the second ended
 
   system->setLookUp(RecordingPrintSystem::Answer::Stall);
   setPrintAnswerLimitMs(200);
-  EXPECT_FALSE(askDefaultPrinter(found));
-  EXPECT_FALSE(askDefaultPrinter(found));
+  EXPECT_FALSE(askDefaultPrinter(found, Asker::Window));
+  EXPECT_FALSE(askDefaultPrinter(found, Asker::Window));
   EXPECT_EQ(printSystemThreads(), 2);  // both still waiting
   EXPECT_EQ(system->lookUps(), 4);
   endPrintSystemQuestions();  // as the application does when it ends
@@ -249,25 +256,32 @@ TEST_F(PrintSystemJob, TheSystemsLookUpRunsInAProcessThatIsEndedWhenItDoesNotAns
   const QByteArray letter = QByteArray::number(int(QPageSize::Letter));
   lookUp("answers", "[ \"$1\" = --default-printer ] || exit 9\n"
                     "printf 'name=Lab One\\npaper=" + letter + " 612 792\\nlocation=Room 2, north wall\\n'\n");
-  ASSERT_TRUE(askDefaultPrinter(found));
+  ASSERT_TRUE(askDefaultPrinter(found, Asker::Window));
   EXPECT_EQ(found.name, "Lab One");
   EXPECT_EQ(found.paper.id(), QPageSize::Letter);
   EXPECT_EQ(found.location, "Room 2, north wall");
   EXPECT_TRUE(found.missing.isEmpty());
 
   lookUp("custom", "printf 'name=Plotter\\npaper=" + QByteArray::number(int(QPageSize::Custom)) + " 300 400\\n'\n");
-  ASSERT_TRUE(askDefaultPrinter(found));
+  ASSERT_TRUE(askDefaultPrinter(found, Asker::Window));
   EXPECT_EQ(found.paper.size(QPageSize::Point), QSizeF(300, 400));
 
   qputenv("LPDEST", "Gone");
   lookUp("none", "exit 0\n");
-  ASSERT_TRUE(askDefaultPrinter(found));
+  ASSERT_TRUE(askDefaultPrinter(found, Asker::Window));
   EXPECT_TRUE(found.name.isEmpty());
   EXPECT_EQ(found.missing, "Gone");
 
+  // Printers installed, none of them the default.
+  lookUp("installed", "printf 'installed=Lab One\\ninstalled=Office\\n'\n");
+  ASSERT_TRUE(askDefaultPrinter(found, Asker::Window));
+  EXPECT_TRUE(found.name.isEmpty());
+  EXPECT_EQ(found.missing, "Gone");
+  EXPECT_EQ(found.installed, QStringList({"Lab One", "Office"}));
+
   lookUp("fails", "echo 'the print system cannot be reached' >&2\nexit 3\n");
   try {
-    askDefaultPrinter(found);
+    askDefaultPrinter(found, Asker::Window);
     ADD_FAILURE() << "no error";
   } catch (const PrintError& e) {
     EXPECT_EQ(e.description(), "the print system cannot be reached");
@@ -276,7 +290,7 @@ TEST_F(PrintSystemJob, TheSystemsLookUpRunsInAProcessThatIsEndedWhenItDoesNotAns
   const QString pidFile = tools->filePath("pid");
   lookUp("frozen", "echo $$ > '" + QFile::encodeName(pidFile) + "'\nexec sleep 600\n");
   setPrintAnswerLimitMs(300);
-  EXPECT_FALSE(askDefaultPrinter(found));
+  EXPECT_FALSE(askDefaultPrinter(found, Asker::Window));
   ASSERT_TRUE(QTest::qWaitFor([&] { return testenv::readFile(pidFile).endsWith('\n'); }, 60000));
   const pid_t pid = pid_t(testenv::readFile(pidFile).trimmed().toInt());
   ASSERT_GT(pid, 0);
@@ -338,12 +352,15 @@ TEST_F(PrintSystemJob, AChosenDefaultPrinterThatIsGoneIsNamed) {
       qputenv(name, was);
   }
 
+  // It took no printout: the PDF file is kept, and the printout did not go.
   system->setMissingDefault("Gone");
   DevicePrinter p;
   seam::queueAnswer(vbOK);
-  EXPECT_TRUE(printLine(p, "To no printer"));
-  EXPECT_EQ(seam::last().prompt, "The default printer Gone cannot be found (it was deleted, or the print system is "
-                                 "not running): the printout was saved as\n" + p.destination());
+  EXPECT_FALSE(printLine(p, "To no printer"));
+  EXPECT_EQ(seam::last().prompt, "Number: 482\nDescription: The default printer Gone cannot be found (it was deleted, "
+                                 "or the print system is not running). The printout was saved as\n" +
+                                     p.destination());
+  EXPECT_TRUE(testenv::pdfText(p.destination()).contains("To no printer"));
 }
 
 // On a full disk a printout is not written whole: the box says so (never
@@ -368,19 +385,30 @@ TEST_F(PrintSystemJob, APrintoutThatCannotBeWrittenSaysSoAndLeavesNoFile) {
   const qsizetype before = printerFiles();
   const struct {
     QString printer;  // the default printer; none: a PDF file
+    int pages;
     QString box;
   } cases[] = {
-      {"", "Number: 482\nDescription: The PDF file cannot be written: " + folder + "/Veltranor "},
-      {"Office", "Number: 482\nDescription: The printout for the printer Office cannot be written: "},
+      {"", 1, "Number: 482\nDescription: The PDF file cannot be written: " + folder + "/Veltranor "},
+      {"Office", 1, "Number: 482\nDescription: The printout for the printer Office cannot be written: "},
+      // The disk fills up before a later page.
+      {"", 3, "Number: 482\nDescription: The PDF file cannot be written: " + folder + "/Veltranor "},
+      {"Office", 3, "Number: 482\nDescription: The printout for the printer Office cannot be written: "},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.pages);
     system->setPrinter(c.printer);
     DevicePrinter p;
     seam::clearShown();
     seam::queueAnswer(vbOK);
     {
       testenv::FileSizeLimit full(2048);
-      EXPECT_FALSE(printLine(p, "A page that does not fit on the disk"));
+      EXPECT_FALSE(runPrintJob(p, [&] {
+        for (int page = 1; page <= c.pages; ++page) {
+          if (page > 1) p.newPage();
+          for (int line = 0; line < 40; ++line) p.print(QStringLiteral("Page %1, a line that does not fit").arg(page));
+        }
+        p.endDoc();
+      }));
     }
     ASSERT_EQ(seam::shown().size(), 1);
     EXPECT_TRUE(seam::last().prompt.startsWith(c.box)) << seam::last().prompt.toStdString();

@@ -155,7 +155,17 @@ TEST(GaugeSaveChecks, RefuseTheFirstMissingFieldInOrder) {
       {[](GaugeHeader& h, QString&) { h.frequency = " 0 "; }, GaugeField::Frequency,
        "Please Enter a Calibration Frequency", "No Calibration Frequency"},
       {[](GaugeHeader& h, QString&) { h.frequency = "six"; }, GaugeField::Frequency,
-       "Please Enter a Calibration Frequency", "No Calibration Frequency"},
+       "A Calibration Frequency of \"six\" is not a whole number of months above 0.\n"
+       "Please enter the number of months between calibrations.",
+       "Calibration Frequency"},
+      {[](GaugeHeader& h, QString&) { h.frequency = " -3 "; }, GaugeField::Frequency,
+       "A Calibration Frequency of \"-3\" is not a whole number of months above 0.\n"
+       "Please enter the number of months between calibrations.",
+       "Calibration Frequency"},
+      {[](GaugeHeader& h, QString&) { h.frequency = "1.5"; }, GaugeField::Frequency,
+       "A Calibration Frequency of \"1.5\" is not a whole number of months above 0.\n"
+       "Please enter the number of months between calibrations.",
+       "Calibration Frequency"},
       {[](GaugeHeader& h, QString&) { h.nominal = ""; h.goMax = "0"; }, GaugeField::Nominal,
        "Please Enter a Nominal Measurement", "No Measurement"},
       {[](GaugeHeader& h, QString&) { h.goMax = "0000.0000"; }, GaugeField::GoMax,

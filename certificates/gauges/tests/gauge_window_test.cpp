@@ -880,3 +880,52 @@ TEST_F(Certificates, TheGaugeSheetPrintsThePageOnScreen) {
   EXPECT_EQ(printer->ops.first().x, 200);
   EXPECT_TRUE(get<QLabel>(w, "lblPrinting")->isHidden());
 }
+
+// "Busy Printing ..." shows while the sheet prints, not under the box that
+// tells where it went (or why it did not).
+TEST_F(Certificates, TheSheetsBusySignIsGoneWhenItsBoxShows) {
+  struct NoticePrinter : RecordingPrinter {
+    std::function<void()> atNotice;
+    bool fail = false;
+    void endDoc() override {
+      if (fail) throw PrintError(QStringLiteral("The printer is out of paper"));
+      RecordingPrinter::endDoc();
+    }
+    QString savedNotice() const override {
+      if (atNotice) atNotice();
+      return QStringLiteral("The printout was saved as\n/somewhere.pdf");
+    }
+  };
+  addGauge("G1");
+  editGauge("G1");
+  FrmGauges w(request);
+  auto* busy = get<QLabel>(w, "lblPrinting");
+  for (const bool fail : {false, true}) {
+    auto printer = std::make_shared<NoticePrinter>();
+    printer->fail = fail;
+    bool hiddenUnderTheBox = false, shownWhilePrinting = false;
+    printer->atNotice = [&] { hiddenUnderTheBox = busy->isHidden(); };
+    setPrinter(printer);
+    vel::seam::queueAnswer(vbOK);
+    // The sign goes up while the sheet prints.
+    struct Spy : QObject {
+      bool* seen = nullptr;
+      bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::ShowToParent) *seen = true;
+        return false;
+      }
+    } spy;
+    spy.seen = &shownWhilePrinting;
+    busy->installEventFilter(&spy);
+    w.cmdPrint_Click();
+    busy->removeEventFilter(&spy);
+    setPrinter(nullptr);
+    EXPECT_TRUE(shownWhilePrinting);
+    if (!fail) { EXPECT_TRUE(hiddenUnderTheBox); }
+    ASSERT_EQ(vel::seam::shown().size(), 1);
+    EXPECT_EQ(vel::seam::last().prompt, fail ? "Number: 482\nDescription: The printer is out of paper"
+                                             : "The printout was saved as\n/somewhere.pdf");
+    EXPECT_TRUE(busy->isHidden());
+    vel::seam::clearShown();
+  }
+}

@@ -1,7 +1,11 @@
 #include "certificates/instruments/info_sheet.h"
 #include "certificates/instruments/instrument_record.h"
 #include "certificates/instruments/readings.h"
+#include "app/core/settings.h"
 #include "app/ui/printing.h"
+#include "app/ui/ui_seam.h"
+#include "certificates/common/info_sheet.h"
+#include "tests/support/window_test.h"
 
 #include <gtest/gtest.h>
 
@@ -173,8 +177,51 @@ TEST(InfoSheetLines, LongValuesPrintInsideThePageAtAReadableSize) {
       EXPECT_GE(op.font.size, 8);
       EXPECT_EQ(op.font.size, printer.ops[0].font.size);
     }
-    for (int r = 1; r <= kRows; ++r) EXPECT_TRUE(texts.contains(sheetRow(in.grid, r))) << r;
+    for (int r = 1; r <= kRows; ++r) {
+      QString row = sheetRow(in.grid, r);
+      while (row.endsWith(QLatin1Char(' '))) row.chop(1);  // an underline stops at the text
+      EXPECT_TRUE(texts.contains(row)) << r;
+    }
   }
+}
+
+// The reading rows are underlined: the underline stops at the row's text, so
+// that the row, underline and all, ends inside the page's margin, as the
+// table's font was fitted to.
+class InfoSheetPrint : public testenv::WindowTest {};
+
+TEST_F(InfoSheetPrint, UnderlinedReadingRowsStayInsideTheMargin) {
+  SheetInput in;
+  in.header.number = QStringLiteral("A1");
+  in.pageText = QStringLiteral("P 1");
+  in.grid.setLabels(plainLabels());
+  for (int r = 1; r <= kRows; ++r) {
+    in.grid.at(r, cDate) = QStringLiteral("05/03/2004");
+    for (int c = cOne; c <= cRange; ++c) in.grid.at(r, c) = QStringLiteral("1.5");
+  }
+  in.today = QStringLiteral("05/03/2004");
+  const auto lines = instrumentSheet(in);
+
+  vel::RecordingPrinter recorded;
+  ASSERT_TRUE(vel::certs::sheet::print(recorded, lines));
+  int underlined = 0;
+  for (const vel::PrintOp& op : recorded.ops) {
+    if (op.kind != vel::PrintOp::Text || !op.font.underline) continue;
+    ++underlined;
+    EXPECT_FALSE(op.text.endsWith(QLatin1Char(' '))) << op.text.toStdString();
+    EXPECT_LE(op.x + op.text.size() * 120.0 * op.font.size / 10.0, recorded.pageWidth) << op.text.toStdString();
+  }
+  EXPECT_EQ(underlined, kRows);
+
+  auto dir = testenv::scratch();
+  vel::settings::set(QString::fromLatin1(vel::settings::kPdfFolder), dir->path());
+  vel::DevicePrinter pdf(vel::DevicePrinter::Target::PdfFile);
+  vel::seam::queueAnswer(vel::vbOK);
+  ASSERT_TRUE(vel::certs::sheet::print(pdf, lines));
+  EXPECT_TRUE(testenv::printedToPdf(pdf.destination()).contains(QStringLiteral("001.5000")));
+  const testenv::PdfInk ink = testenv::pdfInk(pdf.destination());
+  EXPECT_GT(ink.right, 500);
+  EXPECT_LE(ink.right, ink.pageWidth - testenv::kPrintMarginPoints + 0.5) << ink.pageWidth;
 }
 
 }  // namespace
