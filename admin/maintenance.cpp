@@ -73,6 +73,25 @@ QString removedLink(const QString& folder) {
 
 }  // namespace
 
+namespace {
+
+// After a new file took the database's place: the folder's new entry is
+// pushed to its disk. The database in place is the new one; a disk that does
+// not confirm the name may show the old one again after a power cut, which
+// the user is told.
+void confirmReplaced(const QString& folder, const QString& db, const QString& what) {
+  try {
+    syncFolder(folder);
+  } catch (const AdminError& e) {
+    throw AdminError(e.number(), QStringLiteral("%1 The %2 database has taken the place of '%3', but its disk did not "
+                                                "confirm it: if the computer stops before the disk writes it, the "
+                                                "database may be found as it was before.")
+                                     .arg(asSentence(e.description()), what, db));
+  }
+}
+
+}  // namespace
+
 QStringList customerEntries(const QString& programFolder) {
   QStringList names = QDir(programFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
   std::sort(names.begin(), names.end(),
@@ -149,6 +168,7 @@ void compactCustomerDatabase(const QString& folder) {
                                      .arg(asSentence(e.description()), db));
   }
   made.keep = true;
+  confirmReplaced(folder, db, QStringLiteral("compacted"));
 }
 
 bool repairCustomerDatabase(const QString& folder, QString* report, QString* kept) {
@@ -199,6 +219,7 @@ bool repairCustomerDatabase(const QString& folder, QString* report, QString* kep
     throw keptAsItWas(e);
   }
   made.keep = true;
+  confirmReplaced(folder, db, QStringLiteral("repaired"));
   return sound;
 }
 

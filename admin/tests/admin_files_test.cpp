@@ -839,6 +839,40 @@ TEST_F(AdminFiles, ACompactionOnAFailingDiskSaysSoInASentenceOfItsOwn) {
   EXPECT_FALSE(QFileInfo::exists(lenk));
 }
 
+// Compact and Repair push the folder's new entry to the disk after their
+// rename; a disk that does not confirm it is said, naming the folder, and the
+// new database stays in place (it is the one the program now works on).
+TEST_F(AdminFiles, CompactAndRepairSayWhenTheDiskDoesNotConfirmTheNewFile) {
+  const struct {
+    const char* name;
+    std::function<void()> run;
+    const char* what;
+  } steps[] = {{"compact", [&] { compactCustomerDatabase(data); }, "compacted"},
+               {"repair", [&] { repairCustomerDatabase(data, nullptr, nullptr); }, "repaired"}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    int synced = 0;
+    vel::setFileFault([&](vel::FileStep at, const QString& path) {
+      if (at != vel::FileStep::Sync || path != data) return 0;
+      ++synced;
+      return EIO;
+    });
+    try {
+      step.run();
+      ADD_FAILURE() << "no box";
+    } catch (const store::StoreError& e) {
+      EXPECT_TRUE(e.description().contains(QStringLiteral("The names in the folder '%1' could not be written").arg(data)))
+          << e.description().toStdString();
+      EXPECT_TRUE(e.description().contains(
+          QStringLiteral("The %1 database has taken the place of '%2'").arg(QLatin1String(step.what), db())))
+          << e.description().toStdString();
+    }
+    vel::setFileFault({});
+    EXPECT_EQ(synced, 1);
+    EXPECT_EQ(masterNumbers(db()), (QStringList{QStringLiteral("M-1"), QStringLiteral("M-2")}));
+  }
+}
+
 // A compaction killed while it wrote Lenk.mdb leaves it behind (part-written,
 // with the engine's journal or not): the next compaction clears it and works.
 TEST_F(AdminFiles, CompactionClearsTheLenkACutOffCompactionLeft) {
