@@ -34,7 +34,7 @@ QMap<QString, QByteArray> filesUnder(const QString& folder, const QString& skip)
   return files;
 }
 
-class DiskFolder : public MainWindow {
+class DiskFolder : public mainwintest::MainWindow {
  protected:
   void SetUp() override {
     MainWindow::SetUp();

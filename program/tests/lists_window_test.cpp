@@ -28,7 +28,7 @@ QList<int> widths(vel::FlexGrid* g) {
   return out;
 }
 
-class Lists : public MainWindow {
+class Lists : public mainwintest::MainWindow {
  protected:
 };
 

@@ -20,7 +20,7 @@ namespace {
 
 const QString kInvalid = QStringLiteral("Invalid attempt. Please try again.");
 
-class LogOn : public MainWindow {};
+class LogOn : public mainwintest::MainWindow {};
 
 }  // namespace
 

@@ -47,7 +47,7 @@ struct Opened {
   qint64 rowId;    // the item the request names
 };
 
-class Commands : public MainWindow {
+class Commands : public mainwintest::MainWindow {
  protected:
   void SetUp() override {
     MainWindow::SetUp();

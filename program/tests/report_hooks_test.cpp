@@ -24,7 +24,7 @@ using vel::hooks::windowHooks;
 
 namespace {
 
-class ReportHooks : public MainWindow {
+class ReportHooks : public mainwintest::MainWindow {
  protected:
   void SetUp() override {
     MainWindow::SetUp();
