@@ -147,7 +147,11 @@ PageRows GaugeReadings::loadPage(int page) {
   }
   st.reset();
   if (!adding_) {
-    for (int g = first; g < first + kRowsPerPage; ++g) shown_.erase(g);
+    for (int g = first; g < first + kRowsPerPage; ++g) {
+      shown_.erase(g);
+      if (shown.count(g)) emptyShown_.erase(g);
+      else emptyShown_.insert(g);
+    }
     shown_.merge(shown);
     pagesShown_.insert(page);
   }
@@ -283,6 +287,12 @@ void GaugeReadings::writeRow(int g, const GaugeRow& s) {
   }
   auto it = shown_.find(g);
   if (it == shown_.end()) {
+    // A row number empty when shown: a row another station stored there
+    // since is not doubled (one row number, one row).
+    if (emptyShown_.count(g)) {
+      const QVariant other = firstValue(sql(LatestId), {key_, g});
+      if (other.isValid() && !other.isNull()) throw certs::changedElsewhere();
+    }
     insertRow(g, s);
     return;
   }
@@ -299,8 +309,12 @@ void GaugeReadings::insertRow(int g, const GaugeRow& s) {
   for (const QString& v : s.readings) p.push_back(v);
   sql(Insert).execute(p);
   const qint64 id = firstValue(sql(LastId), {}).toLongLong();
-  if (adding_) stored_[g] = id;
-  else shown_[g] = Shown{id, readRow(id)};
+  if (adding_) {
+    stored_[g] = id;
+  } else {
+    shown_[g] = Shown{id, readRow(id)};
+    emptyShown_.erase(g);
+  }
 }
 
 }  // namespace vel::gauges

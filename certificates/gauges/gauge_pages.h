@@ -79,7 +79,8 @@ class GaugeReadings {
 
   // The page change's store: every row in use is written under its GridNum,
   // into the row shown there (a row dated "0" is stored with that mark), or
-  // as a new row where none was shown. Rows not in use leave their stored
+  // as a new row where none was shown (refused, errChangedElsewhere, when
+  // another station stored a row there since). Rows not in use leave their stored
   // rows alone. A gauge opened stores under its stored number; a gauge being
   // added under `number`, the number as Save will store it, moving its
   // earlier page stores to it when it has changed. One transaction; a row
@@ -134,6 +135,7 @@ class GaugeReadings {
   QString key_;
   std::map<int, qint64> stored_;
   std::map<int, Shown> shown_;  // a gauge opened: GridNum to the row shown
+  std::set<int> emptyShown_;     // a gauge opened: the GridNums shown with no stored row
   std::set<int> pagesShown_;
 };
 

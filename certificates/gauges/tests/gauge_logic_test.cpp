@@ -358,6 +358,44 @@ TEST_F(Customer, StoresWriteAndDeleteOnlyTheEntryShown) {
   EXPECT_EQ(rowsOf("HG3"), QStringList({"1:01/01/2018:1.0000", "2:01/02/1999:1.0000"}));
 }
 
+// Two stations fill the same empty row: the second, by a page change or by
+// Save, is refused rather than storing a second row under the row number.
+TEST_F(Customer, ARowNumberFilledByAnotherStationSinceItWasShownEmptyIsRefused) {
+  for (const bool bySave : {false, true}) {
+    SCOPED_TRACE(bySave ? "Save" : "page change");
+    db_->execute("DELETE FROM FixedGauges");
+    db_->execute("DELETE FROM GaugeSave");
+    const qint64 id = addGauge("G01");
+    addRow("G01", 1, "01/01/2020");
+    GaugeReadings readings = GaugeReadings::opened(*db_, "G01");
+    PageRows page = readings.loadPage(2);
+    ASSERT_EQ(page[0], GaugeRow::cleared());
+    // The other station stores row 9 meanwhile.
+    store::Database::open(db_->path())
+        ->execute("INSERT INTO GaugeSave VALUES ('G01', 9, '02/02/2020', '8.0000', '2.0000', '3.0000', '4.0000', "
+                  "'5.0000', '6.0000')");
+    page[0] = dated("03/03/2020", "7");
+    try {
+      if (bySave) {
+        GaugeSaveRequest q{true, id, "G01", fullHeader("G01"), "", 2, page, {}};
+        saveGauge(*db_, readings, q);
+      } else {
+        readings.savePage(2, page, "G01");
+      }
+      ADD_FAILURE() << "a second row 9 stored";
+    } catch (const store::StoreError& e) {
+      EXPECT_EQ(e.number(), store::errChangedElsewhere);
+    }
+    EXPECT_EQ(rowsOf("G01"), QStringList({"1:01/01/2020:1.0000", "9:02/02/2020:8.0000"}));
+    // Shown again, the row is the other station's, and this station's change goes into it.
+    page = readings.loadPage(2);
+    EXPECT_EQ(page[0].date, "02/02/2020");
+    page[0] = dated("03/03/2020", "7");
+    readings.savePage(2, page, "G01");
+    EXPECT_EQ(rowsOf("G01"), QStringList({"1:01/01/2020:1.0000", "9:03/03/2020:7.0000"}));
+  }
+}
+
 TEST_F(Customer, AFailedSaveWritesNothing) {
   const qint64 id = addGauge("G1");
   addRow("G1", 1, "01/01/2001");

@@ -255,6 +255,34 @@ TEST_F(Certificates, AScrollFromAMistypedDateShowsOneBoxAndKeepsTheFocusThere) {
   EXPECT_EQ(text(w, "txtDate_1"), "01/02/2024");
 }
 
+// Both stations fill G01's empty row 9: the other station's row is stored
+// first; this window's Save, clicked, is refused in one box and the gauge
+// keeps one row 9, the other station's.
+TEST_F(Certificates, AnEmptyRowFilledByAnotherStationIsNotStoredTwice) {
+  addGauge("G01");
+  addRow("G01", 1, "01/01/2020");
+  editGauge("G01");
+  FrmGauges w(request);
+  ASSERT_TRUE(realinput::showActive(&w, true));
+  vel::seam::queueAnswer(vbNo);
+  w.optNum_Click(1);
+  ASSERT_EQ(text(w, "lblNum_0"), "9");
+  ASSERT_EQ(text(w, "txtDate_0"), "00/00/0000");
+  set(w, "txtDate_0", "03/03/2020");
+  set(w, "txtLeadGo_0", "7");
+  store::Database::open(db().path())
+      ->execute("INSERT INTO GaugeSave VALUES ('G01', 9, '02/02/2020', '8.0000', '2.0000', '3.0000', '4.0000', "
+                "'5.0000', '6.0000')");
+  vel::seam::queueAnswer(vbOK);
+  realinput::click(get<QWidget>(w, "cmdSave"));
+  EXPECT_EQ(vel::seam::last().title, "Saving Error");
+  EXPECT_TRUE(vel::seam::last().prompt.contains("changed or deleted by another station"))
+      << vel::seam::last().prompt.toStdString();
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_EQ(rows("SELECT GridNum, Date, LeadGo FROM GaugeSave WHERE GridNum = 9"), QStringList({"9|02/02/2020|8.0000"}));
+  realinput::click(get<QWidget>(w, "cmdCancel"));
+}
+
 TEST_F(Certificates, AGaugeAddedWithTwoPagesIsSavedWithoutDuplicateRowsOrAnotherGaugesRows) {
   addGauge("12");
   addRow("12", 2, "02/02/2002", "8");
