@@ -490,7 +490,7 @@ void FrmRR::SaveRR(bool bShowProgress) {
     rr::StudyStore studies(vel::state().OpenDb());
     std::function<void(const QString&)> progress;
     if (bShowProgress) progress = [this](const QString& step) { setStep(step); };
-    studies.save(sInstrument_, header(), OperatorData, progress);
+    studies.save(sInstrument_, header(), OperatorData, progress, &studyAsRead_);
   } catch (const store::StoreError& e) {
     MsgBox(rr::errorMessage(e), vbCritical | vbOKOnly, QStringLiteral("Save Error"));
   }
@@ -534,6 +534,7 @@ void FrmRR::tmrLoad_Timer() {
                           "Please contact Veltranor for assistance."),
            vbExclamation | vbOKOnly, QStringLiteral("Duplicates?"));
   applyStudy(study);
+  studyAsRead_ = study.asRead;
   Loading = false;
   cmdOperator_Click(0);
   tmrOpt[0]->start();

@@ -99,6 +99,8 @@ class FrmRR : public QDialog {
   bool busy_ = false;
   // The stored study could not be read: Save stores nothing.
   bool loadFailed_ = false;
+  // The study's rows as the load read them; Save replaces them only while stored so.
+  rr::StudyRows studyAsRead_;
 };
 
 // Shows the R&R window modally for the study key and returns when it has

@@ -59,7 +59,45 @@ void StudyStore::createMissingTables(const std::function<void(const QString&)>& 
   }
 }
 
+QString studyChangedText() {
+  return QStringLiteral("The R&R study was changed by another station since this window read it. Nothing was "
+                        "written: open the study again and redo the change.");
+}
+
+StudyRows StudyStore::storedRows(const QString& key) {
+  StudyRows rows;
+  for (const QString& table : {kRRList, kRRDetails}) {
+    store::Statement st(db_, QStringLiteral("SELECT rowid, * FROM %1 WHERE Instrument = ? ORDER BY rowid")
+                                 .arg(store::quoteName(table)),
+                        {key});
+    while (st.step()) {
+      store::Params row{table};
+      for (int c = 0; c < st.columnCount(); ++c) row.push_back(st.value(c));
+      rows.push_back(std::move(row));
+    }
+  }
+  return rows;
+}
+
+namespace {
+bool sameStudyRows(const StudyRows& a, const StudyRows& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t r = 0; r < a.size(); ++r) {
+    if (a[r].size() != b[r].size()) return false;
+    for (size_t c = 0; c < a[r].size(); ++c) {
+      const QVariant &x = a[r][c], &y = b[r][c];
+      if (x.isValid() != y.isValid() || x.isNull() != y.isNull()) return false;
+      if (x.isValid() && !x.isNull() && (x.typeId() != y.typeId() || x != y)) return false;
+    }
+  }
+  return true;
+}
+}  // namespace
+
 bool StudyStore::load(const QString& key, Study& study, const std::function<void(const QString&)>& progress) {
+  // Taken before the rows are read: a change made while they are read is
+  // one a later save finds.
+  study.asRead = storedRows(key);
   auto header = db_.openQuery(
       QStringLiteral("SELECT Operators, Trials, Sig, RRDate FROM RRList WHERE Instrument = ? ORDER BY rowid"), {key});
   if (header->eof()) return false;
@@ -91,8 +129,10 @@ bool StudyStore::load(const QString& key, Study& study, const std::function<void
 }
 
 void StudyStore::save(const QString& key, const StudyHeader& header, const OperatorData& data,
-                      const std::function<void(const QString&)>& progress) {
-  store::Transaction tx(db_);
+                      const std::function<void(const QString&)>& progress, const StudyRows* asRead) {
+  store::Transaction tx(db_, store::Transaction::Lock::Write);
+  if (asRead && !sameStudyRows(storedRows(key), *asRead))
+    throw StoreError(store::errChangedElsewhere, studyChangedText());
   db_.execute(QStringLiteral("DELETE FROM RRList WHERE Instrument = ?"), {key});
   db_.execute(QStringLiteral("DELETE FROM RRDetails WHERE Instrument = ?"), {key});
   step(progress, QStringLiteral("Saving RR Information"));
@@ -121,9 +161,11 @@ void openStudy(StudyStore& studies, const QString& key, Study& study,
   if (!studies.load(key, study, progress)) {
     clearRRData(study.data);
     try {
-      studies.save(key, study.header, study.data);
+      // Only while the key still has no study: one another station stored
+      // meanwhile is read, not replaced by a blank one.
+      studies.save(key, study.header, study.data, {}, &study.asRead);
     } catch (const StoreError& e) {
-      if (onSaveError) onSaveError(e);
+      if (e.number() != store::errChangedElsewhere && onSaveError) onSaveError(e);
     }
     if (!studies.load(key, study, progress))
       throw StoreError(errNoStudyHeader, QStringLiteral("Unable to append records to the database - RRList."));

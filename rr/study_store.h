@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace rr {
 
@@ -22,11 +23,21 @@ struct StudyHeader {
   QString date = QStringLiteral("00/00/0000");
 };
 
+// Every stored row of a study key, RRList's then RRDetails', each with its
+// row id and all its columns, as a window read them: a save checks the study
+// against it, so that a study another station saved since is not replaced
+// unseen.
+using StudyRows = std::vector<store::Params>;
+
 struct Study {
   StudyHeader header;
   OperatorData data;    // names and readings (cells 0 to 9) filled
   int headerRows = 1;   // more than 1: the key has duplicate RRList rows
+  StudyRows asRead;     // the key's rows as stored when the load began
 };
+
+// The text of the refusal of a save (store::errChangedElsewhere).
+QString studyChangedText();
 
 // The error numbers of a study that cannot be read back after storing.
 inline constexpr int errNoStudyHeader = -1;
@@ -57,10 +68,14 @@ class StudyStore {
   // SaveRR: replaces the study of the key with the header and the records'
   // names and readings (cells 0 to 9 of all five trials of all three
   // operators), in one transaction: a failed save leaves the stored study as
-  // it was. An empty count is stored as 2 operators, 3 trials. Throws
-  // store::StoreError.
+  // it was. An empty count is stored as 2 operators, 3 trials. With asRead,
+  // the key's rows must still be stored exactly so, checked under the
+  // transaction's write lock (else errChangedElsewhere, nothing written).
+  // Throws store::StoreError.
   void save(const QString& key, const StudyHeader& header, const OperatorData& data,
-            const std::function<void(const QString& step)>& progress = {});
+            const std::function<void(const QString& step)>& progress = {}, const StudyRows* asRead = nullptr);
+  // The key's rows as stored now.
+  StudyRows storedRows(const QString& key);
 
  private:
   store::Database& db_;

@@ -342,6 +342,34 @@ TEST_F(RRWindow, EachOperatorKeepsItsOwnName) {
   EXPECT_EQ(w->txtName->text(), "Bob");
 }
 
+// Another station saves the study while this window is open: a click on Save
+// is refused in the save's box and the other station's study stays.
+TEST_F(RRWindow, ASaveAfterAnotherStationsSaveIsRefusedAndKeepsTheirStudy) {
+  auto w = open("AN1G");
+  ASSERT_TRUE(realinput::activate(w.get()));
+  realinput::click(w->txtTrial[0][0]);
+  realinput::type("5.5");
+  {
+    const store::DatabasePtr other = store::Database::open(vel::state().dbData->path());
+    rr::StudyStore theirs(*other);
+    rr::Study seen;
+    ASSERT_TRUE(theirs.load("AN1G", seen));
+    seen.data[0].Name = "BOB";
+    seen.data[0].Values[0][0] = "7.7";
+    theirs.save("AN1G", seen.header, seen.data);
+  }
+  seam::queueAnswer(vbOK);
+  realinput::click(w->cmdSave);
+  ASSERT_EQ(seam::shown().size(), 1);
+  EXPECT_EQ(seam::last().title, "Save Error");
+  EXPECT_EQ(seam::last().prompt, QStringLiteral("Error: 3197\r\n") + rr::studyChangedText());
+  EXPECT_EQ(vel::state().dbData->scalar("SELECT OName FROM RRDetails WHERE Instrument = 'AN1G' AND Operator = 0 "
+                                        "AND Trial = 0").toString(),
+            "BOB");
+  EXPECT_EQ(vel::state().dbData->scalar("SELECT COUNT(*) FROM RRDetails WHERE Value1 = '5.5'").toInt(), 0);
+  EXPECT_EQ(vel::state().dbData->scalar("SELECT COUNT(*) FROM RRDetails WHERE Value1 = '7.7'").toInt(), 1);
+}
+
 TEST_F(RRWindow, AFailedSaveShowsItsBoxClosesAndKeepsTheStoredStudy) {
   auto w = open("F1G");
   enter(w->txtTrial[0][0], "5");

@@ -129,6 +129,56 @@ TEST_F(StudyStorage, SaveAndReloadGiveTheSameStudyEvenForAKeyWithAQuote) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM RRDetails WHERE Value10 IS NULL"), 0);
 }
 
+// Two stations on one study: the later save, checked against what its window
+// read, is refused and leaves the other's study; a first opening on both
+// stores one blank study, not two.
+TEST_F(StudyStorage, AStudySavedByAnotherStationSinceItWasReadIsNotReplaced) {
+  StudyStore studies(*db_);
+  studies.createMissingTables();
+  Study mine;
+  openStudy(studies, "AI-3I", mine);
+  const store::DatabasePtr other = store::Database::open(db_->path());
+  StudyStore theirs(*other);
+  Study seen;
+  ASSERT_TRUE(theirs.load("AI-3I", seen));
+  EXPECT_EQ(seen.asRead, mine.asRead);
+  seen.data[0].Name = "BOB";
+  seen.data[0].Values[0][0] = "7.7";
+  theirs.save("AI-3I", seen.header, seen.data, {}, &seen.asRead);
+
+  mine.data[0].Name = "ANNA";
+  mine.data[0].Values[0][0] = "5.5";
+  try {
+    studies.save("AI-3I", mine.header, mine.data, {}, &mine.asRead);
+    ADD_FAILURE() << "the other station's study was replaced";
+  } catch (const StoreError& e) {
+    EXPECT_EQ(e.number(), store::errChangedElsewhere);
+    EXPECT_EQ(e.description(), studyChangedText());
+  }
+  Study back;
+  ASSERT_TRUE(studies.load("AI-3I", back));
+  EXPECT_EQ(back.data[0].Name, "BOB");
+  EXPECT_EQ(back.data[0].Values[0][0], "7.7");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM RRDetails"), 15);
+  // Read again, the save goes through.
+  studies.save("AI-3I", mine.header, mine.data, {}, &back.asRead);
+  ASSERT_TRUE(studies.load("AI-3I", back));
+  EXPECT_EQ(back.data[0].Name, "ANNA");
+
+  // The other station stores its blank study between this one's load and its blank save.
+  Study late;
+  ASSERT_FALSE(studies.load("NEW-I", late));
+  Study early;
+  openStudy(theirs, "NEW-I", early);
+  theirs.save("NEW-I", early.header, sample().data, {}, &early.asRead);
+  clearRRData(late.data);
+  EXPECT_THROW(studies.save("NEW-I", late.header, late.data, {}, &late.asRead), StoreError);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM RRList WHERE Instrument = 'NEW-I'"), 1);
+  Study opened;
+  openStudy(studies, "NEW-I", opened);
+  EXPECT_EQ(opened.data[0].Name, "Op0");
+}
+
 TEST_F(StudyStorage, AFailedSaveKeepsTheStoredStudy) {
   StudyStore studies(*db_);
   studies.createMissingTables();
