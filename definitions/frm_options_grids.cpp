@@ -117,6 +117,7 @@ void FrmOptions::gridMouseUp(GridPanel& p) {
 void FrmOptions::gridAdd(GridPanel& p) {
   setMode(p.c, int(PanelMode::BusyAdding));
   p.c.editing = false;
+  p.c.edited.reset();
   for (size_t i = 0; i < p.boxes.size(); ++i) setBoxText(p.boxes[i], p.def->fields[i].addText);
   p.boxes.front()->setFocus();
 }
@@ -126,10 +127,17 @@ void FrmOptions::gridEdit(GridPanel& p) {
                                                      : p.grid->textMatrix(p.grid->row(), 0));
   if (key.isEmpty()) return;
   QString old;
+  defs::EditedRow edited;
   try {
     store::Recordset& rs = required(*p.slot);
     if (!defs::findKey(rs, p.def->keyColumn(), key)) return;
     old = rs.text(p.def->keyColumn());
+    QStringList columns, shown;
+    for (size_t i = 0; i < p.boxes.size(); ++i) {
+      columns << p.def->fields[i].column;
+      shown << boxText(p.boxes[i]);
+    }
+    edited = {defs::valuesToWrite(*p.def, shown), defs::storedValues(rs, columns)};
   } catch (const store::StoreError& e) {
     showEditReadError(e);
     return;
@@ -137,6 +145,7 @@ void FrmOptions::gridEdit(GridPanel& p) {
   setMode(p.c, int(PanelMode::BusyEditing));
   p.c.oldKey = old;
   p.c.editing = true;
+  p.c.edited = std::move(edited);
   p.boxes.front()->setFocus();
 }
 
@@ -171,8 +180,8 @@ void FrmOptions::gridSave(GridPanel& p) {
   p.grid->setFocus();
   const bool refresh = saveAndTell(
       [&] {
-        return defs::saveRecord(required(*p.slot), p.c.editing, p.c.oldKey,
-                                defs::valuesToWrite(*p.def, values));
+        return defs::saveRecord(required(*p.slot), p.c.editing, p.c.oldKey, defs::valuesToWrite(*p.def, values),
+                                p.c.editing && p.c.edited ? &*p.c.edited : nullptr);
       },
       p.def->duplicateMessage);
   if (refresh) gridRefresh(p);

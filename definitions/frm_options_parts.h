@@ -20,6 +20,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -101,6 +102,9 @@ struct FrmOptions::PanelControls {
   // Save edits the record keyed oldKey (Edit), else adds one (Add).
   bool editing = false;
   QString oldKey;
+  // Edit of a grid panel or a user: the entry as Edit found it; Save writes
+  // only the fields changed since, while they are stored as they were.
+  std::optional<defs::EditedRow> edited;
 };
 
 struct FrmOptions::ListPanel {

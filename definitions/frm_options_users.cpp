@@ -95,6 +95,7 @@ void FrmOptions::passAdd() {
   Ui& u = *ui_;
   setMode(u.pass, int(PanelMode::BusyAdding));
   u.pass.editing = false;
+  u.pass.edited.reset();
   u.txtPassName->clear();
   u.txtPassPassword->clear();
   u.cmbPassLevel->setCurrentIndex(1);
@@ -109,10 +110,15 @@ void FrmOptions::passEdit() {
     return;
   }
   QString old;
+  defs::EditedRow edited;
   try {
     if (!rsPasswords_) throw passwordDbError_.value_or(noPasswordDatabase());
     if (!defs::findKey(*rsPasswords_, QStringLiteral("User"), trimCredential(u.txtPassName->text()))) return;
     old = rsPasswords_->text(QStringLiteral("User"));
+    // The password is typed anew at every Save: it has no value shown.
+    edited = {{{QStringLiteral("User"), old}, {QStringLiteral("Level"), trimSpaces(u.cmbPassLevel->currentText())}},
+              defs::storedValues(*rsPasswords_, {QStringLiteral("User"), QStringLiteral("Password"),
+                                                 QStringLiteral("Level")})};
   } catch (const store::StoreError& e) {
     showEditReadError(e);
     return;
@@ -120,6 +126,7 @@ void FrmOptions::passEdit() {
   setMode(u.pass, int(PanelMode::BusyEditing));
   u.pass.oldKey = old;
   u.pass.editing = true;
+  u.pass.edited = std::move(edited);
   // The stored password is never shown: a new one is typed.
   u.txtPassPassword->clear();
   u.txtPassName->setFocus();
@@ -160,7 +167,8 @@ void FrmOptions::passSave() {
   const bool refresh = saveAndTell(
       [&] {
         if (!rsPasswords_) throw passwordDbError_.value_or(noPasswordDatabase());
-        return defs::saveUser(*rsPasswords_, u.pass.editing, u.pass.oldKey, name, password, level);
+        return defs::saveUser(*rsPasswords_, u.pass.editing, u.pass.oldKey, name, password, level,
+                              u.pass.editing && u.pass.edited ? &*u.pass.edited : nullptr);
       },
       QStringLiteral("This User already exists."));
   if (!refresh) return;

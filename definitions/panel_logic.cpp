@@ -238,9 +238,50 @@ void writeRow(store::Recordset& rs, const FieldValues& values) {
   }
 }
 
+const QVariant* valueIn(const FieldValues& values, const QString& column) {
+  for (const auto& [c, v] : values)
+    if (c.compare(column, Qt::CaseInsensitive) == 0) return &v;
+  return nullptr;
+}
+
+bool sameStoredValue(const QVariant& a, const QVariant& b) {
+  const bool aNull = !a.isValid() || a.isNull(), bNull = !b.isValid() || b.isNull();
+  if (aNull || bNull) return aNull == bNull;
+  return a.typeId() == b.typeId() && a == b;
+}
+
+// The fields this window changed since Edit, each checked to be stored as it
+// was then (throws errChangedElsewhere otherwise).
+FieldValues changedSinceEdit(const store::Recordset& rs, const FieldValues& values, const EditedRow& edited,
+                             const QString& key) {
+  FieldValues changed;
+  for (const auto& [column, value] : values) {
+    const QVariant* shown = valueIn(edited.shown, column);
+    if (shown && shown->isValid() && shown->toString() == value.toString()) continue;
+    const QVariant* stored = valueIn(edited.stored, column);
+    if (!stored || !sameStoredValue(rs.value(column), *stored))
+      throw store::StoreError(store::errChangedElsewhere, entryChangedText(key));
+    changed.emplace_back(column, value);
+  }
+  return changed;
+}
+
 }  // namespace
 
-SaveResult saveRecord(store::Recordset& rs, bool editing, const QString& oldKey, const FieldValues& values) {
+FieldValues storedValues(const store::Recordset& rs, const QStringList& columns) {
+  FieldValues out;
+  for (const QString& c : columns) out.emplace_back(c, rs.value(c));
+  return out;
+}
+
+QString entryChangedText(const QString& key) {
+  return QStringLiteral("'%1' was changed by another station since Edit was pressed here. Nothing was written: the "
+                        "list is shown again as it is stored now; edit the entry again.")
+      .arg(key);
+}
+
+SaveResult saveRecord(store::Recordset& rs, bool editing, const QString& oldKey, const FieldValues& values,
+                      const EditedRow* edited) {
   const QString& keyColumn = values.front().first;
   const QString key = values.front().second.toString();
   // The key is looked up in the table as stored now, and the row written, in
@@ -262,8 +303,11 @@ SaveResult saveRecord(store::Recordset& rs, bool editing, const QString& oldKey,
                                            "renamed or deleted it since this list was shown. Nothing was written: "
                                            "the list is shown again as it is stored now.")
                                 .arg(oldKey));
-  rs.edit();
-  writeRow(rs, values);
+  const FieldValues toWrite = edited ? changedSinceEdit(rs, values, *edited, oldKey) : values;
+  if (!toWrite.empty()) {
+    rs.edit();
+    writeRow(rs, toWrite);
+  }
   tx.commit();
   return SaveResult::Updated;
 }
@@ -275,7 +319,7 @@ bool deleteRecord(store::Recordset& rs, const QString& column, const QString& va
 }
 
 SaveResult saveUser(store::Recordset& rs, bool editing, const QString& oldKey, const QString& name,
-                    const QString& password, const QString& level) {
+                    const QString& password, const QString& level, const EditedRow* edited) {
   // A refused name must not cost a hash: test the key first.
   if (!editing && findKey(rs, QStringLiteral("User"), name)) return SaveResult::DuplicateOnAdd;
   if (editing && name != oldKey && findKey(rs, QStringLiteral("User"), name)) return SaveResult::DuplicateOnRename;
@@ -287,7 +331,7 @@ SaveResult saveUser(store::Recordset& rs, bool editing, const QString& oldKey, c
   }
   const FieldValues values = {
       {QStringLiteral("User"), name}, {QStringLiteral("Password"), hash}, {QStringLiteral("Level"), level}};
-  return saveRecord(rs, editing, oldKey, values);
+  return saveRecord(rs, editing, oldKey, values, edited);
 }
 
 QString saveErrorText(int number, const QString& description) {

@@ -132,20 +132,39 @@ enum class SaveResult {
   DuplicateOnRename  // the new key of an edited row exists: nothing written
 };
 
+// An entry as its panel's Edit found it: what the boxes showed then, as Save
+// would write it (a column missing, or holding an invalid value, counts as
+// always changed), and the values stored then.
+struct EditedRow {
+  FieldValues shown;
+  FieldValues stored;
+};
+// The stored values of the columns in the recordset's current row.
+FieldValues storedValues(const store::Recordset& rs, const QStringList& columns);
+// The text of the refusal of an edit (error store::errChangedElsewhere).
+QString entryChangedText(const QString& key);
+
 // Save of a record panel. values[0] is the key (trimmed). Adding writes a new
 // row unless a row holds the key. Editing compares the key with oldKey as
 // exact text: a changed key that a row holds (itself included, when only the
 // letter case changed) is refused; otherwise the row found by oldKey is
-// rewritten. Throws StoreError when a step fails, and errNoCurrentRecord when
+// rewritten. With `edited`, only the fields whose value differs from what the
+// boxes showed at Edit are written, and only while each of them is stored as
+// it was then (else errChangedElsewhere, nothing written): a field another
+// station changed meanwhile is kept, not overwritten with what this window
+// showed. Throws StoreError when a step fails, and errNoCurrentRecord when
 // the row of oldKey is gone; the recordset is left out of edit mode.
-SaveResult saveRecord(store::Recordset& rs, bool editing, const QString& oldKey, const FieldValues& values);
+SaveResult saveRecord(store::Recordset& rs, bool editing, const QString& oldKey, const FieldValues& values,
+                      const EditedRow* edited = nullptr);
 
 // Deletes the first row whose column equals value; false when none.
 bool deleteRecord(store::Recordset& rs, const QString& column, const QString& value);
 
 // The Save of a user: the password is stored as its hash, never in the clear.
+// Editing with `edited`, as saveRecord (the password, always typed anew, is
+// always written).
 SaveResult saveUser(store::Recordset& rs, bool editing, const QString& oldKey, const QString& name,
-                    const QString& password, const QString& level);
+                    const QString& password, const QString& level, const EditedRow* edited = nullptr);
 
 // The two error boxes of the window's handlers.
 // Save and Delete: "Error number: " n, CR LF, "Description :" text.

@@ -6,6 +6,7 @@
 #include "app/ui/print_system.h"
 #include "app/ui/textfit.h"
 #include "app/core/program_state.h"
+#include "definitions/panel_logic.h"
 
 #include <QFile>
 #include <QKeyEvent>
@@ -279,6 +280,44 @@ TEST_F(Window, GridsAreSortedAndShowTheCurrentRow) {
   EXPECT_EQ(g->row(), 1);
   EXPECT_EQ(g->textMatrix(1, 0), QStringLiteral("aardvark"));
   EXPECT_EQ(text("txtFDescrip"), QStringLiteral("aardvark"));
+}
+
+// Another station sets the Mean of the Data Format this window has open for
+// Edit; the Accuracy Class typed here and saved with a click goes in beside
+// it, and the other's Mean stays. Their both changing the Mean is refused in
+// one box, the other's value kept.
+TEST_F(Window, AnEditSavesOnlyWhatItChangedBesideAnotherStationsChange) {
+  exec("INSERT INTO DataFormats VALUES ('0.01 mm', '0.00100', '0.50000', '0.20000')");
+  open();
+  const auto retypeBox = [this](const char* name, const QString& typed) {
+    realinput::click(find(QString::fromLatin1(name)));
+    realinput::key(Qt::Key_End);
+    for (qsizetype i = box(QString::fromLatin1(name))->text().size(); i > 0; --i) realinput::backspace();
+    realinput::type(typed);
+  };
+  const auto row = [this] {
+    return QStringList{column("DataFormats", "FormatDescription").value(0), column("DataFormats", "AccuracyClass").value(0),
+                       column("DataFormats", "GraphRangeMean").value(0), column("DataFormats", "GraphRangeRange").value(0)}
+        .join('|');
+  };
+  const store::DatabasePtr other = store::Database::open(vel::state().dbData->path());
+  realinput::click(find("optFormats"));
+  ASSERT_EQ(text("txtFDescrip"), QStringLiteral("0.01 mm"));
+  realinput::click(find("cmdDEdit"));
+  other->execute("UPDATE DataFormats SET GraphRangeMean = '2.00000'");
+  retypeBox("txtFAcc", "0.002");
+  realinput::click(find("cmdDSave"));
+  EXPECT_TRUE(vel::seam::shown().isEmpty()) << vel::seam::last().prompt.toStdString();
+  EXPECT_EQ(row(), QStringLiteral("0.01 mm|0.00200|2.00000|0.20000"));
+
+  realinput::click(find("cmdDEdit"));
+  other->execute("UPDATE DataFormats SET GraphRangeMean = '3.00000'");
+  retypeBox("txtFMean", "4");
+  vel::seam::queueAnswer(vel::vbOK);
+  realinput::click(find("cmdDSave"));
+  ASSERT_EQ(vel::seam::shown().size(), 1);
+  EXPECT_EQ(vel::seam::last().prompt, vel::defs::saveErrorText(3197, vel::defs::entryChangedText("0.01 mm")));
+  EXPECT_EQ(row(), QStringLiteral("0.01 mm|0.00200|3.00000|0.20000"));
 }
 
 // A decimal comma typed into a number box (either comma key) is its decimal

@@ -187,6 +187,80 @@ TEST_F(SaveOnTables, TwoStationsAddingOneEntryStoreItOnce) {
   }
 }
 
+// Two stations edit one Data Format: this one changes the Accuracy Class,
+// the other has set the Mean since Edit; Save writes the Accuracy Class and
+// keeps the other's Mean. A field both changed is refused (3197), nothing
+// written.
+TEST_F(SaveOnTables, AnEditWritesOnlyItsOwnChangesAndRefusesAFieldChangedElsewhere) {
+  const QString path = vel::state().dbData->path();
+  auto rs = vel::state().dbData->openTable("DataFormats");
+  ASSERT_EQ(saveRecord(*rs, false, QString(), valuesToWrite(formatsPanel(), {"0.01 mm", "0.001", "0.5", "0.2"})),
+            SaveResult::Added);
+  const QStringList columns = {"FormatDescription", "AccuracyClass", "GraphRangeMean", "GraphRangeRange"};
+  const auto editNow = [&](const QStringList& boxes) {
+    EXPECT_TRUE(findKey(*rs, "FormatDescription", "0.01 mm"));
+    return EditedRow{valuesToWrite(formatsPanel(), boxes), storedValues(*rs, columns)};
+  };
+  const auto stored = [&] {
+    auto check = store::Database::open(path)->openQuery("SELECT * FROM DataFormats");
+    QStringList out;
+    for (int i = 0; i < 4; ++i) out << check->text(i);
+    return out.join('|');
+  };
+  const QStringList shown = {"0.01 mm", "0.00100", "0.50000", "0.20000"};
+  EditedRow edited = editNow(shown);
+  store::Database::open(path)->execute("UPDATE DataFormats SET GraphRangeMean = '2.00000'");
+  EXPECT_EQ(saveRecord(*rs, true, "0.01 mm", valuesToWrite(formatsPanel(), {"0.01 mm", "0.002", "0.50000", "0.20000"}),
+                       &edited),
+            SaveResult::Updated);
+  EXPECT_EQ(stored(), "0.01 mm|0.00200|2.00000|0.20000");
+
+  // Both stations change the Range: refused, the other's value kept.
+  edited = editNow({"0.01 mm", "0.00200", "2.00000", "0.20000"});
+  store::Database::open(path)->execute("UPDATE DataFormats SET GraphRangeRange = '0.30000'");
+  try {
+    saveRecord(*rs, true, "0.01 mm", valuesToWrite(formatsPanel(), {"0.01 mm", "0.00200", "2.00000", "0.4"}), &edited);
+    ADD_FAILURE() << "the other station's Range was overwritten";
+  } catch (const store::StoreError& e) {
+    EXPECT_EQ(e.number(), store::errChangedElsewhere);
+    EXPECT_EQ(e.description(), entryChangedText("0.01 mm"));
+  }
+  EXPECT_EQ(stored(), "0.01 mm|0.00200|2.00000|0.30000");
+  EXPECT_FALSE(rs->editing());
+  // A rename whose key the other station renamed meanwhile (letter case) is refused too.
+  edited = editNow({"0.01 mm", "0.00200", "2.00000", "0.30000"});
+  store::Database::open(path)->execute("UPDATE DataFormats SET FormatDescription = '0.01 MM'");
+  EXPECT_THROW(
+      saveRecord(*rs, true, "0.01 mm", valuesToWrite(formatsPanel(), {"0.02 mm", "0.00200", "2.00000", "0.30000"}),
+                 &edited),
+      store::StoreError);
+  EXPECT_EQ(stored(), "0.01 MM|0.00200|2.00000|0.30000");
+}
+
+// A user edited on two stations: the level this station did not change stays
+// as the other set it; a password changed by the other since Edit is refused.
+TEST_F(SaveOnTables, AUserEditKeepsTheOtherStationsChange) {
+  const QString file = vel::pathIn(vel::ProgramFolder(), vel::kPasswordDb);
+  auto db = store::Database::open(file, vel::settings::passwordDbKey());
+  auto rs = db->openTable("Passwords");
+  ASSERT_EQ(saveUser(*rs, false, QString(), "Bob", "s3cret", "User"), SaveResult::Added);
+  const QStringList columns = {"User", "Password", "Level"};
+  ASSERT_TRUE(findKey(*rs, "User", "Bob"));
+  EditedRow edited{{{"User", "Bob"}, {"Level", "User"}}, storedValues(*rs, columns)};
+  auto other = store::Database::open(file, vel::settings::passwordDbKey());
+  other->execute("UPDATE Passwords SET Level = 'Administrator'");
+  EXPECT_EQ(saveUser(*rs, true, "Bob", "Bob", "n3w", "User", &edited), SaveResult::Updated);
+  auto check = db->openTable("Passwords", store::RecordsetType::Snapshot);
+  EXPECT_EQ(check->text("Level"), QStringLiteral("Administrator"));
+  EXPECT_TRUE(vel::verifyPassword(check->text("Password"), "n3w"));
+
+  ASSERT_TRUE(findKey(*rs, "User", "Bob"));
+  edited = {{{"User", "Bob"}, {"Level", "Administrator"}}, storedValues(*rs, columns)};
+  other->execute("UPDATE Passwords SET Password = 'other hash'");
+  EXPECT_THROW(saveUser(*rs, true, "Bob", "Bob", "mine", "Administrator", &edited), store::StoreError);
+  EXPECT_EQ(db->scalar("SELECT Password FROM Passwords").toString(), "other hash");
+}
+
 TEST_F(SaveOnTables, GridRowKeepsEveryColumnAsWritten) {
   auto rs = vel::state().dbData->openTable("InstrumentTypes");
   saveRecord(*rs, false, QString(), valuesToWrite(typesPanel(), {"Calliper", "7", "mm", "", "2", "1.5", "abc", "", "", ""}));
