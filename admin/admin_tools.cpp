@@ -49,6 +49,24 @@ std::vector<ArchivedItem> archivedItems(const QString& archivePath, int kind) {
   return out;
 }
 
+QString recycleNumberInUseText(int kind, const QString& number) {
+  static const char* const items[3] = {"A Master", "A Gauge", "An Instrument"};
+  return QStringLiteral("%1 with the number %2 already exists!\nThe archived item is left in the archive: nothing "
+                        "was moved. Rename or archive the item in use first.")
+      .arg(QLatin1String(items[std::clamp(kind, 0, 2)]), number);
+}
+
+namespace {
+// An item of the kind in the customer database carrying the number already.
+void refuseLiveRecycleNumber(store::Database& customer, int kind, const QString& number) {
+  const RecycleKind& k = recycleKind(kind);
+  if (customer.scalar(QStringLiteral("SELECT COUNT(*) FROM main.%1 WHERE %2 = ?").arg(q(k.table), q(k.numberField)),
+                      {number})
+          .toInt() > 0)
+    throw store::StoreError(kErrRecycleNumberInUse, recycleNumberInUseText(kind, number));
+}
+}  // namespace
+
 int restoreItem(store::Database& customer, const QString& archivePath, int kind, const QString& number) {
   const RecycleKind& k = recycleKind(kind);
   // The archive may have been put in place since its list was read.
@@ -57,6 +75,7 @@ int restoreItem(store::Database& customer, const QString& archivePath, int kind,
   // The write lock from the start: a transaction that has read waits for
   // no other station's lock when it comes to write, it gives up at once.
   store::Transaction tx(customer, store::Transaction::Lock::Write);
+  refuseLiveRecycleNumber(customer, kind, number);
   auto moveBack = [&](const char* table, const char* numberField) {
     return store::moveRows(customer, QLatin1String(kArchiveAlias), QStringLiteral("main"), table,
                            QStringLiteral("%1 = ?").arg(q(numberField)), {number},
@@ -106,7 +125,10 @@ std::vector<Entry> entries(store::Database& db, ReadingKind kind, const QString&
   for (; !rs->eof(); rs->moveNext()) {
     Entry e;
     e.rowId = rs->value(0).toLongLong();
-    for (int i = 1; i < rs->fieldCount(); ++i) e.cells << cellText(rs->value(i));
+    for (int i = 1; i < rs->fieldCount(); ++i) {
+      e.cells << cellText(rs->value(i));
+      if (i > 1) e.values.push_back(rs->value(i));
+    }
     out.push_back(e);
   }
   return out;
@@ -124,8 +146,38 @@ std::vector<int> entriesWidths(ReadingKind kind) {
 
 int dateColumn(ReadingKind kind) { return kind == ReadingKind::Gauges ? 1 : 2; }
 
-bool deleteEntry(store::Database& db, ReadingKind kind, qint64 rowId) {
-  return db.execute(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(q(readingsTable(kind))), {rowId}) > 0;
+namespace {
+// The entry shown, by its row id, while that row still is the entry shown:
+// the item's number, the row number and the values shown (IS: a Null matches
+// a Null). A row id the engine gave to another reading after a delete holds
+// other values, or another item's number. 0 when it is gone.
+qint64 findShownEntry(store::Database& db, ReadingKind kind, const QString& number, int row, const Entry& shown) {
+  const bool g = kind == ReadingKind::Gauges;
+  const QString sql =
+      g ? QStringLiteral("SELECT rowid FROM \"GaugeSave\" WHERE rowid = ? AND \"FixedGaugeNum\" = ? AND "
+                         "\"GridNum\" = ? AND \"Date\" IS ? AND \"LeadGo\" IS ? AND \"LeadNoGo\" IS ?")
+        : QStringLiteral("SELECT rowid FROM \"InstrumentSave\" WHERE rowid = ? AND \"InstrumentNum\" = ? AND "
+                         "\"GridNum\" = ? AND \"Page\" IS ? AND \"Date\" IS ? AND \"One\" IS ? AND \"Two\" IS ?");
+  if (shown.values.size() != (g ? 3u : 4u)) return 0;
+  store::Params params{shown.rowId, number, row};
+  params.insert(params.end(), shown.values.begin(), shown.values.end());
+  const QVariant id = db.scalar(sql, params);
+  return id.isValid() && !id.isNull() ? id.toLongLong() : 0;
+}
+}  // namespace
+
+QString entryGoneText() {
+  return QStringLiteral("The entry is no longer stored as it was shown: another station changed or deleted it. "
+                        "Nothing was changed; the entries of the row are shown again as they are stored now.");
+}
+
+bool deleteEntry(store::Database& db, ReadingKind kind, const QString& number, int row, const Entry& shown) {
+  store::Transaction tx(db, store::Transaction::Lock::Write);
+  const qint64 id = findShownEntry(db, kind, number, row, shown);
+  if (id == 0) return false;
+  db.execute(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(q(readingsTable(kind))), {id});
+  tx.commit();
+  return true;
 }
 
 QString updateRefusal(ReadingKind kind, const std::vector<Entry>& shown, int current) {
@@ -146,13 +198,19 @@ QString updateRefusal(ReadingKind kind, const std::vector<Entry>& shown, int cur
   return QString();
 }
 
-bool updateEntryDate(store::Database& db, ReadingKind kind, qint64 rowId, const QString& date) {
+bool updateEntryDate(store::Database& db, ReadingKind kind, const QString& number, int row, const Entry& shown,
+                     const QString& date) {
   // A reading's date is read back as a date everywhere (due dates, reports,
   // graphs): only a real date is stored, in the form every reading date has.
   const std::optional<QString> stored = fmt::normaliseDate(date.trimmed());
   if (!stored) return false;
-  return db.execute(QStringLiteral("UPDATE %1 SET \"Date\" = ? WHERE rowid = ?").arg(q(readingsTable(kind))),
-                    {*stored, rowId}) > 0;
+  store::Transaction tx(db, store::Transaction::Lock::Write);
+  const qint64 id = findShownEntry(db, kind, number, row, shown);
+  if (id == 0) return false;
+  db.execute(QStringLiteral("UPDATE %1 SET \"Date\" = ? WHERE rowid = ?").arg(q(readingsTable(kind))),
+             {*stored, id});
+  tx.commit();
+  return true;
 }
 
 const RenamePanel& renamePanel(int panel) {

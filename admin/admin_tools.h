@@ -33,10 +33,17 @@ struct ArchivedItem {
 // The archived items of the kind in the archive file, by number.
 std::vector<ArchivedItem> archivedItems(const QString& archivePath, int kind);
 
+// The refusal of a restore whose number an item of the customer database
+// carries again (letter case ignored, as the number column compares): the
+// two items would share one number and their reading rows.
+inline constexpr int kErrRecycleNumberInUse = 3022;
+QString recycleNumberInUseText(int kind, const QString& number);
+
 // Moves every archived row of the kind with this number back into the
 // customer database, a gauge's or instrument's reading rows with it. Copy
 // and delete are one transaction: nothing leaves the archive unless it has
-// arrived.
+// arrived. Refused (StoreError kErrRecycleNumberInUse, nothing moved) when
+// an item of the kind in the customer database carries the number.
 // Returns the rows moved; throws StoreError when a step fails.
 int restoreItem(store::Database& customer, const QString& archivePath, int kind, const QString& number);
 
@@ -54,7 +61,8 @@ std::array<bool, 33> rowsWithEntries(store::Database& db, ReadingKind kind, cons
 // One stored reading row as the grid shows it.
 struct Entry {
   qint64 rowId = 0;
-  QStringList cells;  // gauges: Num, Date, LeadGo, LeadNoGo; instruments: Num, Page, Date, 1st, 2nd
+  QStringList cells;    // gauges: Num, Date, LeadGo, LeadNoGo; instruments: Num, Page, Date, 1st, 2nd
+  store::Params values;  // the same columns as stored (Num excepted)
 };
 std::vector<Entry> entries(store::Database& db, ReadingKind kind, const QString& number, int row);
 // The grid's headings and column widths (twips) of the kind.
@@ -62,8 +70,11 @@ QString entriesFormat(ReadingKind kind);
 std::vector<int> entriesWidths(ReadingKind kind);
 int dateColumn(ReadingKind kind);
 
-// Deletes one entry by its row identity; false when it is gone already.
-bool deleteEntry(store::Database& db, ReadingKind kind, qint64 rowId);
+// Delete and Update write the entry shown only while its row still holds the
+// item's number, the row number and the values shown: a row id alone may
+// have gone to another item's reading since. False, with nothing written,
+// when the entry is gone or changed.
+bool deleteEntry(store::Database& db, ReadingKind kind, const QString& number, int row, const Entry& shown);
 
 // Whether the date of entry `current` may be rewritten: an empty text when it
 // may, else the message that refuses it (other entries of the same row, for
@@ -71,7 +82,10 @@ bool deleteEntry(store::Database& db, ReadingKind kind, qint64 rowId);
 QString updateRefusal(ReadingKind kind, const std::vector<Entry>& shown, int current);
 // Rewrites the entry's date as "dd/MM/yyyy"; false, changing nothing, when
 // the text is no date or the entry is gone already.
-bool updateEntryDate(store::Database& db, ReadingKind kind, qint64 rowId, const QString& date);
+bool updateEntryDate(store::Database& db, ReadingKind kind, const QString& number, int row, const Entry& shown,
+                     const QString& date);
+// The box of a Delete or Update that found its entry gone.
+QString entryGoneText();
 
 // ---- Bulk rename --------------------------------------------------------
 

@@ -264,7 +264,8 @@ void FrmDuplicates::cmdDelete_Click() {
   const int r = gridEntries_->row();
   if (kind_ && r >= 1 && r <= int(shown_.size())) {
     try {
-      admintools::deleteEntry(vel::state().OpenDb(), *kind_, shown_[size_t(r - 1)].rowId);
+      if (!admintools::deleteEntry(vel::state().OpenDb(), *kind_, chosenNumber(), curRow_, shown_[size_t(r - 1)]))
+        MsgBox(admintools::entryGoneText(), vbExclamation, QStringLiteral("Delete Error"));
     } catch (const store::StoreError& e) {
       MsgBox(errorText(e.number(), e.description()), vbCritical, QStringLiteral("Delete Error"));
     }
@@ -294,9 +295,10 @@ void FrmDuplicates::cmdUpdate_Click() {
     return;
   }
   // A gauge's row holds one entry here; an instrument's entry is the one chosen.
-  const qint64 rowId = *kind_ == ReadingKind::Gauges ? shown_.front().rowId : shown_[size_t(r - 1)].rowId;
+  const admintools::Entry& entry = *kind_ == ReadingKind::Gauges ? shown_.front() : shown_[size_t(r - 1)];
   try {
-    admintools::updateEntryDate(vel::state().OpenDb(), *kind_, rowId, txtDate_->text());
+    if (!admintools::updateEntryDate(vel::state().OpenDb(), *kind_, chosenNumber(), curRow_, entry, txtDate_->text()))
+      MsgBox(admintools::entryGoneText(), vbExclamation, QStringLiteral("Update Error"));
   } catch (const store::StoreError& e) {
     MsgBox(errorText(e.number(), e.description()), vbCritical, QStringLiteral("Update Error"));
   }

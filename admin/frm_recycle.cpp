@@ -119,7 +119,10 @@ void FrmRecycle::cmdRecycle_Click() {
   try {
     if (admintools::restoreItem(vel::state().OpenDb(), arc, recycleKind_, number) > 0) restored_ << number;
   } catch (const store::StoreError& e) {
-    MsgBox(errorText(e.number(), e.description()), vbCritical, QStringLiteral("Recycle Error"));
+    if (e.number() == admintools::kErrRecycleNumberInUse)
+      MsgBox(e.description(), vbCritical | vbOKOnly, QStringLiteral("Duplicate"));
+    else
+      MsgBox(errorText(e.number(), e.description()), vbCritical, QStringLiteral("Recycle Error"));
   }
   tmrLoad_->start();
 }

@@ -143,20 +143,115 @@ TEST_F(ToolsDb, DuplicateEntriesAreListedByRowAndChangedByIdentity) {
   EXPECT_FALSE(updateRefusal(ReadingKind::Gauges, e, 0).isEmpty());
 
   // Deleting one of two exact copies takes exactly that one.
-  EXPECT_TRUE(deleteEntry(db(), ReadingKind::Gauges, e[1].rowId));
-  EXPECT_FALSE(deleteEntry(db(), ReadingKind::Gauges, e[1].rowId));
-  EXPECT_TRUE(deleteEntry(db(), ReadingKind::Gauges, e[2].rowId));
+  EXPECT_TRUE(deleteEntry(db(), ReadingKind::Gauges, "G-1", 5, e[1]));
+  EXPECT_FALSE(deleteEntry(db(), ReadingKind::Gauges, "G-1", 5, e[1]));
+  EXPECT_TRUE(deleteEntry(db(), ReadingKind::Gauges, "G-1", 5, e[2]));
   e = entries(db(), ReadingKind::Gauges, "G-1", 5);
   ASSERT_EQ(e.size(), 1u);
   EXPECT_TRUE(updateRefusal(ReadingKind::Gauges, e, 0).isEmpty());
-  EXPECT_TRUE(updateEntryDate(db(), ReadingKind::Gauges, e[0].rowId, " 03/03/2024 "));
+  EXPECT_TRUE(updateEntryDate(db(), ReadingKind::Gauges, "G-1", 5, e[0], " 03/03/2024 "));
   EXPECT_EQ(entries(db(), ReadingKind::Gauges, "G-1", 5)[0].cells.value(1), "03/03/2024");
   // Only a date is stored, written as every reading date is; anything else leaves the row.
   for (const char* bad : {"31/02/2024", "hello", ""})
-    EXPECT_FALSE(updateEntryDate(db(), ReadingKind::Gauges, e[0].rowId, bad)) << bad;
-  EXPECT_TRUE(updateEntryDate(db(), ReadingKind::Gauges, e[0].rowId, "4/3/2024"));
+    EXPECT_FALSE(updateEntryDate(db(), ReadingKind::Gauges, "G-1", 5, e[0], bad)) << bad;
+  e = entries(db(), ReadingKind::Gauges, "G-1", 5);
+  EXPECT_TRUE(updateEntryDate(db(), ReadingKind::Gauges, "G-1", 5, e[0], "4/3/2024"));
   EXPECT_EQ(entries(db(), ReadingKind::Gauges, "G-1", 5)[0].cells.value(1), "04/03/2024");
   EXPECT_EQ(entries(db(), ReadingKind::Gauges, "G-2", 5)[0].cells.value(1), "01/01/2024");
+}
+
+// Another station deletes the entry shown and saves a reading of another item,
+// which takes the freed row id: Delete and Update find the entry gone and
+// leave the other item's reading alone; an entry changed since it was shown
+// is refused too.
+TEST_F(ToolsDb, AnEntryDeletedOrChangedSinceItWasShownIsNeitherDeletedNorRedated) {
+  struct Case {
+    const char* name;
+    ReadingKind kind;
+    bool update;
+  };
+  for (const Case& c : {Case{"gauge delete", ReadingKind::Gauges, false}, Case{"gauge update", ReadingKind::Gauges, true},
+                        Case{"instrument delete", ReadingKind::Instruments, false},
+                        Case{"instrument update", ReadingKind::Instruments, true}}) {
+    SCOPED_TRACE(c.name);
+    const bool g = c.kind == ReadingKind::Gauges;
+    const QString table = g ? "GaugeSave" : "InstrumentSave", num = g ? "FixedGaugeNum" : "InstrumentNum";
+    db().execute("DELETE FROM " + table);
+    const auto shownOf = [&](const QString& item) {
+      if (g) gaugeReading(item, 4, "01/02/2024");
+      else instrumentReading(item, 1, 4, "01/02/2024", 1.5);
+      const auto e = entries(db(), c.kind, item, 4);
+      EXPECT_EQ(e.size(), 1u);
+      return e.front();
+    };
+    const auto act = [&](const Entry& e) {
+      return c.update ? updateEntryDate(db(), c.kind, "AG-2", 4, e, "01/01/2000") : deleteEntry(db(), c.kind, "AG-2", 4, e);
+    };
+    const Entry shown = shownOf("AG-2");
+    {
+      // The other station: its delete, then a new reading of another item.
+      store::DatabasePtr other = store::Database::open(db().path());
+      other->execute("DELETE FROM " + table + " WHERE rowid = ?", {shown.rowId});
+      if (g) other->execute("INSERT INTO GaugeSave (FixedGaugeNum, GridNum, Date, LeadGo, LeadNoGo) VALUES "
+                            "('G01', 4, '01/02/2024', '1.0000', '0.9000')");
+      else other->execute("INSERT INTO InstrumentSave (InstrumentNum, Page, GridNum, Date, One, Two) VALUES "
+                          "('G01', 1, 4, '01/02/2024', 1.5, 2.0)");
+    }
+    ASSERT_EQ(count("SELECT rowid FROM " + table + " WHERE " + num + " = 'G01'"), shown.rowId);
+    EXPECT_FALSE(act(shown));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM " + table + " WHERE " + num + " = 'G01' AND Date = '01/02/2024'"), 1);
+
+    // The entry still there under its row id, but with another reading now.
+    db().execute("DELETE FROM " + table);
+    const Entry changed = shownOf("AG-2");
+    store::Database::open(db().path())
+        ->execute("UPDATE " + table + (g ? " SET LeadGo = '1.5000'" : " SET One = 2.5") + " WHERE rowid = ?",
+                  {changed.rowId});
+    EXPECT_FALSE(act(changed));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM " + table + " WHERE Date = '01/02/2024'"), 1);
+    // As shown, it is deleted or re-dated.
+    const Entry same = entries(db(), c.kind, "AG-2", 4).front();
+    EXPECT_TRUE(act(same));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM " + table + " WHERE Date = '01/02/2024'"), 0);
+  }
+}
+
+// Recycle into a number that an item in use carries again (in any letter
+// case) is refused by name, and nothing moves either way.
+TEST_F(ToolsDb, ARecycleIntoANumberInUseIsRefusedAndMovesNothing) {
+  const QString arc = vel::pathIn(testenv::home(), "VelArc.mdb");
+  store::createTemplate(arc);
+  {
+    store::DatabasePtr a = store::Database::open(arc);
+    a->execute("INSERT INTO Instruments (InstrumentNum, CalibrationFrequency) VALUES ('AI-2', '99')");
+    a->execute("INSERT INTO InstrumentSave (InstrumentNum, Page, GridNum, One) VALUES ('AI-2', 1, 1, 7.5)");
+    a->execute("INSERT INTO Masters (InstrumentNumber, CalibrationFrequency) VALUES ('M-2', '99')");
+  }
+  // Made by another station after the archived one left.
+  store::DatabasePtr other = store::Database::open(db().path());
+  other->execute("INSERT INTO Instruments (InstrumentNum, CalibrationFrequency) VALUES ('ai-2', '12')");
+  other->execute("INSERT INTO InstrumentSave (InstrumentNum, Page, GridNum, One) VALUES ('ai-2', 1, 1, 1.5)");
+  other->execute("INSERT INTO Masters (InstrumentNumber, CalibrationFrequency) VALUES ('M-2', '12')");
+  for (const auto& [kind, number] : {std::pair{2, "AI-2"}, {0, "M-2"}}) {
+    try {
+      restoreItem(db(), arc, kind, number);
+      ADD_FAILURE() << number << " recycled beside the item in use";
+    } catch (const store::StoreError& e) {
+      EXPECT_EQ(e.number(), kErrRecycleNumberInUse);
+      EXPECT_TRUE(e.description().contains(number)) << e.description().toStdString();
+    }
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM Instruments"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM InstrumentSave"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM Masters"), 1);
+  EXPECT_EQ(archivedItems(arc, 2).size(), 1u);
+  EXPECT_EQ(archivedItems(arc, 0).size(), 1u);
+  EXPECT_EQ(store::Database::open(arc)->scalar("SELECT COUNT(*) FROM InstrumentSave").toInt(), 1);
+  // Once the item in use has gone, the archived one comes back with its reading.
+  other->execute("DELETE FROM Instruments");
+  other->execute("DELETE FROM InstrumentSave");
+  EXPECT_EQ(restoreItem(db(), arc, 2, "AI-2"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM InstrumentSave WHERE One = 7.5"), 1);
 }
 
 TEST_F(ToolsDb, InstrumentEntriesOfOnePageRefuseADateUpdate) {

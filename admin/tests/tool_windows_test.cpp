@@ -122,6 +122,37 @@ TEST_F(ToolWindows, RecycleListsAnArchiveLeftByACutOffCommit) {
   EXPECT_EQ(closed.restored, QStringList{"M-9"});
 }
 
+// An archived AI-2 whose number a live instrument made since carries: the
+// click on Recycle names the number in a box and moves nothing.
+TEST_F(ToolWindows, RecycleRefusesANumberInUseByName) {
+  const QString arc = archivePathIn(DataFolder(vel::state().customer));
+  store::createTemplate(arc);
+  store::Database::open(arc)->execute(
+      "INSERT INTO Instruments (InstrumentNum, Status, CalibrationFrequency) VALUES ('AI-2', 'SCRAP', '99')");
+  store::Database::open(arc)->execute("INSERT INTO InstrumentSave (InstrumentNum, Page, GridNum, One) VALUES ('AI-2', 1, 1, 7.5)");
+  db().execute("INSERT INTO Instruments (InstrumentNum, CalibrationFrequency) VALUES ('AI-2', '12')");
+  int rowsAfter = -1;
+  seam::pushModalHandler(QStringLiteral("frmRecycle"), [&](QWidget* w) {
+    auto* grid = w->findChild<FlexGrid*>(QStringLiteral("gridData"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->rows() == 2; }));
+    realinput::activate(w);
+    seam::queueAnswer(vbOK);
+    realinput::click(w->findChild<QPushButton*>(QStringLiteral("cmdRecycle")));
+    EXPECT_EQ(seam::shown().size(), 1);
+    rowsAfter = grid->rows();
+    return 0;
+  });
+  const hooks::RecycleResult closed = FrmRecycle::ShowData(2);
+  ASSERT_EQ(seam::shown().size(), 1);
+  EXPECT_EQ(seam::last().title, "Duplicate");
+  EXPECT_EQ(seam::last().prompt, admintools::recycleNumberInUseText(2, "AI-2"));
+  EXPECT_TRUE(closed.restored.isEmpty());
+  EXPECT_EQ(rowsAfter, 2);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM Instruments"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM InstrumentSave"), 0);
+  EXPECT_EQ(store::Database::open(arc)->scalar("SELECT COUNT(*) FROM Instruments").toInt(), 1);
+}
+
 // A double click on a row moves that item back, as the button does.
 TEST_F(ToolWindows, RecycleMovesTheRowDoubleClickedBack) {
   const QString arc = archivePathIn(DataFolder(vel::state().customer));
@@ -273,6 +304,40 @@ TEST_F(ToolWindows, DuplicatesDeleteTheChosenEntryAndUpdateASingleOne) {
   EXPECT_EQ(seam::last().title, "No Entries");
   w.cmdNext_Click();  // the last: nothing happens
   EXPECT_EQ(items->currentText(), "G-2");
+}
+
+// Another station deletes the reading shown and saves one of another gauge,
+// which takes its row id: Delete and Update, clicked, say the entry is gone
+// and leave the other gauge's reading as it is.
+TEST_F(ToolWindows, DuplicatesLeaveAReadingThatTookTheRowIdOfTheOneShown) {
+  db().execute("INSERT INTO FixedGauges (FixedGaugeNum) VALUES ('AG-2'), ('G01')");
+  for (const char* button : {"cmdDelete", "cmdUpdate"}) {
+    SCOPED_TRACE(button);
+    db().execute("DELETE FROM GaugeSave");
+    db().execute("INSERT INTO GaugeSave (FixedGaugeNum, GridNum, Date, LeadGo, LeadNoGo) VALUES ('AG-2', 1, '02/01/2024', "
+                 "'1', '2')");
+    FrmDuplicates w;
+    ASSERT_TRUE(realinput::showActive(&w, true));
+    w.chooseKind(admintools::ReadingKind::Gauges);
+    w.cmdNext_Click();
+    ASSERT_EQ(child<QComboBox>(w, "cmbItem")->currentText(), "AG-2");
+    auto* grid = child<FlexGrid>(w, "gridEntries");
+    ASSERT_EQ(grid->textMatrix(1, 1), "02/01/2024");
+    {
+      const store::DatabasePtr other = store::Database::open(db().path());
+      other->execute("DELETE FROM GaugeSave");
+      other->execute("INSERT INTO GaugeSave (FixedGaugeNum, GridNum, Date, LeadGo, LeadNoGo) VALUES ('G01', 1, "
+                     "'03/03/2024', '1', '2')");
+    }
+    if (QLatin1String(button) == QLatin1String("cmdDelete")) seam::queueAnswer(vbYes);
+    seam::queueAnswer(vbOK);
+    realinput::click(child<QWidget>(w, QString::fromLatin1(button)));
+    EXPECT_EQ(seam::last().prompt, admintools::entryGoneText());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM GaugeSave WHERE FixedGaugeNum = 'G01' AND Date = '03/03/2024'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM GaugeSave"), 1);
+    EXPECT_EQ(grid->textMatrix(1, 0), "");  // shown again: AG-2 has no entry left in row 1
+    seam::clearShown();
+  }
 }
 
 TEST_F(ToolWindows, UpdateDataChecksItsBoxesAndKeepsThemWhenItFails) {
