@@ -79,6 +79,25 @@ void requireRow(bool editing, const std::optional<qint64>& rowId) {
 }
 }  // namespace
 
+bool InstrumentSession::rowsOfAnotherUnder(const QString& key) {
+  store::Statement st(database(), QStringLiteral("SELECT rowid FROM InstrumentSave WHERE InstrumentNum=?"), {key});
+  while (st.step())
+    if (!ownRows_.count(st.integer(0))) return true;
+  return false;
+}
+
+void InstrumentSession::noteOwnRows(const QString& key) {
+  ownRows_.clear();
+  store::Statement st(database(), QStringLiteral("SELECT rowid FROM InstrumentSave WHERE InstrumentNum=?"), {key});
+  while (st.step()) ownRows_.insert(st.integer(0));
+}
+
+void InstrumentSession::moveOwnRows(const QString& from, const QString& to) {
+  store::Statement st(database(), QStringLiteral("UPDATE InstrumentSave SET InstrumentNum=? WHERE rowid=? AND "
+                                                 "InstrumentNum=?"));
+  for (const qint64 id : ownRows_) st.execute({to, id, from});
+}
+
 InstrumentSession::Outcome InstrumentSession::savePage(const QString& numberBox, int page, const QString& pageName,
                                                        const PageGrid& grid) {
   if (viewOnly_) return Outcome::ViewOnly;
@@ -86,16 +105,25 @@ InstrumentSession::Outcome InstrumentSession::savePage(const QString& numberBox,
   const QString key = saveKey(numberBox);
   // The number check and the write under one write lock.
   store::Transaction tx(database(), store::Transaction::Lock::Write);
-  if (!editing_ && InstrumentTable(database()).numberUsedElsewhere(key, std::nullopt)) return Outcome::Duplicate;
+  if (!editing_ &&
+      (InstrumentTable(database()).numberUsedElsewhere(key, std::nullopt) || rowsOfAnotherUnder(key)))
+    return Outcome::Duplicate;
   // Pages stored under a number typed earlier go with the number now typed.
-  if (!editing_ && !pagesKey_.isEmpty() && pagesKey_ != key) pages().renumber(pagesKey_, key);
+  if (!editing_ && !pagesKey_.isEmpty() && pagesKey_ != key) moveOwnRows(pagesKey_, key);
   const auto shown = shown_.find(page);
   if (editing_ && shown != shown_.end() && !samePage(pages().load(key, page), shown->second))
     throw certs::changedElsewhere();
   pages().save(key, page, pageName, grid);
   std::optional<StoredPage> stored;
   if (editing_) stored = pages().load(key, page);
-  tx.commit();
+  std::set<qint64> ownRowsBefore = ownRows_;
+  if (!editing_) noteOwnRows(key);
+  try {
+    tx.commit();
+  } catch (...) {
+    ownRows_ = std::move(ownRowsBefore);
+    throw;
+  }
   if (stored) shown_[page] = std::move(*stored);
   if (!editing_) {
     pagesKey_ = key;
@@ -107,10 +135,12 @@ InstrumentSession::Outcome InstrumentSession::savePage(const QString& numberBox,
 void InstrumentSession::discardAddedPages() {
   if (editing_ || viewOnly_ || pagesKey_.isEmpty() || addedPages_.empty()) return;
   if (InstrumentTable(database()).numberUsedElsewhere(pagesKey_, std::nullopt)) return;
-  store::Transaction tx(database());
-  for (const int page : addedPages_) pages().remove(pagesKey_, page);
+  store::Transaction tx(database(), store::Transaction::Lock::Write);
+  store::Statement remove(database(), QStringLiteral("DELETE FROM InstrumentSave WHERE rowid=? AND InstrumentNum=?"));
+  for (const qint64 id : ownRows_) remove.execute({id, pagesKey_});
   tx.commit();
   addedPages_.clear();
+  ownRows_.clear();
 }
 
 InstrumentSession::Outcome InstrumentSession::saveRecord(const QString& numberBox, const Header& header,
@@ -122,10 +152,14 @@ InstrumentSession::Outcome InstrumentSession::saveRecord(const QString& numberBo
   const bool renumbered = editing_ ? number != storedNumber_ : (!pagesKey_.isEmpty() && pagesKey_ != number);
   store::Transaction tx(database(), store::Transaction::Lock::Write);
   if ((!editing_ || renumbered) && table.numberUsedElsewhere(number, rowId_)) return Outcome::Duplicate;
+  if (!editing_ && rowsOfAnotherUnder(number)) return Outcome::Duplicate;
   std::optional<AsShown> shown;
   if (editing_ && shownHeader_) shown = AsShown{*shownHeader_, storedNumber_, memo != shownMemo_};
   const qint64 id = table.write(rowId_, number, header, memo, instDate, shown);
-  if (renumbered) pages().renumber(editing_ ? storedNumber_ : pagesKey_, number);
+  if (renumbered) {
+    if (editing_) pages().renumber(storedNumber_, number);
+    else moveOwnRows(pagesKey_, number);
+  }
   tx.commit();
   rowId_ = id;
   storedNumber_ = number;
@@ -148,6 +182,7 @@ InstrumentSession::Outcome InstrumentSession::save(const QString& numberBox, int
   const std::optional<qint64> rowId = rowId_;
   const QString storedNumber = storedNumber_, pagesKey = pagesKey_;
   const std::set<int> addedPages = addedPages_;
+  const std::set<qint64> ownRows = ownRows_;
   const std::map<int, StoredPage> shown = shown_;
   const std::optional<Header> shownHeader = shownHeader_;
   const QString shownMemo = shownMemo_;
@@ -160,6 +195,7 @@ InstrumentSession::Outcome InstrumentSession::save(const QString& numberBox, int
     storedNumber_ = storedNumber;
     pagesKey_ = pagesKey;
     addedPages_ = addedPages;
+    ownRows_ = ownRows;
   };
   try {
     store::Transaction tx(database(), store::Transaction::Lock::Write);

@@ -58,7 +58,10 @@ class InstrumentSession {
   enum class Outcome { Done, ViewOnly, Duplicate, NoEntries, NoDueDate };
 
   // Stores the page under the key for the number box (the user-entry rule in
-  // add mode; the stored number in edit mode). In edit mode a page loaded
+  // add mode; the stored number in edit mode). In add mode a number is
+  // claimed by the first window that stores anything under it: a number that
+  // an instrument carries, or that holds reading rows this window did not
+  // write (another station's page change), is refused (Duplicate). In edit mode a page loaded
   // before is stored only while its stored rows are still as loaded (else
   // errChangedElsewhere, nothing written).
   Outcome savePage(const QString& numberBox, int page, const QString& pageName, const PageGrid& grid);
@@ -77,8 +80,9 @@ class InstrumentSession {
   // page and the record as they were.
   Outcome save(const QString& numberBox, int page, const QString& pageName, const PageGrid& grid, const Header& header,
                const QString& memo, QString& dateBox, bool& nullDate);
-  // Cancel of a new instrument: the pages its page changes stored go again,
-  // unless an instrument carries their number by now.
+  // Cancel of a new instrument: the rows its page changes stored go again
+  // (those rows only, by their row ids), unless an instrument carries their
+  // number by now.
   void discardAddedPages();
   // Cancel: keeps a memo that is not blank in the opened row. True when
   // written; throws StoreError when the row is no longer there, or no longer
@@ -102,6 +106,13 @@ class InstrumentSession {
   QString storedNumber_;
   QString pagesKey_;
   std::set<int> addedPages_;  // pages a new instrument stored
+  std::set<qint64> ownRows_;  // add mode: the row ids of the reading rows this window stored
+  // Add mode: whether the number holds reading rows this window did not store.
+  bool rowsOfAnotherUnder(const QString& key);
+  // Add mode: the rows under the key, all this window's own, noted as such.
+  void noteOwnRows(const QString& key);
+  // Add mode: this window's own rows move to another number.
+  void moveOwnRows(const QString& from, const QString& to);
   std::unique_ptr<PageStore> pages_;
   std::optional<certs::RowAsRead> asRead_;
   std::map<int, StoredPage> shown_;  // edit mode: the pages as loaded, which a page store finds unchanged

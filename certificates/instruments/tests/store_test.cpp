@@ -130,6 +130,62 @@ TEST_F(PageStorage, AddModeKeysPagesByTheNumberSaveWillStore) {
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM Instruments WHERE InstrumentNum='[X]-9'")).toInt(), 1);
 }
 
+// Two stations add I09 at once: the first to store a page claims the number;
+// the other's page change and Save get Duplicate with nothing of either
+// written over, and Cancel removes only the rows its own window stored.
+TEST_F(PageStorage, ANewNumberIsClaimedByTheFirstStationToStoreUnderIt) {
+  const store::DatabasePtr other = store::Database::open(db->path());
+  InstrumentSession a(db, false, false, QStringLiteral("Administrator"));
+  InstrumentSession b(other, false, false, QStringLiteral("Administrator"));
+  ASSERT_EQ(a.savePage(QStringLiteral("I09"), 1, QString(), dated({1, 2})), InstrumentSession::Outcome::Done);
+  EXPECT_EQ(b.savePage(QStringLiteral("i09"), 1, QString(), dated({1}, QStringLiteral("9"))),
+            InstrumentSession::Outcome::Duplicate);
+  Header h;
+  h.number = QStringLiteral("I09");
+  h.type = QStringLiteral("Caliper");
+  QString dateBox = QStringLiteral("01/03/2024");
+  bool nullDate = false;
+  EXPECT_EQ(b.save(h.number, 1, QString(), dated({1}, QStringLiteral("9")), h, QString(), dateBox, nullDate),
+            InstrumentSession::Outcome::Duplicate);
+  EXPECT_EQ(rows(QStringLiteral("I09")), 2);
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM InstrumentSave WHERE One = 9")).toInt(), 0);
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM Instruments")).toInt(), 0);
+  b.discardAddedPages();  // B stored nothing: its Cancel removes nothing
+  EXPECT_EQ(rows(QStringLiteral("I09")), 2);
+
+  // A row stored under A's number by another station since (an older
+  // program): A's next page store is refused, and A's Cancel takes only A's rows.
+  other->execute(QStringLiteral("INSERT INTO InstrumentSave (InstrumentNum, Page, GridNum, Date, One) VALUES "
+                                "('I09', 3, 1, '05/03/2024', 7)"));
+  EXPECT_EQ(a.savePage(QStringLiteral("I09"), 2, QString(), dated({1})), InstrumentSession::Outcome::Duplicate);
+  EXPECT_EQ(rows(QStringLiteral("I09")), 3);
+  a.discardAddedPages();
+  EXPECT_EQ(rows(QStringLiteral("I09")), 1);
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT One FROM InstrumentSave WHERE InstrumentNum='I09'")).toDouble(), 7.0);
+}
+
+// A window's own rows follow the number it types; a page change onto a
+// number another window's rows hold is refused and moves nothing.
+TEST_F(PageStorage, AddModeMovesOnlyItsOwnRowsToANewNumber) {
+  InstrumentSession a(db, false, false, QStringLiteral("Administrator"));
+  ASSERT_EQ(a.savePage(QStringLiteral("N1"), 1, QString(), dated({1, 2})), InstrumentSession::Outcome::Done);
+  db->execute(QStringLiteral("INSERT INTO InstrumentSave (InstrumentNum, Page, GridNum, Date) VALUES ('N3', 1, 1, "
+                             "'01/01/2020')"));
+  EXPECT_EQ(a.savePage(QStringLiteral("N3"), 2, QString(), dated({1})), InstrumentSession::Outcome::Duplicate);
+  EXPECT_EQ(rows(QStringLiteral("N1")), 2);
+  EXPECT_EQ(rows(QStringLiteral("N3")), 1);
+  ASSERT_EQ(a.savePage(QStringLiteral("N2"), 2, QString(), dated({1})), InstrumentSession::Outcome::Done);
+  EXPECT_EQ(rows(QStringLiteral("N1")), 0);
+  EXPECT_EQ(rows(QStringLiteral("N2")), 3);
+  Header h;
+  h.number = QStringLiteral("N2");
+  QString dateBox = QStringLiteral("01/03/2024");
+  bool nullDate = false;
+  EXPECT_EQ(a.save(h.number, 2, QString(), dated({1}), h, QString(), dateBox, nullDate), InstrumentSession::Outcome::Done);
+  EXPECT_EQ(rows(QStringLiteral("N2")), 3);
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM Instruments WHERE InstrumentNum='N2'")).toInt(), 1);
+}
+
 TEST_F(PageStorage, FailedRecordWriteKeepsPagesUnderTheirNumber) {
   const qint64 id = addInstrument(QStringLiteral("[X]-5"));
   InstrumentSession s(db, true, false, QStringLiteral("Administrator"));

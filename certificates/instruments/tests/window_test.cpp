@@ -705,6 +705,51 @@ TEST_F(InstrumentWindow, TwoStationsAddingOneNumberMakeOneInstrument) {
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM InstrumentSave")).toInt(), 0);
 }
 
+// Two stations add I09 with readings. The other station's page change has
+// stored its rows first: this window's Save, clicked, says "Duplicate" and
+// stores nothing; its Cancel leaves the other's rows. Then this window is
+// first: the other's page change is refused, and this window's Cancel
+// takes back only its own rows.
+TEST_F(InstrumentWindow, ANewNumberIsClaimedByTheFirstStationThatStoresUnderIt) {
+  const store::DatabasePtr other = store::Database::open(db->path());
+  InstrumentSession first(other, false, false, QStringLiteral("Administrator"));
+  PageGrid theirs;
+  theirs.at(1, cDate) = QStringLiteral("01/03/2024");
+  theirs.at(2, cDate) = QStringLiteral("02/03/2024");
+  ASSERT_EQ(first.savePage(QStringLiteral("I09"), 1, QString(), theirs), InstrumentSession::Outcome::Done);
+  open();
+  ASSERT_TRUE(realinput::showActive(window.get(), true));
+  fillHeader(QStringLiteral("I09"));
+  cell("txtDate", 0)->setText(QStringLiteral("05/03/2024"));
+  seam::queueAnswer(vbOK);
+  realinput::click(w("cmdSave"));
+  ASSERT_EQ(seam::shown().size(), 1);
+  EXPECT_EQ(seam::last().title, QStringLiteral("Duplicate"));
+  EXPECT_FALSE(closed());
+  realinput::click(w("cmdCancel"));
+  EXPECT_TRUE(closed());
+  EXPECT_EQ(rows(QStringLiteral("I09")), 2);
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM InstrumentSave WHERE Date = '05/03/2024'")).toInt(), 0);
+
+  window.reset();
+  seam::clearShown();
+  open();
+  ASSERT_TRUE(realinput::showActive(window.get(), true));
+  fillHeader(QStringLiteral("I10"));
+  cell("txtDate", 0)->setText(QStringLiteral("05/03/2024"));
+  seam::queueAnswer(vbYes);
+  choosePage(2);
+  ASSERT_EQ(rows(QStringLiteral("I10")), 1);
+  InstrumentSession second(other, false, false, QStringLiteral("Administrator"));
+  EXPECT_EQ(second.savePage(QStringLiteral("I10"), 1, QString(), theirs), InstrumentSession::Outcome::Duplicate);
+  // A row an older program stored under the number meanwhile stays at this window's Cancel.
+  other->execute(QStringLiteral("INSERT INTO InstrumentSave (InstrumentNum, Page, GridNum, Date) VALUES ('I10', 4, 1, "
+                                "'09/03/2024')"));
+  realinput::click(w("cmdCancel"));
+  EXPECT_EQ(rows(QStringLiteral("I10")), 1);
+  EXPECT_EQ(rows(QStringLiteral("I10"), 4), 1);
+}
+
 TEST_F(InstrumentWindow, AddInUserEntryModeStoresPrefixedNumberWithItsPages) {
   vel::state().sUserLevel = QStringLiteral("User");
   request.userEntry = true;
