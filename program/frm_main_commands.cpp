@@ -173,7 +173,10 @@ void FrmMain::cmdDelete_Click() {
   // The item of the row chosen goes, not another of the same number.
   const qint64 rowId = gridMasters_->rowData(gridMasters_->row());
   try {
-    const cmds::DeleteOutcome outcome = cmds::deleteItem(vel::state().OpenDb(), kind, number, rowId);
+    const cmds::DeleteOutcome outcome = cmds::deleteItem(vel::state().OpenDb(), kind, number, rowId,
+                                                         vel::state().sUserLevel == QLatin1String(logon::kUser));
+    // The item is no longer a user's entry (renamed by another station since the list was read).
+    if (outcome == cmds::DeleteOutcome::NotUserItem) cmds::showAccessDenied();
     // A gauge or instrument that is no longer there leaves the list alone.
     if (outcome == cmds::DeleteOutcome::NotFound && kind != lists::kMasters) return;
   } catch (const store::StoreError& e) {

@@ -1,5 +1,6 @@
 #include "program/item_commands.h"
 
+#include "app/core/levels.h"
 #include "app/ui/ui_seam.h"
 
 namespace vel::cmds {
@@ -17,7 +18,8 @@ bool confirmDelete(lists::Kind kind) {
   return MsgBox(q.prompt(), vbOKCancel | vbQuestion | vbDefaultButton1, q.title) == vbOK;
 }
 
-DeleteOutcome deleteItem(store::Database& db, lists::Kind kind, const QString& number, qint64 rowId) {
+DeleteOutcome deleteItem(store::Database& db, lists::Kind kind, const QString& number, qint64 rowId,
+                         bool userItemsOnly) {
   const lists::KindInfo& t = lists::info(kind);
   const QString numberField = QLatin1String(t.numberField);
   store::Transaction tx(db);
@@ -30,6 +32,8 @@ DeleteOutcome deleteItem(store::Database& db, lists::Kind kind, const QString& n
     if (items->recordCount() > 0) items->moveFirst();
     if (!items->findFirst({{numberField, number}})) return DeleteOutcome::NotFound;
   }
+  // The number compares without regard to case; the user-entry prefix does not.
+  if (userItemsOnly && !hasUserEntryPrefix(items->text(numberField).trimmed())) return DeleteOutcome::NotUserItem;
   items->deleteCurrent();
   if (t.readingsTable) {
     const QString itemTable = store::quoteName(QLatin1String(t.table));

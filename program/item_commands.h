@@ -24,14 +24,18 @@ DeleteQuestion deleteQuestion(lists::Kind kind);
 // Asks the question (OK the default) and returns true when it is answered OK.
 bool confirmDelete(lists::Kind kind);
 
-enum class DeleteOutcome { NotFound, Deleted };
+enum class DeleteOutcome { NotFound, Deleted, NotUserItem };
 
 // Deletes an item of the kind from its table, and every reading row of its
 // number, in one transaction: the item of rowId when given (NotFound
 // when that row is gone or no longer carries the number), else the first
 // item whose number matches (without regard to case). Reading rows stay while
 // another item of the same number is still in the table, since they are that
-// item's too. Throws StoreError after rolling back when a step fails.
-DeleteOutcome deleteItem(store::Database& db, lists::Kind kind, const QString& number, qint64 rowId = 0);
+// item's too. With userItemsOnly (the "User" level) the stored number must
+// begin with the user-entry prefix exactly as written, letter case included
+// (NotUserItem, nothing deleted, otherwise). Throws StoreError after rolling
+// back when a step fails.
+DeleteOutcome deleteItem(store::Database& db, lists::Kind kind, const QString& number, qint64 rowId = 0,
+                         bool userItemsOnly = false);
 
 }  // namespace vel::cmds

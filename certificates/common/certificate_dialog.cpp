@@ -1,6 +1,7 @@
 #include "certificates/common/certificate_dialog.h"
 
 #include "app/core/errors.h"
+#include "app/core/levels.h"
 #include "app/core/program_state.h"
 #include "app/core/textfmt.h"
 #include "certificates/common/frm_memo.h"
@@ -222,7 +223,8 @@ void CertificateDialog::load() {
   updateBlink();
   afterItem();
   if (editing_) keepShown();
-  viewOnly_ = !userEntry_ && vel::state().sUserLevel == QLatin1String("User");
+  viewOnly_ = (!userEntry_ && vel::state().sUserLevel == QLatin1String("User")) ||
+              (userEntry_ && editing_ && !cmds::hasUserEntryPrefix(oldKey_));
   if (viewOnly_) {
     const ViewOnlyControls controls = viewOnlyControls();
     f_.cmdSave->setEnabled(false);

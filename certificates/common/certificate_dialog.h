@@ -154,6 +154,9 @@ class CertificateDialog : public QDialog {
   void tmrLoop_Timer();
   bool memoBlinking() const;
 
+  // View only: a "User" outside user-entry mode, or a user entry whose stored
+  // number does not carry the user-entry prefix (the list showed an item
+  // that another station has renamed since).
   bool viewOnly() const { return viewOnly_; }
   // The item opened for editing could not be read: its box was shown and
   // the window closed without being shown.

@@ -2,6 +2,7 @@
 
 #include "app/core/errors.h"
 #include "app/core/items.h"
+#include "app/core/levels.h"
 #include "certificates/common/number_rule.h"
 
 namespace vel::inst {
@@ -41,6 +42,9 @@ void InstrumentSession::keepShown(const Header& header, const QString& memo) {
 void InstrumentSession::openRow(const certs::RowAsRead& row) {
   openRow(row.rowId(), row.value(QString::fromLatin1(fieldName(fNumber))).toString());
   asRead_ = row;
+  // A user entry opened on an item whose stored number lost the prefix
+  // (another station renamed it) is no user's item: nothing is written.
+  if (xItemMode_ && !cmds::hasUserEntryPrefix(storedNumber_)) viewOnly_ = true;
 }
 
 QString InstrumentSession::saveKey(const QString& numberBox) const {

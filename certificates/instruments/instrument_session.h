@@ -40,7 +40,9 @@ class InstrumentSession {
   // Edit mode: the row opened, by its row id, and its stored number.
   void openRow(qint64 rowId, const QString& storedNumber);
   // Edit mode: the row opened as the window read it; Save writes into it
-  // only while it is still as read (else errChangedElsewhere).
+  // only while it is still as read (else errChangedElsewhere). In user-entry
+  // mode a row whose number does not carry the prefix makes the session
+  // view-only.
   void openRow(const certs::RowAsRead& row);
   // Edit mode: the header and memo as the window showed them at opening;
   // Save then writes only the fields changed since.

@@ -106,6 +106,15 @@ class CertificateWindows : public testenv::WindowTest {
     ri::type("-2");
     ri::click(in(w, "cmdSave"));
   }
+  // Types and clicks Save, which the row check refuses in one box.
+  static void saveRefusedAsChangedElsewhere(QWidget* w, const ItemKind& k) {
+    seam::queueAnswer(vbOK);
+    typeAndSave(w, k);
+    ASSERT_EQ(seam::shown().size(), 1);
+    EXPECT_EQ(seam::last().title, k.savingTitle);
+    EXPECT_TRUE(seam::last().prompt.contains("changed or deleted by another station"))
+        << seam::last().prompt.toStdString();
+  }
   // The memo button shows the picture held by the hidden image `picture`.
   static bool shows(QWidget* w, const char* picture) {
     auto* image = in<QLabel>(w, picture);
@@ -291,18 +300,59 @@ TEST_F(CertificateWindows, ASaveAfterAnotherStationRenumberedTheItemIsRefused) {
     open(k, [&](QWidget* w) {
       otherStation->execute(QStringLiteral("UPDATE %1 SET %2 = 'A1-B' WHERE rowid = ?").arg(k.table, k.numberField),
                             {id});
-      seam::queueAnswer(vbOK);
-      typeAndSave(w, k);
-      ASSERT_EQ(seam::shown().size(), 1);
-      EXPECT_EQ(seam::last().title, k.savingTitle);
-      EXPECT_TRUE(seam::last().prompt.contains("changed or deleted by another station"))
-          << seam::last().prompt.toStdString();
+      saveRefusedAsChangedElsewhere(w, k);
       EXPECT_TRUE(w->isVisible());
       ri::click(in(w, "cmdCancel"));
     });
     const QString stored =
         QStringLiteral("SELECT %1 || '|' || \"Procedure\" FROM %2 WHERE rowid = ?").arg(k.numberField, k.table);
     EXPECT_EQ(db().scalar(stored, {id}).toString().toStdString(), "A1-B|P1");
+    db().execute("DELETE FROM " + QString::fromLatin1(k.table));
+    seam::clearShown();
+  }
+}
+
+// A User's list showed "[X]-A1"; another station renamed it to an
+// Administrator's "A5" before GE / ME / IE was pressed: the window opens on
+// it locked (Save off) and writes nothing. Renamed after the window opened,
+// the Save's row check refuses it.
+TEST_F(CertificateWindows, AUserEntryOnAnItemRenamedWithoutThePrefixOpensLocked) {
+  vel::state().sUserLevel = QStringLiteral("User");
+  chosen_.userEntry = true;  // as the list's "[X]-A1" chose
+  const store::DatabasePtr otherStation = store::Database::open(db().path());
+  for (const ItemKind& k : kKinds) {
+    SCOPED_TRACE(k.name);
+    const QString rename = QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?").arg(k.table, k.numberField);
+    const QString stored =
+        QStringLiteral("SELECT %1 || '|' || \"Procedure\" FROM %2 WHERE rowid = ?").arg(k.numberField, k.table);
+    const qint64 id = addItem(k, "[X]-A1");
+    choose(k, id);
+    chosen_.userEntry = true;
+    otherStation->execute(rename, {"A5", id});
+    const hooks::CertificateResult locked = open(k, [&](QWidget* w) {
+      EXPECT_FALSE(in(w, "cmdSave")->isEnabled());
+      ri::click(in<QLineEdit>(w, k.typedBox));
+      ri::key(Qt::Key_End);
+      ri::type("-2");
+      ri::click(in(w, "cmdCancel"));
+    });
+    EXPECT_TRUE(locked.cancelled);
+    EXPECT_EQ(db().scalar(stored, {id}).toString().toStdString(), "A5|P1");
+    // A letter case other than the prefix's is no user's item either.
+    otherStation->execute(rename, {"[x]-A5", id});
+    open(k, [&](QWidget* w) {
+      EXPECT_FALSE(in(w, "cmdSave")->isEnabled());
+      ri::click(in(w, "cmdCancel"));
+    });
+
+    otherStation->execute(rename, {"[X]-A1", id});
+    open(k, [&](QWidget* w) {
+      ASSERT_TRUE(in(w, "cmdSave")->isEnabled());
+      otherStation->execute(rename, {"A5", id});
+      saveRefusedAsChangedElsewhere(w, k);
+      ri::click(in(w, "cmdCancel"));
+    });
+    EXPECT_EQ(db().scalar(stored, {id}).toString().toStdString(), "A5|P1");
     db().execute("DELETE FROM " + QString::fromLatin1(k.table));
     seam::clearShown();
   }

@@ -147,6 +147,20 @@ TEST_F(DeleteItem, TheRowChosenGoesAmongItemsOfOneNumber) {
   EXPECT_EQ(count(db(), "GaugeSave"), 1);
 }
 
+// A User deletes only items whose stored number carries the user-entry
+// prefix exactly: "[x]-G05", another station's rename of the list's
+// "[X]-G05", is no user's item, though the number compares without case.
+TEST_F(DeleteItem, AUserDeletesOnlyAStoredNumberWithThePrefixExactly) {
+  addRow(db(), "FixedGauges", testdb::gauge("[x]-G05", 12));
+  addRow(db(), "FixedGauges", testdb::gauge("[X]-G06", 12));
+  EXPECT_EQ(deleteItem(db(), kGauges, "[X]-G05", 1, true), DeleteOutcome::NotUserItem);
+  EXPECT_EQ(deleteItem(db(), kGauges, "[X]-G05", 0, true), DeleteOutcome::NotUserItem);
+  EXPECT_EQ(count(db(), "FixedGauges"), 2);
+  EXPECT_EQ(deleteItem(db(), kGauges, "[X]-G06", 2, true), DeleteOutcome::Deleted);
+  EXPECT_EQ(deleteItem(db(), kGauges, "[X]-G05", 1, false), DeleteOutcome::Deleted);  // an Administrator
+  EXPECT_EQ(count(db(), "FixedGauges"), 0);
+}
+
 TEST_F(DeleteItem, AFailedStepDeletesNothing) {
   addRow(db(), "Instruments", testdb::instrument("I-1", "12"));
   db().execute("DROP TABLE InstrumentSave");
