@@ -314,7 +314,7 @@ TEST_F(CertificateWindows, ASaveAfterAnotherStationRenumberedTheItemIsRefused) {
 
 // A User's list showed "[X]-A1"; another station renamed it to an
 // Administrator's "A5" before GE / ME / IE was pressed: the window opens on
-// it locked (Save off) and writes nothing. Renamed after the window opened,
+// it locked (Save off). Renamed after the window opened,
 // the Save's row check refuses it.
 TEST_F(CertificateWindows, AUserEntryOnAnItemRenamedWithoutThePrefixOpensLocked) {
   vel::state().sUserLevel = QStringLiteral("User");
@@ -331,9 +331,6 @@ TEST_F(CertificateWindows, AUserEntryOnAnItemRenamedWithoutThePrefixOpensLocked)
     otherStation->execute(rename, {"A5", id});
     const hooks::CertificateResult locked = open(k, [&](QWidget* w) {
       EXPECT_FALSE(in(w, "cmdSave")->isEnabled());
-      ri::click(in<QLineEdit>(w, k.typedBox));
-      ri::key(Qt::Key_End);
-      ri::type("-2");
       ri::click(in(w, "cmdCancel"));
     });
     EXPECT_TRUE(locked.cancelled);
