@@ -182,7 +182,7 @@ TEST_F(ToolsDb, AnEntryDeletedOrChangedSinceItWasShownIsNeitherDeletedNorRedated
       else instrumentReading(item, 1, 4, "01/02/2024", 1.5);
       const auto e = entries(db(), c.kind, item, 4);
       EXPECT_EQ(e.size(), 1u);
-      return e.front();
+      return e.empty() ? Entry() : e.front();
     };
     const auto act = [&](const Entry& e) {
       return c.update ? updateEntryDate(db(), c.kind, "AG-2", 4, e, "01/01/2000") : deleteEntry(db(), c.kind, "AG-2", 4, e);
@@ -210,8 +210,9 @@ TEST_F(ToolsDb, AnEntryDeletedOrChangedSinceItWasShownIsNeitherDeletedNorRedated
     EXPECT_FALSE(act(changed));
     EXPECT_EQ(count("SELECT COUNT(*) FROM " + table + " WHERE Date = '01/02/2024'"), 1);
     // As shown, it is deleted or re-dated.
-    const Entry same = entries(db(), c.kind, "AG-2", 4).front();
-    EXPECT_TRUE(act(same));
+    const std::vector<Entry> again = entries(db(), c.kind, "AG-2", 4);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_TRUE(act(again.front()));
     EXPECT_EQ(count("SELECT COUNT(*) FROM " + table + " WHERE Date = '01/02/2024'"), 0);
   }
 }

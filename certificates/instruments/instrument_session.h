@@ -63,9 +63,9 @@ class InstrumentSession {
   // add mode; the stored number in edit mode). In add mode a number is
   // claimed by the first window that stores anything under it: a number that
   // an instrument carries, or that holds reading rows this window did not
-  // write (another station's page change), is refused (Duplicate). In edit mode a page loaded
-  // before is stored only while its stored rows are still as loaded (else
-  // errChangedElsewhere, nothing written).
+  // write (another station's page change), is refused (Duplicate). In edit
+  // mode a page loaded before is stored only while its stored rows are still
+  // as loaded (else errChangedElsewhere, nothing written).
   Outcome savePage(const QString& numberBox, int page, const QString& pageName, const PageGrid& grid);
   // Writes the Instruments row of the opened instrument (a new one in add
   // mode), moving its pages when the stored number changes, in one
