@@ -365,6 +365,25 @@ TEST_F(Foundation, ALogOnRefusesAHostileCustomerDatabaseAndChangesNothing) {
   QFile::remove(customer + QStringLiteral("-journal"));
 }
 
+// The log-on refuses a customer database holding an instrument number whose
+// bytes are no text (Latin-1 from another program), naming it: no database
+// is open, and the file is kept as it was.
+TEST_F(Foundation, ALogOnRefusesANumberThatIsNoTextNamingIt) {
+  const QString customer = programFile(vel::kCustomerDb);
+  store::Database::open(customer)->execute(
+      QStringLiteral("INSERT INTO Instruments (InstrumentNum) VALUES (CAST(? AS TEXT))"), {QByteArray("I-Gr\xF6\xDF" "e")});
+  const QByteArray before = readFile(customer);
+  const std::optional<store::StoreError> refused = vel::OpenCustomerDatabase();
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_TRUE(refused->description().contains(customer));
+  EXPECT_TRUE(refused->description().contains(
+      QStringLiteral("instrument number in row 1 of its table Instruments is stored as the bytes 49 2D 47 72 F6 DF 65 "
+                     "(\"I-Größe\" if read as Latin-1)")))
+      << refused->description().toStdString();
+  EXPECT_FALSE(vel::state().dbData);
+  EXPECT_EQ(readFile(customer), before);
+}
+
 TEST_F(Foundation, OpeningLeavesExistingListTablesAlone) {
   {
     auto db = store::Database::open(programFile(vel::kCustomerDb));
