@@ -108,14 +108,21 @@ std::optional<QString> undecodableItemNumber(Database& db) {
     // than UTF-8 (the engine reads any byte from 0x80 as such a character);
     // the engine leaves the others out, and each text it keeps is checked
     // byte by byte here.
-    Statement st(db,
-                 QStringLiteral("SELECT rowid, %1 FROM %2 WHERE typeof(%1) = 'text' AND %1 GLOB ? ORDER BY rowid")
-                     .arg(quoteName(column), quoteName(table)),
-                 {QStringLiteral("*[^ -~]*")});
-    while (st.step()) {
-      const std::string_view bytes = st.utf8(1).value_or(std::string_view());
-      if (isUtf8Text(bytes)) continue;
-      return notTextSaid(c, st.integer(0), bytes);
+    try {
+      Statement st(db,
+                   QStringLiteral("SELECT rowid, %1 FROM %2 WHERE typeof(%1) = 'text' AND %1 GLOB ? ORDER BY rowid")
+                       .arg(quoteName(column), quoteName(table)),
+                   {QStringLiteral("*[^ -~]*")});
+      while (st.step()) {
+        const std::string_view bytes = st.utf8(1).value_or(std::string_view());
+        if (isUtf8Text(bytes)) continue;
+        return notTextSaid(c, st.integer(0), bytes);
+      }
+    } catch (const StoreError&) {
+      // A table the engine cannot read to its end is damage, not a number:
+      // the full check of a file taken from outside names it, and every
+      // other reading of the table meets it as the read it is. Rows it
+      // cannot read, no window can open either.
     }
   }
   return std::nullopt;
