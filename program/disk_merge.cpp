@@ -5,6 +5,7 @@
 #include "app/core/errors.h"
 #include "app/core/settings.h"
 #include "app/store/schema.h"
+#include "app/store/stored_numbers.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -115,38 +116,51 @@ MergeOutcome mergeCheckedFile(store::Database& db, const QString& diskPath, cons
                                     .arg(f, table));
       matchAt << pos;
     }
-    QStringList conditions, targets, marks;
-    for (int pos : matchAt) conditions << store::quoteName(fields[pos]) + QStringLiteral(" IS ?");
-    for (int i = 0; i < diskFields.size(); ++i) {
-      targets << store::quoteName(fields[i]);
-      marks << QStringLiteral("?");
-    }
+    QStringList targets;
+    for (int i = 0; i < diskFields.size(); ++i) targets << store::quoteName(fields[i]);
     const QString quotedTable = store::quoteName(table);
-    const QString findSql = QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY rowid LIMIT 1")
-                                .arg(quotedTable, conditions.join(QStringLiteral(" AND ")));
-    const QString insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                  .arg(quotedTable, targets.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    const QString updateSql = QStringLiteral("UPDATE %1 SET (%2) = (%3) WHERE rowid = ?")
-                                  .arg(quotedTable, targets.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     const QString keyName = diskFields[matchAt.first()];
 
-    auto rows = disk->openQuery(QStringLiteral("SELECT * FROM %1").arg(store::quoteName(diskTable)));
-    while (!rows->eof()) {
+    // A text whose bytes are no UTF-8 (written by another program) is
+    // copied as its bytes, never as the replacement characters it reads as:
+    // its mark takes the bytes bound as they are, as text.
+    store::Statement rows(*disk, QStringLiteral("SELECT * FROM %1").arg(store::quoteName(diskTable)));
+    while (rows.step()) {
       store::Params values;
-      for (int i = 0; i < diskFields.size(); ++i) values.push_back(rows->value(i));
-      report(QStringLiteral("Working... [%1] %2='%3'").arg(table, keyName, values[size_t(matchAt.first())].toString()));
+      QStringList marks;
+      for (int i = 0; i < diskFields.size(); ++i) {
+        const QVariant v = rows.value(i);
+        const auto bytes = v.typeId() == QMetaType::QString ? rows.utf8(i) : std::nullopt;
+        if (bytes && !store::isUtf8Text(*bytes)) {
+          values.push_back(QByteArray(bytes->data(), qsizetype(bytes->size())));
+          marks << QStringLiteral("CAST(? AS TEXT)");
+        } else {
+          values.push_back(v);
+          marks << QStringLiteral("?");
+        }
+      }
+      QStringList conditions;
       store::Params match;
-      for (int pos : matchAt) match.push_back(values[size_t(pos)]);
-      const QVariant rowid = db.scalar(findSql, match);
+      for (int pos : matchAt) {
+        conditions << store::quoteName(fields[pos]) + QStringLiteral(" IS ") + marks[pos];
+        match.push_back(values[size_t(pos)]);
+      }
+      report(QStringLiteral("Working... [%1] %2='%3'").arg(table, keyName, rows.text(matchAt.first())));
+      const QVariant rowid = db.scalar(QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY rowid LIMIT 1")
+                                           .arg(quotedTable, conditions.join(QStringLiteral(" AND "))),
+                                       match);
       if (rowid.isValid()) {
         values.push_back(rowid);
-        db.execute(updateSql, values);
+        db.execute(QStringLiteral("UPDATE %1 SET (%2) = (%3) WHERE rowid = ?")
+                       .arg(quotedTable, targets.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                   values);
         ++out.rowsUpdated;
       } else {
-        db.execute(insertSql, values);
+        db.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                       .arg(quotedTable, targets.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                   values);
         ++out.rowsAdded;
       }
-      rows->moveNext();
     }
     out.tables << table;
   }

@@ -1,6 +1,7 @@
 #include "reports/report_builders.h"
 
 #include "app/core/errors.h"
+#include "app/core/shown_text.h"
 #include "app/core/textfmt.h"
 
 #include <sqlite3.h>
@@ -211,9 +212,16 @@ ReportBody readDue(store::Database& db, Kind kind, std::optional<QDate> from, co
 
 ReportBody readByValue(store::Database& db, Kind kind, const QString& field, const QString& value) {
   ReportBody body;
+  // A pick dismissed without a value matches no item (a blank is picked as
+  // one space).
+  if (value.isEmpty()) return body;
   DueDates dues(kind, *body.texts);
-  Query q(db, selectFields(kind) + QStringLiteral(" WHERE ") + store::quoteName(field) + QStringLiteral(" = ?"),
-          {value});
+  // The value is matched as the window shows the field: "MISSING " as
+  // stored by an import is the status MISSING.
+  Query q(db,
+          selectFields(kind) + QStringLiteral(" WHERE ") + fmt::shownColumnSql(store::quoteName(field)) +
+              QStringLiteral(" = ? COLLATE NOCASE"),
+          {fmt::shownBlanks(), value.trimmed()});
   while (q.step()) appendRow(body, q, dues.of(q.field(4), q.field(5)));
   sortBody(body, 0, body.rows() - 1, 0, 0);
   return body;

@@ -57,8 +57,9 @@ struct ReportBody {
 // date cannot be worked out (no valid test date, no frequency) are left out.
 ReportBody readDue(store::Database& db, Kind kind, std::optional<QDate> from, const QDate& to);
 
-// The items of the kind whose field equals the value (ignoring case),
-// ordered by number (ignoring case); their due-date cells stay empty when the due date
+// The items of the kind whose field, as the window shows it (blanks at the
+// ends left out), equals the value (ignoring case); an empty value matches
+// none, one space the blank fields. Ordered by number (ignoring case); their due-date cells stay empty when the due date
 // cannot be worked out. Throws StoreError for a field the kind lacks.
 ReportBody readByValue(store::Database& db, Kind kind, const QString& field, const QString& value);
 

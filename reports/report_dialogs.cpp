@@ -1,7 +1,13 @@
 #include "reports/report_dialogs.h"
 
+#include "app/core/shown_text.h"
 #include "app/core/textfmt.h"
 #include "app/ui/ui_seam.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <vector>
 
 namespace vel::reports {
 
@@ -29,16 +35,40 @@ QStringList pickListValues(store::Database& db, const QString& selectWhat) {
       {"InstType", "SELECT DISTINCT InstrumentType FROM Instruments ORDER BY InstrumentType"},
       {"Status", "SELECT DISTINCT Status FROM Instruments ORDER BY Status"},
   };
-  QStringList out;
+  // Each value once, as the windows show it: "MISSING " and "MISSING" are
+  // one status, and the report finds both (readByValue). A value stored
+  // without blanks at its ends stands for its group; the list is in the
+  // order of the shown texts.
+  struct Shown {
+    QString key;
+    QString text;
+    bool asStored = false;
+  };
+  std::vector<Shown> shown;
+  QHash<QString, size_t> byKey;
   for (const List& l : kLists) {
     if (selectWhat != QLatin1String(l.key)) continue;
     auto rs = db.openQuery(QLatin1String(l.sql));
     for (; !rs->eof(); rs->moveNext()) {
       const QVariant v = rs->value(0);
-      if (!v.isNull()) out << v.toString();
+      if (v.isNull()) continue;
+      const QString stored = v.toString();
+      const QString text = stored.trimmed();
+      const QString key = fmt::shownKey(text);
+      const auto found = byKey.constFind(key);
+      if (found == byKey.constEnd()) {
+        byKey.insert(key, shown.size());
+        shown.push_back({key, text, text == stored});
+      } else if (!shown[*found].asStored && text == stored) {
+        shown[*found].text = text;
+        shown[*found].asStored = true;
+      }
     }
     break;
   }
+  std::stable_sort(shown.begin(), shown.end(), [](const Shown& a, const Shown& b) { return a.key < b.key; });
+  QStringList out;
+  for (const Shown& s : shown) out << (s.text.isEmpty() ? QStringLiteral(" ") : s.text);  // a blank as the one space Save stores
   return out;
 }
 

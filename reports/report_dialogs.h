@@ -24,8 +24,10 @@ struct DateCheck {
 DateCheck checkReportDates(const QString& from, const QString& to);
 
 // The values a pick list offers for selectWhat ("Dep", "User",
-// "InstType", "Status", compared exactly), in order, as stored (a blank
-// stays one space); Null values are left out. Any other key offers none.
+// "InstType", "Status", compared exactly), in order, each once as the
+// windows show it (fmt::shownKey(): "MISSING " and "missing" are the one
+// "MISSING" met first; a blank is offered as one space); Null values are
+// left out. Any other key offers none.
 // Throws store::StoreError when the list cannot be read.
 QStringList pickListValues(store::Database& db, const QString& selectWhat);
 

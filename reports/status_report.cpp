@@ -1,6 +1,7 @@
 #include "reports/status_report.h"
 
 #include "app/core/clock.h"
+#include "app/core/shown_text.h"
 #include "app/core/textfmt.h"
 #include "app/ui/print_job.h"
 #include "app/ui/print_lines.h"
@@ -52,12 +53,20 @@ QString inSaved(const KindTables& k) {
   return name(k.number) + QStringLiteral(" IN (SELECT value FROM json_each(?))");
 }
 
-// Counts by status of the saved items of a kind; 0 where none.
+// The item's status as its window shows it (blanks at the ends left out),
+// compared as the column compares; two parameters: shownBlanks(), the status.
+QString shownStatusIs() {
+  return fmt::shownColumnSql(QStringLiteral("\"Status\"")) + QStringLiteral(" = ? COLLATE NOCASE");
+}
+
+// Counts by status of the saved items of a kind; 0 where none. A status is
+// counted as the window shows it: "MISSING " stored by an import is MISSING.
 std::array<qint64, 10> countsOf(store::Database& db, const KindTables& k, const QString& numbers) {
   QStringList terms;
   store::Params params;
   for (const CountedStatus& s : countedStatuses()) {
-    terms << QStringLiteral("Sum(CASE WHEN \"Status\" = ? THEN 1 ELSE 0 END)");
+    terms << QStringLiteral("Sum(CASE WHEN %1 THEN 1 ELSE 0 END)").arg(shownStatusIs());
+    params.push_back(fmt::shownBlanks());
     params.push_back(QString::fromLatin1(s.status));
   }
   params.push_back(numbers);
@@ -160,9 +169,9 @@ void writeStatusReport(store::Database& db, const SavedNumbers& saved, bool with
     if (counts[size_t(k)][kMissing] == 0) {
       out.line(QStringLiteral(" - none - "));
     } else {
-      auto rs = db.openQuery(QStringLiteral("SELECT %1, %2 FROM %3 WHERE \"Status\" = ? AND %4 ORDER BY %1")
-                                 .arg(name(t.number), name(t.date), name(t.table), inSaved(t)),
-                             {QStringLiteral("MISSING"), numbers[size_t(k)]});
+      auto rs = db.openQuery(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %5 AND %4 ORDER BY %1")
+                                 .arg(name(t.number), name(t.date), name(t.table), inSaved(t), shownStatusIs()),
+                             {fmt::shownBlanks(), QStringLiteral("MISSING"), numbers[size_t(k)]});
       for (; !rs->eof(); rs->moveNext()) out.item(cut(rs->text(0), 30) + QStringLiteral("  ") + rs->text(1), 32);
     }
     if (k < 2) {
@@ -188,7 +197,7 @@ void writeStatusReport(store::Database& db, const SavedNumbers& saved, bool with
         rows = 0;
         out.newPage();
       }
-      out.item(cut(rs->text(0), 30) + QStringLiteral("  ") + cut(rs->text(1), 12) + QStringLiteral("  ") + rs->text(2),
+      out.item(cut(rs->text(0), 30) + QStringLiteral("  ") + cut(rs->text(1), 12) + QStringLiteral("  ") + rs->text(2).trimmed(),
                46);
     }
     if (k < 2) out.newPage();

@@ -35,9 +35,14 @@ double scaled(double v, int decimals) {
   return std::fabs(nearest - x) < 1e-9 * std::max(1.0, std::fabs(x)) ? nearest : x;
 }
 
+// Every double from 2^52 on is a whole number: rounding leaves it as it is
+// (and scaling it could run past the largest double, -1e308 to -inf).
+bool isWhole(double v) { return std::fabs(v) >= 0x1p52; }
+
 }  // namespace
 
 double roundHalfEven(double v, int decimals) {
+  if (isWhole(v)) return v;
   const double x = scaled(v, decimals);
   const double fl = std::floor(x);
   const double diff = x - fl;
@@ -49,6 +54,7 @@ double roundHalfEven(double v, int decimals) {
 }
 
 double roundHalfAway(double v, int decimals) {
+  if (isWhole(v)) return v;
   const double x = scaled(v, decimals);
   const double r = x < 0 ? -std::floor(-x + 0.5) : std::floor(x + 0.5);
   return r / std::pow(10.0, decimals);
@@ -59,6 +65,7 @@ double singleValue(float v) { return QString::number(double(v), 'g', 7).toDouble
 long long roundToInt(double v) { return static_cast<long long>(roundHalfEven(v, 0)); }
 
 QString number(double v, const QString& pattern) {
+  if (!std::isfinite(v)) return notFiniteText(v);
   if (pattern.contains(QLatin1Char('E'), Qt::CaseInsensitive)) return scientific3(v);
   const int dot = pattern.indexOf(QLatin1Char('.'));
   const int decimals = dot < 0 ? 0 : int(pattern.size()) - dot - 1;
@@ -72,11 +79,17 @@ QString number(double v, const QString& pattern) {
   return negative ? QLatin1Char('-') + s : s;
 }
 
+QString notFiniteText(double v) {
+  if (std::isnan(v)) return QStringLiteral("Not a number");
+  return v < 0 ? QStringLiteral("-Infinity") : QStringLiteral("Infinity");
+}
+
 QString fixed4(double v) { return number(v, QStringLiteral("0.0000")); }
 QString fixed3(double v) { return number(v, QStringLiteral("0.000")); }
 QString fixed5(double v) { return number(v, QStringLiteral("0.00000")); }
 
 QString scientific3(double v) {
+  if (!std::isfinite(v)) return notFiniteText(v);
   if (v == 0.0) return QStringLiteral("0.00E+00");
   int exp = int(std::floor(std::log10(std::fabs(v))));
   double mant = roundHalfAway(v / std::pow(10.0, exp), 2);

@@ -35,8 +35,13 @@ double singleValue(float v);
 
 // Formats with a fixed pattern: "0.0000", "0000.0000", "0.000", "0.00000",
 // "0.00", "0", and the scientific "0.00E+00" (three significant digits); a
-// half in the last place goes away from zero.
+// half in the last place goes away from zero. Every finite value is
+// written in full with its sign (-1e308 as its 309 digits); a value that
+// is no finite number says so (notFiniteText()).
 QString number(double v, const QString& pattern);
+// "Infinity", "-Infinity" or "Not a number": what a value that no pattern
+// can write shows.
+QString notFiniteText(double v);
 QString fixed4(double v);       // "0.0000"
 QString fixed3(double v);       // "0.000"
 QString fixed5(double v);       // "0.00000"

@@ -1,6 +1,7 @@
 #include "app/store/schema.h"
 
 #include "app/store/declared_tables.h"
+#include "app/store/stored_numbers.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -276,6 +277,9 @@ void checkCustomerDatabase(Database& db) {
     if (!db.tableExists(name)) refuse(QStringLiteral("it holds no table '%1'").arg(name));
   }
   if (const auto why = differingCustomerDeclaration(db)) refuse(*why);
+  if (const auto why = undecodableItemNumber(db))
+    throw StoreError(errUnrecognizedFormat,
+                     QStringLiteral("'%1' was not opened for work, and the file is kept as it is: %2.").arg(path, *why));
 }
 
 void checkCustomerFile(const QString& path) {

@@ -94,7 +94,8 @@ std::optional<QString> differingCustomerDeclaration(Database& db);
 // A customer database is of a layout this version knows, holds every table
 // of the template, declares each table of the customer database it holds as
 // the program declares it (differingCustomerDeclaration()), and holds no
-// trigger or view (the program makes none: one in a file came from outside).
+// trigger or view (the program makes none: one in a file came from outside),
+// and holds every item number as text (undecodableItemNumber()).
 // Throws StoreError (errUnrecognizedFormat, naming the file, and what
 // differs) for one that does not: an empty file, another kind of database, a
 // file carrying code or rules of its own. Nothing is written.

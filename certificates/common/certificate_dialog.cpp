@@ -4,6 +4,7 @@
 #include "app/core/levels.h"
 #include "app/core/program_state.h"
 #include "app/core/textfmt.h"
+#include "app/store/stored_numbers.h"
 #include "certificates/common/frm_memo.h"
 #include "app/ui/entry_cell.h"
 #include "app/ui/leaving.h"
@@ -165,6 +166,7 @@ namespace vel {
 CertificateDialog::CertificateDialog(QWidget* parent, const Kind& kind, const hooks::CertificateRequest& request)
     : QDialog(parent),
       kind_(kind),
+      itemKind_(request.kind),
       recordId_(request.rowId),
       editing_(request.editing()),
       userEntry_(request.userEntry) {
@@ -204,6 +206,17 @@ void CertificateDialog::load() {
     QString failureText = QStringLiteral("No current record.");
     try {
       item = showItem(recordId_);
+      // A number another program stored as bytes that are no text (after
+      // the file was taken in) would show, and save readings, under
+      // replacement characters that stand for any such number.
+      if (item && itemKind_ != lists::kNoKind) {
+        if (const auto why = store::undecodableNumberOfRow(vel::state().OpenDb(),
+                                                           QLatin1String(lists::info(itemKind_).table), recordId_)) {
+          item.reset();
+          failure = store::errUnrecognizedFormat;
+          failureText = QStringLiteral("The item cannot be opened: %1.").arg(*why);
+        }
+      }
     } catch (const store::StoreError& e) {
       failure = e.number();
       failureText = e.description();

@@ -283,6 +283,7 @@ class CertificateDialog : public QDialog {
   void failLoad(int number, const QString& description);
 
   const Kind kind_;
+  const lists::Kind itemKind_;
   certframe::Frame f_;
   qint64 recordId_ = 0;
   const bool editing_;

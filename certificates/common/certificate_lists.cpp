@@ -25,7 +25,9 @@ QStringList statusList(const QStringList& tableRows) {
   return out;
 }
 
-bool isHighlightedStatus(const QString& status) { return status != QLatin1String(kFitForUse); }
+// Blanks at the ends are not seen: "FIT FOR USE " stored by an import is
+// shown, and counted, as FIT FOR USE.
+bool isHighlightedStatus(const QString& status) { return status.trimmed() != QLatin1String(kFitForUse); }
 
 QString noDueDateText(bool frequencyFault, const QString& frequency, const QString& dateName, const QString& date) {
   if (frequencyFault)

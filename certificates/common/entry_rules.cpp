@@ -4,6 +4,8 @@
 
 #include <QDate>
 
+#include <cmath>
+
 namespace vel::certs {
 
 namespace {
@@ -42,7 +44,11 @@ bool isDateText(const QString& t) {
 QString formatReading(const QString& text) {
   if (isFixed4(text)) return text;
   if (!fmt::isNumeric(text)) return text;
-  return fmt::fixed4(fmt::val(text.trimmed()));
+  const double v = fmt::val(text.trimmed());
+  // A number beyond the largest double ("1e999") cannot be written with
+  // four decimals: it is shown, and kept, as stored.
+  if (!std::isfinite(v)) return text;
+  return fmt::fixed4(v);
 }
 
 QString formatDate(const QString& text) {

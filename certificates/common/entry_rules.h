@@ -11,7 +11,8 @@ inline constexpr const char* kEmptyReading = "0000.0000";
 inline constexpr const char* kDeleteMark = "0";
 
 // A number rewritten with exactly four decimals ("-.25" -> "-0.2500");
-// any other text, the empty one included, comes back unchanged.
+// any other text, the empty one included, and a number beyond the largest
+// double ("1e999"), come back unchanged.
 QString formatReading(const QString& text);
 // A date rewritten as "dd/MM/yyyy" ("1/2/2003" -> "01/02/2003"); any other
 // text (the delete mark "0", "00/00/0000", blanks) comes back unchanged.

@@ -3,6 +3,8 @@
 #include "app/core/textfmt.h"
 #include "certificates/common/number_rule.h"
 
+#include <limits>
+
 namespace vel::inst {
 
 PageStore::PageStore(store::Database& db) : db_(db) {}
@@ -42,6 +44,10 @@ namespace {
 QVariant storedNumber(const QString& cell) {
   const QString t = certs::trim(cell);
   if (t.isEmpty()) return 0.0;
+  // A stored value beyond the largest double, as its cell shows it
+  // (cellText()), is kept.
+  for (const double v : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()})
+    if (t == fmt::notFiniteText(v)) return v;
   if (!fmt::isNumeric(t)) return QVariant();
   return fmt::val(t);
 }

@@ -153,6 +153,31 @@ TEST_F(CertificateWindows, AWindowThatCannotLoadSaysSoOnceAndStaysShut) {
   }
 }
 
+// An item whose number another program stored, in the open file, as bytes
+// that are no text (Latin-1): its window says so naming the number, and
+// never shows or saves readings under the replacement characters; another
+// item whose number is those characters is not touched.
+TEST_F(CertificateWindows, AnItemWhoseNumberIsNoTextIsNotOpened) {
+  for (const ItemKind& k : kKinds) {
+    SCOPED_TRACE(k.name);
+    const QString lookalike = QString("Gr") + QChar(0xFFFD) + QChar(0xFFFD) + "e";
+    addItem(k, lookalike);
+    const qint64 id = addItem(k, "Latin");
+    db().execute(QStringLiteral("UPDATE %1 SET %2 = CAST(? AS TEXT) WHERE rowid = ?").arg(k.table, k.numberField),
+                 {QByteArray("Gr\xFC\xDF" "e"), id});
+    const QString before = db().scalar(QStringLiteral("SELECT group_concat(hex(%1)) FROM %2").arg(k.numberField, k.table)).toString();
+    choose(k, id);
+    seam::queueAnswer(vbOK);
+    EXPECT_TRUE(hooks::windowHooks().certificate(chosen_).cancelled);
+    ASSERT_EQ(seam::shown().size(), 1);
+    EXPECT_EQ(seam::last().title, "Loading Error");
+    EXPECT_TRUE(seam::last().prompt.contains(QStringLiteral("stored as the bytes 47 72 FC DF 65"))) << seam::last().prompt.toStdString();
+    EXPECT_TRUE(seam::shownModals().isEmpty());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT group_concat(hex(%1)) FROM %2").arg(k.numberField, k.table)).toString(), before);
+    seam::clearShown();
+  }
+}
+
 // The memo typed in the memo dialog of an item opened for editing is kept by
 // Cancel, in that item and no other of its number; the next opening shows it
 // and its button blinks: resting picture first, then the other one.

@@ -225,6 +225,53 @@ TEST_F(DiskMerge, OnlyACustomerDatabaseIsMerged) {
   }
 }
 
+// A disk copy holding a gauge number whose bytes are no text (Latin-1 from
+// another program) is refused naming the number: nothing is merged, and
+// the customer's gauges and readings stay as they were.
+TEST_F(DiskMerge, ADiskCopyWithANumberThatIsNoTextIsRefusedByTheNumber) {
+  addRow(db(), "FixedGauges", testdb::gauge("G-1", 12));
+  addRow(db(), "GaugeSave", testdb::gaugeReading("G-1", 1));
+  {
+    auto disk = makeDisk();
+    disk->execute("INSERT INTO FixedGauges (FixedGaugeNum) VALUES (CAST(? AS TEXT))", {QByteArray("Gr\xFC\xDF" "e")});
+  }
+  try {
+    mergeFromDisk(db(), diskDatabasePath());
+    ADD_FAILURE() << "merged";
+  } catch (const store::StoreError& e) {
+    EXPECT_TRUE(e.description().contains("gauge number in row 1 of its table FixedGauges is stored as the bytes 47 72 FC DF 65"))
+        << e.description().toStdString();
+    EXPECT_TRUE(e.description().endsWith("Nothing was merged; the file is kept on the disk."));
+  }
+  EXPECT_EQ(column(db(), "FixedGauges", "FixedGaugeNum"), QStringList{"G-1"});
+  EXPECT_EQ(column(db(), "GaugeSave", "FixedGaugeNum"), QStringList{"G-1"});
+  EXPECT_TRUE(QFileInfo::exists(diskDatabasePath()));
+}
+
+// A text of the disk's whose bytes are no UTF-8 (Latin-1 from another
+// program) is merged as its bytes, added or over a row of the same number,
+// never as the replacement characters it would read as.
+TEST_F(DiskMerge, ATextThatIsNoUtf8IsMergedAsItsBytes) {
+  addRow(db(), "Masters", testdb::master("M-1", "12"));
+  {
+    auto disk = makeDisk();
+    for (const char* number : {"M-1", "M-2"}) {
+      addRow(*disk, "Masters", testdb::master(number, "12"));
+      disk->execute("UPDATE Masters SET CalibrationItem = CAST(? AS TEXT), Status = CAST(? AS TEXT) "
+                    "WHERE InstrumentNumber = ?",
+                    {QByteArray("Gr\xF6\xDF" "e"), QByteArray("M\xC4NGEL"), QString(number)});
+    }
+  }
+  const MergeOutcome out = mergeFromDisk(db(), diskDatabasePath());
+  EXPECT_EQ(out.rowsUpdated, 1);
+  EXPECT_EQ(out.rowsAdded, 1);
+  auto rs = db().openQuery("SELECT InstrumentNumber, hex(CalibrationItem), hex(Status), typeof(Status) FROM Masters "
+                           "ORDER BY rowid");
+  QStringList rows;
+  for (; !rs->eof(); rs->moveNext()) rows << QStringList({rs->text(0), rs->text(1), rs->text(2), rs->text(3)}).join(' ');
+  EXPECT_EQ(rows, QStringList({"M-1 4772F6DF65 4DC44E47454C text", "M-2 4772F6DF65 4DC44E47454C text"}));
+}
+
 // A disk copy carrying a form a file from outside may take (a journal
 // aiming at a file elsewhere, a pipe as its journal, table rules of its own,
 // a newer layout) is refused by name before the engine acts on it: nothing

@@ -1,4 +1,5 @@
 #include "reports/report_builders.h"
+#include "reports/report_dialogs.h"
 #include "reports/tests/reports_fixture.h"
 
 #include <QStringList>
@@ -186,6 +187,34 @@ TEST_F(ReportRows, EveryPickedValueReport) {
   EXPECT_EQ(column(types, 1), QStringList({"Micrometer", "Micrometer"}));
   EXPECT_EQ(column(types, 2), QStringList({"Bob", "Ann"}));
   EXPECT_EQ(column(types, 3), QStringList({"Tool room", "Tool room"}));
+}
+
+// A picked value finds the items whose field the window shows so: stored
+// with blanks at its ends, or in another case; the pick lists offer each
+// such value once, as shown.
+TEST_F(ReportRows, PickedValuesMatchTheFieldAsShown) {
+  instrument("I-1", "12", "01/01/2026", "MISSING", "Tool room");
+  instrument("I-2", "12", "01/01/2026", "MISSING ", " Tool room ");
+  instrument("I-3", "12", "01/01/2026", " missing\t", QString("TOOL ROOM") + QChar(0x00A0));
+  instrument("I-4", "12", "01/01/2026", "FIT FOR USE ", "Press shop");
+  instrument("I-5", "12", "01/01/2026", "FIT FOR USE", "  ");
+  instrument("I-6", "12", "01/01/2026", "MISSING IN ACTION", "Tool room 2");
+  EXPECT_EQ(column(readByValue(db(), vel::lists::kInstruments, "Status", "MISSING"), 0),
+            QStringList({"I-1", "I-2", "I-3"}));
+  EXPECT_EQ(column(readByValue(db(), vel::lists::kInstruments, "Status", "FIT FOR USE"), 0),
+            QStringList({"I-4", "I-5"}));
+  EXPECT_EQ(column(readByValue(db(), vel::lists::kInstruments, "Department", "Tool room"), 0),
+            QStringList({"I-1", "I-2", "I-3"}));
+  EXPECT_EQ(column(readByValue(db(), vel::lists::kInstruments, "Department", " "), 0), QStringList({"I-5"}));
+  EXPECT_EQ(readByValue(db(), vel::lists::kInstruments, "Department", "").rows(), 0);
+
+  EXPECT_EQ(pickListValues(db(), "Status"), QStringList({"FIT FOR USE", "MISSING", "MISSING IN ACTION"}));
+  EXPECT_EQ(pickListValues(db(), "Status").join('|').count("MISSING"), 2);
+  addRow("Deps", {"Tool room "});
+  addRow("Deps", {"Tool room"});
+  addRow("Deps", {" tool ROOM"});
+  addRow("Deps", {"Assembly"});
+  EXPECT_EQ(pickListValues(db(), "Dep"), QStringList({"Assembly", "Tool room"}));
 }
 
 // A body of rows from their cells, the due-date key worked out.

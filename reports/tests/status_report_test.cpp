@@ -117,6 +117,34 @@ TEST_F(StatusReport, NothingSavedCountsDashesAndListsEveryItem) {
   EXPECT_EQ(out.lines.mid(masters + 2, 5).join('|').count("    M-"), 5);
 }
 
+// A status stored with blanks at its ends (an import, another program; an
+// untouched Save keeps them) is the status the window shows: counted on its
+// line, and a MISSING item listed as missing.
+TEST_F(StatusReport, StatusesWithBlanksAtTheEndsCountAsTheWindowShowsThem) {
+  master("M-1", "12", "01/01/2026", "MISSING");
+  master("M-2", "12", "02/01/2026", "MISSING ");
+  master("M-3", "12", "03/01/2026", "  missing");
+  master("M-4", "12", "04/01/2026", QString("\tMISSING") + QChar(0x00A0));
+  master("M-5", "12", "05/01/2026", "FIT FOR USE   ");
+  gauge("G-1", 12, "01/01/2026", " SCRAP ");
+  gauge("G-2", 12, "01/01/2026", "MISSINGS");  // another text: no status of the report
+  instrument("I-1", "12", "01/01/2026", "\nREMOVE FOR REPAIR\r\n");
+  const SavedNumbers all{QStringList{"M-1", "M-2", "M-3", "M-4", "M-5"}, QStringList{"G-1", "G-2"},
+                         QStringList{"I-1"}};
+  Collect out;
+  writeStatusReport(db(), all, true, kNow, StatusLayout::Screen, out);
+  EXPECT_EQ(out.lines[5], statusCountLine(0, {1, 0, 0}));  // FIT FOR USE
+  EXPECT_EQ(out.lines[8], statusCountLine(3, {0, 1, 0}));  // SCRAP
+  EXPECT_EQ(out.lines[12], statusCountLine(7, {0, 0, 1}));  // REMOVE FOR REPAIR
+  EXPECT_EQ(out.lines[14], statusCountLine(9, {4, 0, 0}));  // MISSING
+  const int missing = int(out.lines.indexOf("MISSING MASTERS (Number and Date)"));
+  ASSERT_GE(missing, 0);
+  EXPECT_EQ(out.lines.mid(missing + 2, 4),
+            QStringList({"    M-1                             01/01/2026", "    M-2                             02/01/2026",
+                         "    M-3                             03/01/2026", "    M-4                             04/01/2026"}));
+  EXPECT_EQ(out.lines[missing + 6], "MISSING GAUGES (Number and Date)");
+}
+
 TEST(StatusLines, CellsAndColumnHead) {
   EXPECT_EQ(statusCountLine(6, {1234567890123456780LL, 0, 7}),
             "NOT AVBLE FOR CALIB 1234567890123456780    -                      7                       ");

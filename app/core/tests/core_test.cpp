@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <limits>
 
 namespace fmt = vel::fmt;
 
@@ -365,6 +366,25 @@ TEST_F(Foundation, ALogOnRefusesAHostileCustomerDatabaseAndChangesNothing) {
   QFile::remove(customer + QStringLiteral("-journal"));
 }
 
+// The log-on refuses a customer database holding an instrument number whose
+// bytes are no text (Latin-1 from another program), naming it: no database
+// is open, and the file is kept as it was.
+TEST_F(Foundation, ALogOnRefusesANumberThatIsNoTextNamingIt) {
+  const QString customer = programFile(vel::kCustomerDb);
+  store::Database::open(customer)->execute(
+      QStringLiteral("INSERT INTO Instruments (InstrumentNum) VALUES (CAST(? AS TEXT))"), {QByteArray("I-Gr\xF6\xDF" "e")});
+  const QByteArray before = readFile(customer);
+  const std::optional<store::StoreError> refused = vel::OpenCustomerDatabase();
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_TRUE(refused->description().contains(customer));
+  EXPECT_TRUE(refused->description().contains(
+      QStringLiteral("instrument number in row 1 of its table Instruments is stored as the bytes 49 2D 47 72 F6 DF 65 "
+                     "(\"I-Größe\" if read as Latin-1)")))
+      << refused->description().toStdString();
+  EXPECT_FALSE(vel::state().dbData);
+  EXPECT_EQ(readFile(customer), before);
+}
+
 TEST_F(Foundation, OpeningLeavesExistingListTablesAlone) {
   {
     auto db = store::Database::open(programFile(vel::kCustomerDb));
@@ -528,6 +548,33 @@ TEST(TextFormats, NumberPatterns) {
   EXPECT_EQ(fmt::fixed5(0.5), QStringLiteral("0.50000"));
   // A 32-bit mean formats as the value it shows.
   EXPECT_EQ(fmt::fixed3(fmt::singleValue(5.0025f / 5.0f)), QStringLiteral("1.001"));
+}
+
+// The ends of the range: every finite value is written in full with its
+// sign (the largest doubles are whole numbers, never scaled past the range),
+// and a value that is no finite number says so; neither shows "inf".
+TEST(TextFormats, ValuesAtTheEndsOfTheRangeKeepTheirSignOrSaySo) {
+  const double big = std::numeric_limits<double>::max();
+  for (const double v : {-1e308, 1e308, big, -big, 0x1p52 + 1, -0x1p53, 1e22}) {
+    for (const char* pattern : {"0.0000", "0.000", "0"}) {
+      const QString text = fmt::number(v, QString::fromLatin1(pattern));
+      EXPECT_EQ(text.startsWith('-'), v < 0) << text.toStdString();
+      EXPECT_FALSE(text.contains(QStringLiteral("inf"))) << v;
+      EXPECT_EQ(text.toDouble(), v) << text.toStdString();  // the same value, read back
+    }
+  }
+  EXPECT_TRUE(fmt::fixed4(-1e308).startsWith(QStringLiteral("-1000000000000000010979063629440455417404923")));
+  EXPECT_TRUE(fmt::fixed4(-1e308).endsWith(QStringLiteral(".0000")));
+  EXPECT_EQ(fmt::fixed4(-1e308).size(), 1 + 309 + 5);
+  EXPECT_EQ(fmt::scientific3(-1e308), QStringLiteral("-1.00E+308"));
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::pair<double, const char*> notFinite[] = {
+      {inf, "Infinity"}, {-inf, "-Infinity"}, {std::numeric_limits<double>::quiet_NaN(), "Not a number"}};
+  for (const auto& [v, said] : notFinite) {
+    EXPECT_EQ(fmt::fixed4(v), QLatin1String(said));
+    EXPECT_EQ(fmt::fixed3(v), QLatin1String(said));
+    EXPECT_EQ(fmt::scientific3(v), QLatin1String(said));
+  }
 }
 
 TEST(TextFormats, ScientificThreeSignificantDigits) {

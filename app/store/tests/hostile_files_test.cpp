@@ -1,5 +1,6 @@
 #include "app/store/database.h"
 #include "app/store/schema.h"
+#include "app/store/stored_numbers.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/test_env.h"
 
@@ -157,6 +158,82 @@ TEST_F(HostileFiles, AnArchivingCutOffMidCommitIsRolledBackInBothFiles) {
   EXPECT_FALSE(QFileInfo::exists(customer + "-journal"));
   EXPECT_FALSE(QFileInfo::exists(archive + "-journal"));
   EXPECT_TRUE(QDir(data("")).entryList({"Veltranor.mdb-mj*"}, QDir::Files).isEmpty());
+}
+
+// An item number whose bytes are no UTF-8 text (Latin-1 "Gr\xF6\xDFe" from
+// another program) would read as replacement characters, like every other
+// such number: in each table of items, the file is refused at each opening
+// that takes it in, naming the number by its bytes, and nothing is
+// written. Numbers that are text, whatever their script, are taken.
+TEST_F(HostileFiles, AnItemNumberThatIsNoTextIsRefusedByItsBytesInEveryTable) {
+  struct NumberTable {
+    const char* table;
+    const char* column;
+    const char* kind;
+  };
+  const NumberTable tables[] = {
+      {"Masters", "InstrumentNumber", "master number"},
+      {"FixedGauges", "FixedGaugeNum", "gauge number"},
+      {"Instruments", "InstrumentNum", "instrument number"},
+      {"RRList", "Instrument", "instrument number"},
+  };
+  const QString path = data("Veltranor.mdb");
+  for (const NumberTable& t : tables) {
+    for (const Opening& opening : openings()) {
+      if (opening.password || QByteArray(opening.file) == "archive attached unchecked") continue;
+      SCOPED_TRACE(std::string(t.table) + ", " + opening.file);
+      QDir(data("")).removeRecursively();
+      QDir(dir_->path()).mkdir("data");
+      createTemplate(path);
+      createTemplate(data("customer.mdb"));
+      {
+        DatabasePtr db = Database::open(path);
+        addMissingColumns(*db);
+        for (const auto& own : {"RRList", "RRDetails"}) createTable(*db, *findTable(own));
+        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(quoteName(t.table), quoteName(t.column));
+        db->execute(sql, {QStringLiteral("Größe \u20AC \U0001F600")});  // text: taken
+        db->execute(sql, {QString("Gr") + QChar(0xFFFD) + QChar(0xFFFD) + "e"});
+      }
+      ASSERT_NO_THROW(opening.open(path, data("customer.mdb")));
+      Database::open(path)->execute(
+          QStringLiteral("INSERT INTO %1 (%2) VALUES (CAST(? AS TEXT))").arg(quoteName(t.table), quoteName(t.column)),
+          {QByteArray("Gr\xF6\xDF" "e")});
+      const auto before = testdb::folderBytes(data(""));
+      try {
+        opening.open(path, data("customer.mdb"));
+        ADD_FAILURE() << "opened";
+      } catch (const StoreError& e) {
+        EXPECT_EQ(e.number(), errUnrecognizedFormat);
+        for (const QString& said : {path, QStringLiteral("the %1 in row 3 of its table %2").arg(t.kind, t.table),
+                                    QStringLiteral("47 72 F6 DF 65"), QStringLiteral("\"Größe\" if read as Latin-1")})
+          EXPECT_TRUE(e.description().contains(said)) << e.description().toStdString();
+      }
+      auto after = testdb::folderBytes(data(""));
+      std::erase_if(after, [](const auto& f) { return f.first.endsWith("-stations"); });
+      for (const auto& file : after) EXPECT_NE(std::find(before.begin(), before.end(), file), before.end()) << file.first.toStdString();
+    }
+  }
+}
+
+TEST(StoredNumbers, IsUtf8TextTellsTextFromOtherBytes) {
+  const std::pair<const char*, bool> cases[] = {
+      {"", true},
+      {"M-01", true},
+      {"Gr\xC3\xB6\xC3\x9F" "e", true},      // "Größe"
+      {"\xE2\x82\xAC", true},                 // U+20AC
+      {"\xF0\x9F\x98\x80", true},             // U+1F600
+      {"\xF4\x8F\xBF\xBF", true},             // U+10FFFF, the last
+      {"Gr\xF6\xDF" "e", false},               // Latin-1
+      {"\x80", false},                         // a continuation byte alone
+      {"\xC0\xAF", false},                     // overlong "/"
+      {"\xE0\x80\xAF", false},                 // overlong, three bytes
+      {"\xED\xA0\x80", false},                 // a surrogate
+      {"\xF4\x90\x80\x80", false},             // above U+10FFFF
+      {"\xE2\x82", false},                     // cut short
+      {"abc\xC3", false},                      // cut short at the end
+      {"\xFF", false},
+  };
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(isUtf8Text(bytes), text) << bytes;
 }
 
 // A file marked with this version's layout, or with none (an older one),

@@ -14,6 +14,8 @@ TEST(CertificateLists, StatusListAddsTableRowsNotYetListed) {
   EXPECT_EQ(list[11], "Scrap");  // compared exactly: not the same as "SCRAP"
   EXPECT_FALSE(isHighlightedStatus("FIT FOR USE"));
   EXPECT_TRUE(isHighlightedStatus("fit for use"));
+  EXPECT_FALSE(isHighlightedStatus("FIT FOR USE  "));  // stored with blanks: shown, and counted, as fit
+  EXPECT_TRUE(isHighlightedStatus("MISSING "));
   EXPECT_TRUE(isHighlightedStatus("SCRAP"));
 }
 

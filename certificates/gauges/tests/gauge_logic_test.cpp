@@ -112,6 +112,33 @@ TEST_F(Customer, APageChangeStoresDatedRowsInPlaceOfTheStoredOnes) {
   EXPECT_EQ(back[2].date, "0");  // the delete mark comes back as itself
 }
 
+// Readings at the ends of the range show with their sign, a number beyond
+// the largest double as stored (never "inf"), and a page saved untouched
+// keeps every stored value.
+TEST_F(Customer, ReadingsAtTheEndsOfTheRangeShowAsTheyAreAndAnUntouchedSaveKeepsThem) {
+  db_->execute("INSERT INTO GaugeSave (FixedGaugeNum, GridNum, Date, LeadGo, LeadNoGo, CentreGo, CentreNoGo, TrailGo, "
+               "TrailNoGo) VALUES ('G1', 1, '01/01/2020', '-1e308', '1e999', '-1e999', '1.7976931348623157e308', "
+               "'-1.7976931348623157e308', '2.5')");
+  const QStringList stored = {"-1e308", "1e999", "-1e999", "1.7976931348623157e308", "-1.7976931348623157e308", "2.5"};
+  GaugeReadings readings = GaugeReadings::opened(*db_, "G1");
+  const PageRows page = readings.loadPage(1);
+  EXPECT_TRUE(page[0].readings[LeadGo].startsWith("-10000000000000000109790636"));
+  EXPECT_EQ(page[0].readings[LeadNoGo], "1e999");
+  EXPECT_EQ(page[0].readings[CentreGo], "-1e999");
+  EXPECT_TRUE(page[0].readings[TrailGo].startsWith("-1797693134862315708145274"));
+  EXPECT_EQ(page[0].readings[TrailNoGo], "2.5000");
+  for (const QString& cell : page[0].readings) EXPECT_FALSE(cell.contains("inf")) << cell.toStdString();
+
+  readings.savePage(1, page, "ignored when editing");
+  auto rs = db_->openQuery("SELECT LeadGo, LeadNoGo, CentreGo, CentreNoGo, TrailGo, TrailNoGo FROM GaugeSave");
+  ASSERT_FALSE(rs->eof());
+  for (int i = 0; i < kReadings; ++i) {
+    EXPECT_EQ(rs->text(i).toDouble(), stored[i].toDouble()) << rs->text(i).left(40).toStdString();
+    EXPECT_FALSE(rs->text(i).contains("inf")) << i;
+  }
+  EXPECT_EQ(rs->text(1), "1e999");  // no finite value to write: kept as stored
+}
+
 TEST_F(Customer, AGaugeBeingAddedShowsOnlyTheRowsItStored) {
   addGauge("12");
   addRow("12", 1, "01/01/2001", "8.0000");

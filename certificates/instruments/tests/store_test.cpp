@@ -5,6 +5,8 @@
 #include "certificates/instruments/tests/instrument_db.h"
 #include "tests/support/customer_db.h"
 
+#include <limits>
+
 namespace {
 
 using namespace vel;
@@ -54,6 +56,31 @@ TEST_F(PageStorage, SaveReplacesThePageAndLoadsItBack) {
   pages.save(QStringLiteral("A1"), 3, QString(), PageGrid());
   EXPECT_EQ(pages.maxPage(QStringLiteral("A1")), 2);
   EXPECT_EQ(pages.maxPage(QStringLiteral("none")), 0);
+}
+
+// Values at the ends of the range: shown with their sign, or saying that
+// they are no finite number; a page saved as it was shown keeps them.
+TEST_F(PageStorage, ValuesAtTheEndsOfTheRangeShowAsTheyAreAndAreKept) {
+  db->execute(QStringLiteral("INSERT INTO InstrumentSave (InstrumentNum, Page, GridNum, Date, One, Two, Three, Four, "
+                             "Five) VALUES ('A1', 1, 1, '01/01/2020', -1e308, 1e999, -1e999, 1.7976931348623157e308, "
+                             "2.5)"));
+  const auto values = [&] {
+    QList<double> out;
+    auto rs = db->openQuery(QStringLiteral("SELECT One, Two, Three, Four, Five FROM InstrumentSave"));
+    for (int c = 0; c < 5; ++c) out << rs->value(c).toDouble();
+    return out;
+  };
+  const QList<double> before = values();
+  ASSERT_EQ(before[1], std::numeric_limits<double>::infinity());
+  PageStore pages(*db);
+  const StoredPage p = pages.load(QStringLiteral("A1"), 1);
+  EXPECT_TRUE(p.grid.at(1, cOne).startsWith(QStringLiteral("-10000000000000000109790636")));
+  EXPECT_EQ(p.grid.at(1, cOne + 1), QStringLiteral("Infinity"));
+  EXPECT_EQ(p.grid.at(1, cOne + 2), QStringLiteral("-Infinity"));
+  EXPECT_TRUE(p.grid.at(1, cOne + 3).startsWith(QStringLiteral("17976931348623157081452742")));
+  EXPECT_EQ(p.grid.at(1, cOne + 4), QStringLiteral("2.5000"));
+  pages.save(QStringLiteral("A1"), 1, QString(), p.grid);
+  EXPECT_EQ(values(), before);
 }
 
 TEST_F(PageStorage, RowsOutsideOneToThirtyStayAndNeverShow) {

@@ -1,0 +1,24 @@
+// A stored text as a window shows it. A window shows a text without the
+// blanks at either end (QString::trimmed()), and the customer tables compare
+// texts without regard to the case of the letters A to Z (their NOCASE
+// collation): "MISSING ", " missing" and "MISSING" are one status on the
+// screen, so a list or a count that groups texts groups them so too.
+#pragma once
+
+#include <QString>
+
+namespace vel::fmt {
+
+// Every character QString::trimmed() removes from the ends of a text, as one
+// text: the second argument of the engine's trim(X, Y), bound as a value.
+const QString& shownBlanks();
+// A column's text as the window shows it, in SQL: "trim(<column>, ?)", whose
+// one parameter takes shownBlanks(). Compare it with "= ? COLLATE NOCASE",
+// the column's own rule, which the function's result no longer carries.
+QString shownColumnSql(const QString& quotedColumn);
+// The text as shown (trimmed), letters A to Z folded to lower case: two
+// texts are one shown text when their keys are equal.
+QString shownKey(const QString& text);
+bool sameShownText(const QString& a, const QString& b);
+
+}  // namespace vel::fmt

@@ -1,0 +1,33 @@
+// Item numbers as the file stores them. The program finds, writes and
+// deletes an item's row and its readings by the number's text; a number
+// whose bytes are no UTF-8 text (Latin-1 "Gr\xF6\xDFe" written by another
+// program) would read as replacement characters, the same for every such
+// number, and two items would become one. Such a file is refused at every
+// opening and copy that takes it in, naming the number, rather than worked
+// on under numbers it does not hold.
+#pragma once
+
+#include "app/store/database.h"
+
+#include <QString>
+
+#include <optional>
+#include <string_view>
+
+namespace store {
+
+// True when the bytes are UTF-8 text: no malformed or overlong sequence, no
+// surrogate, nothing above U+10FFFF.
+bool isUtf8Text(std::string_view bytes);
+
+// The first item number of the file (schema "main") that is no UTF-8 text,
+// in the tables of the items and of the studies' list, said for a message:
+// the kind of number, its bytes, its Latin-1 reading, its table and row.
+// nullopt when every number is text.
+std::optional<QString> undecodableItemNumber(Database& db);
+// The same for one row of an item table (Masters, FixedGauges, Instruments):
+// said when the number of the row with that id is no text; nullopt when it
+// is text, or the row is gone.
+std::optional<QString> undecodableNumberOfRow(Database& db, const QString& table, qint64 rowId);
+
+}  // namespace store
