@@ -1,6 +1,5 @@
 // A copy of a database taken page by page, onto a disk that refuses its
 // writes: the copy says what failed and leaves nothing behind.
-#include "app/core/file_faults.h"
 #include "app/store/database.h"
 #include "app/store/schema.h"
 #include "tests/support/engine_faults.h"
@@ -15,10 +14,7 @@ using namespace store;
 
 namespace {
 
-class BackupOntoAFailingDisk : public ::testing::Test {
- protected:
-  void TearDown() override { vel::setFileFault({}); }
-};
+class BackupOntoAFailingDisk : public ::testing::Test {};
 
 TEST_F(BackupOntoAFailingDisk, AFullOrFailingDiskIsSaidAndNoCopyIsLeft) {
   const struct {
@@ -38,9 +34,7 @@ TEST_F(BackupOntoAFailingDisk, AFullOrFailingDiskIsSaidAndNoCopyIsLeft) {
     DatabasePtr db = Database::open(source);
     db->execute("INSERT INTO Masters (InstrumentNumber) VALUES ('M-1')");
     testenv::EngineFaults engine;
-    vel::setFileFault([&copy, &c](vel::FileStep step, const QString& path) {
-      return step == vel::FileStep::Write && path == copy ? c.error : 0;
-    });
+    engine.failWrites(copy, c.error);
     try {
       db->backupTo(copy);
       ADD_FAILURE() << "copied";
@@ -48,7 +42,7 @@ TEST_F(BackupOntoAFailingDisk, AFullOrFailingDiskIsSaidAndNoCopyIsLeft) {
       EXPECT_EQ(e.number(), c.number);
       EXPECT_TRUE(e.description().startsWith(QString::fromLatin1(c.words).arg(copy))) << e.description().toStdString();
     }
-    vel::setFileFault({});
+    engine.failWrites({}, 0);
     EXPECT_EQ(QDir(dir->path()).entryList(QDir::Files), QStringList{"Veltranor.mdb"});
     EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM Masters").toInt(), 1);
   }
