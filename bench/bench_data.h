@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <sqlite3.h>
 
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -168,6 +170,39 @@ class BareDb {
   std::vector<sqlite3_stmt*> statements_;
   long sink_ = 0;
 };
+
+// The floor of a read: each statement (its SQL, and the texts bound to its
+// parameters in order) prepared and stepped bare on a connection of its own
+// opened as the program opens its own, every column of every row read as
+// text. The best of rounds, in milliseconds.
+using BareStatements = std::vector<std::pair<QString, QStringList>>;
+inline double bareReadMs(const QString& path, const BareStatements& statements, int rounds) {
+  sqlite3* db = nullptr;
+  sqlOk(db,
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr),
+        "open");
+  double best = 1e18;
+  long bytes = 0;
+  for (int round = 0; round < rounds; ++round) {
+    QElapsedTimer t;
+    t.start();
+    for (const auto& [sql, values] : statements) {
+      sqlite3_stmt* st = prepare(db, sql.toUtf8().constData());
+      for (int i = 0; i < values.size(); ++i) bindText(db, st, i + 1, values[i].toUtf8());
+      const int cols = sqlite3_column_count(st);
+      while (nextRow(db, st))
+        for (int c = 0; c < cols; ++c) {
+          const unsigned char* text = sqlite3_column_text(st, c);
+          bytes += text ? sqlite3_column_bytes(st, c) : 0;
+        }
+      sqlite3_finalize(st);
+    }
+    best = std::min(best, t.nsecsElapsed() / 1e6);
+  }
+  sqlite3_close(db);
+  if (bytes < 0) std::puts("");
+  return best;
+}
 
 // Fills the customer database with n items of each kind, in a scrambled
 // number order, and readingsPerItem reading rows of each gauge and instrument.

@@ -37,29 +37,7 @@ double floorMs(const QString& path, vel::lists::Kind kind) {
       "SELECT FixedGaugeNum, CalibrationItem, ReferenceSTD, NominalMeasurement, GaugeDate, CalibrationFrequency "
       "FROM FixedGauges",
       "SELECT InstrumentNum, InstrumentType, User, Department, InstDate, CalibrationFrequency FROM Instruments"};
-  sqlite3* db = nullptr;
-  // The same connection settings as the program's own.
-  bench::sqlOk(db,
-               sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                               nullptr),
-               "open");
-  double best = 1e18;
-  for (int round = 0; round < gRounds; ++round) {
-    QElapsedTimer t;
-    t.start();
-    sqlite3_stmt* st = bench::prepare(db, sql[kind]);
-    long bytes = 0;
-    while (bench::nextRow(db, st))
-      for (int c = 0; c < 6; ++c) {
-        const unsigned char* text = sqlite3_column_text(st, c);
-        bytes += text ? sqlite3_column_bytes(st, c) : 0;
-      }
-    sqlite3_finalize(st);
-    best = std::min(best, t.nsecsElapsed() / 1e6);
-    if (bytes < 0) std::puts("");
-  }
-  sqlite3_close(db);
-  return best;
+  return bench::bareReadMs(path, {{QString::fromLatin1(sql[kind]), {}}}, gRounds);
 }
 
 }  // namespace

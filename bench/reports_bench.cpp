@@ -55,29 +55,8 @@ double bestOf(const std::function<void()>& run) {
 }
 
 // The floor: the statements run bare, every column of every row read.
-double floorMs(const QString& path, const std::vector<std::pair<QString, QStringList>>& statements) {
-  sqlite3* db = nullptr;
-  bench::sqlOk(db,
-               sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                               nullptr),
-               "open");
-  const double best = bestOf([&] {
-    long bytes = 0;
-    for (const auto& [sql, values] : statements) {
-      sqlite3_stmt* st = bench::prepare(db, sql.toUtf8().constData());
-      for (int i = 0; i < values.size(); ++i) bench::bindText(db, st, i + 1, values[i].toUtf8());
-      const int cols = sqlite3_column_count(st);
-      while (bench::nextRow(db, st))
-        for (int c = 0; c < cols; ++c) {
-          const unsigned char* t = sqlite3_column_text(st, c);
-          bytes += t ? sqlite3_column_bytes(st, c) : 0;
-        }
-      sqlite3_finalize(st);
-    }
-    if (bytes < 0) std::puts("");
-  });
-  sqlite3_close(db);
-  return best;
+double floorMs(const QString& path, const bench::BareStatements& statements) {
+  return bench::bareReadMs(path, statements, gRounds);
 }
 
 const char* const kTables[3] = {"Masters", "FixedGauges", "Instruments"};

@@ -85,26 +85,6 @@ zip_uint16_t entryEncryption(const QString& archive) {
   return m;
 }
 
-// A disk with room for `room` more bytes of the files the program writes
-// through its write step, for as long as the object lives.
-class FullDisk {
- public:
-  explicit FullDisk(qint64 room) {
-    vel::setWriteStep([left = room](int fd, const char* data, qint64 size) mutable -> qint64 {
-      if (left <= 0) {
-        errno = ENOSPC;
-        return -1;
-      }
-      const qint64 n = std::min(size, left);
-      left -= n;
-      return qint64(::write(fd, data, size_t(n)));
-    });
-  }
-  ~FullDisk() { vel::setWriteStep({}); }
-  FullDisk(const FullDisk&) = delete;
-  FullDisk& operator=(const FullDisk&) = delete;
-};
-
 // The plain copy's question and steps: answers the question, keeps the
 // files it was asked about, and cancels at the first step when told to.
 class PlainCopy : public vel::FileCopyProgress {
@@ -409,7 +389,7 @@ TEST_F(AdminFiles, AZippedCopyToAFullDiskSaysSoAndKeepsTheCopyThere) {
   }
   writeAll(diskMdb(), "older copy");
   const CopyOutcome r = [&] {
-    FullDisk full(64 * 1024);
+    testenv::FullDisk full(64 * 1024);
     return copyToDisk(data, disk, true, QStringLiteral("pw"), progress);
   }();
   EXPECT_EQ(r.kind, CopyOutcome::CopyFailed);

@@ -4,14 +4,13 @@
 
 namespace vel::certs {
 
-int updateChanged(store::Database& db, const QString& table, std::span<const char* const> columns,
-                  const store::Params& values, std::span<const bool> changed, qint64 rowId) {
+int updateChanged(store::Database& db, const QString& table, const RowWrite& row, qint64 rowId) {
   QStringList sets;
   store::Params written;
-  for (size_t c = 0; c < columns.size(); ++c) {
-    if (!changed[c]) continue;
-    sets << store::quoteName(QString::fromLatin1(columns[c])) + QStringLiteral(" = ?");
-    written.push_back(values.at(c));
+  for (const ColumnWrite& c : row) {
+    if (!c.changed) continue;
+    sets << store::quoteName(QString::fromLatin1(c.column)) + QStringLiteral(" = ?");
+    written.push_back(c.value);
   }
   if (sets.isEmpty())
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE rowid = ?").arg(store::quoteName(table)), {rowId})
@@ -20,6 +19,20 @@ int updateChanged(store::Database& db, const QString& table, std::span<const cha
   return db.execute(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
                         .arg(store::quoteName(table), sets.join(QStringLiteral(", "))),
                     written);
+}
+
+void insertRow(store::Database& db, const QString& table, const RowWrite& row) {
+  QStringList columns;
+  QStringList marks;
+  store::Params values;
+  for (const ColumnWrite& c : row) {
+    columns << store::quoteName(QString::fromLatin1(c.column));
+    marks << QStringLiteral("?");
+    values.push_back(c.value);
+  }
+  db.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                 .arg(store::quoteName(table), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+             values);
 }
 
 }  // namespace vel::certs

@@ -10,7 +10,7 @@
 #include <QVariant>
 
 #include <optional>
-#include <span>
+#include <vector>
 
 namespace vel::certs {
 
@@ -21,12 +21,25 @@ bool textChanged(const std::optional<Texts>& shown, const Texts& now, QString Te
   return !shown || (*shown).*field != now.*field;
 }
 
+// One column of a row Save writes: the column's name (the program's own),
+// the value Save stores there, and whether the window changed it (a column
+// that is no field the window shows counts as changed). A save keeps one
+// list of these, so that a column, its value and its mark cannot fall out
+// of step.
+struct ColumnWrite {
+  const char* column;
+  QVariant value;
+  bool changed;
+};
+using RowWrite = std::vector<ColumnWrite>;
+
 // Writes into the row of the table with that row id the values of the
-// columns marked changed (columns, values and changed run in step; a column
-// that is no field the window shows counts as changed). Returns the number
-// of rows found with that id (0 when it is gone), whether or not any column
-// had to be written. Table and column names are the program's own.
-int updateChanged(store::Database& db, const QString& table, std::span<const char* const> columns,
-                  const store::Params& values, std::span<const bool> changed, qint64 rowId);
+// columns marked changed. Returns the number of rows found with that id (0
+// when it is gone), whether or not any column had to be written.
+int updateChanged(store::Database& db, const QString& table, const RowWrite& row, qint64 rowId);
+
+// Adds a row to the table holding every column's value (a new item: every
+// column is written, whatever its mark).
+void insertRow(store::Database& db, const QString& table, const RowWrite& row);
 
 }  // namespace vel::certs

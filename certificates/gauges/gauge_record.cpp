@@ -133,56 +133,34 @@ std::optional<QString> saveGauge(store::Database& db, GaugeReadings& readings, c
     if (!dated) throw store::StoreError(kErrInvalidNull, errorDescription(kErrInvalidNull));
     const QString& date = *dated;
     const GaugeHeader& h = q.header;
-    const store::Params values{q.number,
-                               store::blankAsSpace(h.department.trimmed()),
-                               store::blankAsSpace(h.user.trimmed()),
-                               store::blankAsSpace(h.calItem.trimmed()),
-                               store::blankAsSpace(h.procedure.trimmed()),
-                               store::blankAsSpace(h.refStd.trimmed()),
-                               store::blankAsSpace(h.unit.trimmed()),
-                               h.frequency.trimmed().toInt(),
-                               store::blankAsSpace(h.nominal.trimmed()),
-                               limitToStore(h.goMax),
-                               limitToStore(h.goMin),
-                               limitToStore(h.noGoMax),
-                               limitToStore(h.noGoMin),
-                               store::blankAsSpace(q.memo.trimmed()),
-                               date,
-                               store::blankAsSpace(h.status.trimmed())};
+    using certs::textChanged;
+    const std::optional<GaugeHeader>& shown = q.shown;
+    const auto stored = [](const QString& text) { return store::blankAsSpace(text.trimmed()); };
+    const certs::RowWrite row = {
+        // The number rule may change a number whose box was left as it was.
+        {"FixedGaugeNum", q.number,
+         !shown || !q.asRead || q.number != q.asRead->value(QStringLiteral("FixedGaugeNum")).toString()},
+        {"Department", stored(h.department), textChanged(shown, h, &GaugeHeader::department)},
+        {"User", stored(h.user), textChanged(shown, h, &GaugeHeader::user)},
+        {"CalibrationItem", stored(h.calItem), textChanged(shown, h, &GaugeHeader::calItem)},
+        {"Procedure", stored(h.procedure), textChanged(shown, h, &GaugeHeader::procedure)},
+        {"ReferenceSTD", stored(h.refStd), textChanged(shown, h, &GaugeHeader::refStd)},
+        {"MeasurementUnit", stored(h.unit), textChanged(shown, h, &GaugeHeader::unit)},
+        {"CalibrationFrequency", h.frequency.trimmed().toInt(), textChanged(shown, h, &GaugeHeader::frequency)},
+        {"NominalMeasurement", stored(h.nominal), textChanged(shown, h, &GaugeHeader::nominal)},
+        {"GoDimensionsMax", limitToStore(h.goMax), textChanged(shown, h, &GaugeHeader::goMax)},
+        {"GoDimensionsMin", limitToStore(h.goMin), textChanged(shown, h, &GaugeHeader::goMin)},
+        {"NoGoDimensionsMax", limitToStore(h.noGoMax), textChanged(shown, h, &GaugeHeader::noGoMax)},
+        {"NoGoDimensionsMin", limitToStore(h.noGoMin), textChanged(shown, h, &GaugeHeader::noGoMin)},
+        {"GaugeMemo", stored(q.memo), q.memoChanged},
+        {"GaugeDate", date, true},
+        {"Status", stored(h.status), textChanged(shown, h, &GaugeHeader::status)},
+    };
     if (q.editing) {
-      using certs::textChanged;
-      const std::optional<GaugeHeader>& shown = q.shown;
-      // The number rule may change a number whose box was left as it was.
-      const bool changed[] = {!shown || !q.asRead || q.number != q.asRead->value(QStringLiteral("FixedGaugeNum")).toString(),
-                              textChanged(shown, h, &GaugeHeader::department),
-                              textChanged(shown, h, &GaugeHeader::user),
-                              textChanged(shown, h, &GaugeHeader::calItem),
-                              textChanged(shown, h, &GaugeHeader::procedure),
-                              textChanged(shown, h, &GaugeHeader::refStd),
-                              textChanged(shown, h, &GaugeHeader::unit),
-                              textChanged(shown, h, &GaugeHeader::frequency),
-                              textChanged(shown, h, &GaugeHeader::nominal),
-                              textChanged(shown, h, &GaugeHeader::goMax),
-                              textChanged(shown, h, &GaugeHeader::goMin),
-                              textChanged(shown, h, &GaugeHeader::noGoMax),
-                              textChanged(shown, h, &GaugeHeader::noGoMin),
-                              q.memoChanged,
-                              true,
-                              textChanged(shown, h, &GaugeHeader::status)};
-      static const char* const columns[] = {
-          "FixedGaugeNum",     "Department",        "User",           "CalibrationItem",
-          "Procedure",         "ReferenceSTD",      "MeasurementUnit", "CalibrationFrequency",
-          "NominalMeasurement", "GoDimensionsMax",  "GoDimensionsMin", "NoGoDimensionsMax",
-          "NoGoDimensionsMin", "GaugeMemo",         "GaugeDate",       "Status"};
-      if (certs::updateChanged(db, QStringLiteral("FixedGauges"), columns, values, changed, q.recordId) != 1)
+      if (certs::updateChanged(db, QStringLiteral("FixedGauges"), row, q.recordId) != 1)
         throw store::StoreError(store::errNoCurrentRecord, QStringLiteral("No current record."));
     } else {
-      db.execute(QStringLiteral("INSERT INTO FixedGauges (FixedGaugeNum, Department, \"User\", CalibrationItem, "
-                                "\"Procedure\", ReferenceSTD, MeasurementUnit, CalibrationFrequency, "
-                                "NominalMeasurement, GoDimensionsMax, GoDimensionsMin, NoGoDimensionsMax, "
-                                "NoGoDimensionsMin, GaugeMemo, GaugeDate, Status) "
-                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                 values);
+      certs::insertRow(db, QStringLiteral("FixedGauges"), row);
     }
     tx.commit();
     return date;

@@ -43,36 +43,33 @@ std::optional<QString> instDateToStore(const QString& dateBox) { return fmt::nor
 qint64 InstrumentTable::write(std::optional<qint64> rowId, const QString& storedNumber, const Header& h,
                               const QString& memo, const QString& instDate, const std::optional<AsShown>& shown) {
   using certs::storedText;
-  const store::Params values{storedText(h.type),     storedNumber,           storedText(h.format),
-                             storedText(h.make),     storedText(h.proc),     storedText(h.dep),
-                             storedText(h.user),     storedText(h.standard), storedText(h.calib),
-                             storedText(memo),       instDate,               storedText(h.status)};
+  using certs::textChanged;
+  std::optional<Header> before;
+  if (shown) before = shown->header;
+  const auto column = [](Field f, const QVariant& value, bool changed) {
+    return certs::ColumnWrite{kNames[f], value, changed};
+  };
+  const certs::RowWrite row = {
+      column(fType, storedText(h.type), textChanged(before, h, &Header::type)),
+      column(fNumber, storedNumber, !shown || storedNumber != shown->storedNumber),
+      column(fFormat, storedText(h.format), textChanged(before, h, &Header::format)),
+      column(fMake, storedText(h.make), textChanged(before, h, &Header::make)),
+      column(fProc, storedText(h.proc), textChanged(before, h, &Header::proc)),
+      column(fDep, storedText(h.dep), textChanged(before, h, &Header::dep)),
+      column(fUser, storedText(h.user), textChanged(before, h, &Header::user)),
+      column(fStandard, storedText(h.standard), textChanged(before, h, &Header::standard)),
+      column(fCalib, storedText(h.calib), textChanged(before, h, &Header::calib)),
+      column(fMemo, storedText(memo), !shown || shown->memoChanged),
+      column(fInstDate, instDate, true),
+      column(fStatus, storedText(h.status), textChanged(before, h, &Header::status)),
+  };
   if (rowId) {
-    std::optional<Header> before;
-    if (shown) before = shown->header;
-    using certs::textChanged;
-    const bool changed[kFieldCount] = {textChanged(before, h, &Header::type),
-                                       !shown || storedNumber != shown->storedNumber,
-                                       textChanged(before, h, &Header::format),
-                                       textChanged(before, h, &Header::make),
-                                       textChanged(before, h, &Header::proc),
-                                       textChanged(before, h, &Header::dep),
-                                       textChanged(before, h, &Header::user),
-                                       textChanged(before, h, &Header::standard),
-                                       textChanged(before, h, &Header::calib),
-                                       !shown || shown->memoChanged,
-                                       true,
-                                       textChanged(before, h, &Header::status)};
-    if (certs::updateChanged(db_, QStringLiteral("Instruments"), kNames, values, changed, *rowId) != 1)
+    if (certs::updateChanged(db_, QStringLiteral("Instruments"), row, *rowId) != 1)
       throw store::StoreError(store::errNoCurrentRecord,
                               QStringLiteral("The instrument's record is no longer in the database."));
     return *rowId;
   }
-  QStringList cols;
-  for (const char* n : kNames) cols << store::quoteName(QString::fromLatin1(n));
-  db_.execute(QStringLiteral("INSERT INTO \"Instruments\" (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)")
-                  .arg(cols.join(QLatin1Char(','))),
-              values);
+  certs::insertRow(db_, QStringLiteral("Instruments"), row);
   return db_.scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
 }
 

@@ -62,39 +62,31 @@ std::optional<MasterRecord> readMaster(store::Database& db, qint64 id) {
 }
 
 bool saveMaster(store::Database& db, const MasterSaveRequest& q) {
+  using certs::textChanged;
   const MasterFields& f = q.fields;
-  store::Params values{q.number,
-                       store::blankAsSpace(f.calItem.trimmed()),
-                       store::blankAsSpace(f.refStd.trimmed()),
-                       store::blankAsSpace(f.certificate.trimmed()),
-                       store::blankAsSpace(f.frequency.trimmed()),
-                       store::blankAsSpace(formatDate(f.lastTest.trimmed())),
-                       store::blankAsSpace(f.status.trimmed()),
-                       store::blankAsSpace(q.memo.trimmed())};
+  const std::optional<MasterFields>& shown = q.shown;
+  const auto stored = [](const QString& text) { return store::blankAsSpace(text.trimmed()); };
+  const certs::RowWrite row = {
+      // The number rule may change a number whose box was left as it was.
+      {"InstrumentNumber", q.number,
+       !shown || !q.asRead || q.number != q.asRead->value(QStringLiteral("InstrumentNumber")).toString()},
+      {"CalibrationItem", stored(f.calItem), textChanged(shown, f, &MasterFields::calItem)},
+      {"ReferenceSTD", stored(f.refStd), textChanged(shown, f, &MasterFields::refStd)},
+      {"Procedure", stored(f.certificate), textChanged(shown, f, &MasterFields::certificate)},
+      {"CalibrationFrequency", stored(f.frequency), textChanged(shown, f, &MasterFields::frequency)},
+      {"LastTest", stored(formatDate(f.lastTest.trimmed())), textChanged(shown, f, &MasterFields::lastTest)},
+      {"Status", stored(f.status), textChanged(shown, f, &MasterFields::status)},
+      {"MasterMemo", stored(q.memo), q.memoChanged},
+  };
   store::Transaction tx(db, store::Transaction::Lock::Write);
   if (q.editing && q.asRead) q.asRead->check(db);
   if (certs::numberTakenByAnother(db, "Masters", "InstrumentNumber", q.number, q.editing ? q.recordId : 0))
     return false;
   if (q.editing) {
-    using certs::textChanged;
-    const std::optional<MasterFields>& shown = q.shown;
-    // The number rule may change a number whose box was left as it was.
-    const bool changed[] = {!shown || !q.asRead || q.number != q.asRead->value(QStringLiteral("InstrumentNumber")).toString(),
-                            textChanged(shown, f, &MasterFields::calItem),
-                            textChanged(shown, f, &MasterFields::refStd),
-                            textChanged(shown, f, &MasterFields::certificate),
-                            textChanged(shown, f, &MasterFields::frequency),
-                            textChanged(shown, f, &MasterFields::lastTest),
-                            textChanged(shown, f, &MasterFields::status),
-                            q.memoChanged};
-    static const char* const columns[] = {"InstrumentNumber", "CalibrationItem", "ReferenceSTD", "Procedure",
-                                          "CalibrationFrequency", "LastTest", "Status", "MasterMemo"};
-    if (certs::updateChanged(db, QStringLiteral("Masters"), columns, values, changed, q.recordId) != 1)
+    if (certs::updateChanged(db, QStringLiteral("Masters"), row, q.recordId) != 1)
       throw store::StoreError(store::errNoCurrentRecord, QStringLiteral("No current record."));
   } else {
-    db.execute(QStringLiteral("INSERT INTO Masters (InstrumentNumber, CalibrationItem, ReferenceSTD, \"Procedure\", "
-                              "CalibrationFrequency, LastTest, Status, MasterMemo) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-               values);
+    certs::insertRow(db, QStringLiteral("Masters"), row);
   }
   tx.commit();
   return true;

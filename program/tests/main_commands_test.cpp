@@ -415,12 +415,10 @@ TEST_F(Commands, ArchiveButtonsMoveFrequency99AndReportFailures) {
   QFile::remove(archive);
   vel::seam::clearShown();
   vel::seam::queueAnswer(vel::vbOK);
-  vel::setWriteStep([](int, const char*, qint64) -> qint64 {
-    errno = ENOSPC;
-    return -1;
-  });
-  click("cmdArcMas");
-  vel::setWriteStep({});
+  {
+    const testenv::FullDisk noRoom(0);
+    click("cmdArcMas");
+  }
   ASSERT_EQ(titles(), QStringList{"Archiving Error"});
   EXPECT_EQ(vel::seam::last().prompt,
             QString("61\nThe disk is full: '%1' could not be made from the template '%2'.\n\nNothing was archived: "

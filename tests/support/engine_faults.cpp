@@ -131,6 +131,16 @@ EngineFaults::EngineFaults() {
   EXPECT_EQ(sqlite3_vfs_register(&faultyVfs, 1), SQLITE_OK);
 }
 
+void EngineFaults::failWrites(const QString& path, int err) {
+  if (path.isEmpty()) {
+    vel::setFileFault({});
+    return;
+  }
+  vel::setFileFault([path, err](vel::FileStep step, const QString& file) {
+    return step == vel::FileStep::Write && file == path ? err : 0;
+  });
+}
+
 EngineFaults::~EngineFaults() {
   if (!systemVfs) return;
   sqlite3_vfs_unregister(&faultyVfs);

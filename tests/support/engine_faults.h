@@ -6,6 +6,8 @@
 // without timing and without a small file system.
 #pragma once
 
+#include <QString>
+
 namespace testenv {
 
 class EngineFaults {
@@ -14,6 +16,11 @@ class EngineFaults {
   ~EngineFaults();
   EngineFaults(const EngineFaults&) = delete;
   EngineFaults& operator=(const EngineFaults&) = delete;
+
+  // For the tests of the libraries below the seam's own: the engine's writes
+  // of the file at path fail with the system error err (ENOSPC: a full
+  // disk) until set again; an empty path lets every write run.
+  void failWrites(const QString& path, int err);
 };
 
 }  // namespace testenv

@@ -10,7 +10,10 @@
 #include <QStandardPaths>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
@@ -88,6 +91,20 @@ FileSizeLimit::~FileSizeLimit() {
   ::setrlimit(RLIMIT_FSIZE, &limit);
   std::signal(SIGXFSZ, oldHandler_);
 }
+
+FullDisk::FullDisk(qint64 room) {
+  vel::setWriteStep([left = room](int fd, const char* data, qint64 size) mutable -> qint64 {
+    if (left <= 0) {
+      errno = ENOSPC;
+      return -1;
+    }
+    const qint64 n = std::min(size, left);
+    left -= n;
+    return qint64(::write(fd, data, size_t(n)));
+  });
+}
+
+FullDisk::~FullDisk() { vel::setWriteStep({}); }
 
 QString pdfText(const QString& path) {
   QProcess p;

@@ -48,6 +48,17 @@ class FileSizeLimit {
   void (*oldHandler_)(int) = nullptr;
 };
 
+// A disk with room for `room` more bytes of the files the program writes
+// through its write step (app/core/datafiles.h), for as long as the object
+// lives: a write past it fails as on a full disk (ENOSPC).
+class FullDisk {
+ public:
+  explicit FullDisk(qint64 room);
+  ~FullDisk();
+  FullDisk(const FullDisk&) = delete;
+  FullDisk& operator=(const FullDisk&) = delete;
+};
+
 // Empties the program folder and the settings, installs a new program state
 // (vel::state()), releases the clock, runs the added reset steps (the
 // programs with windows add the seam, the window hooks and the main-window

@@ -123,19 +123,11 @@ TEST_F(ByteCopy, FailuresGiveTheSystemsReasonAndKeepWhatWasThere) {
 
   // A disk that fills up in the second step.
   writeFile(dest, "older");
-  qint64 room = 300 * 1024;
-  vel::setWriteStep([&room](int fd, const char* data, qint64 size) -> qint64 {
-    if (room <= 0) {
-      errno = ENOSPC;
-      return -1;
-    }
-    const qint64 n = std::min(size, room);
-    room -= n;
-    return qint64(::write(fd, data, size_t(n)));
-  });
   Recorder full;
-  EXPECT_FALSE(vel::copyFile(source, dest, &full, &error));
-  vel::setWriteStep({});
+  {
+    const testenv::FullDisk disk(300 * 1024);
+    EXPECT_FALSE(vel::copyFile(source, dest, &full, &error));
+  }
   EXPECT_EQ(error, ENOSPC);
   EXPECT_EQ(full.steps.size(), 1u);
   EXPECT_EQ(full.endings, 1);

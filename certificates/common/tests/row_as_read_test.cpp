@@ -1,6 +1,10 @@
 #include "certificates/common/row_as_read.h"
+#include "app/core/file_faults.h"
 #include "tests/support/customer_db.h"
+#include "tests/support/engine_faults.h"
 #include "tests/support/test_env.h"
+
+#include <cerrno>
 
 namespace {
 
@@ -88,6 +92,57 @@ TEST_F(RowAsReadCheck, TheWindowsOwnWriteTakenInPassesTheCheck) {
   EXPECT_EQ(checkNumber(*row), 0);
   otherStation_->execute("UPDATE Masters SET Status = 'MISSING' WHERE rowid = ?", {id});
   EXPECT_EQ(checkNumber(*row), store::errChangedElsewhere);
+}
+
+// What the other station may change that compares equal as a value: the
+// stored type (12 become 12.0), the stored bytes (two byte sequences that
+// are no text both read as the same replacement), the table's columns.
+TEST_F(RowAsReadCheck, TheCheckComparesTypesBytesAndColumnsNotOnlyValues) {
+  const struct {
+    const char* what;
+    const char* made;   // this station's table, with row 1 in it
+    const char* other;  // the other station's statement
+  } cases[] = {
+      {"an integer become a real", "CREATE TABLE Loose (V); INSERT INTO Loose (rowid, V) VALUES (1, 12)",
+       "UPDATE Loose SET V = 12.0 WHERE rowid = 1"},
+      {"other bytes read as the same text",
+       "CREATE TABLE Loose (V TEXT); INSERT INTO Loose (rowid, V) VALUES (1, CAST(X'426CFF' AS TEXT))",
+       "UPDATE Loose SET V = CAST(X'426CFE' AS TEXT) WHERE rowid = 1"},
+      {"a column added", "CREATE TABLE Loose (V TEXT); INSERT INTO Loose (rowid, V) VALUES (1, 'a')",
+       "ALTER TABLE Loose ADD COLUMN W TEXT"},
+      {"a column renamed", "CREATE TABLE Loose (V TEXT); INSERT INTO Loose (rowid, V) VALUES (1, 'a')",
+       "ALTER TABLE Loose RENAME COLUMN V TO U"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    db_->execute("DROP TABLE IF EXISTS Loose");
+    for (const QString& sql : QString::fromLatin1(c.made).split("; ")) db_->execute(sql);
+    const std::optional<certs::RowAsRead> row = certs::RowAsRead::read(*db_, "Loose", 1);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(checkNumber(*row), 0);
+    otherStation_->execute(QString::fromLatin1(c.other));
+    EXPECT_EQ(checkNumber(*row), store::errChangedElsewhere);
+  }
+}
+
+// A column write whose commit fails leaves the row as read as it was: the
+// check still passes against the row as stored, and the write can be made
+// again.
+TEST_F(RowAsReadCheck, AWriteThatFailsLeavesTheRowAsReadAsItWas) {
+  const qint64 id = addMaster("A1");
+  testenv::EngineFaults engine;
+  store::DatabasePtr db = store::Database::open(db_->path());
+  std::optional<certs::RowAsRead> row = certs::RowAsRead::read(*db, "Masters", id);
+  ASSERT_TRUE(row);
+  vel::setFileFault([](vel::FileStep step, const QString&) { return step == vel::FileStep::Sync ? EIO : 0; });
+  EXPECT_THROW(row->writeColumn(*db, "CalibrationItem", "Ring"), store::StoreError);
+  vel::setFileFault({});
+  EXPECT_EQ(row->value("CalibrationItem").toString(), "Block");
+  EXPECT_EQ(db->scalar("SELECT CalibrationItem FROM Masters WHERE rowid = ?", {id}).toString(), "Block");
+  EXPECT_EQ(checkNumber(*row), 0);
+  row->writeColumn(*db, "CalibrationItem", "Ring");
+  EXPECT_EQ(row->value("CalibrationItem").toString(), "Ring");
+  EXPECT_EQ(checkNumber(*row), 0);
 }
 
 TEST_F(RowAsReadCheck, ReadsEveryColumnByNameAndNoRowForAnIdNotThere) {
