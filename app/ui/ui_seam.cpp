@@ -81,6 +81,18 @@ int escapeAnswer(int style) {
   return 0;
 }
 
+// The answer of a box closed with no button chosen (the program ended by the
+// system while it showed, app/ui/event_rules.h): the one that goes on with
+// nothing, as Escape, No or Cancel gives it (Abort on a box of Abort, Retry
+// and Ignore; OK on a box of OK alone), whatever the default button. Nobody
+// answered, so nothing asked about is done.
+int unansweredAnswer(int style) {
+  if (const int escape = escapeAnswer(style); escape != 0) return escape;
+  const ButtonSet set = buttonsFor(style);
+  if (set.results.contains(vbNo)) return vbNo;
+  return vbAbort;
+}
+
 int defaultAnswer(int style) {
   const ButtonSet set = buttonsFor(style);
   int idx = 0;
@@ -351,7 +363,7 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
   }
   for (int key : closingKeys) KeyTail::instance().swallowRestOf(key);
   QAbstractButton* clicked = box.clickedButton();
-  m.answer = clicked ? resultFor(box.standardButton(clicked)) : defaultAnswer(style);
+  m.answer = clicked ? resultFor(box.standardButton(clicked)) : unansweredAnswer(style);
   s.shown.append(m);
   return m.answer;
 }
