@@ -135,6 +135,24 @@ TEST_F(AdminWindow, LoadInCustomerModeListsTheCustomersAndOpensNothing) {
   }
 }
 
+// The window opens with the focus away from the customer list: a wheel
+// turn over the list chooses no other customer.
+TEST_F(AdminWindow, OpeningGivesTheCustomerListNoFocusSoNoWheelTurnChangesTheCustomer) {
+  makeCustomerDb(home + QStringLiteral("/Cobalt"), {QStringLiteral("C-1")});
+  FrmAdmin w;
+  ASSERT_TRUE(realinput::showActive(&w));
+  auto* combo = find<QComboBox>(&w, "cmbCustomer");
+  ASSERT_EQ(combo->currentText(), QStringLiteral("Acme"));
+  EXPECT_EQ(realinput::focusedName(), QStringLiteral("cmdBack"));
+  realinput::wheel(combo, 1);
+  EXPECT_EQ(combo->currentText(), QStringLiteral("Acme"));
+  EXPECT_EQ(settings::currCust(), QStringLiteral("Acme"));
+  EXPECT_EQ(vel::state().customer, QStringLiteral("Acme"));
+  EXPECT_EQ(openPath(), acmeDb());
+  EXPECT_TRUE(main.selected.isEmpty());
+  EXPECT_TRUE(w.isVisible());
+}
+
 // A customer's name longer than the box shows its start, as listed and as
 // chosen.
 TEST_F(AdminWindow, ALongCustomerNameShowsItsStart) {
