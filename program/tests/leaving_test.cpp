@@ -464,6 +464,39 @@ TEST_F(LeavingAField, SaveAndCancelByTheirAccessKeysWorkWhileAnOptionsListIsDrop
   }
 }
 
+// With the list dropped, Tab and Shift+Tab close it, keeping its value (an
+// entry only highlighted is not chosen), and move on as they do with the
+// list closed; Save then stores the value the list showed.
+TEST_F(LeavingAField, TabAndShiftTabMoveOnFromADroppedOptionsListKeepingItsValue) {
+  const struct {
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers mods;
+  } ways[] = {{"Tab", Qt::Key_Tab, Qt::NoModifier}, {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier}};
+  for (const OptionsEntry& e : optionsEntries()) {
+    for (const auto& way : ways) {
+      SCOPED_TRACE(std::string(e.name) + ", " + way.name);
+      FrmOptions options;
+      ASSERT_TRUE(ri::showActive(&options, true));
+      auto* list = in<QComboBox>(&options, e.list);
+      const QString shown = startEntry(&options, e);
+      ri::click(list);
+      if (!list->view()->isVisible()) ri::key(Qt::Key_F4);
+      ASSERT_TRUE(list->view()->isVisible());
+      ri::key(list->currentIndex() == 0 ? Qt::Key_Down : Qt::Key_Up);  // highlighted, not chosen
+      ri::key(way.key, way.mods);
+      EXPECT_FALSE(list->view()->isVisible());
+      EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+      EXPECT_EQ(list->currentText(), shown);
+      QWidget* focus = ri::focused();
+      EXPECT_TRUE(focus && focus != list && !list->isAncestorOf(focus)) << ri::focusedName().toStdString();
+      ri::click(in(&options, e.save));
+      EXPECT_EQ(e.stored(), shown);
+      forgetOptionsEntries();
+    }
+  }
+}
+
 namespace {
 
 class LeavingTheReportList : public mainwintest::MainWindow {};
@@ -489,6 +522,34 @@ TEST_F(LeavingTheReportList, TheWheelOverItWithoutTheFocusRunsNoReport) {
     EXPECT_EQ(ri::focused(), focus);
   }
   EXPECT_EQ(ran, QStringList());
+}
+
+// With the report list dropped, Tab and Shift+Tab close it, keeping the
+// report chosen (an entry only highlighted runs no report), and move on.
+TEST_F(LeavingTheReportList, TabAndShiftTabMoveOnFromTheDroppedListRunningNoReport) {
+  logOnAsAdministrator();
+  QStringList ran;
+  hooks::windowHooks().report = [&ran](lists::Kind, const QString& name) { ran << name; };
+  ASSERT_TRUE(ri::showActive(win.get()));
+  ri::click(child("cmdView_1"));
+  auto* list = child<QComboBox>("cmbReps");
+  ASSERT_GT(list->count(), 1);
+  for (const auto& [key, mods] : {std::pair{int(Qt::Key_Tab), Qt::KeyboardModifiers()},
+                                  std::pair{int(Qt::Key_Backtab), Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
+    SCOPED_TRACE(key);
+    const QString chosen = list->currentText();
+    ran.clear();
+    ri::click(list);
+    if (!list->view()->isVisible()) ri::key(Qt::Key_F4);
+    ASSERT_TRUE(list->view()->isVisible());
+    ri::key(list->currentIndex() == 0 ? Qt::Key_Down : Qt::Key_Up);  // highlighted, not chosen
+    ri::key(key, mods);
+    EXPECT_FALSE(list->view()->isVisible());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(list->currentText(), chosen);
+    EXPECT_NE(ri::focused(), list);
+    EXPECT_EQ(ran, QStringList());
+  }
 }
 
 // The main window's report list is chosen from, never typed into: Tab and
