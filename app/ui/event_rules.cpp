@@ -83,6 +83,7 @@ void endOnSignals() {
 void installEventRules() {
   installEditKeyRule();
   installWheelRule();
+  installBoxKeyRule();
   endOnSignals();
 }
 
