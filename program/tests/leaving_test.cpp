@@ -499,20 +499,29 @@ TEST_F(LeavingAField, TabAndShiftTabMoveOnFromADroppedOptionsListKeepingItsValue
 
 namespace {
 
-class LeavingTheReportList : public mainwintest::MainWindow {};
+class LeavingTheReportList : public mainwintest::MainWindow {
+ protected:
+  // Logged on, the window active and the Masters' reports listed; each
+  // report run is noted in ran.
+  QComboBox* showReportList() {
+    logOnAsAdministrator();
+    hooks::windowHooks().report = [this](lists::Kind, const QString& name) { ran << name; };
+    EXPECT_TRUE(ri::showActive(win.get()));
+    ri::click(child("cmdView_1"));
+    auto* list = child<QComboBox>("cmbReps");
+    EXPECT_GT(list->count(), 1);
+    return list;
+  }
+  QStringList ran;
+};
 
 }  // namespace
 
 // A wheel turned over the report list while it has not the focus runs no
 // report and leaves it showing the report it showed.
 TEST_F(LeavingTheReportList, TheWheelOverItWithoutTheFocusRunsNoReport) {
-  logOnAsAdministrator();
-  QStringList ran;
-  hooks::windowHooks().report = [&ran](lists::Kind, const QString& name) { ran << name; };
-  ASSERT_TRUE(ri::showActive(win.get()));
-  ri::click(child("cmdView_1"));
-  auto* list = child<QComboBox>("cmbReps");
-  ASSERT_GT(list->count(), 1);
+  auto* list = showReportList();
+  ASSERT_FALSE(HasFailure());
   QWidget* focus = ri::focused();
   ASSERT_NE(focus, list);
   const QString shown = list->currentText();
@@ -527,13 +536,8 @@ TEST_F(LeavingTheReportList, TheWheelOverItWithoutTheFocusRunsNoReport) {
 // With the report list dropped, Tab and Shift+Tab close it, keeping the
 // report chosen (an entry only highlighted runs no report), and move on.
 TEST_F(LeavingTheReportList, TabAndShiftTabMoveOnFromTheDroppedListRunningNoReport) {
-  logOnAsAdministrator();
-  QStringList ran;
-  hooks::windowHooks().report = [&ran](lists::Kind, const QString& name) { ran << name; };
-  ASSERT_TRUE(ri::showActive(win.get()));
-  ri::click(child("cmdView_1"));
-  auto* list = child<QComboBox>("cmbReps");
-  ASSERT_GT(list->count(), 1);
+  auto* list = showReportList();
+  ASSERT_FALSE(HasFailure());
   for (const auto& [key, mods] : {std::pair{int(Qt::Key_Tab), Qt::KeyboardModifiers()},
                                   std::pair{int(Qt::Key_Backtab), Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
     SCOPED_TRACE(key);
