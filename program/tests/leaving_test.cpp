@@ -401,6 +401,12 @@ void retypeBox(QLineEdit* box, const char* text) {
   ri::type(QString::fromLatin1(text));
 }
 
+// The list dropped as a user drops it: a click, else F4.
+void dropTheList(QComboBox* list) {
+  ri::click(list);
+  if (!list->view()->isVisible()) ri::key(Qt::Key_F4);
+}
+
 // The entry added as a user adds it: its panel, Add, the list given its
 // entry by keys, the boxes typed, the focus left in the last. The list's
 // text then.
@@ -451,8 +457,7 @@ TEST_F(LeavingAField, SaveAndCancelByTheirAccessKeysWorkWhileAnOptionsListIsDrop
       ASSERT_TRUE(ri::showActive(&options, true));
       auto* list = in<QComboBox>(&options, e.list);
       const QString shown = startEntry(&options, e);
-      ri::click(list);
-      if (!list->view()->isVisible()) ri::key(Qt::Key_F4);
+      dropTheList(list);
       ASSERT_TRUE(list->view()->isVisible());
       ri::key(save ? Qt::Key_S : Qt::Key_C, Qt::AltModifier);
       EXPECT_FALSE(list->view()->isVisible());
@@ -480,8 +485,7 @@ TEST_F(LeavingAField, TabAndShiftTabMoveOnFromADroppedOptionsListKeepingItsValue
       ASSERT_TRUE(ri::showActive(&options, true));
       auto* list = in<QComboBox>(&options, e.list);
       const QString shown = startEntry(&options, e);
-      ri::click(list);
-      if (!list->view()->isVisible()) ri::key(Qt::Key_F4);
+      dropTheList(list);
       ASSERT_TRUE(list->view()->isVisible());
       ri::key(list->currentIndex() == 0 ? Qt::Key_Down : Qt::Key_Up);  // highlighted, not chosen
       ri::key(way.key, way.mods);
@@ -543,8 +547,7 @@ TEST_F(LeavingTheReportList, TabAndShiftTabMoveOnFromTheDroppedListRunningNoRepo
     SCOPED_TRACE(key);
     const QString chosen = list->currentText();
     ran.clear();
-    ri::click(list);
-    if (!list->view()->isVisible()) ri::key(Qt::Key_F4);
+    dropTheList(list);
     ASSERT_TRUE(list->view()->isVisible());
     ri::key(list->currentIndex() == 0 ? Qt::Key_Down : Qt::Key_Up);  // highlighted, not chosen
     ri::key(key, mods);
