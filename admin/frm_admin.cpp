@@ -213,6 +213,10 @@ void FrmAdmin::build() {
   cmdCopy->setCaptionAlign(5);
   cmdMove->setCaptionAlign(5);
   fitCaptionsToBoxes(this);
+  // The window opens with the focus on Back, not in the customer list: a
+  // wheel turn or a key in the list would choose another customer, and the
+  // customer changes only when the user chose the list.
+  cmdBack->setFocus();
 
   tmrLoad = new QTimer(this);
   tmrLoad->setObjectName(QStringLiteral("tmrLoad"));

@@ -6,6 +6,7 @@
 #include "program/frm_splash.h"
 #include "app/ui/placement.h"
 #include "program/pictures.h"
+#include "app/ui/leaving.h"
 #include "app/ui/letterhead.h"
 #include "program/startup.h"
 #include "app/core/settings.h"
@@ -188,6 +189,7 @@ void FrmMain::buildControls() {
   gridMasterReps_ = control<FlexGrid>(picReports_, QStringLiteral("gridMasterReps"), 0, 330, 9420, 5850);
   cmbReps_ = control<QComboBox>(picReports_, QStringLiteral("cmbReps"), 7620, 0, 3780, 330);
   cmbReps_->setEditable(false);
+  passWindowKeysWhileDropped(cmbReps_);  // Tab and the access keys work while it is dropped
   cmdPrint_[0] = addButton(picReports_, QStringLiteral("cmdPrint_0"), QStringLiteral("10 "), 9540, 330, 900, 555);
   cmdPrint_[0]->setToolTipTextEx(QStringLiteral("Print Size 10"));
   cmdPrint_[1] = addButton(picReports_, QStringLiteral("cmdPrint_1"), QStringLiteral("8 "), 10500, 330, 900, 555);

@@ -7,9 +7,8 @@
 #include "app/core/datafiles.h"
 #include "app/core/program_state.h"
 #include "program/frm_main.h"
-#include "app/ui/entry_cell.h"
+#include "app/ui/event_rules.h"
 #include "app/ui/print_system.h"
-#include "app/ui/wheel_rule.h"
 #include "app/ui/window_hooks.h"
 #include "certificates/gauges/gauge_window.h"
 #include "certificates/masters/master_window.h"
@@ -20,72 +19,12 @@
 #include "rr/frm_rr.h"
 
 #include <QApplication>
-#include <QSocketNotifier>
-
-#include <cerrno>
-#include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
 
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 
 namespace vel {
-
-namespace {
-std::function<void()>& quitHook() {
-  static std::function<void()> hook;
-  return hook;
-}
-}  // namespace
-
-void QuitProgram() {
-  if (quitHook()) quitHook()();
-  else QCoreApplication::exit(0);
-}
-
-void setQuitHook(std::function<void()> hook) { quitHook() = std::move(hook); }
-
-namespace {
-
-// The pipe a signal writes one byte into; the event loop reads it.
-int signalPipe[2] = {-1, -1};
-
-extern "C" void wakeOnSignal(int) {
-  const int saved = errno;
-  const char byte = 1;
-  // Only what a signal handler may do: a full pipe already holds a wake-up.
-  [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
-  errno = saved;
-}
-
-void endOnSignal() {
-  char bytes[16];
-  while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
-  }
-  endPrintSystem();
-  QuitProgram();
-}
-
-}  // namespace
-
-void endOnSignals() {
-  if (signalPipe[0] >= 0) return;
-  if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    // Without the pipe the signals keep their usual effect: the program ends
-    // at once, as it did before.
-    signalPipe[0] = signalPipe[1] = -1;
-    return;
-  }
-  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] { endOnSignal(); });
-  struct sigaction action {};
-  action.sa_handler = wakeOnSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(signal, &action, nullptr);
-}
 
 void tuneMemory() {
 #ifdef __GLIBC__
@@ -128,9 +67,7 @@ int runProgram() {
   // The program ends by Quit or by Cancel at the first log-on, never because
   // the splash or the log-on window was the last one on screen.
   QApplication::setQuitOnLastWindowClosed(false);
-  installEditKeyRule();
-  installWheelRule();
-  endOnSignals();
+  installEventRules();
   FrmMain main;
   main.Form_Load();
   return QApplication::exec();

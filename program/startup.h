@@ -1,25 +1,9 @@
 // Start and end of the program.
 #pragma once
 
-#include <functional>
+#include "app/ui/event_rules.h"  // QuitProgram(), setQuitHook(), endOnSignals()
 
 namespace vel {
-
-// Ends the program at once: every window goes without further handlers.
-// Runs the quit hook (by default QCoreApplication::exit(0)).
-void QuitProgram();
-// Replaces the quit hook (tests record the call instead); an empty function
-// restores the default.
-void setQuitHook(std::function<void()> hook);
-
-// Ends the program as Quit does when the system asks it to end (SIGTERM,
-// SIGHUP as at log-out, SIGINT): the signal only wakes the event loop, which
-// then ends every question still waiting on the print system (its look-up
-// and lp processes ended and reaped, so none submits a job later; a printout
-// that waited is kept as a PDF file, as any printout the printer did not
-// take) and quits. The Quit button's reminder to copy the data first is not
-// shown: nobody is there to answer it, and the records are already stored.
-void endOnSignals();
 
 // Allocator settings for the list loads, which free and rebuild some
 // hundred thousand small cells at a time: freed memory is kept for reuse

@@ -4,6 +4,7 @@
 #include "app/core/program_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/entry_cell.h"
+#include "app/ui/leaving.h"
 #include "app/ui/placement.h"
 #include "app/ui/textfit.h"
 #include "app/ui/ui_seam.h"
@@ -229,6 +230,8 @@ void FrmRR::build() {
     c->addItems({QStringLiteral("2"), QStringLiteral("3")});
     c->setCurrentIndex(-1);
     enterMovesOn(c);
+    // Tab, Save and Cancel by their access keys work while the list is dropped.
+    passWindowKeysWhileDropped(c);
   }
   connect(cmbOperators, &QComboBox::activated, this, &FrmRR::cmbOperators_Click);
   connect(cmbTrials, &QComboBox::activated, this, &FrmRR::cmbTrials_Click);

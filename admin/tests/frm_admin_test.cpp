@@ -11,6 +11,7 @@
 #include "app/core/file_faults.h"
 #include "app/core/settings.h"
 #include "app/core/program_state.h"
+#include "app/ui/event_rules.h"
 #include "app/ui/main_window.h"
 #include "app/ui/ui_seam.h"
 #include "app/ui/window_hooks.h"
@@ -18,6 +19,7 @@
 #include "tests/support/real_input.h"
 #include "tests/support/window_test.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -25,11 +27,15 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+#include <csignal>
+#include <string>
 #include <sys/stat.h>
 
 using namespace vel;
@@ -133,6 +139,24 @@ TEST_F(AdminWindow, LoadInCustomerModeListsTheCustomersAndOpensNothing) {
     EXPECT_TRUE(main.selected.isEmpty());
     EXPECT_FALSE(find<QLabel>(w.get(), "lblInfo")->isVisibleTo(w.get()));
   }
+}
+
+// The window opens with the focus away from the customer list: a wheel
+// turn over the list chooses no other customer.
+TEST_F(AdminWindow, OpeningGivesTheCustomerListNoFocusSoNoWheelTurnChangesTheCustomer) {
+  makeCustomerDb(home + QStringLiteral("/Cobalt"), {QStringLiteral("C-1")});
+  FrmAdmin w;
+  ASSERT_TRUE(realinput::showActive(&w));
+  auto* combo = find<QComboBox>(&w, "cmbCustomer");
+  ASSERT_EQ(combo->currentText(), QStringLiteral("Acme"));
+  EXPECT_EQ(realinput::focusedName(), QStringLiteral("cmdBack"));
+  realinput::wheel(combo, 1);
+  EXPECT_EQ(combo->currentText(), QStringLiteral("Acme"));
+  EXPECT_EQ(settings::currCust(), QStringLiteral("Acme"));
+  EXPECT_EQ(vel::state().customer, QStringLiteral("Acme"));
+  EXPECT_EQ(openPath(), acmeDb());
+  EXPECT_TRUE(main.selected.isEmpty());
+  EXPECT_TRUE(w.isVisible());
 }
 
 // A customer's name longer than the box shows its start, as listed and as
@@ -314,6 +338,51 @@ TEST_F(AdminWindow, DeleteAsksThenReturnsToTheProgramFolder) {
 // A customer folder that is a link leads out of the program folder: Delete
 // removes the link alone, says so, and the folder it points to keeps every
 // file (a dangling link goes as well).
+// The system ends the program (SIGTERM, SIGHUP as at log-out, SIGINT) while
+// the real box asks whether to delete the customer or to copy the data from
+// the disk: nobody answered, so the customer's files stay byte for byte as
+// they were and the program ends as Quit does.
+TEST_F(AdminWindow, ADeleteOrCopyFromDiskAskedWhenTheSystemEndsTheProgramChangesNoFile) {
+  auto w = open();
+  seam::queueAnswer(vbYes);
+  seam::queueAnswer(vbOK);
+  click(w.get(), "cmdMove");  // a copy on the disk to copy from
+  ASSERT_EQ(seam::last().prompt, QStringLiteral("Finished copying data to A:"));
+  vel::state().dbData->execute(QStringLiteral("DELETE FROM Masters WHERE InstrumentNumber = 'A-2'"));
+  int quits = 0;
+  setQuitHook([&quits] {
+    ++quits;
+    QCoreApplication::exit(0);
+  });
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    for (const char* command : {"cmdDelete", "cmdCopy"}) {
+      SCOPED_TRACE(std::string(command) + " " + std::to_string(signal));
+      choose(w.get(), QStringLiteral("Acme"));
+      const QByteArray before = testenv::readFile(acmeDb());
+      const int quitsBefore = quits;
+      QString asked;
+      seam::setScripted(false);
+      QTimer::singleShot(0, w.get(), [signal, &asked] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box && box->isVisible());
+        asked = box->text();
+        ASSERT_EQ(::raise(signal), 0);
+      });
+      click(w.get(), command);
+      seam::setScripted(true);
+      EXPECT_TRUE(asked.startsWith(QStringLiteral("Are you sure you want to "))) << asked.toStdString();
+      EXPECT_EQ(quits, quitsBefore + 1);
+      EXPECT_EQ(testenv::readFile(acmeDb()), before);
+      EXPECT_EQ(masterNumbers(acmeDb()), QStringList{QStringLiteral("A-1")});
+      // The ended loops gone, the application's loop run and ended at once
+      // lets the next case run loops again.
+      QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+      QCoreApplication::exec();
+    }
+  }
+  setQuitHook({});
+}
+
 TEST_F(AdminWindow, DeletingACustomerWhoseFolderIsALinkRemovesTheLinkAlone) {
   const auto elsewhere = testenv::scratch();
   const QString target = elsewhere->path() + QStringLiteral("/Linked data");

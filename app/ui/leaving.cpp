@@ -124,8 +124,16 @@ class WindowKeysWhileDropped : public QObject {
   bool eventFilter(QObject*, QEvent* e) override {
     if (e->type() != QEvent::KeyPress) return false;
     const auto* k = static_cast<QKeyEvent*>(e);
+    const bool withAltOrCtrl = k->modifiers() & (Qt::AltModifier | Qt::ControlModifier);
+    if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && !withAltOrCtrl) {
+      // Tab moves on from the list, as it does with the list closed.
+      list_->hidePopup();
+      QKeyEvent copy(QEvent::KeyPress, k->key(), k->modifiers(), k->text(), k->isAutoRepeat());
+      QCoreApplication::sendEvent(list_, &copy);
+      return true;
+    }
     const bool arrow = k->key() == Qt::Key_Up || k->key() == Qt::Key_Down;
-    if (!(k->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) || arrow || keys::isModifierKey(k)) return false;
+    if (!withAltOrCtrl || arrow || keys::isModifierKey(k)) return false;
     list_->hidePopup();
     runWindowShortcut(list_->window(), k);
     return true;

@@ -66,9 +66,11 @@ void refuseLeaving();
 // ran.
 bool runWindowShortcut(QWidget* window, const QKeyEvent* key);
 
-// A plain list chosen from: while it is dropped, a key with Alt or Ctrl (its
-// own Alt+Up / Alt+Down aside) closes it, its value kept, and the access key
-// or window shortcut the key names runs as if the list had not been dropped.
+// A plain list chosen from: while it is dropped, Tab and Shift+Tab, and a key
+// with Alt or Ctrl (its own Alt+Up / Alt+Down aside), close it, its value
+// kept (an entry only highlighted is not chosen), and the key then does what
+// it does with the list closed: Tab moves on, the access key or window
+// shortcut the key names runs.
 void passWindowKeysWhileDropped(QComboBox* list);
 
 }  // namespace vel

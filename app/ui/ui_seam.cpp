@@ -1,5 +1,6 @@
 #include "app/ui/ui_seam.h"
 
+#include "app/ui/event_rules.h"
 #include "app/ui/placement.h"
 
 #include <QApplication>
@@ -81,6 +82,18 @@ int escapeAnswer(int style) {
   return 0;
 }
 
+// The answer of a box closed with no button chosen (the program ended by the
+// system while it showed, app/ui/event_rules.h): the one that goes on with
+// nothing, as Escape, No or Cancel gives it (Abort on a box of Abort, Retry
+// and Ignore; OK on a box of OK alone), whatever the default button. Nobody
+// answered, so nothing asked about is done.
+int unansweredAnswer(int style) {
+  if (const int escape = escapeAnswer(style); escape != 0) return escape;
+  const ButtonSet set = buttonsFor(style);
+  if (set.results.contains(vbNo)) return vbNo;
+  return vbAbort;
+}
+
 int defaultAnswer(int style) {
   const ButtonSet set = buttonsFor(style);
   int idx = 0;
@@ -131,6 +144,14 @@ QMessageBox::Icon iconFor(int style) {
 // where a control would take them for a key of its own (Enter moving on from
 // the control the box gave the focus back to, which may open the box again).
 // They are swallowed until the key is released.
+//
+// So is what is left of a keystroke that a box interrupted: Enter on a
+// dropped list chooses at the key's first step (the override of shortcuts),
+// and the choice may ask a question and then refuse; the key's press and
+// release come after the boxes, to the control the refusal gave the focus
+// to, and would move the focus on from it. The press that comes once the
+// boxes are over is taken for that keystroke's, and its release (or the
+// release the user gave while a box showed) is swallowed too.
 class KeyTail : public QObject {
  public:
   static KeyTail& instance() {
@@ -141,23 +162,93 @@ class KeyTail : public QObject {
     }
     return *tail;
   }
-  void swallowRestOf(int key) { keys_.append(key); }
+  void swallowRestOf(int key) { rests_.append({key, false}); }
+
+  // A box opens: the keystrokes whose first step is under way (the box is
+  // their doing) are the box's.
+  void boxOpens() {
+    ++boxes_;
+    for (int key : inFlight_) rests_.append({key, true});
+    inFlight_.clear();
+  }
+  void boxCloses() { --boxes_; }
+
   bool eventFilter(QObject* o, QEvent* e) override {
-    if (keys_.isEmpty()) return false;
     const QEvent::Type type = e->type();
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
       return QObject::eventFilter(o, e);
     auto* k = static_cast<QKeyEvent*>(e);
-    if (!keys_.contains(k->key())) return false;
+    const int key = k->key();
+    // Each keystroke reaches its window once, before the widget in it.
+    const bool atWindow = o->isWindowType();
+    if (atWindow && type == QEvent::ShortcutOverride && !k->isAutoRepeat()) {
+      // A keystroke of its own, begun with no box open: one a box
+      // interrupted earlier no longer comes on.
+      if (boxes_ == 0) removeRests(key, true);
+      if (!inFlight_.contains(key)) inFlight_.append(key);
+      return false;
+    }
+    if (atWindow && type == QEvent::KeyPress && !k->isAutoRepeat()) inFlight_.removeAll(key);
+    if (atWindow && type == QEvent::KeyRelease && !k->isAutoRepeat()) inFlight_.removeAll(key);
+    if (!hasRest(key, false) && !hasRest(key, true)) return false;
     if (k->isAutoRepeat()) return true;
-    // A fresh press: the release went elsewhere; this keystroke is a new one.
-    keys_.removeAll(k->key());
-    return type == QEvent::KeyRelease;
+    if (type == QEvent::ShortcutOverride) return false;
+    if (type == QEvent::KeyPress) {
+      if (!atWindow) return false;
+      if (boxes_ == 0 && hasRest(key, true)) {
+        // The press of the keystroke a box interrupted, come on now that
+        // the boxes are over: the box's, and so is its release.
+        takeRest(key, true);
+        rests_.append({key, false});
+        return true;
+      }
+      // A fresh press: the release went elsewhere; this keystroke is a new
+      // one.
+      removeRests(key, false);
+      return false;
+    }
+    // A release.
+    if (hasRest(key, false)) {
+      takeRest(key, false);
+      return true;
+    }
+    // The release of a keystroke a box interrupted, given while the box
+    // showed: its press is still to come.
+    return atWindow;
   }
 
  private:
+  struct Rest {
+    int key;
+    bool pressToCome;  // a keystroke a box interrupted: its press comes after the box
+  };
   explicit KeyTail(QObject* parent) : QObject(parent) {}
-  QList<int> keys_;
+  bool hasRest(int key, bool pressToCome) const {
+    return std::any_of(rests_.begin(), rests_.end(),
+                       [&](const Rest& r) { return r.key == key && r.pressToCome == pressToCome; });
+  }
+  void takeRest(int key, bool pressToCome) {
+    for (qsizetype i = 0; i < rests_.size(); ++i)
+      if (rests_[i].key == key && rests_[i].pressToCome == pressToCome) {
+        rests_.removeAt(i);
+        return;
+      }
+  }
+  void removeRests(int key, bool pressToCome) {
+    rests_.removeIf([&](const Rest& r) { return r.key == key && r.pressToCome == pressToCome; });
+  }
+  QList<Rest> rests_;
+  QList<int> inFlight_;  // keys whose first step reached their window, their press not yet
+  int boxes_ = 0;        // boxes open
+};
+
+// A box open for its lifetime, for the rest of the keystrokes.
+class BoxOpen {
+ public:
+  BoxOpen() { KeyTail::instance().boxOpens(); }
+  ~BoxOpen() { KeyTail::instance().boxCloses(); }
+  BoxOpen(const BoxOpen&) = delete;
+  BoxOpen& operator=(const BoxOpen&) = delete;
 };
 
 // Sees the keys that reach a box's window while it is open: those pressed
@@ -277,6 +368,8 @@ class HideWatcher : public QObject {
 
 }  // namespace
 
+void installBoxKeyRule() { KeyTail::instance(); }
+
 QString errorText(int number, const QString& description) {
   return QString::number(number) + QLatin1Char('\n') + description;
 }
@@ -305,6 +398,7 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
   SeamState& s = state();
   const QString shownTitle = title.isEmpty() ? QString::fromLatin1(kAppTitle) : title;
   seam::ShownMessage m{prompt, style, shownTitle, 0};
+  const BoxOpen open;
   if (s.scripted) {
     int key = 0;
     if (s.answers.isEmpty()) {
@@ -351,7 +445,7 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
   }
   for (int key : closingKeys) KeyTail::instance().swallowRestOf(key);
   QAbstractButton* clicked = box.clickedButton();
-  m.answer = clicked ? resultFor(box.standardButton(clicked)) : defaultAnswer(style);
+  m.answer = clicked ? resultFor(box.standardButton(clicked)) : unansweredAnswer(style);
   s.shown.append(m);
   return m.answer;
 }

@@ -4,6 +4,7 @@
 #include "app/core/textfmt.h"
 #include "button/button.h"
 
+#include <QCloseEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -61,6 +62,14 @@ void FrmMemo::keyPressEvent(QKeyEvent* e) {
     return;
   }
   QDialog::keyPressEvent(e);
+}
+
+void FrmMemo::closeEvent(QCloseEvent* e) {
+  // The window system's close request (a window manager's close box or
+  // Alt+F4, though the window asks for neither) is the user's: it closes
+  // as Close does and keeps what was typed.
+  if (e->spontaneous() && isVisible()) cmdClose_Click();
+  QDialog::closeEvent(e);
 }
 
 void FrmMemo::cmdClose_Click() {

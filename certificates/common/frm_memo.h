@@ -22,12 +22,14 @@ class FrmMemo : public QDialog {
 
   // The memo box's text as the user sees it.
   QString memoText() const;
-  // The memo handed back: the text as Close left it, or the memo the
-  // dialog opened with when it was closed any other way.
+  // The memo handed back: the text as Close left it (Close, or the window
+  // system's close request: the title bar's close box, Alt+F4), or the memo
+  // the dialog opened with when it was closed any other way.
   const QString& memo() const { return memo_; }
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
 
  private:
   void cmdClose_Click();

@@ -401,6 +401,12 @@ void retypeBox(QLineEdit* box, const char* text) {
   ri::type(QString::fromLatin1(text));
 }
 
+// The list dropped as a user drops it: a click, else F4.
+void dropTheList(QComboBox* list) {
+  ri::click(list);
+  if (!list->view()->isVisible()) ri::key(Qt::Key_F4);
+}
+
 // The entry added as a user adds it: its panel, Add, the list given its
 // entry by keys, the boxes typed, the focus left in the last. The list's
 // text then.
@@ -451,8 +457,7 @@ TEST_F(LeavingAField, SaveAndCancelByTheirAccessKeysWorkWhileAnOptionsListIsDrop
       ASSERT_TRUE(ri::showActive(&options, true));
       auto* list = in<QComboBox>(&options, e.list);
       const QString shown = startEntry(&options, e);
-      ri::click(list);
-      if (!list->view()->isVisible()) ri::key(Qt::Key_F4);
+      dropTheList(list);
       ASSERT_TRUE(list->view()->isVisible());
       ri::key(save ? Qt::Key_S : Qt::Key_C, Qt::AltModifier);
       EXPECT_FALSE(list->view()->isVisible());
@@ -464,22 +469,63 @@ TEST_F(LeavingAField, SaveAndCancelByTheirAccessKeysWorkWhileAnOptionsListIsDrop
   }
 }
 
+// With the list dropped, Tab and Shift+Tab close it, keeping its value (an
+// entry only highlighted is not chosen), and move on as they do with the
+// list closed; Save then stores the value the list showed.
+TEST_F(LeavingAField, TabAndShiftTabMoveOnFromADroppedOptionsListKeepingItsValue) {
+  const struct {
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers mods;
+  } ways[] = {{"Tab", Qt::Key_Tab, Qt::NoModifier}, {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier}};
+  for (const OptionsEntry& e : optionsEntries()) {
+    for (const auto& way : ways) {
+      SCOPED_TRACE(std::string(e.name) + ", " + way.name);
+      FrmOptions options;
+      ASSERT_TRUE(ri::showActive(&options, true));
+      auto* list = in<QComboBox>(&options, e.list);
+      const QString shown = startEntry(&options, e);
+      dropTheList(list);
+      ASSERT_TRUE(list->view()->isVisible());
+      ri::key(list->currentIndex() == 0 ? Qt::Key_Down : Qt::Key_Up);  // highlighted, not chosen
+      ri::key(way.key, way.mods);
+      EXPECT_FALSE(list->view()->isVisible());
+      EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+      EXPECT_EQ(list->currentText(), shown);
+      QWidget* focus = ri::focused();
+      EXPECT_TRUE(focus && focus != list && !list->isAncestorOf(focus)) << ri::focusedName().toStdString();
+      ri::click(in(&options, e.save));
+      EXPECT_EQ(e.stored(), shown);
+      forgetOptionsEntries();
+    }
+  }
+}
+
 namespace {
 
-class LeavingTheReportList : public mainwintest::MainWindow {};
+class LeavingTheReportList : public mainwintest::MainWindow {
+ protected:
+  // Logged on, the window active and the Masters' reports listed; each
+  // report run is noted in ran.
+  QComboBox* showReportList() {
+    logOnAsAdministrator();
+    hooks::windowHooks().report = [this](lists::Kind, const QString& name) { ran << name; };
+    EXPECT_TRUE(ri::showActive(win.get()));
+    ri::click(child("cmdView_1"));
+    auto* list = child<QComboBox>("cmbReps");
+    EXPECT_GT(list->count(), 1);
+    return list;
+  }
+  QStringList ran;
+};
 
 }  // namespace
 
 // A wheel turned over the report list while it has not the focus runs no
 // report and leaves it showing the report it showed.
 TEST_F(LeavingTheReportList, TheWheelOverItWithoutTheFocusRunsNoReport) {
-  logOnAsAdministrator();
-  QStringList ran;
-  hooks::windowHooks().report = [&ran](lists::Kind, const QString& name) { ran << name; };
-  ASSERT_TRUE(ri::showActive(win.get()));
-  ri::click(child("cmdView_1"));
-  auto* list = child<QComboBox>("cmbReps");
-  ASSERT_GT(list->count(), 1);
+  auto* list = showReportList();
+  ASSERT_FALSE(HasFailure());
   QWidget* focus = ri::focused();
   ASSERT_NE(focus, list);
   const QString shown = list->currentText();
@@ -489,6 +535,28 @@ TEST_F(LeavingTheReportList, TheWheelOverItWithoutTheFocusRunsNoReport) {
     EXPECT_EQ(ri::focused(), focus);
   }
   EXPECT_EQ(ran, QStringList());
+}
+
+// With the report list dropped, Tab and Shift+Tab close it, keeping the
+// report chosen (an entry only highlighted runs no report), and move on.
+TEST_F(LeavingTheReportList, TabAndShiftTabMoveOnFromTheDroppedListRunningNoReport) {
+  auto* list = showReportList();
+  ASSERT_FALSE(HasFailure());
+  for (const auto& [key, mods] : {std::pair{int(Qt::Key_Tab), Qt::KeyboardModifiers()},
+                                  std::pair{int(Qt::Key_Backtab), Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
+    SCOPED_TRACE(key);
+    const QString chosen = list->currentText();
+    ran.clear();
+    dropTheList(list);
+    ASSERT_TRUE(list->view()->isVisible());
+    ri::key(list->currentIndex() == 0 ? Qt::Key_Down : Qt::Key_Up);  // highlighted, not chosen
+    ri::key(key, mods);
+    EXPECT_FALSE(list->view()->isVisible());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(list->currentText(), chosen);
+    EXPECT_NE(ri::focused(), list);
+    EXPECT_EQ(ran, QStringList());
+  }
 }
 
 // The main window's report list is chosen from, never typed into: Tab and

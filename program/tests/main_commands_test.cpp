@@ -22,12 +22,14 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
 #include <cerrno>
+#include <csignal>
 #include <functional>
 #include <memory>
 
@@ -87,6 +89,55 @@ class Commands : public mainwintest::MainWindow {
   std::function<void()> onWindow;
   vel::hooks::CertificateResult result;  // what the window reports when it closes
 };
+
+// The system ends the program (SIGTERM, SIGHUP as at log-out, SIGINT) while
+// the real box asks whether to delete the item: nobody answered, so nothing
+// is deleted (the file is byte for byte as it was) and the program ends as
+// Quit does.
+TEST_F(Commands, AnItemDeleteAskedWhenTheSystemEndsTheProgramDeletesNothing) {
+  addRows(customerDbPath(), "Masters", {master("M-1", "Ring", "C-1", "12", "01/01/2024")});
+  addRows(customerDbPath(), "FixedGauges", {gauge("G-1", 12, "01/01/2024")});
+  addRows(customerDbPath(), "GaugeSave", {gaugeReading("G-1", 1), gaugeReading("G-1", 2)});
+  addRows(customerDbPath(), "Instruments", {instrument("I-1", 12)});
+  addRows(customerDbPath(), "InstrumentSave", {instrumentReading("I-1", 1, 1), instrumentReading("I-1", 1, 2)});
+  logOnAsAdministrator();
+  ASSERT_TRUE(realinput::showActive(win.get()));
+  vel::setQuitHook([this] {
+    ++quits;
+    QCoreApplication::exit(0);
+  });
+  const struct {
+    const char* tab;
+    const char* number;
+  } items[] = {{"cmdItems_0", "M-1"}, {"cmdItems_1", "G-1"}, {"cmdItems_2", "I-1"}};
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    for (const auto& item : items) {
+      SCOPED_TRACE(std::string(item.number) + " " + std::to_string(signal));
+      click(item.tab);
+      selectListRow(item.number);
+      const QByteArray before = testenv::readFile(customerDbPath());
+      const int quitsBefore = quits;
+      QString asked;
+      vel::seam::setScripted(false);
+      QTimer::singleShot(0, win.get(), [signal, &asked] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box && box->isVisible());
+        asked = box->text();
+        ASSERT_EQ(::raise(signal), 0);
+      });
+      click("cmdDelete");
+      vel::seam::setScripted(true);
+      EXPECT_TRUE(asked.startsWith("To delete the ")) << asked.toStdString();
+      EXPECT_EQ(quits, quitsBefore + 1);
+      EXPECT_EQ(testenv::readFile(customerDbPath()), before);
+      EXPECT_EQ(column(list(), 0), QStringList{item.number});
+      // The ended loops gone, the application's loop run and ended at once
+      // lets the next case run loops again.
+      QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+      QCoreApplication::exec();
+    }
+  }
+}
 
 TEST_F(Commands, UserLevelMatrixWithAndWithoutThePrefix) {
   addRows(customerDbPath(), "Masters",

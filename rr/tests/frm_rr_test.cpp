@@ -12,6 +12,7 @@
 #include "tests/support/window_test.h"
 #include "tests/support/customer_db.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -286,6 +287,50 @@ TEST_F(RRWindow, TabLeavesAReadingCellAndEditingKeysWork) {
 
 // Under a locale that writes "10,25", the comma key or the keypad's decimal
 // key (which then sends ",") is the decimal point, never dropped.
+// With the Operators or # Trials list dropped, Tab, Shift+Tab, Save and
+// Cancel by their access keys close it, keeping its value (an entry only
+// highlighted is not chosen), and then do what they do with it closed.
+TEST_F(RRWindow, KeysOfTheWindowWorkWhileItsListsAreDropped) {
+  const struct {
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers mods;
+    const char* closes;  // "" when the window stays, else the Sig stored
+  } ways[] = {{"Tab", Qt::Key_Tab, Qt::NoModifier, ""},
+              {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, ""},
+              {"Alt+S", Qt::Key_S, Qt::AltModifier, "0.25"},
+              {"Alt+C", Qt::Key_C, Qt::AltModifier, "0.5"}};
+  int study = 0;
+  for (const bool operators : {true, false}) {
+    for (const auto& way : ways) {
+      SCOPED_TRACE(std::string(operators ? "Operators, " : "# Trials, ") + way.name);
+      const QString key = QStringLiteral("GA-%1G").arg(++study);
+      auto w = open(key);
+      w->txtSig->setText("0.25");
+      QComboBox* list = operators ? w->cmbOperators : w->cmbTrials;
+      const QString value = list->currentText();
+      realinput::click(list);
+      if (!list->view()->isVisible()) realinput::key(Qt::Key_F4);
+      ASSERT_TRUE(list->view()->isVisible());
+      realinput::key(list->currentIndex() == 0 ? Qt::Key_Down : Qt::Key_Up);  // highlighted, not chosen
+      realinput::key(way.key, way.mods);
+      EXPECT_FALSE(list->view()->isVisible());
+      EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+      EXPECT_EQ(list->currentText(), value);
+      if (*way.closes) {
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(vel::state().dbData->scalar("SELECT Sig FROM RRList WHERE Instrument = ?", {key}).toString(),
+                  QString::fromLatin1(way.closes));
+      } else {
+        EXPECT_TRUE(w->isVisible());
+        QWidget* focus = realinput::focused();
+        EXPECT_TRUE(focus && focus != list && !list->isAncestorOf(focus)) << realinput::focusedName().toStdString();
+        w->cmdCancel_Click();
+      }
+    }
+  }
+}
+
 TEST_F(RRWindow, ACommaTypedIsTheDecimalPointInTheReadingsAndTheTolerance) {
   auto w = open("K4G");
   ASSERT_TRUE(realinput::activate(w.get()));

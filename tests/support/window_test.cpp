@@ -1,9 +1,8 @@
 #include "tests/support/window_test.h"
 
-#include "app/ui/entry_cell.h"
+#include "app/ui/event_rules.h"
 #include "app/ui/main_window.h"
 #include "app/ui/print_system.h"
-#include "app/ui/wheel_rule.h"
 #include "app/ui/window_hooks.h"
 
 #include <gtest/gtest.h>
@@ -70,8 +69,7 @@ void finishSeam() {
 
 void afterApplication() {
   afterCoreApplication();
-  vel::installEditKeyRule();  // the boxes' keys as the program has them
-  vel::installWheelRule();    // and its wheel
+  vel::installEventRules();  // the keys, wheel and ending as the program has them
   vel::seam::setScripted(true);
   vel::seam::setStrictHandler([](const QString& what) { ADD_FAILURE() << what.toStdString(); });
   addResetStep([] { vel::seam::reset(); });

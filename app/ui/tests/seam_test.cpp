@@ -2,6 +2,7 @@
 // and overwrite question, the message box and modal window seam, and the
 // reset of the window hooks and the main-window pointer between tests.
 #include "app/ui/entry_cell.h"
+#include "app/ui/event_rules.h"
 #include "app/ui/file_copy.h"
 #include "app/ui/input_box.h"
 #include "app/ui/main_window.h"
@@ -35,7 +36,9 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
+#include <string>
 
 namespace seam = vel::seam;
 
@@ -432,6 +435,66 @@ TEST_F(RealBox, TheWindowUnderABoxOrModalWindowIsActiveAgainOnceItCloses) {
   EXPECT_TRUE(QTest::qWaitForWindowActive(&window, 2000));
   realinput::type("3");  // the box takes the focus back with its text selected
   EXPECT_EQ(first->text(), "3");
+}
+
+// The system ends the program (SIGTERM, SIGHUP as at log-out, SIGINT) while
+// a question is open. Nobody answered it: it answers as Escape, No or Cancel
+// would, whatever its default button, so the caller does nothing it asked
+// about; a box the caller shows after it answers so too; and the program
+// ends as Quit does.
+class EndedWhileAsked : public RealBox {
+ protected:
+  void SetUp() override {
+    RealBox::SetUp();
+    vel::setQuitHook([this] {
+      ++quits;
+      QCoreApplication::exit(0);
+    });
+  }
+  void TearDown() override {
+    vel::setQuitHook({});
+    RealBox::TearDown();
+  }
+  // The loops the ending left are gone; the application's own loop, run
+  // and ended at once, lets the next case run loops again.
+  static void runLoopsAgain() {
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+  }
+  int quits = 0;
+};
+
+TEST_F(EndedWhileAsked, TheOpenBoxAndEveryLaterOneAnswerAsNobodyChoseAndTheProgramEnds) {
+  vel::installEventRules();  // as the program and the test support have them: once is enough
+  const struct {
+    int style;
+    int answer;
+  } boxes[] = {
+      {vel::vbOKCancel | vel::vbQuestion, vel::vbCancel},
+      {vel::vbYesNo | vel::vbQuestion, vel::vbNo},
+      {vel::vbYesNo | vel::vbQuestion | vel::vbDefaultButton2, vel::vbNo},
+      {vel::vbYesNoCancel | vel::vbQuestion, vel::vbCancel},
+      {vel::vbRetryCancel | vel::vbExclamation, vel::vbCancel},
+      {vel::vbAbortRetryIgnore, vel::vbAbort},
+      {vel::vbOKOnly | vel::vbCritical, vel::vbOK},
+  };
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    for (const auto& b : boxes) {
+      SCOPED_TRACE(std::to_string(signal) + " style " + std::to_string(b.style));
+      const int quitsBefore = quits;
+      onBox([signal](QMessageBox* box) {
+        EXPECT_TRUE(box->isVisible());
+        ASSERT_EQ(::raise(signal), 0);
+      });
+      EXPECT_EQ(vel::MsgBox("Are you sure you want to delete the customer [ ACME ]?", b.style, "Delete"), b.answer);
+      EXPECT_EQ(quits, quitsBefore + 1);
+      // The caller's next question, asked before its step ends.
+      EXPECT_EQ(vel::MsgBox("Delete it all?", b.style, "Delete"), b.answer);
+      EXPECT_EQ(quits, quitsBefore + 1);
+      runLoopsAgain();
+    }
+  }
+  ASSERT_TRUE(realinput::activate(&window));
 }
 
 TEST_F(Foundation, AScriptedEscapeMustBeAnAnswerEscapeGives) {

@@ -1,9 +1,14 @@
 #include "certificates/common/frm_memo.h"
 #include "app/ui/ui_seam.h"
 #include "button/button.h"
+#include "tests/support/real_input.h"
 #include "tests/support/test_env.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QPlainTextEdit>
+#include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 
 using vel::FrmMemo;
 
@@ -64,6 +69,23 @@ TEST_F(Memo, ClosingAnyOtherWayLeavesTheMemo) {
   FrmMemo dlg("kept");
   vel::ShowModal(&dlg);
   EXPECT_EQ(dlg.memo(), "kept");
+}
+
+// The title bar's close box and Alt+F4 (a window manager turns both into the
+// window system's close request) close the memo as Close does: what was
+// typed is handed back, trimmed.
+TEST_F(Memo, TheWindowSystemsCloseRequestKeepsTheTypedMemoAsCloseDoes) {
+  FrmMemo dlg("Checked");
+  ASSERT_TRUE(realinput::showActive(&dlg, true));
+  realinput::key(Qt::Key_End, Qt::ControlModifier);
+  realinput::type(" by Ann  ");
+  QCloseEvent request;
+  QSpontaneKeyEvent::setSpontaneous(&request);
+  QCoreApplication::sendEvent(dlg.windowHandle(), &request);
+  realinput::settle();
+  EXPECT_FALSE(dlg.isVisible());
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_EQ(dlg.memo(), "Checked by Ann");
 }
 
 }  // namespace

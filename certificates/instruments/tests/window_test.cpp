@@ -1159,6 +1159,57 @@ TEST_F(InstrumentWindow, EnterThatClosesASaveRefusalLeavesTheFocusInTheMissingBo
   EXPECT_FALSE(closed());
 }
 
+// A page change refused (its box answered Yes by Enter, the refusal closed
+// by Enter): the rest of each keystroke stays with its box, so the focus is
+// where the refusal put it and what the user types next lands there.
+TEST_F(InstrumentWindow, TheKeyThatClosesAPageChangeRefusalLeavesTheFocusWhereTheRefusalPutIt) {
+  const struct {
+    const char* name;
+    bool withNumber;
+    const char* refusal;  // the refusal's title
+    const char* focus;    // where it puts the focus
+  } refusals[] = {{"a date that is none", true, "Date Error", "txtDate_1"},
+                  {"no number", false, "Instrument Number?", "txtInstNum"}};
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.name);
+    if (r.withNumber) {
+      addInstrument(QStringLiteral("A1"));
+      open(QStringLiteral("A1"));
+    } else {
+      open();
+    }
+    ASSERT_TRUE(realinput::showActive(window.get(), true));
+    realinput::click(cell("txtDate", 1));
+    realinput::ctrl(Qt::Key_A);
+    realinput::del();
+    realinput::type(QStringLiteral("31/02/2026"));
+    realinput::tab();
+    realinput::type(QStringLiteral("4"));
+    auto* page = w<QComboBox>("cmbPage");
+    realinput::click(page);
+    if (!page->view()->isVisible()) realinput::key(Qt::Key_F4);
+    ASSERT_TRUE(page->view()->isVisible());
+    realinput::key(Qt::Key_Down);
+    seam::queueAnswerByKey(vbYes, Qt::Key_Return);
+    seam::queueAnswerByKey(vbOK, Qt::Key_Return);
+    realinput::enter();
+    ASSERT_EQ(seam::shown().size(), 2);
+    EXPECT_EQ(seam::shown()[0].title, QStringLiteral("Save?"));
+    EXPECT_EQ(seam::shown()[1].title, QString::fromLatin1(r.refusal));
+    EXPECT_EQ(page->currentText(), QStringLiteral("P 1"));
+    EXPECT_EQ(realinput::focusedName(), QString::fromLatin1(r.focus));
+    QLineEdit* retyped = w<QLineEdit>(r.focus);
+    realinput::ctrl(Qt::Key_A);
+    realinput::type(QStringLiteral("28/02/2026"));
+    EXPECT_EQ(retyped->text(), QStringLiteral("28/02/2026"));
+    EXPECT_EQ(cell("txt1", 1)->text(), QStringLiteral("4.0000"));
+    seam::clearShown();
+    window.reset();
+    db->execute(QStringLiteral("DELETE FROM Instruments"));
+    db->execute(QStringLiteral("DELETE FROM InstrumentSave"));
+  }
+}
+
 // Typed through the platform: "fit" completes to the status's own text once
 // the list is left, so the status is not shown as one that is not fit for use.
 TEST_F(InstrumentWindow, ACompletedStatusTakesTheStatusesOwnText) {

@@ -1,0 +1,47 @@
+// The rules the program holds for events in every one of its windows, and
+// its ending. One function installs them all, for the program and alike for
+// the test support, so that a rule added here holds in both.
+#pragma once
+
+#include <functional>
+
+namespace vel {
+
+// Installs, for the whole application, every program-wide rule of events:
+// the boxes' edit keys (installEditKeyRule(), app/ui/entry_cell.h), the wheel
+// (installWheelRule(), app/ui/wheel_rule.h), the keystrokes a message box
+// takes (installBoxKeyRule()) and the ending on the system's signals
+// (endOnSignals()). Call it once the application object exists and before
+// the first window; a second call does nothing.
+void installEventRules();
+
+// A keystroke that a message box interrupted or closed is the box's: the
+// rest of it (its repeats and release), which comes once the box has gone,
+// never reaches the control the box's caller gave the focus to. That holds
+// for the key that closed the box and for a key that was down when the box
+// opened (Enter on a list whose choice asked a question). (app/ui/ui_seam.cpp)
+void installBoxKeyRule();
+
+// Ends the program at once: every window goes without further handlers.
+// Runs the quit hook (by default QCoreApplication::exit(0)).
+void QuitProgram();
+// Replaces the quit hook (tests record the call instead); an empty function
+// restores the default.
+void setQuitHook(std::function<void()> hook);
+
+// Ends the program as Quit does when the system asks it to end (SIGTERM,
+// SIGHUP as at log-out, SIGINT): the signal only wakes the event loop, which
+// then ends every question still waiting on the print system (its look-up
+// and lp processes ended and reaped, so none submits a job later; a printout
+// that waited is kept as a PDF file, as any printout the printer did not
+// take) and quits. The Quit button's reminder to copy the data first is not
+// shown: nobody is there to answer it, and the records are already stored.
+// A box open at that moment closes as if nobody had answered it: with the
+// answer that goes on with nothing (MsgBox, app/ui/ui_seam.h), and so does
+// every box asked after it; a modal window ends its loop as it stands and
+// runs none of its commands. When no event loop runs at all (a signal that
+// comes before the program's loop has started), the signal takes its usual
+// effect.
+void endOnSignals();
+
+}  // namespace vel
