@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImage>
 #include <QPainter>
 #include <QProcess>
 #include <QScopeGuard>
@@ -482,29 +481,6 @@ TEST_F(PrintSystemJob, ThePrinterGetsItsOwnPaperUprightAndAPdfIsA4) {
   EXPECT_TRUE(pdfInfo(p.destination()).contains("Page size:       595 x 842 pts"));
 }
 
-// The pages of a PDF drawn at 72 dots an inch (a dot a point), in grey.
-QList<QImage> pagesAtPoints(const QByteArray& pdf) {
-  auto out = testenv::scratch();
-  const QString path = out->filePath("job.pdf");
-  testenv::writeFile(path, pdf);
-  QProcess draw;
-  draw.start("pdftoppm", {"-r", "72", "-gray", "-png", path, out->filePath("page")});
-  if (!draw.waitForFinished(60000) || draw.exitCode() != 0) return {};
-  QList<QImage> pages;
-  for (const QString& name : QDir(out->path()).entryList({"page*.png"}, QDir::Files, QDir::Name))
-    pages << QImage(out->filePath(name));
-  return pages;
-}
-
-// The rectangle (in points) the ink of a page covers; null on a blank page.
-QRect inkOn(const QImage& page) {
-  QRect ink;
-  for (int y = 0; y < page.height(); ++y)
-    for (int x = 0; x < page.width(); ++x)
-      if (qGray(page.pixel(x, y)) < 200) ink |= QRect(x, y, 1, 1);
-  return ink;
-}
-
 // Every page is laid inside the printable area the printer declares on its
 // paper; where it declares none, inside a quarter inch all round. Text
 // down to the foot of the page, a line and a box across the full width:
@@ -539,19 +515,21 @@ TEST_F(PrintSystemJob, EveryPageIsLaidInsideThePrintersPrintableArea) {
     }));
     EXPECT_EQ(lines, 72);  // as many as on A4 with a quarter inch all round
     ASSERT_EQ(own->jobs().size(), 1);
-    const QList<QImage> pages = pagesAtPoints(own->jobs()[0].pdf);
-    ASSERT_EQ(pages.size(), 2);
-    const QRect area = QRect(0, 0, 595, 842).marginsRemoved(c.inkAfter.toMargins());
-    for (const QImage& page : pages) {
-      const QRect ink = inkOn(page);
-      ASSERT_FALSE(ink.isNull());
-      const std::string seen = QStringLiteral("ink %1,%2 to %3,%4").arg(ink.left()).arg(ink.top()).arg(ink.right())
-                                   .arg(ink.bottom()).toStdString();
-      EXPECT_TRUE(area.adjusted(-1, -1, 1, 1).contains(ink)) << seen;
-      // The area is used from its top, the page centred across it.
-      EXPECT_LE(ink.top(), area.top() + 2) << seen;
-      EXPECT_NEAR(ink.left() - area.left(), area.right() - ink.right(), 2) << seen;
-    }
+    const auto out = testenv::scratch();
+    const QString pdf = out->filePath("job.pdf");
+    testenv::writeFile(pdf, own->jobs()[0].pdf);
+    EXPECT_EQ(testenv::pdfText(pdf).count('\f'), 2);
+    const testenv::PdfInk ink = testenv::pdfInk(pdf);
+    const QRectF area = QRectF(0, 0, 595, 842).marginsRemoved(c.inkAfter);
+    const std::string seen = QStringLiteral("ink %1,%2 to %3,%4").arg(ink.left).arg(ink.top).arg(ink.right)
+                                 .arg(ink.bottom).toStdString();
+    EXPECT_GE(ink.left, area.left() - 0.5) << seen;
+    EXPECT_GE(ink.top, area.top() - 0.5) << seen;
+    EXPECT_LE(ink.right, area.right() + 0.5) << seen;
+    EXPECT_LE(ink.bottom, area.bottom() + 0.5) << seen;
+    // The area is used from its top, the page centred across it.
+    EXPECT_LE(ink.top, area.top() + 2) << seen;
+    EXPECT_NEAR(ink.left - area.left(), area.right() - ink.right, 2) << seen;
   }
   setPrintSystem(system);
 }
