@@ -7,6 +7,7 @@
 #include "app/ui/main_window.h"
 #include "admin/tool_window.h"
 #include "app/ui/placement.h"
+#include "app/ui/textfit.h"
 #include "app/ui/ui_seam.h"
 
 #include <QDir>
@@ -73,6 +74,7 @@ void FrmRecycle::loadList() {
   // No archive, or an empty file (what Arc 99 makes anew): nothing archived.
   if (arc.isEmpty() || !QFileInfo(arc).isFile() || QFileInfo(arc).size() == 0) {
     cmdRecycle_->setText(QStringLiteral("Recycle"));
+    fitButtonCaption(cmdRecycle_);
     cmdRecycle_->setEnabled(true);
     setWindowTitle(QStringLiteral("Recycle - No Data"));
     return;
@@ -80,6 +82,7 @@ void FrmRecycle::loadList() {
   const admintools::RecycleKind& k = admintools::recycleKind(recycleKind_);
   setWindowTitle(QLatin1String(k.windowCaption));
   cmdRecycle_->setText(QLatin1String(k.buttonCaption));
+  fitButtonCaption(cmdRecycle_);
   std::vector<admintools::ArchivedItem> items;
   std::optional<store::StoreError> failure;
   try {

@@ -225,7 +225,13 @@ bool printStatusReport(PrinterDevice& printer, store::Database& db, const Status
     Lines(PrinterDevice& p, long& pg) : printer(p), page(pg) {}
     void line(const QString& text) override { SendToPrinter(printer, text, page, clock::now()); }
     void item(const QString& text, int hang) override {
-      for (const QString& piece : wrapToWidth(printer, text, printer.scaleWidth() - kLeft, hang)) line(piece);
+      const QStringList pieces = wrapToWidth(printer, text, printer.scaleWidth() - kLeft, hang);
+      // A wrapped row's lines stay together: one that would not end on this
+      // page starts the next, under its heading.
+      if (pieces.size() > 1 && printer.currentY > 0 &&
+          printer.currentY + double(pieces.size()) * printer.textHeight() > printer.scaleHeight())
+        printer.newPage();
+      for (const QString& piece : pieces) line(piece);
     }
     void newPage() override { printer.newPage(); }
   } lines(printer, page);

@@ -2,7 +2,10 @@
 
 #include "app/core/textfmt.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
+#include <limits>
 
 namespace rr {
 
@@ -20,6 +23,34 @@ double numberValue(const QString& text) {
   s.remove(QLatin1Char(' '));
   return vel::fmt::val(s);
 }
+
+bool inNumberRange(const QString& text) {
+  QString s = text;
+  s.remove(QLatin1Char(' '));
+  static const QRegularExpression leading(QStringLiteral("^[\\t]*([-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?)"));
+  const QRegularExpressionMatch m = leading.match(s);
+  if (!m.hasMatch()) return true;
+  const double v = m.captured(1).toDouble();
+  if (!std::isfinite(v)) return false;
+  static const QRegularExpression notZero(QStringLiteral("[1-9]"));
+  return !m.captured(2).contains(notZero) || std::fpclassify(v) == FP_NORMAL;
+}
+
+namespace {
+
+// The number of an input or a figure shown; not a number when it is out of
+// range, so that nothing worked out from it reads as a figure.
+double rrFigureValue(const QString& text) {
+  if (text == QLatin1String(kOutOfRange) || !inNumberRange(text)) return std::numeric_limits<double>::quiet_NaN();
+  return numberValue(text);
+}
+
+// A figure as shown, or kOutOfRange when it cannot be.
+QString rrShownFigure(double value) {
+  return std::isfinite(value) ? displayForm(value) : QString::fromLatin1(kOutOfRange);
+}
+
+}  // namespace
 
 QString displayForm(double value) {
   if (!std::isfinite(value)) return QString();
@@ -43,11 +74,12 @@ QString partRange(const std::array<QString, kTrials>& row, const std::array<bool
   std::optional<double> low, high;
   for (int t = 0; t < kTrials; ++t) {
     if (!enabled[size_t(t)]) continue;
-    const double v = numberValue(row[size_t(t)]);
+    const double v = rrFigureValue(row[size_t(t)]);
+    if (std::isnan(v)) return QString::fromLatin1(kOutOfRange);
     if (!low || v < *low) low = v;
     if (!high || v > *high) high = v;
   }
-  return displayForm(low ? *high - *low : 0.0);
+  return rrShownFigure(low ? *high - *low : 0.0);
 }
 
 std::array<bool, kTrials> enabledTrials(const QString& trialsText) {
@@ -74,18 +106,18 @@ OperatorFigures operatorFigures(const Readings& readings, const std::array<bool,
   OperatorFigures f;
   for (int t = 0; t < kTrials; ++t) {
     double sum = 0;
-    for (int p = 0; p < kParts; ++p) sum += numberValue(readings[size_t(t)][size_t(p)]);
-    f.totals[size_t(t)] = displayForm(sum);
+    for (int p = 0; p < kParts; ++p) sum += rrFigureValue(readings[size_t(t)][size_t(p)]);
+    f.totals[size_t(t)] = rrShownFigure(sum);
   }
   double rangeSum = 0;
   for (int p = 0; p < kParts; ++p) {
     std::array<QString, kTrials> row;
     for (int t = 0; t < kTrials; ++t) row[size_t(t)] = readings[size_t(t)][size_t(p)];
     f.ranges[size_t(p)] = partRange(row, enabled);
-    rangeSum += numberValue(f.ranges[size_t(p)]);
+    rangeSum += rrFigureValue(f.ranges[size_t(p)]);
   }
-  f.rangeSum = displayForm(rangeSum);
-  f.rBar = displayForm(numberValue(f.rangeSum) / kParts);
+  f.rangeSum = rrShownFigure(rangeSum);
+  f.rBar = rrShownFigure(rrFigureValue(f.rangeSum) / kParts);
   return f;
 }
 
@@ -99,10 +131,10 @@ void storeOperator(OperatorRecord& record, const Readings& readings, const Opera
   if (n == 0) return;
   double sum = 0;
   for (int t = 0; t < kTrials; ++t)
-    for (int p = 0; p < kParts; ++p) sum += numberValue(record.Values[size_t(t)][size_t(p)]);
+    for (int p = 0; p < kParts; ++p) sum += rrFigureValue(record.Values[size_t(t)][size_t(p)]);
   // Full precision: the spread between operators is often far below the
   // third significant digit of their averages.
-  record.XBar = QString::number(sum / n, 'g', 17);
+  record.XBar = std::isfinite(sum / n) ? QString::number(sum / n, 'g', 17) : QString::fromLatin1(kOutOfRange);
 }
 
 TrialConstants trialConstants(const QString& trialsText) {
@@ -133,33 +165,33 @@ double minAverage(double a, double b, double c, const QString& operatorsText) {
 
 namespace {
 
-// Writes the shown form of a figure into a caption; a figure that cannot be
-// worked out (out of range) leaves the caption as it was.
-void put(ResultCaptions& captions, int row, double value) {
-  const QString shown = displayForm(value);
-  if (!shown.isEmpty()) captions[size_t(row)] = shown;
-}
+// Writes the shown form of a figure into a caption (kOutOfRange when it
+// cannot be worked out).
+void put(ResultCaptions& captions, int row, double value) { captions[size_t(row)] = rrShownFigure(value); }
 
-double shownValue(const ResultCaptions& captions, int row) { return numberValue(captions[size_t(row)]); }
+double shownValue(const ResultCaptions& captions, int row) { return rrFigureValue(captions[size_t(row)]); }
 
 }  // namespace
 
 void calcResults(ResultCaptions& c, const OperatorData& data, const QString& operatorsText,
                  const QString& tolerance) {
-  const double rA = numberValue(data[0].RBar), rB = numberValue(data[1].RBar);
-  const double xA = numberValue(data[0].XBar), xB = numberValue(data[1].XBar);
+  const double rA = rrFigureValue(data[0].RBar), rB = rrFigureValue(data[1].RBar);
+  const double xA = rrFigureValue(data[0].XBar), xB = rrFigureValue(data[1].XBar);
   if (operatorsText == QLatin1String("2")) {
     put(c, kRbar, (rA + rB) / 2);
     put(c, kXbarDiff, std::fabs(xA - xB));
   } else if (operatorsText == QLatin1String("3")) {
-    const double rC = numberValue(data[2].RBar), xC = numberValue(data[2].XBar);
+    const double rC = rrFigureValue(data[2].RBar), xC = rrFigureValue(data[2].XBar);
     put(c, kRbar, (rA + rB + rC) / 3);
-    put(c, kXbarDiff, maxAverage(xA, xB, xC, operatorsText) - minAverage(xA, xB, xC, operatorsText));
+    // An average out of range takes part, never passed over as a 0 is.
+    const bool outOfRange = std::isnan(xA) || std::isnan(xB) || std::isnan(xC);
+    put(c, kXbarDiff, outOfRange ? std::numeric_limits<double>::quiet_NaN()
+                                 : maxAverage(xA, xB, xC, operatorsText) - minAverage(xA, xB, xC, operatorsText));
   } else {
     c[kRbar].clear();
     c[kXbarDiff].clear();
   }
-  const double tol = numberValue(tolerance);
+  const double tol = rrFigureValue(tolerance);
   put(c, kUclr, shownValue(c, kRbar) * shownValue(c, kD4));
   put(c, kEv, shownValue(c, kRbar) * shownValue(c, kK1));
   if (tol != 0) put(c, kEvPct, shownValue(c, kEv) / tol * 100);

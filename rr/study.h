@@ -35,6 +35,15 @@ void clearRRData(OperatorData& data);
 
 // The number a text stands for: its leading number, 0 when there is none.
 double numberValue(const QString& text);
+
+// What a figure shows when an input it is worked out from lies beyond the
+// range of numbers (a reading of 320 digits, a tolerance of 1e-323), or when
+// it would itself: never a figure worked out from other inputs in its place.
+inline constexpr const char* kOutOfRange = "Out of range";
+// Whether the number a text stands for can be worked with: not beyond the
+// largest number, and not so small, though not 0, that it reads as 0 or
+// loses its digits. A text that stands for no number reads as 0, as ever.
+bool inNumberRange(const QString& text);
 // A figure as shown: rounded to three significant digits (halves away from
 // zero), then written with exactly four decimals: 12345.678 -> 12300.0000.
 // A figure of a hundred or more is written from its three digits, zeros
@@ -44,7 +53,8 @@ QString displayForm(double value);
 
 // The readings of one part row (one per trial column) with the columns that
 // are in use; the range is the largest less the smallest of the enabled
-// readings, starting from the first enabled one; 0.0000 when none is enabled.
+// readings, starting from the first enabled one; 0.0000 when none is enabled;
+// kOutOfRange when an enabled reading is out of range.
 QString partRange(const std::array<QString, kTrials>& row, const std::array<bool, kTrials>& enabled);
 
 // Which trial columns take part in the ranges for a number-of-trials text:
@@ -61,7 +71,9 @@ bool readingKeyAccepted(QChar ch, const QString& text);
 // cells) whose text is neither empty nor exactly "0".
 int countReadings(const OperatorRecord& record);
 
-// What the grid shows for one operator, worked out from the readings alone.
+// What the grid shows for one operator, worked out from the readings alone;
+// a figure that takes in a reading out of range, or that is itself, shows
+// kOutOfRange.
 struct OperatorFigures {
   std::array<QString, kTrials> totals;  // column totals, shown form
   std::array<QString, kParts> ranges;   // part ranges, shown form
@@ -72,8 +84,8 @@ OperatorFigures operatorFigures(const Readings& readings, const std::array<bool,
 
 // CalcOperator's store into the record: readings (cells 0 to 9), part ranges
 // and R-bar, then the average. The average is the mean of the readings that
-// count (CountReadings), kept at full precision; with no reading it keeps
-// its text. The totals cells and Ranges(10) are never written.
+// count (CountReadings), kept at full precision (kOutOfRange when one of
+// them is out of range); with no reading it keeps its text. The totals cells and Ranges(10) are never written.
 void storeOperator(OperatorRecord& record, const Readings& readings, const OperatorFigures& figures);
 
 // The constants for a number of trials ("2" / "3", else empty): D4 and K1.
@@ -99,8 +111,10 @@ inline constexpr int kRbar = 0, kXbarDiff = 1, kUclr = 2, kEv = 3, kEvPct = 4, k
                      kRRPct = 8, kD4 = 9, kK1 = 10, kK2 = 11;
 
 // CalcResults: from the records' RBar and XBar, the number of operators, the
-// constants in `captions` (9 to 11) and the tolerance. A step that cannot be
-// worked out (tolerance 0, a figure out of range) keeps its caption.
+// constants in `captions` (9 to 11) and the tolerance. A step with a
+// tolerance of 0 keeps its caption; one that takes in an average, an R-bar,
+// a tolerance or a step before it that is out of range, or that comes out
+// beyond the range of numbers itself, shows kOutOfRange.
 void calcResults(ResultCaptions& captions, const OperatorData& data, const QString& operatorsText,
                  const QString& tolerance);
 

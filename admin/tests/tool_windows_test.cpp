@@ -6,6 +6,7 @@
 #include "app/core/program_state.h"
 #include "app/store/schema.h"
 #include "app/ui/flexgrid.h"
+#include "app/ui/textfit.h"
 #include "app/ui/ui_seam.h"
 #include "button/button.h"
 #include "tests/support/customer_db.h"
@@ -15,6 +16,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -249,6 +252,30 @@ TEST_F(ToolWindows, RecycleSaysWhyAnArchiveCannotBeRead) {
   EXPECT_TRUE(seam::shown().isEmpty());
   EXPECT_EQ(child<FlexGrid>(w, "gridData")->textMatrix(1, 0), "M-9");
   EXPECT_TRUE(child<QPushButton>(w, "cmdRecycle")->isEnabled());
+}
+
+// The button's caption, each kind's own, shows whole with room at both ends
+// of the button, in the window as shown.
+TEST_F(ToolWindows, RecycleButtonCaptionsHaveRoomAtBothEnds) {
+  const QString arc = archivePathIn(DataFolder(vel::state().customer));
+  store::createTemplate(arc);
+  for (int kind : {lists::kMasters, lists::kGauges, lists::kInstruments}) {
+    FrmRecycle w(kind);
+    ASSERT_TRUE(realinput::showActive(&w));
+    w.loadList();
+    auto* button = child<QPushButton>(w, "cmdRecycle");
+    const QString caption = button->text();
+    ASSERT_TRUE(caption.startsWith("Recycle back to - ")) << caption.toStdString();
+    // The button draws its caption centred: what is left of its width on
+    // each side of the caption, inside its frame.
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    const QFontMetricsF metrics(button->font());
+    const double spare = (contents.width() - metrics.horizontalAdvance(caption)) / 2;
+    EXPECT_GE(spare, metrics.horizontalAdvance(' ')) << caption.toStdString();
+    EXPECT_GE(button->font().pointSizeF(), kLeastPoints);
+  }
 }
 
 TEST_F(ToolWindows, DuplicatesDeleteTheChosenEntryAndUpdateASingleOne) {

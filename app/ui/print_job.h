@@ -22,7 +22,8 @@ QString printErrorText(int number, const QString& description);
 // restores its status line: the printout waits no longer). On an error
 // thrown by body (a StoreError or a PrintError with its number, any other
 // exception as 482 with its text) the document is then killed (a failure to
-// kill it is ignored) and the error box is shown. Returns true when body
+// kill it is ignored) and the error box is shown. The pointer is busy while
+// body runs. Returns true when body
 // finished without error; a printout that went to a PDF file and not to a
 // printer then says where the file is, and why.
 bool runPrintJob(PrinterDevice& printer, const std::function<void()>& body,

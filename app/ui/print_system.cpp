@@ -9,6 +9,8 @@
 #include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPageLayout>
+#include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
 
@@ -48,9 +50,18 @@ void waitForChild(QProcess& child, const std::atomic<bool>& stopping) {
 // The default printer as the print support of this process finds it.
 DefaultPrinter printerHere() {
   const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-  if (info.isNull()) return {{}, {}, {}, chosenDefaultPrinter(), QPrinterInfo::availablePrinterNames()};
-  return {info.printerName(), info.defaultPageSize(), info.location(), {}, {}};
+  if (info.isNull()) return {{}, {}, {}, chosenDefaultPrinter(), QPrinterInfo::availablePrinterNames(), {}};
+  DefaultPrinter here{info.printerName(), info.defaultPageSize(), info.location(), {}, {}, {}};
+  // The margins the printer's driver declares on its default paper (its
+  // printable area): a printer set on that paper takes them as its least.
+  QPrinter printer(info, QPrinter::HighResolution);
+  if (here.paper.isValid()) printer.setPageSize(here.paper);
+  QPageLayout layout = printer.pageLayout();
+  layout.setUnits(QPageLayout::Point);
+  here.margins = layout.minimumMargins();
+  return here;
 }
+
 
 // Writes the look-up program's answer; its exit code.
 int writeOut(const QByteArray& out) {
@@ -73,6 +84,10 @@ DefaultPrinter readAnswer(const QByteArray& out) {
       if (!value.isEmpty()) found.installed << value;
     } else if (key == "location") {
       found.location = value;
+    } else if (key == "margins") {
+      const QStringList parts = value.split(QLatin1Char(' '));
+      if (parts.size() == 4)
+        found.margins = QMarginsF(parts[0].toDouble(), parts[1].toDouble(), parts[2].toDouble(), parts[3].toDouble());
     } else if (key == "paper") {
       const QStringList parts = value.split(QLatin1Char(' '));
       if (parts.size() != 3) continue;
@@ -85,7 +100,7 @@ DefaultPrinter readAnswer(const QByteArray& out) {
       }
     }
   }
-  if (found.name.isEmpty()) return {{}, {}, {}, chosenDefaultPrinter(), found.installed};
+  if (found.name.isEmpty()) return {{}, {}, {}, chosenDefaultPrinter(), found.installed, {}};
   found.installed.clear();
   return found;
 }
@@ -131,6 +146,19 @@ class SystemPrintSystem : public PrintSystem {
         QString::fromLocal8Bit(lp.readAllStandardError() + lp.readAllStandardOutput()).simplified();
     if (lp.exitStatus() != QProcess::NormalExit || lp.exitCode() != 0)
       throw PrintError(said.isEmpty() ? QStringLiteral("lp ended with code %1").arg(lp.exitCode()) : said);
+  }
+
+  // The scheduler's own word ("lpstat -r"); a print system that cannot be
+  // asked at all is taken as running, so that nothing is claimed of it.
+  bool running() override {
+    QProcess lpstat;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    lpstat.setProcessEnvironment(env);
+    lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-r")});
+    if (!lpstat.waitForStarted(10000)) return true;
+    waitForChild(lpstat, stopping_);
+    return !QString::fromLocal8Bit(lpstat.readAllStandardOutput()).contains(QLatin1String("not running"));
   }
 
   void stop() override { stopping_.store(true); }
@@ -246,6 +274,9 @@ int answerDefaultPrinter() {
     out += "paper=" + QByteArray::number(int(here.paper.id())) + ' ' + QByteArray::number(points.width()) + ' ' +
            QByteArray::number(points.height()) + '\n';
   }
+  if (!here.margins.isNull())
+    out += "margins=" + QByteArray::number(here.margins.left()) + ' ' + QByteArray::number(here.margins.top()) + ' ' +
+           QByteArray::number(here.margins.right()) + ' ' + QByteArray::number(here.margins.bottom()) + '\n';
   out += "location=" + here.location.simplified().toUtf8() + '\n';
   return writeOut(out);
 }
@@ -423,11 +454,27 @@ void RecordingPrintSystem::submit(const QString& printer, const QString& pdfFile
   QFile file(pdfFile);
   if (!file.open(QIODevice::ReadOnly)) throw PrintError(QStringLiteral("No such file: %1").arg(pdfFile));
   jobs_.append({printer, paper, title, file.readAll()});
+  if (submit_ == Answer::Late) stall(lock);
+}
+
+void RecordingPrintSystem::setMargins(const QMarginsF& margins) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  printer_.margins = margins;
+}
+
+void RecordingPrintSystem::setRunning(bool running) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  running_ = running;
+}
+
+bool RecordingPrintSystem::running() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return running_;
 }
 
 void RecordingPrintSystem::setPrinter(const QString& name, const QPageSize& paper, const QString& location) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  printer_ = {name, name.isEmpty() ? QPageSize() : paper, location, {}, {}};
+  printer_ = {name, name.isEmpty() ? QPageSize() : paper, location, {}, {}, {}};
 }
 
 void RecordingPrintSystem::setMissingDefault(const QString& name, const QStringList& installed) {

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMarginsF>
 #include <QPageSize>
 #include <QString>
 #include <QStringList>
@@ -31,6 +32,10 @@ struct DefaultPrinter {
   // With no default printer (no name): the printers the print system knows
   // all the same, none of them the default.
   QStringList installed;
+  // The printer's printable area on its default paper: the margins it
+  // cannot print in, in points (left, top, right, bottom). Null when the
+  // print system does not say.
+  QMarginsF margins;
 };
 
 // The printer the user chose as the default by name: the LPDEST or PRINTER
@@ -49,6 +54,10 @@ class PrintSystem {
   // wait on the spooler.
   virtual void submit(const QString& printer, const QString& pdfFile, const QPageSize& paper,
                       const QString& title) = 0;
+  // Whether the print system still answers at all (its scheduler runs);
+  // asked when a printer found a moment ago refuses a printout. May wait on
+  // the spooler.
+  virtual bool running() { return true; }
   // Ends soon what still waits on the spooler: the program is ending. May be
   // called from any thread.
   virtual void stop() {}
@@ -71,8 +80,9 @@ void setPrinterLookUpProgram(const QString& path);
 inline constexpr const char* kDefaultPrinterArgument = "--default-printer";
 // Writes the default printer as the print support of this process finds it
 // to standard output, for the look-up program's caller: lines "name=",
-// "paper=" (the page size's id, width and height in points) and
-// "location="; with no default printer, one line "installed=" for each
+// "paper=" (the page size's id, width and height in points), "margins="
+// (the printable area's left, top, right and bottom margins in points, when
+// the printer declares them) and "location="; with no default printer, one line "installed=" for each
 // printer the print system knows (none when it knows none). Returns the
 // process's exit code.
 int answerDefaultPrinter();
@@ -121,7 +131,8 @@ bool askDefaultPrinter(DefaultPrinter& found, Asker asker);
 // takes.
 class RecordingPrintSystem : public PrintSystem {
  public:
-  enum class Answer { Take, Refuse, Stall };
+  // Late: takes the document at once but answers only when released.
+  enum class Answer { Take, Refuse, Stall, Late };
   struct Job {
     QString printer;
     QPageSize paper;
@@ -135,6 +146,11 @@ class RecordingPrintSystem : public PrintSystem {
   void setPrinter(const QString& name, const QPageSize& paper = QPageSize(QPageSize::A4),
                   const QString& location = QString());
   void setLookUp(Answer answer);    // Take or Stall
+  // The printable area the default printer declares (points; null: none).
+  void setMargins(const QMarginsF& margins);
+  // The print system stops (or starts again) answering at all.
+  void setRunning(bool running);
+  bool running() override;
   // No printer at hand; the one chosen as the default is named, and the
   // printers installed are these (none the default).
   void setMissingDefault(const QString& name, const QStringList& installed = {});
@@ -154,6 +170,7 @@ class RecordingPrintSystem : public PrintSystem {
   mutable std::mutex mutex_;
   std::condition_variable released_;
   bool releasedAll_ = false;
+  bool running_ = true;
   DefaultPrinter printer_;
   Answer lookUp_ = Answer::Take;
   Answer submit_ = Answer::Take;

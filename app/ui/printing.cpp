@@ -16,9 +16,11 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 
 namespace vel {
@@ -70,6 +72,45 @@ QString uniquePdfPath(const QString& folder) {
   for (int n = 2; QFileInfo::exists(candidate) || QFileInfo::exists(candidate + QStringLiteral(".part")); ++n)
     candidate = base + QStringLiteral(" (%1).pdf").arg(n);
   return candidate;
+}
+
+// Gives a finished printout the first free name from wanted on ("name.pdf",
+// then "name (2).pdf", ...): another station printing into the same folder
+// in the same second may have taken the name since it was chosen. Never
+// overwrites a file, nor takes a name another printout is being written
+// under. With usualMode the file gets the mode a new file gets there (the
+// printer's temporary file was private to its owner). Returns the name
+// taken; empty when the file cannot be renamed for another cause.
+QString nameFinishedPdf(const QString& from, const QString& wanted, bool usualMode) {
+  static const QRegularExpression numbered(QStringLiteral("^(.*?)(?: \\((\\d+)\\))?\\.pdf$"));
+  const QRegularExpressionMatch parts = numbered.match(wanted);
+  const QString base = parts.hasMatch() ? parts.captured(1) : wanted;
+  int n = parts.hasMatch() && !parts.captured(2).isEmpty() ? parts.captured(2).toInt() : 1;
+  QString candidate = wanted;
+  for (int tries = 0; tries < 1000; ++tries, candidate = base + QStringLiteral(" (%1).pdf").arg(++n)) {
+    const QString part = candidate + QStringLiteral(".part");
+    if (part != from && QFileInfo::exists(part)) continue;
+    if (usualMode) {
+      QFile made(candidate);
+      if (!made.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (QFileInfo::exists(candidate)) continue;
+        return {};
+      }
+      const QFileDevice::Permissions usual = made.permissions();
+      made.close();
+      if (!QFile::remove(candidate)) return {};
+      if (QFile::rename(from, candidate)) {
+        // The printout is in place under its name; a mode that cannot be
+        // set leaves only the file private to its owner.
+        QFile::setPermissions(candidate, usual);
+        return candidate;
+      }
+    } else if (QFile::rename(from, candidate)) {
+      return candidate;
+    }
+    if (!QFileInfo::exists(candidate)) return {};
+  }
+  return {};
 }
 
 PrintOp makeOp(PrintOp::Kind kind, double x, double y, double x2, double y2, int page) {
@@ -236,16 +277,15 @@ QString noDefaultPrinter(const DefaultPrinter& found) {
   return QStringLiteral("No default printer is set; ") + installed;
 }
 
-// Moves a file to a new name with the mode a new file gets there (the
-// user's usual one, as every other printout has): the printer's temporary
-// file was private to its owner.
-bool moveWithUsualMode(const QString& from, const QString& to) {
-  QFile made(to);
-  if (!made.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
-  const QFileDevice::Permissions usual = made.permissions();
-  made.close();
-  if (!QFile::remove(to) || !QFile::rename(from, to)) return false;
-  return QFile::setPermissions(to, usual);
+// The margins of the printable area a printer declares on that paper
+// (points), or null ones when they are none or leave no sensible room.
+QMarginsF usablePrintMargins(const QMarginsF& margins, const QPageSize& paper) {
+  if (margins.isNull() || !paper.isValid()) return {};
+  const QSizeF points = paper.size(QPageSize::Point);
+  const bool sane = margins.left() >= 0 && margins.top() >= 0 && margins.right() >= 0 && margins.bottom() >= 0 &&
+                    margins.left() + margins.right() < points.width() / 2 &&
+                    margins.top() + margins.bottom() < points.height() / 2;
+  return sane ? margins : QMarginsF();
 }
 
 // The file a document is written into. The PDF writer does not check its
@@ -301,8 +341,12 @@ struct DevicePrinter::Impl {
   // made instead is kept, but the printout did not go as asked.
   bool lookUpFailed = false;
   QPageSize paper{QPageSize::A4};
-  // The printout is laid out on a page of pageTwips. On paper smaller than
-  // A4 that is the A4 page, drawn shrunk by scale and centred across.
+  // The printer's printable area on that paper (its margins in points);
+  // null where it does not say, and for a PDF file: a quarter inch all round.
+  QMarginsF margins;
+  // The printout is laid out on a page of pageTwips: the printable area. On
+  // paper whose printable area is smaller than A4's with a quarter inch all
+  // round, that is the A4 page, drawn shrunk by scale and centred across.
   QSizeF pageTwips;
   double scale = 1;
   double offsetTwips = 0;
@@ -316,17 +360,18 @@ struct DevicePrinter::Impl {
   QString destination;
   QString notice;
 
-  static QPageLayout layoutOn(const QPageSize& size) {
-    const double mm = kMarginTwips / kTwipsPerInch * 25.4;
-    return QPageLayout(size, QPageLayout::Portrait, QMarginsF(mm, mm, mm, mm), QPageLayout::Millimeter);
+  static QPageLayout layoutOn(const QPageSize& size, const QMarginsF& points) {
+    const double usual = kMarginTwips / kTwipsPerInch * 72.0;
+    const QMarginsF m = points.isNull() ? QMarginsF(usual, usual, usual, usual) : points;
+    return QPageLayout(size, QPageLayout::Portrait, m, QPageLayout::Point);
   }
-  QPageLayout layout() const { return layoutOn(paper); }
-  static QSizeF printableTwips(const QPageSize& size) {
-    return layoutOn(size).paintRect(QPageLayout::Point).size() * (kTwipsPerInch / 72.0);
+  QPageLayout layout() const { return layoutOn(paper, margins); }
+  static QSizeF printableTwips(const QPageSize& size, const QMarginsF& points) {
+    return layoutOn(size, points).paintRect(QPageLayout::Point).size() * (kTwipsPerInch / 72.0);
   }
 
   void fitToPaper() {
-    const QSizeF own = printableTwips(paper), a4 = printableTwips(QPageSize(QPageSize::A4));
+    const QSizeF own = printableTwips(paper, margins), a4 = printableTwips(QPageSize(QPageSize::A4), QMarginsF());
     if (own.width() >= a4.width() && own.height() >= a4.height()) {
       pageTwips = own;
       scale = 1;
@@ -385,6 +430,7 @@ struct DevicePrinter::Impl {
     printerName = found.name;
     lastPrinterFound() = found.name;
     if (found.paper.isValid()) paper = found.paper;
+    margins = usablePrintMargins(found.margins, paper);
   }
 
   void prepare() {
@@ -393,6 +439,7 @@ struct DevicePrinter::Impl {
     whyPdf.clear();
     lookUpFailed = false;
     paper = QPageSize(QPageSize::A4);
+    margins = QMarginsF();
     if (!pdfOnly) lookUp();
     fitToPaper();
     writer = makeWriter(QString());
@@ -419,15 +466,25 @@ struct DevicePrinter::Impl {
     } else {
       QTemporaryFile file(QDir::temp().filePath(QStringLiteral("veltranor-print-XXXXXX.pdf")));
       file.setAutoRemove(false);
-      if (!file.open())
-        throw PrintError(QStringLiteral("The printout for the printer %1 cannot be written: %2")
-                             .arg(printerName, file.errorString()));
-      partPath = file.fileName();
+      if (file.open()) {
+        partPath = file.fileName();
+      } else {
+        // A temporary folder that cannot be used: the printout for the
+        // printer is written in the folder for printouts, and kept there
+        // under its own name when the printer does not take it.
+        const QString folder = settings::pdfFolder();
+        if (folder.trimmed().isEmpty() || !QDir().mkpath(folder))
+          throw PrintError(QStringLiteral("The printout for the printer %1 cannot be written in the temporary folder "
+                                          "%2 (%3), nor in the folder for printouts %4")
+                               .arg(printerName, QDir::tempPath(), file.errorString(), folder));
+        finalPath = uniquePdfPath(folder);
+        partPath = finalPath + QStringLiteral(".part");
+      }
     }
     file = std::make_unique<CheckedFile>(partPath);
-    // A PDF printout's name is new; the printer's temporary file was made
-    // just now, empty.
-    if (!file->open(QIODevice::WriteOnly | (printerName.isEmpty() ? QIODevice::NewOnly : QIODevice::Truncate))) {
+    // A PDF file's name is new; the printer's temporary file was made just
+    // now, empty.
+    if (!file->open(QIODevice::WriteOnly | (finalPath.isEmpty() ? QIODevice::Truncate : QIODevice::NewOnly))) {
       const QString why = file->errorString();
       file.reset();
       QFile::remove(partPath);
@@ -494,20 +551,57 @@ struct DevicePrinter::Impl {
       destination = name;
       return {};
     }
-    // The printout is not lost: it stays as a PDF file, in the folder for
-    // printouts when it can be moved there.
-    destination = file;
-    const QString folder = settings::pdfFolder();
-    if (!folder.trimmed().isEmpty() && QDir().mkpath(folder)) {
-      const QString kept = uniquePdfPath(folder);
-      if (moveWithUsualMode(file, kept)) destination = kept;
-    }
+    // A printer found a moment ago that refuses the printout: the print
+    // system may have stopped meanwhile, and its refusal then names a cause
+    // that is not the one.
+    const bool stopped = answered && !printSystemEnded() && !stillRunning(system, limit);
     if (refusal.endsWith(QLatin1Char('.'))) refusal.chop(1);
     const QString what =
-        answered              ? QStringLiteral("The printer %1 did not take the printout (%2).").arg(name, refusal)
-        : printSystemEnded() ? QStringLiteral("The program was ended before the printer %1 took the printout.").arg(name)
-                              : QStringLiteral("The printer %1 did not answer within %2 seconds.").arg(name, seconds(limit));
-    return what + QStringLiteral(" The printout was saved as\n") + destination;
+        stopped ? QStringLiteral("The print system stopped answering before the printer %1 took the printout (%2).")
+                      .arg(name, refusal)
+        : answered ? QStringLiteral("The printer %1 did not take the printout (%2).").arg(name, refusal)
+        : printSystemEnded()
+            ? QStringLiteral("The program was ended before the printer %1 took the printout.").arg(name)
+            // The print system may have taken the printout all the same and
+            // answered too late: it may well be printed.
+            : QStringLiteral("The printer %1 did not answer within %2 seconds; the printout may have reached it all "
+                             "the same: check the printer before printing it again.")
+                  .arg(name, seconds(limit));
+    return what + keepUnprinted();
+  }
+
+  // Whether the print system still answers at all, within the time limit.
+  static bool stillRunning(const std::shared_ptr<PrintSystem>& system, int limit) {
+    const auto running = std::make_shared<std::atomic<bool>>(true);
+    try {
+      if (!askPrintSystem(system, [system, running] { running->store(system->running()); }, limit, Asker::Printout))
+        return false;
+    } catch (const std::exception&) {
+      return true;  // a print system that cannot be asked is claimed nothing of: its refusal is told as it stands
+    }
+    return running->load();
+  }
+
+  // Keeps the printout the printer did not take as a PDF file, in the folder
+  // for printouts when it can be moved there; says where.
+  QString keepUnprinted() {
+    const QString file = partPath;
+    destination = file;
+    if (!finalPath.isEmpty()) {
+      // Written in the folder for printouts already: it takes its own name.
+      if (const QString kept = nameFinishedPdf(file, finalPath, false); !kept.isEmpty()) destination = kept;
+      return QStringLiteral(" The printout was saved as\n") + destination;
+    }
+    const QString folder = settings::pdfFolder();
+    if (!folder.trimmed().isEmpty() && QDir().mkpath(folder)) {
+      if (const QString kept = nameFinishedPdf(file, uniquePdfPath(folder), true); !kept.isEmpty()) {
+        destination = kept;
+        return QStringLiteral(" The printout was saved as\n") + destination;
+      }
+    }
+    return QStringLiteral(" The folder for printouts %1 cannot be used: the printout was saved in the temporary "
+                          "folder as\n%2")
+        .arg(folder, destination);
   }
 
   void reset(PrinterDevice& device) {
@@ -625,8 +719,8 @@ void DevicePrinter::endDoc() {
   if (!failure.isEmpty()) {
     d->destination.clear();
   } else if (d->printerName.isEmpty()) {
-    if (QFile::rename(d->partPath, d->finalPath)) {
-      d->destination = d->finalPath;
+    if (const QString named = nameFinishedPdf(d->partPath, d->finalPath, false); !named.isEmpty()) {
+      d->destination = named;
       // A print system that did not answer took no printout: the file is
       // kept, and the printout ends as one the printer did not take.
       if (d->lookUpFailed)
@@ -637,7 +731,8 @@ void DevicePrinter::endDoc() {
                     d->destination;
     } else {
       d->destination = d->partPath;
-      failure = QStringLiteral("The PDF file cannot be named %1").arg(d->finalPath);
+      failure = QStringLiteral("The PDF file cannot be named %1: the printout was kept as\n%2")
+                    .arg(d->finalPath, d->partPath);
     }
   } else {
     failure = d->submit();

@@ -150,6 +150,28 @@ void fitComboText(QComboBox* box, bool bold) {
   box->setFont(f);
 }
 
+void fitButtonCaption(QPushButton* button) {
+  static const char kDesign[] = "designCaptionFont";
+  if (!button->property(kDesign).isValid()) button->setProperty(kDesign, button->font());
+  QFont f = button->property(kDesign).value<QFont>();
+  QString text = button->text();
+  text.remove(QLatin1Char('&'));
+  const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
+                     2 * button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+  const int room = button->width() - margin;
+  // The width as drawn, to the next whole pixel and one more (a scaled
+  // screen rounds), and a blank at each end.
+  const auto need = [&text](const QFont& font) {
+    const QFontMetricsF metrics(font);
+    return std::ceil(metrics.horizontalAdvance(text) + 2 * metrics.horizontalAdvance(QLatin1Char(' '))) + 1;
+  };
+  for (double size = f.pointSizeF(); room > 0 && !text.isEmpty() && size > kLeastPoints && need(f) > room;) {
+    size = std::max(kLeastPoints, size - 0.25);
+    f.setPointSizeF(size);
+  }
+  button->setFont(f);
+}
+
 namespace {
 
 // The caret of a box left, kept while the box shows its text from its start.

@@ -7,6 +7,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QWidget;
 
 namespace vel {
@@ -36,6 +37,13 @@ void fitTextToBox(QLabel* label);
 // fits; a text that fits keeps the design size. Call it after each change
 // of the text or of the weight.
 void fitComboText(QComboBox* box, bool bold);
+
+// Shows a push button's whole caption with room at both ends (a blank's
+// width beside the button's own margins): a caption too wide at the
+// button's design font (its font when first fitted) is shown in a smaller
+// size of it, never below kLeastPoints; one that fits at the design size
+// again. Call it after each change of the caption.
+void fitButtonCaption(QPushButton* button);
 
 // Every text box of the window (line edits, and the boxes of editable combo
 // boxes) that does not have the focus shows its text from its start, as a

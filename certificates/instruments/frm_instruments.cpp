@@ -899,6 +899,9 @@ void FrmInstruments::cmdPaste_Click() {
   setComboText(txtInstMake_, c.instMake);
   txtInstProc_->setText(c.instProc);
   setComboText(cmbStatus_, c.status);
+  // The status keeps the look it has (the highlighting is not redone here),
+  // but shows whole: a long one in a smaller size.
+  fitComboText(cmbStatus_, cmbStatus_->font().bold());
   setComboText(txtInstDep_, c.instDep);
   setComboText(txtInstUser_, c.instUser);
   setComboText(txtInstStandard_, c.instStandard);

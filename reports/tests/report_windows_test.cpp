@@ -444,7 +444,11 @@ TEST_F(ReportWindows, HistoryKeepsTheListsWhenThePrinterDoesNotTakeThePrintout) 
   } cases[] = {
       {Answer::Take, Answer::Refuse,
        "Number: 482\nDescription: The printer Office did not take the printout (not accepting jobs)."},
-      {Answer::Take, Answer::Stall, "Number: 482\nDescription: The printer Office did not answer within 2 seconds."},
+      // It may have taken the printout all the same: the box says so, and the
+      // lists are kept.
+      {Answer::Take, Answer::Stall,
+       "Number: 482\nDescription: The printer Office did not answer within 2 seconds; the printout may have "
+       "reached it all the same: check the printer before printing it again. The printout was saved as"},
       {Answer::Stall, Answer::Take,
        "Number: 482\nDescription: The printer Office did not answer within 2 seconds. The printout was saved as"},
       {Answer::Take, Answer::Take, nullptr},

@@ -299,4 +299,30 @@ TEST_F(StatusPrintout, ALongTypedStatusWrapsInsideThePage) {
   EXPECT_LE(ink.right, ink.pageWidth - testenv::kPrintMarginPoints + 0.5) << ink.pageWidth;
 }
 
+// A wrapped row's lines are printed on one page: a row that would not end
+// on the page starts the next one, after its heading, with its number and
+// date.
+TEST_F(StatusPrintout, AWrappedRowStaysWholeOnOnePage) {
+  const QString status = "REMOVE FOR EXTERNAL CAL AT THE NATIONAL LABORATORY";
+  for (int i = 1; i <= 40; ++i) master(QString("M-%1").arg(i, 3, 10, QChar('0')), "12", "01/01/2026", status);
+  vel::RecordingPrinter p;
+  ASSERT_TRUE(printStatusReport(p, db(), job(true)));
+  const vel::PrintOp* before = nullptr;
+  int tails = 0;
+  for (const vel::PrintOp& op : p.ops) {
+    if (op.kind != vel::PrintOp::Text) continue;
+    if (op.text.trimmed() == "LABORATORY") {
+      ++tails;
+      ASSERT_NE(before, nullptr);
+      EXPECT_TRUE(before->text.startsWith("M-")) << before->text.toStdString();
+      EXPECT_EQ(op.page, before->page) << before->text.toStdString();
+    }
+    before = &op;
+  }
+  EXPECT_EQ(tails, 40);
+  // The page that could not hold the 31st row whole ends after the 30th.
+  ASSERT_GE(p.pageTexts(3).size(), 4);
+  EXPECT_TRUE(p.pageTexts(3)[3].startsWith("M-031")) << p.pageTexts(3)[3].toStdString();
+}
+
 }  // namespace

@@ -500,3 +500,49 @@ TEST_F(RRWindow, DuplicateStudyRowsAreReportedAndTheFirstIsShown) {
   EXPECT_EQ(w->txtSig->text(), "0.3");
   EXPECT_EQ(w->CurOperator, 0);
 }
+
+namespace {
+
+// A reading or a tolerance typed beyond the range of numbers: the figures
+// worked out from it say "Out of range", whole in their boxes, and never
+// show other inputs' figures in its place (an average of 0, the figures of
+// the tolerance typed before).
+TEST_F(RRWindow, AnInputBeyondTheRangeOfNumbersSaysSo) {
+  auto w = open("Range 1I");
+  enterMillions(*w);
+  w->cmdOperator_Click(0);
+  ASSERT_TRUE(realinput::activate(w.get()));
+  const QString out = QString::fromLatin1(rr::kOutOfRange);
+  const auto showsWhole = [](QWidget* box, const QString& text) {
+    if (auto* label = qobject_cast<QLabel*>(box))
+      return label->text() == text && label->fontMetrics().horizontalAdvance(text) <= label->contentsRect().width();
+    auto* cell = qobject_cast<QLineEdit*>(box);
+    return cell && cell->text() == text && cell->fontMetrics().horizontalAdvance(text) < cell->width() - 4;
+  };
+
+  realinput::click(w->txtSig);
+  realinput::key(Qt::Key_End);
+  for (int i = 0; i < 3; ++i) realinput::backspace();
+  realinput::type("1e-32");
+  const QString reprod = w->lblV[rr::kAvPct]->text();
+  ASSERT_NE(reprod, out);
+  realinput::type("3");  // 1e-323
+  for (int row : {rr::kEvPct, rr::kAvPct, rr::kRRPct, 12, 13, 14})
+    EXPECT_TRUE(showsWhole(w->lblV[size_t(row)], out)) << row << " " << w->lblV[size_t(row)]->text().toStdString();
+  EXPECT_NE(w->lblV[rr::kEv]->text(), out);
+  realinput::backspace();
+  EXPECT_EQ(w->lblV[rr::kAvPct]->text(), reprod);
+
+  // A reading of 320 digits in operator A's part 4.
+  realinput::click(w->txtTrial[0][3]);
+  realinput::type(QString(320, '9'));
+  ASSERT_EQ(w->txtTrial[0][3]->text().size(), 320);
+  EXPECT_TRUE(showsWhole(w->txtRange[3], out));
+  EXPECT_TRUE(showsWhole(w->txtTrial[0][rr::kParts], out));
+  EXPECT_TRUE(showsWhole(w->txtRange[11], out));
+  EXPECT_NE(w->txtRange[2]->text(), out);
+  for (int row : {rr::kRbar, rr::kXbarDiff, rr::kAvPct})
+    EXPECT_TRUE(showsWhole(w->lblV[size_t(row)], out)) << row << " " << w->lblV[size_t(row)]->text().toStdString();
+}
+
+}  // namespace

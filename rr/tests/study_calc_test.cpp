@@ -250,3 +250,84 @@ TEST(RRConstants, ForTheChosenCounts) {
   EXPECT_EQ(operatorConstant("3"), "3.14");
   EXPECT_TRUE(operatorConstant("").isEmpty());
 }
+
+namespace {
+
+const QString kOut = QString::fromLatin1(kOutOfRange);
+
+TEST(RRRange, WhichInputsLieWithinTheRangeOfNumbers) {
+  const struct {
+    QString text;
+    bool inRange;
+  } cases[] = {
+      {QString(320, '9'), false},  {"1e309", false},  {"1e-323", false}, {"0." + QString(330, '0') + "1", false},
+      {QString(300, '9'), true},   {"1e-300", true},  {"0.000", true},   {"0e-999", true},
+      {"", true},                  {"abc", true},     {"-2.5", true},    {"12 345", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(inNumberRange(c.text), c.inRange) << c.text.left(40).toStdString();
+}
+
+// A reading beyond the range of numbers is never read as 0: the figures it
+// goes into show "Out of range", those of the other readings stay as they
+// are, and the operator's average is out of range too, never 0.
+TEST(RRRange, AReadingBeyondTheRangeOfNumbers) {
+  Readings r = zeros();
+  for (int t = 0; t < 3; ++t)
+    for (int p = 0; p < kParts; ++p) r[size_t(t)][size_t(p)] = "10";
+  r[0][3] = QString(320, '9');
+  const OperatorFigures f = operatorFigures(r, kThreeTrials);
+  EXPECT_EQ(f.ranges[3], kOut);
+  EXPECT_EQ(f.ranges[2], "0.0000");
+  EXPECT_EQ(f.totals[0], kOut);
+  EXPECT_EQ(f.totals[1], "100.0000");
+  EXPECT_EQ(f.rangeSum, kOut);
+  EXPECT_EQ(f.rBar, kOut);
+  OperatorData d;
+  clearRRData(d);
+  storeOperator(d[0], r, f);
+  EXPECT_EQ(d[0].XBar, kOut);
+  EXPECT_EQ(d[0].RBar, kOut);
+
+  // With the other operator's figures in range, every result from A's is out
+  // of range (not %Reprod. 62800 from an average of 0); the constants stay.
+  d[1].RBar = "0.0145";
+  d[1].XBar = "10";
+  for (const char* operators : {"2", "3"}) {
+    SCOPED_TRACE(operators);
+    d[2].RBar = "0.0130";
+    d[2].XBar = "10.01";
+    ResultCaptions c = startCaptions("3", operators);
+    calcResults(c, d, operators, "0.5");
+    for (int row : {kRbar, kXbarDiff, kUclr, kEv, kEvPct, kAv, kAvPct, kRR, kRRPct, 12, 13, 14})
+      EXPECT_EQ(c[size_t(row)], kOut) << row;
+    EXPECT_EQ(c[kD4], "2.58");
+  }
+  // Another operator's average out of range is not passed over as a 0 is.
+  ResultCaptions c = startCaptions("3", "3");
+  calcResults(c, withFigures("0.0123", "10", "0.0145", "10.02", "0.0130", kOut), "3", "0.5");
+  EXPECT_EQ(c[kRbar], "0.0133");
+  EXPECT_EQ(c[kXbarDiff], kOut);
+  EXPECT_EQ(c[kEv], "0.0471");
+}
+
+// A tolerance beyond the range of numbers shows the percentages out of
+// range, never the figures of the tolerance before it; so does a percentage
+// that comes out beyond the range itself.
+TEST(RRRange, AToleranceBeyondTheRangeOfNumbers) {
+  ResultCaptions c = startCaptions("3", "2");
+  calcResults(c, withFigures("0.0123", "1.02E+00", "0.0145", "1.05E+00"), "2", "1e-32");
+  EXPECT_EQ(c[kEvPct], "474000000000000000000000000000000.0000");
+  for (const char* tolerance : {"1e-323", "1e999", "1e-308"}) {
+    SCOPED_TRACE(tolerance);
+    calcResults(c, withFigures("0.0123", "1.02E+00", "0.0145", "1.05E+00"), "2", tolerance);
+    EXPECT_EQ(c[kEv], "0.0474");
+    EXPECT_EQ(c[kRR], "0.1360");
+    for (int row : {kEvPct, kAvPct, kRRPct, 12, 13, 14}) EXPECT_EQ(c[size_t(row)], kOut) << row;
+  }
+  calcResults(c, withFigures("1e300", "1", "1e300", "1"), "2", "1e-10");
+  EXPECT_TRUE(c[kEv].startsWith("354000")) << c[kEv].toStdString();
+  EXPECT_EQ(c[kEvPct], kOut);
+  EXPECT_EQ(c[kAvPct], "0.0000");
+}
+
+}  // namespace

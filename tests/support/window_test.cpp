@@ -129,13 +129,21 @@ PdfInk pdfInk(const QString& file) {
       return {};
     }
     ink.pageWidth = std::max(ink.pageWidth, page.width() / kPixelsPerPoint);
+    ink.pageHeight = std::max(ink.pageHeight, page.height() / kPixelsPerPoint);
     for (int y = 0; y < page.height(); ++y) {
       const uchar* row = page.constScanLine(y);
-      for (int x = page.width() - 1; x >= 0 && (x + 1) / kPixelsPerPoint > ink.right; --x)
-        if (row[x] < 128) {
-          ink.right = (x + 1) / kPixelsPerPoint;
-          break;
+      for (int x = 0; x < page.width(); ++x) {
+        if (row[x] >= 128) continue;
+        const double left = x / kPixelsPerPoint, top = y / kPixelsPerPoint;
+        if (ink.right < 0) {
+          ink.left = left;
+          ink.top = top;
         }
+        ink.left = std::min(ink.left, left);
+        ink.top = std::min(ink.top, top);
+        ink.right = std::max(ink.right, left + 1 / kPixelsPerPoint);
+        ink.bottom = std::max(ink.bottom, top + 1 / kPixelsPerPoint);
+      }
     }
   }
   return ink;

@@ -36,12 +36,17 @@ void finishSeam();
 QString printedToPdf(const QString& file);
 
 // Where the ink of a PDF printout reaches across its pages, in points from
-// the page's left edge, as the pages look drawn (text, underlines, rules,
-// pictures): the rightmost inked point of any page, and the page's width.
-// right is negative when the file cannot be drawn (the test has failed then).
+// the page's top left corner, as the pages look drawn (text, underlines,
+// rules, pictures): the leftmost, topmost, rightmost and lowest inked point
+// of any page, and the page's width and height. right is negative when the
+// file cannot be drawn (the test has failed then).
 struct PdfInk {
+  double left = -1;
+  double top = -1;
   double right = -1;
+  double bottom = -1;
   double pageWidth = 0;
+  double pageHeight = 0;
 };
 PdfInk pdfInk(const QString& file);
 // The printable area's right edge on a page: the printouts' margin is a

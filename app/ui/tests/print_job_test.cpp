@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
 #include <QScopeGuard>
@@ -52,14 +53,23 @@ TEST_F(PrintJob, AFailedJobIsAbandonedAndItsErrorShown) {
   struct SavedPrinter : RecordingPrinter {
     QString savedNotice() const override { return QStringLiteral("The printout was saved as\n/x.pdf"); }
   } p;
+  // The pointer is busy while the printout is made (a long one takes a
+  // while), and down again before the window's own step and any box.
+  const auto pointer = [] {
+    const QCursor* shown = QGuiApplication::overrideCursor();
+    return !shown ? QStringLiteral("normal") : shown->shape() == Qt::WaitCursor ? QStringLiteral("busy")
+                                                                                : QStringLiteral("other");
+  };
+  ASSERT_EQ(pointer(), "normal");
   QStringList steps;
   seam::queueAnswer(vbOK);
   EXPECT_TRUE(runPrintJob(p, [&] {
+    steps << "printing, pointer " + pointer();
     p.print("done");
     p.endDoc();
-  }, [&] { steps << QStringLiteral("ended, boxes shown: %1").arg(seam::shown().size()); }));
+  }, [&] { steps << QStringLiteral("ended, boxes shown: %1, pointer ").arg(seam::shown().size()) + pointer(); }));
   EXPECT_FALSE(p.killed());
-  EXPECT_EQ(steps, QStringList{"ended, boxes shown: 0"});
+  EXPECT_EQ(steps, QStringList({"printing, pointer busy", "ended, boxes shown: 0, pointer normal"}));
   ASSERT_EQ(seam::shown().size(), 1);
   EXPECT_EQ(seam::last().title, "Printout");
   seam::clearShown();
@@ -78,11 +88,17 @@ TEST_F(PrintJob, AFailedJobIsAbandonedAndItsErrorShown) {
     seam::queueAnswer(vbOK);
     RecordingPrinter q;
     bool killedBeforeFailure = true;
+    QString pointerAtEnd;
     EXPECT_FALSE(runPrintJob(q, [&] {
       q.print("first line");
       c.fail();
-    }, [&] { killedBeforeFailure = q.killed(); }));
+    }, [&] {
+      killedBeforeFailure = q.killed();
+      pointerAtEnd = pointer();
+    }));
     EXPECT_FALSE(killedBeforeFailure);  // the window's own step comes first
+    EXPECT_EQ(pointerAtEnd, "normal");
+    EXPECT_EQ(pointer(), "normal");
     EXPECT_TRUE(q.killed());
     ASSERT_EQ(seam::shown().size(), 1);
     EXPECT_EQ(seam::last().prompt, c.box);
@@ -180,17 +196,23 @@ TEST_F(PrintSystemJob, APrintoutCountsAsPrintedOnlyWhenThePrinterTookIt) {
 
 TEST_F(PrintSystemJob, ASpoolerThatDoesNotAnswerEndsInABoxWithinTheTimeLimit) {
   setPrintAnswerLimitMs(2000);
-  // It does not take the document.
+  // It takes the document but answers only after the wait: the printout may
+  // well be printed, and the box says so rather than that it was not; the
+  // PDF file is kept.
   system->setPrinter("Office");
-  system->setSubmit(RecordingPrintSystem::Answer::Stall);
+  system->setSubmit(RecordingPrintSystem::Answer::Late);
   DevicePrinter p;
   seam::queueAnswer(vbOK);
   EXPECT_FALSE(printLine(p, "Stalled page"));
   ASSERT_EQ(pdfs().size(), 1);
   const QString kept = QDir(folder).filePath(pdfs().first());
-  EXPECT_EQ(seam::last().prompt, "Number: 482\nDescription: The printer Office did not answer within 2 seconds. "
-                                 "The printout was saved as\n" + kept);
+  EXPECT_EQ(seam::last().prompt, "Number: 482\nDescription: The printer Office did not answer within 2 seconds; the "
+                                 "printout may have reached it all the same: check the printer before printing it "
+                                 "again. The printout was saved as\n" + kept);
   EXPECT_TRUE(testenv::pdfText(kept).contains("Stalled page"));
+  ASSERT_EQ(system->jobs().size(), 1);  // it did reach the printer
+  EXPECT_TRUE(saved(system->jobs()[0].pdf).contains("Stalled page"));
+  system->setSubmit(RecordingPrintSystem::Answer::Take);
 
   // It does not even say which printer is the default: the printout is kept
   // as a PDF file, and the error box names the printer last found. Nothing
@@ -204,7 +226,7 @@ TEST_F(PrintSystemJob, ASpoolerThatDoesNotAnswerEndsInABoxWithinTheTimeLimit) {
   EXPECT_EQ(seam::last().prompt, "Number: 482\nDescription: The printer Office did not answer within 2 seconds. "
                                  "The printout was saved as\n" + p.destination());
   EXPECT_TRUE(testenv::pdfText(p.destination()).contains("Unanswered look-up"));
-  EXPECT_TRUE(system->jobs().isEmpty());
+  EXPECT_EQ(system->jobs().size(), 1);
 }
 
 // No thread of the program outlives it: a question that ended is joined at
@@ -255,16 +277,19 @@ TEST_F(PrintSystemJob, TheSystemsLookUpRunsInAProcessThatIsEndedWhenItDoesNotAns
 
   const QByteArray letter = QByteArray::number(int(QPageSize::Letter));
   lookUp("answers", "[ \"$1\" = --default-printer ] || exit 9\n"
-                    "printf 'name=Lab One\\npaper=" + letter + " 612 792\\nlocation=Room 2, north wall\\n'\n");
+                    "printf 'name=Lab One\\npaper=" + letter + " 612 792\\nmargins=36 18.5 36 40\\n"
+                    "location=Room 2, north wall\\n'\n");
   ASSERT_TRUE(askDefaultPrinter(found, Asker::Window));
   EXPECT_EQ(found.name, "Lab One");
   EXPECT_EQ(found.paper.id(), QPageSize::Letter);
+  EXPECT_EQ(found.margins, QMarginsF(36, 18.5, 36, 40));
   EXPECT_EQ(found.location, "Room 2, north wall");
   EXPECT_TRUE(found.missing.isEmpty());
 
   lookUp("custom", "printf 'name=Plotter\\npaper=" + QByteArray::number(int(QPageSize::Custom)) + " 300 400\\n'\n");
   ASSERT_TRUE(askDefaultPrinter(found, Asker::Window));
   EXPECT_EQ(found.paper.size(QPageSize::Point), QSizeF(300, 400));
+  EXPECT_TRUE(found.margins.isNull());  // not said: the printer's own margin is not known
 
   qputenv("LPDEST", "Gone");
   lookUp("none", "exit 0\n");
@@ -454,6 +479,131 @@ TEST_F(PrintSystemJob, ThePrinterGetsItsOwnPaperUprightAndAPdfIsA4) {
   DevicePrinter p;
   EXPECT_TRUE(printLine(p, "On A4"));
   EXPECT_TRUE(pdfInfo(p.destination()).contains("Page size:       595 x 842 pts"));
+}
+
+// Every page is laid inside the printable area the printer declares on its
+// paper; where it declares none, inside a quarter inch all round. Text
+// down to the foot of the page, a line and a box across the full width:
+// no ink in the margins, and the printout keeps the pages it has on A4.
+TEST_F(PrintSystemJob, EveryPageIsLaidInsideThePrintersPrintableArea) {
+  const struct {
+    QMarginsF margins;   // declared, points
+    QMarginsF inkAfter;  // where the ink may begin
+  } cases[] = {
+      {QMarginsF(36, 36, 36, 36), QMarginsF(36, 36, 36, 36)},  // an A4 queue: ImageableArea "36 36 559 806"
+      {QMarginsF(54, 72, 30, 90), QMarginsF(54, 72, 30, 90)},
+      {QMarginsF(), QMarginsF(18, 18, 18, 18)},                 // none declared
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.inkAfter.left());
+    auto own = std::make_shared<RecordingPrintSystem>();
+    setPrintSystem(own);
+    own->setPrinter("Narrow", QPageSize(QPageSize::A4));
+    own->setMargins(c.margins);
+    DevicePrinter p;
+    int lines = 0;
+    ASSERT_TRUE(runPrintJob(p, [&] {
+      p.font.name = "Courier New";
+      const double height = p.scaleHeight(), width = p.scaleWidth();
+      p.line(0, 0, width, 0);
+      while (p.page() == 1) {
+        p.print(QString(80, QLatin1Char('W')));
+        ++lines;
+      }
+      p.box(0, height - 600, width, height, true, 0);
+      p.endDoc();
+    }));
+    EXPECT_EQ(lines, 72);  // as many as on A4 with a quarter inch all round
+    ASSERT_EQ(own->jobs().size(), 1);
+    const auto out = testenv::scratch();
+    const QString pdf = out->filePath("job.pdf");
+    testenv::writeFile(pdf, own->jobs()[0].pdf);
+    EXPECT_EQ(testenv::pdfText(pdf).count('\f'), 2);
+    const testenv::PdfInk ink = testenv::pdfInk(pdf);
+    const QRectF area = QRectF(0, 0, 595, 842).marginsRemoved(c.inkAfter);
+    const std::string seen = QStringLiteral("ink %1,%2 to %3,%4").arg(ink.left).arg(ink.top).arg(ink.right)
+                                 .arg(ink.bottom).toStdString();
+    EXPECT_GE(ink.left, area.left() - 0.5) << seen;
+    EXPECT_GE(ink.top, area.top() - 0.5) << seen;
+    EXPECT_LE(ink.right, area.right() + 0.5) << seen;
+    EXPECT_LE(ink.bottom, area.bottom() + 0.5) << seen;
+    // The area is used from its top, the page centred across it.
+    EXPECT_LE(ink.top, area.top() + 2) << seen;
+    EXPECT_NEAR(ink.left - area.left(), area.right() - ink.right, 2) << seen;
+  }
+  setPrintSystem(system);
+}
+
+// What the box says when the printer does not take the printout, and where
+// the printout is: a print system that stopped answering is named as such,
+// a folder for printouts that cannot be used is named with the file kept in
+// the temporary folder, and a temporary folder that cannot be used leaves
+// the printout in the folder for printouts.
+TEST_F(PrintSystemJob, AFailedPrintoutSaysWhatIsKnownAndWhereItIs) {
+  const auto tmp = testenv::scratch();
+  const QByteArray tmpWas = qgetenv("TMPDIR");
+  const auto useTmp = [](const QString& path) { qputenv("TMPDIR", QFile::encodeName(path)); };
+  const auto restoreTmp = qScopeGuard([&] {
+    if (tmpWas.isEmpty())
+      qunsetenv("TMPDIR");
+    else
+      qputenv("TMPDIR", tmpWas);
+  });
+  const QString plainFile = tmp->filePath("plain file");
+  testenv::writeFile(plainFile, "x");
+  useTmp(tmp->path());
+  system->setPrinter("Office");
+  DevicePrinter p;
+
+  // The print system stopped after the look-up: its refusal names a cause
+  // that is not the one.
+  system->setSubmit(RecordingPrintSystem::Answer::Refuse, "lp: The printer or class does not exist.");
+  system->setRunning(false);
+  seam::queueAnswer(vbOK);
+  EXPECT_FALSE(printLine(p, "Stopped"));
+  ASSERT_EQ(pdfs().size(), 1);
+  EXPECT_EQ(seam::last().prompt, "Number: 482\nDescription: The print system stopped answering before the printer "
+                                 "Office took the printout (lp: The printer or class does not exist). The printout "
+                                 "was saved as\n" + QDir(folder).filePath(pdfs().first()));
+  system->setRunning(true);
+
+  // A folder for printouts that cannot be used: the box names it, and the
+  // file in the temporary folder.
+  settings::set(QString::fromLatin1(settings::kPdfFolder), plainFile + "/printouts");
+  seam::queueAnswer(vbOK);
+  EXPECT_FALSE(printLine(p, "Kept in the temporary folder"));
+  EXPECT_EQ(QFileInfo(p.destination()).absolutePath(), tmp->path());
+  EXPECT_EQ(seam::last().prompt, "Number: 482\nDescription: The printer Office did not take the printout (lp: The "
+                                 "printer or class does not exist). The folder for printouts " + plainFile +
+                                     "/printouts cannot be used: the printout was saved in the temporary folder as\n" +
+                                     p.destination());
+  EXPECT_TRUE(testenv::pdfText(p.destination()).contains("Kept in the temporary folder"));
+  settings::set(QString::fromLatin1(settings::kPdfFolder), folder);
+
+  // A temporary folder that cannot be used: the printout is written in the
+  // folder for printouts, printed from there, and kept there when refused.
+  useTmp(plainFile);
+  seam::queueAnswer(vbOK);
+  EXPECT_FALSE(printLine(p, "Refused, no temporary folder"));
+  ASSERT_EQ(pdfs().size(), 2);
+  EXPECT_EQ(QFileInfo(p.destination()).absolutePath(), QFileInfo(folder).absoluteFilePath());
+  EXPECT_TRUE(seam::last().prompt.endsWith("The printout was saved as\n" + p.destination()));
+  EXPECT_TRUE(testenv::pdfText(p.destination()).contains("Refused, no temporary folder"));
+  system->setSubmit(RecordingPrintSystem::Answer::Take);
+  EXPECT_TRUE(printLine(p, "Taken, no temporary folder"));
+  ASSERT_EQ(system->jobs().size(), 1);
+  EXPECT_TRUE(saved(system->jobs()[0].pdf).contains("Taken, no temporary folder"));
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);  // nothing left behind
+
+  // Neither can be used: the box names both folders.
+  settings::set(QString::fromLatin1(settings::kPdfFolder), plainFile + "/printouts");
+  seam::queueAnswer(vbOK);
+  EXPECT_FALSE(printLine(p, "Nowhere"));
+  EXPECT_TRUE(seam::last().prompt.startsWith("Number: 482\nDescription: The printout for the printer Office cannot be "
+                                             "written in the temporary folder " + plainFile + " ("))
+      << seam::last().prompt.toStdString();
+  EXPECT_TRUE(seam::last().prompt.endsWith("), nor in the folder for printouts " + plainFile + "/printouts"))
+      << seam::last().prompt.toStdString();
 }
 
 }  // namespace

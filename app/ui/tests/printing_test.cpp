@@ -140,6 +140,30 @@ TEST_F(DevicePrinterTest, WritesPdfIntoPdfFolder) {
   EXPECT_TRUE(pdfText(p.destination()).contains(QStringLiteral("Another")));
 }
 
+// Another station printing into the same folder in the same second may take
+// the name chosen for a printout before it is finished: the printout takes
+// the next free name, never overwriting the other's file nor taking a name
+// still being written under.
+TEST_F(DevicePrinterTest, ANameTakenMeanwhileGivesTheNextFreeName) {
+  vel::DevicePrinter p(vel::DevicePrinter::Target::PdfFile);
+  p.print(QStringLiteral("Mine"));
+  const QStringList writing = filesIn(folder);
+  ASSERT_EQ(writing.size(), 1);
+  ASSERT_TRUE(writing.first().endsWith(QStringLiteral(".pdf.part")));
+  const QString wanted = QDir(folder).filePath(writing.first().chopped(5));
+  const QString base = wanted.chopped(4);
+  QFile other(wanted), otherWriting(base + QStringLiteral(" (2).pdf.part"));
+  ASSERT_TRUE(other.open(QIODevice::WriteOnly) && other.write("the other station's") > 0);
+  other.close();
+  ASSERT_TRUE(otherWriting.open(QIODevice::WriteOnly));
+  otherWriting.close();
+  p.endDoc();
+  EXPECT_EQ(p.destination(), base + QStringLiteral(" (3).pdf"));
+  EXPECT_TRUE(pdfText(p.destination()).contains(QStringLiteral("Mine")));
+  EXPECT_EQ(testenv::readFile(wanted), "the other station's");
+  EXPECT_EQ(filesIn(folder).size(), 3);  // no part file of its own left
+}
+
 TEST_F(DevicePrinterTest, KillDocLeavesNoFile) {
   vel::DevicePrinter p(vel::DevicePrinter::Target::PdfFile);
   p.print(QStringLiteral("abandoned"));

@@ -1274,6 +1274,28 @@ TEST_F(InstrumentWindow, TheLongestStatusShowsWholeInBold) {
   EXPECT_TRUE(whole());
 }
 
+// A long status pasted into a new instrument shows whole, in the look the
+// box has: Paste does not redo the status highlighting.
+TEST_F(InstrumentWindow, ALongStatusPastedShowsWhole) {
+  addInstrument(QStringLiteral("INS-1"));
+  db->execute(QStringLiteral("UPDATE Instruments SET Status='NOT AVAIBLE FOR CALIBRATION'"));
+  open(QStringLiteral("INS-1"));
+  ASSERT_TRUE(realinput::showActive(window.get()));
+  realinput::click(w<QPushButton>("cmdCopy"));
+  window->cmdCancel_Click();
+  window.reset();
+  open();
+  auto* status = w<QComboBox>("cmbStatus");
+  ASSERT_TRUE(realinput::showActive(window.get()));
+  const bool bold = status->font().bold();
+  realinput::click(w<QPushButton>("cmdPaste"));
+  ASSERT_EQ(status->currentText(), QStringLiteral("NOT AVAIBLE FOR CALIBRATION"));
+  EXPECT_EQ(status->font().bold(), bold);
+  const QLineEdit* edit = status->lineEdit();
+  EXPECT_LE(QFontMetricsF(edit->font()).horizontalAdvance(status->currentText()), edit->contentsRect().width() - 4);
+  EXPECT_EQ(edit->cursorPosition(), 0);
+}
+
 TEST_F(InstrumentWindow, PrintsTheSheetToPdf) {
   auto dir = testenv::scratch();
   settings::set(QString::fromLatin1(settings::kPdfFolder), dir->path());
