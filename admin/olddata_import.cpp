@@ -143,6 +143,16 @@ ImportResult importRecords(store::Database& db, const Layout& layout, const QLis
       writer->write(rec, today);
       ++out.stored;
     } catch (const store::StoreError& e) {
+      if (e.number() == store::errLocked) {
+        // Another station holds the database: the file's work is given up
+        // whole (its transaction rolls back as this returns), never committed
+        // in part round the statement the lock stopped.
+        out.fault = Fault{rec.number, QStringLiteral("%1\n%2").arg(e.number()).arg(e.description())};
+        out.heldElsewhere = true;
+        out.undone = true;
+        out.stored = 0;
+        return out;
+      }
       out.fault = Fault{rec.number, QStringLiteral("%1\n%2").arg(e.number()).arg(e.description())};
       // A full disk makes the engine undo the whole transaction: nothing of
       // the file was kept, and there is nothing left to commit.
@@ -195,6 +205,11 @@ QString missingFileText(Member member) {
 
 QString faultText(const QString& file, const ImportResult& result) {
   const Fault f = result.fault.value_or(Fault{});
+  if (result.heldElsewhere)
+    return QStringLiteral("Another station holds the customer database (it is saving, archiving or copying it), so "
+                          "the old-data file %1 could not be imported:\n%2\n%3 Try again once that station has "
+                          "finished.")
+        .arg(file, f.reason, QLatin1String(kNothingKept));
   if (result.atCommit)
     return QStringLiteral("The old-data file %1 was read to its end, but its records could not be saved:\n%2\n%3")
         .arg(file, f.reason, QLatin1String(kNothingKept));

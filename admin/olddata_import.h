@@ -24,6 +24,9 @@ struct ImportResult {
   // (the disk filled as the rows went to the file): the fault gives why, and
   // the transaction is rolled back (undone).
   bool atCommit = false;
+  // Another station held the database: nothing of the file was kept
+  // (undone), the fault gives the lock.
+  bool heldElsewhere = false;
 };
 
 // Stores the records in order, each one whole or not at all (a fixed gauge

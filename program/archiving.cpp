@@ -9,6 +9,14 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 namespace vel::cmds {
 
 namespace {
@@ -23,6 +31,42 @@ int moveRows(store::Database& db, const char* table, const QString& where, const
 
 }  // namespace
 
+namespace {
+
+// Removes the empty file that stood at the archive's path when it was
+// looked at (its device and inode), and no other: it is first taken aside
+// under a name of this station's own, so that an archive another station
+// has put in its place meanwhile is put back, never removed.
+void removeEmptyArchive(const QString& archivePath, const struct stat& seen) {
+  const QByteArray path = QFile::encodeName(archivePath);
+  const QString asideName = QStringLiteral("%1.%2.empty").arg(archivePath).arg(qint64(::getpid()));
+  const QByteArray aside = QFile::encodeName(asideName);
+  if (::rename(path.constData(), aside.constData()) != 0) {
+    if (errno == ENOENT) return;  // another station took it away first
+    throw store::StoreError(store::errGeneric, QStringLiteral("Could not replace '%1' (%2).")
+                                                   .arg(archivePath, QString::fromLocal8Bit(std::strerror(errno))));
+  }
+  struct stat taken = {};
+  if (::lstat(aside.constData(), &taken) == 0 && taken.st_dev == seen.st_dev && taken.st_ino == seen.st_ino &&
+      taken.st_size == 0) {
+    ::unlink(aside.constData());  // a failure leaves only an empty file under this station's name
+    return;
+  }
+  // Another station's archive: back under its name.
+  if (::renameat2(AT_FDCWD, aside.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE) == 0 ||
+      ::link(aside.constData(), path.constData()) == 0) {
+    ::unlink(aside.constData());
+    return;
+  }
+  throw store::StoreError(store::errGeneric,
+                          QStringLiteral("Another station made the archive '%1' while this one was replacing an "
+                                         "empty file of that name: its archive is kept as '%2'. Nothing was "
+                                         "archived; give it back its name before archiving again.")
+                              .arg(archivePath, asideName));
+}
+
+}  // namespace
+
 bool ensureArchive(const QString& archivePath, const QString& templatePath) {
   if (archivePath.isEmpty())
     throw store::StoreError(store::errFileNotFound, QStringLiteral("The data folder cannot be found."));
@@ -30,23 +74,33 @@ bool ensureArchive(const QString& archivePath, const QString& templatePath) {
   // The archive is worked on by every station of the folder, as the
   // customer database beside it: it has that file's group and permissions.
   const QString customerDb = pathIn(archive.absolutePath(), QString::fromLatin1(kCustomerDb));
-  if (archive.exists() && !(archive.isFile() && archive.size() == 0)) {
-    store::checkCustomerFile(archivePath);
-    store::widenToDatabase(archivePath, customerDb);
-    return false;
+  const QByteArray path = QFile::encodeName(archivePath);
+  // Another station may make the archive at the same time: the one whose
+  // copy is put in place first makes it, the other finds it there and uses
+  // it. An archive is never removed, nor put in place over a file.
+  for (int look = 0; look < 3; ++look) {
+    struct stat seen = {};
+    const bool exists = ::stat(path.constData(), &seen) == 0;
+    const bool empty = exists && S_ISREG(seen.st_mode) && seen.st_size == 0;
+    if (exists && !empty) {
+      store::checkCustomerFile(archivePath);
+      store::widenToDatabase(archivePath, customerDb);
+      return false;
+    }
+    if (!QFileInfo(templatePath).isFile())
+      throw store::StoreError(store::errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(templatePath));
+    const QString dir = archive.absolutePath();
+    if (!QFileInfo(dir).isDir())
+      throw store::StoreError(store::errFileNotFound, QStringLiteral("Could not find folder '%1'.").arg(dir));
+    // The template is checked before the empty file goes.
+    store::checkCustomerFile(templatePath);
+    if (empty) removeEmptyArchive(archivePath, seen);
+    if (copyTemplateIfMissing(templatePath, archivePath, customerDb)) return true;
   }
-  if (!QFileInfo(templatePath).isFile())
-    throw store::StoreError(store::errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(templatePath));
-  const QString dir = archive.absolutePath();
-  if (!QFileInfo(dir).isDir())
-    throw store::StoreError(store::errFileNotFound, QStringLiteral("Could not find folder '%1'.").arg(dir));
-  // The template is checked before the empty file goes.
-  store::checkCustomerFile(templatePath);
-  if (archive.exists() && !QFile::remove(archivePath))
-    throw store::StoreError(store::errGeneric, QStringLiteral("Could not replace '%1'.").arg(archivePath));
-  copyTemplate(templatePath, archivePath);
-  store::fitBesideDatabase(archivePath, customerDb);
-  return true;
+  throw store::StoreError(store::errGeneric,
+                          QStringLiteral("The archive '%1' could not be made: it was made and taken away again while "
+                                         "this station looked for it.")
+                              .arg(archivePath));
 }
 
 ArchiveOutcome archiveKind(store::Database& db, lists::Kind kind, const QString& archivePath, const QString& templatePath) {

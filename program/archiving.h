@@ -23,7 +23,9 @@ struct ArchiveOutcome {
 // Makes the archive as a copy of the template when no file of that path
 // exists, or only an empty one (it holds nothing); returns true when it was
 // made. An archive that is there is checked to be a customer database and is
-// never written into otherwise. Throws StoreError when the template is
+// never written into otherwise. Two stations that make it at once make one:
+// the copy is put in place by a rename that never replaces a file, and the
+// station that finds it made meanwhile uses it. Throws StoreError when the template is
 // missing or no customer database, when the copy fails (no partial file is
 // left) or when the archive there is no customer database.
 bool ensureArchive(const QString& archivePath, const QString& templatePath);

@@ -6,6 +6,7 @@
 #include "app/core/settings.h"
 #include "app/store/database.h"
 #include "tests/support/customer_db.h"
+#include "tests/support/shared_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -406,6 +407,31 @@ TEST_F(OldDataImport, AStoreThatFailsTakesNothingOfItsRecord) {
   const ImportResult none = importFile(db(), Member::Standards, "Std\nA\n", "14/12/2026");
   ASSERT_TRUE(none.fault);
   EXPECT_EQ(none.fault->record, 1);
+}
+
+// Another station holds the customer database as the import begins (a save,
+// Arc 99, a copy): nothing of the file is imported, and the box says that
+// station holds it, not how the engine's transaction ended.
+TEST_F(OldDataImport, AnotherStationsLockImportsNothingAndIsNamed) {
+  const testdb::ShortLockWait shortWait;
+  vel::OpenCustomerDatabase();  // a connection that meets the lock at once
+  QStringList instrument(18, "");
+  instrument[0] = "1";
+  instrument[4] = "I-1";
+  for (const Member member : {Member::Standards, Member::Instruments}) {
+    SCOPED_TRACE(int(member));
+    testdb::HeldLock other(db().path());
+    const QString text = partialImport(member, member == Member::Standards
+                                                   ? QByteArray("Std\nA\nB\n")
+                                                   : lines({QStringList(18, "h"), instrument}));
+    EXPECT_TRUE(text.startsWith("Another station holds the customer database")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Nothing of the file was imported")) << text.toStdString();
+    EXPECT_FALSE(text.contains("in progress")) << text.toStdString();
+    other.release();
+    EXPECT_EQ(count("Standards"), 0);
+    EXPECT_EQ(count("Instruments"), 0);
+    EXPECT_FALSE(db().inTransaction());
+  }
 }
 
 // The engine undoes the whole transaction when the disk fills up: nothing of

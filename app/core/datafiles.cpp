@@ -6,12 +6,16 @@
 #include "app/core/settings.h"
 #include "app/core/program_state.h"
 #include "app/store/schema.h"
+#include "app/store/station_lock.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,12 +128,43 @@ void EnsureDeliveredFiles() {
   build(customer, [&templ](const QString& p) { copyTemplate(templ, p); });
 }
 
-void copyTemplate(const QString& templatePath, const QString& target) {
-  if (QFileInfo::exists(target))
-    throw store::StoreError(store::errGeneric, QStringLiteral("Database '%1' already exists.").arg(target));
+namespace {
+// A name of this process's own beside the target, for the copy being built:
+// two stations making the same file never share it.
+QString ownTemporaryName(const QString& target) {
+  return QStringLiteral("%1.%2-%3.tmp")
+      .arg(target)
+      .arg(qint64(::getpid()))
+      .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+}
+
+// Gives `from` the name `to` unless a file of that name is there: false when
+// one is (made by another station meanwhile), `from` kept. The rename that
+// refuses to replace is tried first; a folder whose system offers none (a
+// network share) takes a hard link, which also refuses an existing name,
+// and then loses the temporary name.
+bool renameWithoutReplacing(const QString& from, const QString& to) {
+  const QByteArray src = QFile::encodeName(from);
+  const QByteArray dst = QFile::encodeName(to);
+  if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0) return true;
+  int error = errno;
+  if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP) {
+    if (::link(src.constData(), dst.constData()) == 0) {
+      ::unlink(src.constData());  // a failure leaves only the temporary name behind
+      return true;
+    }
+    error = errno;
+  }
+  if (error == EEXIST) return false;
+  throw store::StoreError(store::errGeneric, QStringLiteral("Could not make '%1' (%2).")
+                                                 .arg(to, QString::fromLocal8Bit(std::strerror(error))));
+}
+}  // namespace
+
+bool copyTemplateIfMissing(const QString& templatePath, const QString& target, const QString& besideDatabase) {
+  if (QFileInfo::exists(target)) return false;
   store::checkCustomerFile(templatePath);
-  const QString tmp = target + QStringLiteral(".tmp");
-  QFile::remove(tmp);
+  const QString tmp = ownTemporaryName(target);
   try {
     int error = 0;
     if (!copyFile(templatePath, tmp, nullptr, &error)) {
@@ -148,12 +183,21 @@ void copyTemplate(const QString& templatePath, const QString& target) {
     // A template laid down by an earlier version gives a copy with every
     // column of the tables as they are now.
     store::addMissingColumns(*store::Database::open(tmp));
-    if (!QFile::rename(tmp, target))
-      throw store::StoreError(store::errGeneric, QStringLiteral("Could not make '%1'.").arg(target));
+    // The file has its group and permissions before any other station can
+    // see it under its name.
+    if (!besideDatabase.isEmpty()) store::fitBesideDatabase(tmp, besideDatabase);
+    const bool made = renameWithoutReplacing(tmp, target);
+    if (!made) QFile::remove(tmp);
+    return made;
   } catch (...) {
     QFile::remove(tmp);
     throw;
   }
+}
+
+void copyTemplate(const QString& templatePath, const QString& target) {
+  if (!copyTemplateIfMissing(templatePath, target, QString()))
+    throw store::StoreError(store::errGeneric, QStringLiteral("Database '%1' already exists.").arg(target));
 }
 
 void clearIncomingLeftover(const QString& dataFolder) {

@@ -57,6 +57,13 @@ QString procFilePath();
 // nothing behind on failure (kErrDiskFull, naming the file, when the disk has
 // no room for the copy).
 void copyTemplate(const QString& templatePath, const QString& target);
+// The same for a file that stations of a shared folder may make at once (the
+// archive): the copy is built under a name of this process's own, given the
+// group and permissions of `besideDatabase` (when not empty, as
+// store::fitBesideDatabase()) and put in place by a rename that never
+// replaces a file. Returns false, leaving nothing of its own behind, when
+// `target` is there already or another station put it there meanwhile.
+bool copyTemplateIfMissing(const QString& templatePath, const QString& target, const QString& besideDatabase);
 
 // Lays down, when missing, what the program folder must hold: the password
 // database with an empty Passwords table, the template and the program

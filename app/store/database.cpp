@@ -352,6 +352,12 @@ QString lockedText(const QString& file, const QString& reason) {
 
 void Database::check(int rc, const QString& what) const {
   if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) return;
+  // A commit the layout guard turned into a rollback: the newer file is what to say.
+  if (!commitRefusal_.isEmpty() && sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_COMMITHOOK) {
+    QString refusal;
+    refusal.swap(commitRefusal_);
+    throw StoreError(errUnrecognizedFormat, refusal);
+  }
   QString msg = sqliteMessage(db_);
   const int number = errorNumberFor(db_, rc);
   Q_UNUSED(what);
@@ -374,6 +380,61 @@ void Database::check(int rc, const QString& what) const {
     if (!why.isEmpty()) msg = QStringLiteral("%1: %2").arg(msg, why);
   }
   throw StoreError(number, msg);
+}
+
+StoreError newerLayoutError(const QString& path, int version, int known, const QString& then) {
+  return StoreError(errUnrecognizedFormat,
+                    QStringLiteral("'%1' was written by a newer version of the program (its layout %2; this version "
+                                   "knows the layouts up to %3). %4")
+                        .arg(path)
+                        .arg(version)
+                        .arg(known)
+                        .arg(then));
+}
+
+namespace {
+// The layout version in a file's header (PRAGMA user_version: the four bytes
+// at 60, most significant first), read through the engine's own handle of
+// the file, so that no lock of the engine is touched; nullopt when there is
+// none to read (a file not written yet).
+std::optional<int> headerLayoutVersion(sqlite3* db, const char* schema) {
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db, schema, SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+    return std::nullopt;
+  unsigned char bytes[4] = {};
+  if (file->pMethods->xRead(file, bytes, 4, 60) != SQLITE_OK) return std::nullopt;
+  return int(quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 | quint32(bytes[3]));
+}
+}  // namespace
+
+std::optional<StoreError> Database::newerLayoutRefusal(bool writtenOnly) const {
+  for (int i = 0; const char* schema = sqlite3_db_name(db_, i); ++i) {
+    if (i == 1) continue;  // the connection's temporary tables
+    if (writtenOnly && sqlite3_txn_state(db_, schema) != SQLITE_TXN_WRITE) continue;
+    const std::optional<int> version = headerLayoutVersion(db_, schema);
+    if (version && *version > layoutGuard_)
+      return newerLayoutError(QString::fromUtf8(sqlite3_db_filename(db_, schema)), *version, layoutGuard_,
+                              QStringLiteral("Nothing was written: a station of that version has upgraded the "
+                                             "shared files, and this station must be upgraded to it too."));
+  }
+  return std::nullopt;
+}
+
+// The engine's commit hook runs no statement of its own connection: it
+// reads the files' headers, which no other connection can change while this
+// one holds the write lock it commits under.
+int Database::refuseNewerCommit(void* self) {
+  auto* db = static_cast<Database*>(self);
+  const std::optional<StoreError> refusal = db->newerLayoutRefusal(/*writtenOnly=*/true);
+  if (!refusal) return 0;
+  db->commitRefusal_ = refusal->description();
+  return 1;
+}
+
+void Database::guardLayoutVersion(int known) {
+  if (!db_) return;
+  layoutGuard_ = known;
+  sqlite3_commit_hook(db_, &Database::refuseNewerCommit, this);
 }
 
 void Database::raise(const QString& what) const {
@@ -637,7 +698,15 @@ Attachment::~Attachment() {
 }
 
 void Database::beginTransaction() { execute(QStringLiteral("BEGIN")); }
-void Database::beginImmediate() { execute(QStringLiteral("BEGIN IMMEDIATE")); }
+void Database::beginImmediate() {
+  execute(QStringLiteral("BEGIN IMMEDIATE"));
+  if (layoutGuard_ <= 0) return;
+  // Every file of the connection is under this transaction's write lock now.
+  if (const std::optional<StoreError> refusal = newerLayoutRefusal(/*writtenOnly=*/false)) {
+    rollback();
+    throw *refusal;
+  }
+}
 void Database::commit() { execute(QStringLiteral("COMMIT")); }
 void Database::rollback() { execute(QStringLiteral("ROLLBACK")); }
 bool Database::inTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }

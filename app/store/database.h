@@ -56,6 +56,11 @@ class StoreError : public std::runtime_error {
 
 using Params = std::vector<QVariant>;
 
+// The refusal of a file marked with a layout version above the one this
+// version of the program knows: "'<path>' was written by a newer version of
+// the program (its layout <version>; ...)", then `then` (what was done).
+StoreError newerLayoutError(const QString& path, int version, int known, const QString& then);
+
 class Database;
 class Recordset;
 class StationLock;
@@ -157,11 +162,27 @@ class Database : public std::enable_shared_from_this<Database> {
   // Protects the file with a password (stored as a one-way hash).
   void setPassword(const QString& password);
 
+  // From now on, refuses every write of this connection into a file (the
+  // database or one attached) marked with a layout version above `known`:
+  // a newer version of the program on another station has upgraded it, and
+  // this one knows neither its columns nor its rules. A transaction that
+  // takes the write lock checks every file of the connection as it begins;
+  // any other write is checked as it commits, and its commit becomes a
+  // rollback. Either way StoreError (errUnrecognizedFormat, newerLayoutError())
+  // is thrown and nothing is written.
+  void guardLayoutVersion(int known);
+
 
  private:
   Database() = default;
   void openFile(const QString& path, int flags);
+  // The refusal of the first file of the connection marked above the
+  // guarded version; with writtenOnly, of the files this transaction writes.
+  std::optional<StoreError> newerLayoutRefusal(bool writtenOnly) const;
+  static int refuseNewerCommit(void* self);
   QString path_;
+  int layoutGuard_ = 0;                // 0: writes are not guarded
+  mutable QString commitRefusal_;      // why the guard turned the last commit into a rollback
   sqlite3* db_ = nullptr;
   std::unique_ptr<StationLock> station_;
 };

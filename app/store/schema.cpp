@@ -213,26 +213,15 @@ std::vector<DeclaredIndex> ownIndexDeclarations() {
   return out;
 }
 
-[[noreturn]] void refuseNewer(const QString& path, int version, int known) {
-  throw StoreError(errUnrecognizedFormat,
-                   QStringLiteral("'%1' was written by a newer version of the program (its layout %2; this version "
-                                  "knows the layouts up to %3). It was not opened for work, and the file is kept as "
-                                  "it is: use it with that version.")
-                       .arg(path)
-                       .arg(version)
-                       .arg(known));
-}
 }  // namespace
 
-int customerLayoutVersion() {
-  // Columns are only ever added, at the end of a table or in a new table:
-  // their count grows with every layout.
-  static const int version = [] {
-    int columns = 0;
-    for (const TableDef& t : customerTables()) columns += int(t.columns.size());
-    return columns;
-  }();
-  return version;
+int customerLayoutVersion() { return kCustomerLayoutVersion; }
+
+QString customerLayoutText() {
+  QStringList out;
+  for (const TableDef& t : customerTables()) out << createTableSql(t);
+  for (const OwnIndex& ix : ownIndexes()) out << QStringLiteral("CREATE INDEX ") + indexText(ix);
+  return out.join(QLatin1Char('\n'));
 }
 
 int layoutVersion(Database& db, const QString& schema) {
@@ -246,7 +235,19 @@ void markLayoutVersion(Database& db, int version, const QString& schema) {
 
 void checkLayoutVersion(Database& db, int known) {
   const int version = layoutVersion(db);
-  if (version > known) refuseNewer(db.path(), version, known);
+  // No version of the program marks a file below 0: such a mark was put
+  // there by something else, and the file is not one of the program's.
+  if (version < 0)
+    throw StoreError(errUnrecognizedFormat,
+                     QStringLiteral("'%1' is not a file of the program: it is marked with the layout %2, which no "
+                                    "version of the program writes. It was not opened for work, and the file is "
+                                    "kept as it is.")
+                         .arg(db.path())
+                         .arg(version));
+  if (version > known)
+    throw newerLayoutError(db.path(), version, known,
+                           QStringLiteral("It was not opened for work, and the file is kept as it is: use it with "
+                                          "that version."));
 }
 
 std::optional<QString> differingCustomerDeclaration(Database& db) {
@@ -280,6 +281,7 @@ void checkCustomerDatabase(Database& db) {
   if (const auto why = undecodableItemNumber(db))
     throw StoreError(errUnrecognizedFormat,
                      QStringLiteral("'%1' was not opened for work, and the file is kept as it is: %2.").arg(path, *why));
+  db.guardLayoutVersion(customerLayoutVersion());
 }
 
 void checkCustomerFile(const QString& path) {

@@ -69,12 +69,19 @@ int moveRows(Database& db, const QString& from, const QString& to, const char* t
              const Params& params, const QString& destination);
 
 // The layout version of the customer files (customer databases, archives,
-// the template): the count of the columns of customerTables(), which grows
-// with every column added. Every file the program writes is marked with it
-// (PRAGMA user_version: the template when made, the others by the upgrade
-// step addMissingColumns() and by moveRows()); 0 is a file of an older
-// version, marked at its first upgrade.
+// the template), as this version of the program declares it. It is raised
+// by one with every change of customerTables() or of the indexes the
+// program makes (the tests pin customerLayoutText() for each version), so
+// that an older version names a file this one wrote as newer. Every file the
+// program writes is marked with it (PRAGMA user_version: the template when
+// made, the others by the upgrade step addMissingColumns() and by
+// moveRows()); 0 is a file of an older version, marked at its first upgrade.
+// (Up to this layout, the version was the count of the columns.)
+inline constexpr int kCustomerLayoutVersion = 99;
 int customerLayoutVersion();
+// The tables and indexes of the customer files as the program makes them,
+// one CREATE statement a line: what the layout version stands for.
+QString customerLayoutText();
 // The password database's layout version (the file made by
 // createPasswordDatabase()).
 inline constexpr int kPasswordLayoutVersion = 1;
@@ -83,7 +90,8 @@ int layoutVersion(Database& db, const QString& schema = QStringLiteral("main"));
 // Marks the file with the version when it is marked with a lower one.
 void markLayoutVersion(Database& db, int version, const QString& schema = QStringLiteral("main"));
 // Throws StoreError (errUnrecognizedFormat: "'...' was written by a newer
-// version of the program") for a file marked with a version above known.
+// version of the program") for a file marked with a version above known,
+// and ("'...' is not a file of the program") for one marked below 0.
 void checkLayoutVersion(Database& db, int known);
 // What differs between the tables and indexes a file declares and the
 // program's own (declared_tables.h), said for a message; nullopt when the
@@ -98,7 +106,9 @@ std::optional<QString> differingCustomerDeclaration(Database& db);
 // and holds every item number as text (undecodableItemNumber()).
 // Throws StoreError (errUnrecognizedFormat, naming the file, and what
 // differs) for one that does not: an empty file, another kind of database, a
-// file carrying code or rules of its own. Nothing is written.
+// file carrying code or rules of its own. Nothing is written. A connection
+// that passes is guarded from then on against writing into a file of a
+// newer layout (Database::guardLayoutVersion()).
 void checkCustomerDatabase(Database& db);
 // The same for a file, opened read-only for the check; also refuses a file
 // that is missing or is no database at all.

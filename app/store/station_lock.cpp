@@ -194,31 +194,56 @@ StoreError noDatabaseLock(const QString& dbPath, int err) {
                                         .arg(dbPath, systemReason(err)));
 }
 
+StoreError beingReplaced(const QString& dbPath) {
+  return StoreError(errFileInUse, QStringLiteral("Could not open '%1': another station is putting a new file in its "
+                                                 "place (Compact, Repair or From). Try again once it has finished.")
+                                      .arg(dbPath));
+}
+
+// True when the open file is the one at the path now (same device and
+// inode): a file put in another's place, or a file removed, is not. An
+// unopened descriptor matches a path with no file.
+bool stillAtPath(int fd, const QString& path) {
+  struct stat atPath = {};
+  const bool there = ::stat(QFile::encodeName(path).constData(), &atPath) == 0;
+  if (fd < 0) return !there;
+  struct stat open = {};
+  return there && ::fstat(fd, &open) == 0 && open.st_dev == atPath.st_dev && open.st_ino == atPath.st_ino;
+}
+
 }  // namespace
 
 QString StationLock::lockFile(const QString& dbPath) { return dbPath + QStringLiteral("-stations"); }
 
 std::unique_ptr<StationLock> StationLock::share(const QString& dbPath, int waitMs) {
-  const LockFile file = openLockFile(dbPath, false);
-  if (file.missing) return nullptr;
-  if (file.fd < 0) throw noShare(dbPath, file.err);
-  // A database file that cannot be opened is told by the opening itself.
-  const int dbFd = openDatabaseForLock(dbPath, false);
   QElapsedTimer waited;
   waited.start();
+  // Started again whenever the files locked are no longer those at their
+  // names: a station that replaced the database (Compact, Repair, From) while
+  // this one waited for it, perhaps removing the lock's file as well, leaves
+  // this one holding a share of files that are no longer the database.
   while (true) {
-    const int err = tryBoth(file.fd, dbFd, F_RDLCK);
-    if (err == 0) return std::unique_ptr<StationLock>(new StationLock(file.fd, dbFd));
-    if (!heldElsewhere(err) || waited.elapsed() >= waitMs) {
-      closeBoth(file.fd, dbFd);
-      if (noLocksHere(err)) return nullptr;
-      if (!heldElsewhere(err)) throw noShare(dbPath, err);
-      throw StoreError(errFileInUse, QStringLiteral("Could not open '%1': another station is putting a new file in "
-                                                    "its place (Compact, Repair or From). Try again once it has "
-                                                    "finished.")
-                                         .arg(dbPath));
+    const LockFile file = openLockFile(dbPath, false);
+    if (file.missing) return nullptr;
+    if (file.fd < 0) throw noShare(dbPath, file.err);
+    // A database file that cannot be opened is told by the opening itself.
+    const int dbFd = openDatabaseForLock(dbPath, false);
+    while (true) {
+      const int err = tryBoth(file.fd, dbFd, F_RDLCK);
+      if (err == 0) break;
+      if (!heldElsewhere(err) || waited.elapsed() >= waitMs) {
+        closeBoth(file.fd, dbFd);
+        if (noLocksHere(err)) return nullptr;
+        if (!heldElsewhere(err)) throw noShare(dbPath, err);
+        throw beingReplaced(dbPath);
+      }
+      QThread::msleep(50);
     }
-    QThread::msleep(50);
+    if (stillAtPath(dbFd, dbPath) && stillAtPath(file.fd, lockFile(dbPath)))
+      return std::unique_ptr<StationLock>(new StationLock(file.fd, dbFd));
+    closeBoth(file.fd, dbFd);
+    if (waited.elapsed() >= waitMs)
+      throw beingReplaced(dbPath);
   }
 }
 

@@ -1,13 +1,17 @@
 #include "program/archiving.h"
 #include "admin/admin_tools.h"
+#include "certificates/masters/master_record.h"
 #include "program/item_commands.h"
 #include "tests/support/customer_db.h"
 #include "tests/support/shared_folder.h"
 #include "app/store/schema.h"
 #include "app/core/program_state.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,6 +79,104 @@ TEST_F(Archiving, ArchivingWaitsForAnotherStationsSave) {
   EXPECT_EQ(commits.met(), 1);
   EXPECT_EQ(column(db(), "Masters", "InstrumentNumber"), QStringList{"M-OTHER"});
   EXPECT_EQ(column(*archive(), "FixedGauges", "FixedGaugeNum"), QStringList{"G-1"});
+}
+
+// Two stations press masters' Arc 99 together in a folder with no archive
+// yet, over and over: each is a process of its own, released at the same
+// moment. One makes the archive, the other finds it made and uses it; every
+// item ends in exactly one of the two files, and neither station fails.
+TEST_F(Archiving, TwoStationsMakingTheArchiveAtOnceLoseNoItem) {
+  const QString customerPath = db().path();
+  const QString archivePath = arcPath();
+  const QString templatePath = templ();
+  auto station = [&]() -> QString {
+    const store::DatabasePtr own = store::Database::open(customerPath);
+    return QString::number(archiveKind(*own, kMasters, archivePath, templatePath).itemsMoved);
+  };
+  for (int round = 0; round < 25; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(!QFileInfo::exists(archivePath) || QFile::remove(archivePath));
+    addRow(db(), "Masters", testdb::master("M01", "99"));
+    addRow(db(), "Masters", testdb::master("M02", "99"));
+    const QStringList said = testdb::atOnceInTwoProcesses(station, station);
+    ASSERT_EQ(said.size(), 2);
+    QStringList moved = said;
+    moved.sort();
+    EXPECT_EQ(moved, QStringList({"0", "2"}));
+    EXPECT_EQ(count(db(), "Masters"), 0);
+    EXPECT_EQ(column(*archive(), "Masters", "InstrumentNumber"), QStringList({"M01", "M02"}));
+  }
+  // No station left a copy of its own behind.
+  const QStringList left = QDir(folder()).entryList({"*.tmp", "*.empty"}, QDir::Files);
+  EXPECT_EQ(left, QStringList());
+}
+
+// An empty file where the archive belongs holds nothing: it is replaced by
+// a copy of the template, which takes the customer database's permissions.
+TEST_F(Archiving, AnEmptyArchiveIsReplacedByTheTemplate) {
+  testdb::CustomerDb(folder()).master(testdb::master("M01", "99"));
+  {
+    QFile empty(arcPath());
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+  }
+  EXPECT_TRUE(run(kMasters).archiveCreated);
+  EXPECT_EQ(column(*archive(), "Masters", "InstrumentNumber"), QStringList{"M01"});
+  EXPECT_EQ(QDir(folder()).entryList({"*.tmp", "*.empty"}, QDir::Files), QStringList());
+}
+
+// A station of a newer version logs on while this one works: its first
+// log-on upgrades the customer database (a column of its own, filled in) or
+// the archive. This station's Arc 99, Recycle and Save then refuse, naming
+// the newer file, and move or write nothing.
+TEST_F(Archiving, AFileANewerVersionUpgradedTakesNoArcRecycleOrSave) {
+  testdb::CustomerDb(folder()).master(testdb::master("M-1", "99")).master(testdb::master("M-2", "12"));
+  ASSERT_EQ(run(kMasters).itemsMoved, 1);
+  addRow(db(), "Masters", testdb::master("M-3", "99"));
+  const qint64 m2 = db().scalar("SELECT rowid FROM Masters WHERE InstrumentNumber = 'M-2'").toLongLong();
+  const auto read = vel::masters::readMaster(db(), m2);
+  ASSERT_TRUE(read);
+  vel::masters::MasterSaveRequest save{true, m2, "M-2", read->fields, read->memo, read->row, read->fields, false};
+  save.fields.status = "SCRAPPED";
+
+  const QString customerPath = db().path();
+  for (const QString& upgraded : {customerPath, arcPath()}) {
+    SCOPED_TRACE(upgraded.toStdString());
+    {
+      const store::DatabasePtr newer = store::Database::open(upgraded);
+      newer->execute("ALTER TABLE Masters ADD COLUMN \"Extra\" TEXT COLLATE NOCASE");
+      newer->execute("UPDATE Masters SET \"Extra\" = 'kept'");
+      newer->execute(QStringLiteral("PRAGMA user_version = %1").arg(store::customerLayoutVersion() + 1));
+    }
+    const QString said = QStringLiteral("'%1' was written by a newer version of the program").arg(upgraded);
+    struct Step {
+      const char* name;
+      std::function<void()> run;
+    };
+    const std::vector<Step> steps = {
+        {"Arc 99", [&] { run(kMasters); }},
+        {"Recycle", [&] { vel::admintools::restoreItem(db(), arcPath(), 0, "M-1"); }},
+        {"Save", [&] { vel::masters::saveMaster(db(), save); }},
+    };
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.name);
+      if (upgraded != customerPath && QByteArray(step.name) == "Save") continue;  // Save writes no archive
+      try {
+        step.run();
+        ADD_FAILURE() << "done";
+      } catch (const store::StoreError& e) {
+        EXPECT_EQ(e.number(), store::errUnrecognizedFormat);
+        EXPECT_TRUE(e.description().startsWith(said)) << e.description().toStdString();
+      }
+      EXPECT_FALSE(db().inTransaction());
+      EXPECT_EQ(column(db(), "Masters", "InstrumentNumber"), QStringList({"M-2", "M-3"}));
+      EXPECT_EQ(db().scalar("SELECT Status FROM Masters WHERE InstrumentNumber = 'M-2'").toString(), "FIT FOR USE");
+      EXPECT_EQ(column(*archive(), "Masters", "InstrumentNumber"), QStringList{"M-1"});
+    }
+    EXPECT_EQ(store::Database::open(upgraded)->scalar("SELECT COUNT(*) FROM Masters WHERE \"Extra\" = 'kept'").toInt(),
+              upgraded == customerPath ? 2 : 1);
+    // The next pass is the other file's alone.
+    store::Database::open(upgraded)->execute(QStringLiteral("PRAGMA user_version = %1").arg(store::customerLayoutVersion()));
+  }
 }
 
 TEST_F(Archiving, MastersAndInstrumentsCompareTheFrequencyAsText) {

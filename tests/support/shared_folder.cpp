@@ -126,42 +126,80 @@ struct stat statOf(const QString& path) {
   return st;
 }
 
-QString asOtherAccount(const std::function<QString()>& step) {
+namespace {
+
+// A child process that runs step (as `nobody` when asked; when a pipe `go`
+// is given, once its writers have closed it) and writes what it said to `out`.
+pid_t startStationProcess(const std::function<QString()>& step, int out[2], bool asNobody, const int* go) {
   constexpr uid_t kNobody = 65534;
-  int out[2];
-  if (::pipe(out) != 0) throw std::runtime_error("asOtherAccount: pipe");
+  if (::pipe(out) != 0) throw std::runtime_error("station process: pipe");
   const pid_t child = ::fork();
-  if (child < 0) throw std::runtime_error("asOtherAccount: fork");
-  if (child == 0) {
-    ::close(out[0]);
-    QByteArray said;
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
-      said = "could not become the other account";
-    } else {
-      try {
-        said = step().toUtf8();
-      } catch (const store::StoreError& e) {
-        said = QStringLiteral("error %1: %2").arg(e.number()).arg(e.description()).toUtf8();
-      } catch (const std::exception& e) {
-        said = QByteArray("exception: ") + e.what();
-      }
-    }
-    for (qsizetype at = 0; at < said.size();) {
-      const ssize_t n = ::write(out[1], said.constData() + at, size_t(said.size() - at));
-      if (n <= 0) ::_exit(2);
-      at += n;
-    }
-    ::_exit(0);  // nothing of the test's own clean-up runs twice
+  if (child < 0) throw std::runtime_error("station process: fork");
+  if (child != 0) {
+    ::close(out[1]);
+    return child;
   }
-  ::close(out[1]);
+  ::close(out[0]);
+  QByteArray said;
+  if (go) {
+    ::close(go[1]);
+    char ready = 0;
+    if (::read(go[0], &ready, 1) < 0) ::_exit(2);
+  }
+  if (asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+    said = "could not become the other account";
+  } else {
+    try {
+      said = step().toUtf8();
+    } catch (const store::StoreError& e) {
+      said = QStringLiteral("error %1: %2").arg(e.number()).arg(e.description()).toUtf8();
+    } catch (const std::exception& e) {
+      said = QByteArray("exception: ") + e.what();
+    }
+  }
+  for (qsizetype at = 0; at < said.size();) {
+    const ssize_t n = ::write(out[1], said.constData() + at, size_t(said.size() - at));
+    if (n <= 0) ::_exit(2);
+    at += n;
+  }
+  ::_exit(0);  // nothing of the test's own clean-up runs twice
+}
+
+// What the child said, once it has ended.
+QString stationProcessSaid(pid_t child, int out[2]) {
   QByteArray said;
   char buffer[4096];
   for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, n);
   ::close(out[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return QStringLiteral("the other account's process failed");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return QStringLiteral("the station's process failed");
   return QString::fromUtf8(said);
+}
+
+}  // namespace
+
+QString asOtherAccount(const std::function<QString()>& step) {
+  int out[2];
+  const pid_t child = startStationProcess(step, out, /*asNobody=*/true, nullptr);
+  const QString said = stationProcessSaid(child, out);
+  return said == QLatin1String("the station's process failed") ? QStringLiteral("the other account's process failed")
+                                                                : said;
+}
+
+QStringList atOnceInTwoProcesses(const std::function<QString()>& first, const std::function<QString()>& second) {
+  int go[2];
+  if (::pipe(go) != 0) throw std::runtime_error("atOnceInTwoProcesses: pipe");
+  int out1[2];
+  int out2[2];
+  const pid_t child1 = startStationProcess(first, out1, false, go);
+  const pid_t child2 = startStationProcess(second, out2, false, go);
+  ::close(go[0]);
+  // Closing the pipe's one writer ends both children's wait at once.
+  ::close(go[1]);
+  QStringList said;
+  said << stationProcessSaid(child1, out1) << stationProcessSaid(child2, out2);
+  return said;
 }
 
 }  // namespace testdb

@@ -9,6 +9,7 @@
 #include "app/store/database.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -100,5 +101,10 @@ struct stat statOf(const QString& path);
 // Runs step as the other account and returns what it returned, or
 // "error <number>: <description>" when it threw a StoreError.
 QString asOtherAccount(const std::function<QString()>& step);
+// Two stations of this account at work at the same moment: each step runs in
+// a child process of its own, both released together once both are ready.
+// Returns what each returned, in order, or "error <number>: <description>"
+// when it threw a StoreError.
+QStringList atOnceInTwoProcesses(const std::function<QString()>& first, const std::function<QString()>& second);
 
 }  // namespace testdb

@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <thread>
+
 using namespace store;
 
 namespace {
@@ -133,3 +135,47 @@ TEST_F(TwoAccounts, AFolderWhereTheLockFileCannotBeMadeOpensReadOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// How many of this process's open files are the file at the path's name
+// (its old file once replaced is named "... (deleted)").
+int openedHere(const QString& path) {
+  int n = 0;
+  for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files)) {
+    const QString target = fd.symLinkTarget();
+    if (target == path || target == path + QStringLiteral(" (deleted)")) ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+// A station logs on while another replaces the database (a compaction that
+// also removed the lock's file): its share, asked for before the new file
+// was in place, is taken of the new file, so that the next replacement finds
+// it there and waits for it.
+TEST(StationLockSwap, AShareTakenAcrossASwapHoldsTheNewFile) {
+  const auto dir = testenv::scratch();
+  const QString path = QFileInfo(dir->filePath("Veltranor.mdb")).absoluteFilePath();
+  createTemplate(path);
+  std::unique_ptr<StationLock> replacing = StationLock::whole(path);
+  ASSERT_TRUE(replacing);
+  const int before = openedHere(path);
+  std::unique_ptr<StationLock> share;
+  std::thread station([&share, &path] { share = StationLock::share(path, 600000); });
+  // The station has opened the old file and waits for its lock.
+  while (openedHere(path) == before) std::this_thread::yield();
+  createTemplate(path + ".new");
+  ASSERT_EQ(::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()), 0);
+  ASSERT_TRUE(QFile::remove(StationLock::lockFile(path)));
+  replacing.reset();
+  station.join();
+  ASSERT_TRUE(share);
+  try {
+    StationLock::whole(path);
+    ADD_FAILURE() << "the database was taken whole under a station's share";
+  } catch (const StoreError& e) {
+    EXPECT_EQ(e.number(), errFileInUse) << e.description().toStdString();
+  }
+}
