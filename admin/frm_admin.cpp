@@ -17,8 +17,8 @@
 #include "app/ui/main_window.h"
 #include "app/ui/placement.h"
 #include "app/ui/textfit.h"
-#include "app/ui/ui_seam.h"
-#include "app/ui/window_hooks.h"
+#include "app/ui/seams/ui_seam.h"
+#include "app/ui/seams/window_hooks.h"
 #include "button/button.h"
 #include "app/ui/colors.h"
 

@@ -2,11 +2,11 @@
 
 #include "app/core/program_state.h"
 #include "app/core/textfmt.h"
-#include "app/ui/flexgrid.h"
+#include "app/ui/grid/flexgrid.h"
 #include "admin/tool_window.h"
 #include "app/ui/placement.h"
 #include "app/ui/textfit.h"
-#include "app/ui/ui_seam.h"
+#include "app/ui/seams/ui_seam.h"
 #include "button/button.h"
 
 #include <QApplication>

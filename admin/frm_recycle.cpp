@@ -3,12 +3,12 @@
 #include "admin/admin_tools.h"
 #include "app/core/datafiles.h"
 #include "app/core/program_state.h"
-#include "app/ui/flexgrid.h"
+#include "app/ui/grid/flexgrid.h"
 #include "app/ui/main_window.h"
 #include "admin/tool_window.h"
 #include "app/ui/placement.h"
 #include "app/ui/textfit.h"
-#include "app/ui/ui_seam.h"
+#include "app/ui/seams/ui_seam.h"
 
 #include <QDir>
 #include <QEvent>

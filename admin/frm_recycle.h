@@ -4,7 +4,7 @@
 // which it hands back what it moved.
 #pragma once
 
-#include "app/ui/window_hooks.h"
+#include "app/ui/seams/window_hooks.h"
 
 #include <QDialog>
 #include <QStringList>

@@ -6,7 +6,7 @@
 #include "admin/tool_window.h"
 #include "app/ui/placement.h"
 #include "app/ui/textfit.h"
-#include "app/ui/ui_seam.h"
+#include "app/ui/seams/ui_seam.h"
 #include "button/button.h"
 
 #include <QFrame>

@@ -6,7 +6,7 @@
 
 #include "app/core/datafiles.h"
 #include "app/core/program_state.h"
-#include "app/ui/ui_seam.h"
+#include "app/ui/seams/ui_seam.h"
 #include "bench/bench_smoke.h"
 #include "program/startup.h"
 

@@ -12,7 +12,7 @@
 // VELTRANOR_BENCH_CACHE=<folder> keeps the database.
 #include "app/core/program_state.h"
 #include "app/store/database.h"
-#include "app/ui/ui_seam.h"
+#include "app/ui/seams/ui_seam.h"
 #include "bench/bench_data.h"
 #include "bench/bench_program.h"
 #include "certificates/gauges/frm_gauges.h"

@@ -9,12 +9,12 @@
 //   ./bench/graph_report_bench [rounds]
 // Works in a scratch folder; the best of the rounds (default 3) is reported.
 // --smoke: 2 pages, one round.
-#include "app/ui/printing.h"
+#include "app/ui/printing/printing.h"
 #include "bench/bench_program.h"
 #include "app/core/settings.h"
 #include "app/store/database.h"
 #include "app/store/schema.h"
-#include "app/ui/ui_seam.h"
+#include "app/ui/seams/ui_seam.h"
 #include "button/button.h"
 #include "graphs/frm_graphs.h"
 #include "app/core/graph_feed.h"

@@ -1,6 +1,6 @@
 // Times the list grid's bulk fill, sort and a repaint with 100,000 rows of
 // 8 columns. Run by hand: ./bench/grid_fill_bench (--smoke: 100 rows)
-#include "app/ui/flexgrid.h"
+#include "app/ui/grid/flexgrid.h"
 #include "bench/bench_smoke.h"
 
 #include <QApplication>

@@ -15,7 +15,7 @@
 #include "program/startup.h"
 #include "app/core/program_state.h"
 #include "app/store/database.h"
-#include "app/ui/ui_seam.h"
+#include "app/ui/seams/ui_seam.h"
 #include "certificates/instruments/frm_instruments.h"
 #include "certificates/instruments/instrument_session.h"
 #include "certificates/instruments/page_store.h"

@@ -6,12 +6,12 @@
 // Run by hand from the build folder:  ./bench/main_lists_bench [N ...]
 // (default N = 1000 10000 100000); --smoke: N = 50, one round. Works in a
 // scratch program folder.
-#include "app/ui/flexgrid.h"
+#include "app/ui/grid/flexgrid.h"
 #include "program/frm_main.h"
 #include "program/itemlists.h"
 #include "app/core/program_state.h"
 #include "app/store/database.h"
-#include "app/ui/ui_seam.h"
+#include "app/ui/seams/ui_seam.h"
 #include "bench/bench_data.h"
 #include "bench/bench_program.h"
 

@@ -9,11 +9,11 @@
 // program folder.
 #include "app/core/clock.h"
 #include "app/core/datafiles.h"
-#include "app/ui/flexgrid.h"
+#include "app/ui/grid/flexgrid.h"
 #include "app/core/program_state.h"
 #include "app/store/database.h"
 #include "app/core/textfmt.h"
-#include "app/ui/ui_seam.h"
+#include "app/ui/seams/ui_seam.h"
 #include "bench/bench_data.h"
 #include "bench/bench_program.h"
 #include "reports/frm_rep_dates.h"

@@ -11,7 +11,7 @@
 #include <QShortcut>
 
 #include "app/core/textfmt.h"
-#include "app/ui/ui_seam.h"
+#include "app/ui/seams/ui_seam.h"
 #include "button/about_box.h"
 #include "button/button_geometry.h"
 #include "button/gradient.h"

@@ -5,7 +5,7 @@
 #include <limits>
 #include <new>
 
-#include "app/ui/ui_seam.h"
+#include "app/ui/seams/ui_seam.h"
 #include "app/ui/colors.h"
 
 namespace vel {

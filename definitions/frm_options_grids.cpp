@@ -4,10 +4,10 @@
 #include "app/core/errors.h"
 #include "app/ui/fonts.h"
 #include "app/ui/placement.h"
-#include "app/ui/ui_seam.h"
+#include "app/ui/seams/ui_seam.h"
 
 #include "app/core/textfmt.h"
-#include "app/ui/flexgrid.h"
+#include "app/ui/grid/flexgrid.h"
 
 #include <QSignalBlocker>
 

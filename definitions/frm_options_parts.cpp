@@ -4,7 +4,7 @@
 #include "app/ui/colors.h"
 #include "app/ui/fonts.h"
 #include "app/ui/placement.h"
-#include "app/ui/ui_seam.h"
+#include "app/ui/seams/ui_seam.h"
 #include "app/core/program_state.h"
 
 #include <QValidator>

@@ -2,10 +2,10 @@
 
 #include "app/ui/fonts.h"
 #include "app/ui/placement.h"
-#include "app/ui/print_job.h"
-#include "app/ui/printing.h"
+#include "app/ui/printing/print_job.h"
+#include "app/ui/printing/printing.h"
 #include "app/store/database.h"
-#include "app/ui/ui_seam.h"
+#include "app/ui/seams/ui_seam.h"
 #include "button/button.h"
 #include "graphs/graph_chart.h"
 

@@ -1,7 +1,7 @@
 #include "graphs/graph_page.h"
 
-#include "app/ui/print_lines.h"
-#include "app/ui/printing.h"
+#include "app/ui/printing/print_lines.h"
+#include "app/ui/printing/printing.h"
 #include "app/core/graph_feed.h"
 
 namespace vel::graph {

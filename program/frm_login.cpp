@@ -10,7 +10,7 @@
 #include "app/core/settings.h"
 #include "app/core/program_state.h"
 #include "app/core/textfmt.h"
-#include "app/ui/ui_seam.h"
+#include "app/ui/seams/ui_seam.h"
 #include "button/button.h"
 
 #include <QGuiApplication>

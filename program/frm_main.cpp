@@ -1,19 +1,19 @@
 #include "program/frm_main.h"
 
 #include "app/core/datafiles.h"
-#include "app/ui/flexgrid.h"
+#include "app/ui/grid/flexgrid.h"
 #include "program/frm_login.h"
 #include "program/frm_splash.h"
 #include "app/ui/placement.h"
 #include "program/pictures.h"
-#include "app/ui/leaving.h"
-#include "app/ui/letterhead.h"
+#include "app/ui/input/leaving.h"
+#include "app/ui/printing/letterhead.h"
 #include "program/startup.h"
 #include "app/core/settings.h"
 #include "app/core/program_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/colors.h"
-#include "app/ui/ui_seam.h"
+#include "app/ui/seams/ui_seam.h"
 #include "button/button.h"
 
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include "program/itemlists.h"
 #include "program/logon.h"
 #include "app/ui/main_window.h"
-#include "app/ui/window_hooks.h"
+#include "app/ui/seams/window_hooks.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "program/item_commands.h"
 
 #include "app/core/levels.h"
-#include "app/ui/ui_seam.h"
+#include "app/ui/seams/ui_seam.h"
 
 namespace vel::cmds {
 

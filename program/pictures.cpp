@@ -1,7 +1,7 @@
 #include "program/pictures.h"
 
 #include "app/core/textfmt.h"
-#include "app/ui/letterhead.h"
+#include "app/ui/printing/letterhead.h"
 #include "app/ui/colors.h"
 
 #include <QLinearGradient>

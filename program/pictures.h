@@ -1,6 +1,6 @@
 // The pictures of the start-up and main windows, drawn by the program: the
 // splash picture, the two states of the log-on window's light, the main
-// window's banner (the letterhead is in app/ui/letterhead.h).
+// window's banner (the letterhead is in app/ui/printing/letterhead.h).
 #pragma once
 
 #include <QPixmap>

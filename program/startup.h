@@ -1,7 +1,7 @@
 // Start and end of the program.
 #pragma once
 
-#include "app/ui/event_rules.h"  // QuitProgram(), setQuitHook(), endOnSignals()
+#include "app/ui/input/event_rules.h"  // QuitProgram(), setQuitHook(), endOnSignals()
 
 namespace vel {
 
@@ -11,7 +11,7 @@ namespace vel {
 // program's entry calls it first, before the application object exists.
 void tuneMemory();
 
-// Points every window hook (app/ui/window_hooks.h) at the library function
+// Points every window hook (app/ui/seams/window_hooks.h) at the library function
 // that shows its window.
 void installWindowHooks();
 

@@ -2,7 +2,7 @@
 
 #include "app/ui/placement.h"
 #include "app/core/textfmt.h"
-#include "app/ui/ui_seam.h"
+#include "app/ui/seams/ui_seam.h"
 #include "button/button.h"
 #include "reports/report_dialogs.h"
 

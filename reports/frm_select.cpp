@@ -3,7 +3,7 @@
 #include "app/ui/placement.h"
 #include "app/core/program_state.h"
 #include "app/core/textfmt.h"
-#include "app/ui/ui_seam.h"
+#include "app/ui/seams/ui_seam.h"
 #include "reports/report_dialogs.h"
 
 #include <QKeyEvent>

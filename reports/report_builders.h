@@ -4,7 +4,7 @@
 // grid's cells, and the grid's sort over a block of rows and key columns.
 #pragma once
 
-#include "app/ui/flexgrid.h"
+#include "app/ui/grid/flexgrid.h"
 #include "app/core/cell_texts.h"
 #include "app/core/items.h"
 #include "app/store/database.h"

@@ -2,7 +2,7 @@
 
 #include "app/core/shown_text.h"
 #include "app/core/textfmt.h"
-#include "app/ui/ui_seam.h"
+#include "app/ui/seams/ui_seam.h"
 
 #include <QHash>
 

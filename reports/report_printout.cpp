@@ -2,8 +2,8 @@
 
 #include "app/core/clock.h"
 #include "app/core/textfmt.h"
-#include "app/ui/print_job.h"
-#include "app/ui/print_lines.h"
+#include "app/ui/printing/print_job.h"
+#include "app/ui/printing/print_lines.h"
 
 namespace vel::cmds {
 

@@ -6,8 +6,8 @@
 // and shows the error.
 #pragma once
 
-#include "app/ui/print_lines.h"
-#include "app/ui/printing.h"
+#include "app/ui/printing/print_lines.h"
+#include "app/ui/printing/printing.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -40,7 +40,7 @@ QString firstLine(int index, const QDateTime& when);
 QString ruleLine(int index);
 // Cells 0 to 4, each filled with blanks or cut to its column's width.
 QString gridLine(int index, const QStringList& cells);
-using vel::pageHeaderLine;  // "- Page n -    [date time]" (app/ui/print_lines.h)
+using vel::pageHeaderLine;  // "- Page n -    [date time]" (app/ui/printing/print_lines.h)
 
 // Prints one line at the printer's current position and ends the line; when
 // a page after the first has begun since the last call, heads it first. The
@@ -63,7 +63,7 @@ struct ReportPrintJob {
 };
 
 // Prints the report grid and ends the document, as one print job (see
-// app/ui/print_job.h); returns false when the job was abandoned. The date and
+// app/ui/printing/print_job.h); returns false when the job was abandoned. The date and
 // time come from the program's clock.
 bool printReport(PrinterDevice& printer, const ReportPrintJob& job);
 

@@ -5,7 +5,7 @@
 #include "app/core/program_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/main_window.h"
-#include "app/ui/ui_seam.h"
+#include "app/ui/seams/ui_seam.h"
 #include "reports/frm_rep_dates.h"
 #include "reports/frm_select.h"
 #include "reports/report_builders.h"

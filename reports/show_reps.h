@@ -3,7 +3,7 @@
 // picked value where the report needs one.
 #pragma once
 
-#include "app/ui/flexgrid.h"
+#include "app/ui/grid/flexgrid.h"
 #include "app/core/items.h"
 
 #include <QString>

@@ -3,8 +3,8 @@
 #include "app/core/clock.h"
 #include "app/core/shown_text.h"
 #include "app/core/textfmt.h"
-#include "app/ui/print_job.h"
-#include "app/ui/print_lines.h"
+#include "app/ui/printing/print_job.h"
+#include "app/ui/printing/print_lines.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

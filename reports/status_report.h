@@ -5,7 +5,7 @@
 // printed through the print layer.
 #pragma once
 
-#include "app/ui/printing.h"
+#include "app/ui/printing/printing.h"
 #include "app/store/database.h"
 
 #include <QDateTime>

@@ -4,7 +4,7 @@
 
 #include "app/core/datafiles.h"
 #include "app/core/program_state.h"
-#include "app/ui/ui_seam.h"
+#include "app/ui/seams/ui_seam.h"
 #include "tests/support/customer_db.h"
 #include "tests/support/shared_folder.h"
 #include "tests/support/window_test.h"

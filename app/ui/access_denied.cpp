@@ -1,6 +1,6 @@
 #include "app/ui/access_denied.h"
 
-#include "app/ui/ui_seam.h"
+#include "app/ui/seams/ui_seam.h"
 
 namespace vel::cmds {
 

@@ -1,6 +1,6 @@
 #include "app/ui/file_copy.h"
 
-#include "app/ui/ui_seam.h"
+#include "app/ui/seams/ui_seam.h"
 
 #include <QApplication>
 #include <QFileInfo>

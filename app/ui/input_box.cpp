@@ -2,7 +2,7 @@
 
 #include "app/ui/placement.h"
 
-#include "app/ui/ui_seam.h"
+#include "app/ui/seams/ui_seam.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,6 +1,6 @@
 #include "app/ui/pick_list.h"
 
-#include "app/ui/leaving.h"
+#include "app/ui/input/leaving.h"
 #include "app/ui/placement.h"
 
 #include <QAbstractItemView>

@@ -2,7 +2,7 @@
 // senders and a fixture that resets the program state around each test.
 #pragma once
 
-#include "app/ui/ui_seam.h"
+#include "app/ui/seams/ui_seam.h"
 #include "button/button.h"
 #include "button/sound.h"
 #include "button/tooltip_window.h"

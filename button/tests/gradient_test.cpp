@@ -1,6 +1,6 @@
 // The gradient sweep: lines, colours and result of the worked areas, the
 // colour blend, angle and colour stores, and the error path.
-#include "app/ui/ui_seam.h"
+#include "app/ui/seams/ui_seam.h"
 #include "app/ui/colors.h"
 #include "button/gradient.h"
 #include "tests/support/test_env.h"

@@ -9,7 +9,7 @@
 // date boxes' entry rules.
 #pragma once
 
-#include "app/ui/window_hooks.h"
+#include "app/ui/seams/window_hooks.h"
 #include "app/core/program_state.h"
 #include "certificates/common/info_sheet.h"
 

@@ -1,7 +1,7 @@
 #include "certificates/common/info_sheet.h"
 
-#include "app/ui/print_job.h"
-#include "app/ui/print_lines.h"
+#include "app/ui/printing/print_job.h"
+#include "app/ui/printing/print_lines.h"
 #include "certificates/common/number_rule.h"
 
 #include <algorithm>

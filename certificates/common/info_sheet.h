@@ -11,7 +11,7 @@
 // No header value, however long, makes the readings smaller.
 #pragma once
 
-#include "app/ui/printing.h"
+#include "app/ui/printing/printing.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "certificates/common/pick_lists.h"
 
-#include "app/ui/ui_seam.h"
+#include "app/ui/seams/ui_seam.h"
 #include "button/button.h"
 #include "certificates/common/number_rule.h"
 

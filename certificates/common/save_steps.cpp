@@ -2,7 +2,7 @@
 
 #include "app/core/levels.h"
 #include "app/store/database.h"
-#include "app/ui/ui_seam.h"
+#include "app/ui/seams/ui_seam.h"
 #include "certificates/common/number_rule.h"
 #include "app/core/program_state.h"
 

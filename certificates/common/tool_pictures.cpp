@@ -1,6 +1,6 @@
 #include "certificates/common/tool_pictures.h"
 
-#include "app/ui/letterhead.h"
+#include "app/ui/printing/letterhead.h"
 #include "app/ui/colors.h"
 
 #include <QLinearGradient>

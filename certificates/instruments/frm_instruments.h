@@ -11,7 +11,7 @@
 // they answer so that tests can run them directly.
 #pragma once
 
-#include "app/ui/window_hooks.h"
+#include "app/ui/seams/window_hooks.h"
 #include "certificates/common/certificate_dialog.h"
 #include "certificates/instruments/instrument_session.h"
 #include "certificates/instruments/readings.h"

@@ -2,7 +2,7 @@
 // modally over the window in front and discarded when it closes.
 #pragma once
 
-#include "app/ui/window_hooks.h"
+#include "app/ui/seams/window_hooks.h"
 
 namespace vel::inst {
 

@@ -2,11 +2,11 @@
 
 #include "app/core/program_state.h"
 #include "app/core/textfmt.h"
-#include "app/ui/entry_cell.h"
+#include "app/ui/input/entry_cell.h"
 #include "app/ui/pick_list.h"
 #include "app/ui/placement.h"
 #include "app/ui/textfit.h"
-#include "app/ui/ui_seam.h"
+#include "app/ui/seams/ui_seam.h"
 #include "button/button.h"
 #include "certificates/common/certificate_lists.h"
 #include "certificates/common/number_rule.h"

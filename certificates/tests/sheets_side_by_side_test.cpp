@@ -4,7 +4,7 @@
 #include "certificates/gauges/gauge_sheet.h"
 #include "certificates/masters/master_sheet.h"
 
-#include "app/ui/printing.h"
+#include "app/ui/printing/printing.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // numbers in use, items another station changed or deleted, items that
 // cannot be read, no database, long values.
 #include "app/core/program_state.h"
-#include "app/ui/window_hooks.h"
+#include "app/ui/seams/window_hooks.h"
 #include "certificates/common/row_as_read.h"
 #include "certificates/common/tests/certificate_window_fixture.h"
 #include "certificates/gauges/frm_gauges.h"

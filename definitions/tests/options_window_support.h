@@ -2,10 +2,10 @@
 #pragma once
 
 #include "app/core/datafiles.h"
-#include "app/ui/flexgrid.h"
+#include "app/ui/grid/flexgrid.h"
 #include "app/core/settings.h"
 #include "app/core/program_state.h"
-#include "app/ui/ui_seam.h"
+#include "app/ui/seams/ui_seam.h"
 #include "definitions/frm_options.h"
 #include "tests/support/real_input.h"
 #include "tests/support/test_env.h"

@@ -3,7 +3,7 @@
 #include "definitions/tests/options_window_support.h"
 
 #include "app/core/password_hash.h"
-#include "app/ui/print_system.h"
+#include "app/ui/printing/print_system.h"
 #include "app/ui/textfit.h"
 #include "app/core/program_state.h"
 #include "definitions/panel_logic.h"

@@ -1,9 +1,9 @@
 #include "graphs/frm_graphs.h"
 #include "app/core/textfmt.h"
 
-#include "app/ui/printing.h"
+#include "app/ui/printing/printing.h"
 #include "app/core/settings.h"
-#include "app/ui/ui_seam.h"
+#include "app/ui/seams/ui_seam.h"
 #include "button/button.h"
 #include "graphs/graph_chart.h"
 #include "tests/support/test_env.h"

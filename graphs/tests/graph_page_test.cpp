@@ -1,6 +1,6 @@
 #include "graphs/graph_page.h"
 
-#include "app/ui/printing.h"
+#include "app/ui/printing/printing.h"
 #include "app/core/graph_feed.h"
 
 #include <QImage>

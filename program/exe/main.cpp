@@ -1,4 +1,4 @@
-#include "app/ui/print_system.h"
+#include "app/ui/printing/print_system.h"
 #include "program/startup.h"
 
 #include <QApplication>

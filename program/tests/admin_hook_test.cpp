@@ -1,7 +1,7 @@
 // The Admin hook that runProgram() installs: the administration window,
 // shown modally and closed with its Back button.
 #include "program/startup.h"
-#include "app/ui/window_hooks.h"
+#include "app/ui/seams/window_hooks.h"
 #include "button/button.h"
 #include "tests/support/window_test.h"
 

@@ -1,7 +1,7 @@
 #include "program/item_commands.h"
 #include "tests/support/customer_db.h"
 #include "app/store/schema.h"
-#include "app/ui/ui_seam.h"
+#include "app/ui/seams/ui_seam.h"
 
 using namespace vel::cmds;
 using vel::lists::kMasters;

@@ -4,15 +4,15 @@
 #pragma once
 
 #include "app/core/datafiles.h"
-#include "app/ui/flexgrid.h"
-#include "app/ui/window_hooks.h"
+#include "app/ui/grid/flexgrid.h"
+#include "app/ui/seams/window_hooks.h"
 #include "program/frm_login.h"
 #include "program/frm_main.h"
 #include "program/frm_splash.h"
 #include "program/startup.h"
 #include "app/core/password_hash.h"
 #include "app/core/settings.h"
-#include "app/ui/ui_seam.h"
+#include "app/ui/seams/ui_seam.h"
 #include "button/button.h"
 #include "tests/support/customer_db.h"
 #include "tests/support/window_test.h"

@@ -4,7 +4,7 @@
 #include "app/core/datafiles.h"
 #include "app/core/program_state.h"
 #include "program/startup.h"
-#include "app/ui/window_hooks.h"
+#include "app/ui/seams/window_hooks.h"
 #include "rr/frm_rr.h"
 #include "tests/support/window_test.h"
 

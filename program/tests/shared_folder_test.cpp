@@ -7,7 +7,7 @@
 #include "tests/support/shared_folder.h"
 #include "app/core/program_state.h"
 #include "app/store/station_lock.h"
-#include "app/ui/window_hooks.h"
+#include "app/ui/seams/window_hooks.h"
 
 #include <QComboBox>
 #include <QFile>

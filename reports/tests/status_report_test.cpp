@@ -1,9 +1,9 @@
 #include "reports/status_report.h"
 #include "reports/tests/reports_fixture.h"
 
-#include "app/ui/printing.h"
+#include "app/ui/printing/printing.h"
 #include "app/core/settings.h"
-#include "app/ui/ui_seam.h"
+#include "app/ui/seams/ui_seam.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

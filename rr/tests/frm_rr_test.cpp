@@ -6,7 +6,7 @@
 #include "app/core/datafiles.h"
 #include "app/core/program_state.h"
 #include "app/core/textfmt.h"
-#include "app/ui/ui_seam.h"
+#include "app/ui/seams/ui_seam.h"
 #include "button/button.h"
 #include "tests/support/real_input.h"
 #include "tests/support/window_test.h"

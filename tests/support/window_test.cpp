@@ -1,9 +1,9 @@
 #include "tests/support/window_test.h"
 
-#include "app/ui/event_rules.h"
+#include "app/ui/input/event_rules.h"
 #include "app/ui/main_window.h"
-#include "app/ui/print_system.h"
-#include "app/ui/window_hooks.h"
+#include "app/ui/printing/print_system.h"
+#include "app/ui/seams/window_hooks.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/core/clock.h"
-#include "app/ui/ui_seam.h"
+#include "app/ui/seams/ui_seam.h"
 #include "tests/support/test_env.h"
 
 #include <QDateTime>

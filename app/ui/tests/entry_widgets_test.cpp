@@ -1,7 +1,7 @@
 // The entry cell, the completing pick list, the key codes and Enter moving
 // on: what the certificate and R&R windows build their fields from.
 #include "app/core/clock.h"
-#include "app/ui/entry_cell.h"
+#include "app/ui/input/entry_cell.h"
 #include "app/ui/pick_list.h"
 #include "app/ui/placement.h"
 #include "tests/support/real_input.h"

@@ -1,4 +1,4 @@
-#include "app/ui/flexgrid.h"
+#include "app/ui/grid/flexgrid.h"
 
 #include <QApplication>
 #include <QHeaderView>

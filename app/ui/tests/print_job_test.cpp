@@ -1,10 +1,10 @@
 // Painting into the print layer with a painter, and the one print-job runner
 // that abandons a failed job.
 #include "app/core/settings.h"
-#include "app/ui/print_job.h"
-#include "app/ui/print_system.h"
-#include "app/ui/printing.h"
-#include "app/ui/ui_seam.h"
+#include "app/ui/printing/print_job.h"
+#include "app/ui/printing/print_system.h"
+#include "app/ui/printing/printing.h"
+#include "app/ui/seams/ui_seam.h"
 #include "tests/support/window_test.h"
 
 #include <QDir>

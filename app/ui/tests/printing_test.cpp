@@ -1,5 +1,5 @@
-#include "app/ui/printing.h"
-#include "app/ui/print_lines.h"
+#include "app/ui/printing/printing.h"
+#include "app/ui/printing/print_lines.h"
 
 #include "app/core/settings.h"
 #include "tests/support/test_env.h"

@@ -1,14 +1,14 @@
 // The widget layer's own foundation: the file copy with its progress dialog
 // and overwrite question, the message box and modal window seam, and the
 // reset of the window hooks and the main-window pointer between tests.
-#include "app/ui/entry_cell.h"
-#include "app/ui/event_rules.h"
+#include "app/ui/input/entry_cell.h"
+#include "app/ui/input/event_rules.h"
 #include "app/ui/file_copy.h"
 #include "app/ui/input_box.h"
 #include "app/ui/main_window.h"
 #include "app/ui/placement.h"
-#include "app/ui/ui_seam.h"
-#include "app/ui/window_hooks.h"
+#include "app/ui/seams/ui_seam.h"
+#include "app/ui/seams/window_hooks.h"
 #include "tests/support/test_env.h"
 #include "tests/support/real_input.h"
 #include "tests/support/window_test.h"

@@ -1,7 +1,7 @@
 #include "certificates/common/certificate_dialog.h"
 #include "certificates/common/row_as_read.h"
 #include "certificates/common/tool_pictures.h"
-#include "app/ui/ui_seam.h"
+#include "app/ui/seams/ui_seam.h"
 #include "tests/support/customer_db.h"
 #include "tests/support/real_input.h"
 #include "tests/support/window_test.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/core/program_state.h"
-#include "app/ui/window_hooks.h"
+#include "app/ui/seams/window_hooks.h"
 #include "button/button.h"
 #include "tests/support/customer_db.h"
 #include "tests/support/real_input.h"

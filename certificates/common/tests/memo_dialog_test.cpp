@@ -1,5 +1,5 @@
 #include "certificates/common/frm_memo.h"
-#include "app/ui/ui_seam.h"
+#include "app/ui/seams/ui_seam.h"
 #include "button/button.h"
 #include "tests/support/real_input.h"
 #include "tests/support/test_env.h"

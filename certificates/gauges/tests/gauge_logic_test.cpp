@@ -5,7 +5,7 @@
 #include "certificates/gauges/gauge_sheet.h"
 
 #include "certificates/common/info_sheet.h"
-#include "app/ui/printing.h"
+#include "app/ui/printing/printing.h"
 #include "tests/support/customer_db.h"
 #include "tests/support/test_env.h"
 

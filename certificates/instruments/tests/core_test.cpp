@@ -2,8 +2,8 @@
 #include "certificates/instruments/instrument_record.h"
 #include "certificates/instruments/readings.h"
 #include "app/core/settings.h"
-#include "app/ui/printing.h"
-#include "app/ui/ui_seam.h"
+#include "app/ui/printing/printing.h"
+#include "app/ui/seams/ui_seam.h"
 #include "certificates/common/info_sheet.h"
 #include "tests/support/window_test.h"
 

@@ -1,10 +1,10 @@
 #include "app/core/datafiles.h"
-#include "app/ui/printing.h"
+#include "app/ui/printing/printing.h"
 #include "app/core/settings.h"
 #include "app/core/program_state.h"
 #include "app/core/textfmt.h"
-#include "app/ui/ui_seam.h"
-#include "app/ui/window_hooks.h"
+#include "app/ui/seams/ui_seam.h"
+#include "app/ui/seams/window_hooks.h"
 #include "button/button.h"
 #include "certificates/common/row_as_read.h"
 #include "certificates/instruments/frm_instruments.h"
@@ -1320,7 +1320,7 @@ TEST_F(InstrumentWindow, PrintsTheSheetToPdf) {
 
 }  // namespace
 
-#include "app/ui/flexgrid.h"
+#include "app/ui/grid/flexgrid.h"
 
 #include <QPlainTextEdit>
 

@@ -3,7 +3,7 @@
 #include "app/core/settings.h"
 #include "app/core/program_state.h"
 #include "app/ui/pick_list.h"
-#include "app/ui/printing.h"
+#include "app/ui/printing/printing.h"
 #include "app/ui/textfit.h"
 #include "button/button.h"
 #include "certificates/common/tests/certificate_window_fixture.h"

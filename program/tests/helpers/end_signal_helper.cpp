@@ -5,9 +5,9 @@
 // writes "printing" once the printout has begun, "printout over" once it
 // has ended, and ends with the event loop's exit code.
 #include "app/core/settings.h"
-#include "app/ui/print_job.h"
-#include "app/ui/print_system.h"
-#include "app/ui/printing.h"
+#include "app/ui/printing/print_job.h"
+#include "app/ui/printing/print_system.h"
+#include "app/ui/printing/printing.h"
 #include "program/startup.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "app/ui/entry_cell.h"
+#include "app/ui/input/entry_cell.h"
 
 #include "app/core/textfmt.h"
 #include "app/ui/placement.h"

@@ -1,6 +1,6 @@
-#include "app/ui/flexgrid.h"
+#include "app/ui/grid/flexgrid.h"
 
-#include "app/ui/flexgrid_detail.h"
+#include "app/ui/grid/flexgrid_detail.h"
 
 #include <QFont>
 

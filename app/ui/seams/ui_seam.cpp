@@ -1,6 +1,6 @@
-#include "app/ui/ui_seam.h"
+#include "app/ui/seams/ui_seam.h"
 
-#include "app/ui/event_rules.h"
+#include "app/ui/input/event_rules.h"
 #include "app/ui/placement.h"
 
 #include <QApplication>
@@ -83,7 +83,7 @@ int escapeAnswer(int style) {
 }
 
 // The answer of a box closed with no button chosen (the program ended by the
-// system while it showed, app/ui/event_rules.h): the one that goes on with
+// system while it showed, app/ui/input/event_rules.h): the one that goes on with
 // nothing, as Escape, No or Cancel gives it (Abort on a box of Abort, Retry
 // and Ignore; OK on a box of OK alone), whatever the default button. Nobody
 // answered, so nothing asked about is done.

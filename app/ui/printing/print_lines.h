@@ -3,7 +3,7 @@
 // the first.
 #pragma once
 
-#include "app/ui/printing.h"
+#include "app/ui/printing/printing.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "app/ui/printing.h"
+#include "app/ui/printing/printing.h"
 
-#include "app/ui/print_system.h"
+#include "app/ui/printing/print_system.h"
 
 #include "app/core/clock.h"
 #include "app/core/settings.h"

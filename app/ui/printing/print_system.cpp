@@ -1,4 +1,4 @@
-#include "app/ui/print_system.h"
+#include "app/ui/printing/print_system.h"
 
 #include "app/ui/main_window.h"
 

@@ -4,7 +4,7 @@
 // file when no printer is installed) and one that records for tests.
 #pragma once
 
-#include "app/ui/print_error.h"
+#include "app/ui/printing/print_error.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "app/ui/leaving.h"
+#include "app/ui/input/leaving.h"
 
 #include "app/ui/placement.h"
 

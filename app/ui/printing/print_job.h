@@ -5,7 +5,7 @@
 // status report and the graph pages.
 #pragma once
 
-#include "app/ui/printing.h"
+#include "app/ui/printing/printing.h"
 
 #include <QString>
 

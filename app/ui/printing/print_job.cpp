@@ -1,7 +1,7 @@
-#include "app/ui/print_job.h"
+#include "app/ui/printing/print_job.h"
 
 #include "app/core/errors.h"
-#include "app/ui/ui_seam.h"
+#include "app/ui/seams/ui_seam.h"
 
 #include <QCursor>
 #include <QGuiApplication>

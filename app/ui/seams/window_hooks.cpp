@@ -1,4 +1,4 @@
-#include "app/ui/window_hooks.h"
+#include "app/ui/seams/window_hooks.h"
 
 namespace vel::hooks {
 

@@ -1,8 +1,8 @@
-#include "app/ui/event_rules.h"
+#include "app/ui/input/event_rules.h"
 
-#include "app/ui/entry_cell.h"
-#include "app/ui/print_system.h"
-#include "app/ui/wheel_rule.h"
+#include "app/ui/input/entry_cell.h"
+#include "app/ui/printing/print_system.h"
+#include "app/ui/input/wheel_rule.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

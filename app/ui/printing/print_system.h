@@ -5,7 +5,7 @@
 // painting. Tests put a recording print system in place.
 #pragma once
 
-#include "app/ui/print_error.h"
+#include "app/ui/printing/print_error.h"
 
 #include <QByteArray>
 #include <QList>

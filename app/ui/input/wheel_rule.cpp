@@ -1,4 +1,4 @@
-#include "app/ui/wheel_rule.h"
+#include "app/ui/input/wheel_rule.h"
 
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>

@@ -1,4 +1,4 @@
-#include "app/ui/letterhead.h"
+#include "app/ui/printing/letterhead.h"
 
 #include "app/core/textfmt.h"
 #include "app/ui/colors.h"

@@ -1,4 +1,4 @@
-#include "app/ui/print_lines.h"
+#include "app/ui/printing/print_lines.h"
 
 #include "app/core/textfmt.h"
 

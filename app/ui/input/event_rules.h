@@ -8,8 +8,8 @@
 namespace vel {
 
 // Installs, for the whole application, every program-wide rule of events:
-// the boxes' edit keys (installEditKeyRule(), app/ui/entry_cell.h), the wheel
-// (installWheelRule(), app/ui/wheel_rule.h), the keystrokes a message box
+// the boxes' edit keys (installEditKeyRule(), app/ui/input/entry_cell.h), the wheel
+// (installWheelRule(), app/ui/input/wheel_rule.h), the keystrokes a message box
 // takes (installBoxKeyRule()) and the ending on the system's signals
 // (endOnSignals()). Call it once the application object exists and before
 // the first window; a second call does nothing.
@@ -19,7 +19,7 @@ void installEventRules();
 // rest of it (its repeats and release), which comes once the box has gone,
 // never reaches the control the box's caller gave the focus to. That holds
 // for the key that closed the box and for a key that was down when the box
-// opened (Enter on a list whose choice asked a question). (app/ui/ui_seam.cpp)
+// opened (Enter on a list whose choice asked a question). (app/ui/seams/ui_seam.cpp)
 void installBoxKeyRule();
 
 // Ends the program at once: every window goes without further handlers.
@@ -37,7 +37,7 @@ void setQuitHook(std::function<void()> hook);
 // take) and quits. The Quit button's reminder to copy the data first is not
 // shown: nobody is there to answer it, and the records are already stored.
 // A box open at that moment closes as if nobody had answered it: with the
-// answer that goes on with nothing (MsgBox, app/ui/ui_seam.h), and so does
+// answer that goes on with nothing (MsgBox, app/ui/seams/ui_seam.h), and so does
 // every box asked after it; a modal window ends its loop as it stands and
 // runs none of its commands. When no event loop runs at all (a signal that
 // comes before the program's loop has started), the signal takes its usual
