@@ -680,6 +680,11 @@ TEST_F(AdminFiles, CopyFromDiskRefusesAHostileDatabaseAndChangesNothing) {
         EXPECT_TRUE(r.description.contains(source == DiskSource::Zip ? diskZip() : diskMdb()))
             << r.description.toStdString();
         EXPECT_TRUE(r.description.contains(QLatin1String(form.said))) << r.description.toStdString();
+        // Each file is named once, quoted once: the journal as the disk holds it.
+        EXPECT_FALSE(r.description.contains(QStringLiteral("''"))) << r.description.toStdString();
+        if (form.namesJournal) {
+          EXPECT_TRUE(r.description.contains(QStringLiteral("'%1-journal'").arg(diskMdb()))) << r.description.toStdString();
+        }
         EXPECT_EQ(readAll(db()), before);
       }
       EXPECT_EQ(testdb::folderBytes(disk), onDisk);
