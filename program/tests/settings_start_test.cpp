@@ -8,20 +8,18 @@
 #include <QDir>
 #include <QFileInfo>
 
-using namespace vel;
-
 class SettingsAtStart : public testenv::WindowTest {};
 
 TEST_F(SettingsAtStart, AValueThatIsNotTextStopsTheStartNamingItsKey) {
   const QByteArray file = "[ProgOps]\nCurrCust=Acme\nZipPassword=Gr\xfc\xdf" "e\n";
-  QDir().mkpath(QFileInfo(settings::filePath()).absolutePath());
-  testenv::writeFile(settings::filePath(), file);
-  seam::queueAnswer(vbOK);
-  EXPECT_EQ(runProgram(), 1);
-  ASSERT_EQ(seam::shown().size(), 1);
-  EXPECT_EQ(seam::last().title, QStringLiteral("Settings Error"));
-  EXPECT_EQ(seam::last().style, vbCritical | vbOKOnly);
-  EXPECT_TRUE(seam::last().prompt.contains(QStringLiteral("for the setting 'ZipPassword'"))) << seam::last().prompt.toStdString();
-  EXPECT_TRUE(seam::last().prompt.contains(QDir::toNativeSeparators(settings::filePath())));
-  EXPECT_EQ(testenv::readFile(settings::filePath()), file);
+  QDir().mkpath(QFileInfo(vel::settings::filePath()).absolutePath());
+  testenv::writeFile(vel::settings::filePath(), file);
+  vel::seam::queueAnswer(vel::vbOK);
+  EXPECT_EQ(vel::runProgram(), 1);
+  ASSERT_EQ(vel::seam::shown().size(), 1);
+  EXPECT_EQ(vel::seam::last().title, QStringLiteral("Settings Error"));
+  EXPECT_EQ(vel::seam::last().style, vel::vbCritical | vel::vbOKOnly);
+  EXPECT_TRUE(vel::seam::last().prompt.contains(QStringLiteral("for the setting 'ZipPassword'"))) << vel::seam::last().prompt.toStdString();
+  EXPECT_TRUE(vel::seam::last().prompt.contains(QDir::toNativeSeparators(vel::settings::filePath())));
+  EXPECT_EQ(testenv::readFile(vel::settings::filePath()), file);
 }

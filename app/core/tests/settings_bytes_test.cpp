@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace settings = vel::settings;
+
 
 namespace {
 
@@ -30,8 +30,8 @@ const QByteArray kHandSet =
     "Key=\xff\r\n";
 
 void writeSettings(const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(settings::filePath()).absolutePath());
-  testenv::writeFile(settings::filePath(), bytes);
+  QDir().mkpath(QFileInfo(vel::settings::filePath()).absolutePath());
+  testenv::writeFile(vel::settings::filePath(), bytes);
 }
 
 class SettingsBytes : public testenv::Fresh {};
@@ -40,28 +40,28 @@ class SettingsBytes : public testenv::Fresh {};
 
 TEST_F(SettingsBytes, AWriteChangesTheKeysOwnLineAndKeepsEveryOtherByte) {
   writeSettings(kHandSet);
-  const QString curr = QString::fromLatin1(settings::kCurrCust);
+  const QString curr = QString::fromLatin1(vel::settings::kCurrCust);
 
-  settings::set(curr, QStringLiteral("Beta"));
+  vel::settings::set(curr, QStringLiteral("Beta"));
   QByteArray expected = kHandSet;
   expected.replace("CurrCust=Acme\r\n", "CurrCust=Beta\n");
-  EXPECT_EQ(testenv::readFile(settings::filePath()), expected);
-  EXPECT_EQ(settings::currCust(), QStringLiteral("Beta"));
+  EXPECT_EQ(testenv::readFile(vel::settings::filePath()), expected);
+  EXPECT_EQ(vel::settings::currCust(), QStringLiteral("Beta"));
 
   // A key the file does not hold yet goes at the end of the program's section.
-  settings::set(QString::fromLatin1(settings::kServer), QStringLiteral("1"));
+  vel::settings::set(QString::fromLatin1(vel::settings::kServer), QStringLiteral("1"));
   expected.replace("CurrCust=Beta\n", "CurrCust=Beta\nServer=1\n");
-  EXPECT_EQ(testenv::readFile(settings::filePath()), expected);
-  EXPECT_EQ(settings::server(), 1);
+  EXPECT_EQ(testenv::readFile(vel::settings::filePath()), expected);
+  EXPECT_EQ(vel::settings::server(), 1);
 
   // A value the settings write quoted reads back as it was set.
-  settings::set(curr, QStringLiteral("Gamma; Delta, \u00c9"));
-  EXPECT_EQ(settings::currCust(), QStringLiteral("Gamma; Delta, \u00c9"));
+  vel::settings::set(curr, QStringLiteral("Gamma; Delta, \u00c9"));
+  EXPECT_EQ(vel::settings::currCust(), QStringLiteral("Gamma; Delta, \u00c9"));
 
-  settings::remove(curr);
+  vel::settings::remove(curr);
   expected.replace("CurrCust=Beta\n", "");
-  EXPECT_EQ(testenv::readFile(settings::filePath()), expected);
-  EXPECT_EQ(settings::currCust(), QString());
+  EXPECT_EQ(testenv::readFile(vel::settings::filePath()), expected);
+  EXPECT_EQ(vel::settings::currCust(), QString());
 }
 
 TEST_F(SettingsBytes, AValueThatIsNotTextIsNamedByItsKey) {
@@ -82,8 +82,8 @@ TEST_F(SettingsBytes, AValueThatIsNotTextIsNamedByItsKey) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    QFile::remove(settings::filePath());
+    QFile::remove(vel::settings::filePath());
     if (!c.file.isNull()) writeSettings(c.file);
-    EXPECT_EQ(settings::keyNotText(), c.key);
+    EXPECT_EQ(vel::settings::keyNotText(), c.key);
   }
 }
