@@ -145,10 +145,11 @@ QString dataFolderFull(const QString& dataFolder) {
 }
 
 // A reason that names the temporary the disk's database was checked in names
-// the disk's own file instead.
-QString asOnDisk(QString reason, const QString& incoming, const QString& diskName) {
+// the disk's own file instead: the file quoted alone as diskName says it,
+// and within a longer name (its journal, quoted as a whole) by its bare path.
+QString asOnDisk(QString reason, const QString& incoming, const QString& diskName, const QString& barePath) {
   reason.replace(QLatin1Char('\'') + incoming + QLatin1Char('\''), diskName);
-  reason.replace(incoming, diskName);
+  reason.replace(incoming, barePath);
   return reason;
 }
 
@@ -287,9 +288,11 @@ CopyOutcome copyFromDisk(const QString& dataFolder, const QString& diskFolder, D
 
   // How the disk's database is named in a box: as the disk holds it.
   QString diskName;
+  QString diskPath;
   if (source == DiskSource::Zip) {
     const QString zip = pathIn(diskFolder, QString::fromLatin1(kDiskZip));
     diskName = QStringLiteral("'%1' in '%2'").arg(QString::fromLatin1(kCustomerDb), zip);
+    diskPath = diskName;  // an entry of a zip comes alone: no journal of it is named
     try {
       ZipArchive::extractEntry(zip, QString::fromLatin1(kCustomerDb), password, incoming, progress.bytes);
     } catch (const AdminError& e) {
@@ -298,11 +301,12 @@ CopyOutcome copyFromDisk(const QString& dataFolder, const QString& diskFolder, D
       if (e.number() == errDeviceIO)
         return failed(CopyOutcome::CopyFailed,
                       QStringLiteral("%1 The customer's data is kept as it was.").arg(asSentence(e.description())));
-      return failed(CopyOutcome::ExtractFailed, asOnDisk(e.description(), incoming, diskName));
+      return failed(CopyOutcome::ExtractFailed, asOnDisk(e.description(), incoming, diskName, diskPath));
     }
   } else {
     const QString plain = pathIn(diskFolder, QString::fromLatin1(kCustomerDb));
     diskName = QStringLiteral("'%1'").arg(plain);
+    diskPath = plain;
     int err = 0;
     if (!copyFile(plain, incoming, progress.file, &err)) {
       if (isDiskFull(err)) return failed(CopyOutcome::CopyFailed, dataFolderFull(dataFolder));
@@ -337,7 +341,7 @@ CopyOutcome copyFromDisk(const QString& dataFolder, const QString& diskFolder, D
   }
   QString why;
   if (!isCustomerDatabase(incoming, &why))
-    return failed(CopyOutcome::NotCustomerDb, asOnDisk(why, incoming, diskName));
+    return failed(CopyOutcome::NotCustomerDb, asOnDisk(why, incoming, diskName, diskPath));
   // The check rolled a journal back (a read-only opening refuses one it
   // cannot): what may still lie there is no longer needed.
   for (const char* suffix : {kJournalSuffix, kLogSuffix, kLogIndexSuffix}) QFile::remove(incoming + QLatin1String(suffix));

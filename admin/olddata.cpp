@@ -76,12 +76,15 @@ std::vector<Layout> makeLayouts() {
 }
 
 // The file's text: UTF-8 when it is valid UTF-8, else the single-byte
-// Western code page the earlier program wrote. Null bytes and control
-// characters other than tab and line ends mean the file is no text from
-// there on: the text before the first of them is given, with why. A trailing
-// end-of-file mark (Ctrl+Z) is dropped.
+// Western code page the earlier program wrote (Windows-1252). Null bytes,
+// control characters other than tab and line ends, and (in a file that is
+// not UTF-8) the code page's five unassigned bytes mean the file is no text
+// from there on: the text before the first of them is given, with why. A
+// trailing end-of-file mark (Ctrl+Z) is dropped.
 QString decode(QByteArray bytes, std::optional<QString>* why) {
   while (bytes.endsWith('\x1a')) bytes.chop(1);
+  const bool utf8 = fmt::isUtf8(bytes);
+  const qsizetype unassigned = utf8 ? -1 : fmt::firstUnassignedIn1252(bytes);
   for (qsizetype i = 0; i < bytes.size(); ++i) {
     const auto c = static_cast<unsigned char>(bytes[i]);
     if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7f) {
@@ -89,8 +92,16 @@ QString decode(QByteArray bytes, std::optional<QString>* why) {
       bytes.truncate(i);
       break;
     }
+    if (i == unassigned) {
+      *why = QStringLiteral("The file holds a byte that is no character of the Windows-1252 code page (code %1 at "
+                            "byte %2).")
+                 .arg(c)
+                 .arg(i + 1);
+      bytes.truncate(i);
+      break;
+    }
   }
-  return fmt::textOfFile(bytes);
+  return utf8 ? QString::fromUtf8(bytes) : fmt::fromWindows1252(bytes);
 }
 
 struct Item {

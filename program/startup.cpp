@@ -6,10 +6,12 @@
 #include "admin/frm_update.h"
 #include "app/core/datafiles.h"
 #include "app/core/program_state.h"
+#include "app/core/settings.h"
 #include "program/frm_main.h"
 #include "app/ui/input/event_rules.h"
 #include "app/ui/printing/print_system.h"
 #include "app/ui/seams/window_hooks.h"
+#include "app/ui/seams/ui_seam.h"
 #include "certificates/gauges/gauge_window.h"
 #include "certificates/masters/master_window.h"
 #include "certificates/instruments/instrument_window.h"
@@ -19,6 +21,7 @@
 #include "rr/frm_rr.h"
 
 #include <QApplication>
+#include <QDir>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -55,6 +58,17 @@ void installWindowHooks() {
 }
 
 int runProgram() {
+  // A settings value that is not text would be read as another (a byte
+  // dropped, another replaced): a folder, a password or a key the program
+  // then uses or writes back. Nothing starts on it.
+  if (const std::optional<QString> key = settings::keyNotText()) {
+    MsgBox(QStringLiteral("The settings file '%1' holds a value that is not text for the setting '%2' (bytes that are "
+                          "not UTF-8, as another program or code page can leave them). Correct or remove that line "
+                          "and start the program again.\n\nThe program did not start, and the file was not changed.")
+               .arg(QDir::toNativeSeparators(settings::filePath()), *key),
+           vbCritical | vbOKOnly, QStringLiteral("Settings Error"));
+    return 1;
+  }
   // The program-wide state, installed before the first window and kept
   // until the last one has gone.
   ProgramState programState;

@@ -592,6 +592,18 @@ TEST_F(AdminFiles, CopyFromDiskRefusalsLoseNothing) {
          ZipArchive::writeSingle(diskZip(), viewed, QStringLiteral("Veltranor.mdb"), QStringLiteral("pw"));
        },
        DiskSource::Zip, QStringLiteral("pw"), CopyOutcome::NotCustomerDb, "it carries the view 'Peek'"},
+      // To the engine a no-break space is part of a name: the type becomes
+      // "TEXT\u00a0COLLATE NOCASE" and the number column loses its collation.
+      {"customer database whose number column's collation a no-break space hides",
+       [&] {
+         writeAll(diskMdb(), before);
+         auto onDisk = store::Database::open(diskMdb());
+         QString sql = onDisk->scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Masters'")).toString();
+         sql.replace(QStringLiteral("\"InstrumentNumber\" TEXT COLLATE"), QStringLiteral("\"InstrumentNumber\" TEXT \u00a0COLLATE"));
+         onDisk->execute(QStringLiteral("DROP TABLE Masters"));
+         onDisk->execute(sql);
+       },
+       DiskSource::Plain, QString(), CopyOutcome::NotCustomerDb, "U+00A0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -660,6 +672,11 @@ TEST_F(AdminFiles, CopyFromDiskRefusesAHostileDatabaseAndChangesNothing) {
         EXPECT_TRUE(r.description.contains(source == DiskSource::Zip ? diskZip() : diskMdb()))
             << r.description.toStdString();
         EXPECT_TRUE(r.description.contains(QLatin1String(form.said))) << r.description.toStdString();
+        // Each file is named once, quoted once: the journal as the disk holds it.
+        EXPECT_FALSE(r.description.contains(QStringLiteral("''"))) << r.description.toStdString();
+        if (form.namesJournal) {
+          EXPECT_TRUE(r.description.contains(QStringLiteral("'%1-journal'").arg(diskMdb()))) << r.description.toStdString();
+        }
         EXPECT_EQ(readAll(db()), before);
       }
       EXPECT_EQ(testdb::folderBytes(disk), onDisk);

@@ -169,6 +169,49 @@ TEST(OldDataReader, LatinOneFilesAndTheEndOfFileMarkAreRead) {
   EXPECT_EQ(items(r, 1), QStringList{QString::fromUtf8("\xc2\xb5m")});
 }
 
+// The earlier program wrote Windows-1252: every byte from 0x80 to 0x9F is
+// one of its typographic characters (read as Latin-1 each would be an
+// invisible control character, and a trailing ellipsis trimmed away), or one
+// of the five it leaves unassigned, which stops the file at its record.
+TEST(OldDataReader, WindowsCodePageBytesAreItsCharactersAndItsUnassignedBytesStopTheFile) {
+  const char16_t expected[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                 0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+  for (int b = 0x80; b < 0xA0; ++b) {
+    SCOPED_TRACE(b);
+    // The byte ends the item, as "Caliper\x85" does; a byte above 0x9F makes
+    // sure the file is no UTF-8 whatever the byte.
+    const QByteArray file = QByteArray("Unit\nm\xb5\nCaliper") + char(b) + "\nlast\n";
+    const ReadResult r = readRecords(file, 1);
+    if (expected[b - 0x80] == 0) {
+      ASSERT_TRUE(r.fault);
+      EXPECT_EQ(r.fault->record, 2);
+      EXPECT_EQ(r.records.size(), 1);
+      EXPECT_TRUE(r.fault->reason.contains(QStringLiteral("Windows-1252 code page (code %1 at byte 16)").arg(b)))
+          << r.fault->reason.toStdString();
+      continue;
+    }
+    ASSERT_FALSE(r.fault) << r.fault->reason.toStdString();
+    ASSERT_EQ(r.records.size(), 3);
+    const QString item = QStringLiteral("Caliper") + QChar(expected[b - 0x80]);
+    EXPECT_EQ(items(r, 2), QStringList{item});
+    EXPECT_EQ(fieldValue(r.records[1].items.front(), Take::Trimmed), item);
+  }
+  // What a lab's file holds, as the lab typed it.
+  const ReadResult words = readRecords("Text\nO\x92Neill\n0\x96" "25\n\x80" "5\n\x93" "A\x94\nGauge\x99\n", 1);
+  ASSERT_FALSE(words.fault);
+  QStringList all;
+  for (int k = 1; k <= 5; ++k) all << items(words, k);
+  EXPECT_EQ(all, (QStringList{QString::fromUtf8("O\u2019Neill"), QString::fromUtf8("0\u201325"),
+                              QString::fromUtf8("\u20ac5"), QString::fromUtf8("\u201cA\u201d"),
+                              QString::fromUtf8("Gauge\u2122")}));
+  // A UTF-8 file keeps its continuation bytes, which lie in the same range.
+  const ReadResult utf8 = readRecords(QString::fromUtf8("Text\n\u2026\u0141\n").toUtf8(), 1);
+  ASSERT_FALSE(utf8.fault);
+  EXPECT_EQ(items(utf8, 1), QStringList{QString::fromUtf8("\u2026\u0141")});
+}
+
 TEST(OldDataFields, BlankRulesAndNumberChecks) {
   EXPECT_EQ(fieldValue("  12.5  ", Take::ZeroWhenBlank), "12.5");
   EXPECT_EQ(fieldValue("   ", Take::ZeroWhenBlank), "0");

@@ -8,6 +8,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <sys/stat.h>
 
 namespace vel {
 
@@ -20,7 +21,14 @@ bool copyFile(const QString& source, const QString& destination, FileCopyProgres
     *error = errno ? errno : ENOENT;
     return false;
   }
-  if (QFileInfo(source).canonicalFilePath() == QFileInfo(destination).canonicalFilePath()) return false;
+  // The same file under another path (a hard link, a bind mount) is as much
+  // the source as the same path is: writing it would truncate what is read.
+  struct stat from {}, to {};
+  if (QFileInfo(source).canonicalFilePath() == QFileInfo(destination).canonicalFilePath() ||
+      (::stat(QFile::encodeName(source).constData(), &from) == 0 &&
+       ::stat(QFile::encodeName(destination).constData(), &to) == 0 && from.st_dev == to.st_dev &&
+       from.st_ino == to.st_ino))
+    return false;
   if (progress && QFileInfo::exists(destination) && !progress->confirmOverwrite(destination)) return false;
   // Written to a temporary beside the destination and renamed over it only
   // when complete, so a cancelled or failed copy leaves nothing half-written.

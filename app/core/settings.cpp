@@ -1,8 +1,12 @@
 #include "app/core/settings.h"
 
+#include "app/core/textfmt.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -61,20 +65,147 @@ QString get(const QString& k, const QString& fallback) {
   return store().value(key(k), fallback).toString();
 }
 
-void set(const QString& k, const QString& value) {
+namespace {
+
+constexpr const char* kSection = "ProgOps";
+
+// One entry of the settings file as written: a section heading, a key's
+// line (with the lines a trailing backslash carries it on to), or any other
+// line (blank, comment); bytes holds its lines with their line ends.
+struct SettingsLine {
+  enum Kind { Heading, Entry, Other } kind = Other;
+  QByteArray name;  // the section's or the key's, as written
+  QByteArray value; // an entry's bytes after its '='
+  QByteArray bytes;
+};
+
+QByteArray withoutLineEnd(QByteArray line) {
+  while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+  return line;
+}
+
+QList<SettingsLine> settingsLines(const QByteArray& file) {
+  QList<SettingsLine> out;
+  qsizetype at = 0;
+  while (at < file.size()) {
+    qsizetype end = file.indexOf('\n', at);
+    end = end < 0 ? file.size() : end + 1;
+    SettingsLine line;
+    line.bytes = file.mid(at, end - at);
+    at = end;
+    const QByteArray text = withoutLineEnd(line.bytes).trimmed();
+    if (text.startsWith('[') && text.endsWith(']')) {
+      line.kind = SettingsLine::Heading;
+      line.name = text.mid(1, text.size() - 2).trimmed();
+    } else if (!text.isEmpty() && !text.startsWith(';') && !text.startsWith('#') && text.contains('=')) {
+      // A value ending in a backslash goes on on the next line.
+      while (withoutLineEnd(line.bytes).endsWith('\\') && at < file.size()) {
+        qsizetype next = file.indexOf('\n', at);
+        next = next < 0 ? file.size() : next + 1;
+        line.bytes += file.mid(at, next - at);
+        at = next;
+      }
+      const qsizetype eq = line.bytes.indexOf('=');
+      line.kind = SettingsLine::Entry;
+      line.name = line.bytes.left(eq).trimmed();
+      line.value = withoutLineEnd(line.bytes.mid(eq + 1));
+    }
+    out << line;
+  }
+  return out;
+}
+
+QByteArray readSettingsFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The key's lines of the program's section in written (none when the key is
+// not there).
+QByteArray keyLines(const QByteArray& written, const QByteArray& name) {
+  QByteArray out;
+  QByteArray section;
+  for (const SettingsLine& line : settingsLines(written)) {
+    if (line.kind == SettingsLine::Heading) section = line.name;
+    else if (line.kind == SettingsLine::Entry && section == kSection && line.name == name) out += line.bytes;
+  }
+  if (!out.isEmpty() && !out.endsWith('\n')) out += '\n';
+  return out;
+}
+
+// before with the key's lines in the program's section replaced by
+// replacement (which may be empty: the key goes); every other byte stays.
+QByteArray withKeyLines(const QByteArray& before, const QByteArray& name, const QByteArray& replacement) {
+  const QList<SettingsLine> lines = settingsLines(before);
+  QByteArray out;
+  QByteArray section;
+  bool placed = replacement.isEmpty();
+  qsizetype lastInSection = -1;  // where in out the program's section's last entry ends
+  for (const SettingsLine& line : lines) {
+    if (line.kind == SettingsLine::Heading) section = line.name;
+    const bool ours = section == kSection;
+    if (line.kind == SettingsLine::Entry && ours && line.name == name) {
+      if (!placed) {
+        out += replacement;
+        placed = true;
+        lastInSection = out.size();
+      }
+      continue;
+    }
+    out += line.bytes;
+    if (ours && line.kind != SettingsLine::Other) {
+      if (!out.endsWith('\n')) out += '\n';
+      lastInSection = out.size();
+    }
+  }
+  if (placed) return out;
+  if (lastInSection >= 0) return out.insert(lastInSection, replacement);
+  if (!out.isEmpty() && !out.endsWith('\n')) out += '\n';
+  return out + '[' + QByteArray(kSection) + "]\n" + replacement;
+}
+
+// Writes the key through the settings themselves (which write their own
+// way of quoting and escaping), then puts every other line of the file back
+// as it was.
+void writeKey(const QString& k, const QString* value) {
   keepPrivate(true);
-  QSettings s = store();
-  s.setValue(key(k), value);
-  s.sync();
+  const QString path = filePath();
+  const QByteArray before = readSettingsFile(path);
+  {
+    QSettings s = store();
+    if (value) s.setValue(key(k), *value);
+    else s.remove(key(k));
+    s.sync();
+  }
+  const QByteArray written = readSettingsFile(path);
+  const QByteArray name = k.toUtf8();
+  const QByteArray kept = before.trimmed().isEmpty() ? written : withKeyLines(before, name, keyLines(written, name));
+  if (kept != written) {
+    // Should this write fail, the file is the one the settings wrote: every
+    // value in it reads as it did, only written their way.
+    QSaveFile f(path);
+    if (f.open(QIODevice::WriteOnly)) {
+      f.write(kept);
+      f.commit();
+    }
+  }
   keepPrivate(false);
 }
 
-void remove(const QString& k) {
-  keepPrivate(true);
-  QSettings s = store();
-  s.remove(key(k));
-  s.sync();
-  keepPrivate(false);
+}  // namespace
+
+void set(const QString& k, const QString& value) { writeKey(k, &value); }
+
+void remove(const QString& k) { writeKey(k, nullptr); }
+
+std::optional<QString> keyNotText() {
+  QByteArray section;
+  for (const SettingsLine& line : settingsLines(readSettingsFile(filePath()))) {
+    if (line.kind == SettingsLine::Heading) section = line.name;
+    if (line.kind == SettingsLine::Entry && !(fmt::isUtf8(line.value) && fmt::isUtf8(line.name)))
+      return QString::fromUtf8(section.isEmpty() || section == kSection ? line.name : section + '/' + line.name);
+  }
+  return std::nullopt;
 }
 
 QString currCust() { return get(QString::fromLatin1(kCurrCust)); }

@@ -3,12 +3,24 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace vel::settings {
 
 QString get(const QString& key, const QString& fallback = QString());
 // Writing keeps the file its owner's alone (mode 0600, see keepPrivate).
+// Only the key's own line changes: every other line of the file keeps its
+// bytes (a hand-set value written otherwise than the program would write
+// it reads the same next time).
 void set(const QString& key, const QString& value);
 void remove(const QString& key);
+
+// The first key of the settings file whose value is not text (bytes that
+// are not UTF-8, as another tool or code page can leave them): the key's
+// name ("Section/Key" outside the program's own section); nullopt when every value is text or there is no file. The
+// program refuses to start on such a file: reading it would change the value
+// (a byte dropped, another replaced), and the next write would store that.
+std::optional<QString> keyNotText();
 
 // The settings file (Lenk.conf).
 QString filePath();

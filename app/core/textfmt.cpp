@@ -18,11 +18,45 @@ QString trimSpaces(const QString& text) {
   return text.mid(begin, end - begin);
 }
 
+namespace {
+
+// Windows-1252 from 0x80 to 0x9F; 0 where the code page assigns nothing.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+
+bool unassignedIn1252(unsigned char c) { return c >= 0x80 && c < 0xA0 && kCp1252High[c - 0x80] == 0; }
+
+}  // namespace
+
+bool isUtf8(const QByteArray& bytes) {
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString decoded = utf8.decode(bytes);  // the decoding runs as its text is taken
+  return !utf8.hasError();
+}
+
+QString fromWindows1252(const QByteArray& bytes) {
+  QString out(bytes.size(), Qt::Uninitialized);
+  for (qsizetype i = 0; i < bytes.size(); ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    char16_t u = c;
+    if (c >= 0x80 && c < 0xA0) u = unassignedIn1252(c) ? char16_t(0xFFFD) : kCp1252High[c - 0x80];
+    out[i] = QChar(u);
+  }
+  return out;
+}
+
+qsizetype firstUnassignedIn1252(const QByteArray& bytes) {
+  for (qsizetype i = 0; i < bytes.size(); ++i)
+    if (unassignedIn1252(static_cast<unsigned char>(bytes[i]))) return i;
+  return -1;
+}
+
 QString textOfFile(const QByteArray& bytes) {
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString text = utf8.decode(bytes);
   if (!utf8.hasError()) return text;
-  return QString::fromLatin1(bytes);
+  return fromWindows1252(bytes);
 }
 
 namespace {

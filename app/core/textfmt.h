@@ -19,8 +19,17 @@ QString trimSpaces(const QString& text);
 
 // The text of a file the lab writes by hand or carries over: UTF-8 when its
 // bytes are valid UTF-8, else the single-byte Western code page the earlier
-// program wrote.
+// program wrote (Windows-1252, fromWindows1252()).
 QString textOfFile(const QByteArray& bytes);
+bool isUtf8(const QByteArray& bytes);
+// The bytes as the Windows-1252 code page reads them: 0x80 to 0x9F are its
+// typographic characters (0x85 the ellipsis, 0x92 the right quote, 0x80 the
+// euro sign), not control characters. Its five unassigned bytes (0x81,
+// 0x8D, 0x8F, 0x90, 0x9D) stand for no character and come out as U+FFFD;
+// firstUnassignedIn1252() finds them for a caller that must refuse them.
+QString fromWindows1252(const QByteArray& bytes);
+// The place of the first byte the code page leaves unassigned, or -1.
+qsizetype firstUnassignedIn1252(const QByteArray& bytes);
 
 // Rounds half to the even neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2): how a
 // fractional value becomes a whole number (pixels, twips, counts).

@@ -14,6 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 using namespace mainwintest;
@@ -33,6 +39,14 @@ QMap<QString, QByteArray> filesUnder(const QString& folder, const QString& skip)
   }
   return files;
 }
+
+struct Case {
+  const char* name;
+  // The disk folder, made by the case from the program folder, the folder
+  // outside it and an empty disk folder.
+  std::function<QString(const QString& home, const QString& outside, const QString& disk)> make;
+  const char* named;  // what the box says the disk folder is, holds or lies in
+};
 
 class DiskFolder : public mainwintest::MainWindow {
  protected:
@@ -57,22 +71,39 @@ class DiskFolder : public mainwintest::MainWindow {
     logOnAsAdministrator();
   }
 
+  void TearDown() override {
+    // A bind mount goes before anything under it is removed: removing its
+    // files would remove the folder it shows.
+    for (const QString& at : mounted) ::umount2(QFile::encodeName(at).constData(), MNT_DETACH);
+    mounted.clear();
+    MainWindow::TearDown();
+  }
+
+  // Shows folder at the empty folder at (made if need be) as the same
+  // folder under another path; false with why when the system does not let
+  // this process mount.
+  bool bindMount(const QString& folder, const QString& at, QString* why = nullptr) {
+    QDir().mkpath(at);
+    if (::mount(QFile::encodeName(folder).constData(), QFile::encodeName(at).constData(), nullptr, MS_BIND,
+                nullptr) != 0) {
+      if (why) *why = QString::fromLocal8Bit(std::strerror(errno));
+      return false;
+    }
+    mounted << at;
+    return true;
+  }
+
+  void expectRefusedByToFromAndUpdate(const std::vector<Case>& cases);
+
   std::unique_ptr<QTemporaryDir> outside;
   QString root, home, disk;
-};
-
-struct Case {
-  const char* name;
-  // The disk folder, made by the case from the program folder, the folder
-  // outside it and an empty disk folder.
-  std::function<QString(const QString& home, const QString& outside, const QString& disk)> make;
-  const char* named;  // what the box says the disk folder is, holds or lies in
+  QStringList mounted;
 };
 
 }  // namespace
 
 TEST_F(DiskFolder, AFolderThatIsOrReachesOneTheProgramKeepsDatabasesInIsRefusedByToFromAndUpdate) {
-  const Case cases[] = {
+  expectRefusedByToFromAndUpdate({
       {"the program folder", [](const QString& h, const QString&, const QString&) { return h; },
        "is the program folder"},
       {"the program folder, by a link",
@@ -113,7 +144,53 @@ TEST_F(DiskFolder, AFolderThatIsOrReachesOneTheProgramKeepsDatabasesInIsRefusedB
       {"holding the program folder",
        [](const QString& h, const QString&, const QString&) { return h + QStringLiteral("/.."); },
        "holds the program folder"},
+      // A second name of a database needs no privilege to make.
+      {"holding a hard link to a customer's database",
+       [](const QString& h, const QString&, const QString& d) {
+         ::link(QFile::encodeName(h + QStringLiteral("/Acme/Veltranor.mdb")).constData(),
+                QFile::encodeName(d + QStringLiteral("/Veltranor.mdb")).constData());
+         return d;
+       },
+       "holds 'Veltranor.mdb', the same file as 'Veltranor.mdb' of the folder of the customer 'Acme'"},
+      {"holding a hard link to the database in use, under another name",
+       [](const QString& h, const QString&, const QString& d) {
+         ::link(QFile::encodeName(h + QStringLiteral("/Veltranor.mdb")).constData(),
+                QFile::encodeName(d + QStringLiteral("/Veltranor.zip")).constData());
+         return d;
+       },
+       "holds 'Veltranor.zip', the same file as 'Veltranor.mdb' of the program folder"},
+  });
+}
+
+// The same folder under another path, as a bind mount or a share mounted
+// twice gives it: the folder is known by what the system holds it as.
+TEST_F(DiskFolder, AFolderMountedUnderAnotherPathIsRefusedByToFromAndUpdate) {
+  QString why;
+  if (!bindMount(outside->path() + QStringLiteral("/server"), outside->path() + QStringLiteral("/probe"), &why))
+    GTEST_SKIP() << "this process may not bind-mount a folder (" << why.toStdString() << ")";
+  auto mountAt = [this](const QString& folder, const QString& at) {
+    EXPECT_TRUE(bindMount(folder, at));
+    return at;
   };
+  expectRefusedByToFromAndUpdate({
+      {"the program folder mounted as the disk",
+       [&](const QString& h, const QString&, const QString& d) { return mountAt(h, d); }, "is the program folder"},
+      {"a customer folder mounted as the disk",
+       [&](const QString& h, const QString&, const QString& d) { return mountAt(h + QStringLiteral("/Acme"), d); },
+       "is the folder of the customer 'Acme'"},
+      {"inside the program folder mounted elsewhere",
+       [&](const QString& h, const QString& o, const QString&) {
+         QDir().mkpath(h + QStringLiteral("/Acme/usb"));
+         return mountAt(h, o + QStringLiteral("/twice")) + QStringLiteral("/Acme/usb");
+       },
+       "lies inside the folder of the customer 'Acme'"},
+      {"the program folder's parent mounted as the disk",
+       [&](const QString& h, const QString&, const QString& d) { return mountAt(QFileInfo(h).absolutePath(), d); },
+       "holds the program folder"},
+  });
+}
+
+void DiskFolder::expectRefusedByToFromAndUpdate(const std::vector<Case>& cases) {
   const struct {
     const char* command;
     const char* title;
@@ -123,7 +200,10 @@ TEST_F(DiskFolder, AFolderThatIsOrReachesOneTheProgramKeepsDatabasesInIsRefusedB
                   {"cmdUpdate", "Update Error", "Nothing was merged and nothing was deleted."}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    for (const QString& at : mounted) ::umount2(QFile::encodeName(at).constData(), MNT_DETACH);
+    mounted.clear();
     QDir(disk).removeRecursively();
+    QDir(outside->path() + QStringLiteral("/twice")).removeRecursively();
     QDir().mkpath(disk);
     QFile::remove(outside->path() + QStringLiteral("/usb"));
     const QString folder = c.make(home, outside->path(), disk);

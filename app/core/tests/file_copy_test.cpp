@@ -5,10 +5,12 @@
 #include "tests/support/test_env.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -117,6 +119,17 @@ TEST_F(ByteCopy, FailuresGiveTheSystemsReasonAndKeepWhatWasThere) {
   EXPECT_FALSE(vel::copyFile(source, dir->path() + QStringLiteral("/no folder/x.mdb"), &r, &error));
   EXPECT_NE(error, 0);
   EXPECT_FALSE(vel::copyFile(source, source, &r, &error));  // onto itself
+  // Onto itself under a second name (a hard link): the same file, though
+  // its path is not; it stays the one file.
+  const QString second = dir->path() + QStringLiteral("/second.mdb");
+  ASSERT_EQ(::link(QFile::encodeName(source).constData(), QFile::encodeName(second).constData()), 0);
+  EXPECT_FALSE(vel::copyFile(source, second, &r, &error));
+  EXPECT_FALSE(vel::copyFile(second, source, &r, &error));
+  struct stat a {}, b {};
+  ASSERT_EQ(::stat(QFile::encodeName(source).constData(), &a), 0);
+  ASSERT_EQ(::stat(QFile::encodeName(second).constData(), &b), 0);
+  EXPECT_EQ(a.st_ino, b.st_ino);
+  QFile::remove(second);
   EXPECT_EQ(readFile(source), content);
   EXPECT_TRUE(r.asked.isEmpty());
   EXPECT_TRUE(r.steps.empty());
