@@ -2,7 +2,7 @@
 // text: the box names the file and the key, and the file stays as it was.
 #include "program/startup.h"
 #include "app/core/settings.h"
-#include "app/ui/ui_seam.h"
+#include "app/ui/seams/ui_seam.h"
 #include "tests/support/window_test.h"
 
 #include <QDir>
