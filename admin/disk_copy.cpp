@@ -137,6 +137,15 @@ CopyOutcome putInPlace(const QString& diskFolder, const QString& work, bool zipp
 
 QString systemReason(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
+// The system's temporary folder: the one TMPDIR names when it is a folder,
+// else /tmp (never the folder the program was started from, which an
+// unknown folder's empty path would give).
+QString temporaryFolder() {
+  const QString named = qEnvironmentVariable("TMPDIR");
+  if (!named.isEmpty() && QFileInfo(named).isDir()) return QDir::cleanPath(QFileInfo(named).absoluteFilePath());
+  return QStringLiteral("/tmp");
+}
+
 // The data folder had no room for the database from the disk.
 QString dataFolderFull(const QString& dataFolder) {
   return QStringLiteral("The disk of the data folder '%1' is full: the database from the disk could not be written "
@@ -179,8 +188,14 @@ CopyOutcome copyToDisk(const QString& dataFolder, const QString& diskFolder, boo
   const QString keptText = hadCopy ? QStringLiteral("The copy that was on the disk is kept as it was.")
                                    : QStringLiteral("Nothing of it was left on the disk.");
   auto diskFull = [&] {
-    return failed(CopyOutcome::CopyFailed, QStringLiteral("The disk is full: '%1' could not be written to '%2'. %3")
-                                               .arg(QString::fromLatin1(name), diskFolder, keptText));
+    // The copy already there stays until the new one is complete: on a disk
+    // with room for one copy, it takes the room the new one needs.
+    const QString room = hadCopy ? QStringLiteral(" The older copy on the disk takes the room the new one needs (it "
+                                                  "stays until the new copy is complete): use a disk with room for "
+                                                  "two copies, or remove the older copy from the disk first.")
+                                 : QString();
+    return failed(CopyOutcome::CopyFailed, QStringLiteral("The disk is full: '%1' could not be written to '%2'. %3%4")
+                                               .arg(QString::fromLatin1(name), diskFolder, keptText, room));
   };
   auto notWritten = [&](const QString& why) {
     return failed(CopyOutcome::CopyFailed, QStringLiteral("%1 %2").arg(asSentence(why), keptText));
@@ -190,10 +205,11 @@ CopyOutcome copyToDisk(const QString& dataFolder, const QString& diskFolder, boo
   // The copy is of one committed state of the database, taken in one go
   // (another station's save waits for it); only that state is written to
   // the disk and checked there.
-  const QTemporaryDir scratch(QDir(QDir::tempPath()).filePath(QStringLiteral("veltranor-copy-XXXXXX")));
+  const QString temporary = temporaryFolder();
+  const QTemporaryDir scratch(QDir(temporary).filePath(QStringLiteral("veltranor-copy-XXXXXX")));
   if (!scratch.isValid())
     return failed(CopyOutcome::CopyFailed, QStringLiteral("No temporary folder could be made in '%1': %2")
-                                               .arg(QDir::tempPath(), scratch.errorString()));
+                                               .arg(temporary, scratch.errorString()));
   const QString snapshot = pathIn(scratch.path(), QString::fromLatin1(kCustomerDb));
   try {
     store::Database::open(source, QString(), /*readOnly=*/true)->backupTo(snapshot);

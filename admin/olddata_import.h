@@ -24,6 +24,8 @@ struct ImportResult {
   // (the disk filled as the rows went to the file): the fault gives why, and
   // the transaction is rolled back (undone).
   bool atCommit = false;
+  // The fault is a full disk: the record itself is sound.
+  bool diskFull = false;
 };
 
 // Stores the records in order, each one whole or not at all (a fixed gauge

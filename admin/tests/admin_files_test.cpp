@@ -414,7 +414,10 @@ TEST_F(AdminFiles, AZippedCopyToAFullDiskSaysSoAndKeepsTheCopyThere) {
   }();
   EXPECT_EQ(r.kind, CopyOutcome::CopyFailed);
   EXPECT_EQ(r.description, QStringLiteral("The disk is full: 'Veltranor.zip' could not be written to '%1'. The copy "
-                                          "that was on the disk is kept as it was.")
+                                          "that was on the disk is kept as it was. The older copy on the disk takes "
+                                          "the room the new one needs (it stays until the new copy is complete): use "
+                                          "a disk with room for two copies, or remove the older copy from the disk "
+                                          "first.")
                                .arg(disk));
   EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Veltranor.mdb")});
   EXPECT_EQ(readAll(diskMdb()), QByteArray("older copy"));
