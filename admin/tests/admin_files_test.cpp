@@ -423,6 +423,51 @@ TEST_F(AdminFiles, AZippedCopyToAFullDiskSaysSoAndKeepsTheCopyThere) {
   EXPECT_EQ(readAll(diskMdb()), QByteArray("older copy"));
 }
 
+namespace {
+
+// Sets an environment variable and the working folder for as long as it lives.
+class StartedFrom {
+ public:
+  StartedFrom(const QString& folder, const QByteArray& tmpdir)
+      : hadTmp_(qEnvironmentVariableIsSet("TMPDIR")), tmp_(qgetenv("TMPDIR")), cwd_(QDir::currentPath()) {
+    qputenv("TMPDIR", tmpdir);
+    QDir::setCurrent(folder);
+  }
+  ~StartedFrom() {
+    QDir::setCurrent(cwd_);
+    if (hadTmp_) qputenv("TMPDIR", tmp_);
+    else qunsetenv("TMPDIR");
+  }
+  StartedFrom(const StartedFrom&) = delete;
+  StartedFrom& operator=(const StartedFrom&) = delete;
+
+ private:
+  bool hadTmp_;
+  QByteArray tmp_;
+  QString cwd_;
+};
+
+}  // namespace
+
+// TMPDIR names a folder that does not exist: the copy to the disk works in
+// the system's temporary folder, never in the folder the program was started
+// from.
+TEST_F(AdminFiles, ACopyToTheDiskWithTMPDIRNamingNoFolderUsesTheSystemsTemporaryFolder) {
+  const QString startedIn = dir->path() + QStringLiteral("/started-here");
+  QDir().mkpath(startedIn);
+  CopyOutcome r;
+  QStringList seenWhileCopying;
+  {
+    StartedFrom from(startedIn, QFile::encodeName(dir->path() + QStringLiteral("/no-such-folder")));
+    setPlacingStep([&] { seenWhileCopying << QDir(startedIn).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); });
+    r = copyToDisk(data, disk, false, QString(), progress);
+    setPlacingStep({});
+  }
+  EXPECT_TRUE(r.ok()) << r.description.toStdString();
+  EXPECT_EQ(seenWhileCopying, QStringList());
+  EXPECT_TRUE(QFileInfo(disk + QStringLiteral("/Veltranor.mdb")).isFile());
+}
+
 // Every master's number and memo carry one generation, which one commit
 // writes to both columns of every row; a copy holding two generations, or a
 // row whose two columns differ, holds a state that no commit wrote.
