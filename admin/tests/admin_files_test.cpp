@@ -468,6 +468,36 @@ TEST_F(AdminFiles, ACopyToTheDiskWithTMPDIRNamingNoFolderUsesTheSystemsTemporary
   EXPECT_TRUE(QFileInfo(disk + QStringLiteral("/Veltranor.mdb")).isFile());
 }
 
+// Another program at work on the database, its journal beside it: the copy
+// to the disk waits for its lock once, as its message says, not once more
+// for the reading of the journal.
+TEST_F(AdminFiles, ACopyToTheDiskWaitsForAWritersLockOnceAndSaysSo) {
+  const testdb::ShortLockWait wait(20);
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(db()).constData(), &writer, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE; INSERT INTO Standards VALUES ('ISO 9')", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  ASSERT_GT(QFileInfo(db() + QStringLiteral("-journal")).size(), 0);
+  int opened = 0;
+  CopyOutcome r;
+  {
+    testenv::EngineFaults engine;
+    vel::setFileFault([&](vel::FileStep step, const QString& file) {
+      if (step == vel::FileStep::Open && file == db()) ++opened;
+      return 0;
+    });
+    r = copyToDisk(data, disk, false, QString(), progress);
+    vel::setFileFault({});
+  }
+  sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close_v2(writer);
+  EXPECT_EQ(r.kind, CopyOutcome::CopyFailed);
+  EXPECT_TRUE(r.description.contains(QStringLiteral("is locked by another station or program")) &&
+              r.description.contains(QStringLiteral("waited 0.02 s")))
+      << r.description.toStdString();
+  EXPECT_EQ(opened, 1);  // one connection, one wait
+}
+
 // Every master's number and memo carry one generation, which one commit
 // writes to both columns of every row; a copy holding two generations, or a
 // row whose two columns differ, holds a state that no commit wrote.

@@ -450,8 +450,12 @@ DatabasePtr Database::open(const QString& path, const QString& password, bool re
     try {
       writer->openFile(path, SQLITE_OPEN_READWRITE);
       writer->scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
-    } catch (const StoreError&) {
-      // The read-only opening below tells what is wrong.
+    } catch (const StoreError& e) {
+      // Another station's lock, for which the writer waited already: the
+      // read-only opening would wait as long again, and the message says
+      // what was waited.
+      if (e.number() == errLocked) throw;
+      // Anything else: the read-only opening below tells what is wrong.
     }
   }
   // A journal that could not be rolled back (the file or its folder cannot
