@@ -351,6 +351,18 @@ CopyOutcome copyFromDisk(const QString& dataFolder, const QString& diskFolder, D
       }
     }
   }
+  // The copy in the data folder is opened before what it holds is judged: a
+  // failure to open it is the data folder's, not the disk's.
+  try {
+    store::Database::open(incoming, QString(), /*readOnly=*/true);
+  } catch (const store::StoreError& e) {
+    if (e.number() == store::errFileNotFound || e.description().startsWith(QStringLiteral("Could not open '%1'").arg(incoming)))
+      return failed(CopyOutcome::CopyFailed,
+                    QStringLiteral("The copy of the disk's database in the data folder '%1' could not be opened: "
+                                   "%2 The database on the disk was not looked at, and the customer's data is kept "
+                                   "as it was.")
+                        .arg(dataFolder, asSentence(e.description())));
+  }
   QString why;
   if (!isCustomerDatabase(incoming, &why))
     return failed(CopyOutcome::NotCustomerDb, asOnDisk(why, incoming, diskName));

@@ -498,6 +498,33 @@ TEST_F(AdminFiles, ACopyToTheDiskWaitsForAWritersLockOnceAndSaysSo) {
   EXPECT_EQ(opened, 1);  // one connection, one wait
 }
 
+// The data folder's own copy of the disk's database cannot be opened: From
+// names the data folder, not the database on the disk, and changes nothing.
+TEST_F(AdminFiles, ACopyFromTheDiskThatCannotOpenItsCopyInTheDataFolderNamesTheDataFolder) {
+  makeCustomerDb(disk, {QStringLiteral("FROM-DISK")});
+  const QString incoming = data + QStringLiteral("/Veltranor.mdb.incoming");
+  const QByteArray before = readAll(db());
+  CopyOutcome r;
+  {
+    testenv::EngineFaults engine;
+    // The byte copy into it opens it first; the engine's openings fail.
+    int opened = 0;
+    vel::setFileFault([&](vel::FileStep step, const QString& file) {
+      return step == vel::FileStep::Open && file == incoming && ++opened > 1 ? EACCES : 0;
+    });
+    r = copyFromDisk(data, disk, DiskSource::Plain, QString(), progress, {});
+    vel::setFileFault({});
+  }
+  EXPECT_EQ(r.kind, CopyOutcome::CopyFailed);
+  EXPECT_TRUE(r.description.startsWith(
+      QStringLiteral("The copy of the disk's database in the data folder '%1' could not be opened: ").arg(data)))
+      << r.description.toStdString();
+  EXPECT_TRUE(r.description.endsWith(QStringLiteral("the customer's data is kept as it was.")))
+      << r.description.toStdString();
+  EXPECT_EQ(readAll(db()), before);
+  EXPECT_FALSE(QFileInfo::exists(incoming));
+}
+
 // Every master's number and memo carry one generation, which one commit
 // writes to both columns of every row; a copy holding two generations, or a
 // row whose two columns differ, holds a state that no commit wrote.
