@@ -11,10 +11,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QLockFile>
 #include <QTemporaryDir>
 
 #include <cstring>
 #include <optional>
+
+#include <unistd.h>
 
 namespace vel::admin {
 
@@ -137,6 +140,26 @@ CopyOutcome putInPlace(const QString& diskFolder, const QString& work, bool zipp
 
 QString systemReason(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
+// The lock a copy holds in its temporary folder while it works there.
+constexpr const char* kScratchLock = "copy-in-use.lock";
+
+// Removes the temporary folders of copies to the disk that were cut off (the
+// program killed mid-copy): this account's folders by the program's own name
+// ("veltranor-copy-" and six letters or digits), each only once no running
+// program holds its lock. Nothing else in the temporary folder is touched.
+void removeCopiesLeftIn(const QString& temporary) {
+  static const QRegularExpression own(QRegularExpression::anchoredPattern(QStringLiteral("veltranor-copy-[A-Za-z0-9]{6}")));
+  const QDir folder(temporary);
+  for (const QFileInfo& entry : folder.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+    if (!own.match(entry.fileName()).hasMatch() || entry.isSymLink() || entry.ownerId() != ::getuid()) continue;
+    QLockFile left(pathIn(entry.absoluteFilePath(), QLatin1String(kScratchLock)));
+    left.setStaleLockTime(0);  // a lock is left only when its program is gone, however long a copy takes
+    if (!left.tryLock(0)) continue;  // a copy at work in it
+    left.unlock();
+    QDir(entry.absoluteFilePath()).removeRecursively();
+  }
+}
+
 // The system's temporary folder: the one TMPDIR names when it is a folder,
 // else /tmp (never the folder the program was started from, which an
 // unknown folder's empty path would give).
@@ -206,10 +229,18 @@ CopyOutcome copyToDisk(const QString& dataFolder, const QString& diskFolder, boo
   // (another station's save waits for it); only that state is written to
   // the disk and checked there.
   const QString temporary = temporaryFolder();
+  removeCopiesLeftIn(temporary);
   const QTemporaryDir scratch(QDir(temporary).filePath(QStringLiteral("veltranor-copy-XXXXXX")));
   if (!scratch.isValid())
     return failed(CopyOutcome::CopyFailed, QStringLiteral("No temporary folder could be made in '%1': %2")
                                                .arg(temporary, scratch.errorString()));
+  // Held while the copy works in it: a later copy removes the folder only
+  // once no running program holds this.
+  QLockFile inUse(pathIn(scratch.path(), QLatin1String(kScratchLock)));
+  if (!inUse.tryLock(0))
+    return failed(CopyOutcome::CopyFailed, QStringLiteral("No temporary folder could be made in '%1': '%2' could "
+                                                          "not be locked for the copy.")
+                                               .arg(temporary, scratch.path()));
   const QString snapshot = pathIn(scratch.path(), QString::fromLatin1(kCustomerDb));
   try {
     store::Database::open(source, QString(), /*readOnly=*/true)->backupTo(snapshot);

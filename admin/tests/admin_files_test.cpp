@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRandomGenerator>
 #include <QThread>
 
@@ -466,6 +467,30 @@ TEST_F(AdminFiles, ACopyToTheDiskWithTMPDIRNamingNoFolderUsesTheSystemsTemporary
   EXPECT_TRUE(r.ok()) << r.description.toStdString();
   EXPECT_EQ(seenWhileCopying, QStringList());
   EXPECT_TRUE(QFileInfo(disk + QStringLiteral("/Veltranor.mdb")).isFile());
+}
+
+// A copy to the disk cut off (the program killed) leaves its temporary
+// folder with a whole copy of the database: the next copy removes it, and
+// leaves the folder of a copy still at work and everything not its own.
+TEST_F(AdminFiles, ACopyToTheDiskRemovesTheTemporaryFolderOfACopyCutOff) {
+  const QString temporary = dir->path() + QStringLiteral("/tmp");
+  const QStringList own = {QStringLiteral("veltranor-copy-Ab12Cd"), QStringLiteral("veltranor-copy-Ef34Gh")};
+  const QStringList others = {QStringLiteral("veltranor-copy-notes"), QStringLiteral("someone-else")};
+  for (const QString& name : own + others) {
+    QDir().mkpath(temporary + QLatin1Char('/') + name);
+    writeAll(temporary + QLatin1Char('/') + name + QStringLiteral("/Veltranor.mdb"), readAll(db()));
+  }
+  // The second is a copy at work: it holds its lock.
+  QLockFile atWork(temporary + QLatin1Char('/') + own[1] + QStringLiteral("/copy-in-use.lock"));
+  ASSERT_TRUE(atWork.tryLock(0));
+  CopyOutcome r;
+  {
+    StartedFrom from(dir->path(), QFile::encodeName(temporary));
+    r = copyToDisk(data, disk, false, QString(), progress);
+  }
+  EXPECT_TRUE(r.ok()) << r.description.toStdString();
+  EXPECT_EQ(QDir(temporary).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+            (QStringList{QStringLiteral("someone-else"), own[1], others[0]}));
 }
 
 // Another program at work on the database, its journal beside it: the copy
