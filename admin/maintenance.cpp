@@ -6,6 +6,7 @@
 #include "app/core/datafiles.h"
 #include "app/core/errors.h"
 #include "app/store/database.h"
+#include "app/store/schema.h"
 #include "app/store/station_lock.h"
 
 #include <QDir>
@@ -157,8 +158,12 @@ void compactCustomerDatabase(const QString& folder) {
                            .arg(leftover));
   }
   MadeHere made{lenk};
+  MadeHere madeJournal{lenk + QStringLiteral("-journal")};
   try {
     source->compactTo(lenk);
+    // A file rebuilt by an earlier version's repair lacks the program's
+    // indexes: the compacted file has every one again.
+    store::createIndexes(*store::Database::open(lenk));
     store::fitBesideDatabase(lenk, db);
     source->close();
     syncFile(lenk);

@@ -97,3 +97,26 @@ TEST_F(RepairFiles, AFailedRepairLeavesNothingItMade) {
   EXPECT_EQ(files(), (QStringList{"Veltranor.mdb", "Veltranor.mdb-stations", "Veltranor.mdb.damaged"}));
   EXPECT_EQ(testenv::readFile(kept), damaged);
 }
+
+// A database without the program's indexes (as an earlier version's repair
+// left it): Compact gives every one back.
+TEST_F(RepairFiles, CompactGivesBackTheIndexesAFileLacks) {
+  const auto indexes = [this] {
+    QStringList out;
+    auto d = store::Database::open(db(), QString(), true);
+    store::Statement st(*d, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name"));
+    while (st.step()) out << st.text(0);
+    return out;
+  };
+  const QStringList all = indexes();
+  ASSERT_FALSE(all.isEmpty());
+  {
+    auto d = store::Database::open(db());
+    for (const QString& index : all) d->execute(QStringLiteral("DROP INDEX %1").arg(store::quoteName(index)));
+  }
+  ASSERT_TRUE(indexes().isEmpty());
+  compactCustomerDatabase(data);
+  EXPECT_EQ(indexes(), all);
+  EXPECT_EQ(masters(), kRepairMasters);
+  EXPECT_EQ(files(), (QStringList{"Veltranor.mdb", "Veltranor.mdb-stations"}));
+}

@@ -47,6 +47,7 @@ class TableSalvage {
       if (!present.contains(name, Qt::CaseInsensitive)) continue;  // an older layout: Null in the rebuilt file
       cols << quoteName(name);
       marks << QStringLiteral("?");
+      knowsAColumn_ = true;
     }
     select_ = cols.join(QStringLiteral(", "));
     insert_ = std::make_unique<Statement>(
@@ -58,7 +59,7 @@ class TableSalvage {
   // prepare them (the table cannot be read at all).
   bool prepareReading() {
     try {
-      if (!select_.contains(QLatin1Char(','))) throw StoreError(errNoSuchTable, table_);  // none of its columns known
+      if (!knowsAColumn_) throw StoreError(errNoSuchTable, table_);  // none of its columns is the program's
       fromRowId_ = std::make_unique<Statement>(
           src_, QStringLiteral("SELECT %1 FROM %2 WHERE rowid >= ? ORDER BY rowid").arg(select_, table_));
       oneRow_ = std::make_unique<Statement>(src_, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(select_, table_));
@@ -194,6 +195,7 @@ class TableSalvage {
   Database& src_;
   QString table_;
   QString select_;  // the row id, then the columns the damaged file holds
+  bool knowsAColumn_ = false;
   std::unique_ptr<Statement> fromRowId_;
   std::unique_ptr<Statement> oneRow_;
   std::unique_ptr<Statement> insert_;

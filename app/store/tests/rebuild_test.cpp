@@ -82,7 +82,7 @@ RebuildRows rebuiltRows(Database& db, const QString& table) {
   return out;
 }
 
-const RebuiltTable* counted(const RepairOutcome& outcome, const char* table) {
+const RebuiltTable* countedTable(const RepairOutcome& outcome, const char* table) {
   for (const RebuiltTable& t : outcome.tables)
     if (t.name == QLatin1String(table)) return &t;
   return nullptr;
@@ -184,7 +184,7 @@ TEST_F(RebuildTest, EveryRowThatCanBeReadIsKeptAndTheLostOnesCounted) {
       const RebuildRows readable = damaged.readableRows(table, kRowsEach);
       EXPECT_EQ(rebuiltRows(*out, table), readable);
       const qint64 lost = qint64(before[table].size() - readable.size());
-      const RebuiltTable* n = counted(outcome, t);
+      const RebuiltTable* n = countedTable(outcome, t);
       ASSERT_NE(n, nullptr);
       EXPECT_EQ(n->kept, qint64(readable.size()));
       if (table == QLatin1String("DataFormats")) {
@@ -199,7 +199,7 @@ TEST_F(RebuildTest, EveryRowThatCanBeReadIsKeptAndTheLostOnesCounted) {
     const bool tablePage = QByteArray(c.damaged) == "Masters" || QByteArray(c.damaged) == "InstrumentSave" ||
                            QByteArray(c.damaged) == "DataFormats";
     qint64 keptAll = 0;
-    for (const char* t : {"Masters", "InstrumentSave", "DataFormats"}) keptAll += counted(outcome, t)->kept;
+    for (const char* t : {"Masters", "InstrumentSave", "DataFormats"}) keptAll += countedTable(outcome, t)->kept;
     EXPECT_EQ(keptAll < 3 * kRowsEach, tablePage) << keptAll;
 
     // The program's own layout: sound, every index it makes, its version.
