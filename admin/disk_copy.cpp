@@ -11,10 +11,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QLockFile>
 #include <QTemporaryDir>
 
 #include <cstring>
 #include <optional>
+
+#include <unistd.h>
 
 namespace vel::admin {
 
@@ -137,6 +140,35 @@ CopyOutcome putInPlace(const QString& diskFolder, const QString& work, bool zipp
 
 QString systemReason(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
+// The lock a copy holds in its temporary folder while it works there.
+constexpr const char* kScratchLock = "copy-in-use.lock";
+
+// Removes the temporary folders of copies to the disk that were cut off (the
+// program killed mid-copy): this account's folders by the program's own name
+// ("veltranor-copy-" and six letters or digits), each only once no running
+// program holds its lock. Nothing else in the temporary folder is touched.
+void removeCopiesLeftIn(const QString& temporary) {
+  static const QRegularExpression own(QRegularExpression::anchoredPattern(QStringLiteral("veltranor-copy-[A-Za-z0-9]{6}")));
+  const QDir folder(temporary);
+  for (const QFileInfo& entry : folder.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+    if (!own.match(entry.fileName()).hasMatch() || entry.isSymLink() || entry.ownerId() != ::getuid()) continue;
+    QLockFile left(pathIn(entry.absoluteFilePath(), QLatin1String(kScratchLock)));
+    left.setStaleLockTime(0);  // a lock is left only when its program is gone, however long a copy takes
+    if (!left.tryLock(0)) continue;  // a copy at work in it
+    left.unlock();
+    QDir(entry.absoluteFilePath()).removeRecursively();
+  }
+}
+
+// The system's temporary folder: the one TMPDIR names when it is a folder,
+// else /tmp (never the folder the program was started from, which an
+// unknown folder's empty path would give).
+QString temporaryFolder() {
+  const QString named = qEnvironmentVariable("TMPDIR");
+  if (!named.isEmpty() && QFileInfo(named).isDir()) return QDir::cleanPath(QFileInfo(named).absoluteFilePath());
+  return QStringLiteral("/tmp");
+}
+
 // The data folder had no room for the database from the disk.
 QString dataFolderFull(const QString& dataFolder) {
   return QStringLiteral("The disk of the data folder '%1' is full: the database from the disk could not be written "
@@ -180,8 +212,14 @@ CopyOutcome copyToDisk(const QString& dataFolder, const QString& diskFolder, boo
   const QString keptText = hadCopy ? QStringLiteral("The copy that was on the disk is kept as it was.")
                                    : QStringLiteral("Nothing of it was left on the disk.");
   auto diskFull = [&] {
-    return failed(CopyOutcome::CopyFailed, QStringLiteral("The disk is full: '%1' could not be written to '%2'. %3")
-                                               .arg(QString::fromLatin1(name), diskFolder, keptText));
+    // The copy already there stays until the new one is complete: on a disk
+    // with room for one copy, it takes the room the new one needs.
+    const QString room = hadCopy ? QStringLiteral(" The older copy on the disk takes the room the new one needs (it "
+                                                  "stays until the new copy is complete): use a disk with room for "
+                                                  "two copies, or remove the older copy from the disk first.")
+                                 : QString();
+    return failed(CopyOutcome::CopyFailed, QStringLiteral("The disk is full: '%1' could not be written to '%2'. %3%4")
+                                               .arg(QString::fromLatin1(name), diskFolder, keptText, room));
   };
   auto notWritten = [&](const QString& why) {
     return failed(CopyOutcome::CopyFailed, QStringLiteral("%1 %2").arg(asSentence(why), keptText));
@@ -191,10 +229,19 @@ CopyOutcome copyToDisk(const QString& dataFolder, const QString& diskFolder, boo
   // The copy is of one committed state of the database, taken in one go
   // (another station's save waits for it); only that state is written to
   // the disk and checked there.
-  const QTemporaryDir scratch(QDir(QDir::tempPath()).filePath(QStringLiteral("veltranor-copy-XXXXXX")));
+  const QString temporary = temporaryFolder();
+  removeCopiesLeftIn(temporary);
+  const QTemporaryDir scratch(QDir(temporary).filePath(QStringLiteral("veltranor-copy-XXXXXX")));
   if (!scratch.isValid())
     return failed(CopyOutcome::CopyFailed, QStringLiteral("No temporary folder could be made in '%1': %2")
-                                               .arg(QDir::tempPath(), scratch.errorString()));
+                                               .arg(temporary, scratch.errorString()));
+  // Held while the copy works in it: a later copy removes the folder only
+  // once no running program holds this.
+  QLockFile inUse(pathIn(scratch.path(), QLatin1String(kScratchLock)));
+  if (!inUse.tryLock(0))
+    return failed(CopyOutcome::CopyFailed, QStringLiteral("No temporary folder could be made in '%1': '%2' could "
+                                                          "not be locked for the copy.")
+                                               .arg(temporary, scratch.path()));
   const QString snapshot = pathIn(scratch.path(), QString::fromLatin1(kCustomerDb));
   try {
     store::Database::open(source, QString(), /*readOnly=*/true)->backupTo(snapshot);
@@ -338,6 +385,18 @@ CopyOutcome copyFromDisk(const QString& dataFolder, const QString& diskFolder, D
                           .arg(journal, dataFolder, systemReason(err ? err : EIO)));
       }
     }
+  }
+  // The copy in the data folder is opened before what it holds is judged: a
+  // failure to open it is the data folder's, not the disk's.
+  try {
+    store::Database::open(incoming, QString(), /*readOnly=*/true);
+  } catch (const store::StoreError& e) {
+    if (e.number() == store::errFileNotFound || e.description().startsWith(QStringLiteral("Could not open '%1'").arg(incoming)))
+      return failed(CopyOutcome::CopyFailed,
+                    QStringLiteral("The copy of the disk's database in the data folder '%1' could not be opened: "
+                                   "%2 The database on the disk was not looked at, and the customer's data is kept "
+                                   "as it was.")
+                        .arg(dataFolder, asSentence(e.description())));
   }
   QString why;
   if (!isCustomerDatabase(incoming, &why))

@@ -503,11 +503,9 @@ void FrmAdmin::cmdRepair_Click() {
   admin::closeCustomerDatabase();
   try {
     QString report, kept;
-    if (!admin::repairCustomerDatabase(folder, &report, &kept))
-      MsgBox(QStringLiteral("The database was damaged and has been rebuilt from what could be read.\n"
-                            "The damaged file is kept beside it as %1.")
-                 .arg(QFileInfo(kept).fileName()),
-             vbExclamation | vbOKOnly, QStringLiteral("Repair Database"));
+    std::vector<store::RebuiltTable> tables;
+    if (!admin::repairCustomerDatabase(folder, &report, &kept, &tables))
+      MsgBox(admin::repairedText(tables, kept), vbExclamation | vbOKOnly, QStringLiteral("Repair Database"));
   } catch (const store::StoreError& e) {
     MsgBox(errorText(e.number(), e.description()));
   }

@@ -6,6 +6,7 @@
 #include "app/core/datafiles.h"
 #include "app/core/errors.h"
 #include "app/store/database.h"
+#include "app/store/schema.h"
 #include "app/store/station_lock.h"
 
 #include <QDir>
@@ -35,7 +36,7 @@ struct MadeHere {
   QString path;
   bool keep = false;
   ~MadeHere() {
-    if (!keep) QFile::remove(path);
+    if (!keep && !path.isEmpty()) QFile::remove(path);
   }
 };
 
@@ -157,8 +158,12 @@ void compactCustomerDatabase(const QString& folder) {
                            .arg(leftover));
   }
   MadeHere made{lenk};
+  MadeHere madeJournal{lenk + QStringLiteral("-journal")};
   try {
     source->compactTo(lenk);
+    // A file rebuilt by an earlier version's repair lacks the program's
+    // indexes: the compacted file has every one again.
+    store::createIndexes(*store::Database::open(lenk));
     store::fitBesideDatabase(lenk, db);
     source->close();
     syncFile(lenk);
@@ -171,39 +176,52 @@ void compactCustomerDatabase(const QString& folder) {
   confirmReplaced(folder, db, QStringLiteral("compacted"));
 }
 
-bool repairCustomerDatabase(const QString& folder, QString* report, QString* kept) {
+bool repairCustomerDatabase(const QString& folder, QString* report, QString* kept,
+                            std::vector<store::RebuiltTable>* tables) {
   const QString db = customerDb(folder);
   if (!QFileInfo(db).isFile()) throw AdminError(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(db));
   // The rebuilt file takes the database's place: as for compaction, no other
   // station may have the old one open.
   const auto alone = store::StationLock::whole(db);
   const QString rebuilt = db + QStringLiteral(".repair");
-  QFile::remove(rebuilt);  // a leftover of an interrupted repair
+  const QString rebuiltJournal = rebuilt + QStringLiteral("-journal");
+  // Leftovers of an interrupted repair, the program's own: the rebuilt file
+  // was never renamed, and the database stands untouched beside them.
+  QFile::remove(rebuilt);
+  QFile::remove(rebuiltJournal);
   MadeHere made{rebuilt};
+  MadeHere madeJournal{rebuiltJournal};
   // Whatever stops the repair leaves the database as it was, and says so
   // after the cause (a full disk names the rebuilt file).
-  auto keptAsItWas = [&db](const store::StoreError& e) {
-    return AdminError(e.number(), QStringLiteral("%1 The database '%2' was not repaired and is kept as it was.")
-                                      .arg(asSentence(e.description()), db));
+  const QString keptText = QStringLiteral("The database '%1' was not repaired and is kept as it was.").arg(db);
+  auto keptAsItWas = [&keptText](const store::StoreError& e) {
+    return AdminError(e.number(), QStringLiteral("%1 %2").arg(asSentence(e.description()), keptText));
   };
-  QString found;
-  bool sound = false;
+  store::RepairOutcome outcome;
   try {
-    sound = store::Database::repair(db, rebuilt, &found);
+    outcome = store::repairCustomerFile(db, rebuilt);
   } catch (const store::StoreError& e) {
-    if (report) *report = found;
     throw keptAsItWas(e);
   }
+  if (report) *report = outcome.report;
+  if (tables) *tables = outcome.tables;
+  if (outcome.nothingRead)
+    throw AdminError(errPathFileAccess, QStringLiteral("The database could not be rebuilt (%1): none of its tables "
+                                                       "could be read past the file's first pages. %2")
+                                            .arg(fewLines(outcome.report), keptText));
   store::fitBesideDatabase(rebuilt, db);
-  if (report) *report = found;
-  if (!sound) {
+  // The damaged original is kept beside the rebuilt one, under a name no
+  // file has: a damaged file kept by an earlier repair may hold the only
+  // copy of rows that its rebuild lost, and is never replaced. A repair that
+  // fails after the copy removes it again: the database itself is kept.
+  MadeHere madeDamaged;
+  if (!outcome.sound) {
     QString why;
     if (!isCustomerDatabase(rebuilt, &why))
-      throw AdminError(errPathFileAccess, QStringLiteral("The database could not be rebuilt (%1). %2").arg(fewLines(found), why));
-    // The damaged original is kept beside the rebuilt one, under a name no
-    // file has: a damaged file kept by an earlier repair may hold the only
-    // copy of rows that its rebuild lost, and is never replaced.
+      throw AdminError(errPathFileAccess,
+                       QStringLiteral("The database could not be rebuilt (%1). %2 %3").arg(fewLines(outcome.report), why, keptText));
     const QString damaged = keepDamaged(db, folder);
+    madeDamaged.path = damaged;
     store::fitBesideDatabase(damaged, db);
     try {
       syncFile(damaged);
@@ -219,8 +237,20 @@ bool repairCustomerDatabase(const QString& folder, QString* report, QString* kep
     throw keptAsItWas(e);
   }
   made.keep = true;
+  madeDamaged.keep = true;
   confirmReplaced(folder, db, QStringLiteral("repaired"));
-  return sound;
+  return outcome.sound;
+}
+
+QString repairedText(const std::vector<store::RebuiltTable>& tables, const QString& kept) {
+  const bool lost = std::any_of(tables.begin(), tables.end(), [](const store::RebuiltTable& t) { return t.lostRows(); });
+  QStringList lines{QStringLiteral("The database was damaged and has been rebuilt from what could be read:")};
+  lines << store::rebuiltTableLines(tables);
+  lines << (lost ? QStringLiteral("The rows that could not be read are missing from the database. The damaged file is "
+                                  "kept beside it, as it was found, as %1.")
+                 : QStringLiteral("Every row could be read. The damaged file is kept beside it as %1."))
+                   .arg(QFileInfo(kept).fileName());
+  return lines.join(QLatin1Char('\n'));
 }
 
 void startConverter(const QString& programFolder) {

@@ -3,8 +3,12 @@
 // start of the external converter.
 #pragma once
 
+#include "app/store/rebuild.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 namespace vel::admin {
 
@@ -40,13 +44,20 @@ QString deleteCustomer(const QString& programFolder, const QString& name);
 void compactCustomerDatabase(const QString& folder);
 
 // Checks folder's customer database and rebuilds it into a temporary from
-// what can be read, which then takes its place; a damaged original is kept
+// what can be read (store::repairCustomerFile(): every readable row, the
+// program's own tables and indexes), which is checked as a customer database
+// and then takes its place; a damaged original is kept
 // beside it as Veltranor.mdb.damaged, or when that name is taken (by what an
 // earlier repair kept, never replaced) as Veltranor.mdb.damaged-2, -3, ...;
-// *kept receives the name. The database must not be open. Returns true when
-// the check found it sound. Throws AdminError or store::StoreError; the
-// customer database is then unchanged.
-bool repairCustomerDatabase(const QString& folder, QString* report = nullptr, QString* kept = nullptr);
+// *kept receives the name, *tables what was kept and lost of each table. The
+// database must not be open. Returns true when the check found it sound.
+// Throws AdminError or store::StoreError; the customer database is then
+// unchanged, and nothing the repair made is left beside it.
+bool repairCustomerDatabase(const QString& folder, QString* report = nullptr, QString* kept = nullptr,
+                            std::vector<store::RebuiltTable>* tables = nullptr);
+// The box after a rebuild: what was kept and lost of each table, and where
+// the damaged file is kept.
+QString repairedText(const std::vector<store::RebuiltTable>& tables, const QString& kept);
 
 // Starts the program folder's KRDT.exe without waiting for it. Throws
 // AdminError when it is missing or cannot be started.

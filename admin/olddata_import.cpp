@@ -154,6 +154,7 @@ ImportResult importRecords(store::Database& db, const Layout& layout, const QLis
         return out;
       }
       out.fault = Fault{rec.number, QStringLiteral("%1\n%2").arg(e.number()).arg(e.description())};
+      out.diskFull = e.number() == store::errGeneric + 13;
       // A full disk makes the engine undo the whole transaction: nothing of
       // the file was kept, and there is nothing left to commit.
       if (!db.inTransaction()) {
@@ -237,6 +238,11 @@ QString faultText(const QString& file, const ImportResult& result) {
     if (!others.isEmpty()) kept += QStringLiteral(" (passed over: %1)").arg(others.join(QStringLiteral(", ")));
     kept += QLatin1Char('.');
   }
+  if (result.diskFull)
+    return QStringLiteral("The disk is full: record %1 of the old-data file %2 could not be stored (the record itself "
+                          "is sound):\n%3\n%4")
+        .arg(f.record)
+        .arg(file, f.reason, kept);
   return QStringLiteral("Record %1 of the old-data file %2 was refused:\n%3\n%4").arg(f.record).arg(file, f.reason, kept);
 }
 

@@ -27,6 +27,8 @@ struct ImportResult {
   // Another station held the database: nothing of the file was kept
   // (undone), the fault gives the lock.
   bool heldElsewhere = false;
+  // The fault is a full disk: the record itself is sound.
+  bool diskFull = false;
 };
 
 // Stores the records in order, each one whole or not at all (a fixed gauge

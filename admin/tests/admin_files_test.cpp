@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRandomGenerator>
 #include <QThread>
 
@@ -394,10 +395,139 @@ TEST_F(AdminFiles, AZippedCopyToAFullDiskSaysSoAndKeepsTheCopyThere) {
   }();
   EXPECT_EQ(r.kind, CopyOutcome::CopyFailed);
   EXPECT_EQ(r.description, QStringLiteral("The disk is full: 'Veltranor.zip' could not be written to '%1'. The copy "
-                                          "that was on the disk is kept as it was.")
+                                          "that was on the disk is kept as it was. The older copy on the disk takes "
+                                          "the room the new one needs (it stays until the new copy is complete): use "
+                                          "a disk with room for two copies, or remove the older copy from the disk "
+                                          "first.")
                                .arg(disk));
   EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Veltranor.mdb")});
   EXPECT_EQ(readAll(diskMdb()), QByteArray("older copy"));
+}
+
+namespace {
+
+// Sets an environment variable and the working folder for as long as it lives.
+class StartedFrom {
+ public:
+  StartedFrom(const QString& folder, const QByteArray& tmpdir)
+      : hadTmp_(qEnvironmentVariableIsSet("TMPDIR")), tmp_(qgetenv("TMPDIR")), cwd_(QDir::currentPath()) {
+    qputenv("TMPDIR", tmpdir);
+    QDir::setCurrent(folder);
+  }
+  ~StartedFrom() {
+    QDir::setCurrent(cwd_);
+    if (hadTmp_) qputenv("TMPDIR", tmp_);
+    else qunsetenv("TMPDIR");
+  }
+  StartedFrom(const StartedFrom&) = delete;
+  StartedFrom& operator=(const StartedFrom&) = delete;
+
+ private:
+  bool hadTmp_;
+  QByteArray tmp_;
+  QString cwd_;
+};
+
+}  // namespace
+
+// TMPDIR names a folder that does not exist: the copy to the disk works in
+// the system's temporary folder, never in the folder the program was started
+// from.
+TEST_F(AdminFiles, ACopyToTheDiskWithTMPDIRNamingNoFolderUsesTheSystemsTemporaryFolder) {
+  const QString startedIn = dir->path() + QStringLiteral("/started-here");
+  QDir().mkpath(startedIn);
+  CopyOutcome r;
+  QStringList seenWhileCopying;
+  {
+    StartedFrom from(startedIn, QFile::encodeName(dir->path() + QStringLiteral("/no-such-folder")));
+    setPlacingStep([&] { seenWhileCopying << QDir(startedIn).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); });
+    r = copyToDisk(data, disk, false, QString(), progress);
+    setPlacingStep({});
+  }
+  EXPECT_TRUE(r.ok()) << r.description.toStdString();
+  EXPECT_EQ(seenWhileCopying, QStringList());
+  EXPECT_TRUE(QFileInfo(disk + QStringLiteral("/Veltranor.mdb")).isFile());
+}
+
+// A copy to the disk cut off (the program killed) leaves its temporary
+// folder with a whole copy of the database: the next copy removes it, and
+// leaves the folder of a copy still at work and everything not its own.
+TEST_F(AdminFiles, ACopyToTheDiskRemovesTheTemporaryFolderOfACopyCutOff) {
+  const QString temporary = dir->path() + QStringLiteral("/tmp");
+  const QStringList own = {QStringLiteral("veltranor-copy-Ab12Cd"), QStringLiteral("veltranor-copy-Ef34Gh")};
+  const QStringList others = {QStringLiteral("veltranor-copy-notes"), QStringLiteral("someone-else")};
+  for (const QString& name : own + others) {
+    QDir().mkpath(temporary + QLatin1Char('/') + name);
+    writeAll(temporary + QLatin1Char('/') + name + QStringLiteral("/Veltranor.mdb"), readAll(db()));
+  }
+  // The second is a copy at work: it holds its lock.
+  QLockFile atWork(temporary + QLatin1Char('/') + own[1] + QStringLiteral("/copy-in-use.lock"));
+  ASSERT_TRUE(atWork.tryLock(0));
+  CopyOutcome r;
+  {
+    StartedFrom from(dir->path(), QFile::encodeName(temporary));
+    r = copyToDisk(data, disk, false, QString(), progress);
+  }
+  EXPECT_TRUE(r.ok()) << r.description.toStdString();
+  EXPECT_EQ(QDir(temporary).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+            (QStringList{QStringLiteral("someone-else"), own[1], others[0]}));
+}
+
+// Another program at work on the database, its journal beside it: the copy
+// to the disk waits for its lock once, as its message says, not once more
+// for the reading of the journal.
+TEST_F(AdminFiles, ACopyToTheDiskWaitsForAWritersLockOnceAndSaysSo) {
+  const testdb::ShortLockWait wait(20);
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(db()).constData(), &writer, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE; INSERT INTO Standards VALUES ('ISO 9')", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  ASSERT_GT(QFileInfo(db() + QStringLiteral("-journal")).size(), 0);
+  int opened = 0;
+  CopyOutcome r;
+  {
+    testenv::EngineFaults engine;
+    vel::setFileFault([&](vel::FileStep step, const QString& file) {
+      if (step == vel::FileStep::Open && file == db()) ++opened;
+      return 0;
+    });
+    r = copyToDisk(data, disk, false, QString(), progress);
+    vel::setFileFault({});
+  }
+  sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close_v2(writer);
+  EXPECT_EQ(r.kind, CopyOutcome::CopyFailed);
+  EXPECT_TRUE(r.description.contains(QStringLiteral("is locked by another station or program")) &&
+              r.description.contains(QStringLiteral("waited 0.02 s")))
+      << r.description.toStdString();
+  EXPECT_EQ(opened, 1);  // one connection, one wait
+}
+
+// The data folder's own copy of the disk's database cannot be opened: From
+// names the data folder, not the database on the disk, and changes nothing.
+TEST_F(AdminFiles, ACopyFromTheDiskThatCannotOpenItsCopyInTheDataFolderNamesTheDataFolder) {
+  makeCustomerDb(disk, {QStringLiteral("FROM-DISK")});
+  const QString incoming = data + QStringLiteral("/Veltranor.mdb.incoming");
+  const QByteArray before = readAll(db());
+  CopyOutcome r;
+  {
+    testenv::EngineFaults engine;
+    // The byte copy into it opens it first; the engine's openings fail.
+    int opened = 0;
+    vel::setFileFault([&](vel::FileStep step, const QString& file) {
+      return step == vel::FileStep::Open && file == incoming && ++opened > 1 ? EACCES : 0;
+    });
+    r = copyFromDisk(data, disk, DiskSource::Plain, QString(), progress, {});
+    vel::setFileFault({});
+  }
+  EXPECT_EQ(r.kind, CopyOutcome::CopyFailed);
+  EXPECT_TRUE(r.description.startsWith(
+      QStringLiteral("The copy of the disk's database in the data folder '%1' could not be opened: ").arg(data)))
+      << r.description.toStdString();
+  EXPECT_TRUE(r.description.endsWith(QStringLiteral("the customer's data is kept as it was.")))
+      << r.description.toStdString();
+  EXPECT_EQ(readAll(db()), before);
+  EXPECT_FALSE(QFileInfo::exists(incoming));
 }
 
 // Every master's number and memo carry one generation, which one commit

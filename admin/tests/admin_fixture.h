@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <vector>
+
 namespace admintest {
 
 // A customer database in folder holding the given masters (replacing one).
@@ -69,6 +71,29 @@ inline void breakMasterIndex(const QString& path) {
       "WHERE name = 'ixMasters'; PRAGMA writable_schema = ON; DELETE FROM sqlite_master WHERE name = 'ixMasters'");
   run("INSERT INTO Masters (InstrumentNumber, Status) VALUES ('NOT-IN-INDEX', 'FIT FOR USE')");
   run("PRAGMA writable_schema = ON; INSERT INTO sqlite_master SELECT * FROM KeptIndex; DROP TABLE KeptIndex");
+}
+
+// Overwrites the start of one leaf page of a table (or index) of the file
+// with 0xFF, as a failing disk leaves it: `where` 0 the first leaf, 1 the
+// last. Returns the page, 0 when the table has no leaf.
+inline int damageLeaf(const QString& path, const char* table, double where) {
+  sqlite3* raw = nullptr;
+  std::vector<int> leaves;
+  if (sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT pageno FROM dbstat WHERE name = ? AND pagetype = 'leaf' ORDER BY path", -1, &st,
+                       nullptr);
+    sqlite3_bind_text(st, 1, table, -1, SQLITE_STATIC);
+    while (sqlite3_step(st) == SQLITE_ROW) leaves.push_back(sqlite3_column_int(st, 0));
+    sqlite3_finalize(st);
+  }
+  sqlite3_close_v2(raw);
+  if (leaves.empty()) return 0;
+  const int page = leaves[size_t(where * double(leaves.size() - 1))];
+  QFile f(path);
+  if (!f.open(QIODevice::ReadWrite) || !f.seek(qint64(page - 1) * 4096) || f.write(QByteArray(64, char(0xFF))) != 64)
+    return 0;
+  return page;
 }
 
 // Every row of every table of a database file, as text, tables by name and

@@ -27,6 +27,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QTimer>
 #include <QPushButton>
@@ -450,6 +451,38 @@ TEST_F(AdminWindow, CompactionAndRepairReopenTheDatabaseAndRefreshTheList) {
     EXPECT_EQ(masterNumbers(*vel::state().dbData), (QStringList{QStringLiteral("A-1"), QStringLiteral("A-2")}));
     EXPECT_TRUE(find<Button>(w.get(), "cmdCompact")->isEnabled());
   }
+}
+
+// Repair of a database with a damaged page: one box says what each table
+// kept and lost and where the damaged file is, and the rebuilt database is
+// open again.
+TEST_F(AdminWindow, RepairOfADamagedDatabaseSaysWhatEachTableKept) {
+  {
+    store::Transaction tx(*vel::state().dbData);
+    for (int i = 0; i < 3000; ++i)
+      vel::state().dbData->execute(QStringLiteral("INSERT INTO Masters (InstrumentNumber, MasterMemo) VALUES (?, ?)"),
+                                   {QStringLiteral("B-%1").arg(i, 4, 10, QLatin1Char('0')), QString(60, QLatin1Char('m'))});
+    tx.commit();
+  }
+  auto w = open();
+  admin::closeCustomerDatabase();
+  ASSERT_GT(admintest::damageLeaf(acmeDb(), "Masters", 0.5), 0);
+  admin::openCustomerDatabaseIn(home + QStringLiteral("/Acme"));
+  seam::clearShown();
+  seam::queueAnswer(vbOK);
+  click(w.get(), "cmdRepair");
+  ASSERT_EQ(seam::shown().size(), 1);
+  const int kept = vel::state().dbData->scalar(QStringLiteral("SELECT COUNT(*) FROM Masters")).toInt();
+  EXPECT_LT(kept, 3002);
+  EXPECT_EQ(seam::last().prompt,
+            QStringLiteral("The database was damaged and has been rebuilt from what could be read:\n"
+                           "Masters: %1 kept, %2 could not be read\n"
+                           "The rows that could not be read are missing from the database. The damaged file is kept "
+                           "beside it, as it was found, as Veltranor.mdb.damaged.")
+                .arg(QLocale(QLocale::English).toString(kept))
+                .arg(3002 - kept));
+  EXPECT_EQ(seam::last().title, QStringLiteral("Repair Database"));
+  EXPECT_EQ(openPath(), acmeDb());
 }
 
 TEST_F(AdminWindow, CopyToDiskClearsTheFlagOnlyAfterACopyReadBack) {

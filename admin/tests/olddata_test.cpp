@@ -488,6 +488,7 @@ TEST_F(OldDataImport, AFullDiskTakesNothingOfTheFileAndSaysWhy) {
   ASSERT_TRUE(g.fault);
   EXPECT_GT(g.fault->record, 1);
   EXPECT_TRUE(g.undone);
+  EXPECT_TRUE(g.diskFull);
   EXPECT_EQ(g.stored, 0);
   EXPECT_TRUE(g.fault->reason.contains("The disk is full")) << g.fault->reason.toStdString();
   EXPECT_EQ(count("FixedGauges"), 0);
@@ -497,7 +498,8 @@ TEST_F(OldDataImport, AFullDiskTakesNothingOfTheFileAndSaysWhy) {
   QByteArray units = "Unit\r\n";
   for (int i = 1; i <= 3000; ++i) units += QStringLiteral("Unit number %1 of a long list\r\n").arg(i).toUtf8();
   const QString text = partialImport(Member::MeasurementUnits, units);
-  EXPECT_TRUE(text.contains("The disk is full")) << text.toStdString();
+  EXPECT_TRUE(text.startsWith("The disk is full: record ")) << text.toStdString();
+  EXPECT_FALSE(text.contains("refused")) << text.toStdString();
   EXPECT_TRUE(text.contains(testdb::customerDbPath())) << text.toStdString();
   EXPECT_FALSE(text.contains("cannot commit")) << text.toStdString();
   EXPECT_TRUE(text.contains("Nothing of the file was imported: the customer database is as it was before.")) << text.toStdString();
@@ -543,6 +545,7 @@ TEST_F(OldDataImport, TheBoxNamesTheRecordRefusedAndWhatCameBeforeIt) {
     int stored, passedOver, alreadyPresent;
     bool undone;
     const char* text;
+    bool diskFull = false;
   } cases[] = {
       {{1, "Item 2 is no number."}, 0, 0, 0, false,
        "Record 1 of the old-data file F was refused:\nItem 2 is no number.\nNo record came before it: nothing was "
@@ -555,9 +558,14 @@ TEST_F(OldDataImport, TheBoxNamesTheRecordRefusedAndWhatCameBeforeIt) {
       {{3, "why"}, 1, 1, 0, false,
        "Record 3 of the old-data file F was refused:\nwhy\nOf the 2 records before it, 1 was imported (passed over: "
        "1 blank)."},
-      {{5, "The disk is full"}, 0, 0, 0, true,
-       "Record 5 of the old-data file F was refused:\nThe disk is full\nNothing of the file was imported: the customer "
+      {{5, "why"}, 0, 0, 0, true,
+       "Record 5 of the old-data file F was refused:\nwhy\nNothing of the file was imported: the customer "
        "database is as it was before."},
+      {{5, "The disk is full: no more can be written to 'C'."}, 0, 0, 0, true,
+       "The disk is full: record 5 of the old-data file F could not be stored (the record itself is sound):\nThe disk "
+       "is full: no more can be written to 'C'.\nNothing of the file was imported: the customer database is as it was "
+       "before.",
+       true},
       {{0, "The header has 2 items."}, 0, 0, 0, false,
        "The header of the old-data file F was refused:\nThe header has 2 items.\nNothing was imported."},
   };
@@ -568,6 +576,7 @@ TEST_F(OldDataImport, TheBoxNamesTheRecordRefusedAndWhatCameBeforeIt) {
     r.passedOver = c.passedOver;
     r.alreadyPresent = c.alreadyPresent;
     r.undone = c.undone;
+    r.diskFull = c.diskFull;
     EXPECT_EQ(faultText("F", r), QString::fromUtf8(c.text));
   }
 }

@@ -5,6 +5,7 @@
 #include "app/core/file_copy.h"
 #include "app/core/settings.h"
 #include "app/core/program_state.h"
+#include "app/store/companion_files.h"
 #include "app/store/schema.h"
 #include "app/store/station_lock.h"
 
@@ -258,6 +259,8 @@ void upgradeCustomerDatabase(store::Database& db) {
   // A file that can only be read is read as it is: nothing is saved through it (the read-only warning says so).
   if (!canBeWritten(db)) return;
   store::addMissingColumns(db);
+  // What a write cut off left beside the file and no transaction needs.
+  store::removeLeftJournals(db);
 }
 
 std::optional<QString> ReadOnlyDataWarning() {

@@ -85,8 +85,9 @@ bool writeAll(QFileDevice& file, const char* data, qint64 size, int* error);
 // used: the columns its tables lack are added (store::addMissingColumns), so
 // a file written before a field was added saves, archives and merges. A file
 // that can only be read is left as it is (nothing is saved through it, and
-// ReadOnlyDataWarning says so). Throws store::StoreError when a writable file
-// refuses a column.
+// ReadOnlyDataWarning says so). What a write cut off left beside the file
+// and no transaction needs (store::removeLeftJournals) goes as well. Throws
+// store::StoreError when a writable file refuses a column.
 void upgradeCustomerDatabase(store::Database& db);
 
 // Removes the temporary of a copy from the disk (kIncomingDb) that a copy

@@ -7,11 +7,13 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -184,6 +186,59 @@ void checkCompanionFiles(const QString& path) {
   // The engine reads the journal beside the file as it resolves it.
   const QString journal = (canonical.isEmpty() ? bases.first() : canonical) + QStringLiteral("-journal");
   if (lookAt(journal).kind == FileKind::Regular) checkSuperJournal(path, journal, folder);
+}
+
+namespace {
+
+// The journals a super-journal lists; nullopt when it cannot be read whole.
+std::optional<QStringList> listedJournals(const QString& superJournal) {
+  QFile f(superJournal);
+  if (f.size() > kLongestSuperJournal || !f.open(QIODevice::ReadOnly)) return std::nullopt;
+  QStringList out;
+  for (const QByteArray& entry : f.readAll().split('\0'))
+    if (!entry.isEmpty()) out << QFile::decodeName(entry);
+  return out;
+}
+
+}  // namespace
+
+void removeLeftJournals(Database& db) {
+  if (!db.isOpen() || db.isReadOnly() || db.inTransaction()) return;
+  const QFileInfo file(db.path());
+  const QString journal = file.absoluteFilePath() + QStringLiteral("-journal");
+  static const QRegularExpression superJournal(QStringLiteral("^.+-mj[0-9A-F]{6}9[0-9A-F]{2}$"));
+  QStringList supers;
+  const QDir folder = file.absoluteDir();
+  for (const QString& name : folder.entryList({file.fileName() + QStringLiteral("-mj*")}, QDir::Files | QDir::Hidden))
+    if (superJournal.match(name).hasMatch() && lookAt(folder.filePath(name)).kind == FileKind::Regular)
+      supers << folder.filePath(name);
+  const bool journalThere = lookAt(journal).kind == FileKind::Regular;
+  if (!journalThere && supers.isEmpty()) return;
+  // Under the write lock, taken without waiting: no other connection is
+  // writing, so no journal beside the file is in use, and one the engine
+  // found hot it has rolled back as the lock was taken. Another station at
+  // work now leaves everything for a later opening.
+  sqlite3_busy_timeout(db.handle(), 0);
+  try {
+    db.beginImmediate();
+  } catch (const StoreError&) {
+    sqlite3_busy_timeout(db.handle(), busyTimeout());
+    return;
+  }
+  if (lookAt(journal).kind == FileKind::Regular) ::unlink(QFile::encodeName(journal).constData());
+  for (const QString& super : supers) {
+    const std::optional<QStringList> listed = listedJournals(super);
+    const bool needed = !listed || std::any_of(listed->begin(), listed->end(), [](const QString& j) {
+      return lookAt(j).kind != FileKind::Missing;
+    });
+    if (!needed) ::unlink(QFile::encodeName(super).constData());
+  }
+  try {
+    db.rollback();
+  } catch (const StoreError&) {
+    // Nothing was written in the transaction: the connection ends it when it closes.
+  }
+  sqlite3_busy_timeout(db.handle(), busyTimeout());
 }
 
 }  // namespace store

@@ -21,4 +21,14 @@ namespace store {
 // rolls it back as before.
 void checkCompanionFiles(const QString& path);
 
+class Database;
+// Removes what the engine left beside an open database and no transaction
+// needs any more (a write cut off, its journal then rolled back or found
+// committed): the database's journal when it is not hot, and each of its
+// super-journals ("<database>-mj" and nine hex digits) that lists no journal
+// still there. Only under the write lock taken without waiting: while
+// another station writes, or on a file that cannot be written, nothing is
+// touched. Never throws; nothing else is removed.
+void removeLeftJournals(Database& db);
+
 }  // namespace store

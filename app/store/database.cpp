@@ -511,8 +511,12 @@ DatabasePtr Database::open(const QString& path, const QString& password, bool re
     try {
       writer->openFile(path, SQLITE_OPEN_READWRITE);
       writer->scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
-    } catch (const StoreError&) {
-      // The read-only opening below tells what is wrong.
+    } catch (const StoreError& e) {
+      // Another station's lock, for which the writer waited already: the
+      // read-only opening would wait as long again, and the message says
+      // what was waited.
+      if (e.number() == errLocked) throw;
+      // Anything else: the read-only opening below tells what is wrong.
     }
   }
   // A journal that could not be rolled back (the file or its folder cannot
@@ -774,73 +778,6 @@ QString Database::integrityReport() {
   Statement check(*this, QStringLiteral("PRAGMA integrity_check"));
   while (check.step()) lines << check.text(0);
   return lines.join(QLatin1Char('\n'));
-}
-
-namespace {
-
-// Rows of one table of a damaged file: the step that fails to read ends the
-// table, keeping what was read before it.
-bool nextReadableRow(Statement& rows) {
-  try {
-    return rows.step();
-  } catch (const StoreError&) {
-    return false;
-  }
-}
-
-}  // namespace
-
-bool Database::repair(const QString& path, const QString& destPath, QString* report) {
-  DatabasePtr src;
-  src = DatabasePtr(new Database);
-  src->openFile(path, SQLITE_OPEN_READWRITE);
-  QString result;
-  try {
-    result = src->scalar(QStringLiteral("PRAGMA integrity_check")).toString();
-  } catch (const StoreError& e) {
-    result = e.description();
-  }
-  if (report) *report = result;
-  if (result == QLatin1String("ok")) {
-    src->compactTo(destPath);
-    return true;
-  }
-  // Rebuild: copy every table that can still be read, row by row. Only what
-  // fails to read in the damaged file is passed over; a write to the rebuilt
-  // file that fails (a full disk) ends the repair with its cause.
-  DatabasePtr dst(new Database);
-  dst->openFile(destPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-  std::vector<std::pair<QString, QString>> defs;
-  try {
-    Statement tables(*src, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"));
-    while (nextReadableRow(tables))
-      defs.emplace_back(columnValue(tables.get(), 0).toString(), columnValue(tables.get(), 1).toString());
-  } catch (const StoreError&) {
-    // The list of tables cannot be read at all: the rebuilt file holds none,
-    // which the caller's check of it then refuses.
-  }
-  Transaction tx(*dst);
-  for (const auto& [name, sql] : defs) {
-    QStringList cols;
-    std::unique_ptr<Statement> rows;
-    try {
-      cols = src->fieldNames(name);
-      rows = std::make_unique<Statement>(*src, QStringLiteral("SELECT * FROM %1").arg(quoteName(name)));
-    } catch (const StoreError&) {
-      continue;  // a table that cannot be read at all is left out
-    }
-    dst->execute(sql);
-    QStringList marks;
-    for (int i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
-    Statement insert(*dst, QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(quoteName(name), marks.join(',')));
-    while (nextReadableRow(*rows)) {
-      Params p;
-      for (int i = 0; i < cols.size(); ++i) p.push_back(columnValue(rows->get(), i));
-      insert.execute(p);
-    }
-  }
-  tx.commit();
-  return false;
 }
 
 // ---------------------------------------------------------------- Recordset

@@ -1,7 +1,7 @@
 // A small database layer over the SQLite C API: databases, recordsets
 // (updatable dynasets and read-only snapshots), find, add / edit / update /
 // delete, prepared statements with bound values, ATTACH, transactions that
-// nest, compaction and repair. Table and field names come only from the program's own lists;
+// nest, compaction (a damaged customer database is rebuilt by rebuild.h). Table and field names come only from the program's own lists;
 // every value travels as a bound parameter.
 #pragma once
 
@@ -148,13 +148,6 @@ class Database : public std::enable_shared_from_this<Database> {
   // Runs the engine's full check, which also compares every index with its
   // table; returns its report, "ok" for a sound file.
   QString integrityReport();
-  // Checks the file; returns true when it is sound. A damaged file is rebuilt
-  // from what can still be read (destPath receives the rebuilt copy): a
-  // table that cannot be read is left out, or ends where its reading fails;
-  // a write to destPath that fails ends the repair at once with its
-  // StoreError (a full disk: errGeneric + 13, naming destPath).
-  static bool repair(const QString& path, const QString& destPath, QString* report = nullptr);
-
   sqlite3* handle() const { return db_; }
   void check(int rc, const QString& what = QString()) const;
   [[noreturn]] void raise(const QString& what = QString()) const;

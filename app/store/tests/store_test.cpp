@@ -1,4 +1,5 @@
 #include "app/store/database.h"
+#include "app/store/rebuild.h"
 #include "app/store/schema.h"
 #include "tests/support/customer_db.h"
 #include "tests/support/test_env.h"
@@ -326,9 +327,9 @@ TEST_F(StoreTest, CompactAndRepairKeepRows) {
   EXPECT_EQ(Database::open(out)->scalar("SELECT Standards FROM Standards").toString(), "ISO 1");
   db_->close();
   const QString fixed = dir_->filePath("fixed.mdb");
-  QString report;
-  EXPECT_TRUE(Database::repair(path_, fixed, &report));
-  EXPECT_EQ(report, "ok");
+  const RepairOutcome repaired = repairCustomerFile(path_, fixed);
+  EXPECT_TRUE(repaired.sound);
+  EXPECT_EQ(repaired.report, "ok");
   EXPECT_EQ(Database::open(fixed)->scalar("SELECT COUNT(*) FROM Standards").toInt(), 1);
 }
 

@@ -1,0 +1,122 @@
+// Repair of a customer database with damaged pages: what the rebuild keeps
+// and says, and what a repair that fails leaves behind (nothing it made).
+#include "admin/admin_error.h"
+#include "admin/maintenance.h"
+#include "admin/tests/admin_fixture.h"
+#include "app/core/file_faults.h"
+#include "app/store/database.h"
+#include "tests/support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <cerrno>
+
+using namespace vel::admin;
+
+namespace {
+
+constexpr int kRepairMasters = 3000;
+
+class RepairFiles : public testenv::Fresh {
+ protected:
+  void SetUp() override {
+    testenv::Fresh::SetUp();
+    dir = testenv::scratch();
+    data = dir->path() + QStringLiteral("/data");
+    admintest::makeCustomerDb(data, {});
+    auto d = store::Database::open(db());
+    store::Transaction tx(*d);
+    for (int i = 0; i < kRepairMasters; ++i)
+      d->execute(QStringLiteral("INSERT INTO Masters (InstrumentNumber, MasterMemo) VALUES (?, ?)"),
+                 {QStringLiteral("R%1").arg(i, 5, 10, QLatin1Char('0')), QString(60, QLatin1Char('m'))});
+    tx.commit();
+  }
+  QString db() const { return data + QStringLiteral("/Veltranor.mdb"); }
+  QStringList files() const { return QDir(data).entryList(QDir::Files | QDir::Hidden | QDir::System); }
+  qint64 masters() const {
+    return store::Database::open(db(), QString(), true)->scalar(QStringLiteral("SELECT COUNT(*) FROM Masters")).toLongLong();
+  }
+
+  std::unique_ptr<QTemporaryDir> dir;
+  QString data;
+};
+
+}  // namespace
+
+// A damaged leaf in the middle of Masters: the rows after it are kept too,
+// and the box says how many were kept and lost, and where the damaged file is.
+TEST_F(RepairFiles, ARepairKeepsTheRowsPastADamagedPageAndSaysWhatWasLost) {
+  ASSERT_GT(admintest::damageLeaf(db(), "Masters", 0.5), 0);
+  QString kept;
+  std::vector<store::RebuiltTable> tables;
+  ASSERT_FALSE(repairCustomerDatabase(data, nullptr, &kept, &tables));
+  const qint64 left = masters();
+  EXPECT_GT(left, kRepairMasters - 100);
+  EXPECT_LT(left, kRepairMasters);
+  const QString text = repairedText(tables, kept);
+  EXPECT_EQ(text, QStringLiteral("The database was damaged and has been rebuilt from what could be read:\n"
+                                 "Masters: %1 kept, %2 could not be read\n"
+                                 "The rows that could not be read are missing from the database. The damaged file "
+                                 "is kept beside it, as it was found, as Veltranor.mdb.damaged.")
+                      .arg(QLocale(QLocale::English).toString(left))
+                      .arg(kRepairMasters - left));
+  // The rebuilt file is the program's own: the index of master numbers too.
+  auto out = store::Database::open(db(), QString(), true);
+  EXPECT_EQ(out->scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'ixMasters'")).toInt(), 1);
+}
+
+// A repair that fails after the damaged file was copied aside removes the
+// copy (and the rebuilt file and its journal): the folder holds what it held.
+// What an interrupted repair left (the rebuilt file, its journal) goes at the
+// next repair.
+TEST_F(RepairFiles, AFailedRepairLeavesNothingItMade) {
+  ASSERT_GT(admintest::damageLeaf(db(), "Masters", 0.5), 0);
+  const QByteArray damaged = testenv::readFile(db());
+  vel::setFileFault([this](vel::FileStep step, const QString& path) {
+    return step == vel::FileStep::Rename && path == db() ? EIO : 0;
+  });
+  try {
+    repairCustomerDatabase(data);
+    ADD_FAILURE() << "repaired";
+  } catch (const AdminError& e) {
+    EXPECT_TRUE(e.description().endsWith(
+        QStringLiteral("The database '%1' was not repaired and is kept as it was.").arg(db())))
+        << e.description().toStdString();
+  }
+  vel::setFileFault({});
+  EXPECT_EQ(testenv::readFile(db()), damaged);
+  EXPECT_EQ(files(), (QStringList{"Veltranor.mdb", "Veltranor.mdb-stations"}));  // beside it only its station lock
+
+  for (const char* leftover : {"Veltranor.mdb.repair", "Veltranor.mdb.repair-journal"})
+    testenv::writeFile(data + QLatin1Char('/') + QLatin1String(leftover), "cut off");
+  QString kept;
+  ASSERT_FALSE(repairCustomerDatabase(data, nullptr, &kept));
+  EXPECT_EQ(files(), (QStringList{"Veltranor.mdb", "Veltranor.mdb-stations", "Veltranor.mdb.damaged"}));
+  EXPECT_EQ(testenv::readFile(kept), damaged);
+}
+
+// A database without the program's indexes (as an earlier version's repair
+// left it): Compact gives every one back.
+TEST_F(RepairFiles, CompactGivesBackTheIndexesAFileLacks) {
+  const auto indexes = [this] {
+    QStringList out;
+    auto d = store::Database::open(db(), QString(), true);
+    store::Statement st(*d, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name"));
+    while (st.step()) out << st.text(0);
+    return out;
+  };
+  const QStringList all = indexes();
+  ASSERT_FALSE(all.isEmpty());
+  {
+    auto d = store::Database::open(db());
+    for (const QString& index : all) d->execute(QStringLiteral("DROP INDEX %1").arg(store::quoteName(index)));
+  }
+  ASSERT_TRUE(indexes().isEmpty());
+  compactCustomerDatabase(data);
+  EXPECT_EQ(indexes(), all);
+  EXPECT_EQ(masters(), kRepairMasters);
+  EXPECT_EQ(files(), (QStringList{"Veltranor.mdb", "Veltranor.mdb-stations"}));
+}
