@@ -23,6 +23,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QMap>
 #include <QPointer>
 #include <QFileInfo>
 #include <QLabel>
@@ -343,7 +345,16 @@ TEST_F(AdminWindow, DeleteAsksThenReturnsToTheProgramFolder) {
 // the real box asks whether to delete the customer or to copy the data from
 // the disk: nobody answered, so the customer's files stay byte for byte as
 // they were and the program ends as Quit does.
-TEST_F(AdminWindow, ADeleteOrCopyFromDiskAskedWhenTheSystemEndsTheProgramChangesNoFile) {
+// Every file of the disk folder by name, byte for byte.
+static QMap<QString, QByteArray> diskFilesOfEndedAsk() {
+  QMap<QString, QByteArray> files;
+  const QDir disk(settings::diskFolder());
+  for (const QString& name : disk.entryList(QDir::Files | QDir::Hidden))
+    files.insert(name, testenv::readFile(disk.filePath(name)));
+  return files;
+}
+
+TEST_F(AdminWindow, ADeleteOrCopyToOrFromDiskAskedWhenTheSystemEndsTheProgramChangesNoFile) {
   auto w = open();
   seam::queueAnswer(vbYes);
   seam::queueAnswer(vbOK);
@@ -356,10 +367,11 @@ TEST_F(AdminWindow, ADeleteOrCopyFromDiskAskedWhenTheSystemEndsTheProgramChanges
     QCoreApplication::exit(0);
   });
   for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
-    for (const char* command : {"cmdDelete", "cmdCopy"}) {
+    for (const char* command : {"cmdDelete", "cmdCopy", "cmdMove"}) {
       SCOPED_TRACE(std::string(command) + " " + std::to_string(signal));
       choose(w.get(), QStringLiteral("Acme"));
       const QByteArray before = testenv::readFile(acmeDb());
+      const QMap<QString, QByteArray> diskBefore = diskFilesOfEndedAsk();
       const int quitsBefore = quits;
       QString asked;
       seam::setScripted(false);
@@ -375,6 +387,7 @@ TEST_F(AdminWindow, ADeleteOrCopyFromDiskAskedWhenTheSystemEndsTheProgramChanges
       EXPECT_EQ(quits, quitsBefore + 1);
       EXPECT_EQ(testenv::readFile(acmeDb()), before);
       EXPECT_EQ(masterNumbers(acmeDb()), QStringList{QStringLiteral("A-1")});
+      EXPECT_EQ(diskFilesOfEndedAsk(), diskBefore);  // the copy on the disk untouched by To
       // The ended loops gone, the application's loop run and ended at once
       // lets the next case run loops again.
       QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
