@@ -16,6 +16,7 @@
 #include "app/ui/seams/ui_seam.h"
 #include "app/ui/seams/window_hooks.h"
 #include "button/button.h"
+#include "tests/support/ending.h"
 #include "tests/support/real_input.h"
 #include "tests/support/window_test.h"
 
@@ -361,40 +362,22 @@ TEST_F(AdminWindow, ADeleteOrCopyToOrFromDiskAskedWhenTheSystemEndsTheProgramCha
   click(w.get(), "cmdMove");  // a copy on the disk to copy from
   ASSERT_EQ(seam::last().prompt, QStringLiteral("Finished copying data to A:"));
   vel::state().dbData->execute(QStringLiteral("DELETE FROM Masters WHERE InstrumentNumber = 'A-2'"));
-  int quits = 0;
-  setQuitHook([&quits] {
-    ++quits;
-    QCoreApplication::exit(0);
-  });
-  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+  const testenv::EndingRecorder ending;
+  for (const int signal : testenv::kEndingSignals) {
     for (const char* command : {"cmdDelete", "cmdCopy", "cmdMove"}) {
       SCOPED_TRACE(std::string(command) + " " + std::to_string(signal));
       choose(w.get(), QStringLiteral("Acme"));
       const QByteArray before = testenv::readFile(acmeDb());
       const QMap<QString, QByteArray> diskBefore = diskFilesOfEndedAsk();
-      const int quitsBefore = quits;
-      QString asked;
-      seam::setScripted(false);
-      QTimer::singleShot(0, w.get(), [signal, &asked] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(box && box->isVisible());
-        asked = box->text();
-        ASSERT_EQ(::raise(signal), 0);
-      });
-      click(w.get(), command);
-      seam::setScripted(true);
+      const int quitsBefore = ending.quits();
+      const QString asked = testenv::endWhileAsked(signal, [&] { click(w.get(), command); });
       EXPECT_TRUE(asked.startsWith(QStringLiteral("Are you sure you want to "))) << asked.toStdString();
-      EXPECT_EQ(quits, quitsBefore + 1);
+      EXPECT_EQ(ending.quits(), quitsBefore + 1);
       EXPECT_EQ(testenv::readFile(acmeDb()), before);
       EXPECT_EQ(masterNumbers(acmeDb()), QStringList{QStringLiteral("A-1")});
       EXPECT_EQ(diskFilesOfEndedAsk(), diskBefore);  // the copy on the disk untouched by To
-      // The ended loops gone, the application's loop run and ended at once
-      // lets the next case run loops again.
-      QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-      QCoreApplication::exec();
     }
   }
-  setQuitHook({});
 }
 
 TEST_F(AdminWindow, DeletingACustomerWhoseFolderIsALinkRemovesTheLinkAlone) {

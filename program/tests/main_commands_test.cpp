@@ -11,6 +11,7 @@
 #include "app/ui/printing/print_job.h"
 #include "app/ui/printing/print_system.h"
 #include "app/ui/printing/printing.h"
+#include "tests/support/ending.h"
 #include "tests/support/real_input.h"
 #include "tests/support/shared_folder.h"
 #include "app/core/program_state.h"
@@ -102,39 +103,23 @@ TEST_F(Commands, AnItemDeleteAskedWhenTheSystemEndsTheProgramDeletesNothing) {
   addRows(customerDbPath(), "InstrumentSave", {instrumentReading("I-1", 1, 1), instrumentReading("I-1", 1, 2)});
   logOnAsAdministrator();
   ASSERT_TRUE(realinput::showActive(win.get()));
-  vel::setQuitHook([this] {
-    ++quits;
-    QCoreApplication::exit(0);
-  });
+  const testenv::EndingRecorder ending;
   const struct {
     const char* tab;
     const char* number;
   } items[] = {{"cmdItems_0", "M-1"}, {"cmdItems_1", "G-1"}, {"cmdItems_2", "I-1"}};
-  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+  for (const int signal : testenv::kEndingSignals) {
     for (const auto& item : items) {
       SCOPED_TRACE(std::string(item.number) + " " + std::to_string(signal));
       click(item.tab);
       selectListRow(item.number);
       const QByteArray before = testenv::readFile(customerDbPath());
-      const int quitsBefore = quits;
-      QString asked;
-      vel::seam::setScripted(false);
-      QTimer::singleShot(0, win.get(), [signal, &asked] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(box && box->isVisible());
-        asked = box->text();
-        ASSERT_EQ(::raise(signal), 0);
-      });
-      click("cmdDelete");
-      vel::seam::setScripted(true);
+      const int quitsBefore = ending.quits();
+      const QString asked = testenv::endWhileAsked(signal, [&] { click("cmdDelete"); });
       EXPECT_TRUE(asked.startsWith("To delete the ")) << asked.toStdString();
-      EXPECT_EQ(quits, quitsBefore + 1);
+      EXPECT_EQ(ending.quits(), quitsBefore + 1);
       EXPECT_EQ(testenv::readFile(customerDbPath()), before);
       EXPECT_EQ(column(list(), 0), QStringList{item.number});
-      // The ended loops gone, the application's loop run and ended at once
-      // lets the next case run loops again.
-      QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-      QCoreApplication::exec();
     }
   }
 }

@@ -1,0 +1,60 @@
+#include "tests/support/ending.h"
+
+#include "app/ui/input/event_rules.h"
+#include "app/ui/seams/ui_seam.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace testenv {
+
+namespace {
+
+// The application's own loop, run and ended at once: the loops an ending
+// left are gone and the next loop runs.
+void runLoopsAgain() {
+  QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
+}
+
+}  // namespace
+
+EndingRecorder::EndingRecorder() {
+  vel::setQuitHook([this] {
+    ++quits_;
+    QCoreApplication::exit(0);
+  });
+}
+
+EndingRecorder::~EndingRecorder() { vel::setQuitHook({}); }
+
+QString endWhileAsked(int signal, const std::function<void()>& step) {
+  QString asked;
+  QObject context;
+  vel::seam::setScripted(false);
+  QTimer::singleShot(0, &context, [signal, &asked] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(box && box->isVisible()) << "no box asks";
+    asked = box->text();
+    ASSERT_EQ(::raise(signal), 0);
+  });
+  step();
+  vel::seam::setScripted(true);
+  runLoopsAgain();
+  return asked;
+}
+
+void endWhileRunning(int signal, const std::function<void()>& step) {
+  QObject context;
+  QTimer::singleShot(0, &context, [signal, &step] {
+    ASSERT_EQ(::raise(signal), 0);
+    step();
+  });
+  QCoreApplication::exec();
+  runLoopsAgain();
+}
+
+}  // namespace testenv
