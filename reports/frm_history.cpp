@@ -5,6 +5,7 @@
 #include "app/ui/main_window.h"
 #include "app/ui/printing/print_job.h"
 #include "app/ui/printing/printing.h"
+#include "app/ui/printing/print_system.h"
 #include "app/core/clock.h"
 #include "app/core/errors.h"
 #include "app/core/program_state.h"
@@ -146,6 +147,10 @@ void showHistory() {
 void FrmHistory::cmdPrint_Click() {
   reports::StatusPrintJob job;
   job.withNotUsed = askNotUsed() == vbYes;
+  // The system is ending the program (as at log-out): the question closed
+  // with nobody there to answer it, and a printout nobody chose is not
+  // started. The lists of saved items stay as they are.
+  if (printSystemEnded()) return;
   job.saved = savedNumbers();
   // The main window's letterhead, as the report printout paints it.
   if (const MainWindow* main = mainWindow()) {

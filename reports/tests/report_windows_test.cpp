@@ -16,13 +16,16 @@
 #include "app/ui/seams/ui_seam.h"
 #include "tests/support/shared_folder.h"
 #include "button/button.h"
+#include "tests/support/ending.h"
 #include "tests/support/real_input.h"
 #include "app/core/program_state.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 
 #include <functional>
 #include <optional>
@@ -34,6 +37,21 @@ namespace seam = vel::seam;
 namespace {
 
 QString daysFromToday(int days) { return vel::fmt::date(vel::clock::today().addDays(days)); }
+
+// The system's ending while `step` (a report or window being opened) runs,
+// its boxes and windows the real ones; returns the modal windows it showed.
+// No box or window is left waiting for anybody.
+QStringList modalsOfAReportEnded(int signal, const std::function<void()>& step) {
+  const qsizetype modalsBefore = seam::shownModals().size();
+  seam::clearShown();
+  seam::setScripted(false);
+  {
+    const auto scriptedAgain = qScopeGuard([] { seam::setScripted(true); });
+    testenv::endWhileRunning(signal, step);
+  }
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  return seam::shownModals().mid(modalsBefore);
+}
 
 TEST(ReportDates, ChecksInOrder) {
   struct Case {
@@ -265,6 +283,38 @@ TEST_F(Builders, EnterPicksTheHighlightedEntryOfThePickList) {
     EXPECT_EQ(column(0), QStringList({c.number})) << c.downs;
     EXPECT_EQ(toolTip, c.toolTip);
   }
+}
+
+// The system ends the program while a report of the list asks for its
+// dates or its value: the dialog closes with nothing chosen, nothing is
+// printed, the customer file is byte for byte as it was and the program ends
+// as Quit does.
+TEST_F(Builders, AReportDialogOpenWhenTheSystemEndsTheProgramClosesAndPrintsNothing) {
+  master("M-1", "0", "15/12/2026");
+  gauge("G-1", 12, "01/01/2020", "FIT FOR USE", "Tool room");
+  addRow("Deps", {"Tool room"});
+  auto printer = std::make_shared<vel::RecordingPrinter>();
+  vel::setPrinter(printer);
+  const struct {
+    Kind kind;
+    const char* report;
+    const char* dialog;
+  } reports[] = {{vel::lists::kMasters, "Masters to be Tested", "frmRepDates"},
+                 {vel::lists::kGauges, "Gauges by Department", "frmSelect"}};
+  const testenv::EndingRecorder ending;
+  for (const int signal : testenv::kEndingSignals) {
+    for (const auto& r : reports) {
+      SCOPED_TRACE(std::string(r.report) + " " + std::to_string(signal));
+      const QByteArray before = testenv::readFile(db().path());
+      const int quitsBefore = ending.quits();
+      EXPECT_EQ(modalsOfAReportEnded(signal, [&] { run(r.kind, r.report); }), QStringList{r.dialog});
+      EXPECT_TRUE(seam::shown().isEmpty());
+      EXPECT_EQ(ending.quits(), quitsBefore + 1);
+      EXPECT_TRUE(printer->ops.isEmpty());
+      EXPECT_EQ(testenv::readFile(db().path()), before);
+    }
+  }
+  vel::setPrinter(nullptr);
 }
 
 TEST_F(Builders, AllItemsAndUnknownNames) {
@@ -574,6 +624,69 @@ TEST_F(ReportWindows, HistoryKeepsTheListsWhenThePrintoutCannotBeWritten) {
   EXPECT_TRUE(QDir(out->path()).entryList(QDir::Files).isEmpty());
   ASSERT_EQ(vel::state().sMastersUsed.upper(), 1);
   EXPECT_EQ(vel::state().sMastersUsed.at(1), "M-1");
+  vel::setPrinter(nullptr);
+}
+
+// The system ends the program while Print asks "Print Not Used?": nobody
+// chose to print, so nothing is printed, on the recording printer or the
+// default one (no job handed to the print system, no PDF file kept in the
+// folder for printouts); the lists of saved items stay, and the program ends
+// as Quit does.
+TEST_F(ReportWindows, HistoryPrintAskedWhenTheSystemEndsTheProgramPrintsNothing) {
+  master("M-1", "12", "01/01/2026", "MISSING");
+  vel::state().sMastersUsed.append("M-1");
+  auto out = testenv::scratch();
+  vel::settings::set(QString::fromLatin1(vel::settings::kPdfFolder), out->path());
+  vel::FrmHistory win;
+  seam::queueAnswer(vel::vbNo);
+  win.tmrLoad_Timer();
+  ASSERT_TRUE(realinput::showActive(&win));
+  auto* print = win.findChild<vel::Button*>("cmdPrint");
+  const testenv::EndingRecorder ending;
+  for (const int signal : testenv::kEndingSignals) {
+    for (const bool defaultPrinter : {false, true}) {
+      SCOPED_TRACE(std::to_string(signal) + (defaultPrinter ? " the default printer" : " the recording printer"));
+      auto system = std::make_shared<vel::RecordingPrintSystem>();
+      system->setPrinter("Office");
+      vel::setPrintSystem(system);
+      auto recording = std::make_shared<vel::RecordingPrinter>();
+      if (defaultPrinter) vel::setPrinter(vel::makeDefaultPrinter());
+      else vel::setPrinter(recording);
+      const int quitsBefore = ending.quits();
+      seam::clearShown();
+      const QString asked = testenv::endWhileAsked(signal, [&] { print->click(); });
+      EXPECT_EQ(asked, "Do you also wish to print all the Masters, Gauges \nand Instruments that were not used during "
+                       "the current session?");
+      EXPECT_EQ(seam::shown().size(), 1);  // the question alone
+      EXPECT_EQ(ending.quits(), quitsBefore + 1);
+      EXPECT_TRUE(recording->ops.isEmpty());
+      EXPECT_TRUE(system->jobs().isEmpty());
+      EXPECT_EQ(QDir(out->path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+      ASSERT_EQ(vel::state().sMastersUsed.upper(), 1);
+      EXPECT_EQ(vel::state().sMastersUsed.at(1), "M-1");
+    }
+  }
+  vel::setPrinter(nullptr);
+}
+
+// The system ends the program while the History window is open (its
+// question asked or not yet): it closes, nothing is printed and the lists of
+// saved items stay.
+TEST_F(ReportWindows, HistoryOpenWhenTheSystemEndsTheProgramClosesAndPrintsNothing) {
+  master("M-1", "12", "01/01/2026", "MISSING");
+  vel::state().sMastersUsed.append("M-1");
+  auto printer = std::make_shared<vel::RecordingPrinter>();
+  vel::setPrinter(printer);
+  const testenv::EndingRecorder ending;
+  for (const int signal : testenv::kEndingSignals) {
+    SCOPED_TRACE(signal);
+    const int quitsBefore = ending.quits();
+    EXPECT_EQ(modalsOfAReportEnded(signal, [] { vel::showHistory(); }), QStringList{"frmHistory"});
+    for (const auto& box : seam::shown()) EXPECT_EQ(box.title, "Print Not Used?");
+    EXPECT_EQ(ending.quits(), quitsBefore + 1);
+    EXPECT_TRUE(printer->ops.isEmpty());
+    ASSERT_EQ(vel::state().sMastersUsed.upper(), 1);
+  }
   vel::setPrinter(nullptr);
 }
 
