@@ -26,6 +26,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -81,6 +82,36 @@ class Commands : public mainwintest::MainWindow {
     return out;
   }
 
+  // M-1 (frequency 99) archived by its "Arc 99" button, M-2 left in the
+  // list, and the program's own windows installed.
+  void archiveOneOfTwoMasters() {
+  addRows(customerDbPath(), "Masters",
+          {master("M-1", "Ring", "C-1", "99", "01/01/2024"), master("M-2", "Ring", "C-1", "12", "01/01/2024")});
+  logOnAsAdministrator();
+  vel::installWindowHooks();
+  vel::seam::queueAnswer(vel::vbOK);
+  click("cmdArcMas");
+  ASSERT_EQ(column(list(), 0), QStringList{"M-2"});
+  }
+
+  // Clicks the command with the system's signal raised just before it (the
+  // ending is read at the command's first look at events), its boxes and
+  // windows the real ones, so that any of them waiting for an answer would
+  // hold the test; the program has ended once. Returns the titles of the
+  // boxes shown.
+  QStringList clickAsTheSystemEnds(const testenv::EndingRecorder& ending, int signal, const QString& command) {
+    const int quitsBefore = ending.quits();
+    vel::seam::clearShown();
+    vel::seam::setScripted(false);
+    {
+      const auto scriptedAgain = qScopeGuard([] { vel::seam::setScripted(true); });
+      testenv::endWhileRunning(signal, [&] { click(command); });
+    }
+    EXPECT_EQ(ending.quits(), quitsBefore + 1);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    return titles();
+  }
+
   // The calibration item of the master a window was opened on.
   static QString calItemOf(const Opened& o) {
     return vel::state().dbData->scalar("SELECT CalibrationItem FROM Masters WHERE rowid = ?", {o.rowId}).toString();
@@ -121,6 +152,165 @@ TEST_F(Commands, AnItemDeleteAskedWhenTheSystemEndsTheProgramDeletesNothing) {
       EXPECT_EQ(testenv::readFile(customerDbPath()), before);
       EXPECT_EQ(column(list(), 0), QStringList{item.number});
     }
+  }
+}
+
+// The system ends the program while Update Data from Disk runs (it asks
+// nothing) or while one of its boxes shows: the merge is done wholly, and
+// the disk's file deleted as the command deletes it, or nothing is merged
+// and the disk's file is kept byte for byte; never a merged database with
+// the disk's file still there to be merged twice, nor the file gone without
+// the merge. No box waits for anybody and the program ends as Quit does.
+TEST_F(Commands, UpdateFromDiskWhenTheSystemEndsTheProgramMergesWhollyOrNotAtAll) {
+  auto diskDir = testenv::scratch();
+  addRows(customerDbPath(), "Instruments", {instrument("I-1", "Lab", "12", "01/01/2024")});
+  logOnAsAdministrator();
+  click("cmdItems_2");
+  const QString caption = win->windowTitle();
+  const QString disk = vel::pathIn(diskDir->path(), vel::kCustomerDb);
+  const QString dataFolder = QFileInfo(vel::state().OpenDb().path()).absolutePath();
+  const struct {
+    const char* disk;  // what the disk holds
+    bool asks;         // a box shows before the command looks at events
+    const char* box;   // the start of the box closed by the ending; none for the merge
+  } cases[] = {
+      {"a copy to merge", false, nullptr},
+      {"no copy", false, "3024\n"},
+      {"a file that is no customer database", false, "3343\n"},
+      {"the data folder itself", true, "The disk folder '"},
+  };
+  const testenv::EndingRecorder ending;
+  int run = 0;
+  for (const int signal : testenv::kEndingSignals) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.disk) + " " + std::to_string(signal));
+      ++run;
+      // Every case merges numbers and a department of its own.
+      const QString dept = QStringLiteral("Stores %1").arg(run);
+      QStringList added;
+      QFile::remove(disk);
+      vel::settings::set(vel::settings::kDiskFolder, diskDir->path());
+      if (c.box == nullptr) {
+        QFile::copy(vel::pathIn(vel::ProgramFolder(), vel::kTemplateDb), disk);
+        QList<QVariantList> rows{instrument("I-1", dept, "6", "02/02/2024")};
+        for (int i = 1; i <= 40; ++i) rows << instrument(added.emplace_back(QStringLiteral("N-%1-%2").arg(run).arg(i)), "Lab", "12", "01/01/2024");
+        addRows(disk, "Instruments", rows);
+      } else if (QByteArray(c.disk) == "a file that is no customer database") {
+        store::Database::create(disk)->execute("CREATE TABLE Foo (x TEXT)");
+      } else if (c.asks) {
+        vel::settings::set(vel::settings::kDiskFolder, dataFolder);
+      }
+      const QByteArray before = testenv::readFile(customerDbPath());
+      const QByteArray diskBefore = testenv::readFile(disk);
+      const bool diskThere = QFileInfo::exists(disk);
+      QStringList shown;
+      if (c.asks) {
+        const int quitsBefore = ending.quits();
+        vel::seam::clearShown();
+        const QString asked = testenv::endWhileAsked(signal, [&] { click("cmdUpdate"); });
+        EXPECT_TRUE(asked.startsWith(c.box)) << asked.toStdString();
+        EXPECT_TRUE(asked.endsWith("Nothing was merged and nothing was deleted.")) << asked.toStdString();
+        EXPECT_EQ(ending.quits(), quitsBefore + 1);
+        shown = titles();
+      } else {
+        shown = clickAsTheSystemEnds(ending, signal, "cmdUpdate");
+      }
+      if (c.box) {
+        EXPECT_EQ(shown, QStringList{"Update Error"});
+        EXPECT_TRUE(vel::seam::last().prompt.startsWith(c.box)) << vel::seam::last().prompt.toStdString();
+      }
+      const bool merged = diskThere && !QFileInfo::exists(disk);
+      if (merged) {
+        ASSERT_EQ(c.box, nullptr) << "the disk's file is gone";
+        store::Database& db = vel::state().OpenDb();
+        EXPECT_EQ(count(db, "Instruments", "InstrumentNum LIKE ?", {QStringLiteral("N-%1-%").arg(run)}), 40);
+        EXPECT_EQ(db.scalar("SELECT Department FROM Instruments WHERE InstrumentNum = 'I-1'").toString(), dept);
+        for (const QString& number : added) EXPECT_TRUE(column(list(), 0).contains(number)) << number.toStdString();
+      } else {
+        EXPECT_EQ(testenv::readFile(customerDbPath()), before);
+        EXPECT_EQ(testenv::readFile(disk), diskBefore);
+        EXPECT_EQ(QFileInfo::exists(disk), diskThere);
+      }
+      EXPECT_EQ(win->windowTitle(), caption);
+      EXPECT_TRUE(win->isEnabled());
+    }
+  }
+}
+
+// The system ends the program while an "Arc 99" button archives (it asks
+// nothing): every item of frequency 99 of the kind moves with its reading
+// rows into the archive, or none does and both files are byte for byte as
+// they were; the items of other frequencies and their readings stay. No box
+// waits for anybody and the program ends as Quit does.
+TEST_F(Commands, Arc99WhenTheSystemEndsTheProgramMovesEveryItemOfFrequency99OrNone) {
+  logOnAsAdministrator();
+  const QString archive = vel::pathIn(vel::DataFolder(vel::state().customer), vel::kArchiveDb);
+  const struct {
+    const char* tab;
+    const char* button;
+    const char* table;
+    const char* number;    // the number field of the items and their readings
+    const char* readings;  // the readings table; none for masters
+  } kinds[] = {{"cmdItems_0", "cmdArcMas", "Masters", "InstrumentNumber", nullptr},
+               {"cmdItems_1", "cmdArcGauge", "FixedGauges", "FixedGaugeNum", "GaugeSave"},
+               {"cmdItems_2", "cmdArcInst", "Instruments", "InstrumentNum", "InstrumentSave"}};
+  const testenv::EndingRecorder ending;
+  int run = 0;
+  for (const int signal : testenv::kEndingSignals) {
+    for (const auto& k : kinds) {
+      SCOPED_TRACE(std::string(k.button) + " " + std::to_string(signal));
+      ++run;
+      // Twenty items of frequency 99 and one of 12, each with two readings.
+      testdb::CustomerDb items;
+      const QString prefix = QStringLiteral("A%1-").arg(run);
+      for (int i = 0; i <= 20; ++i) {
+        const QString number = prefix + QString::number(i);
+        const char* freq = i == 0 ? "12" : "99";
+        if (k.readings == nullptr) items.master(master(number, freq));
+        else if (QByteArray(k.table) == "FixedGauges") items.gauge(gauge(number, QByteArray(freq).toInt()), 2);
+        else items.instrument(instrument(number, freq), 1, 2);
+      }
+      click(k.tab);
+      const QByteArray before = testenv::readFile(customerDbPath()), archiveBefore = testenv::readFile(archive);
+      const QStringList shown = clickAsTheSystemEnds(ending, signal, k.button);
+      EXPECT_TRUE(shown.isEmpty() || shown == QStringList{"Finished"}) << shown.join(", ").toStdString();
+
+      const QString ours = QStringLiteral("%1 LIKE ? || '%'").arg(k.number);
+      auto counts = [&](const QString& path) {
+        const store::DatabasePtr db = store::Database::open(path, QString(), /*readOnly=*/true);
+        return std::pair{count(*db, k.table, ours, {prefix}),
+                         k.readings ? count(*db, k.readings, ours, {prefix}) : 0};
+      };
+      const int readingsEach = k.readings ? 2 : 0;
+      const auto inCustomer = counts(customerDbPath());
+      if (inCustomer.first == 21) {  // none moved
+        EXPECT_EQ(testenv::readFile(customerDbPath()), before);
+        EXPECT_EQ(testenv::readFile(archive), archiveBefore);
+      } else {
+        EXPECT_EQ(inCustomer, std::pair(1, readingsEach));
+        EXPECT_EQ(counts(archive), std::pair(20, 20 * readingsEach));
+        EXPECT_EQ(column(list(), 0).filter(prefix), QStringList{prefix + "0"});
+      }
+    }
+  }
+}
+
+// The system ends the program while the Recycle window is open: it closes
+// as nothing chosen, nothing moves back, both files are byte for byte as
+// they were, and the main window shows no box after it.
+TEST_F(Commands, RecycleOpenWhenTheSystemEndsTheProgramClosesAndMovesNothing) {
+  ASSERT_NO_FATAL_FAILURE(archiveOneOfTwoMasters());
+  const QString archive = vel::pathIn(vel::DataFolder(vel::state().customer), vel::kArchiveDb);
+  const testenv::EndingRecorder ending;
+  for (const int signal : testenv::kEndingSignals) {
+    SCOPED_TRACE(signal);
+    const QByteArray before = testenv::readFile(customerDbPath()), archiveBefore = testenv::readFile(archive);
+    const int modalsBefore = int(vel::seam::shownModals().size());
+    EXPECT_EQ(clickAsTheSystemEnds(ending, signal, "cmdRecycle"), QStringList());
+    EXPECT_EQ(vel::seam::shownModals().mid(modalsBefore), QStringList{"frmRecycle"});
+    EXPECT_EQ(testenv::readFile(customerDbPath()), before);
+    EXPECT_EQ(testenv::readFile(archive), archiveBefore);
+    EXPECT_EQ(column(list(), 0), QStringList{"M-2"});
   }
 }
 
@@ -498,13 +688,7 @@ TEST_F(Commands, RecycleShowsTheListOfTheKindHandedBackAgain) {
 // Arc 99 and then Recycle through the window the program installs: the item
 // moved back is in the list again when the window has closed.
 TEST_F(Commands, RecycleBringsAnArchivedItemBackIntoTheList) {
-  addRows(customerDbPath(), "Masters",
-          {master("M-1", "Ring", "C-1", "99", "01/01/2024"), master("M-2", "Ring", "C-1", "12", "01/01/2024")});
-  logOnAsAdministrator();
-  vel::installWindowHooks();
-  vel::seam::queueAnswer(vel::vbOK);
-  click("cmdArcMas");
-  ASSERT_EQ(column(list(), 0), QStringList{"M-2"});
+  ASSERT_NO_FATAL_FAILURE(archiveOneOfTwoMasters());
   vel::seam::pushModalHandler("frmRecycle", [](QWidget* w) {
     auto* grid = w->findChild<vel::FlexGrid*>("gridData");
     EXPECT_TRUE(QTest::qWaitFor([&] { return grid->rows() == 2; }));
