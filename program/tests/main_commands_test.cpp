@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -227,8 +228,8 @@ TEST_F(Commands, UpdateFromDiskWhenTheSystemEndsTheProgramMergesWhollyOrNotAtAll
         EXPECT_EQ(db.scalar("SELECT Department FROM Instruments WHERE InstrumentNum = 'I-1'").toString(), dept);
         for (const QString& number : added) EXPECT_TRUE(column(list(), 0).contains(number)) << number.toStdString();
       } else {
-        EXPECT_EQ(testenv::readFile(customerDbPath()), before);
-        EXPECT_EQ(testenv::readFile(disk), diskBefore);
+        EXPECT_TRUE(testenv::readFile(customerDbPath()) == before) << "the customer database changed";
+        EXPECT_TRUE(testenv::readFile(disk) == diskBefore) << "the disk's file changed";
         EXPECT_EQ(QFileInfo::exists(disk), diskThere);
       }
       EXPECT_EQ(win->windowTitle(), caption);
@@ -284,8 +285,8 @@ TEST_F(Commands, Arc99WhenTheSystemEndsTheProgramMovesEveryItemOfFrequency99OrNo
       const int readingsEach = k.readings ? 2 : 0;
       const auto inCustomer = counts(customerDbPath());
       if (inCustomer.first == 21) {  // none moved
-        EXPECT_EQ(testenv::readFile(customerDbPath()), before);
-        EXPECT_EQ(testenv::readFile(archive), archiveBefore);
+        EXPECT_TRUE(testenv::readFile(customerDbPath()) == before) << "the customer database changed";
+        EXPECT_TRUE(testenv::readFile(archive) == archiveBefore) << "the archive changed";
       } else {
         EXPECT_EQ(inCustomer, std::pair(1, readingsEach));
         EXPECT_EQ(counts(archive), std::pair(20, 20 * readingsEach));
@@ -295,9 +296,10 @@ TEST_F(Commands, Arc99WhenTheSystemEndsTheProgramMovesEveryItemOfFrequency99OrNo
   }
 }
 
-// The system ends the program while the Recycle window is open: it closes
-// as nothing chosen, nothing moves back, both files are byte for byte as
-// they were, and the main window shows no box after it.
+// The system ends the program while the Recycle window is open, its list of
+// archived items read and the first one current: the window closes as
+// nothing chosen, nothing moves back, both files are byte for byte as they
+// were, and the main window shows no box after it (the seam is strict).
 TEST_F(Commands, RecycleOpenWhenTheSystemEndsTheProgramClosesAndMovesNothing) {
   ASSERT_NO_FATAL_FAILURE(archiveOneOfTwoMasters());
   const QString archive = vel::pathIn(vel::DataFolder(vel::state().customer), vel::kArchiveDb);
@@ -305,11 +307,21 @@ TEST_F(Commands, RecycleOpenWhenTheSystemEndsTheProgramClosesAndMovesNothing) {
   for (const int signal : testenv::kEndingSignals) {
     SCOPED_TRACE(signal);
     const QByteArray before = testenv::readFile(customerDbPath()), archiveBefore = testenv::readFile(archive);
-    const int modalsBefore = int(vel::seam::shownModals().size());
-    EXPECT_EQ(clickAsTheSystemEnds(ending, signal, "cmdRecycle"), QStringList());
-    EXPECT_EQ(vel::seam::shownModals().mid(modalsBefore), QStringList{"frmRecycle"});
-    EXPECT_EQ(testenv::readFile(customerDbPath()), before);
-    EXPECT_EQ(testenv::readFile(archive), archiveBefore);
+    const int quitsBefore = ending.quits();
+    vel::seam::clearShown();
+    vel::seam::pushModalHandler("frmRecycle", [signal](QWidget* w) {
+      auto* grid = w->findChild<vel::FlexGrid*>("gridData");
+      EXPECT_TRUE(QTest::qWaitFor([&] { return grid->rows() == 2 && grid->row() == 1; }));
+      // The window's own modal loop, the signal read at its first look at events.
+      testenv::endWhileRunning(signal, [w] { qobject_cast<QDialog*>(w)->exec(); });
+      return 0;
+    });
+    click("cmdRecycle");
+    vel::seam::clearModalHandlers();
+    EXPECT_EQ(ending.quits(), quitsBefore + 1);
+    EXPECT_TRUE(vel::seam::shown().isEmpty());
+    EXPECT_TRUE(testenv::readFile(customerDbPath()) == before) << "the customer database changed";
+    EXPECT_TRUE(testenv::readFile(archive) == archiveBefore) << "the archive changed";
     EXPECT_EQ(column(list(), 0), QStringList{"M-2"});
   }
 }

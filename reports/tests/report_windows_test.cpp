@@ -21,11 +21,13 @@
 #include "app/core/program_state.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QTest>
 
 #include <functional>
 #include <optional>
@@ -669,9 +671,9 @@ TEST_F(ReportWindows, HistoryPrintAskedWhenTheSystemEndsTheProgramPrintsNothing)
   vel::setPrinter(nullptr);
 }
 
-// The system ends the program while the History window is open (its
-// question asked or not yet): it closes, nothing is printed and the lists of
-// saved items stay.
+// The system ends the program while the History window is open, its report
+// shown: it closes, nothing is printed, the lists of saved items stay and
+// no box follows (the seam is strict).
 TEST_F(ReportWindows, HistoryOpenWhenTheSystemEndsTheProgramClosesAndPrintsNothing) {
   master("M-1", "12", "01/01/2026", "MISSING");
   vel::state().sMastersUsed.append("M-1");
@@ -681,8 +683,18 @@ TEST_F(ReportWindows, HistoryOpenWhenTheSystemEndsTheProgramClosesAndPrintsNothi
   for (const int signal : testenv::kEndingSignals) {
     SCOPED_TRACE(signal);
     const int quitsBefore = ending.quits();
-    EXPECT_EQ(modalsOfAReportEnded(signal, [] { vel::showHistory(); }), QStringList{"frmHistory"});
-    for (const auto& box : seam::shown()) EXPECT_EQ(box.title, "Print Not Used?");
+    seam::clearShown();
+    seam::queueAnswer(vel::vbYes);  // the question of its load
+    seam::pushModalHandler("frmHistory", [signal](QWidget* w) {
+      auto* text = w->findChild<QPlainTextEdit*>("txtHistory");
+      EXPECT_TRUE(QTest::qWaitFor([&] { return text->toPlainText().startsWith("VELTRANOR"); }));
+      // The window's own modal loop, the signal read at its first look at events.
+      testenv::endWhileRunning(signal, [w] { qobject_cast<QDialog*>(w)->exec(); });
+      return 0;
+    });
+    vel::showHistory();
+    seam::clearModalHandlers();
+    EXPECT_EQ(seam::shown().size(), 1);
     EXPECT_EQ(ending.quits(), quitsBefore + 1);
     EXPECT_TRUE(printer->ops.isEmpty());
     ASSERT_EQ(vel::state().sMastersUsed.upper(), 1);
