@@ -101,12 +101,15 @@ class Commands : public mainwintest::MainWindow {
   // hold the test; the program has ended once. Returns the titles of the
   // boxes shown.
   QStringList clickAsTheSystemEnds(const testenv::EndingRecorder& ending, int signal, const QString& command) {
+    return runAsTheSystemEnds(ending, signal, [&] { click(command); });
+  }
+  QStringList runAsTheSystemEnds(const testenv::EndingRecorder& ending, int signal, const std::function<void()>& step) {
     const int quitsBefore = ending.quits();
     vel::seam::clearShown();
     vel::seam::setScripted(false);
     {
       const auto scriptedAgain = qScopeGuard([] { vel::seam::setScripted(true); });
-      testenv::endWhileRunning(signal, [&] { click(command); });
+      testenv::endWhileRunning(signal, step);
     }
     EXPECT_EQ(ending.quits(), quitsBefore + 1);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -806,6 +809,44 @@ TEST_F(Commands, ReportComboRunsTheBuilderOfTheKindAndTakesNoTyping) {
   win->cmbReps_Click();
   EXPECT_EQ(runs.size(), 1);
   EXPECT_TRUE(child("cmdItems_2")->isEnabled());
+}
+
+// The system ends the program while a report chosen in the main window's
+// report list asks for its dates or its value: the dialog closes with
+// nothing chosen, no box follows, nothing is printed and the customer file
+// is byte for byte as it was; the tabs are back for the next step.
+TEST_F(Commands, AReportDialogOfTheReportListOpenWhenTheSystemEndsTheProgramChangesAndPrintsNothing) {
+  addRows(customerDbPath(), "Masters", {master("M-1", "Ring", "C-1", "12", "01/01/2024")});
+  addRows(customerDbPath(), "FixedGauges", {gauge("G-1", 12, "01/01/2024")});
+  logOnAsAdministrator();
+  vel::installWindowHooks();
+  auto printer = std::make_shared<vel::RecordingPrinter>();
+  vel::setPrinter(printer);
+  const struct {
+    const char* tab;
+    const char* report;
+    const char* dialog;
+  } reports[] = {{"cmdItems_0", "Masters to be Tested", "frmRepDates"},
+                 {"cmdItems_1", "Gauges by Department", "frmSelect"}};
+  const testenv::EndingRecorder ending;
+  for (const int signal : testenv::kEndingSignals) {
+    for (const auto& r : reports) {
+      SCOPED_TRACE(std::string(r.report) + " " + std::to_string(signal));
+      click(r.tab);
+      click("cmdView_1");
+      auto* combo = child<QComboBox>("cmbReps");
+      const int entry = combo->findText(r.report);
+      ASSERT_GE(entry, 0);
+      combo->setCurrentIndex(entry);
+      const QByteArray before = testenv::readFile(customerDbPath());
+      const qsizetype modalsBefore = vel::seam::shownModals().size();
+      EXPECT_EQ(runAsTheSystemEnds(ending, signal, [&] { emit combo->activated(entry); }), QStringList());
+      EXPECT_EQ(vel::seam::shownModals().mid(modalsBefore), QStringList{r.dialog});
+      EXPECT_TRUE(printer->ops.isEmpty());
+      EXPECT_TRUE(testenv::readFile(customerDbPath()) == before) << "the customer database changed";
+      EXPECT_TRUE(child("cmdItems_2")->isEnabled());
+    }
+  }
 }
 
 QList<QVariantList> manyMasters(int n) {
