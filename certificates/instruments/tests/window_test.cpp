@@ -1159,50 +1159,85 @@ TEST_F(InstrumentWindow, EnterThatClosesASaveRefusalLeavesTheFocusInTheMissingBo
   EXPECT_FALSE(closed());
 }
 
-// A page change refused (its box answered Yes by Enter, the refusal closed
-// by Enter): the rest of each keystroke stays with its box, so the focus is
-// where the refusal put it and what the user types next lands there.
+// A page change refused: its question answered Yes and the refusal closed,
+// by a key (Enter, Space, Escape, an access key) or by a click. The rest of
+// each keystroke stays with its box (the Enter that chose the page too), so
+// the focus is where the refusal put it, what the user types next lands
+// there, and once that is mended Save stores what was typed where it was
+// typed.
 TEST_F(InstrumentWindow, TheKeyThatClosesAPageChangeRefusalLeavesTheFocusWhereTheRefusalPutIt) {
   const struct {
     const char* name;
-    bool withNumber;
+    bool withNumber;      // an instrument opened (else one being added, its number left empty)
+    const char* date;     // typed into row 2's date cell
+    const char* reading;  // typed into its 1st reading, after a Tab
     const char* refusal;  // the refusal's title
     const char* focus;    // where it puts the focus
-  } refusals[] = {{"a date that is none", true, "Date Error", "txtDate_1"},
-                  {"no number", false, "Instrument Number?", "txtInstNum"}};
-  for (const auto& r : refusals) {
-    SCOPED_TRACE(r.name);
-    if (r.withNumber) {
+    const char* retyped;  // typed there then (Ctrl+A first), mending what was refused
+    int yesKey;           // the key that answers "Save?" Yes (0: a click)
+    int okKey;            // the key that closes the refusal (0: a click)
+  } cases[] = {
+      {"a date that is none", true, "31/02/2026", "4", "Date Error", "txtDate_1", "28/02/2026", Qt::Key_Return,
+       Qt::Key_Return},
+      {"a reading that is no number", true, "28/02/2026", "4-", "Reading Error", "txt1_1", "4", Qt::Key_Return,
+       Qt::Key_Return},
+      {"no number", false, "28/02/2026", "4", "Instrument Number?", "txtInstNum", "N1", Qt::Key_Return,
+       Qt::Key_Return},
+      {"a date that is none, Space on both boxes", true, "31/02/2026", "4", "Date Error", "txtDate_1", "28/02/2026",
+       Qt::Key_Space, Qt::Key_Space},
+      {"a date that is none, the refusal closed by Escape", true, "31/02/2026", "4", "Date Error", "txtDate_1",
+       "28/02/2026", Qt::Key_Return, Qt::Key_Escape},
+      {"a reading that is no number, Yes by its access key", true, "28/02/2026", "4-", "Reading Error", "txt1_1", "4",
+       Qt::Key_Y, Qt::Key_Return},
+      {"a date that is none, both boxes clicked", true, "31/02/2026", "4", "Date Error", "txtDate_1", "28/02/2026", 0,
+       0},
+  };
+  auto answer = [](int result, int key) {
+    if (key) seam::queueAnswerByKey(result, key);
+    else seam::queueAnswer(result);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.withNumber) {
       addInstrument(QStringLiteral("A1"));
       open(QStringLiteral("A1"));
     } else {
       open();
+      fillHeader(QString());
     }
     ASSERT_TRUE(realinput::showActive(window.get(), true));
     realinput::click(cell("txtDate", 1));
     realinput::ctrl(Qt::Key_A);
     realinput::del();
-    realinput::type(QStringLiteral("31/02/2026"));
+    realinput::type(QString::fromLatin1(c.date));
     realinput::tab();
-    realinput::type(QStringLiteral("4"));
+    realinput::type(QString::fromLatin1(c.reading));
     auto* page = w<QComboBox>("cmbPage");
     realinput::click(page);
     if (!page->view()->isVisible()) realinput::key(Qt::Key_F4);
     ASSERT_TRUE(page->view()->isVisible());
     realinput::key(Qt::Key_Down);
-    seam::queueAnswerByKey(vbYes, Qt::Key_Return);
-    seam::queueAnswerByKey(vbOK, Qt::Key_Return);
+    answer(vbYes, c.yesKey);
+    answer(vbOK, c.okKey);
     realinput::enter();
     ASSERT_EQ(seam::shown().size(), 2);
     EXPECT_EQ(seam::shown()[0].title, QStringLiteral("Save?"));
-    EXPECT_EQ(seam::shown()[1].title, QString::fromLatin1(r.refusal));
+    EXPECT_EQ(seam::shown()[1].title, QString::fromLatin1(c.refusal));
     EXPECT_EQ(page->currentText(), QStringLiteral("P 1"));
-    EXPECT_EQ(realinput::focusedName(), QString::fromLatin1(r.focus));
-    QLineEdit* retyped = w<QLineEdit>(r.focus);
+    EXPECT_EQ(realinput::focusedName(), QString::fromLatin1(c.focus));
+    QLineEdit* retyped = w<QLineEdit>(c.focus);
     realinput::ctrl(Qt::Key_A);
-    realinput::type(QStringLiteral("28/02/2026"));
-    EXPECT_EQ(retyped->text(), QStringLiteral("28/02/2026"));
-    EXPECT_EQ(cell("txt1", 1)->text(), QStringLiteral("4.0000"));
+    realinput::type(QString::fromLatin1(c.retyped));
+    EXPECT_EQ(retyped->text(), QString::fromLatin1(c.retyped));
+    EXPECT_EQ(rows(QStringLiteral("A1")) + rows(QStringLiteral("N1")), 0);  // nothing stored yet
+    realinput::click(w<Button>("cmdSave"));
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(seam::shown().size(), 2);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT InstrumentNum || ' ' || Date || ' ' || One FROM InstrumentSave "
+                                        "WHERE Page = 1 AND GridNum = 2"))
+                  .toString(),
+              QStringLiteral("%1 28/02/2026 4.0").arg(QLatin1String(c.withNumber ? "A1" : "N1")));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM InstrumentSave")).toInt(), 1);
     seam::clearShown();
     window.reset();
     db->execute(QStringLiteral("DELETE FROM Instruments"));
