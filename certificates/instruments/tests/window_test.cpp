@@ -25,9 +25,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -94,6 +99,23 @@ class InstrumentWindow : public insttest::InstrumentDb {
     w<QComboBox>("txtInstStandard")->setEditText(QStringLiteral("ISO 1"));
   }
   bool closed() const { return window->result() == QDialog::Accepted || window->cancelled(); }
+  // Typed through the platform: row 2's date, Tab, its 1st reading; then
+  // the page list dropped and the next page highlighted, for the Enter that
+  // chooses it. The page list (null when it did not drop).
+  QComboBox* typeRowTwoAndHighlightTheNextPage(const char* date, const char* reading) {
+    realinput::click(cell("txtDate", 1));
+    realinput::ctrl(Qt::Key_A);
+    realinput::del();
+    realinput::type(QString::fromLatin1(date));
+    realinput::tab();
+    realinput::type(QString::fromLatin1(reading));
+    auto* page = w<QComboBox>("cmbPage");
+    realinput::click(page);
+    if (!page->view()->isVisible()) realinput::key(Qt::Key_F4);
+    if (!page->view()->isVisible()) return nullptr;
+    realinput::key(Qt::Key_Down);
+    return page;
+  }
   // Every stored field of the instruments and their reading rows, with row ids.
   QStringList stored() {
     QStringList out;
@@ -1206,17 +1228,8 @@ TEST_F(InstrumentWindow, TheKeyThatClosesAPageChangeRefusalLeavesTheFocusWhereTh
       fillHeader(QString());
     }
     ASSERT_TRUE(realinput::showActive(window.get(), true));
-    realinput::click(cell("txtDate", 1));
-    realinput::ctrl(Qt::Key_A);
-    realinput::del();
-    realinput::type(QString::fromLatin1(c.date));
-    realinput::tab();
-    realinput::type(QString::fromLatin1(c.reading));
-    auto* page = w<QComboBox>("cmbPage");
-    realinput::click(page);
-    if (!page->view()->isVisible()) realinput::key(Qt::Key_F4);
-    ASSERT_TRUE(page->view()->isVisible());
-    realinput::key(Qt::Key_Down);
+    QComboBox* page = typeRowTwoAndHighlightTheNextPage(c.date, c.reading);
+    ASSERT_TRUE(page) << "the page list did not drop";
     answer(vbYes, c.yesKey);
     answer(vbOK, c.okKey);
     realinput::enter();
@@ -1239,6 +1252,104 @@ TEST_F(InstrumentWindow, TheKeyThatClosesAPageChangeRefusalLeavesTheFocusWhereTh
               QStringLiteral("%1 28/02/2026 4.0").arg(QLatin1String(c.withNumber ? "A1" : "N1")));
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM InstrumentSave")).toInt(), 1);
     seam::clearShown();
+    window.reset();
+    db->execute(QStringLiteral("DELETE FROM Instruments"));
+    db->execute(QStringLiteral("DELETE FROM InstrumentSave"));
+  }
+}
+
+// Answers each real box as it shows with the next key, as a user does: a
+// key that closes its box on the press is released only once the next box
+// shows, or by release() once the boxes are over; Space, which closes on
+// its release, is pressed and released.
+class KeysForRealBoxes : public QObject {
+ public:
+  struct Key {
+    int key;
+    Qt::KeyboardModifiers mods;
+  };
+  explicit KeysForRealBoxes(QList<Key> keys) : keys_(std::move(keys)) { qApp->installEventFilter(this); }
+  ~KeysForRealBoxes() override { qApp->removeEventFilter(this); }
+  KeysForRealBoxes(const KeysForRealBoxes&) = delete;
+  KeysForRealBoxes& operator=(const KeysForRealBoxes&) = delete;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Show && qobject_cast<QMessageBox*>(o)) {
+      QPointer<QMessageBox> box(static_cast<QMessageBox*>(o));
+      QMetaObject::invokeMethod(this, [this, box] { answer(box); }, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(o, e);
+  }
+  // The release of the key still held.
+  void release() {
+    if (!held_) return;
+    realinput::release(held_->key, held_->mods);
+    held_.reset();
+  }
+  QStringList titles;
+
+ private:
+  // A box no key was meant for, or one that never comes to the front, is
+  // closed unanswered (the test fails), so that the test never waits on it.
+  void answer(QMessageBox* box) {
+    if (!box) return;
+    titles << box->windowTitle();
+    if (keys_.isEmpty() || !realinput::activate(box)) {
+      ADD_FAILURE() << "the box \"" << box->windowTitle().toStdString() << "\" was not answered";
+      box->done(0);
+      return;
+    }
+    release();
+    const Key k = keys_.takeFirst();
+    if (k.key == Qt::Key_Space) {
+      realinput::key(k.key, k.mods);
+    } else {
+      realinput::press(k.key, k.mods);
+      held_ = k;
+    }
+  }
+  QList<Key> keys_;
+  std::optional<Key> held_;
+};
+
+// The same refusal through the real boxes, each closed by a key a user
+// closes it with (Enter, Space, Escape, Yes's access key) and the key
+// released after its box has gone: the focus is in the date cell the
+// refusal put it in, and the date typed again is stored with the reading.
+TEST_F(InstrumentWindow, RealBoxesClosedByKeysLeaveTheFocusWhereTheRefusalPutIt) {
+  const struct {
+    const char* name;
+    KeysForRealBoxes::Key yes;
+    KeysForRealBoxes::Key ok;
+  } cases[] = {{"Enter", {Qt::Key_Return, {}}, {Qt::Key_Return, {}}},
+               {"Space", {Qt::Key_Space, {}}, {Qt::Key_Space, {}}},
+               {"Escape", {Qt::Key_Return, {}}, {Qt::Key_Escape, {}}},
+               {"Alt+Y", {Qt::Key_Y, Qt::AltModifier}, {Qt::Key_Return, {}}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    addInstrument(QStringLiteral("A1"));
+    open(QStringLiteral("A1"));
+    ASSERT_TRUE(realinput::showActive(window.get(), true));
+    QComboBox* page = typeRowTwoAndHighlightTheNextPage("31/02/2026", "4");
+    ASSERT_TRUE(page) << "the page list did not drop";
+    {
+      KeysForRealBoxes keys({c.yes, c.ok});
+      seam::setScripted(false);
+      realinput::enter();
+      seam::setScripted(true);
+      ASSERT_TRUE(realinput::activate(window.get()));
+      keys.release();
+      realinput::settle();
+      EXPECT_EQ(keys.titles, QStringList({"Save?", "Date Error"}));
+    }
+    EXPECT_EQ(page->currentText(), QStringLiteral("P 1"));
+    EXPECT_EQ(realinput::focusedName(), QStringLiteral("txtDate_1"));
+    realinput::ctrl(Qt::Key_A);
+    realinput::type(QStringLiteral("28/02/2026"));
+    EXPECT_EQ(cell("txtDate", 1)->text(), QStringLiteral("28/02/2026"));
+    realinput::click(w<Button>("cmdSave"));
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT Date || ' ' || One FROM InstrumentSave WHERE GridNum = 2")).toString(),
+              QStringLiteral("28/02/2026 4.0"));
     window.reset();
     db->execute(QStringLiteral("DELETE FROM Instruments"));
     db->execute(QStringLiteral("DELETE FROM InstrumentSave"));
