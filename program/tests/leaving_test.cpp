@@ -2,11 +2,13 @@
 // three certificate windows opened as the main window opens them, a field
 // changed or left as it was, then left by every way a user has (Tab,
 // Shift+Tab, Enter, a click on another field, Alt+S, Alt+C, Ctrl+R, the
-// wheel, a scroll arrow, a page change). What is stored then equals what a
-// mouse click on Save stores after the same change, and a field left as it
-// was changes nothing. The lists that take no typing (Options' unit type and
-// level, the main window's report list) are left by Tab and Shift+Tab
-// (Options' as by Enter), keeping the value chosen.
+// wheel, a scroll arrow, a page change, a page change whose Save is refused
+// and the value typed again once the refusal is closed by Enter). What is
+// stored then equals what a mouse click on Save stores after the same
+// change, and a field left as it was changes nothing. The lists that take
+// no typing (Options' unit type and level, the main window's report list)
+// are left by Tab and Shift+Tab (Options' as by Enter), keeping the value
+// chosen.
 #include "app/core/datafiles.h"
 #include "app/core/program_state.h"
 #include "app/core/settings.h"
@@ -38,7 +40,8 @@ namespace ri = realinput;
 
 namespace {
 
-enum class Way { Tab, ShiftTab, Enter, ClickOther, AltS, AltC, CtrlR, Wheel, WheelOverLists, ScrollArrow, PageChange };
+enum class Way { Tab, ShiftTab, Enter, ClickOther, AltS, AltC, CtrlR, Wheel, WheelOverLists, ScrollArrow, PageChange,
+                 RefusedPageChange };
 
 struct WayInfo {
   Way way;
@@ -54,7 +57,9 @@ const WayInfo kWays[] = {{Way::Tab, "Tab"},
                          {Way::Wheel, "the wheel"},
                          {Way::WheelOverLists, "the wheel over the lists without the focus"},
                          {Way::ScrollArrow, "a scroll arrow"},
-                         {Way::PageChange, "a page change"}};
+                         {Way::PageChange, "a page change"},
+                         {Way::RefusedPageChange,
+                          "a page change whose Save is refused, the refusal closed by Enter, the value typed again"}};
 
 // A field of a certificate window, how the user gets into it, and what is
 // typed into it to change it.
@@ -69,21 +74,22 @@ struct Field {
   const char* other;   // a field of the header clicked to leave
   const char* scroll;  // the window's scroll bar ("": none)
   bool ctrlR;          // the window has Ctrl+R
+  const char* refused;  // a reading a page's Save refuses as no number ("": none)
 };
 
 const Field kFields[] = {
     {"instrument reading", lists::kInstruments, "frmInstruments", "INS-2", "", "txt1_0", "6", "txtInstProc", "Scroll",
-     true},
+     true, "6-"},
     {"instrument user list", lists::kInstruments, "frmInstruments", "INS-2", "txtInstDep", "txtInstUser", "Ca",
-     "txtInstProc", "Scroll", true},
+     "txtInstProc", "Scroll", true, ""},
     {"gauge department list", lists::kGauges, "frmGauges", "HG3", "txtGNum", "txtGDep", "Ass", "txtGProc", "vscBox",
-     true},
-    {"gauge GO limit", lists::kGauges, "frmGauges", "HG3", "", "txtGGoMax", "1.2", "txtGProc", "vscBox", true},
-    {"gauge reading", lists::kGauges, "frmGauges", "HG3", "", "txtLeadGo_0", "1.25", "txtGProc", "vscBox", true},
+     true, ""},
+    {"gauge GO limit", lists::kGauges, "frmGauges", "HG3", "", "txtGGoMax", "1.2", "txtGProc", "vscBox", true, ""},
+    {"gauge reading", lists::kGauges, "frmGauges", "HG3", "", "txtLeadGo_0", "1.25", "txtGProc", "vscBox", true, ""},
     {"master calibration item", lists::kMasters, "frmMasters", "M-1", "txtInstNum", "txtCalItem", "Bo", "txtProc", "",
-     false},
+     false, ""},
     {"master reference lab", lists::kMasters, "frmMasters", "M-1", "txtCalItem", "cmbRefStd", "La", "txtProc", "",
-     false},
+     false, ""},
 };
 
 class LeavingAField : public testenv::WindowTest {
@@ -188,7 +194,8 @@ class LeavingAField : public testenv::WindowTest {
       case Way::Wheel:
       case Way::WheelOverLists:
       case Way::ScrollArrow:
-      case Way::PageChange: closeDroppedList(); break;
+      case Way::PageChange:
+      case Way::RefusedPageChange: closeDroppedList(); break;
       default: break;
     }
     switch (way) {
@@ -222,14 +229,41 @@ class LeavingAField : public testenv::WindowTest {
           seam::queueAnswer(vbNo);
           ri::click(in(w, "optNum_0"));
         } else {
-          auto* page = in<QComboBox>(w, "cmbPage");
-          ri::click(page);
-          ri::key(Qt::Key_Down);
-          ri::enter();
+          nextPageByTheList(w);
         }
         break;
+      case Way::RefusedPageChange: refusedPageChange(w, f); break;
     }
     return true;
+  }
+
+  // The page list dropped, the next page highlighted and chosen by Enter.
+  static void nextPageByTheList(QWidget* w) {
+    ri::click(in(w, "cmbPage"));
+    ri::key(Qt::Key_Down);
+    ri::enter();
+  }
+
+  // The field given a reading the page's Save refuses, then the next page
+  // chosen: "Save?" answered Yes by Enter, the refusal's OK by Enter. The
+  // refusal gives the field the focus back, and the value it had is typed
+  // into it again, as the refusal asks.
+  static void refusedPageChange(QWidget* w, const Field& f) {
+    auto* box = in<QLineEdit>(w, f.box);
+    const QString value = box->text();
+    ri::ctrl(Qt::Key_A);
+    ri::type(QString::fromLatin1(f.refused));
+    seam::clearShown();
+    seam::queueAnswerByKey(vbYes, Qt::Key_Return);
+    seam::queueAnswerByKey(vbOK, Qt::Key_Return);
+    nextPageByTheList(w);
+    ASSERT_EQ(seam::shown().size(), 2);
+    EXPECT_EQ(seam::shown()[0].title, QStringLiteral("Save?"));
+    EXPECT_EQ(seam::shown()[1].title, QStringLiteral("Reading Error"));
+    EXPECT_EQ(in<QComboBox>(w, "cmbPage")->currentText(), QStringLiteral("P 1"));
+    EXPECT_EQ(ri::focused(), box);
+    ri::ctrl(Qt::Key_A);
+    ri::type(value);
   }
 
   // A user scrolling turns the wheel a notch over each list of the window
@@ -275,12 +309,15 @@ class LeavingAField : public testenv::WindowTest {
   QStringList studies_;
 };
 
-bool applies(const Field& f, Way way) {
+// A refused page change edits the field itself: it is a way to leave a
+// field changed.
+bool applies(const Field& f, Way way, bool change) {
   switch (way) {
     case Way::CtrlR: return f.ctrlR;
     case Way::Wheel:
     case Way::ScrollArrow: return *f.scroll != 0;
     case Way::PageChange: return f.kind != lists::kMasters;
+    case Way::RefusedPageChange: return change && *f.refused != 0;
     default: return true;
   }
 }
@@ -298,7 +335,7 @@ TEST_F(LeavingAField, WhatIsStoredIsWhatTheScreenShowedWhateverWayTheFieldIsLeft
       if (!change) EXPECT_EQ(clickedSave, asStored);
       else EXPECT_NE(clickedSave, asStored);
       for (const WayInfo& w : kWays) {
-        if (!applies(f, w.way)) continue;
+        if (!applies(f, w.way, change)) continue;
         SCOPED_TRACE(w.name);
         const QStringList after = run(f, change, w.way);
         EXPECT_EQ(after, w.way == Way::AltC ? asStored : clickedSave);

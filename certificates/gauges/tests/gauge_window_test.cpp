@@ -782,6 +782,51 @@ TEST_F(Certificates, NoDataOnALaterPageScrolledDownPutsTheFocusInItsFirstDateSho
   EXPECT_EQ(rows("SELECT GridNum, Date FROM GaugeSave"), QStringList({"1|01/01/2024"}));
 }
 
+// Typed through the platform: a reading on a row still undated, then a page
+// button clicked; "Save" answered Yes and the refusal closed by keys. The
+// rest of each keystroke stays with its box, so the focus is in the date
+// cell the refusal asks for, the date typed next lands there, and Save then
+// stores the row with its reading.
+TEST_F(Certificates, TheKeyThatClosesAPageChangeRefusalLeavesTheFocusInTheDateItAsksFor) {
+  const struct {
+    const char* name;
+    int yesKey;  // the key that answers "Save" Yes
+    int okKey;   // the key that closes "Date Error"
+  } cases[] = {{"Enter on both boxes", Qt::Key_Return, Qt::Key_Return},
+               {"the refusal closed by Escape", Qt::Key_Return, Qt::Key_Escape},
+               {"Yes by its access key", Qt::Key_Y, Qt::Key_Return}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    addGauge("G1");
+    addRow("G1", 1, "01/01/2024");
+    editGauge("G1");
+    FrmGauges w(request);
+    ASSERT_TRUE(realinput::showActive(&w, true));
+    realinput::click(get(w, "txtLeadNoGo_1"));
+    realinput::ctrl(Qt::Key_A);
+    realinput::type("9.99");
+    vel::seam::queueAnswerByKey(vbYes, c.yesKey);
+    vel::seam::queueAnswerByKey(vbOK, c.okKey);
+    realinput::click(get<QToolButton>(w, "optNum_1"));
+    ASSERT_EQ(vel::seam::shown().size(), 2);
+    EXPECT_EQ(vel::seam::shown()[0].title, "Save");
+    EXPECT_EQ(vel::seam::shown()[1].title, "Date Error");
+    EXPECT_EQ(w.page(), 1);
+    EXPECT_EQ(realinput::focusedName(), "txtDate_1");
+    realinput::ctrl(Qt::Key_A);
+    realinput::type("28/02/2026");
+    EXPECT_EQ(text(w, "txtDate_1"), "28/02/2026");
+    EXPECT_EQ(rows("SELECT GridNum FROM GaugeSave"), QStringList({"1"}));  // the refused page is not stored
+    clickSave(w);
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(vel::seam::shown().size(), 2);
+    EXPECT_EQ(rows("SELECT GridNum, Date, LeadNoGo FROM GaugeSave ORDER BY GridNum").value(1), "2|28/02/2026|9.9900");
+    vel::seam::clearShown();
+    db().execute("DELETE FROM FixedGauges");
+    db().execute("DELETE FROM GaugeSave");
+  }
+}
+
 TEST_F(Certificates, CancelOfANewGaugeTakesBackThePagesItStored) {
   request.rowId = 0;
   FrmGauges w(request);

@@ -25,9 +25,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -94,6 +99,23 @@ class InstrumentWindow : public insttest::InstrumentDb {
     w<QComboBox>("txtInstStandard")->setEditText(QStringLiteral("ISO 1"));
   }
   bool closed() const { return window->result() == QDialog::Accepted || window->cancelled(); }
+  // Typed through the platform: row 2's date, Tab, its 1st reading; then
+  // the page list dropped and the next page highlighted, for the Enter that
+  // chooses it. The page list (null when it did not drop).
+  QComboBox* typeRowTwoAndHighlightTheNextPage(const char* date, const char* reading) {
+    realinput::click(cell("txtDate", 1));
+    realinput::ctrl(Qt::Key_A);
+    realinput::del();
+    realinput::type(QString::fromLatin1(date));
+    realinput::tab();
+    realinput::type(QString::fromLatin1(reading));
+    auto* page = w<QComboBox>("cmbPage");
+    realinput::click(page);
+    if (!page->view()->isVisible()) realinput::key(Qt::Key_F4);
+    if (!page->view()->isVisible()) return nullptr;
+    realinput::key(Qt::Key_Down);
+    return page;
+  }
   // Every stored field of the instruments and their reading rows, with row ids.
   QStringList stored() {
     QStringList out;
@@ -1159,51 +1181,175 @@ TEST_F(InstrumentWindow, EnterThatClosesASaveRefusalLeavesTheFocusInTheMissingBo
   EXPECT_FALSE(closed());
 }
 
-// A page change refused (its box answered Yes by Enter, the refusal closed
-// by Enter): the rest of each keystroke stays with its box, so the focus is
-// where the refusal put it and what the user types next lands there.
+// A page change refused: its question answered Yes and the refusal closed,
+// by a key (Enter, Space, Escape, an access key) or by a click. The rest of
+// each keystroke stays with its box (the Enter that chose the page too), so
+// the focus is where the refusal put it, what the user types next lands
+// there, and once that is mended Save stores what was typed where it was
+// typed.
 TEST_F(InstrumentWindow, TheKeyThatClosesAPageChangeRefusalLeavesTheFocusWhereTheRefusalPutIt) {
   const struct {
     const char* name;
-    bool withNumber;
+    bool withNumber;      // an instrument opened (else one being added, its number left empty)
+    const char* date;     // typed into row 2's date cell
+    const char* reading;  // typed into its 1st reading, after a Tab
     const char* refusal;  // the refusal's title
     const char* focus;    // where it puts the focus
-  } refusals[] = {{"a date that is none", true, "Date Error", "txtDate_1"},
-                  {"no number", false, "Instrument Number?", "txtInstNum"}};
-  for (const auto& r : refusals) {
-    SCOPED_TRACE(r.name);
-    if (r.withNumber) {
+    const char* retyped;  // typed there then (Ctrl+A first), mending what was refused
+    int yesKey;           // the key that answers "Save?" Yes (0: a click)
+    int okKey;            // the key that closes the refusal (0: a click)
+  } cases[] = {
+      {"a date that is none", true, "31/02/2026", "4", "Date Error", "txtDate_1", "28/02/2026", Qt::Key_Return,
+       Qt::Key_Return},
+      {"a reading that is no number", true, "28/02/2026", "4-", "Reading Error", "txt1_1", "4", Qt::Key_Return,
+       Qt::Key_Return},
+      {"no number", false, "28/02/2026", "4", "Instrument Number?", "txtInstNum", "N1", Qt::Key_Return,
+       Qt::Key_Return},
+      {"a date that is none, Space on both boxes", true, "31/02/2026", "4", "Date Error", "txtDate_1", "28/02/2026",
+       Qt::Key_Space, Qt::Key_Space},
+      {"a date that is none, the refusal closed by Escape", true, "31/02/2026", "4", "Date Error", "txtDate_1",
+       "28/02/2026", Qt::Key_Return, Qt::Key_Escape},
+      {"a reading that is no number, Yes by its access key", true, "28/02/2026", "4-", "Reading Error", "txt1_1", "4",
+       Qt::Key_Y, Qt::Key_Return},
+      {"a date that is none, both boxes clicked", true, "31/02/2026", "4", "Date Error", "txtDate_1", "28/02/2026", 0,
+       0},
+  };
+  auto answer = [](int result, int key) {
+    if (key) seam::queueAnswerByKey(result, key);
+    else seam::queueAnswer(result);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.withNumber) {
       addInstrument(QStringLiteral("A1"));
       open(QStringLiteral("A1"));
     } else {
       open();
+      fillHeader(QString());
     }
     ASSERT_TRUE(realinput::showActive(window.get(), true));
-    realinput::click(cell("txtDate", 1));
-    realinput::ctrl(Qt::Key_A);
-    realinput::del();
-    realinput::type(QStringLiteral("31/02/2026"));
-    realinput::tab();
-    realinput::type(QStringLiteral("4"));
-    auto* page = w<QComboBox>("cmbPage");
-    realinput::click(page);
-    if (!page->view()->isVisible()) realinput::key(Qt::Key_F4);
-    ASSERT_TRUE(page->view()->isVisible());
-    realinput::key(Qt::Key_Down);
-    seam::queueAnswerByKey(vbYes, Qt::Key_Return);
-    seam::queueAnswerByKey(vbOK, Qt::Key_Return);
+    QComboBox* page = typeRowTwoAndHighlightTheNextPage(c.date, c.reading);
+    ASSERT_TRUE(page) << "the page list did not drop";
+    answer(vbYes, c.yesKey);
+    answer(vbOK, c.okKey);
     realinput::enter();
     ASSERT_EQ(seam::shown().size(), 2);
     EXPECT_EQ(seam::shown()[0].title, QStringLiteral("Save?"));
-    EXPECT_EQ(seam::shown()[1].title, QString::fromLatin1(r.refusal));
+    EXPECT_EQ(seam::shown()[1].title, QString::fromLatin1(c.refusal));
     EXPECT_EQ(page->currentText(), QStringLiteral("P 1"));
-    EXPECT_EQ(realinput::focusedName(), QString::fromLatin1(r.focus));
-    QLineEdit* retyped = w<QLineEdit>(r.focus);
+    EXPECT_EQ(realinput::focusedName(), QString::fromLatin1(c.focus));
+    QLineEdit* retyped = w<QLineEdit>(c.focus);
+    realinput::ctrl(Qt::Key_A);
+    realinput::type(QString::fromLatin1(c.retyped));
+    EXPECT_EQ(retyped->text(), QString::fromLatin1(c.retyped));
+    EXPECT_EQ(rows(QStringLiteral("A1")) + rows(QStringLiteral("N1")), 0);  // nothing stored yet
+    realinput::click(w<Button>("cmdSave"));
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(seam::shown().size(), 2);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT InstrumentNum || ' ' || Date || ' ' || One FROM InstrumentSave "
+                                        "WHERE Page = 1 AND GridNum = 2"))
+                  .toString(),
+              QStringLiteral("%1 28/02/2026 4.0").arg(QLatin1String(c.withNumber ? "A1" : "N1")));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM InstrumentSave")).toInt(), 1);
+    seam::clearShown();
+    window.reset();
+    db->execute(QStringLiteral("DELETE FROM Instruments"));
+    db->execute(QStringLiteral("DELETE FROM InstrumentSave"));
+  }
+}
+
+// Answers each real box as it shows with the next key, as a user does: a
+// key that closes its box on the press is released only once the next box
+// shows, or by release() once the boxes are over; Space, which closes on
+// its release, is pressed and released.
+class KeysForRealBoxes : public QObject {
+ public:
+  struct Key {
+    int key;
+    Qt::KeyboardModifiers mods;
+  };
+  explicit KeysForRealBoxes(QList<Key> keys) : keys_(std::move(keys)) { qApp->installEventFilter(this); }
+  ~KeysForRealBoxes() override { qApp->removeEventFilter(this); }
+  KeysForRealBoxes(const KeysForRealBoxes&) = delete;
+  KeysForRealBoxes& operator=(const KeysForRealBoxes&) = delete;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Show && qobject_cast<QMessageBox*>(o)) {
+      QPointer<QMessageBox> box(static_cast<QMessageBox*>(o));
+      QMetaObject::invokeMethod(this, [this, box] { answer(box); }, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(o, e);
+  }
+  // The release of the key still held.
+  void release() {
+    if (!held_) return;
+    realinput::release(held_->key, held_->mods);
+    held_.reset();
+  }
+  QStringList titles;
+
+ private:
+  // A box no key was meant for, or one that never comes to the front, is
+  // closed unanswered (the test fails), so that the test never waits on it.
+  void answer(QMessageBox* box) {
+    if (!box) return;
+    titles << box->windowTitle();
+    if (keys_.isEmpty() || !realinput::activate(box)) {
+      ADD_FAILURE() << "the box \"" << box->windowTitle().toStdString() << "\" was not answered";
+      box->done(0);
+      return;
+    }
+    release();
+    const Key k = keys_.takeFirst();
+    if (k.key == Qt::Key_Space) {
+      realinput::key(k.key, k.mods);
+    } else {
+      realinput::press(k.key, k.mods);
+      held_ = k;
+    }
+  }
+  QList<Key> keys_;
+  std::optional<Key> held_;
+};
+
+// The same refusal through the real boxes, each closed by a key a user
+// closes it with (Enter, Space, Escape, Yes's access key) and the key
+// released after its box has gone: the focus is in the date cell the
+// refusal put it in, and the date typed again is stored with the reading.
+TEST_F(InstrumentWindow, RealBoxesClosedByKeysLeaveTheFocusWhereTheRefusalPutIt) {
+  const struct {
+    const char* name;
+    KeysForRealBoxes::Key yes;
+    KeysForRealBoxes::Key ok;
+  } cases[] = {{"Enter", {Qt::Key_Return, {}}, {Qt::Key_Return, {}}},
+               {"Space", {Qt::Key_Space, {}}, {Qt::Key_Space, {}}},
+               {"Escape", {Qt::Key_Return, {}}, {Qt::Key_Escape, {}}},
+               {"Alt+Y", {Qt::Key_Y, Qt::AltModifier}, {Qt::Key_Return, {}}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    addInstrument(QStringLiteral("A1"));
+    open(QStringLiteral("A1"));
+    ASSERT_TRUE(realinput::showActive(window.get(), true));
+    QComboBox* page = typeRowTwoAndHighlightTheNextPage("31/02/2026", "4");
+    ASSERT_TRUE(page) << "the page list did not drop";
+    {
+      KeysForRealBoxes keys({c.yes, c.ok});
+      seam::setScripted(false);
+      realinput::enter();
+      seam::setScripted(true);
+      ASSERT_TRUE(realinput::activate(window.get()));
+      keys.release();
+      realinput::settle();
+      EXPECT_EQ(keys.titles, QStringList({"Save?", "Date Error"}));
+    }
+    EXPECT_EQ(page->currentText(), QStringLiteral("P 1"));
+    EXPECT_EQ(realinput::focusedName(), QStringLiteral("txtDate_1"));
     realinput::ctrl(Qt::Key_A);
     realinput::type(QStringLiteral("28/02/2026"));
-    EXPECT_EQ(retyped->text(), QStringLiteral("28/02/2026"));
-    EXPECT_EQ(cell("txt1", 1)->text(), QStringLiteral("4.0000"));
-    seam::clearShown();
+    EXPECT_EQ(cell("txtDate", 1)->text(), QStringLiteral("28/02/2026"));
+    realinput::click(w<Button>("cmdSave"));
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT Date || ' ' || One FROM InstrumentSave WHERE GridNum = 2")).toString(),
+              QStringLiteral("28/02/2026 4.0"));
     window.reset();
     db->execute(QStringLiteral("DELETE FROM Instruments"));
     db->execute(QStringLiteral("DELETE FROM InstrumentSave"));
