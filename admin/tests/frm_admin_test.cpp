@@ -431,12 +431,20 @@ class ToolEndingWatch : public QObject {
       return;
     }
     QAbstractButton* yes = box->button(QMessageBox::Yes);
-    realinput::click(yes ? yes : box->button(QMessageBox::Ok));
+    if (QAbstractButton* go = yes ? yes : box->button(QMessageBox::Ok)) {
+      realinput::click(go);
+      return;
+    }
+    ADD_FAILURE() << "a box with neither Yes nor OK: " << box->text().toStdString();
+    ASSERT_EQ(::raise(signal_), 0);  // the row ends, failed, rather than wait
   }
   void work(QDialog* window) {
-    ASSERT_TRUE(realinput::activate(window)) << window->objectName().toStdString();
+    EXPECT_TRUE(realinput::activate(window)) << window->objectName().toStdString();
     if (scene_.use) scene_.use(window);
-    if (!scene_.question.isEmpty() || scene_.useRaises) return;
+    if (scene_.useRaises || !endedAt.isEmpty()) return;
+    // The signal comes now; a question that never came fails the row, which
+    // ends rather than wait.
+    if (!scene_.question.isEmpty()) ADD_FAILURE() << "never asked: " << scene_.question.toStdString();
     endedAt = window->objectName();
     ASSERT_EQ(::raise(signal_), 0);
   }
@@ -487,6 +495,17 @@ static QMap<QString, QByteArray> filesAndSettingsOfEnding() {
   return files;
 }
 
+// The paths (and settings) whose bytes differ between two records, or that
+// only one of them holds.
+static QStringList changedByEnding(const QMap<QString, QByteArray>& before, const QMap<QString, QByteArray>& after) {
+  QStringList changed;
+  for (auto it = before.begin(); it != before.end(); ++it)
+    if (after.value(it.key(), QByteArray("<gone>")) != it.value()) changed << it.key();
+  for (auto it = after.begin(); it != after.end(); ++it)
+    if (!before.contains(it.key())) changed << it.key();
+  return changed;
+}
+
 // The system ends the program while a tool of the administration window asks
 // before it changes anything (an import, the Duplicates window's Delete, the
 // copy's "Confirm File Replace"), or while a tool window is open with work
@@ -497,16 +516,20 @@ TEST_F(AdminWindow, AToolAskedOrOpenWhenTheSystemEndsTheProgramChangesNoFile) {
   const QString old = home + QStringLiteral("/../old data");
   QDir().mkpath(old);
   settings::set(QString::fromLatin1(settings::kOldDataFolder), old);
-  QStringList header, instrument;
-  for (int k = 1; k <= 18; ++k) {
-    header << QStringLiteral("h%1").arg(k);
-    instrument << QStringLiteral("%1").arg(k);
-  }
-  instrument[4] = QStringLiteral("I-9");
-  testenv::writeFile(old + QStringLiteral("/File1.bas"),
-                     (header.join(QLatin1Char(',')) + QStringLiteral("\r\n") + instrument.join(QLatin1Char(',')) +
-                      QStringLiteral("\r\n"))
-                         .toLatin1());
+  // An old-data file of one instrument, numbered anew for each signal: an
+  // import passes over an instrument the database holds.
+  auto writeFile1 = [&old](int signal) {
+    QStringList header, instrument;
+    for (int k = 1; k <= 18; ++k) {
+      header << QStringLiteral("h%1").arg(k);
+      instrument << QString::number(k);
+    }
+    instrument[4] = QStringLiteral("I-%1").arg(signal);
+    testenv::writeFile(old + QStringLiteral("/File1.bas"),
+                       (header.join(QLatin1Char(',')) + QStringLiteral("\r\n") + instrument.join(QLatin1Char(',')) +
+                        QStringLiteral("\r\n"))
+                           .toLatin1());
+  };
   testenv::writeFile(old + QStringLiteral("/File6.bas"), "Unit\r\nmm\r\nin\r\n");
   store::Database& acme = *vel::state().dbData;
   acme.execute(QStringLiteral("INSERT INTO FixedGauges (FixedGaugeNum) VALUES ('G-1')"));
@@ -595,6 +618,7 @@ TEST_F(AdminWindow, AToolAskedOrOpenWhenTheSystemEndsTheProgramChangesNoFile) {
   };
   const testenv::EndingRecorder ending;
   for (const int signal : testenv::kEndingSignals) {
+    writeFile1(signal);
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.name) + " " + std::to_string(signal));
       const QMap<QString, QByteArray> before = filesAndSettingsOfEnding();
@@ -609,7 +633,7 @@ TEST_F(AdminWindow, AToolAskedOrOpenWhenTheSystemEndsTheProgramChangesNoFile) {
         else { EXPECT_TRUE(ended.endedAt.startsWith(QLatin1String("frm"))) << ended.endedAt.toStdString(); }
       }
       EXPECT_EQ(ending.quits(), quitsBefore + 1);
-      EXPECT_EQ(filesAndSettingsOfEnding(), before);
+      EXPECT_EQ(changedByEnding(before, filesAndSettingsOfEnding()), QStringList{});
       EXPECT_EQ(QApplication::activeModalWidget(), nullptr);  // no window or box left open
     }
   }
@@ -701,8 +725,9 @@ TEST_F(AdminWindow, ARecycleRunningWhenTheSystemEndsTheProgramMovesTheItemWholly
     const EndedAmidTools scene{QString(),
                                [&](QWidget* r) {
                                  auto* grid = r->findChild<FlexGrid*>(QStringLiteral("gridData"));
-                                 ASSERT_TRUE(QTest::qWaitFor([&] { return grid->rows() == 2; }));
-                                 ASSERT_EQ(grid->textMatrix(1, 0), number);
+                                 // Checked without leaving early: the click below brings the signal.
+                                 EXPECT_TRUE(QTest::qWaitFor([&] { return grid->rows() == 2; }));
+                                 EXPECT_EQ(grid->textMatrix(1, 0), number);
                                  auto* recycle = r->findChild<QPushButton*>(QStringLiteral("cmdRecycle"));
                                  new RaiseAsReleased(recycle, signal);
                                  realinput::click(recycle);
