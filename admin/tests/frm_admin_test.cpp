@@ -537,7 +537,9 @@ TEST_F(AdminWindow, AToolAskedOrOpenWhenTheSystemEndsTheProgramChangesNoFile) {
     acme.execute(QStringLiteral("INSERT INTO GaugeSave (FixedGaugeNum, GridNum, Date, LeadGo, LeadNoGo) "
                                 "VALUES ('G-1', 1, ?, '1', '2')"),
                  {QString::fromLatin1(date)});
-  acme.execute(QStringLiteral("INSERT INTO Instruments (InstrumentNum, DataFormat) VALUES ('I-1', 'fmt-a')"));
+  for (const int signal : testenv::kEndingSignals)  // a data format for each signal's Update Data to rename
+    acme.execute(QStringLiteral("INSERT INTO Instruments (InstrumentNum, DataFormat) VALUES (?, ?)"),
+                 {QStringLiteral("U-%1").arg(signal), QStringLiteral("fmt-%1").arg(signal)});
   const QString arc = archivePathIn(home + QStringLiteral("/Acme"));
   store::createTemplate(arc);
   store::Database::open(arc)->execute(
@@ -562,6 +564,7 @@ TEST_F(AdminWindow, AToolAskedOrOpenWhenTheSystemEndsTheProgramChangesNoFile) {
     realinput::type(text);
     ASSERT_TRUE(edit->text().endsWith(text)) << box;
   };
+  int signalNow = 0;
   auto w = open();
   const struct {
     const char* name;
@@ -597,7 +600,7 @@ TEST_F(AdminWindow, AToolAskedOrOpenWhenTheSystemEndsTheProgramChangesNoFile) {
        [&] { click(w.get(), "cmdUpdate"); },
        {QString(),
         [&](QWidget* u) {
-          typeInto(u, "txtS1_1", QStringLiteral("fmt-a"));
+          typeInto(u, "txtS1_1", QStringLiteral("fmt-%1").arg(signalNow));
           typeInto(u, "txtS2_1", QStringLiteral("Fmt B"));  // Update not clicked
         }},
        {}},
@@ -618,6 +621,7 @@ TEST_F(AdminWindow, AToolAskedOrOpenWhenTheSystemEndsTheProgramChangesNoFile) {
   };
   const testenv::EndingRecorder ending;
   for (const int signal : testenv::kEndingSignals) {
+    signalNow = signal;
     writeFile1(signal);
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.name) + " " + std::to_string(signal));
