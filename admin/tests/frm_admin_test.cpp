@@ -388,6 +388,8 @@ TEST_F(AdminWindow, ADeleteOrCopyToOrFromDiskAskedWhenTheSystemEndsTheProgramCha
   }
 }
 
+namespace {
+
 // The system's ending amid the administrator's tool windows and their boxes,
 // as the program runs them: the step runs with the seam unscripted, so every
 // box and tool window it opens runs its own loop. A tool window, once shown,
@@ -461,7 +463,7 @@ struct ToolEndingRecord {
   QStringList waited;
   QString endedAt;
 };
-static ToolEndingRecord endAmidTools(int signal, const EndedAmidTools& scene, const std::function<void()>& step) {
+ToolEndingRecord endAmidTools(int signal, const EndedAmidTools& scene, const std::function<void()>& step) {
   ToolEndingRecord record;
   {
     const ToolEndingWatch watch(signal, scene);
@@ -479,7 +481,7 @@ static ToolEndingRecord endAmidTools(int signal, const EndedAmidTools& scene, co
 // What the ending must leave as it was: every file of the program folder
 // (the customers' databases and archives), of the disk folder and of the
 // old-data folder, by path, byte for byte, and every setting.
-static QMap<QString, QByteArray> filesAndSettingsOfEnding() {
+QMap<QString, QByteArray> filesAndSettingsOfEnding() {
   QMap<QString, QByteArray> files;
   for (const QString& root : {testenv::home(), settings::diskFolder(), settings::oldDataFolder()}) {
     if (root.isEmpty()) continue;
@@ -497,7 +499,7 @@ static QMap<QString, QByteArray> filesAndSettingsOfEnding() {
 
 // The paths (and settings) whose bytes differ between two records, or that
 // only one of them holds.
-static QStringList changedByEnding(const QMap<QString, QByteArray>& before, const QMap<QString, QByteArray>& after) {
+QStringList changedByEnding(const QMap<QString, QByteArray>& before, const QMap<QString, QByteArray>& after) {
   QStringList changed;
   for (auto it = before.begin(); it != before.end(); ++it)
     if (after.value(it.key(), QByteArray("<gone>")) != it.value()) changed << it.key();
@@ -506,6 +508,8 @@ static QStringList changedByEnding(const QMap<QString, QByteArray>& before, cons
   return changed;
 }
 
+}  // namespace
+
 // The system ends the program while a tool of the administration window asks
 // before it changes anything (an import, the Duplicates window's Delete, the
 // copy's "Confirm File Replace"), or while a tool window is open with work
@@ -513,8 +517,8 @@ static QStringList changedByEnding(const QMap<QString, QByteArray>& before, cons
 // and nobody saved, so every file and setting stays as it was, no box waits,
 // and the program ends as Quit does, once.
 TEST_F(AdminWindow, AToolAskedOrOpenWhenTheSystemEndsTheProgramChangesNoFile) {
-  const QString old = home + QStringLiteral("/../old data");
-  QDir().mkpath(old);
+  const auto oldData = testenv::scratch();  // gone with the test: no other test finds its files
+  const QString old = oldData->path();
   settings::set(QString::fromLatin1(settings::kOldDataFolder), old);
   // An old-data file of one instrument, numbered anew for each signal: an
   // import passes over an instrument the database holds.
@@ -685,6 +689,8 @@ TEST_F(AdminWindow, ACompactionOrRepairRunningWhenTheSystemEndsTheProgramIsDoneW
   }
 }
 
+namespace {
+
 // Raises a signal as the mouse button comes up over a control, before the
 // control's click runs: the signal comes while the click's work runs.
 class RaiseAsReleased : public QObject {
@@ -700,6 +706,8 @@ class RaiseAsReleased : public QObject {
  private:
   const int signal_;
 };
+
+}  // namespace
 
 // The system ends the program while the Recycle window moves a gauge back:
 // the gauge and its reading rows are moved wholly, out of the archive and
