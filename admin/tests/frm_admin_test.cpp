@@ -550,6 +550,7 @@ TEST_F(AdminWindow, AToolAskedOrOpenWhenTheSystemEndsTheProgramChangesNoFile) {
       QStringLiteral("INSERT INTO Masters (InstrumentNumber, Status, CalibrationFrequency) VALUES ('M-9', 'SCRAP', "
                      "'99')"));
   testenv::writeFile(disk + QStringLiteral("/Veltranor.mdb"), "older copy");  // the plain copy asks to replace it
+  makeCustomerDb(home, {});  // the program folder's own database
   hooks::windowHooks().duplicateReadings = &FrmDuplicates::showModal;
   hooks::windowHooks().bulkRename = &FrmUpdate::showModal;
 
@@ -576,6 +577,12 @@ TEST_F(AdminWindow, AToolAskedOrOpenWhenTheSystemEndsTheProgramChangesNoFile) {
     EndedAmidTools scene;
     QStringList waited;  // the boxes that waited, the last one asked at the signal
   } cases[] = {
+      // Yes and No alike open the program folder's own database after it, and
+      // store it as the current customer's: nobody answered, so neither runs.
+      {"customer Delete",
+       [&] { click(w.get(), "cmdDelete"); },
+       {},
+       {QStringLiteral("Are you sure you want to delete the customer\n[ Acme ]?")}},
       {"import File1", [&] { click(w.get(), "cmd1"); }, {}, {QStringLiteral("Are you sure you want to import the old data?")}},
       {"import File6", [&] { click(w.get(), "cmd6"); }, {}, {QStringLiteral("Are you sure you want to import the old data?")}},
       {"Duplicates Delete",
@@ -629,6 +636,7 @@ TEST_F(AdminWindow, AToolAskedOrOpenWhenTheSystemEndsTheProgramChangesNoFile) {
     writeFile1(signal);
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.name) + " " + std::to_string(signal));
+      choose(w.get(), QStringLiteral("Acme"));
       const QMap<QString, QByteArray> before = filesAndSettingsOfEnding();
       const int quitsBefore = ending.quits();
       if (!c.scene.use && c.scene.question.isEmpty()) {
@@ -642,6 +650,7 @@ TEST_F(AdminWindow, AToolAskedOrOpenWhenTheSystemEndsTheProgramChangesNoFile) {
       }
       EXPECT_EQ(ending.quits(), quitsBefore + 1);
       EXPECT_EQ(changedByEnding(before, filesAndSettingsOfEnding()), QStringList{});
+      EXPECT_EQ(openPath(), acmeDb());  // the customer's database is the one open to the end
       EXPECT_EQ(QApplication::activeModalWidget(), nullptr);  // no window or box left open
     }
   }
