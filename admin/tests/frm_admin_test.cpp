@@ -417,7 +417,9 @@ class ToolEndingWatch : public QObject {
     auto* dialog = qobject_cast<QDialog*>(watched);
     if (event->type() != QEvent::Show || !dialog || seen_.contains(dialog)) return false;
     auto* box = qobject_cast<QMessageBox*>(dialog);
-    if (!box && !dialog->objectName().startsWith(QLatin1String("frm"))) return false;  // a copy's progress
+    const bool window = dialog->objectName().startsWith(QLatin1String("frm")) ||
+                        dialog->objectName() == QLatin1String("InputBox");
+    if (!box && !window) return false;  // a copy's progress
     seen_ << dialog;
     // Its turn comes in its own loop: a box that ended at once never waited.
     QTimer::singleShot(0, dialog, [this, dialog, box] { box ? answer(box) : work(dialog); });
@@ -478,17 +480,18 @@ ToolEndingRecord endAmidTools(int signal, const EndedAmidTools& scene, const std
   return record;
 }
 
-// What the ending must leave as it was: every file of the program folder
+// What the ending must leave as it was: every file and folder of the program folder
 // (the customers' databases and archives), of the disk folder and of the
 // old-data folder, by path, byte for byte, and every setting.
 QMap<QString, QByteArray> filesAndSettingsOfEnding() {
   QMap<QString, QByteArray> files;
   for (const QString& root : {testenv::home(), settings::diskFolder(), settings::oldDataFolder()}) {
     if (root.isEmpty()) continue;
-    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
       const QString path = it.next();
-      files.insert(path, testenv::readFile(path));
+      files.insert(path, it.fileInfo().isDir() ? QByteArray("<folder>") : testenv::readFile(path));
     }
   }
   QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Lenk"), QStringLiteral("Lenk"));
@@ -510,12 +513,13 @@ QStringList changedByEnding(const QMap<QString, QByteArray>& before, const QMap<
 
 }  // namespace
 
-// The system ends the program while a tool of the administration window asks
-// before it changes anything (an import, the Duplicates window's Delete, the
-// copy's "Confirm File Replace"), or while a tool window is open with work
-// typed in and not saved (Duplicates, Update Data, Recycle): nobody answered
-// and nobody saved, so every file and setting stays as it was, no box waits,
-// and the program ends as Quit does, once.
+// The system ends the program while the administration window or one of its
+// tools asks before it changes anything (the customer Delete, an import, the
+// Duplicates window's Delete, the copy's "Confirm File Replace"), or while a
+// window is open with work typed in and not confirmed (Add's name, Duplicates,
+// Update Data, Recycle): nobody answered and nobody confirmed, so every file,
+// folder and setting stays as it was, the customer's database stays open, no
+// box waits, and the program ends as Quit does, once.
 TEST_F(AdminWindow, AToolAskedOrOpenWhenTheSystemEndsTheProgramChangesNoFile) {
   const auto oldData = testenv::scratch();  // gone with the test: no other test finds its files
   const QString old = oldData->path();
@@ -607,6 +611,10 @@ TEST_F(AdminWindow, AToolAskedOrOpenWhenTheSystemEndsTheProgramChangesNoFile) {
           typeInto(d, "txtDate", QStringLiteral("09/09/2024"));  // Update not clicked
         }},
        {}},
+      {"Add, a name typed",
+       [&] { click(w.get(), "cmdAdd"); },
+       {QString(), [&](QWidget* box) { typeInto(box, "txtInput", QStringLiteral("Delta")); }},  // OK not clicked
+       {}},
       {"Update Data open",
        [&] { click(w.get(), "cmdUpdate"); },
        {QString(),
@@ -646,7 +654,7 @@ TEST_F(AdminWindow, AToolAskedOrOpenWhenTheSystemEndsTheProgramChangesNoFile) {
         const ToolEndingRecord ended = endAmidTools(signal, c.scene, c.step);
         EXPECT_EQ(ended.waited, c.waited);
         if (!c.waited.isEmpty()) { EXPECT_EQ(ended.endedAt, c.waited.last()); }
-        else { EXPECT_TRUE(ended.endedAt.startsWith(QLatin1String("frm"))) << ended.endedAt.toStdString(); }
+        else { EXPECT_FALSE(ended.endedAt.isEmpty()); }  // the window the signal came at
       }
       EXPECT_EQ(ending.quits(), quitsBefore + 1);
       EXPECT_EQ(changedByEnding(before, filesAndSettingsOfEnding()), QStringList{});
