@@ -13,6 +13,7 @@
 #include "app/core/textfmt.h"
 #include "app/ui/file_copy.h"
 #include "app/ui/fonts.h"
+#include "app/ui/input/event_rules.h"
 #include "app/ui/input_box.h"
 #include "app/ui/main_window.h"
 #include "app/ui/placement.h"
@@ -451,6 +452,10 @@ void FrmAdmin::cmdDelete_Click() {
   const QString customer = trimmedSpaces(cmbCustomer->currentText());
   const int answer = MsgBox(QStringLiteral("Are you sure you want to delete the customer\n[ %1 ]?").arg(customer),
                             vbYesNo | vbQuestion, QStringLiteral("Delete?"));
+  // The program ended while the box asked: nobody answered, so the list is
+  // not read again either (on the empty choice it would open the program
+  // folder's own database and store it as the current customer's).
+  if (answer != vbYes && ProgramEnding()) return;
   if (answer == vbYes) {
     admin::closeCustomerDatabase();
     if (!customer.isEmpty()) {

@@ -4,6 +4,9 @@
 // converter's error box, Back, and the tool buttons' hooks.
 #include "admin/customer_db.h"
 #include "admin/frm_admin.h"
+#include "admin/frm_duplicates.h"
+#include "admin/frm_recycle.h"
+#include "admin/frm_update.h"
 #include "admin/maintenance.h"
 #include "admin/tests/admin_fixture.h"
 #include "admin/zip_archive.h"
@@ -12,6 +15,7 @@
 #include "app/core/settings.h"
 #include "app/core/program_state.h"
 #include "app/ui/input/event_rules.h"
+#include "app/ui/grid/flexgrid.h"
 #include "app/ui/main_window.h"
 #include "app/ui/seams/ui_seam.h"
 #include "app/ui/seams/window_hooks.h"
@@ -25,6 +29,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QDirIterator>
 #include <QMap>
 #include <QPointer>
 #include <QFileInfo>
@@ -35,10 +40,13 @@
 #include <QTimer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 #include <csignal>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 
@@ -377,6 +385,393 @@ TEST_F(AdminWindow, ADeleteOrCopyToOrFromDiskAskedWhenTheSystemEndsTheProgramCha
       EXPECT_EQ(masterNumbers(acmeDb()), QStringList{QStringLiteral("A-1")});
       EXPECT_EQ(diskFilesOfEndedAsk(), diskBefore);  // the copy on the disk untouched by To
     }
+  }
+}
+
+namespace {
+
+// The system's ending amid the administrator's tool windows and their boxes,
+// as the program runs them: the step runs with the seam unscripted, so every
+// box and tool window it opens runs its own loop. A tool window, once shown,
+// is handed to `use` (which clicks and types in it as a user does); a box
+// whose text starts with `question` is where the signal comes, and any box
+// before it is answered by a click on its Yes (or OK). With no question the
+// signal comes once `use` is done, unless `use` raised it itself.
+struct EndedAmidTools {
+  QString question;
+  std::function<void(QWidget* window)> use;
+  bool useRaises = false;
+};
+
+class ToolEndingWatch : public QObject {
+ public:
+  ToolEndingWatch(int signal, const EndedAmidTools& scene) : signal_(signal), scene_(scene) {
+    qApp->installEventFilter(this);
+  }
+  ~ToolEndingWatch() override { qApp->removeEventFilter(this); }
+  QStringList waited;  // the texts of the boxes that waited for an answer, in order
+  QString endedAt;     // the box's text, or the window's name, at the signal
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* dialog = qobject_cast<QDialog*>(watched);
+    if (event->type() != QEvent::Show || !dialog || seen_.contains(dialog)) return false;
+    auto* box = qobject_cast<QMessageBox*>(dialog);
+    const bool window = dialog->objectName().startsWith(QLatin1String("frm")) ||
+                        dialog->objectName() == QLatin1String("InputBox");
+    if (!box && !window) return false;  // a copy's progress
+    seen_ << dialog;
+    // Its turn comes in its own loop: a box that ended at once never waited.
+    QTimer::singleShot(0, dialog, [this, dialog, box] { box ? answer(box) : work(dialog); });
+    return false;
+  }
+
+ private:
+  void answer(QMessageBox* box) {
+    waited << box->text();
+    if (!scene_.question.isEmpty() && box->text().startsWith(scene_.question)) {
+      endedAt = box->text();
+      ASSERT_EQ(::raise(signal_), 0);
+      return;
+    }
+    QAbstractButton* yes = box->button(QMessageBox::Yes);
+    if (QAbstractButton* go = yes ? yes : box->button(QMessageBox::Ok)) {
+      realinput::click(go);
+      return;
+    }
+    ADD_FAILURE() << "a box with neither Yes nor OK: " << box->text().toStdString();
+    ASSERT_EQ(::raise(signal_), 0);  // the row ends, failed, rather than wait
+  }
+  void work(QDialog* window) {
+    EXPECT_TRUE(realinput::activate(window)) << window->objectName().toStdString();
+    if (scene_.use) scene_.use(window);
+    if (scene_.useRaises || !endedAt.isEmpty()) return;
+    // The signal comes now; a question that never came fails the row, which
+    // ends rather than wait.
+    if (!scene_.question.isEmpty()) ADD_FAILURE() << "never asked: " << scene_.question.toStdString();
+    endedAt = window->objectName();
+    ASSERT_EQ(::raise(signal_), 0);
+  }
+
+  const int signal_;
+  const EndedAmidTools& scene_;
+  QList<QPointer<QDialog>> seen_;
+};
+
+// Runs `step` amid the tool windows (above) with `signal`; returns the
+// watch's record. Afterwards the seam is scripted again and the loops the
+// ending left are gone.
+struct ToolEndingRecord {
+  QStringList waited;
+  QString endedAt;
+};
+ToolEndingRecord endAmidTools(int signal, const EndedAmidTools& scene, const std::function<void()>& step) {
+  ToolEndingRecord record;
+  {
+    const ToolEndingWatch watch(signal, scene);
+    seam::setScripted(false);
+    step();
+    seam::setScripted(true);
+    record = {watch.waited, watch.endedAt};
+  }
+  // The application's own loop, run and ended: the next loop runs again.
+  QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
+  return record;
+}
+
+// What the ending must leave as it was: every file and folder of the program folder
+// (the customers' databases and archives), of the disk folder and of the
+// old-data folder, by path, byte for byte, and every setting.
+QMap<QString, QByteArray> filesAndSettingsOfEnding() {
+  QMap<QString, QByteArray> files;
+  for (const QString& root : {testenv::home(), settings::diskFolder(), settings::oldDataFolder()}) {
+    if (root.isEmpty()) continue;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      files.insert(path, it.fileInfo().isDir() ? QByteArray("<folder>") : testenv::readFile(path));
+    }
+  }
+  QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Lenk"), QStringLiteral("Lenk"));
+  for (const QString& key : store.allKeys())
+    files.insert(QStringLiteral("setting ") + key, store.value(key).toString().toUtf8());
+  return files;
+}
+
+// The paths (and settings) whose bytes differ between two records, or that
+// only one of them holds.
+QStringList changedByEnding(const QMap<QString, QByteArray>& before, const QMap<QString, QByteArray>& after) {
+  QStringList changed;
+  for (auto it = before.begin(); it != before.end(); ++it)
+    if (after.value(it.key(), QByteArray("<gone>")) != it.value()) changed << it.key();
+  for (auto it = after.begin(); it != after.end(); ++it)
+    if (!before.contains(it.key())) changed << it.key();
+  return changed;
+}
+
+}  // namespace
+
+// The system ends the program while the administration window or one of its
+// tools asks before it changes anything (the customer Delete, an import, the
+// Duplicates window's Delete, the copy's "Confirm File Replace"), or while a
+// window is open with work typed in and not confirmed (Add's name, Duplicates,
+// Update Data, Recycle): nobody answered and nobody confirmed, so every file,
+// folder and setting stays as it was, the customer's database stays open, no
+// box waits, and the program ends as Quit does, once.
+TEST_F(AdminWindow, AToolAskedOrOpenWhenTheSystemEndsTheProgramChangesNoFile) {
+  const auto oldData = testenv::scratch();  // gone with the test: no other test finds its files
+  const QString old = oldData->path();
+  settings::set(QString::fromLatin1(settings::kOldDataFolder), old);
+  // An old-data file of one instrument, numbered anew for each signal: an
+  // import passes over an instrument the database holds.
+  auto writeFile1 = [&old](int signal) {
+    QStringList header, instrument;
+    for (int k = 1; k <= 18; ++k) {
+      header << QStringLiteral("h%1").arg(k);
+      instrument << QString::number(k);
+    }
+    instrument[4] = QStringLiteral("I-%1").arg(signal);
+    testenv::writeFile(old + QStringLiteral("/File1.bas"),
+                       (header.join(QLatin1Char(',')) + QStringLiteral("\r\n") + instrument.join(QLatin1Char(',')) +
+                        QStringLiteral("\r\n"))
+                           .toLatin1());
+  };
+  testenv::writeFile(old + QStringLiteral("/File6.bas"), "Unit\r\nmm\r\nin\r\n");
+  store::Database& acme = *vel::state().dbData;
+  acme.execute(QStringLiteral("INSERT INTO FixedGauges (FixedGaugeNum) VALUES ('G-1')"));
+  for (const char* date : {"02/01/2024", "01/01/2024"})
+    acme.execute(QStringLiteral("INSERT INTO GaugeSave (FixedGaugeNum, GridNum, Date, LeadGo, LeadNoGo) "
+                                "VALUES ('G-1', 1, ?, '1', '2')"),
+                 {QString::fromLatin1(date)});
+  for (const int signal : testenv::kEndingSignals)  // a data format for each signal's Update Data to rename
+    acme.execute(QStringLiteral("INSERT INTO Instruments (InstrumentNum, DataFormat) VALUES (?, ?)"),
+                 {QStringLiteral("U-%1").arg(signal), QStringLiteral("fmt-%1").arg(signal)});
+  const QString arc = archivePathIn(home + QStringLiteral("/Acme"));
+  store::createTemplate(arc);
+  store::Database::open(arc)->execute(
+      QStringLiteral("INSERT INTO Masters (InstrumentNumber, Status, CalibrationFrequency) VALUES ('M-9', 'SCRAP', "
+                     "'99')"));
+  testenv::writeFile(disk + QStringLiteral("/Veltranor.mdb"), "older copy");  // the plain copy asks to replace it
+  makeCustomerDb(home, {});  // the program folder's own database
+  hooks::windowHooks().duplicateReadings = &FrmDuplicates::showModal;
+  hooks::windowHooks().bulkRename = &FrmUpdate::showModal;
+
+  // In the Duplicates window: Gauges, the first gauge, its second entry.
+  auto chooseSecondEntry = [](QWidget* w) {
+    realinput::click(w->findChild<QWidget*>(QStringLiteral("optGauges")));
+    realinput::click(w->findChild<QWidget*>(QStringLiteral("cmdNext")));
+    auto* grid = w->findChild<FlexGrid*>(QStringLiteral("gridEntries"));
+    ASSERT_EQ(grid->rows(), 3);
+    realinput::click(grid->viewport(), grid->visualRect(grid->gridModel()->index(1, 0)).center());  // below the heading
+    ASSERT_EQ(grid->row(), 2);
+  };
+  auto typeInto = [](QWidget* w, const char* box, const QString& text) {
+    auto* edit = w->findChild<QLineEdit*>(QString::fromLatin1(box));
+    realinput::click(edit);
+    realinput::type(text);
+    ASSERT_TRUE(edit->text().endsWith(text)) << box;
+  };
+  int signalNow = 0;
+  auto w = open();
+  const struct {
+    const char* name;
+    std::function<void()> step;
+    EndedAmidTools scene;
+    QStringList waited;  // the boxes that waited, the last one asked at the signal
+  } cases[] = {
+      // Yes and No alike open the program folder's own database after it, and
+      // store it as the current customer's: nobody answered, so neither runs.
+      {"customer Delete",
+       [&] { click(w.get(), "cmdDelete"); },
+       {},
+       {QStringLiteral("Are you sure you want to delete the customer\n[ Acme ]?")}},
+      {"import File1", [&] { click(w.get(), "cmd1"); }, {}, {QStringLiteral("Are you sure you want to import the old data?")}},
+      {"import File6", [&] { click(w.get(), "cmd6"); }, {}, {QStringLiteral("Are you sure you want to import the old data?")}},
+      {"Duplicates Delete",
+       [&] { click(w.get(), "cmdDuplicates"); },
+       {QStringLiteral("Are you sure you wan to delete the entry: "),
+        [&](QWidget* d) {
+          chooseSecondEntry(d);
+          realinput::click(d->findChild<QWidget*>(QStringLiteral("cmdDelete")));
+        }},
+       {QStringLiteral("Are you sure you wan to delete the entry: G-1")}},
+      {"Confirm File Replace",
+       [&] { click(w.get(), "cmdMove"); },
+       {QStringLiteral("This folder already contains a file named 'Veltranor.mdb'."), {}},
+       {QStringLiteral("Are you sure you want to copy the data to disk?"),
+        QStringLiteral("This folder already contains a file named 'Veltranor.mdb'.\n"
+                       "Would you like to replace the existing file?")}},
+      {"Duplicates open",
+       [&] { click(w.get(), "cmdDuplicates"); },
+       {QString(),
+        [&](QWidget* d) {
+          chooseSecondEntry(d);
+          typeInto(d, "txtDate", QStringLiteral("09/09/2024"));  // Update not clicked
+        }},
+       {}},
+      {"Add, a name typed",
+       [&] { click(w.get(), "cmdAdd"); },
+       {QString(), [&](QWidget* box) { typeInto(box, "txtInput", QStringLiteral("Delta")); }},  // OK not clicked
+       {}},
+      {"Update Data open",
+       [&] { click(w.get(), "cmdUpdate"); },
+       {QString(),
+        [&](QWidget* u) {
+          typeInto(u, "txtS1_1", QStringLiteral("fmt-%1").arg(signalNow));
+          typeInto(u, "txtS2_1", QStringLiteral("Fmt B"));  // Update not clicked
+        }},
+       {}},
+      {"Recycle open",
+       [] {
+         const hooks::RecycleResult closed = FrmRecycle::ShowData(lists::kMasters);
+         EXPECT_TRUE(closed.restored.isEmpty());
+       },
+       {QString(),
+        [&](QWidget* r) {
+          auto* grid = r->findChild<FlexGrid*>(QStringLiteral("gridData"));
+          ASSERT_TRUE(QTest::qWaitFor([&] { return grid->rows() == 2; }));
+          realinput::click(grid->viewport(), grid->visualRect(grid->gridModel()->index(0, 0)).center());
+          ASSERT_EQ(grid->row(), 1);
+          typeInto(r, "txtSearch", QStringLiteral("M-9"));  // Recycle not clicked
+        }},
+       {}},
+  };
+  const testenv::EndingRecorder ending;
+  for (const int signal : testenv::kEndingSignals) {
+    signalNow = signal;
+    writeFile1(signal);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(signal));
+      choose(w.get(), QStringLiteral("Acme"));
+      const QMap<QString, QByteArray> before = filesAndSettingsOfEnding();
+      const int quitsBefore = ending.quits();
+      if (!c.scene.use && c.scene.question.isEmpty()) {
+        // A question asked at once, in the first box the step shows.
+        EXPECT_EQ(testenv::endWhileAsked(signal, c.step), c.waited.last());
+      } else {
+        const ToolEndingRecord ended = endAmidTools(signal, c.scene, c.step);
+        EXPECT_EQ(ended.waited, c.waited);
+        if (!c.waited.isEmpty()) { EXPECT_EQ(ended.endedAt, c.waited.last()); }
+        else { EXPECT_FALSE(ended.endedAt.isEmpty()); }  // the window the signal came at
+      }
+      EXPECT_EQ(ending.quits(), quitsBefore + 1);
+      EXPECT_EQ(changedByEnding(before, filesAndSettingsOfEnding()), QStringList{});
+      EXPECT_EQ(openPath(), acmeDb());  // the customer's database is the one open to the end
+      EXPECT_EQ(QApplication::activeModalWidget(), nullptr);  // no window or box left open
+    }
+  }
+}
+
+// The system ends the program while a compaction or a repair runs (neither
+// asks first): the command's work is done wholly or not at all, the database
+// in its place (a leftover Lenk.mdb handled as a run without the ending
+// handles it), no box waits, and the program ends once.
+TEST_F(AdminWindow, ACompactionOrRepairRunningWhenTheSystemEndsTheProgramIsDoneWhollyOrNotAtAll) {
+  auto w = open();
+  const QDir folder(home + QStringLiteral("/Acme"));
+  auto folderFiles = [&folder] {
+    QMap<QString, QByteArray> files;
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+      files.insert(name, testenv::readFile(folder.filePath(name)));
+    return files;
+  };
+  auto putBack = [&](const QMap<QString, QByteArray>& files) {
+    admin::closeCustomerDatabase();
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+      ASSERT_TRUE(QFile::remove(folder.filePath(name))) << name.toStdString();
+    for (auto it = files.begin(); it != files.end(); ++it) testenv::writeFile(folder.filePath(it.key()), it.value());
+    admin::openCustomerDatabaseIn(folder.path());
+  };
+  const testenv::EndingRecorder ending;
+  for (const char* command : {"cmdCompact", "cmdRepair"}) {
+    testenv::writeFile(folder.filePath(QStringLiteral("Lenk.mdb")), "left by a compaction cut off");
+    const QMap<QString, QByteArray> before = folderFiles();
+    click(w.get(), command);  // a run without the ending
+    ASSERT_TRUE(seam::shown().isEmpty());
+    const QMap<QString, QByteArray> whole = folderFiles();
+    for (const int signal : testenv::kEndingSignals) {
+      SCOPED_TRACE(std::string(command) + " " + std::to_string(signal));
+      putBack(before);
+      const int quitsBefore = ending.quits();
+      testenv::endWhileRunning(signal, [&] { click(w.get(), command); });
+      EXPECT_EQ(ending.quits(), quitsBefore + 1);
+      EXPECT_TRUE(seam::shown().isEmpty());  // the strict seam: no box asked
+      const QMap<QString, QByteArray> after = folderFiles();
+      EXPECT_TRUE(after == whole || after == before) << after.keys().join(QLatin1Char(' ')).toStdString();
+      EXPECT_EQ(masterNumbers(acmeDb()), (QStringList{QStringLiteral("A-1"), QStringLiteral("A-2")}));
+      EXPECT_EQ(openPath(), acmeDb());
+    }
+  }
+}
+
+namespace {
+
+// Raises a signal as the mouse button comes up over a control, before the
+// control's click runs: the signal comes while the click's work runs.
+class RaiseAsReleased : public QObject {
+ public:
+  RaiseAsReleased(QWidget* control, int signal) : QObject(control), signal_(signal) { control->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease) { EXPECT_EQ(::raise(signal_), 0); }
+    return false;
+  }
+
+ private:
+  const int signal_;
+};
+
+}  // namespace
+
+// The system ends the program while the Recycle window moves a gauge back:
+// the gauge and its reading rows are moved wholly, out of the archive and
+// into the customer database, or not at all; no box waits, the window closes,
+// and the program ends once.
+TEST_F(AdminWindow, ARecycleRunningWhenTheSystemEndsTheProgramMovesTheItemWhollyOrNotAtAll) {
+  const QString arc = archivePathIn(home + QStringLiteral("/Acme"));
+  store::createTemplate(arc);
+  auto count = [](const QString& file, const char* table, const QString& number) {
+    return store::Database::open(file)
+        ->scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE FixedGaugeNum = ?").arg(QLatin1String(table)), {number})
+        .toInt();
+  };
+  const testenv::EndingRecorder ending;
+  for (const int signal : testenv::kEndingSignals) {
+    SCOPED_TRACE(signal);
+    const QString number = QStringLiteral("G-%1").arg(signal);
+    {
+      store::DatabasePtr a = store::Database::open(arc);
+      a->execute(QStringLiteral("INSERT INTO FixedGauges (FixedGaugeNum, Status) VALUES (?, 'SCRAP')"), {number});
+      for (int row = 1; row <= 8; ++row)
+        a->execute(QStringLiteral("INSERT INTO GaugeSave (FixedGaugeNum, GridNum, Date) VALUES (?, ?, '01/01/2024')"),
+                   {number, row});
+    }
+    const int quitsBefore = ending.quits();
+    QStringList restored;
+    const EndedAmidTools scene{QString(),
+                               [&](QWidget* r) {
+                                 auto* grid = r->findChild<FlexGrid*>(QStringLiteral("gridData"));
+                                 // Checked without leaving early: the click below brings the signal.
+                                 EXPECT_TRUE(QTest::qWaitFor([&] { return grid->rows() == 2; }));
+                                 EXPECT_EQ(grid->textMatrix(1, 0), number);
+                                 auto* recycle = r->findChild<QPushButton*>(QStringLiteral("cmdRecycle"));
+                                 new RaiseAsReleased(recycle, signal);
+                                 realinput::click(recycle);
+                               },
+                               true};
+    const ToolEndingRecord ended =
+        endAmidTools(signal, scene, [&] { restored = FrmRecycle::ShowData(lists::kGauges).restored; });
+    EXPECT_TRUE(ended.waited.isEmpty()) << ended.waited.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(ending.quits(), quitsBefore + 1);
+    const bool moved = count(acmeDb(), "FixedGauges", number) == 1;
+    EXPECT_EQ(count(acmeDb(), "FixedGauges", number) + count(arc, "FixedGauges", number), 1);
+    EXPECT_EQ(count(acmeDb(), "GaugeSave", number), moved ? 8 : 0);
+    EXPECT_EQ(count(arc, "GaugeSave", number), moved ? 0 : 8);
+    EXPECT_EQ(restored, moved ? QStringList{number} : QStringList{});
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   }
 }
 

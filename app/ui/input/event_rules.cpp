@@ -22,6 +22,12 @@ std::function<void()>& quitHookSlot() {
   return hook;
 }
 
+// Set once QuitProgram() has run; a new quit hook starts afresh.
+bool& endingSlot() {
+  static bool ending = false;
+  return ending;
+}
+
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 // The pipe a signal writes its number into; the event loop reads it.
@@ -57,11 +63,17 @@ void endOnEndingSignal() {
 }  // namespace
 
 void QuitProgram() {
+  endingSlot() = true;
   if (quitHookSlot()) quitHookSlot()();
   else QCoreApplication::exit(0);
 }
 
-void setQuitHook(std::function<void()> hook) { quitHookSlot() = std::move(hook); }
+void setQuitHook(std::function<void()> hook) {
+  quitHookSlot() = std::move(hook);
+  endingSlot() = false;
+}
+
+bool ProgramEnding() { return endingSlot(); }
 
 void endOnSignals() {
   if (endingPipe[0] >= 0) return;

@@ -28,6 +28,10 @@ void QuitProgram();
 // Replaces the quit hook (tests record the call instead); an empty function
 // restores the default.
 void setQuitHook(std::function<void()> hook);
+// Whether the program is ending: QuitProgram() has run (since the quit hook
+// was last set). A caller whose question the ending closed unanswered then
+// does nothing more, not even what it does after a No.
+bool ProgramEnding();
 
 // Ends the program as Quit does when the system asks it to end (SIGTERM,
 // SIGHUP as at log-out, SIGINT): the signal only wakes the event loop, which

@@ -466,6 +466,7 @@ class EndedWhileAsked : public RealBox {
 
 TEST_F(EndedWhileAsked, TheOpenBoxAndEveryLaterOneAnswerAsNobodyChoseAndTheProgramEnds) {
   vel::installEventRules();  // as the program and the test support have them: once is enough
+  EXPECT_FALSE(vel::ProgramEnding());
   const struct {
     int style;
     int answer;
@@ -488,6 +489,7 @@ TEST_F(EndedWhileAsked, TheOpenBoxAndEveryLaterOneAnswerAsNobodyChoseAndTheProgr
       });
       EXPECT_EQ(vel::MsgBox("Are you sure you want to delete the customer [ ACME ]?", b.style, "Delete"), b.answer);
       EXPECT_EQ(quits, quitsBefore + 1);
+      EXPECT_TRUE(vel::ProgramEnding());  // the caller can tell that nobody answered
       // The caller's next question, asked before its step ends.
       EXPECT_EQ(vel::MsgBox("Delete it all?", b.style, "Delete"), b.answer);
       EXPECT_EQ(quits, quitsBefore + 1);
