@@ -474,9 +474,7 @@ ToolEndingRecord endAmidTools(int signal, const EndedAmidTools& scene, const std
     seam::setScripted(true);
     record = {watch.waited, watch.endedAt};
   }
-  // The application's own loop, run and ended: the next loop runs again.
-  QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-  QCoreApplication::exec();
+  testenv::runLoopsAgain();
   return record;
 }
 

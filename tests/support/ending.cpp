@@ -11,16 +11,10 @@
 
 namespace testenv {
 
-namespace {
-
-// The application's own loop, run and ended at once: the loops an ending
-// left are gone and the next loop runs.
 void runLoopsAgain() {
   QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
   QCoreApplication::exec();
 }
-
-}  // namespace
 
 EndingRecorder::EndingRecorder() {
   vel::setQuitHook([this] {

@@ -36,6 +36,10 @@ QString endWhileAsked(int signal, const std::function<void()>& step);
 // the loops the ending left are gone.
 void endWhileRunning(int signal, const std::function<void()>& step);
 
+// The application's own loop, run and ended at once: the loops an ending
+// left are gone, and the next loop runs again.
+void runLoopsAgain();
+
 // The signals that end the program, for a table of cases.
 inline constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
