@@ -16,7 +16,6 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 
 #include <functional>
 #include <memory>
@@ -49,19 +48,6 @@ class WindowsEnding : public certtest::Certificates {
     T* c = w->findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(c, nullptr) << name;
     return c;
-  }
-  // The memo window opened by the memo button, text typed into it and kept
-  // by its Close button.
-  static void typeMemo(QWidget* window) {
-    seam::pushModalHandler(QStringLiteral("frmMemo"), [](QWidget* memo) {
-      EXPECT_TRUE(realinput::activate(memo));
-      realinput::click(child<QPlainTextEdit>(memo, "txtMemo"));
-      realinput::type(QStringLiteral(" typed"));
-      realinput::click(child<Button>(memo, "cmdClose"));
-      return 0;
-    });
-    realinput::click(child<QWidget>(window, "cmdMemo"));
-    seam::clearModalHandlers();
   }
 };
 
@@ -152,19 +138,9 @@ TEST_F(WindowsEnding, TheWindowOpenWhenTheSystemEndsTheProgramClosesAndWritesNot
           realinput::type(QStringLiteral("N1"));
         }
         if (!adding) {
-          retype(child(window.get(), gauge ? "txtLeadGo_0" : "txtProc"), QStringLiteral("7"));
-          typeMemo(window.get());
-          ASSERT_TRUE(window->memo().contains(QStringLiteral("typed"))) << window->memo().toStdString();
+          certtest::typeValueAndMemo(*window, gauge ? "txtLeadGo_0" : "txtProc", QStringLiteral("7"));
         }
-        const int quitsBefore = ending.quits();
-        hooks::CertificateResult result;
-        result.cancelled = false;
-        seam::setScripted(false);
-        testenv::endWhileRunning(signal, [&] { result = window->showLoaded(); });
-        seam::setScripted(true);
-        EXPECT_EQ(ending.quits(), quitsBefore + 1);
-        EXPECT_TRUE(result.cancelled);
-        EXPECT_FALSE(window->isVisible());
+        certtest::expectEndWhileOpenClosesAsCancel(signal, *window, ending);
         EXPECT_EQ(stored(), storedBefore);
         if (!adding) {
           EXPECT_EQ(dbFile(), before);

@@ -6,6 +6,7 @@
 #include "app/core/program_state.h"
 #include "app/ui/seams/ui_seam.h"
 #include "button/button.h"
+#include "certificates/common/tests/certificate_ending.h"
 #include "certificates/instruments/frm_instruments.h"
 #include "certificates/instruments/instrument_window.h"
 #include "certificates/instruments/tests/instrument_db.h"
@@ -14,7 +15,6 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 
 #include <functional>
 
@@ -49,14 +49,6 @@ class InstrumentEnding : public insttest::InstrumentDb {
     T* c = w->findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(c, nullptr) << name;
     return c;
-  }
-  // Clicks into a box, empties it, types the text and leaves with Tab.
-  static void retype(QLineEdit* box, const QString& text) {
-    realinput::click(box);
-    realinput::key(Qt::Key_End);
-    for (qsizetype i = box->text().size(); i > 0; --i) realinput::backspace();
-    realinput::type(text);
-    realinput::tab();
   }
   // The page combo's choice of page 2, as the user's pick in its list
   // reports it.
@@ -110,7 +102,7 @@ TEST_F(InstrumentEnding, AQuestionAskedWhenTheSystemEndsTheProgramStoresClearsAn
       QStringList departments;
       seam::pushModalHandler(QStringLiteral("frmInstruments"), [&](QWidget* w) {
         EXPECT_TRUE(realinput::activate(w));
-        retype(child(w, "txt2_0"), QStringLiteral("4"));
+        certtest::retypeBox(child(w, "txt2_0"), QStringLiteral("4"));
         asked = testenv::endWhileAsked(signal, [&] { c.ask(w); });
         dateShown = child(w, "txtDate_0")->text();
         auto* dep = child<QComboBox>(w, "txtInstDep");
@@ -154,33 +146,15 @@ TEST_F(InstrumentEnding, TheWindowOpenWhenTheSystemEndsTheProgramClosesAndWrites
       if (adding) {
         realinput::click(child(window.get(), "txtInstNum"));
         realinput::type(QStringLiteral("N1"));  // left by the click below
-        retype(child(window.get(), "txtDate_0"), QStringLiteral("05/03/2024"));
-        retype(child(window.get(), "txt1_0"), QStringLiteral("4"));
+        certtest::retypeBox(child(window.get(), "txtDate_0"), QStringLiteral("05/03/2024"));
+        certtest::retypeBox(child(window.get(), "txt1_0"), QStringLiteral("4"));
         seam::queueAnswer(vbYes);
         choosePageTwo(window.get());
         ASSERT_EQ(rows(QStringLiteral("N1"), 1), 1);  // the page change stored page 1
       } else {
-        retype(child(window.get(), "txt2_0"), QStringLiteral("4"));
-        seam::pushModalHandler(QStringLiteral("frmMemo"), [](QWidget* memo) {
-          EXPECT_TRUE(realinput::activate(memo));
-          realinput::click(child<QPlainTextEdit>(memo, "txtMemo"));
-          realinput::type(QStringLiteral(" typed"));
-          realinput::click(child<Button>(memo, "cmdClose"));
-          return 0;
-        });
-        realinput::click(child<QWidget>(window.get(), "cmdMemo"));
-        seam::clearModalHandlers();
-        ASSERT_TRUE(window->memo().contains(QStringLiteral("typed"))) << window->memo().toStdString();
+        certtest::typeValueAndMemo(*window, "txt2_0", QStringLiteral("4"));
       }
-      const int quitsBefore = ending.quits();
-      hooks::CertificateResult result;
-      result.cancelled = false;
-      seam::setScripted(false);
-      testenv::endWhileRunning(signal, [&] { result = window->showLoaded(); });
-      seam::setScripted(true);
-      EXPECT_EQ(ending.quits(), quitsBefore + 1);
-      EXPECT_TRUE(result.cancelled);
-      EXPECT_FALSE(window->isVisible());
+      certtest::expectEndWhileOpenClosesAsCancel(signal, *window, ending);
       EXPECT_EQ(stored(), storedBefore);
       if (!adding) {
         EXPECT_EQ(dbFile(), before);
