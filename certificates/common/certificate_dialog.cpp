@@ -187,6 +187,11 @@ QWidget* CertificateDialog::activeWindow() { return QApplication::activeWindow()
 hooks::CertificateResult CertificateDialog::showLoaded() {
   if (loadFailed_) return {};
   ShowModal(this);
+  // Only Save and Cancel close the window. Its loop ended with neither when
+  // the program ends (the system's signal, app/ui/input/event_rules.h):
+  // nobody chose to keep anything, so it closes as Cancel does, and keeps
+  // no memo either.
+  if (!closing_) closeCancelled(false);
   return certificateResult();
 }
 
@@ -264,14 +269,16 @@ void CertificateDialog::cmdSave_Click() {
   unload(QDialog::Accepted);
 }
 
-void CertificateDialog::cmdCancel_Click() {
+void CertificateDialog::cmdCancel_Click() { closeCancelled(true); }
+
+void CertificateDialog::closeCancelled(bool keepMemo) {
   cancelled_ = true;
   try {
     discardAdded();
   } catch (const store::StoreError& e) {
     savingError(e);
   }
-  if (editing_ && !viewOnly_ && recordId_ != 0 && certs::trim(memo_) != certs::trim(memoLoaded_)) {
+  if (keepMemo && editing_ && !viewOnly_ && recordId_ != 0 && certs::trim(memo_) != certs::trim(memoLoaded_)) {
     try {
       writeMemo(recordId_, memo_);
     } catch (const store::StoreError& e) {

@@ -132,7 +132,9 @@ class CertificateDialog : public QDialog {
   }
   // The loaded window shown modally until Save or Cancel closes it, and how
   // it closed; a window whose load failed is not shown and counts as
-  // cancelled.
+  // cancelled. A window whose loop ends with neither (the program ending)
+  // closes as Cancel does but keeps no memo: nothing is written that the
+  // user did not save, and it counts as cancelled.
   hooks::CertificateResult showLoaded();
 
   // Save: nothing for a view-only user or while the window holds what it
@@ -278,6 +280,10 @@ class CertificateDialog : public QDialog {
   // The unload: the window's own Form_Unload, the memo emptied, the blink
   // stopped, then the window closes with the result.
   void unload(int result);
+  // Cancel's steps: the edit marked cancelled, what the page changes of a
+  // new item stored taken back, with keepMemo a memo changed in the window
+  // written into its row, the unload.
+  void closeCancelled(bool keepMemo);
   // The item to edit cannot be read: one "Loading Error" box, the edit is
   // marked cancelled and the window closes.
   void failLoad(int number, const QString& description);

@@ -6,6 +6,7 @@
 #include "app/core/program_state.h"
 #include "app/ui/seams/window_hooks.h"
 #include "button/button.h"
+#include "certificates/common/tests/certificate_ending.h"
 #include "tests/support/customer_db.h"
 #include "tests/support/real_input.h"
 #include "tests/support/window_test.h"
@@ -89,13 +90,7 @@ class Certificates : public testenv::WindowTest {
   }
   // Clicks into a box, empties it with End and Backspace, types the text and
   // leaves the box with Tab, as an operator does.
-  static void retype(QLineEdit* box, const QString& text) {
-    realinput::click(box);
-    realinput::key(Qt::Key_End);
-    for (qsizetype i = box->text().size(); i > 0; --i) realinput::backspace();
-    realinput::type(text);
-    realinput::tab();
-  }
+  static void retype(QLineEdit* box, const QString& text) { retypeBox(box, text); }
   static void clickSave(QWidget& w) { realinput::click(w.findChild<Button*>("cmdSave")); }
   static void leave(QWidget* box, Qt::FocusReason reason = Qt::TabFocusReason) {
     QFocusEvent out(QEvent::FocusOut, reason);
