@@ -22,6 +22,8 @@ std::function<void()>& quitHookSlot() {
   return hook;
 }
 
+int endingsCount = 0;
+
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 // The pipe a signal writes its number into; the event loop reads it.
@@ -57,11 +59,14 @@ void endOnEndingSignal() {
 }  // namespace
 
 void QuitProgram() {
+  ++endingsCount;
   if (quitHookSlot()) quitHookSlot()();
   else QCoreApplication::exit(0);
 }
 
 void setQuitHook(std::function<void()> hook) { quitHookSlot() = std::move(hook); }
+
+int endingsSoFar() { return endingsCount; }
 
 void endOnSignals() {
   if (endingPipe[0] >= 0) return;

@@ -28,6 +28,10 @@ void QuitProgram();
 // Replaces the quit hook (tests record the call instead); an empty function
 // restores the default.
 void setQuitHook(std::function<void()> hook);
+// How often QuitProgram() has run: a modal window whose loop returns with
+// the count changed was ended with the program, not closed by its user
+// (ShowModal, app/ui/seams/ui_seam.h).
+int endingsSoFar();
 
 // Ends the program as Quit does when the system asks it to end (SIGTERM,
 // SIGHUP as at log-out, SIGINT): the signal only wakes the event loop, which
