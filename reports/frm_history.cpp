@@ -5,7 +5,7 @@
 #include "app/ui/main_window.h"
 #include "app/ui/printing/print_job.h"
 #include "app/ui/printing/printing.h"
-#include "app/ui/printing/print_system.h"
+#include "app/ui/input/event_rules.h"
 #include "app/core/clock.h"
 #include "app/core/errors.h"
 #include "app/core/program_state.h"
@@ -150,7 +150,7 @@ void FrmHistory::cmdPrint_Click() {
   // The system is ending the program (as at log-out): the question closed
   // with nobody there to answer it, and a printout nobody chose is not
   // started. The lists of saved items stay as they are.
-  if (printSystemEnded()) return;
+  if (ProgramEnding()) return;
   job.saved = savedNumbers();
   // The main window's letterhead, as the report printout paints it.
   if (const MainWindow* main = mainWindow()) {

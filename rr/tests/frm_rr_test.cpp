@@ -11,6 +11,8 @@
 #include "tests/support/real_input.h"
 #include "tests/support/window_test.h"
 #include "tests/support/customer_db.h"
+#include "tests/support/ending.h"
+#include "app/ui/input/event_rules.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -21,6 +23,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <csignal>
 
 using namespace vel;
 
@@ -543,6 +551,138 @@ TEST_F(RRWindow, AnInputBeyondTheRangeOfNumbersSaysSo) {
   EXPECT_NE(w->txtRange[2]->text(), out);
   for (int row : {rr::kRbar, rr::kXbarDiff, rr::kAvPct})
     EXPECT_TRUE(showsWhole(w->lblV[size_t(row)], out)) << row << " " << w->lblV[size_t(row)]->text().toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// The customer database's files as they are on the disk.
+QByteArray rrStoredBytes() {
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  const QString path = vel::state().dbData->path();
+  for (const QString& file : {path, path + "-wal", path + "-journal"}) {
+    QFile f(file);
+    if (f.open(QIODevice::ReadOnly)) hash.addData(f.readAll());
+    hash.addData(file.toUtf8());
+  }
+  return hash.result();
+}
+
+// Raises a signal once the first message box shows, and keeps its text.
+class RaiseWhenRRBoxShows : public QObject {
+ public:
+  explicit RaiseWhenRRBoxShows(int signal) : signal_(signal) { qApp->installEventFilter(this); }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Show && asked.isEmpty())
+      if (auto* box = qobject_cast<QMessageBox*>(o)) {
+        asked = box->text();
+        EXPECT_EQ(::raise(signal_), 0);
+      }
+    return QObject::eventFilter(o, e);
+  }
+  QString asked;
+
+ private:
+  int signal_;
+};
+
+class RREnded : public RRWindow {
+ protected:
+  // Opens the study's window as a certificate window does (its own modal
+  // loop, the real boxes) and runs `work` in it once it is loaded and
+  // active; `work` raises the signal that ends the program. Returns once
+  // the window's loop has returned.
+  void openAndEnd(const QString& key, const std::function<void(FrmRR&)>& work) {
+    bool ran = false;
+    QObject context;
+    seam::setScripted(false);
+    QTimer::singleShot(0, &context, [&] {
+      auto* w = qobject_cast<FrmRR*>(QApplication::activeModalWidget());
+      ASSERT_TRUE(w) << "no R+R window";
+      ASSERT_TRUE(realinput::activate(w));
+      ran = true;
+      work(*w);
+    });
+    ShowRR(key);
+    seam::setScripted(true);
+    EXPECT_TRUE(ran);
+  }
+  // The application's own loop, run and ended at once, for the next case.
+  static void runAgain() {
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+  }
+  // Operator A's name and first readings, typed as a user types them.
+  static void typeSomeStudy(FrmRR& w) {
+    realinput::click(w.txtName);
+    realinput::type("Ann");
+    realinput::tab();
+    ASSERT_EQ(realinput::focused(), w.txtTrial[0][0]);
+    realinput::type("10.5");
+    realinput::tab();
+    realinput::type("10.25");
+    ASSERT_EQ(w.txtTrial[0][1]->text(), "10.25");
+    ASSERT_EQ(w.txtName->text(), "Ann");
+  }
+};
+
+// A study typed and not saved when the system ends the program: the window
+// closes as Cancel does, the customer database byte for byte as before the
+// typing, the program ended once.
+TEST_F(RREnded, AStudyTypedAndNotSavedWhenTheSystemEndsTheProgramWritesNothing) {
+  vel::installEventRules();
+  const testenv::EndingRecorder ending;
+  for (const int signal : testenv::kEndingSignals) {
+    SCOPED_TRACE(signal);
+    const int quitsBefore = ending.quits();
+    QByteArray before;
+    openAndEnd("END" + QString::number(signal) + "G", [&](FrmRR& w) {
+      before = rrStoredBytes();
+      typeSomeStudy(w);
+      ASSERT_EQ(::raise(signal), 0);
+    });
+    EXPECT_TRUE(seam::shown().isEmpty());
+    EXPECT_EQ(rrStoredBytes(), before);
+    EXPECT_EQ(ending.quits(), quitsBefore + 1);
+    runAgain();
+    EXPECT_EQ(rrStoredBytes(), before);
+    EXPECT_EQ(vel::state().dbData->scalar("SELECT COUNT(*) FROM RRDetails WHERE OName = 'Ann'").toInt(), 0);
+  }
+}
+
+// The same while the window's "Save Error" box asks (the study changed by
+// another station since it was read): the box answers as nobody chose,
+// nothing of the window's study is written, the other station's study stays.
+TEST_F(RREnded, TheSaveRefusalAskedWhenTheSystemEndsTheProgramWritesNothing) {
+  vel::installEventRules();
+  const testenv::EndingRecorder ending;
+  for (const int signal : testenv::kEndingSignals) {
+    SCOPED_TRACE(signal);
+    const QString key = "ASK" + QString::number(signal) + "G";
+    const int quitsBefore = ending.quits();
+    QByteArray before;
+    RaiseWhenRRBoxShows boxes(signal);
+    openAndEnd(key, [&](FrmRR& w) {
+      typeSomeStudy(w);
+      {
+        const store::DatabasePtr other = store::Database::open(vel::state().dbData->path());
+        rr::StudyStore theirs(*other);
+        rr::Study seen;
+        ASSERT_TRUE(theirs.load(key, seen));
+        seen.data[0].Name = "BOB";
+        theirs.save(key, seen.header, seen.data);
+      }
+      before = rrStoredBytes();
+      realinput::click(w.cmdSave);
+    });
+    EXPECT_EQ(boxes.asked, QStringLiteral("Error: 3197\r\n") + rr::studyChangedText());
+    EXPECT_EQ(rrStoredBytes(), before);
+    EXPECT_EQ(ending.quits(), quitsBefore + 1);
+    runAgain();
+    EXPECT_EQ(rrStoredBytes(), before);
+    EXPECT_EQ(vel::state().dbData->scalar("SELECT COUNT(*) FROM RRDetails WHERE OName = 'Ann'").toInt(), 0);
+  }
 }
 
 }  // namespace

@@ -22,11 +22,10 @@ std::function<void()>& quitHookSlot() {
   return hook;
 }
 
-// Set once QuitProgram() has run; a new quit hook starts afresh.
-bool& endingSlot() {
-  static bool ending = false;
-  return ending;
-}
+// How often QuitProgram() has run, and how often it had when the quit hook
+// was last set: a new quit hook starts afresh.
+int endingsCount = 0;
+int endingsAtHook = 0;
 
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
@@ -63,17 +62,19 @@ void endOnEndingSignal() {
 }  // namespace
 
 void QuitProgram() {
-  endingSlot() = true;
+  ++endingsCount;
   if (quitHookSlot()) quitHookSlot()();
   else QCoreApplication::exit(0);
 }
 
 void setQuitHook(std::function<void()> hook) {
   quitHookSlot() = std::move(hook);
-  endingSlot() = false;
+  endingsAtHook = endingsCount;
 }
 
-bool ProgramEnding() { return endingSlot(); }
+bool ProgramEnding() { return endingsCount != endingsAtHook; }
+
+int endingsSoFar() { return endingsCount; }
 
 void endOnSignals() {
   if (endingPipe[0] >= 0) return;

@@ -32,6 +32,10 @@ void setQuitHook(std::function<void()> hook);
 // was last set). A caller whose question the ending closed unanswered then
 // does nothing more, not even what it does after a No.
 bool ProgramEnding();
+// How often QuitProgram() has run: a modal window whose loop returns with
+// the count changed was ended with the program, not closed by its user
+// (ShowModal, app/ui/seams/ui_seam.h).
+int endingsSoFar();
 
 // Ends the program as Quit does when the system asks it to end (SIGTERM,
 // SIGHUP as at log-out, SIGINT): the signal only wakes the event loop, which

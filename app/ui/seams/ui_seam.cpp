@@ -480,13 +480,27 @@ int ShowModal(QWidget* window) {
     QCoreApplication::processEvents();
     return result;
   }
-  if (auto* d = qobject_cast<QDialog*>(window)) return d->exec();
-  window->setWindowModality(Qt::ApplicationModal);
-  QEventLoop loop;
-  HideWatcher watch(window, &loop);
-  window->show();
-  if (w && w->isVisible()) loop.exec();
-  return 0;
+  const int endingsBefore = endingsSoFar();
+  int result = 0;
+  if (auto* d = qobject_cast<QDialog*>(window)) {
+    result = d->exec();
+  } else {
+    window->setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    HideWatcher watch(window, &loop);
+    window->show();
+    if (w && w->isVisible()) loop.exec();
+  }
+  // The window's own close hides it before its loop returns: one still on
+  // the screen, or one whose loop the program's ending came through, was
+  // ended with the program (the system's signal, while it showed or before
+  // it was shown). It goes from the screen as its Cancel takes it, and what
+  // a key or click that came in with the ending did to its result does not
+  // count: nobody chose, so it is never reported accepted.
+  if (endingsSoFar() == endingsBefore && !(w && w->isVisible())) return result;
+  if (auto* d = qobject_cast<QDialog*>(w.data())) d->setResult(QDialog::Rejected);
+  if (w) w->hide();
+  return QDialog::Rejected;
 }
 
 namespace seam {

@@ -50,7 +50,10 @@ QString errorText(int number, const QString& description);
 QString breakLongRuns(const QString& text, const QFontMetrics& metrics, int width);
 
 // Shows a window modally and returns its result (QDialog::Accepted / Rejected
-// for dialogs, 0 for other windows once they have closed).
+// for dialogs, 0 for other windows once they have closed). A window the
+// program's ending closes (endOnSignals(), app/ui/input/event_rules.h), and one
+// shown once the ending has begun, is hidden with nothing of its own run and
+// answers Rejected (0), whatever came in with the ending.
 int ShowModal(QWidget* window);
 
 namespace seam {

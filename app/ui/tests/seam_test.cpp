@@ -499,6 +499,70 @@ TEST_F(EndedWhileAsked, TheOpenBoxAndEveryLaterOneAnswerAsNobodyChoseAndTheProgr
   ASSERT_TRUE(realinput::activate(&window));
 }
 
+// A modal window open when the system ends the program goes as its Cancel
+// takes it: the call returns, the window leaves the screen, a dialog answers
+// Rejected even when a click that came in with the ending chose its OK, and
+// a window shown afterwards returns at once the same way. The program ends
+// once.
+TEST_F(EndedWhileAsked, AModalWindowOpenAtTheEndingClosesUnacceptedAndEveryLaterOneReturnsAtOnce) {
+  vel::installEventRules();
+  QDialog dialog(&window);
+  dialog.setObjectName("dlgEnded");
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* ok = new QPushButton("OK", &dialog);
+  ok->setDefault(true);
+  QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+  layout->addWidget(new QLineEdit(&dialog));
+  layout->addWidget(ok);
+  QWidget plain(&window, Qt::Window);
+  plain.setObjectName("frmEnded");
+  const struct {
+    QWidget* open;
+    bool okClickedWithTheEnding;
+  } windows[] = {{&dialog, true}, {&dialog, false}, {&plain, false}};
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    for (const auto& c : windows) {
+      SCOPED_TRACE(std::to_string(signal) + " " + c.open->objectName().toStdString() +
+                   (c.okClickedWithTheEnding ? " with OK clicked" : ""));
+      const int quitsBefore = quits;
+      bool shown = false;
+      QTimer::singleShot(0, &window, [&] {
+        ASSERT_EQ(QApplication::activeModalWidget(), c.open);
+        ASSERT_TRUE(realinput::activate(c.open));
+        shown = true;
+        ASSERT_EQ(::raise(signal), 0);
+        if (!c.okClickedWithTheEnding) return;
+        // The ending is read, and in the same pass of the window's loop a
+        // click the user gave just then comes to OK.
+        QCoreApplication::processEvents();
+        ASSERT_EQ(quits, quitsBefore + 1);
+        realinput::click(ok);
+      });
+      EXPECT_EQ(vel::ShowModal(c.open), QDialog::Rejected);
+      EXPECT_TRUE(shown);
+      EXPECT_FALSE(c.open->isVisible());
+      EXPECT_EQ(dialog.result(), QDialog::Rejected);
+      EXPECT_EQ(quits, quitsBefore + 1);
+      // The caller's next window, opened before its step ends.
+      QDialog later(&window);
+      EXPECT_EQ(vel::ShowModal(&later), QDialog::Rejected);
+      EXPECT_FALSE(later.isVisible());
+      QWidget laterPlain(&window, Qt::Window);
+      EXPECT_EQ(vel::ShowModal(&laterPlain), 0);
+      EXPECT_FALSE(laterPlain.isVisible());
+      EXPECT_EQ(quits, quitsBefore + 1);
+      runLoopsAgain();
+    }
+  }
+  // Once the program runs its loop again, a window's own OK is its answer.
+  QTimer::singleShot(0, &window, [&] {
+    ASSERT_TRUE(realinput::activate(&dialog));
+    realinput::click(ok);
+  });
+  EXPECT_EQ(vel::ShowModal(&dialog), QDialog::Accepted);
+  ASSERT_TRUE(realinput::activate(&window));
+}
+
 TEST_F(Foundation, AScriptedEscapeMustBeAnAnswerEscapeGives) {
   seam::queueAnswerByKey(vel::vbCancel, Qt::Key_Escape);
   EXPECT_EQ(vel::MsgBox("Delete?", vel::vbYesNoCancel, "Delete"), vel::vbCancel);

@@ -1,14 +1,20 @@
 #include "certificates/common/frm_memo.h"
 #include "app/ui/seams/ui_seam.h"
 #include "button/button.h"
+#include "tests/support/ending.h"
 #include "tests/support/real_input.h"
+#include "app/ui/input/event_rules.h"
 #include "tests/support/test_env.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
+
+#include <csignal>
 
 using vel::FrmMemo;
 
@@ -86,6 +92,43 @@ TEST_F(Memo, TheWindowSystemsCloseRequestKeepsTheTypedMemoAsCloseDoes) {
   EXPECT_FALSE(dlg.isVisible());
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
   EXPECT_EQ(dlg.memo(), "Checked by Ann");
+}
+
+// The system ends the program while the memo shows, opened as a
+// certificate window's memo button opens it (its own modal loop): the window
+// goes as at any close but Close's, and the memo handed back to the
+// certificate window, whose Save would store it, is the memo as it came in,
+// without what was typed. The program ends once.
+TEST_F(Memo, TheSystemEndingTheProgramWhileItShowsTakesNothingTyped) {
+  vel::installEventRules();
+  const testenv::EndingRecorder ending;
+  for (const int signal : testenv::kEndingSignals) {
+    SCOPED_TRACE(signal);
+    const int quitsBefore = ending.quits();
+    FrmMemo dlg("Checked");
+    bool typed = false;
+    QObject context;
+    vel::seam::setScripted(false);
+    QTimer::singleShot(0, &context, [&] {
+      ASSERT_EQ(QApplication::activeModalWidget(), &dlg);
+      ASSERT_TRUE(realinput::activate(&dlg));
+      realinput::key(Qt::Key_End, Qt::ControlModifier);
+      realinput::type(" by Ann");
+      ASSERT_EQ(dlg.memoText(), "Checked by Ann");
+      typed = true;
+      ASSERT_EQ(::raise(signal), 0);
+    });
+    const int result = vel::ShowModal(&dlg);
+    vel::seam::setScripted(true);
+    EXPECT_TRUE(typed);
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.memo(), "Checked");
+    EXPECT_EQ(ending.quits(), quitsBefore + 1);
+    // The application's own loop, run and ended at once, for the next case.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+  }
 }
 
 }  // namespace
