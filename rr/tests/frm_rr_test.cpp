@@ -608,11 +608,6 @@ class RREnded : public RRWindow {
     seam::setScripted(true);
     EXPECT_TRUE(ran);
   }
-  // The application's own loop, run and ended at once, for the next case.
-  static void runAgain() {
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-    QCoreApplication::exec();
-  }
   // Operator A's name and first readings, typed as a user types them.
   static void typeSomeStudy(FrmRR& w) {
     realinput::click(w.txtName);
@@ -645,7 +640,7 @@ TEST_F(RREnded, AStudyTypedAndNotSavedWhenTheSystemEndsTheProgramWritesNothing) 
     EXPECT_TRUE(seam::shown().isEmpty());
     EXPECT_EQ(rrStoredBytes(), before);
     EXPECT_EQ(ending.quits(), quitsBefore + 1);
-    runAgain();
+    testenv::runLoopsAgain();
     EXPECT_EQ(rrStoredBytes(), before);
     EXPECT_EQ(vel::state().dbData->scalar("SELECT COUNT(*) FROM RRDetails WHERE OName = 'Ann'").toInt(), 0);
   }
@@ -679,7 +674,7 @@ TEST_F(RREnded, TheSaveRefusalAskedWhenTheSystemEndsTheProgramWritesNothing) {
     EXPECT_EQ(boxes.asked, QStringLiteral("Error: 3197\r\n") + rr::studyChangedText());
     EXPECT_EQ(rrStoredBytes(), before);
     EXPECT_EQ(ending.quits(), quitsBefore + 1);
-    runAgain();
+    testenv::runLoopsAgain();
     EXPECT_EQ(rrStoredBytes(), before);
     EXPECT_EQ(vel::state().dbData->scalar("SELECT COUNT(*) FROM RRDetails WHERE OName = 'Ann'").toInt(), 0);
   }

@@ -9,6 +9,7 @@
 #include "app/ui/placement.h"
 #include "app/ui/seams/ui_seam.h"
 #include "app/ui/seams/window_hooks.h"
+#include "tests/support/ending.h"
 #include "tests/support/test_env.h"
 #include "tests/support/real_input.h"
 #include "tests/support/window_test.h"
@@ -455,12 +456,6 @@ class EndedWhileAsked : public RealBox {
     vel::setQuitHook({});
     RealBox::TearDown();
   }
-  // The loops the ending left are gone; the application's own loop, run
-  // and ended at once, lets the next case run loops again.
-  static void runLoopsAgain() {
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-    QCoreApplication::exec();
-  }
   int quits = 0;
 };
 
@@ -493,7 +488,7 @@ TEST_F(EndedWhileAsked, TheOpenBoxAndEveryLaterOneAnswerAsNobodyChoseAndTheProgr
       // The caller's next question, asked before its step ends.
       EXPECT_EQ(vel::MsgBox("Delete it all?", b.style, "Delete"), b.answer);
       EXPECT_EQ(quits, quitsBefore + 1);
-      runLoopsAgain();
+      testenv::runLoopsAgain();
     }
   }
   ASSERT_TRUE(realinput::activate(&window));
@@ -551,7 +546,7 @@ TEST_F(EndedWhileAsked, AModalWindowOpenAtTheEndingClosesUnacceptedAndEveryLater
       EXPECT_EQ(vel::ShowModal(&laterPlain), 0);
       EXPECT_FALSE(laterPlain.isVisible());
       EXPECT_EQ(quits, quitsBefore + 1);
-      runLoopsAgain();
+      testenv::runLoopsAgain();
     }
   }
   // Once the program runs its loop again, a window's own OK is its answer.

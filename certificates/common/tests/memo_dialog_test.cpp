@@ -125,9 +125,7 @@ TEST_F(Memo, TheSystemEndingTheProgramWhileItShowsTakesNothingTyped) {
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.memo(), "Checked");
     EXPECT_EQ(ending.quits(), quitsBefore + 1);
-    // The application's own loop, run and ended at once, for the next case.
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-    QCoreApplication::exec();
+    testenv::runLoopsAgain();
   }
 }
 
