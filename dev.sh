@@ -7,6 +7,8 @@
 #                     then build the tests with AddressSanitizer and UndefinedBehaviorSanitizer in
 #                     build-asan and run every test there (headless). CI runs this (.ci/run).
 # bash dev.sh check - only the second half of test: the sanitised build and its tests
+# VELTRANOR_JOBS=N    - build and test with N jobs at once (a positive whole number; every core unless set),
+#                       on a machine others share
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -15,6 +17,7 @@ usage() {
   echo "  run   - install what is missing, build the program and start it (as the user at the desk)" >&2
   echo "  test  - install what is missing, build and run every test, then the sanitised build's (what CI runs)" >&2
   echo "  check - only the sanitised build and its tests" >&2
+  echo "VELTRANOR_JOBS=N bash dev.sh ... builds and tests with N jobs at once (every core unless set)" >&2
 }
 
 command=${1:-}
@@ -24,6 +27,17 @@ case "$command" in
     usage
     exit 2 ;;
 esac
+
+# How many jobs the build and the tests run at once: every core, unless
+# VELTRANOR_JOBS says how many (a machine others share). Checked before
+# anything is installed or built.
+jobs=${VELTRANOR_JOBS:-}
+if [ -z "$jobs" ]; then
+  jobs=$(nproc 2>/dev/null || echo 2)
+elif ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
+  echo "VELTRANOR_JOBS must be a positive whole number of jobs, not '$jobs'." >&2
+  exit 2
+fi
 
 # The program opens windows: without a display it could only abort once
 # built.
@@ -58,8 +72,6 @@ if [ ${#missing[@]} -gt 0 ]; then
     exit 1
   fi
 fi
-
-jobs=$(nproc 2>/dev/null || echo 2)
 
 # X servers of the tests' own (no window manager), one for each job, each
 # on a display number it picks free itself; stopped when this script ends.

@@ -109,4 +109,31 @@ grep -q '^apt-get install .* libzip-dev$' "$work/calls" || fail "root: not insta
 grep -q '^cmake --build build -j [0-9]* --target veltranor$' "$work/calls" ||
   fail "root: not the program alone built: $(cat "$work/calls")"
 
+# VELTRANOR_JOBS sets the number of jobs of the build (and of the tests);
+# empty, it means every core, as unset.
+setup 1000 none none 3
+dev_args=(run)
+run_dev DISPLAY=:9 VELTRANOR_JOBS=2
+grep -q '^cmake --build build -j 2 --target veltranor$' "$work/calls" ||
+  fail "VELTRANOR_JOBS=2: not built with 2 jobs: $(cat "$work/calls")"
+setup 1000 none none 3
+run_dev DISPLAY=:9 VELTRANOR_JOBS=
+grep -q "^cmake --build build -j $(nproc) --target veltranor$" "$work/calls" ||
+  fail "VELTRANOR_JOBS empty: not every core: $(cat "$work/calls")"
+
+# A number of jobs that is no positive whole number is refused in one line
+# naming the variable and the value, before anything is looked up,
+# installed or built.
+for value in 0 -2 abc 1.5 '2 3' 03 ' 4'; do
+  for cmd in run test check; do
+    setup 1000 libzip-dev none 0
+    dev_args=("$cmd")
+    run_dev DISPLAY=:9 VELTRANOR_JOBS="$value"
+    [ $status -eq 2 ] || fail "VELTRANOR_JOBS='$value', $cmd: exit $status, not 2"
+    [ "$(wc -l <"$work/err")" -eq 1 ] && grep -qF "VELTRANOR_JOBS must be a positive whole number of jobs, not '$value'." "$work/err" ||
+      fail "VELTRANOR_JOBS='$value', $cmd: message: $(cat "$work/err")"
+    [ -s "$work/calls" ] && fail "VELTRANOR_JOBS='$value', $cmd ran: $(cat "$work/calls")"
+  done
+done
+
 exit $((failures > 0))
