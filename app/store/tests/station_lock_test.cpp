@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,31 +152,66 @@ int openedHere(const QString& path) {
 
 }  // namespace
 
-// A station logs on while another replaces the database (a compaction that
-// also removed the lock's file): its share, asked for before the new file
-// was in place, is taken of the new file, so that the next replacement finds
-// it there and waits for it.
-TEST(StationLockSwap, AShareTakenAcrossASwapHoldsTheNewFile) {
-  const auto dir = testenv::scratch();
-  const QString path = QFileInfo(dir->filePath("Veltranor.mdb")).absoluteFilePath();
-  createTemplate(path);
-  std::unique_ptr<StationLock> replacing = StationLock::whole(path);
-  ASSERT_TRUE(replacing);
-  const int before = openedHere(path);
-  std::unique_ptr<StationLock> share;
-  std::thread station([&share, &path] { share = StationLock::share(path, 600000); });
-  // The station has opened the old file and waits for its lock.
-  while (openedHere(path) == before) std::this_thread::yield();
-  createTemplate(path + ".new");
-  ASSERT_EQ(::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()), 0);
-  ASSERT_TRUE(QFile::remove(StationLock::lockFile(path)));
-  replacing.reset();
-  station.join();
-  ASSERT_TRUE(share);
-  try {
-    StationLock::whole(path);
-    ADD_FAILURE() << "the database was taken whole under a station's share";
-  } catch (const StoreError& e) {
-    EXPECT_EQ(e.number(), errFileInUse) << e.description().toStdString();
+// A station logs on while another replaces the database or its lock's file
+// (Compact, Repair and From replace only the database; a clean-up of the
+// folder may remove the lock's file; a compaction may do both): its share,
+// asked for before the new file was in place, is taken of the files at
+// their names. Each file then holds it by itself: the lock's file refuses to
+// be locked whole, and so does the database once the lock's file is gone,
+// so the next replacement finds the station there and waits for it.
+TEST(StationLockSwap, AShareTakenAcrossASwapHoldsTheFilesAtTheirNames) {
+  struct Case {
+    const char* name;
+    bool newDatabase, lockFileRemoved;
+  };
+  const Case cases[] = {
+      {"the database replaced", true, false},
+      {"the lock's file removed", false, true},
+      {"both", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto dir = testenv::scratch();
+    const QString path = QFileInfo(dir->filePath("Veltranor.mdb")).absoluteFilePath();
+    const QString lockFile = StationLock::lockFile(path);
+    createTemplate(path);
+    std::unique_ptr<StationLock> replacing = StationLock::whole(path);
+    ASSERT_TRUE(replacing);
+    const int before = openedHere(path);
+    std::unique_ptr<StationLock> share;
+    std::thread station([&share, &path] { share = StationLock::share(path, 600000); });
+    // The station has opened the old files (the lock's first) and waits for
+    // their locks.
+    while (openedHere(path) == before) std::this_thread::yield();
+    if (c.newDatabase) {
+      createTemplate(path + ".new");
+      EXPECT_EQ(::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()), 0);
+    }
+    if (c.lockFileRemoved) {
+      EXPECT_TRUE(QFile::remove(lockFile));
+    }
+    replacing.reset();
+    station.join();
+    ASSERT_TRUE(share);
+
+    // The lock's file at its name: its byte cannot be locked whole.
+    {
+      const int fd = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      ASSERT_GE(fd, 0);
+      struct flock whole = {};
+      whole.l_type = F_WRLCK;
+      whole.l_whence = SEEK_SET;
+      whole.l_len = 1;
+      EXPECT_NE(::fcntl(fd, F_OFD_SETLK, &whole), 0) << "the lock's file was taken whole under a station's share";
+      ::close(fd);
+    }
+    // The database at its name, with no lock's file to tell.
+    ASSERT_TRUE(QFile::remove(lockFile));
+    try {
+      StationLock::whole(path);
+      ADD_FAILURE() << "the database was taken whole under a station's share";
+    } catch (const StoreError& e) {
+      EXPECT_EQ(e.number(), errFileInUse) << e.description().toStdString();
+    }
   }
 }
