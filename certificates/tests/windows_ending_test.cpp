@@ -30,8 +30,10 @@ class WindowsEnding : public certtest::Certificates {
     Certificates::SetUp();
     addGauge("G1", "stored memo");
     addRow("G1", 1, "01/01/2021");
-    db().execute("INSERT INTO Masters VALUES ('M1', 'Block', 'Lab', 'C1', 'mm', '1', '2', '12', '01/02/2020', "
-                 "'FIT FOR USE', 'stored memo')");
+    db().execute("INSERT INTO Masters (InstrumentNumber, CalibrationItem, ReferenceSTD, Procedure, MeasurementUnit, "
+                 "MeasurementWidthMin, MeasurementWidthMax, CalibrationFrequency, LastTest, Status, MasterMemo) "
+                 "VALUES ('M1', 'Block', 'Lab', 'C1', 'mm', '1', '2', '12', '01/02/2020', 'FIT FOR USE', "
+                 "'stored memo')");
     db().execute("INSERT INTO Deps VALUES ('Dep')");
     db().execute("INSERT INTO Calibration VALUES ('Block')");
   }

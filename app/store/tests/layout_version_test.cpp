@@ -49,14 +49,16 @@ QString newerWords(const QString& path) {
 
 // Each change of the tables or indexes raises the declared version: the text
 // each version stands for is pinned here. A change that fails this test
-// raises kCustomerLayoutVersion by one and adds its line.
+// raises kCustomerLayoutVersion by one and adds its line with the digest it
+// prints.
 TEST(LayoutVersionDeclared, TheVersionStandsForOneLayoutOfTablesAndIndexes) {
   static const std::map<int, QByteArray> pinned = {
       {99, "9ad0e2664a439e382b8cd01b1ac99d3fa1e2a2d99d08327a3c3eb0d8367e85b6"},
   };
   const QByteArray digest =
       QCryptographicHash::hash(customerLayoutText().toUtf8(), QCryptographicHash::Sha256).toHex();
-  ASSERT_TRUE(pinned.count(customerLayoutVersion())) << "no layout pinned for " << customerLayoutVersion();
+  ASSERT_TRUE(pinned.count(customerLayoutVersion()))
+      << "no layout pinned for " << customerLayoutVersion() << ": pin " << digest.toStdString();
   EXPECT_EQ(pinned.at(customerLayoutVersion()), digest)
       << "the tables or indexes changed: raise kCustomerLayoutVersion and pin " << digest.toStdString();
 }
