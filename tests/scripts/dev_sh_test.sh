@@ -124,9 +124,10 @@ grep -q "^cmake --build build -j $(nproc) --target veltranor$" "$work/calls" ||
 # A number of jobs that is no positive whole number is refused in one line
 # naming the variable and the value, before anything is looked up,
 # installed or built.
+setup 1000 libzip-dev none 0
 for value in 0 -2 abc 1.5 '2 3' 03 ' 4'; do
   for cmd in run test check; do
-    setup 1000 libzip-dev none 0
+    : >"$work/calls"
     dev_args=("$cmd")
     run_dev DISPLAY=:9 VELTRANOR_JOBS="$value"
     [ $status -eq 2 ] || fail "VELTRANOR_JOBS='$value', $cmd: exit $status, not 2"
