@@ -32,6 +32,7 @@ StoredPage PageStore::load(const QString& key, int page) {
     if (st.isNull(0)) continue;
     const qint64 r = st.integer(0);
     if (r < 1 || r > kRows) continue;
+    out.stored[size_t(r)] = true;
     if (!st.isNull(1)) out.grid.at(int(r), cDate) = st.text(1);
     for (int c = cOne; c <= cRange; ++c) {
       if (st.isNull(c - 1)) continue;
@@ -75,9 +76,8 @@ void PageStore::save(const QString& key, int page, const QString& pageName, cons
     if (!fmt::isDate(certs::trim(grid.at(r, cDate)))) continue;
     store::Params p{key, page, named, r, grid.at(r, cDate)};
     for (int c = cOne; c <= cRange; ++c) {
-      const QVariant& asStored = shown ? shown->values[size_t(r)][size_t(c)] : QVariant();
-      const bool untouched = asStored.isValid() && grid.at(r, c) == shown->grid.at(r, c);
-      p.push_back(untouched ? asStored : storedNumber(grid.at(r, c)));
+      const bool untouched = shown && shown->stored[size_t(r)] && grid.at(r, c) == shown->grid.at(r, c);
+      p.push_back(untouched ? shown->values[size_t(r)][size_t(c)] : storedNumber(grid.at(r, c)));
     }
     insert.execute(p);
   }

@@ -540,7 +540,7 @@ TEST_F(InstrumentWindow, AReadingThatIsNoNumberStopsTheSaveInsteadOfBeingStoredE
 }
 
 // Values another tool or an older file stored, which no reading typed here
-// could give (infinity, a text in a number column, -1e308, a mean of 1e300):
+// could give (infinity, a text in a number column, -1e308, Null, a mean of 1e300):
 // shown and left as they are, Save and the page change's store write them
 // back as stored, beside a row the user types.
 TEST_F(InstrumentWindow, StoredValuesLeftAsShownAreWrittenBackAsStored) {
@@ -564,7 +564,7 @@ TEST_F(InstrumentWindow, StoredValuesLeftAsShownAreWrittenBackAsStored) {
     addInstrument(QStringLiteral("A1"));
     db->execute(QStringLiteral("INSERT INTO InstrumentSave (InstrumentNum, Page, PageName, GridNum, Date, One, Two, "
                                "Three, Four, Five, Mean, Range) VALUES ('A1', 1, 'Name', 1, '01/01/2020', 1e999, "
-                               "-1e999, 'n/a', -1e308, 2.5, 1e300, '12.5 mm')"));
+                               "-1e999, 'n/a', -1e308, NULL, 1e300, '12.5 mm')"));
     const QString before = asStored();
     ASSERT_TRUE(before.endsWith(QStringLiteral("text text"))) << before.toStdString();
     open(QStringLiteral("A1"));
