@@ -92,8 +92,17 @@ void GraphChart::placeNumbers() {
 bool GraphChart::setPoint(int n, double value) {
   if (n < 1 || n > pointCount()) return false;
   values_[n - 1] = value;
-  series_->replace(n - 1, QPointF(n, value));
+  series_->replace(n - 1, QPointF(n, drawnValue(value)));
   return true;
+}
+
+double GraphChart::drawnValue(double v) const {
+  // A hundred heights of the axis beyond either end is out of sight and
+  // still leaves the plot as steeply as the value itself would.
+  const double low = axisY_->min(), high = axisY_->max();
+  const double room = 100 * (high - low);
+  if (std::isnan(v)) return v;
+  return std::clamp(v, low - room, high + room);
 }
 
 double GraphChart::point(int n) const { return n < 1 || n > pointCount() ? 0 : values_[n - 1]; }
@@ -121,6 +130,8 @@ void GraphChart::applyAxis() {
     high += pad;
   }
   axisY_->setRange(low, high);
+  // The points are drawn again for the new axis.
+  for (int n = 1; n <= pointCount(); ++n) series_->replace(n - 1, QPointF(n, drawnValue(values_[n - 1])));
   // New limits give labels of another width: lay the chart out again.
   if (QChart* c = series_->chart()) c->layout()->invalidate();
 }

@@ -23,6 +23,10 @@ class GraphChart : public QChartView {
 
   int pointCount() const { return int(values_.size()); }
   // Point n (1 to pointCount()); a point outside is refused with false.
+  // The chart keeps the value; a value far outside the value axis is drawn
+  // at a height just as far out of sight (a line to it leaves the plot as
+  // steeply), since a drawing of it where it stands (1e300 over an axis of
+  // -0.05 to 0.05) runs past what the painter can place.
   bool setPoint(int n, double value);
   double point(int n) const;
   // The value axis: maximum, then minimum, as the feed sets them. An axis
@@ -59,6 +63,7 @@ class GraphChart : public QChartView {
  private:
   void applyAxis();
   void placeNumbers();
+  double drawnValue(double v) const;
   std::vector<double> values_;
   double maximum_ = 0, minimum_ = 0;
   double widthTwips_ = 0, heightTwips_ = 0;

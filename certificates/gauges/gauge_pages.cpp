@@ -1,6 +1,7 @@
 #include "certificates/gauges/gauge_pages.h"
 
 #include "app/core/textfmt.h"
+#include "certificates/common/changed_columns.h"
 #include "certificates/common/row_as_read.h"
 #include "certificates/common/entry_rules.h"
 
@@ -38,9 +39,6 @@ const char* const kSql[] = {
     // ReadId
     "SELECT FixedGaugeNum, GridNum, Date, LeadGo, LeadNoGo, CentreGo, CentreNoGo, TrailGo, TrailNoGo FROM GaugeSave "
     "WHERE rowid = ?",
-    // UpdateId
-    "UPDATE GaugeSave SET FixedGaugeNum = ?, GridNum = ?, Date = ?, LeadGo = ?, LeadNoGo = ?, CentreGo = ?, "
-    "CentreNoGo = ?, TrailGo = ?, TrailNoGo = ? WHERE rowid = ?",
     // LatestId
     "SELECT max(rowid) FROM GaugeSave WHERE FixedGaugeNum = ? AND GridNum = ?",
 };
@@ -144,6 +142,7 @@ PageRows GaugeReadings::loadPage(int page) {
     s.id = st.integer(0);
     s.values = {st.value(9)};
     for (int c = 1; c <= 8; ++c) s.values.push_back(st.value(c));
+    s.texts = row;
   }
   st.reset();
   if (!adding_) {
@@ -189,7 +188,7 @@ void GaugeReadings::savePage(int page, const PageRows& rows, const QString& numb
     for (int r = 0; r < kRowsPerPage; ++r) {
       const GaugeRow& row = rows[size_t(r)];
       if (!rowInUse(row)) continue;
-      writeRow(gridNum(page, r + 1), rowAsStored(row));
+      writeRow(gridNum(page, r + 1), row);
     }
     tx.commit();
   } catch (...) {
@@ -240,7 +239,7 @@ void GaugeReadings::writeForSave(int page, const PageRows& rows, const QString& 
       continue;
     }
     if (!rowInUse(row)) continue;
-    writeRow(g, rowAsStored(row));
+    writeRow(g, row);
   }
   if (key_ != number) moveTo(number, oldNumberStillUsed);
 }
@@ -279,7 +278,8 @@ void GaugeReadings::removeStored(int g) {
   shown_.erase(it);
 }
 
-void GaugeReadings::writeRow(int g, const GaugeRow& s) {
+void GaugeReadings::writeRow(int g, const GaugeRow& row) {
+  const GaugeRow s = rowAsStored(row);
   if (adding_) {
     removeStored(g);
     insertRow(g, s);
@@ -297,10 +297,16 @@ void GaugeReadings::writeRow(int g, const GaugeRow& s) {
     return;
   }
   checkShown(it->second);
-  store::Params p{key_, g, s.date};
-  for (const QString& v : s.readings) p.push_back(v);
-  p.push_back(it->second.id);
-  sql(UpdateId).execute(p);
+  // A reading the window shows as it showed it is no reading the user gave:
+  // its stored text stays (a number the "0.0000" form would round or
+  // lengthen, "1e999", a text another program wrote), as every field of an
+  // item's record does.
+  const Shown& shown = it->second;
+  RowWrite write{{"FixedGaugeNum", key_, true}, {"GridNum", g, true}, {"Date", s.date, true}};
+  for (int i = 0; i < kReadings; ++i)
+    write.push_back({readingFields()[size_t(i)], s.readings[size_t(i)],
+                     row.readings[size_t(i)] != shown.texts.readings[size_t(i)]});
+  updateChanged(*db_, QStringLiteral("GaugeSave"), write, shown.id);
   it->second.values = readRow(it->second.id);
 }
 
@@ -312,7 +318,7 @@ void GaugeReadings::insertRow(int g, const GaugeRow& s) {
   if (adding_) {
     stored_[g] = id;
   } else {
-    shown_[g] = Shown{id, readRow(id)};
+    shown_[g] = Shown{id, readRow(id), s};
     emptyShown_.erase(g);
   }
 }

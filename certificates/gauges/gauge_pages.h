@@ -78,7 +78,9 @@ class GaugeReadings {
   PageRows loadPage(int page);
 
   // The page change's store: every row in use is written under its GridNum,
-  // into the row shown there (a row dated "0" is stored with that mark), or
+  // into the row shown there (a row dated "0" is stored with that mark; a
+  // reading still showing the text it was shown with keeps its stored
+  // value, byte for byte), or
   // as a new row where none was shown (refused, errChangedElsewhere, when
   // another station stored a row there since). Rows not in use leave their stored
   // rows alone. A gauge opened stores under its stored number; a gauge being
@@ -107,20 +109,25 @@ class GaugeReadings {
  private:
   // The statements, each prepared once on first use and shared by copies.
   enum Sql {
-    Select, Insert, LastId, RemoveId, MoveKey, MoveId, CopyKey, Dates, DateId, ReadId, UpdateId, LatestId, kSqlCount
+    Select, Insert, LastId, RemoveId, MoveKey, MoveId, CopyKey, Dates, DateId, ReadId, LatestId, kSqlCount
   };
   using Prepared = std::array<std::unique_ptr<store::Statement>, kSqlCount>;
 
   GaugeReadings(store::Database& db, bool adding, const QString& key);
   store::Statement& sql(Sql which) const;
-  // A row shown by a gauge opened: its row id and its columns as read.
+  // A row shown by a gauge opened: its row id, its columns as read and the
+  // texts its cells showed.
   struct Shown {
     qint64 id = 0;
     store::Params values;
+    GaugeRow texts;
   };
   void moveTo(const QString& number, bool copy);
   void removeStored(int gridNum);
-  void writeRow(int gridNum, const GaugeRow& stored);
+  // The row as the window holds it: written into the row shown there, each
+  // reading the window still shows as it showed it keeping its stored value,
+  // or added (every cell in its stored form).
+  void writeRow(int gridNum, const GaugeRow& row);
   void insertRow(int gridNum, const GaugeRow& stored);
   // The columns of one row now (FixedGaugeNum, GridNum, Date, readings).
   store::Params readRow(qint64 id) const;

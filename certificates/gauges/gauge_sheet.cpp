@@ -4,6 +4,8 @@
 #include "certificates/common/info_sheet.h"
 #include "certificates/common/number_rule.h"
 
+#include <cmath>
+
 namespace vel::gauges {
 
 namespace {
@@ -21,7 +23,9 @@ QString limitsLine(const char* name, const QString& max, const QString& min) {
 QString sheetReading(const QString& text) {
   const QString t = text.trimmed();
   if (!fmt::isNumeric(t)) return t;
-  return fmt::number(fmt::val(t), QStringLiteral("0000.0000"));
+  const double v = fmt::val(t);
+  if (!std::isfinite(v)) return t;
+  return fmt::number(v, QStringLiteral("0000.0000"));
 }
 
 QStringList gaugeSheetLines(const GaugeHeader& h, int page, const PageRows& rows, const QString& today) {

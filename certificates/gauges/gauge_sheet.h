@@ -13,7 +13,8 @@ namespace vel::gauges {
 
 // A reading as the gauge sheet prints it: "0000.0000" for a number
 // (0.5 -> 0000.5000, -1.25 -> -0001.2500), nothing for an empty cell, any
-// other text unchanged.
+// other text unchanged; so is a number beyond the largest double ("1e999"),
+// which no format can write, as the window shows it.
 QString sheetReading(const QString& text);
 
 // The sheets follow the scheme of every certificate sheet

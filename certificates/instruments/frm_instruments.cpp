@@ -661,7 +661,11 @@ void FrmInstruments::flush() {
 bool FrmInstruments::datesReadable() {
   std::optional<CellAt> bad;
   if (const auto row = firstMistypedDate(grid_)) bad = CellAt{*row, cDate};
-  else bad = firstUnreadableReading(grid_);
+  else {
+    // A cell left as the page showed it keeps its stored value, whatever it reads as.
+    const StoredPage* shown = session_->shownPage(savingPage_);
+    bad = firstUnreadableReading(grid_, shown ? &shown->grid : nullptr);
+  }
   if (!bad) return true;
   // The row is shown first, so the box is read beside it.
   const int block = (bad->row - 1) / kVisibleRows + 1;

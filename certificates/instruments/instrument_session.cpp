@@ -54,8 +54,13 @@ QString InstrumentSession::saveKey(const QString& numberBox) const {
 StoredPage InstrumentSession::loadPage(int page) {
   if (pagesKey_.isEmpty()) return {};
   StoredPage loaded = pages().load(pagesKey_, page);
-  if (editing_) shown_[page] = loaded;
+  shown_[page] = loaded;
   return loaded;
+}
+
+const StoredPage* InstrumentSession::shownPage(int page) const {
+  const auto it = shown_.find(page);
+  return it == shown_.end() ? nullptr : &it->second;
 }
 
 int InstrumentSession::totalPages() {
@@ -117,9 +122,8 @@ InstrumentSession::Outcome InstrumentSession::savePage(const QString& numberBox,
   const auto shown = shown_.find(page);
   if (editing_ && shown != shown_.end() && !samePage(pages().load(key, page), shown->second))
     throw certs::changedElsewhere();
-  pages().save(key, page, pageName, grid);
-  std::optional<StoredPage> stored;
-  if (editing_) stored = pages().load(key, page);
+  pages().save(key, page, pageName, grid, shown != shown_.end() ? &shown->second : nullptr);
+  std::optional<StoredPage> stored = pages().load(key, page);
   std::set<qint64> ownRowsBefore = ownRows_;
   if (!editing_) noteOwnRows(key);
   try {

@@ -54,6 +54,9 @@ class InstrumentSession {
   // none stored yet).
   const QString& pagesKey() const { return pagesKey_; }
   StoredPage loadPage(int page);
+  // The page as it was last loaded (or stored by this window), nullptr when
+  // it was not: a cell still showing its text keeps its stored value.
+  const StoredPage* shownPage(int page) const;
   int totalPages();
   LastRow lastRow();
 
@@ -117,7 +120,9 @@ class InstrumentSession {
   void moveOwnRows(const QString& from, const QString& to);
   std::unique_ptr<PageStore> pages_;
   std::optional<certs::RowAsRead> asRead_;
-  std::map<int, StoredPage> shown_;  // edit mode: the pages as loaded, which a page store finds unchanged
+  // The pages as loaded: in edit mode a page store finds them unchanged in
+  // the store; in both modes a cell left as shown keeps its stored value.
+  std::map<int, StoredPage> shown_;
   std::optional<Header> shownHeader_;  // edit mode: the header as shown (or as last saved)
   QString shownMemo_;
 };

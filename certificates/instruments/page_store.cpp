@@ -32,9 +32,14 @@ StoredPage PageStore::load(const QString& key, int page) {
     if (st.isNull(0)) continue;
     const qint64 r = st.integer(0);
     if (r < 1 || r > kRows) continue;
+    out.stored[size_t(r)] = true;
     if (!st.isNull(1)) out.grid.at(int(r), cDate) = st.text(1);
-    for (int c = cOne; c <= cRange; ++c)
-      if (!st.isNull(c - 1)) out.grid.at(int(r), c) = cellText(st.value(c - 1));
+    for (int c = cOne; c <= cRange; ++c) {
+      if (st.isNull(c - 1)) continue;
+      const QVariant v = st.value(c - 1);
+      out.grid.at(int(r), c) = cellText(v);
+      out.values[size_t(r)][size_t(c)] = v;
+    }
   }
   st.reset();
   return out;
@@ -58,7 +63,8 @@ void PageStore::remove(const QString& key, int page) {
       .execute({key, page});
 }
 
-void PageStore::save(const QString& key, int page, const QString& pageName, const PageGrid& grid) {
+void PageStore::save(const QString& key, int page, const QString& pageName, const PageGrid& grid,
+                     const StoredPage* shown) {
   store::Transaction tx(db_);
   remove(key, page);
   const QString trimmedName = certs::trim(pageName);
@@ -69,7 +75,10 @@ void PageStore::save(const QString& key, int page, const QString& pageName, cons
   for (int r = 1; r <= kRows; ++r) {
     if (!fmt::isDate(certs::trim(grid.at(r, cDate)))) continue;
     store::Params p{key, page, named, r, grid.at(r, cDate)};
-    for (int c = cOne; c <= cRange; ++c) p.push_back(storedNumber(grid.at(r, c)));
+    for (int c = cOne; c <= cRange; ++c) {
+      const bool untouched = shown && shown->stored[size_t(r)] && grid.at(r, c) == shown->grid.at(r, c);
+      p.push_back(untouched ? shown->values[size_t(r)][size_t(c)] : storedNumber(grid.at(r, c)));
+    }
     insert.execute(p);
   }
   tx.commit();

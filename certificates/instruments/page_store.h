@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -17,6 +18,11 @@ namespace vel::inst {
 struct StoredPage {
   PageGrid grid;     // columns Date to Range of the stored rows; no labels
   QString pageName;  // empty when the page has no rows or no name
+  // Which rows 1 to 30 are stored, and their number cells' values as stored
+  // (columns One to Range; invalid for Null), which a cell still showing
+  // its text keeps.
+  std::array<bool, kRows + 1> stored{};
+  std::array<std::array<QVariant, kCols + 1>, kRows + 1> values{};
 };
 
 // The date of an instrument's last reading row: the row with the highest
@@ -37,9 +43,12 @@ class PageStore {
   StoredPage load(const QString& key, int page);
   // Replaces the stored rows 1 to 30 of the page with the grid's dated rows,
   // in one transaction: rows whose date (trimmed) is no date are left out;
-  // numbers are stored as they read, a blank as 0. A blank page name is
-  // stored as Null.
-  void save(const QString& key, int page, const QString& pageName, const PageGrid& grid);
+  // numbers are stored as they read, a blank as 0. A number cell of a row
+  // stored whose text is the one `shown` (the page as loaded) gave it keeps
+  // the value stored then, whatever it is (infinity, a text another program
+  // wrote, Null). A blank page name is stored as Null.
+  void save(const QString& key, int page, const QString& pageName, const PageGrid& grid,
+            const StoredPage* shown = nullptr);
   // Removes the stored rows 1 to 30 of the page.
   void remove(const QString& key, int page);
   // The highest page with a stored row, 0 when none.

@@ -30,10 +30,11 @@ std::optional<int> firstMistypedDate(const PageGrid& grid) {
   return std::nullopt;
 }
 
-std::optional<CellAt> firstUnreadableReading(const PageGrid& grid) {
+std::optional<CellAt> firstUnreadableReading(const PageGrid& grid, const PageGrid* shown) {
   for (int r = 1; r <= kRows; ++r) {
     if (!fmt::isDate(certs::trim(grid.at(r, cDate)))) continue;
     for (int c = cOne; c <= cFive; ++c) {
+      if (shown && grid.at(r, c) == shown->at(r, c)) continue;
       const QString t = certs::trim(grid.at(r, c));
       if (!t.isEmpty() && !fmt::isNumeric(t)) return CellAt{r, c};
     }

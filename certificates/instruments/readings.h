@@ -44,10 +44,12 @@ std::optional<int> firstMistypedDate(const PageGrid& grid);
 
 // The first reading cell of a dated row whose text, trimmed, is neither
 // empty nor a number ("10.02-"): the page store could keep no value for it.
+// A cell still holding the text `shown` (the page as loaded) gave it is no
+// reading the user typed: the page store keeps its stored value.
 struct CellAt {
   int row, col;
 };
-std::optional<CellAt> firstUnreadableReading(const PageGrid& grid);
+std::optional<CellAt> firstUnreadableReading(const PageGrid& grid, const PageGrid* shown = nullptr);
 
 // A row's mean ("0.000") and range ("0.0000") from its five reading texts.
 // Blank cells and texts that are no number count as 0; the divisor is 5.

@@ -15,6 +15,11 @@
 #include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTest>
+#include <QXYSeries>
+
+#include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +130,48 @@ TEST_F(GraphWindow, DesignStateAndHandOver) {
   w.chart("cS1")->setMaximum(0);
   w.chart("cS1")->setMinimum(0);
   EXPECT_LT(w.chart("cS1")->axisLow(), w.chart("cS1")->axisHigh());
+}
+
+// A mean far beyond the chart's axis (1e300 over -0.05 to 0.05, as another
+// tool can store it): the chart keeps the value, and what it is given to
+// draw stays near the plot, so that the other points show and nothing is
+// painted over them; a line to it still leaves the plot at once.
+TEST_F(GraphWindow, AMeanFarBeyondTheAxisLeavesThePlotAndTheOtherPointsInSight) {
+  GraphFeed feed = feedOf("2");
+  const std::vector<double> huge = {1e300, -1e300, std::numeric_limits<double>::max(),
+                                    std::numeric_limits<double>::infinity(), 1e30};
+  for (size_t i = 0; i < huge.size(); ++i) feed.charts[0].points[3 * i + 1] = huge[i];
+  FrmGraphs w;
+  w.setFeed(feed);
+  w.show();
+  GraphChart* chart = w.chart("cT1");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chart->isVisible() && chart->chart()->plotArea().height() > 10; }));
+  auto* series = qobject_cast<QXYSeries*>(chart->chart()->series().value(0));
+  ASSERT_TRUE(series);
+  const QRectF plot = chart->chart()->plotArea();
+  const double low = chart->axisLow(), high = chart->axisHigh();
+  ASSERT_DOUBLE_EQ(high, 0.05);
+  for (int n = 1; n <= chart->pointCount(); ++n) {
+    SCOPED_TRACE(n);
+    const double value = feed.charts[0].points[size_t(n - 1)];
+    EXPECT_EQ(chart->point(n), value);  // kept as given
+    const QPointF drawn = series->at(n - 1);
+    const QPointF at = chart->chart()->mapToPosition(drawn, series);
+    if (value >= low && value <= high) {
+      EXPECT_EQ(drawn.y(), value);
+      EXPECT_TRUE(plot.contains(at)) << at.x() << " " << at.y();
+    } else {
+      // Out of sight on its own side, within a hundred heights of the plot.
+      EXPECT_EQ(value > high, at.y() < plot.top()) << at.y();
+      EXPECT_EQ(value < low, at.y() > plot.bottom()) << at.y();
+      EXPECT_LT(std::abs(at.y() - plot.center().y()), 101 * plot.height()) << at.y();
+    }
+  }
+  // Limits set again after the points: the points are drawn for them.
+  chart->setMaximum(1e29);
+  chart->setMinimum(0);
+  EXPECT_EQ(series->at(13).y(), 1e30);
+  EXPECT_LE(series->at(1).y(), 102 * 1e29);
 }
 
 // The identification strip's two rows: each label as high as its lines,

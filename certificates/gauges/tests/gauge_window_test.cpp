@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -601,7 +602,7 @@ TEST_F(Certificates, ASaveWritesTheRowsItShowedAndKeepsTheEntriesItDidNotShow) {
        {{1, "01/01/2018"}, {2, "01/02/1999"}, {2, "01/01/2019"}},
        "",
        "",
-       {"1|01/01/2018|1.0000", "2|01/02/1999|1", "2|01/01/2019|1.0000"},
+       {"1|01/01/2018|1", "2|01/02/1999|1", "2|01/01/2019|1"},
        "01/01/2019"},
   };
   for (const Case& c : cases) {
@@ -611,9 +612,9 @@ TEST_F(Certificates, ASaveWritesTheRowsItShowedAndKeepsTheEntriesItDidNotShow) {
       addGauge(c.number);
       for (const auto& [g, date] : c.stored) {
         addRow(c.number, g, date, QString::number(k));
-        // The window shows the last gauge's rows (written back formatted);
-        // the cell retyped is its row 4.
-        const QString lead = k < c.gauges ? QString::number(k) : g == 4 ? QString("7.5000") : QString("%1.0000").arg(k);
+        // The window shows the last gauge's rows (written back as stored
+        // where left as shown); the cell retyped is its row 4.
+        const QString lead = k == c.gauges && g == 4 ? QString("7.5000") : QString::number(k);
         if (c.gauges > 1) expected << QStringLiteral("%1|%2|%3").arg(g).arg(date).arg(lead);
       }
     }
@@ -641,6 +642,49 @@ TEST_F(Certificates, ASaveWritesTheRowsItShowedAndKeepsTheEntriesItDidNotShow) {
     EXPECT_EQ(rows("SELECT GaugeDate FROM FixedGauges WHERE rowid = ?", {request.rowId}), QStringList({c.gaugeDate}));
     db().execute("DELETE FROM FixedGauges");
     db().execute("DELETE FROM GaugeSave");
+  }
+}
+
+// Readings another tool or an older file stored, which the "0.0000" form
+// would lengthen, round or cannot write: shown and left as they are, Save
+// (and the page change's store before it) writes each back as stored, beside
+// a row the user types.
+TEST_F(Certificates, ReadingsLeftAsShownAreWrittenBackAsStored) {
+  const QString asStored = "SELECT LeadGo, LeadNoGo, CentreGo, CentreNoGo, TrailGo, TrailNoGo FROM GaugeSave "
+                           "WHERE GridNum = 1";
+  const QStringList stored = {"-1e308|9007199254740993|1e999|-1e999|2.5|ab c"};
+  const struct {
+    const char* name;
+    bool pageChange;  // page 2 chosen and its question answered Yes by key, then page 1 again, before Save
+  } cases[] = {{"Save clicked", false}, {"a page change answered Yes, then Save", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    db().execute("DELETE FROM FixedGauges");
+    db().execute("DELETE FROM GaugeSave");
+    addGauge("G1");
+    db().execute("INSERT INTO GaugeSave VALUES ('G1', 1, '01/01/2020', '-1e308', '9007199254740993', '1e999', "
+                 "'-1e999', '2.5', 'ab c')");
+    ASSERT_EQ(rows(asStored), stored);
+    editGauge("G1");
+    FrmGauges w(request);
+    ASSERT_TRUE(realinput::showActive(&w));
+    EXPECT_EQ(text(w, "txtLeadNoGo_0"), "9007199254740992.0000");
+    EXPECT_EQ(text(w, "txtCentreGo_0"), "1e999");
+    retype(get(w, "txtDate_1"), "02/02/2024");
+    retype(get(w, "txtLeadGo_1"), "4");
+    if (c.pageChange) {
+      vel::seam::queueAnswerByKey(vbYes, Qt::Key_Return);
+      realinput::click(get<QToolButton>(w, "optNum_1"));
+      ASSERT_EQ(w.page(), 2);
+      EXPECT_EQ(rows(asStored), stored);
+      vel::seam::queueAnswer(vbNo);
+      realinput::click(get<QToolButton>(w, "optNum_0"));
+      ASSERT_EQ(w.page(), 1);
+    }
+    clickSave(w);
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(rows(asStored), stored);
+    EXPECT_EQ(rows("SELECT LeadGo FROM GaugeSave WHERE GridNum = 2"), QStringList({"4.0000"}));
   }
 }
 
@@ -952,6 +996,28 @@ TEST_F(Certificates, TheGaugeSheetPrintsThePageOnScreen) {
   EXPECT_TRUE(printer->ops.first().font.bold);
   EXPECT_EQ(printer->ops.first().x, 200);
   EXPECT_TRUE(get<QLabel>(w, "lblPrinting")->isHidden());
+}
+
+// Readings beyond the largest double print as the window shows them and as
+// the sheet's own limit line prints such a value: never as "Infinity".
+TEST_F(Certificates, TheGaugeSheetPrintsAReadingNoFormatCanWriteAsItStands) {
+  addGauge("G1");
+  db().execute("UPDATE FixedGauges SET GoDimensionsMax = '1e999'");
+  db().execute("INSERT INTO GaugeSave VALUES ('G1', 1, '01/01/2020', '1e999', '-1e999', '-1e999', '2.5', '0.5', "
+               "'1e999')");
+  editGauge("G1");
+  FrmGauges w(request);
+  ASSERT_TRUE(realinput::showActive(&w));
+  auto printer = std::make_shared<RecordingPrinter>();
+  setPrinter(printer);
+  realinput::click(get<QPushButton>(w, "cmdPrint"));
+  setPrinter(nullptr);
+  const QStringList lines = printer->texts();
+  ASSERT_EQ(lines.size(), 42);
+  EXPECT_TRUE(lines[12].contains("1e999 (MAX)")) << lines[12].toStdString();
+  EXPECT_EQ(lines[18], "1  01/01/2020   GO      1e999   -1e999   0000.5000");
+  EXPECT_EQ(lines[19], "                NO GO   -1e999   0002.5000   1e999");
+  for (const QString& line : lines) EXPECT_FALSE(line.contains("Infinity")) << line.toStdString();
 }
 
 // "Busy Printing ..." shows while the sheet prints, not under the box that

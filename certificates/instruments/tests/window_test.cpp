@@ -539,6 +539,57 @@ TEST_F(InstrumentWindow, AReadingThatIsNoNumberStopsTheSaveInsteadOfBeingStoredE
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT Two FROM InstrumentSave")).toDouble(), -10.02);
 }
 
+// Values another tool or an older file stored, which no reading typed here
+// could give (infinity, a text in a number column, -1e308, Null, a mean of 1e300):
+// shown and left as they are, Save and the page change's store write them
+// back as stored, beside a row the user types.
+TEST_F(InstrumentWindow, StoredValuesLeftAsShownAreWrittenBackAsStored) {
+  // Row 1 of page 1 as stored, each value quoted with its type.
+  auto asStored = [this] {
+    return db
+        ->scalar(QStringLiteral("SELECT quote(One) || ' ' || quote(Two) || ' ' || quote(Three) || ' ' || quote(Four) "
+                                "|| ' ' || quote(Five) || ' ' || quote(Mean) || ' ' || quote(Range) || ' ' || "
+                                "typeof(Three) || ' ' || typeof(Range) FROM InstrumentSave WHERE InstrumentNum='A1' "
+                                "AND Page=1 AND GridNum=1"))
+        .toString();
+  };
+  const struct {
+    const char* name;
+    bool pageChange;  // row 2 typed, then page 2 chosen and Yes answered by key, before Save
+  } cases[] = {{"Save clicked", false}, {"a page change answered Yes, then Save", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    db->execute(QStringLiteral("DELETE FROM Instruments"));
+    db->execute(QStringLiteral("DELETE FROM InstrumentSave"));
+    addInstrument(QStringLiteral("A1"));
+    db->execute(QStringLiteral("INSERT INTO InstrumentSave (InstrumentNum, Page, PageName, GridNum, Date, One, Two, "
+                               "Three, Four, Five, Mean, Range) VALUES ('A1', 1, 'Name', 1, '01/01/2020', 1e999, "
+                               "-1e999, 'n/a', -1e308, NULL, 1e300, '12.5 mm')"));
+    const QString before = asStored();
+    ASSERT_TRUE(before.endsWith(QStringLiteral("text text"))) << before.toStdString();
+    open(QStringLiteral("A1"));
+    ASSERT_TRUE(realinput::showActive(window.get(), true));
+    EXPECT_EQ(cell("txt1", 0)->text(), QStringLiteral("Infinity"));
+    EXPECT_EQ(cell("txt3", 0)->text(), QStringLiteral("n/a"));
+    if (c.pageChange) {
+      ASSERT_TRUE(typeRowTwoAndHighlightTheNextPage("28/02/2026", "4")) << "the page list did not drop";
+      seam::queueAnswerByKey(vbYes, Qt::Key_Return);
+      realinput::enter();
+      ASSERT_EQ(window->currentPage(), 2);
+    } else {
+      realinput::click(cell("txtDate", 1));
+      realinput::type(QStringLiteral("28/02/2026"));
+      realinput::tab();
+      realinput::type(QStringLiteral("4"));
+    }
+    realinput::click(w<Button>("cmdSave"));
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(asStored(), before);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT One FROM InstrumentSave WHERE Page=1 AND GridNum=2")).toDouble(), 4.0);
+    window.reset();
+  }
+}
+
 TEST_F(InstrumentWindow, CancelOfANewInstrumentTakesBackThePagesItStored) {
   // The pages a new instrument stored on a page change belong to no
   // instrument once it is cancelled: they must not wait for the next
