@@ -157,7 +157,7 @@ class DiskRoundTrip : public testdb::OpenCustomerDb {
     testdb::OpenCustomerDb::SetUp();
     diskDir_ = testenv::scratch();
     vel::settings::set(vel::settings::kDiskFolder, diskDir_->path());
-    // The R+R tables, which the program makes when first needed.
+    // The tables the program makes when first needed, the R+R study's among them.
     for (const char* table : {"RRList", "RRDetails", "Calibration", "InstrumentMake"})
       if (!db().tableExists(table)) store::createTable(db(), *store::findTable(table));
   }
