@@ -9,6 +9,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+
+#include <vector>
 
 namespace vel::cmds {
 
@@ -31,6 +34,81 @@ void ensureCustomerTable(store::Database& db, const store::TableDef& def) {
     throw store::StoreError(store::errNoSuchTable,
                             QStringLiteral("Cannot find the input table or query '%1'.").arg(name));
   store::createTable(db, def);
+}
+
+// A row's key as the merge compares it, in SQL over the given (quoted)
+// fields: each field as the engine quotes it, so that its kind counts
+// ('5' is no 5, NULL no ''), a number as a real (5 and 5.0 are one),
+// joined by commas (a quoted field holds no bare comma).
+QString rowKeySql(const QStringList& quotedFields) {
+  QStringList parts;
+  for (const QString& f : quotedFields)
+    parts << QStringLiteral("CASE WHEN typeof(%1) IN ('integer', 'real') THEN quote(CAST(%1 AS REAL)) "
+                            "ELSE quote(%1) END")
+                 .arg(f);
+  return parts.join(QStringLiteral(" || ',' || "));
+}
+
+// The key with the letters A to Z in lower case: two keys the text columns
+// (NOCASE) take for one.
+QByteArray foldedKey(QByteArray key) {
+  for (char& c : key)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return key;
+}
+
+struct KeyedRow {
+  qint64 rowid = 0;
+  QByteArray key;
+};
+
+// Every row of a table with its key, in stored order.
+QList<KeyedRow> keyedRows(store::Database& db, const QString& table, const QStringList& quotedFields) {
+  QList<KeyedRow> out;
+  store::Statement st(db, QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid")
+                              .arg(rowKeySql(quotedFields), store::quoteName(table)));
+  while (st.step()) {
+    const auto key = st.utf8(1);
+    out.push_back({st.integer(0), key ? QByteArray(key->data(), qsizetype(key->size())) : QByteArray()});
+  }
+  return out;
+}
+
+// The customer row each disk row goes over (by rowid; a disk row with none
+// is added). Rows are paired one to one, so that no customer row takes two
+// disk rows and no disk row is lost: first each disk row, in stored order,
+// takes the first customer row left whose key is the same exactly; then each
+// disk row still alone takes the first customer row left whose key differs
+// only in letter case. Several rows sharing a key on both sides (two entries
+// under one row number, two items of one number, a study stored twice) pair
+// in stored order; a disk row of a key the customer holds more often goes
+// over the first of them.
+QHash<qint64, qint64> pairRows(const QList<KeyedRow>& disk, const QList<KeyedRow>& customer) {
+  struct Rows {
+    QList<qsizetype> at;  // indexes into customer, in stored order
+    qsizetype next = 0;   // the rows before it are taken
+  };
+  QHash<QByteArray, Rows> exact, folded;
+  for (qsizetype i = 0; i < customer.size(); ++i) {
+    exact[customer[i].key].at << i;
+    folded[foldedKey(customer[i].key)].at << i;
+  }
+  std::vector<bool> taken(size_t(customer.size()), false);
+  QHash<qint64, qint64> partner;
+  auto take = [&](QHash<QByteArray, Rows>& byKey, const QByteArray& key, qint64 diskRow) {
+    const auto it = byKey.find(key);
+    if (it == byKey.end()) return;
+    Rows& rows = *it;
+    while (rows.next < rows.at.size() && taken[size_t(rows.at[rows.next])]) ++rows.next;
+    if (rows.next == rows.at.size()) return;
+    const qsizetype i = rows.at[rows.next++];
+    taken[size_t(i)] = true;
+    partner.insert(diskRow, customer[i].rowid);
+  };
+  for (const KeyedRow& d : disk) take(exact, d.key, d.rowid);
+  for (const KeyedRow& d : disk)
+    if (!partner.contains(d.rowid)) take(folded, foldedKey(d.key), d.rowid);
+  return partner;
 }
 
 }  // namespace
@@ -120,17 +198,27 @@ MergeOutcome mergeCheckedFile(store::Database& db, const QString& diskPath, cons
     for (int i = 0; i < diskFields.size(); ++i) targets << store::quoteName(fields[i]);
     const QString quotedTable = store::quoteName(table);
     const QString keyName = diskFields[matchAt.first()];
+    QStringList diskKey, customerKey;
+    for (int pos : matchAt) {
+      diskKey << store::quoteName(diskFields[pos]);
+      customerKey << store::quoteName(fields[pos]);
+    }
+    // Which customer row each disk row goes over, decided before any row is
+    // written, so that a row added here is no partner for a later one.
+    const QHash<qint64, qint64> partner =
+        pairRows(keyedRows(*disk, diskTable, diskKey), keyedRows(db, table, customerKey));
 
     // A text whose bytes are no UTF-8 (written by another program) is
     // copied as its bytes, never as the replacement characters it reads as:
     // its mark takes the bytes bound as they are, as text.
-    store::Statement rows(*disk, QStringLiteral("SELECT * FROM %1").arg(store::quoteName(diskTable)));
+    store::Statement rows(*disk,
+                          QStringLiteral("SELECT rowid, * FROM %1 ORDER BY rowid").arg(store::quoteName(diskTable)));
     while (rows.step()) {
       store::Params values;
       QStringList marks;
       for (int i = 0; i < diskFields.size(); ++i) {
-        const QVariant v = rows.value(i);
-        const auto bytes = v.typeId() == QMetaType::QString ? rows.utf8(i) : std::nullopt;
+        const QVariant v = rows.value(i + 1);
+        const auto bytes = v.typeId() == QMetaType::QString ? rows.utf8(i + 1) : std::nullopt;
         if (bytes && !store::isUtf8Text(*bytes)) {
           values.push_back(QByteArray(bytes->data(), qsizetype(bytes->size())));
           marks << QStringLiteral("CAST(? AS TEXT)");
@@ -139,18 +227,10 @@ MergeOutcome mergeCheckedFile(store::Database& db, const QString& diskPath, cons
           marks << QStringLiteral("?");
         }
       }
-      QStringList conditions;
-      store::Params match;
-      for (int pos : matchAt) {
-        conditions << store::quoteName(fields[pos]) + QStringLiteral(" IS ") + marks[pos];
-        match.push_back(values[size_t(pos)]);
-      }
-      report(QStringLiteral("Working... [%1] %2='%3'").arg(table, keyName, rows.text(matchAt.first())));
-      const QVariant rowid = db.scalar(QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY rowid LIMIT 1")
-                                           .arg(quotedTable, conditions.join(QStringLiteral(" AND "))),
-                                       match);
-      if (rowid.isValid()) {
-        values.push_back(rowid);
+      report(QStringLiteral("Working... [%1] %2='%3'").arg(table, keyName, rows.text(matchAt.first() + 1)));
+      const auto over = partner.constFind(rows.integer(0));
+      if (over != partner.cend()) {
+        values.push_back(*over);
         db.execute(QStringLiteral("UPDATE %1 SET (%2) = (%3) WHERE rowid = ?")
                        .arg(quotedTable, targets.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
                    values);

@@ -1,10 +1,15 @@
 // The update from disk: a customer database carried on the removable disk is
 // merged into the open customer database table by table, in one
 // transaction. Only the tables the program knows are touched. Each disk row
-// overwrites the first customer row with the same key, or is added when none
-// has it. Reading rows are matched on the item number together with their
-// row numbers, so that different reading rows never collapse onto one.
-// Values read from the disk file are bound, never joined into statements.
+// overwrites a customer row of its own with the same key, or is added when
+// none is left. Rows pair one to one in stored order: a key the same exactly
+// first, then one differing only in letter case; two disk rows never go over
+// one customer row, so that a copy brought back unchanged changes nothing
+// (two entries under one row number, two items sharing a number, numbers
+// differing in case, a study stored twice). Reading rows are matched on the
+// item number together with their row numbers. Customer rows the disk does
+// not hold are kept. Values read from the disk file are bound, never joined
+// into statements.
 #pragma once
 
 #include "app/core/datafiles.h"

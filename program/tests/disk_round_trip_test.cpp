@@ -1,0 +1,283 @@
+// A round trip through the disk (Admin > To, then Update Data from Disk)
+// with the shapes old files hold: two entries under one row number, two
+// items sharing a number, numbers differing only in letter case, a study
+// stored twice, reference rows sharing a key, memos and blanks at the ends
+// of values. Every table is compared row by row.
+#include "program/disk_merge.h"
+#include "admin/disk_copy.h"
+#include "tests/support/customer_db.h"
+#include "app/core/datafiles.h"
+#include "app/core/settings.h"
+#include "app/store/schema.h"
+
+#include <QFileInfo>
+#include <QMap>
+
+#include <functional>
+
+using namespace vel::cmds;
+using testdb::addRows;
+
+namespace {
+
+// Every row of a table in stored order: its rowid, then each field as the
+// engine quotes it, so that 5 and '5', 'G03' and 'g03', 'mm' and 'mm ', ''
+// and NULL all differ.
+QStringList storedRows(store::Database& db, const QString& table) {
+  QStringList fields;
+  for (const QString& f : db.fieldNames(table)) fields << QStringLiteral("quote(%1)").arg(store::quoteName(f));
+  store::Statement st(db, QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid")
+                              .arg(fields.join(QStringLiteral(", ")), store::quoteName(table)));
+  QStringList rows;
+  while (st.step()) {
+    QStringList row;
+    for (int i = 0; i < st.columnCount(); ++i) row << st.text(i);
+    rows << row.join(QLatin1Char(' '));
+  }
+  return rows;
+}
+
+// Every customer table of the database with its rows.
+QMap<QString, QStringList> storedTables(store::Database& db) {
+  QMap<QString, QStringList> out;
+  for (const store::TableDef& t : store::customerTables()) {
+    const QString name = QLatin1String(t.name);
+    if (db.tableExists(name)) out.insert(name, storedRows(db, name));
+  }
+  return out;
+}
+
+void expectSameTables(const QMap<QString, QStringList>& actual, const QMap<QString, QStringList>& expected,
+                      const char* what) {
+  EXPECT_EQ(actual.keys(), expected.keys()) << what;
+  for (auto it = expected.begin(); it != expected.end(); ++it)
+    EXPECT_EQ(actual.value(it.key()), it.value()) << what << ": table " << it.key().toStdString();
+}
+
+QVariantList gaugeWithMemo(const QString& num, const QString& memo, const QString& item = QStringLiteral("Plug")) {
+  QVariantList row = testdb::gauge(num, 12, "01/01/2025", "FIT FOR USE", item);
+  row[13] = memo;
+  return row;
+}
+QVariantList masterWithMemo(const QString& num, const QString& memo, const QString& status = "FIT FOR USE") {
+  QVariantList row = testdb::master(num, "12", status);
+  row[10] = memo;
+  return row;
+}
+QVariantList instrumentWithMemo(const QString& num, const QString& memo, const QString& dept = "Dep") {
+  QVariantList row = testdb::instrument(num, dept, "12", "01/01/2025");
+  row[9] = memo;
+  return row;
+}
+QVariantList reading(const QString& num, int row, const QString& date, const QString& lead) {
+  return {num, row, date, lead, "0.9000", "1.0000", "0.9000", "1.0000", "0.9000"};
+}
+QVariantList pageReading(const QString& num, int page, int row, const QString& date, double one) {
+  return {num, page, QStringLiteral("Page %1").arg(page), row, date, one, 1.0, 1.0, 1.0, 1.0, 1.0, 0.25};
+}
+
+// An R+R study of three operators of five trials each: 15 detail rows.
+void addStudy(store::Database& db, const QString& instrument, const QString& date, double base) {
+  addRows(db, "RRList", {{instrument, 5, 3, "0.05", date}});
+  QList<QVariantList> details;
+  for (int op = 1; op <= 3; ++op)
+    for (int trial = 1; trial <= 5; ++trial)
+      details << QVariantList{instrument, op, QStringList{"Ann", "Bob", "Cy"}[op - 1], trial,
+                              QString::number(base + op + trial / 100.0), QString::number(base - trial / 100.0)};
+  addRows(db, "RRDetails", details);
+}
+
+struct OldShape {
+  const char* name;
+  std::function<void(store::Database&)> add;
+};
+
+const OldShape kOldShapes[] = {
+    {"two entries under one row number of a gauge",
+     [](store::Database& db) {
+       addRows(db, "FixedGauges", {gaugeWithMemo("G01", "Row 5 read twice")});
+       addRows(db, "GaugeSave",
+               {reading("G01", 1, "01/01/2025", "1.0010"), reading("G01", 5, "05/05/2025", "5.0010"),
+                reading("G01", 5, "09/09/2025", "5.0020"), reading("G01", 6, "09/09/2025", "6.0010")});
+     }},
+    {"two entries under one row number of an instrument page",
+     [](store::Database& db) {
+       addRows(db, "Instruments", {instrumentWithMemo("I01", "")});
+       addRows(db, "InstrumentSave",
+               {pageReading("I01", 1, 5, "05/05/2025", 5.1), pageReading("I01", 1, 5, "09/09/2025", 5.2),
+                pageReading("I01", 2, 5, "05/05/2025", 5.3), pageReading("I01", 1, 6, "05/05/2025", 6.1)});
+     }},
+    {"two items sharing a number, with their fields, memos and readings",
+     [](store::Database& db) {
+       addRows(db, "Masters",
+               {masterWithMemo("M05", "first master", "FIT FOR USE"), masterWithMemo("M05", "second master", "SCRAP")});
+       addRows(db, "FixedGauges", {gaugeWithMemo("G02", "first gauge", "Plug"), gaugeWithMemo("G02", "second gauge", "Ring")});
+       addRows(db, "GaugeSave",
+               {reading("G02", 1, "01/01/2025", "2.0010"), reading("G02", 2, "01/01/2025", "2.0020"),
+                reading("G02", 1, "02/02/2025", "2.5010"), reading("G02", 2, "02/02/2025", "2.5020")});
+       addRows(db, "Instruments", {instrumentWithMemo("I02", "first instrument", "Stores"),
+                                   instrumentWithMemo("I02", "second instrument", "Press shop")});
+       addRows(db, "InstrumentSave",
+               {pageReading("I02", 1, 1, "01/01/2025", 1.1), pageReading("I02", 1, 1, "02/02/2025", 1.2)});
+     }},
+    {"numbers and readings differing only in letter case",
+     [](store::Database& db) {
+       addRows(db, "Masters", {masterWithMemo("m07", "lower"), masterWithMemo("M07", "upper")});
+       addRows(db, "FixedGauges", {gaugeWithMemo("G03", "upper"), gaugeWithMemo("g03", "lower")});
+       addRows(db, "GaugeSave", {reading("g03", 1, "01/01/2025", "3.0010"), reading("G03", 1, "01/01/2025", "3.0020")});
+       addRows(db, "Instruments", {instrumentWithMemo("I04", "upper"), instrumentWithMemo("i04", "lower")});
+       addRows(db, "InstrumentSave",
+               {pageReading("I04", 1, 1, "01/01/2025", 4.1), pageReading("i04", 1, 1, "01/01/2025", 4.2)});
+     }},
+    {"an R+R study stored twice",
+     [](store::Database& db) {
+       addStudy(db, "I05", "01/02/2025", 10.0);
+       addStudy(db, "I05", "03/02/2025", 20.0);
+     }},
+    {"reference rows differing only in letter case or sharing a key",
+     [](store::Database& db) {
+       addRows(db, "Standards", {{"STD-B"}, {"std-b"}, {"STD-B"}});
+       addRows(db, "MeasurementUnits", {{"mm"}, {"MM"}});
+       addRows(db, "DataFormats", {{"0.000", "A", "0.01", "0.02"}, {"0.000", "B", "0.03", "0.04"}});
+       addRows(db, "Deps", {{"Stores"}, {"STORES"}});
+     }},
+    {"memos and blanks at the ends of values",
+     [](store::Database& db) {
+       addRows(db, "Masters", {masterWithMemo("M11", "Sent away.\r\nBack on 02/02/2025, seal 4411.  "),
+                               masterWithMemo("M11 ", " leading and trailing "), masterWithMemo(" M11", "")});
+       addRows(db, "FixedGauges", {gaugeWithMemo("G12", "line one\nline two\n", " Plug ")});
+       addRows(db, "GaugeSave", {reading("G12", 1, "01/01/2025", "1.0000 "), reading("G12 ", 1, "01/01/2025", " 1.0000")});
+       addRows(db, "MeasurementUnits", {{"mm "}, {"mm"}});
+     }},
+};
+
+class DiskRoundTrip : public testdb::OpenCustomerDb {
+ protected:
+  void SetUp() override {
+    testdb::OpenCustomerDb::SetUp();
+    diskDir_ = testenv::scratch();
+    vel::settings::set(vel::settings::kDiskFolder, diskDir_->path());
+    // The tables the program makes when first needed, the R+R study's among them.
+    for (const char* table : {"RRList", "RRDetails", "Calibration", "InstrumentMake"})
+      if (!db().tableExists(table)) store::createTable(db(), *store::findTable(table));
+  }
+  // Admin > To: the plain copy onto the disk.
+  void copyToDisk() {
+    const vel::admin::CopyOutcome out = vel::admin::copyToDisk(QFileInfo(db().path()).absolutePath(),
+                                                               diskDir_->path(), false, QString(), {});
+    ASSERT_TRUE(out.ok()) << out.description.toStdString();
+  }
+  QMap<QString, QStringList> diskTables() {
+    return storedTables(*store::Database::open(vel::diskDatabasePath(), QString(), /*readOnly=*/true));
+  }
+  void emptyEveryTable() {
+    for (const store::TableDef& t : store::customerTables())
+      if (db().tableExists(t.name)) db().execute(QStringLiteral("DELETE FROM %1").arg(store::quoteName(t.name)));
+  }
+  // A row as storedRows() gives it, from its rowid and values.
+  QString quotedRow(qint64 rowid, const QVariantList& values) {
+    QStringList row{QString::number(rowid)};
+    for (const QVariant& v : values) row << db().scalar(QStringLiteral("SELECT quote(?)"), {v}).toString();
+    return row.join(QLatin1Char(' '));
+  }
+  std::unique_ptr<QTemporaryDir> diskDir_;
+};
+
+// To, then the update from disk, with nothing changed on either side: every
+// table of the customer database is as it was, row for row (the same rowids,
+// every field of the same value and kind), and as the disk held it. Each
+// shape by itself, then all of them in one file.
+TEST_F(DiskRoundTrip, ARoundTripWithNoChangeChangesNoRow) {
+  std::vector<const OldShape*> all;
+  for (const OldShape& s : kOldShapes) all.push_back(&s);
+  std::vector<std::pair<std::string, std::vector<const OldShape*>>> runs;
+  for (const OldShape* s : all) runs.push_back({s->name, {s}});
+  runs.push_back({"every shape in one file", all});
+
+  for (const auto& [name, shapes] : runs) {
+    SCOPED_TRACE(name);
+    emptyEveryTable();
+    for (const OldShape* s : shapes) s->add(db());
+    const QMap<QString, QStringList> before = storedTables(db());
+    copyToDisk();
+    const QMap<QString, QStringList> onDisk = diskTables();
+    expectSameTables(onDisk, before, "the disk copy");
+
+    int diskRows = 0;
+    for (const QStringList& rows : onDisk) diskRows += int(rows.size());
+    const MergeOutcome out = mergeFromDisk(db(), vel::diskDatabasePath());
+    expectSameTables(storedTables(db()), before, "after the update from disk");
+    EXPECT_EQ(out.rowsAdded, 0);
+    EXPECT_EQ(out.rowsUpdated, diskRows);
+    removeDiskFile(vel::diskDatabasePath());
+  }
+}
+
+// Changes on both sides after To. The disk's changes come in: its changed
+// rows over the rows they were copied from, its new rows added, each disk
+// reading row a row of its own. Local rows the disk does not hold (a row
+// added here, an item added here) stay as they are; a local row the disk
+// also holds takes the disk's fields, as the merge always has. No disk row
+// is written over another's, none is dropped.
+TEST_F(DiskRoundTrip, ChangesOnBothSidesComeTogetherRowByRow) {
+  addRows(db(), "Masters", {masterWithMemo("M05", "first"), masterWithMemo("M05", "second")});
+  addRows(db(), "FixedGauges", {gaugeWithMemo("G01", "")});
+  addRows(db(), "GaugeSave",
+          {reading("G01", 1, "01/01/2025", "1.0010"), reading("G01", 5, "05/05/2025", "5.0010"),
+           reading("G01", 5, "09/09/2025", "5.0020")});
+  addRows(db(), "FixedGauges", {gaugeWithMemo("G02", "")});
+  addRows(db(), "GaugeSave",
+          {reading("G02", 5, "05/05/2025", "2.0010"), reading("G02", 5, "09/09/2025", "2.0020")});
+  addRows(db(), "Standards", {{"STD-B"}, {"std-b"}});
+  addRows(db(), "MeasurementUnits", {{"mm"}, {"MM"}});
+  copyToDisk();
+
+  {  // Work done on site, on the disk's copy.
+    auto disk = store::Database::open(vel::diskDatabasePath());
+    disk->execute("UPDATE GaugeSave SET LeadGo = '5.0025' WHERE FixedGaugeNum = 'G01' AND Date = '09/09/2025'");
+    addRows(*disk, "GaugeSave", {reading("G01", 6, "10/10/2025", "6.0010"), reading("G01", 6, "11/10/2025", "6.0020")});
+    disk->execute("UPDATE Masters SET MasterMemo = 'second, seen on site' WHERE MasterMemo = 'second'");
+    addRows(*disk, "Masters", {masterWithMemo("M05", "third, found on site")});
+    disk->execute("UPDATE Standards SET Standards = 'std-B' WHERE Standards = 'std-b' COLLATE BINARY");
+    disk->execute("DELETE FROM MeasurementUnits WHERE Unit = 'mm' COLLATE BINARY");
+  }
+  // Work done here meanwhile.
+  addRows(db(), "GaugeSave", {reading("G01", 7, "12/12/2025", "7.0010")});
+  addRows(db(), "Masters", {masterWithMemo("M20", "local only")});
+  db().execute("UPDATE Masters SET Status = 'SCRAP' WHERE MasterMemo = 'first'");
+  // One of G02's two row-5 entries removed here (the Duplicates window).
+  db().execute("DELETE FROM GaugeSave WHERE FixedGaugeNum = 'G02' AND Date = '05/05/2025'");
+
+  int diskRows = 0;
+  for (const QStringList& rows : diskTables()) diskRows += int(rows.size());
+  const MergeOutcome out = mergeFromDisk(db(), vel::diskDatabasePath());
+
+  EXPECT_EQ(storedRows(db(), "Masters"),
+            QStringList({quotedRow(1, masterWithMemo("M05", "first")),  // its local status replaced by the disk's
+                         quotedRow(2, masterWithMemo("M05", "second, seen on site")),
+                         quotedRow(3, masterWithMemo("M20", "local only")),
+                         quotedRow(4, masterWithMemo("M05", "third, found on site"))}));
+  EXPECT_EQ(storedRows(db(), "GaugeSave"),
+            QStringList({
+                quotedRow(1, reading("G01", 1, "01/01/2025", "1.0010")),
+                quotedRow(2, reading("G01", 5, "05/05/2025", "5.0010")),
+                quotedRow(3, reading("G01", 5, "09/09/2025", "5.0025")),
+                // G02's entry left here takes the first of the disk's two;
+                // the second is added.
+                quotedRow(5, reading("G02", 5, "05/05/2025", "2.0010")),
+                quotedRow(6, reading("G01", 7, "12/12/2025", "7.0010")),
+                quotedRow(7, reading("G02", 5, "09/09/2025", "2.0020")),
+                quotedRow(8, reading("G01", 6, "10/10/2025", "6.0010")),
+                quotedRow(9, reading("G01", 6, "11/10/2025", "6.0020")),
+            }));
+  // A disk row whose key differs only in letter case goes over the row it
+  // came from, once no row of its exact key is left; one that has its own
+  // exact partner never goes over a row of another case.
+  EXPECT_EQ(storedRows(db(), "Standards"), QStringList({"1 'STD-B'", "2 'std-B'"}));
+  EXPECT_EQ(storedRows(db(), "MeasurementUnits"), QStringList({"1 'mm'", "2 'MM'"}));
+  // Every disk row written once: over a row of its own, or added.
+  EXPECT_EQ(out.rowsUpdated + out.rowsAdded, diskRows);
+  EXPECT_EQ(out.rowsAdded, 4);
+}
+
+}  // namespace
