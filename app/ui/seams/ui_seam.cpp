@@ -374,22 +374,60 @@ QString errorText(int number, const QString& description) {
   return QString::number(number) + QLatin1Char('\n') + description;
 }
 
-QString breakLongRuns(const QString& text, const QFontMetrics& metrics, int width) {
+QString boxTextLines(const QString& text, const QFontMetrics& metrics, int width) {
   width = std::max(width, 1);
+  const auto blank = [](QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\r') || c == QLatin1Char('\t');
+  };
+  const auto fits = [&](const QString& line) { return metrics.horizontalAdvance(line) <= width; };
   QString out;
-  out.reserve(text.size());
-  qsizetype runStart = 0;  // where the current run begins in out
-  for (const QChar c : text) {
-    if (c == QLatin1Char(' ') || c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t')) {
-      out += c;
-      runStart = out.size();
+  out.reserve(text.size() + text.size() / 16);
+  qsizetype lineStart = 0;  // where the current line begins in out
+  const auto newLine = [&] {
+    out += QLatin1Char('\n');
+    lineStart = out.size();
+  };
+  for (qsizetype i = 0; i < text.size();) {
+    if (text.at(i) == QLatin1Char('\n')) {
+      newLine();
+      ++i;
       continue;
     }
-    if (out.size() > runStart && metrics.horizontalAdvance(out.mid(runStart) + c) > width) {
-      out += QLatin1Char('\n');
-      runStart = out.size();
+    if (blank(text.at(i))) {
+      out += text.at(i++);
+      continue;
     }
-    out += c;
+    // A run without a blank (a word, a path, a number) goes where it fits
+    // whole: on this line, else on the next.
+    qsizetype end = i;
+    while (end < text.size() && text.at(end) != QLatin1Char('\n') && !blank(text.at(end))) ++end;
+    QString run = text.mid(i, end - i);
+    i = end;
+    if (fits(out.mid(lineStart) + run)) {
+      out += run;
+      continue;
+    }
+    const bool lineHasText = std::any_of(out.cbegin() + lineStart, out.cend(), [&](QChar c) { return !blank(c); });
+    if (lineHasText) newLine();
+    // Wider than a whole line: it fills the lines it needs. A path breaks
+    // after a "/" (its lines end in "/", so the next one plainly goes on
+    // with it), other runs where they pass the width.
+    while (!fits(out.mid(lineStart) + run)) {
+      const QString before = out.mid(lineStart);
+      qsizetype lo = 1, hi = run.size();  // at least one character a line
+      while (lo < hi) {
+        const qsizetype mid = (lo + hi + 1) / 2;
+        if (fits(before + run.left(mid))) lo = mid;
+        else hi = mid - 1;
+      }
+      qsizetype cut = lo;
+      const qsizetype slash = run.lastIndexOf(QLatin1Char('/'), cut - 1);
+      if (slash > 0) cut = slash + 1;
+      out += run.left(cut);
+      newLine();
+      run = run.mid(cut);
+    }
+    out += run;
   }
   return out;
 }
@@ -431,7 +469,7 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
   if (const QScreen* screen = box.screen()) {
     const int room = std::min(screen->availableGeometry().width() / 2, 500) * 4 / 5;
     const auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-    box.setText(breakLongRuns(prompt, QFontMetrics(label ? label->font() : box.font()), room));
+    box.setText(boxTextLines(prompt, QFontMetrics(label ? label->font() : box.font()), room));
   }
   const ButtonSet set = buttonsFor(style);
   for (int r : set.results) box.addButton(standardFor(r));

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -598,20 +599,67 @@ TEST_F(KeyClosedBox, ARealBoxWithALongUnbrokenRunFitsTheScreenAndShowsItWhole) {
   realinput::release(Qt::Key_Return);
 }
 
-TEST(BoxText, LongRunsBreakWhereTheyPassTheWidthAndNothingIsLost) {
-  const QFont font;
+// The box of a printout kept in the temporary folder: the box breaks none
+// of the prompt's lines itself, and each folder's path stands whole on one
+// line.
+TEST_F(KeyClosedBox, ARealBoxKeepsAFoldersPathWholeOnItsLine) {
+  struct Unscripted {
+    Unscripted() { seam::setScripted(false); }
+    ~Unscripted() { seam::setScripted(true); }
+  } unscripted;
+  const QString folder = "/home/calibration/Veltranor/printouts/2026";
+  const QString file = "/tmp/veltranor-print-Ab12Cd.pdf";
+  const QString prompt = "The printer Office did not take the printout (the queue is stopped). The folder for "
+                         "printouts " + folder + " cannot be used: the printout was saved in the temporary folder "
+                         "as\n" + file;
+  bool looked = false;
+  QTimer::singleShot(0, &window, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(box);
+    const auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+    ASSERT_TRUE(label);
+    const QFontMetrics fm(label->font());
+    const QStringList lines = label->text().split('\n');
+    for (const QString& line : lines)
+      EXPECT_LE(fm.horizontalAdvance(line), label->contentsRect().width()) << line.toStdString();
+    const auto lineWith = [&](const QString& path) {
+      return std::count_if(lines.cbegin(), lines.cend(), [&](const QString& l) { return l.contains(path); });
+    };
+    EXPECT_EQ(lineWith(folder), 1) << label->text().toStdString();
+    EXPECT_EQ(lineWith(file), 1) << label->text().toStdString();
+    EXPECT_EQ(QString(label->text()).remove('\n'), QString(prompt).remove('\n'));
+    looked = true;
+    ASSERT_TRUE(realinput::activate(box));
+    realinput::press(Qt::Key_Return);
+  });
+  EXPECT_EQ(vel::MsgBox(prompt, vel::vbCritical, "Printout"), vel::vbOK);
+  EXPECT_TRUE(looked);
+  ASSERT_TRUE(realinput::activate(&window));
+  realinput::release(Qt::Key_Return);
+}
+
+// In a fixed-pitch face, lines of at most 20 characters.
+TEST(BoxText, LinesBreakAtBlanksAndKeepAPathWholeOnItsLine) {
+  const QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   const QFontMetrics fm(font);
-  const int width = fm.horizontalAdvance(QString(10, 'x'));
+  ASSERT_EQ(fm.horizontalAdvance("/"), fm.horizontalAdvance("x"));
+  const int width = fm.horizontalAdvance(QString(20, 'x'));
   const struct {
     QString in, out;
   } cases[] = {
       {"short words stay", "short words stay"},
-      {QString(25, 'x'), QString(10, 'x') + "\n" + QString(10, 'x') + "\n" + QString(5, 'x')},
-      {"a " + QString(12, 'x') + " b\nc", "a " + QString(10, 'x') + "\nxx b\nc"},
+      {"words go on to the next line", "words go on to the \nnext line"},
+      {QString(25, 'x'), QString(20, 'x') + "\n" + QString(5, 'x')},
+      {"a " + QString(22, 'x') + " b\nc", "a \n" + QString(20, 'x') + "\nxx b\nc"},
+      // A path that fits on a line of its own starts it, whole.
+      {"folder /home/abc/pdfs gone", "folder \n/home/abc/pdfs gone"},
+      {"folder /aaaa/bbbb/cccc is gone", "folder \n/aaaa/bbbb/cccc is \ngone"},
+      // A path longer than a line breaks after a "/".
+      {"at /aaaa/bbbb/cccc/dddd/eeee end", "at \n/aaaa/bbbb/cccc/\ndddd/eeee end"},
+      {"in\n/" + QString(24, 'y'), "in\n/" + QString(19, 'y') + "\n" + QString(5, 'y')},
   };
-  for (const auto& c : cases) EXPECT_EQ(vel::breakLongRuns(c.in, fm, width), c.out) << c.in.toStdString();
+  for (const auto& c : cases) EXPECT_EQ(vel::boxTextLines(c.in, fm, width), c.out) << c.in.toStdString();
 }
-
 // A window placed over the main window with its frame below it: moved up
 // and left as far as it reaches past the screen, never past its top left.
 TEST(OnScreen, AWindowMovesBackInsideTheAvailableArea) {
