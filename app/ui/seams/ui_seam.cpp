@@ -374,11 +374,35 @@ QString errorText(int number, const QString& description) {
   return QString::number(number) + QLatin1Char('\n') + description;
 }
 
-QString boxTextLines(const QString& text, const QFontMetrics& metrics, int width) {
-  width = std::max(width, 1);
-  const auto blank = [](QChar c) {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\r') || c == QLatin1Char('\t');
-  };
+namespace {
+
+// A character that ends a run of a prompt (a word, a path).
+bool boxBlank(QChar c) {
+  return c == QLatin1Char(' ') || c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t');
+}
+
+// A run that names a folder or file: a "/" beside anything but a digit (a
+// date, 01/01/2026, is none). A box breaks such a run after any "/", and
+// the line after the break reads as another path.
+bool namesAPath(const QString& text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text.at(i) != QLatin1Char('/')) continue;
+    const bool digitBefore = i > 0 && text.at(i - 1).isDigit();
+    const bool digitAfter = i + 1 < text.size() && text.at(i + 1).isDigit();
+    const bool runStart = i == 0 || boxBlank(text.at(i - 1));
+    if (runStart || !digitBefore || !digitAfter) return true;
+  }
+  return false;
+}
+
+// The prompt in lines no wider than width, broken at blanks only, so that
+// the box breaks none itself: a run that does not fit on the rest of a line
+// starts the next one whole. A run wider than a whole line fills the lines
+// it needs from the start of a line: a path breaks after its last "/" that
+// fits (the line ends in "/", plainly going on), any other run where it
+// passes the width.
+QString linesKeepingPaths(const QString& text, const QFontMetrics& metrics, int width) {
+  const auto blank = [](QChar c) { return c != QLatin1Char('\n') && boxBlank(c); };
   const auto fits = [&](const QString& line) { return metrics.horizontalAdvance(line) <= width; };
   QString out;
   out.reserve(text.size() + text.size() / 16);
@@ -432,6 +456,31 @@ QString boxTextLines(const QString& text, const QFontMetrics& metrics, int width
   return out;
 }
 
+}  // namespace
+
+QString breakLongRuns(const QString& text, const QFontMetrics& metrics, int width) {
+  width = std::max(width, 1);
+  if (namesAPath(text)) return linesKeepingPaths(text, metrics, width);
+  // Any other prompt keeps its lines: the box breaks them at blanks, and only
+  // a run wider than the box goes on on the next line.
+  QString out;
+  out.reserve(text.size());
+  qsizetype runStart = 0;  // where the current run begins in out
+  for (const QChar c : text) {
+    if (boxBlank(c)) {
+      out += c;
+      runStart = out.size();
+      continue;
+    }
+    if (out.size() > runStart && metrics.horizontalAdvance(out.mid(runStart) + c) > width) {
+      out += QLatin1Char('\n');
+      runStart = out.size();
+    }
+    out += c;
+  }
+  return out;
+}
+
 int MsgBox(const QString& prompt, int style, const QString& title) {
   SeamState& s = state();
   const QString shownTitle = title.isEmpty() ? QString::fromLatin1(kAppTitle) : title;
@@ -461,6 +510,8 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
   const int escape = escapeAnswer(style);
   const ReactivateAfter reactivate;
   ProgramBox box(iconFor(style), shownTitle, prompt, QApplication::activeWindow(), escape != 0);
+  // The prompt as asked, before the lines are laid out for the screen.
+  box.setProperty("prompt", prompt);
   // A box Escape cannot close has no close box either.
   setWindowFrame(&box, {.controlBox = escape != 0});
   // Within the width the box keeps its text to before it wraps (half the
@@ -469,7 +520,7 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
   if (const QScreen* screen = box.screen()) {
     const int room = std::min(screen->availableGeometry().width() / 2, 500) * 4 / 5;
     const auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-    box.setText(boxTextLines(prompt, QFontMetrics(label ? label->font() : box.font()), room));
+    box.setText(breakLongRuns(prompt, QFontMetrics(label ? label->font() : box.font()), room));
   }
   const ButtonSet set = buttonsFor(style);
   for (int r : set.results) box.addButton(standardFor(r));

@@ -43,17 +43,11 @@ int MsgBox(const QString& prompt, int style = vbOKOnly, const QString& title = Q
 // The box of a trapped error: number, a line break, description.
 QString errorText(int number, const QString& description);
 
-// The prompt as a box shows it: in lines no wider than width pixels in the
-// font of metrics, so that the box itself breaks none. A line breaks at
-// blanks: a run of characters without a blank (a word, a folder's path)
-// that does not fit on the rest of a line starts the next one whole (left
-// to itself, a box would break a path after any "/", and its next line
-// would read as another path). A run wider than a whole line fills the
-// lines it needs from the start of a line: a path breaks after its last
-// "/" that fits (the line ends in "/", plainly going on), any other run
-// where it passes the width. Line breaks are only added: every character
-// is kept, in order.
-QString boxTextLines(const QString& text, const QFontMetrics& metrics, int width);
+// The prompt as a box shows it: a run without a blank wider than width (in
+// the font of metrics) goes on on the next line; a prompt naming a path is
+// laid out in lines of width here, the path whole on one (see the source).
+// Line breaks are only added: every character is kept, in order.
+QString breakLongRuns(const QString& text, const QFontMetrics& metrics, int width);
 
 // Shows a window modally and returns its result (QDialog::Accepted / Rejected
 // for dialogs, 0 for other windows once they have closed). A window the

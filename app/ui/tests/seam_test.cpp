@@ -638,8 +638,24 @@ TEST_F(KeyClosedBox, ARealBoxKeepsAFoldersPathWholeOnItsLine) {
   realinput::release(Qt::Key_Return);
 }
 
-// In a fixed-pitch face, lines of at most 20 characters.
-TEST(BoxText, LinesBreakAtBlanksAndKeepAPathWholeOnItsLine) {
+TEST(BoxText, LongRunsBreakWhereTheyPassTheWidthAndNothingIsLost) {
+  const QFont font;
+  const QFontMetrics fm(font);
+  const int width = fm.horizontalAdvance(QString(10, 'x'));
+  const struct {
+    QString in, out;
+  } cases[] = {
+      {"short words stay", "short words stay"},
+      {QString(25, 'x'), QString(10, 'x') + "\n" + QString(10, 'x') + "\n" + QString(5, 'x')},
+      {"a " + QString(12, 'x') + " b\nc", "a " + QString(10, 'x') + "\nxx b\nc"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vel::breakLongRuns(c.in, fm, width), c.out) << c.in.toStdString();
+}
+
+// A prompt that names a path, in a fixed-pitch face, in lines of at most 20
+// characters: broken at blanks, each path whole on its line, or after a "/"
+// when it is longer than a line.
+TEST(BoxText, APromptNamingAPathKeepsThePathWholeOnItsLine) {
   const QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   const QFontMetrics fm(font);
   ASSERT_EQ(fm.horizontalAdvance("/"), fm.horizontalAdvance("x"));
@@ -647,19 +663,19 @@ TEST(BoxText, LinesBreakAtBlanksAndKeepAPathWholeOnItsLine) {
   const struct {
     QString in, out;
   } cases[] = {
-      {"short words stay", "short words stay"},
-      {"words go on to the next line", "words go on to the \nnext line"},
-      {QString(25, 'x'), QString(20, 'x') + "\n" + QString(5, 'x')},
-      {"a " + QString(22, 'x') + " b\nc", "a \n" + QString(20, 'x') + "\nxx b\nc"},
-      // A path that fits on a line of its own starts it, whole.
       {"folder /home/abc/pdfs gone", "folder \n/home/abc/pdfs gone"},
       {"folder /aaaa/bbbb/cccc is gone", "folder \n/aaaa/bbbb/cccc is \ngone"},
-      // A path longer than a line breaks after a "/".
+      {"the words of /a go on to the next line", "the words of /a go \non to the next line"},
+      {"a/b " + QString(25, 'x'), "a/b \n" + QString(20, 'x') + "\n" + QString(5, 'x')},
+      // Longer than a line: broken after a "/".
       {"at /aaaa/bbbb/cccc/dddd/eeee end", "at \n/aaaa/bbbb/cccc/\ndddd/eeee end"},
       {"in\n/" + QString(24, 'y'), "in\n/" + QString(19, 'y') + "\n" + QString(5, 'y')},
+      // Dates are no paths: the box breaks the lines.
+      {"due on 01/01/2026 and 02/02/2026 it was", "due on 01/01/2026 and 02/02/2026 it was"},
   };
-  for (const auto& c : cases) EXPECT_EQ(vel::boxTextLines(c.in, fm, width), c.out) << c.in.toStdString();
+  for (const auto& c : cases) EXPECT_EQ(vel::breakLongRuns(c.in, fm, width), c.out) << c.in.toStdString();
 }
+
 // A window placed over the main window with its frame below it: moved up
 // and left as far as it reaches past the screen, never past its top left.
 TEST(OnScreen, AWindowMovesBackInsideTheAvailableArea) {
