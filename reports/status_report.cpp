@@ -101,6 +101,10 @@ class Writer {
   void newPage() {
     if (paper_) sink_.newPage();
   }
+  long page() const { return paper_ ? sink_.page() : 1; }
+  // A field of an item line as printed: on paper its line breaks are
+  // blanks (a printed line cannot break, and would run the words together).
+  QString field(const QString& text) const { return paper_ ? lineBreaksAsBlanks(text) : text; }
 
  private:
   bool paper_;
@@ -172,7 +176,8 @@ void writeStatusReport(store::Database& db, const SavedNumbers& saved, bool with
       auto rs = db.openQuery(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %5 AND %4 ORDER BY %1")
                                  .arg(name(t.number), name(t.date), name(t.table), inSaved(t), shownStatusIs()),
                              {fmt::shownBlanks(), QStringLiteral("MISSING"), numbers[size_t(k)]});
-      for (; !rs->eof(); rs->moveNext()) out.item(cut(rs->text(0), 30) + QStringLiteral("  ") + rs->text(1), 32);
+      for (; !rs->eof(); rs->moveNext())
+        out.item(cut(out.field(rs->text(0)), 30) + QStringLiteral("  ") + out.field(rs->text(1)), 32);
     }
     if (k < 2) {
       out.blank();
@@ -197,8 +202,13 @@ void writeStatusReport(store::Database& db, const SavedNumbers& saved, bool with
         rows = 0;
         out.newPage();
       }
-      out.item(cut(rs->text(0), 30) + QStringLiteral("  ") + cut(rs->text(1), 12) + QStringLiteral("  ") + rs->text(2).trimmed(),
+      const long before = out.page();
+      out.item(cut(out.field(rs->text(0)), 30) + QStringLiteral("  ") + cut(out.field(rs->text(1)), 12) +
+                   QStringLiteral("  ") + out.field(rs->text(2).trimmed()),
                46);
+      // A row the page had no room for started the next page: the count
+      // starts again there with that row, as after the count's own break.
+      if (out.page() != before) rows = 0;
     }
     if (k < 2) out.newPage();
   }
@@ -221,9 +231,9 @@ bool printStatusReport(PrinterDevice& printer, store::Database& db, const Status
   long page = 0;
   struct Lines : StatusSink {
     PrinterDevice& printer;
-    long& page;
-    Lines(PrinterDevice& p, long& pg) : printer(p), page(pg) {}
-    void line(const QString& text) override { SendToPrinter(printer, text, page, clock::now()); }
+    long& iPage;
+    Lines(PrinterDevice& p, long& pg) : printer(p), iPage(pg) {}
+    void line(const QString& text) override { SendToPrinter(printer, text, iPage, clock::now()); }
     void item(const QString& text, int hang) override {
       const QStringList pieces = wrapToWidth(printer, text, printer.scaleWidth() - kLeft, hang);
       // A wrapped row's lines stay together: one that would not end on this
@@ -234,6 +244,7 @@ bool printStatusReport(PrinterDevice& printer, store::Database& db, const Status
       for (const QString& piece : pieces) line(piece);
     }
     void newPage() override { printer.newPage(); }
+    long page() const override { return printer.page(); }
   } lines(printer, page);
   return runPrintJob(printer, [&] {
     printer.font.name = QStringLiteral("Courier New");

@@ -55,6 +55,8 @@ class StatusSink {
     line(text);
   }
   virtual void newPage() {}
+  // The page being written (paper; the screen has one).
+  virtual long page() const { return 1; }
 };
 
 enum class StatusLayout { Screen, Paper };

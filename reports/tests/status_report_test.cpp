@@ -6,7 +6,10 @@
 #include "app/ui/seams/ui_seam.h"
 
 #include <QFileInfo>
+#include <QList>
 #include <QRegularExpression>
+
+#include <functional>
 
 using namespace vel::reports;
 using namespace reportstest;
@@ -323,6 +326,89 @@ TEST_F(StatusPrintout, AWrappedRowStaysWholeOnOnePage) {
   // The page that could not hold the 31st row whole ends after the 30th.
   ASSERT_GE(p.pageTexts(3).size(), 4);
   EXPECT_TRUE(p.pageTexts(3)[3].startsWith("M-031")) << p.pageTexts(3)[3].toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+int lastPage(const vel::RecordingPrinter& p) { return p.ops.isEmpty() ? 0 : p.ops.last().page; }
+
+// The not-used rows on each page of a printout, by their numbers.
+QList<QStringList> notUsedRowsByPage(const vel::RecordingPrinter& p) {
+  QList<QStringList> pages;
+  for (int page = 1; page <= lastPage(p); ++page) {
+    QStringList rows;
+    for (const QString& t : p.pageTexts(page))
+      if (t.startsWith("M-")) rows << t.section(' ', 0, 0);
+    pages << rows;
+  }
+  return pages;
+}
+
+// A page break of any kind starts the count of the rows again: after a row
+// that went on to the next page (a wrapped row the page could not hold
+// whole, or a page filled by wrapped rows before its count was full), the
+// next page holds the rows that follow it up to its full count, and no page
+// goes out with its page line and one row.
+TEST_F(StatusPrintout, EveryPageBreakStartsTheRowCountAgain) {
+  const QString wrapped = "REMOVE FOR EXTERNAL CAL AT THE NATIONAL LABORATORY";
+  const struct {
+    const char* what;
+    std::function<bool(int)> wraps;  // which rows have a status of two lines
+    QList<int> rowsPerPage;          // of the masters' list, from page 2
+  } cases[] = {
+      // Rows 52 to 57 wrap: the 57th does not end on its page, and opens
+      // the next one.
+      {"a wrapped row as the 57th", [](int i) { return i >= 52 && i <= 57; }, {56, 58, 38}},
+      // Every seventh wraps: the pages are full before their count.
+      {"every seventh row wrapped", [](int i) { return i % 7 == 0; }, {54, 56, 42}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    db().execute("DELETE FROM Masters");
+    for (int i = 1; i <= 152; ++i)
+      master(QString("M-%1").arg(i, 3, 10, QChar('0')), "12", "01/01/2026", c.wraps(i) ? wrapped : "FIT FOR USE");
+    vel::RecordingPrinter p;
+    ASSERT_TRUE(printStatusReport(p, db(), job(true)));
+    const QList<QStringList> pages = notUsedRowsByPage(p);
+    ASSERT_GE(pages.size(), 2 + c.rowsPerPage.size());
+    EXPECT_TRUE(pages[0].isEmpty());  // the counts and the missing items
+    QStringList inOrder;
+    for (int i = 0; i < c.rowsPerPage.size(); ++i) {
+      EXPECT_EQ(pages[1 + i].size(), c.rowsPerPage[i]) << "page " << 2 + i;
+      inOrder += pages[1 + i];
+    }
+    EXPECT_EQ(inOrder.size(), 152);
+    for (int i = 0; i < inOrder.size(); ++i) EXPECT_EQ(inOrder[i], QString("M-%1").arg(i + 1, 3, 10, QChar('0')));
+    // Every page after the first holds something past its page line.
+    for (int page = 2; page <= lastPage(p); ++page) EXPECT_GT(p.pageTexts(page).size(), 4) << "page " << page;
+  }
+}
+
+// A status stored with a line break in it prints as one line, the break as
+// a blank; the number and the date of a row alike.
+TEST_F(StatusPrintout, ALineBreakInAStoredTextPrintsAsABlank) {
+  master("M-7\n2", "12", "01/01/2026", "LINE ONE\nLINE TWO");
+  master("M-8", "12", "02/01/2026", QString("CR LF\r\nLINE SEP") + QChar(0x2028) + "PARA SEP" + QChar(0x2029) + "END");
+  instrument("I-1", "12", "01/01/\r2026", "\rIN\r\rOUT\n");
+  vel::RecordingPrinter p;
+  ASSERT_TRUE(printStatusReport(p, db(), job(true)));
+  const QStringList texts = p.texts();
+  EXPECT_TRUE(texts.contains("M-7 2                           01/01/2026    LINE ONE LINE TWO")) << texts.join('|').toStdString();
+  EXPECT_TRUE(texts.contains("M-8                             02/01/2026    CR LF LINE SEP PARA SEP END"))
+      << texts.join('|').toStdString();
+  EXPECT_TRUE(texts.contains("I-1                             01/01/ 2026   IN  OUT"));
+
+  // As drawn: the words stay apart.
+  auto dir = testenv::scratch();
+  vel::settings::set(vel::settings::kPdfFolder, dir->path());
+  auto printer = std::make_shared<vel::DevicePrinter>(vel::DevicePrinter::Target::PdfFile);
+  vel::seam::queueAnswer(vel::vbOK);
+  ASSERT_TRUE(printStatusReport(*printer, db(), job(true)));
+  const QString text = testenv::printedToPdf(printer->destination());
+  EXPECT_TRUE(text.contains(QRegularExpression(R"(01/01/2026\s+LINE ONE LINE TWO)"))) << text.toStdString();
+  EXPECT_FALSE(text.contains("ONELINE"));
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ QString endWhileAsked(int signal, const std::function<void()>& step) {
   QTimer::singleShot(0, &context, [signal, &asked] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     ASSERT_TRUE(box && box->isVisible()) << "no box asks";
-    asked = box->text();
+    // The prompt as asked: the box may show it in lines of its own.
+    asked = box->property("prompt").toString();
     ASSERT_EQ(::raise(signal), 0);
   });
   step();

@@ -25,7 +25,7 @@ class EndingRecorder {
 
 // Runs `step` (a click that asks a question) with the seam unscripted, so
 // that the question shows in the real box; once the box shows, `signal` is
-// raised. Returns the text of that box ("" when none showed: the test has
+// raised. Returns the prompt it asked ("" when none showed: the test has
 // failed then). Afterwards the seam is scripted again and the loops the
 // ending left are gone, so the next case runs loops again.
 QString endWhileAsked(int signal, const std::function<void()>& step);

@@ -32,6 +32,23 @@ void headNewPage(PrinterDevice& printer, long& iPage, double left, const QDateTi
   printer.font.bold = wasBold;
 }
 
+QString lineBreaksAsBlanks(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = text.at(i).unicode();
+    const bool lineBreak = c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == 0x0085 || c == 0x2028 ||
+                           c == 0x2029;
+    if (!lineBreak) {
+      out += text.at(i);
+      continue;
+    }
+    if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) ++i;
+    out += QLatin1Char(' ');
+  }
+  return out;
+}
+
 void fitFontToLines(PrinterDevice& printer, const QStringList& lines, double left) {
   const double room = printer.scaleWidth() - left;
   auto widest = [&] {

@@ -24,6 +24,11 @@ QString pageHeaderLine(int page, const QDateTime& when);
 // is then given back and the print position set to left.
 void headNewPage(PrinterDevice& printer, long& iPage, double left, const QDateTime& when);
 
+// A text as one printed line: each line break in it (CR LF, LF, CR, a
+// vertical tab, a form feed, NEL, a line or paragraph separator) is a blank,
+// so that the words on either side stay apart.
+QString lineBreaksAsBlanks(const QString& text);
+
 // Makes the lines fit across the page: when the widest of them, printed in
 // the printer's font from left twips, would end beyond the printable width,
 // the font's size goes down (in quarter points) until it ends within it.

@@ -278,14 +278,16 @@ QString noDefaultPrinter(const DefaultPrinter& found) {
 }
 
 // The margins of the printable area a printer declares on that paper
-// (points), or null ones when they are none or leave no sensible room.
+// (points), or null ones when they are none or the area they leave does not
+// lie on the paper (a margin below nothing, or two that meet or cross). An
+// area however small is the printer's own: the page is shrunk into it.
 QMarginsF usablePrintMargins(const QMarginsF& margins, const QPageSize& paper) {
   if (margins.isNull() || !paper.isValid()) return {};
   const QSizeF points = paper.size(QPageSize::Point);
-  const bool sane = margins.left() >= 0 && margins.top() >= 0 && margins.right() >= 0 && margins.bottom() >= 0 &&
-                    margins.left() + margins.right() < points.width() / 2 &&
-                    margins.top() + margins.bottom() < points.height() / 2;
-  return sane ? margins : QMarginsF();
+  const bool onPaper = margins.left() >= 0 && margins.top() >= 0 && margins.right() >= 0 && margins.bottom() >= 0 &&
+                       margins.left() + margins.right() < points.width() &&
+                       margins.top() + margins.bottom() < points.height();
+  return onPaper ? margins : QMarginsF();
 }
 
 // The file a document is written into. The PDF writer does not check its

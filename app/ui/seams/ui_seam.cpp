@@ -374,13 +374,100 @@ QString errorText(int number, const QString& description) {
   return QString::number(number) + QLatin1Char('\n') + description;
 }
 
+namespace {
+
+// A character that ends a run of a prompt (a word, a path).
+bool boxBlank(QChar c) {
+  return c == QLatin1Char(' ') || c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t');
+}
+
+// A run that names a folder or file: a "/" beside anything but a digit (a
+// date, 01/01/2026, is none). A box breaks such a run after any "/", and
+// the line after the break reads as another path.
+bool namesAPath(const QString& text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text.at(i) != QLatin1Char('/')) continue;
+    const bool digitBefore = i > 0 && text.at(i - 1).isDigit();
+    const bool digitAfter = i + 1 < text.size() && text.at(i + 1).isDigit();
+    const bool runStart = i == 0 || boxBlank(text.at(i - 1));
+    if (runStart || !digitBefore || !digitAfter) return true;
+  }
+  return false;
+}
+
+// The prompt in lines no wider than width, broken at blanks only, so that
+// the box breaks none itself: a run that does not fit on the rest of a line
+// starts the next one whole. A run wider than a whole line fills the lines
+// it needs from the start of a line: a path breaks after its last "/" that
+// fits (the line ends in "/", plainly going on), any other run where it
+// passes the width.
+QString linesKeepingPaths(const QString& text, const QFontMetrics& metrics, int width) {
+  const auto blank = [](QChar c) { return c != QLatin1Char('\n') && boxBlank(c); };
+  const auto fits = [&](const QString& line) { return metrics.horizontalAdvance(line) <= width; };
+  QString out;
+  out.reserve(text.size() + text.size() / 16);
+  qsizetype lineStart = 0;  // where the current line begins in out
+  const auto newLine = [&] {
+    out += QLatin1Char('\n');
+    lineStart = out.size();
+  };
+  for (qsizetype i = 0; i < text.size();) {
+    if (text.at(i) == QLatin1Char('\n')) {
+      newLine();
+      ++i;
+      continue;
+    }
+    if (blank(text.at(i))) {
+      out += text.at(i++);
+      continue;
+    }
+    // A run without a blank (a word, a path, a number) goes where it fits
+    // whole: on this line, else on the next.
+    qsizetype end = i;
+    while (end < text.size() && text.at(end) != QLatin1Char('\n') && !blank(text.at(end))) ++end;
+    QString run = text.mid(i, end - i);
+    i = end;
+    if (fits(out.mid(lineStart) + run)) {
+      out += run;
+      continue;
+    }
+    const bool lineHasText = std::any_of(out.cbegin() + lineStart, out.cend(), [&](QChar c) { return !blank(c); });
+    if (lineHasText) newLine();
+    // Wider than a whole line: it fills the lines it needs. A path breaks
+    // after a "/" (its lines end in "/", so the next one plainly goes on
+    // with it), other runs where they pass the width.
+    while (!fits(out.mid(lineStart) + run)) {
+      const QString before = out.mid(lineStart);
+      qsizetype lo = 1, hi = run.size();  // at least one character a line
+      while (lo < hi) {
+        const qsizetype mid = (lo + hi + 1) / 2;
+        if (fits(before + run.left(mid))) lo = mid;
+        else hi = mid - 1;
+      }
+      qsizetype cut = lo;
+      const qsizetype slash = run.lastIndexOf(QLatin1Char('/'), cut - 1);
+      if (slash > 0) cut = slash + 1;
+      out += run.left(cut);
+      newLine();
+      run = run.mid(cut);
+    }
+    out += run;
+  }
+  return out;
+}
+
+}  // namespace
+
 QString breakLongRuns(const QString& text, const QFontMetrics& metrics, int width) {
   width = std::max(width, 1);
+  if (namesAPath(text)) return linesKeepingPaths(text, metrics, width);
+  // Any other prompt keeps its lines: the box breaks them at blanks, and only
+  // a run wider than the box goes on on the next line.
   QString out;
   out.reserve(text.size());
   qsizetype runStart = 0;  // where the current run begins in out
   for (const QChar c : text) {
-    if (c == QLatin1Char(' ') || c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t')) {
+    if (boxBlank(c)) {
       out += c;
       runStart = out.size();
       continue;
@@ -423,6 +510,8 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
   const int escape = escapeAnswer(style);
   const ReactivateAfter reactivate;
   ProgramBox box(iconFor(style), shownTitle, prompt, QApplication::activeWindow(), escape != 0);
+  // The prompt as asked, before the lines are laid out for the screen.
+  box.setProperty("prompt", prompt);
   // A box Escape cannot close has no close box either.
   setWindowFrame(&box, {.controlBox = escape != 0});
   // Within the width the box keeps its text to before it wraps (half the

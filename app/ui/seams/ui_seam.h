@@ -43,10 +43,10 @@ int MsgBox(const QString& prompt, int style = vbOKOnly, const QString& title = Q
 // The box of a trapped error: number, a line break, description.
 QString errorText(int number, const QString& description);
 
-// The prompt as a box shows it: a run of characters without a blank that is
-// wider than width pixels in the font of metrics goes on on the next line
-// (a box breaks its lines only at blanks, and would cut such a run at its
-// edge). Every character is kept, in order.
+// The prompt as a box shows it: a run without a blank wider than width (in
+// the font of metrics) goes on on the next line; a prompt naming a path is
+// laid out in lines of width here, the path whole on one (see the source).
+// Line breaks are only added: every character is kept, in order.
 QString breakLongRuns(const QString& text, const QFontMetrics& metrics, int width);
 
 // Shows a window modally and returns its result (QDialog::Accepted / Rejected

@@ -482,7 +482,8 @@ TEST_F(PrintSystemJob, ThePrinterGetsItsOwnPaperUprightAndAPdfIsA4) {
 }
 
 // Every page is laid inside the printable area the printer declares on its
-// paper; where it declares none, inside a quarter inch all round. Text
+// paper, however small (the page shrunk into it); where it declares none, or
+// an area that does not lie on the paper, inside a quarter inch all round. Text
 // down to the foot of the page, a line and a box across the full width:
 // no ink in the margins, and the printout keeps the pages it has on A4.
 TEST_F(PrintSystemJob, EveryPageIsLaidInsideThePrintersPrintableArea) {
@@ -493,9 +494,21 @@ TEST_F(PrintSystemJob, EveryPageIsLaidInsideThePrintersPrintableArea) {
       {QMarginsF(36, 36, 36, 36), QMarginsF(36, 36, 36, 36)},  // an A4 queue: ImageableArea "36 36 559 806"
       {QMarginsF(54, 72, 30, 90), QMarginsF(54, 72, 30, 90)},
       {QMarginsF(), QMarginsF(18, 18, 18, 18)},                 // none declared
+      // A small area: ImageableArea "280 380 315 462", 35 by 82 points.
+      {QMarginsF(280, 380, 280, 380), QMarginsF(280, 380, 280, 380)},
+      {QMarginsF(0, 0, 560, 0), QMarginsF(0, 0, 560, 0)},
+      // Areas that do not lie on the paper: a quarter inch all round.
+      {QMarginsF(300, 36, 300, 36), QMarginsF(18, 18, 18, 18)},
+      {QMarginsF(36, 421, 36, 421), QMarginsF(18, 18, 18, 18)},
+      {QMarginsF(-10, 36, 36, 36), QMarginsF(18, 18, 18, 18)},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.inkAfter.left());
+    SCOPED_TRACE(QStringLiteral("declared %1 %2 %3 %4")
+                     .arg(c.margins.left())
+                     .arg(c.margins.top())
+                     .arg(c.margins.right())
+                     .arg(c.margins.bottom())
+                     .toStdString());
     auto own = std::make_shared<RecordingPrintSystem>();
     setPrintSystem(own);
     own->setPrinter("Narrow", QPageSize(QPageSize::A4));

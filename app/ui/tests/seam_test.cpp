@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -598,6 +599,45 @@ TEST_F(KeyClosedBox, ARealBoxWithALongUnbrokenRunFitsTheScreenAndShowsItWhole) {
   realinput::release(Qt::Key_Return);
 }
 
+// The box of a printout kept in the temporary folder: the box breaks none
+// of the prompt's lines itself, and each folder's path stands whole on one
+// line.
+TEST_F(KeyClosedBox, ARealBoxKeepsAFoldersPathWholeOnItsLine) {
+  struct Unscripted {
+    Unscripted() { seam::setScripted(false); }
+    ~Unscripted() { seam::setScripted(true); }
+  } unscripted;
+  const QString folder = "/home/calibration/Veltranor/printouts/2026";
+  const QString file = "/tmp/veltranor-print-Ab12Cd.pdf";
+  const QString prompt = "The printer Office did not take the printout (the queue is stopped). The folder for "
+                         "printouts " + folder + " cannot be used: the printout was saved in the temporary folder "
+                         "as\n" + file;
+  bool looked = false;
+  QTimer::singleShot(0, &window, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(box);
+    const auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+    ASSERT_TRUE(label);
+    const QFontMetrics fm(label->font());
+    const QStringList lines = label->text().split('\n');
+    for (const QString& line : lines)
+      EXPECT_LE(fm.horizontalAdvance(line), label->contentsRect().width()) << line.toStdString();
+    const auto lineWith = [&](const QString& path) {
+      return std::count_if(lines.cbegin(), lines.cend(), [&](const QString& l) { return l.contains(path); });
+    };
+    EXPECT_EQ(lineWith(folder), 1) << label->text().toStdString();
+    EXPECT_EQ(lineWith(file), 1) << label->text().toStdString();
+    EXPECT_EQ(QString(label->text()).remove('\n'), QString(prompt).remove('\n'));
+    looked = true;
+    ASSERT_TRUE(realinput::activate(box));
+    realinput::press(Qt::Key_Return);
+  });
+  EXPECT_EQ(vel::MsgBox(prompt, vel::vbCritical, "Printout"), vel::vbOK);
+  EXPECT_TRUE(looked);
+  ASSERT_TRUE(realinput::activate(&window));
+  realinput::release(Qt::Key_Return);
+}
+
 TEST(BoxText, LongRunsBreakWhereTheyPassTheWidthAndNothingIsLost) {
   const QFont font;
   const QFontMetrics fm(font);
@@ -608,6 +648,30 @@ TEST(BoxText, LongRunsBreakWhereTheyPassTheWidthAndNothingIsLost) {
       {"short words stay", "short words stay"},
       {QString(25, 'x'), QString(10, 'x') + "\n" + QString(10, 'x') + "\n" + QString(5, 'x')},
       {"a " + QString(12, 'x') + " b\nc", "a " + QString(10, 'x') + "\nxx b\nc"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vel::breakLongRuns(c.in, fm, width), c.out) << c.in.toStdString();
+}
+
+// A prompt that names a path, in a fixed-pitch face, in lines of at most 20
+// characters: broken at blanks, each path whole on its line, or after a "/"
+// when it is longer than a line.
+TEST(BoxText, APromptNamingAPathKeepsThePathWholeOnItsLine) {
+  const QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  const QFontMetrics fm(font);
+  ASSERT_EQ(fm.horizontalAdvance("/"), fm.horizontalAdvance("x"));
+  const int width = fm.horizontalAdvance(QString(20, 'x'));
+  const struct {
+    QString in, out;
+  } cases[] = {
+      {"folder /home/abc/pdfs gone", "folder \n/home/abc/pdfs gone"},
+      {"folder /aaaa/bbbb/cccc is gone", "folder \n/aaaa/bbbb/cccc is \ngone"},
+      {"the words of /a go on to the next line", "the words of /a go \non to the next line"},
+      {"a/b " + QString(25, 'x'), "a/b \n" + QString(20, 'x') + "\n" + QString(5, 'x')},
+      // Longer than a line: broken after a "/".
+      {"at /aaaa/bbbb/cccc/dddd/eeee end", "at \n/aaaa/bbbb/cccc/\ndddd/eeee end"},
+      {"in\n/" + QString(24, 'y'), "in\n/" + QString(19, 'y') + "\n" + QString(5, 'y')},
+      // Dates are no paths: the box breaks the lines.
+      {"due on 01/01/2026 and 02/02/2026 it was", "due on 01/01/2026 and 02/02/2026 it was"},
   };
   for (const auto& c : cases) EXPECT_EQ(vel::breakLongRuns(c.in, fm, width), c.out) << c.in.toStdString();
 }
