@@ -2,7 +2,9 @@
 
 #include "app/core/items.h"
 #include "app/core/textfmt.h"
+#include "app/store/schema.h"
 
+#include <QBuffer>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -75,33 +77,130 @@ std::vector<Layout> makeLayouts() {
   };
 }
 
+// Whether bytes read one after another are valid UTF-8, by the rules of the
+// decoder (no overlong forms, no surrogates, nothing past U+10FFFF).
+class Utf8Check {
+ public:
+  void take(unsigned char c) {
+    if (bad_) return;
+    if (need_ == 0) {
+      if (c < 0x80) return;
+      lo_ = 0x80;
+      hi_ = 0xBF;
+      if (c >= 0xC2 && c <= 0xDF) need_ = 1;
+      else if (c == 0xE0) need_ = 2, lo_ = 0xA0;
+      else if (c == 0xED) need_ = 2, hi_ = 0x9F;
+      else if (c >= 0xE1 && c <= 0xEF) need_ = 2;
+      else if (c == 0xF0) need_ = 3, lo_ = 0x90;
+      else if (c == 0xF4) need_ = 3, hi_ = 0x8F;
+      else if (c >= 0xF1 && c <= 0xF3) need_ = 3;
+      else bad_ = true;
+      return;
+    }
+    if (c < lo_ || c > hi_) {
+      bad_ = true;
+      return;
+    }
+    lo_ = 0x80;
+    hi_ = 0xBF;
+    --need_;
+  }
+  bool failed() const { return bad_; }
+  bool valid() const { return !bad_ && need_ == 0; }
+
+ private:
+  int need_ = 0;
+  unsigned char lo_ = 0x80, hi_ = 0xBF;
+  bool bad_ = false;
+};
+
+constexpr qint64 kChunk = 64 * 1024;
+
+// What the file's bytes are, judged as they are read, chunk by chunk: the
+// bytes that are text (up to the first that is not, or up to an end-of-file
+// mark that ends the file), whether those are UTF-8, and why the text stops
+// short. The reading stops at the first byte that is no text in either code
+// page, and at the first of the Windows-1252 code page's unassigned bytes
+// once the file is known not to be UTF-8: whatever follows is never read.
+struct TextBytes {
+  qint64 size = 0;
+  bool utf8 = true;
+  std::optional<QString> why;
+};
+
+TextBytes judgeBytes(QIODevice& in) {
+  TextBytes out;
+  Utf8Check utf8;
+  qint64 pos = 0;
+  qint64 markRun = -1;        // where a run of end-of-file marks began
+  qint64 unassigned = -1;     // the first byte Windows-1252 leaves unassigned
+  unsigned char unassignedCode = 0;
+  std::optional<qint64> control;  // the first byte that is no text
+  unsigned char controlCode = 0;
+  QByteArray chunk;
+  while (!control) {
+    chunk = in.read(kChunk);
+    if (chunk.isEmpty()) break;
+    for (const char ch : std::as_const(chunk)) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (c == 0x1a) {
+        if (markRun < 0) markRun = pos;
+        ++pos;
+        continue;
+      }
+      if (markRun >= 0) {  // a mark with more after it is no end of the file
+        control = markRun;
+        controlCode = 0x1a;
+        break;
+      }
+      if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7f) {
+        control = pos;
+        controlCode = c;
+        break;
+      }
+      utf8.take(c);
+      if (unassigned < 0 && (c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D)) {
+        unassigned = pos;
+        unassignedCode = c;
+      }
+      ++pos;
+    }
+    // Not UTF-8, with an unassigned byte: the text ends there, whatever follows.
+    if (utf8.failed() && unassigned >= 0) break;
+  }
+  const qint64 end = control ? *control : markRun >= 0 ? markRun : pos;
+  out.utf8 = utf8.valid();
+  out.size = end;
+  if (!out.utf8 && unassigned >= 0 && unassigned < end) {
+    out.size = unassigned;
+    out.why = QStringLiteral("The file holds a byte that is no character of the Windows-1252 code page (code %1 at "
+                             "byte %2).")
+                  .arg(unassignedCode)
+                  .arg(unassigned + 1);
+  } else if (control) {
+    out.why = QStringLiteral("The file holds a byte that is not text (code %1 at byte %2).").arg(controlCode).arg(*control + 1);
+  }
+  return out;
+}
+
 // The file's text: UTF-8 when it is valid UTF-8, else the single-byte
 // Western code page the earlier program wrote (Windows-1252). Null bytes,
 // control characters other than tab and line ends, and (in a file that is
 // not UTF-8) the code page's five unassigned bytes mean the file is no text
 // from there on: the text before the first of them is given, with why. A
-// trailing end-of-file mark (Ctrl+Z) is dropped.
-QString decode(QByteArray bytes, std::optional<QString>* why) {
-  while (bytes.endsWith('\x1a')) bytes.chop(1);
-  const bool utf8 = fmt::isUtf8(bytes);
-  const qsizetype unassigned = utf8 ? -1 : fmt::firstUnassignedIn1252(bytes);
-  for (qsizetype i = 0; i < bytes.size(); ++i) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7f) {
-      *why = QStringLiteral("The file holds a byte that is not text (code %1 at byte %2).").arg(c).arg(i + 1);
-      bytes.truncate(i);
-      break;
-    }
-    if (i == unassigned) {
-      *why = QStringLiteral("The file holds a byte that is no character of the Windows-1252 code page (code %1 at "
-                            "byte %2).")
-                 .arg(c)
-                 .arg(i + 1);
-      bytes.truncate(i);
-      break;
-    }
+// trailing end-of-file mark (Ctrl+Z) is dropped. The bytes are judged first,
+// as they are read (judgeBytes()): the text is read only as far as it goes.
+QString decode(QIODevice& in, std::optional<QString>* why) {
+  const TextBytes judged = judgeBytes(in);
+  *why = judged.why;
+  if (!in.seek(0)) {
+    *why = QStringLiteral("The file could not be read again from its start: %1.").arg(in.errorString());
+    return QString();
   }
-  return utf8 ? QString::fromUtf8(bytes) : fmt::fromWindows1252(bytes);
+  const QByteArray bytes = in.read(judged.size);
+  if (bytes.size() < judged.size && !why->has_value())
+    *why = QStringLiteral("The file could not be read to its end: %1.").arg(in.errorString());
+  return judged.utf8 ? QString::fromUtf8(bytes) : fmt::fromWindows1252(bytes);
 }
 
 struct Item {
@@ -133,7 +232,46 @@ QString fieldValue(const QString& item, Take take) {
 
 bool isBlankRecord(const Record& record) { return record.items.isEmpty() || record.items.front().trimmed().isEmpty(); }
 
+namespace {
+
+// The characters of a text, a pair of surrogates counted once.
+qsizetype characters(const QString& t) {
+  qsizetype n = t.size();
+  for (qsizetype i = 1; i < t.size(); ++i)
+    if (t[i].isLowSurrogate() && t[i - 1].isHighSurrogate()) --n;
+  return n;
+}
+
+// An item as a box quotes it: a long one by its start.
+QString quoted(const QString& t) {
+  constexpr qsizetype kQuoted = 40;
+  return t.size() <= kQuoted ? t : t.left(kQuoted) + QChar(0x2026);
+}
+
+// The most characters the field takes (0 for no limit).
+qsizetype fieldLength(const Layout& layout, const FieldMap& f) {
+  const store::TableDef* table = store::findTable(QLatin1String(f.gaugeRow > 0 ? "GaugeSave" : layout.table));
+  const store::ColumnDef* column = table ? store::findColumn(*table, QLatin1String(f.field)) : nullptr;
+  return column ? store::fieldLength(*column) : 0;
+}
+
+}  // namespace
+
 std::optional<Fault> checkRecord(const Layout& layout, const Record& record) {
+  // A value longer than its field takes is refused before anything else is
+  // made of it.
+  for (const FieldMap& f : layout.fields) {
+    if (!f.field) continue;
+    const qsizetype most = fieldLength(layout, f);
+    if (most <= 0) continue;
+    const qsizetype length = characters(fieldValue(record.items.value(f.item - 1), f.take));
+    if (length > most)
+      return Fault{record.number, QStringLiteral("Item %1 (%2) holds %3 characters; the field takes at most %4.")
+                                      .arg(f.item)
+                                      .arg(QLatin1String(f.field))
+                                      .arg(length)
+                                      .arg(most)};
+  }
   // Digits with one decimal point and an optional exponent, of a finite
   // value ("nan", "inf" and the like are no numbers); months as the gauge
   // window takes them: whole, in digits.
@@ -149,7 +287,7 @@ std::optional<Fault> checkRecord(const Layout& layout, const Record& record) {
       if (lists::dueFault(kind, fieldValue(t, f.take)) == lists::DueFault::Frequency)
         return Fault{record.number, QStringLiteral("Item %1 (%2) \"%3\" gives no due date.")
                                         .arg(f.item)
-                                        .arg(QLatin1String(f.field), t)};
+                                        .arg(QLatin1String(f.field), quoted(t))};
     }
     if (f.take != Take::ZeroWhenBlank && f.take != Take::MonthsWhenBlank) continue;
     if (t.isEmpty()) continue;
@@ -158,13 +296,13 @@ std::optional<Fault> checkRecord(const Layout& layout, const Record& record) {
       return Fault{record.number, QStringLiteral("Item %1 (%2) \"%3\" is not a whole number of months: a frequency "
                                                  "is whole months above 0, or 0 (or blank) where none is set.")
                                       .arg(f.item)
-                                      .arg(QLatin1String(f.field), t)};
+                                      .arg(QLatin1String(f.field), quoted(t))};
     }
     bool ok = false;
     const double v = t.toDouble(&ok);
     if (!ok || !fmt::isNumeric(t) || !std::isfinite(v))
       return Fault{record.number, QStringLiteral("Item %1 (%2) \"%3\" is not a number.").arg(f.item).arg(
-                                      QLatin1String(f.field), t)};
+                                      QLatin1String(f.field), quoted(t))};
   }
   return std::nullopt;
 }
@@ -174,6 +312,7 @@ namespace {
 struct Split {
   std::vector<Item> items;
   std::optional<QString> fault;  // quoting fault, after the items before it
+  bool openQuote = false;        // the fault is a quote the text ends inside
 };
 
 // Splits the text into items, noting the line of each and whether a line
@@ -195,6 +334,7 @@ Split splitItems(const QString& s) {
       const qsizetype close = s.indexOf(u'"', p + 1);
       if (close < 0 || close >= end) {
         out.fault = QStringLiteral("A quote opened on line %1 is never closed.").arg(line);
+        out.openQuote = true;
         return out;
       }
       item.text = s.mid(p + 1, close - p - 1);
@@ -244,11 +384,22 @@ Split splitItems(const QString& s) {
 }  // namespace
 
 ReadResult readRecords(const QByteArray& bytes, int itemsPerRecord) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  return readRecords(buffer, itemsPerRecord);
+}
+
+ReadResult readRecords(QIODevice& file, int itemsPerRecord) {
   ReadResult out;
   std::optional<QString> notText;
-  const QString text = decode(bytes, &notText);
+  const QString text = decode(file, &notText);
   Split split = splitItems(text);
-  if (notText && !split.fault) {
+  if (notText && split.openQuote) {
+    // The text stops inside a quoted item at the byte that is no text: that
+    // byte is the fault, not the quote it cut short (whose item is not read).
+    split.fault = notText;
+  } else if (notText && !split.fault) {
     // The records before the byte that is no text are read; the item it
     // stands in (unless it starts a line of its own) is not, so the fault
     // falls on that item's record.

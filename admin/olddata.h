@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -74,7 +75,11 @@ struct ReadResult {
 // is a fault. Faults: bytes that are no text, a quote left open or followed by
 // more text, a record cut short by the end of the file, a record of the wrong
 // number of items on its line.
+// The bytes are judged as they are read, before any is decoded: the reading
+// stops at the first byte that is no text, and only the text before it is
+// read again to be split.
 ReadResult readRecords(const QByteArray& bytes, int itemsPerRecord);
+ReadResult readRecords(QIODevice& file, int itemsPerRecord);
 
 // The value a field takes from an item.
 QString fieldValue(const QString& item, Take take);

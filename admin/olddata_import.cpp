@@ -5,6 +5,7 @@
 #include "app/core/program_state.h"
 #include "app/core/textfmt.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -181,8 +182,16 @@ ImportResult importRecords(store::Database& db, const Layout& layout, const QLis
 
 ImportResult importFile(store::Database& db, Member member, const QByteArray& bytes, const QString& today,
                         const std::function<void(qint64)>& progress) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  return importFile(db, member, buffer, today, progress);
+}
+
+ImportResult importFile(store::Database& db, Member member, QIODevice& file, const QString& today,
+                        const std::function<void(qint64)>& progress) {
   const Layout& l = layout(member);
-  const ReadResult read = readRecords(bytes, l.itemsPerRecord);
+  const ReadResult read = readRecords(file, l.itemsPerRecord);
   ImportResult out = importRecords(db, l, read.records, today, progress);
   if (!out.fault && read.fault) out.fault = read.fault;
   return out;
@@ -267,10 +276,12 @@ void runImport(Member member, const ImportWindow& window, ImportReporter& report
   } else if (!file.open(QIODevice::ReadOnly)) {
     failure = store::StoreError(53, QStringLiteral("File not found: %1 (%2)").arg(path, file.errorString()));
   } else {
-    const QByteArray bytes = file.readAll();
-    const double scale = bytes.isEmpty() ? 0.0 : double(kStripTwips) / double(bytes.size());
+    // The file is judged as it is read: one that is no text stops at its
+    // first such byte, however large it is.
+    const qint64 size = file.size();
+    const double scale = size <= 0 ? 0.0 : double(kStripTwips) / double(size);
     try {
-      result = importFile(*vel::state().dbData, member, bytes, fmt::today(), [&](qint64 characters) {
+      result = importFile(*vel::state().dbData, member, file, fmt::today(), [&](qint64 characters) {
         if (window.setBar) window.setBar(int(fmt::roundToInt(double(characters) * scale)));
         QCoreApplication::processEvents();
       });

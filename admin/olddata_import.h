@@ -43,6 +43,8 @@ ImportResult importRecords(store::Database& db, const Layout& layout, const QLis
 // comes after the records before it are stored.
 ImportResult importFile(store::Database& db, Member member, const QByteArray& bytes, const QString& today,
                         const std::function<void(qint64 characters)>& progress = {});
+ImportResult importFile(store::Database& db, Member member, QIODevice& file, const QString& today,
+                        const std::function<void(qint64 characters)>& progress = {});
 
 // What the administration window lends an import: its button lock, its
 // progress strip and its bar.

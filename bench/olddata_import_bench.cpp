@@ -158,5 +158,23 @@ int main(int argc, char** argv) {
       std::printf("%-8d %-12s %10.1f %10.1f %6.2f %10.1f\n", n, l.fileName, ms, floor, ms / floor, readMs);
     }
   }
+  // A file of zeros (1 GB, a sparse file; 64 MB for the smoke run) is
+  // refused at its first byte, as it is read: the time of that refusal.
+  const qint64 zeroBytes = smoke ? qint64(64) << 20 : qint64(1) << 30;
+  QFile zeros(scratch.filePath(QStringLiteral("zeros.bas")));
+  if (!zeros.open(QIODevice::ReadWrite) || !zeros.resize(zeroBytes) || !zeros.seek(0)) {
+    std::printf("could not make the file of zeros\n");
+    return 1;
+  }
+  QElapsedTimer t;
+  t.start();
+  const ReadResult refused = readRecords(zeros, 1);
+  const double refusedMs = double(t.nsecsElapsed()) / 1e6;
+  if (!refused.fault) {
+    std::printf("the file of zeros was taken\n");
+    return 1;
+  }
+  std::printf("%lld MB of zeros refused in %.2f ms: %s\n", static_cast<long long>(zeroBytes >> 20), refusedMs,
+              qPrintable(refused.fault->reason));
   return 0;
 }

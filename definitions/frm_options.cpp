@@ -16,6 +16,7 @@
 #include "app/ui/colors.h"
 #include "app/ui/seams/ui_seam.h"
 #include "app/ui/textfit.h"
+#include "app/ui/shown_start.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -254,6 +255,8 @@ void FrmOptions::buildListPanel(ListPanel& lp, int menuIndex, const char* names[
   label(p, n(5), wideList ? twipsRect(420, 480, 1335, 255) : twipsRect(480, 540, 1215, 255), listCaption);
   lp.list = make<QListWidget>(p, n(6), wideList ? twipsRect(420, 720, 5535, 2790) : twipsRect(420, 780, 2235, 2790));
   lp.list->setSelectionMode(QAbstractItemView::SingleSelection);
+  // A long entry is shown by its start; selecting it takes the whole value.
+  showStarts(lp.list);
   const QString section = menuIndex == kStandards ? QStringLiteral("Edit \\ Change Standard:")
                           : menuIndex == kUnits   ? QStringLiteral("Edit \\ Change Measuement Unit")
                                                   : QStringLiteral("Edit \\ Change Status:");

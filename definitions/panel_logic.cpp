@@ -318,11 +318,20 @@ bool deleteRecord(store::Recordset& rs, const QString& column, const QString& va
   return true;
 }
 
+bool findUser(store::Recordset& rs, const QString& name) {
+  if (rs.recordCount() == 0) return false;
+  const QString key = userNameKey(name);
+  for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+    if (userNameKey(rs.text(QStringLiteral("User"))) == key) return true;
+  return false;
+}
+
 SaveResult saveUser(store::Recordset& rs, bool editing, const QString& oldKey, const QString& name,
                     const QString& password, const QString& level, const EditedRow* edited) {
-  // A refused name must not cost a hash: test the key first.
-  if (!editing && findKey(rs, QStringLiteral("User"), name)) return SaveResult::DuplicateOnAdd;
-  if (editing && name != oldKey && findKey(rs, QStringLiteral("User"), name)) return SaveResult::DuplicateOnRename;
+  // A refused name must not cost a hash: test the key first. Names are
+  // compared as the log-on compares them, their letter case folded in full.
+  if (!editing && findUser(rs, name)) return SaveResult::DuplicateOnAdd;
+  if (editing && name != oldKey && findUser(rs, name)) return SaveResult::DuplicateOnRename;
   QString hash;
   try {
     hash = hashPassword(password);

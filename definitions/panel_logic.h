@@ -160,7 +160,12 @@ SaveResult saveRecord(store::Recordset& rs, bool editing, const QString& oldKey,
 // Deletes the first row whose column equals value; false when none.
 bool deleteRecord(store::Recordset& rs, const QString& column, const QString& value);
 
+// Finds the first user whose name is the name as the log-on compares names
+// (userNameKey(): trimmed, letter case folded in full); false when none.
+bool findUser(store::Recordset& rs, const QString& name);
+
 // The Save of a user: the password is stored as its hash, never in the clear.
+// A name another user holds (as findUser() compares names) is refused.
 // Editing with `edited`, as saveRecord (the password, always typed anew, is
 // always written).
 SaveResult saveUser(store::Recordset& rs, bool editing, const QString& oldKey, const QString& name,

@@ -12,6 +12,7 @@
 #include "app/core/settings.h"
 #include "app/core/program_state.h"
 #include "app/core/textfmt.h"
+#include "app/core/shown_text.h"
 #include "app/ui/colors.h"
 #include "app/ui/seams/ui_seam.h"
 #include "button/button.h"
@@ -592,7 +593,8 @@ void FrmMain::followList() {
     // The row's own item: several items may carry its number.
     const std::optional<QString> status = lists::itemStatus(
         *vel::state().dbData, kind, gridMasters_->rowData(gridMasters_->row()), gridMasters_->text().trimmed());
-    if (status) lblStatus_->setText(QStringLiteral("Status: ") + *status);
+    // A status of any length is shown by its start: the line lays it out at once.
+    if (status) lblStatus_->setText(QStringLiteral("Status: ") + fmt::shownStart(*status));
   } catch (const store::StoreError&) {
     // Only the status line is left as it was.
   }

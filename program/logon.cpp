@@ -21,9 +21,26 @@ Outcome matchBuiltIn(const QString& user, const QString& password) {
 }
 
 Outcome matchPasswordRow(store::Recordset& passwords, const QString& user, const QString& password) {
-  if (!passwords.findFirst({{QStringLiteral("User"), trimCredential(user)}})) return {};
-  const QString hash = passwords.text(QStringLiteral("Password"));
-  if (!verifyPassword(hash, trimCredential(password))) return {};
+  const QString key = userNameKey(user);
+  const QString typed = trimCredential(password);
+  bool found = false;
+  if (passwords.recordCount() > 0) {
+    passwords.moveFirst();
+    for (; !passwords.eof(); passwords.moveNext()) {
+      if (userNameKey(passwords.text(QStringLiteral("User"))) == key) {
+        found = true;
+        break;
+      }
+    }
+  }
+  // An unknown name, or a row whose password is no hash, costs what a wrong
+  // password of a known name costs: the time of the refusal tells nothing.
+  const QString hash = found ? passwords.text(QStringLiteral("Password")) : QString();
+  if (!isPasswordHash(hash)) {
+    verifyAgainstNoUser(typed);
+    return {};
+  }
+  if (!verifyPassword(hash, typed)) return {};
   const QString level = passwords.text(QStringLiteral("Level"));
   if (level.trimmed().isEmpty()) return {};
   return {Way::PasswordRow, level};

@@ -24,10 +24,12 @@ struct Outcome {
 // the user-level pair (trimmed, any case). None when no pair matches.
 Outcome matchBuiltIn(const QString& user, const QString& password);
 
-// A user of the Passwords table: the first row whose User equals the trimmed
-// name (any case), whose stored hash verifies the trimmed password and whose
-// Level is not empty. The recordset is left on the row found. Throws
-// StoreError when the table cannot be searched or read.
+// A user of the Passwords table: the first row whose User is the name
+// (userNameKey(): trimmed, letter case folded fully), whose stored hash
+// verifies the trimmed password and whose Level is not empty. The recordset
+// is left on the row found. A name no row holds costs one verification all
+// the same (verifyAgainstNoUser()). Throws StoreError when the table cannot
+// be searched or read.
 Outcome matchPasswordRow(store::Recordset& passwords, const QString& user, const QString& password);
 
 // Caption of the main window's cmdEdit(1) after the log-on: "Edit" for the

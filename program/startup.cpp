@@ -61,6 +61,14 @@ int runProgram() {
   // A settings value that is not text would be read as another (a byte
   // dropped, another replaced): a folder, a password or a key the program
   // then uses or writes back. Nothing starts on it.
+  if (settings::fileIsUtf16()) {
+    MsgBox(QStringLiteral("The settings file '%1' is written in UTF-16, not in UTF-8: none of its settings can be "
+                          "read. Save it as UTF-8 text (or remove it) and start the program again.\n\nThe program "
+                          "did not start, and the file was not changed.")
+               .arg(QDir::toNativeSeparators(settings::filePath())),
+           vbCritical | vbOKOnly, QStringLiteral("Settings Error"));
+    return 1;
+  }
   if (const std::optional<QString> key = settings::keyNotText()) {
     MsgBox(QStringLiteral("The settings file '%1' holds a value that is not text for the setting '%2' (bytes that are "
                           "not UTF-8, as another program or code page can leave them). Correct or remove that line "

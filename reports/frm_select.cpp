@@ -4,6 +4,7 @@
 #include "app/core/program_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/seams/ui_seam.h"
+#include "app/ui/shown_start.h"
 #include "reports/report_dialogs.h"
 
 #include <QKeyEvent>
@@ -23,6 +24,8 @@ FrmSelect::FrmSelect(const QString& selectWhat, QWidget* parent) : QDialog(paren
   lstList_->setGeometry(fmt::twipsToPixels(90), fmt::twipsToPixels(90), fmt::twipsToPixels(3840 - 180), fmt::twipsToPixels(4320 - 180));
   lstList_->viewport()->installEventFilter(this);
   lstList_->installEventFilter(this);
+  // A long entry is shown by its start; the one chosen is taken whole.
+  showStarts(lstList_);
 
   // Load: the list that selectWhat names, as stored.
   if (vel::state().dbData && vel::state().dbData->isOpen()) {

@@ -152,6 +152,11 @@ TEST(OldDataReader, FaultsNameTheRecordAndKeepTheRecordsBefore) {
       {"null byte in record 2", QByteArray("Unit\nmm\ni\0n\ncm\n", 15), 1, 1, 2, "code 0 at byte 10"},
       {"null byte after a whole line", QByteArray("a,b\n1,2\n\0\n", 10), 2, 1, 2, "not text"},
       {"null byte in the header", QByteArray("a,\0\n1,2\n", 8), 2, 0, 0, "not text"},
+      // Inside quotes the byte is named as outside them, not taken for a
+      // quote left open.
+      {"null byte inside a quoted item", QByteArray("a,b\n1,\"x\0y\"\n", 12), 2, 0, 1, "not text (code 0 at byte 9)"},
+      {"unassigned byte inside a quoted item", "a,b\n\xb5,\"x\x81y\"\n", 2, 0, 1,
+       "Windows-1252 code page (code 129 at byte 9)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -160,6 +165,67 @@ TEST(OldDataReader, FaultsNameTheRecordAndKeepTheRecordsBefore) {
     EXPECT_EQ(r.records.size(), c.wholeRecords);
     EXPECT_EQ(r.fault->record, c.faultRecord);
     EXPECT_TRUE(r.fault->reason.contains(QLatin1String(c.reasonHas))) << r.fault->reason.toStdString();
+  }
+}
+
+namespace {
+
+// A file of any size that is made as it is read (nothing held): its first
+// bytes, then filler to its end; it counts the bytes it gave.
+class MadeFile : public QIODevice {
+ public:
+  MadeFile(QByteArray start, char filler, qint64 size) : start_(std::move(start)), filler_(filler), size_(size) {
+    open(QIODevice::ReadOnly);
+  }
+  qint64 size() const override { return size_; }
+  qint64 given = 0;
+
+ protected:
+  qint64 readData(char* data, qint64 most) override {
+    const qint64 at = pos();
+    const qint64 n = std::min(most, size_ - at);
+    for (qint64 k = 0; k < n; ++k) data[k] = at + k < start_.size() ? start_[at + k] : filler_;
+    given += std::max<qint64>(n, 0);
+    return std::max<qint64>(n, 0);
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+ private:
+  QByteArray start_;
+  char filler_;
+  qint64 size_;
+};
+
+}  // namespace
+
+// A file is judged as it is read: a byte that is no text stops the reading
+// there, however much follows, and whatever fault of another kind the rest
+// would hold; only the text before it is read again.
+TEST(OldDataReader, AFileIsJudgedAsItIsReadAndNotReadPastItsFirstByteThatIsNoText) {
+  constexpr qint64 kLarge = qint64(256) * 1024 * 1024;
+  constexpr qint64 kRead = 1024 * 1024;  // far less than the file
+  const struct {
+    const char* name;
+    QByteArray start;
+    char filler;
+    int faultRecord;
+    const char* reason;
+  } cases[] = {
+      {"zeros from byte 1", QByteArray(), '\0', 0, "not text (code 0 at byte 1)"},
+      {"a null byte in record 2, then an open quote", QByteArray("Unit\nmm\ni\0n\n\"", 13), '\0', 2,
+       "not text (code 0 at byte 10)"},
+      {"an unassigned byte in a file that is no UTF-8", "Unit\n\xb5m\n\x8f", 'a', 2,
+       "Windows-1252 code page (code 143 at byte 9)"},
+      {"end-of-file marks with text after them", "Unit\nmm\n\x1a\x1a", 'a', 2, "not text (code 26 at byte 9)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MadeFile file(c.start, c.filler, kLarge);
+    const ReadResult r = readRecords(file, 1);
+    ASSERT_TRUE(r.fault);
+    EXPECT_EQ(r.fault->record, c.faultRecord);
+    EXPECT_TRUE(r.fault->reason.contains(QLatin1String(c.reason))) << r.fault->reason.toStdString();
+    EXPECT_LE(file.given, kRead);
   }
 }
 
@@ -590,6 +656,40 @@ TEST_F(OldDataImport, AFirstRecordRefusedIsNamedAndNothingCountedBeforeIt) {
       << text.toStdString();
   EXPECT_TRUE(text.endsWith("\nNo record came before it: nothing was imported.")) << text.toStdString();
   EXPECT_EQ(count("DataFormats"), 0);
+}
+
+// A text field takes at most 255 characters (a memo has no limit, and no
+// file brings one): a longer value stops the import at its record, the box
+// naming the file, the record, the field and the length; the value whole is
+// never quoted.
+TEST_F(OldDataImport, AValueLongerThanItsFieldTakesIsRefusedByFileRecordFieldAndLength) {
+  const QString longest(255, QChar(0x00e9));
+  // Characters, not bytes nor UTF-16 units: 255 letters beyond the BMP fit.
+  QString wide;
+  for (int k = 0; k < 255; ++k) wide += QString::fromUcs4(U"𝐀");
+  const struct {
+    Member member;
+    const char* table;
+    QByteArray file;
+    int storedBefore;
+    const char* reason;
+  } cases[] = {
+      {Member::Standards, "Standards", "Std\r\n" + longest.toUtf8() + "\r\n" + wide.toUtf8() + "\r\n" +
+                                           QByteArray(256, 'S') + "\r\nafter\r\n",
+       2, "Record 3 of the old-data file %1 was refused:\nItem 1 (Standards) holds 256 characters; the field takes at "
+          "most 255.\nThe 2 records before it were imported."},
+      {Member::Masters, "Masters", "a,b,c,d,e,f,g,h,i\r\nM1,x,Item,mm,0,1,Std,12,y\r\nM2,x,Item,mm,0,1," +
+                                       QByteArray(10 * 1024 * 1024, 'R') + ",12,y\r\n",
+       1, "Record 2 of the old-data file %1 was refused:\nItem 7 (ReferenceSTD) holds 10485760 characters; the field "
+          "takes at most 255.\nThe 1 record before it was imported."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    const QString text = partialImport(c.member, c.file);
+    EXPECT_EQ(text, QString::fromLatin1(c.reason).arg(QDir::toNativeSeparators(filePath(c.member))));
+    EXPECT_EQ(count(c.table), c.storedBefore);
+  }
+  EXPECT_EQ(row("SELECT Standards FROM Standards WHERE rowid = 2"), QStringList{wide});
 }
 
 TEST_F(OldDataImport, TheButtonAsksImportsWithItsBarAndReportsHowItEnded) {

@@ -15,6 +15,22 @@ QString hashPassword(const QString& password);
 // not a hash of this kind never matches.
 bool verifyPassword(const QString& hash, const QString& typed);
 
+// Spends on the typed password the work of one verification against a hash
+// of the cost hashPassword() gives (a stored hash no one's password matches),
+// and matches nothing: the log-on runs it for a name it does not know, so
+// that its refusal takes as long as that of a known name with a wrong
+// password, and the time tells nothing of which names exist.
+void verifyAgainstNoUser(const QString& typed);
+
+// How many times the password hash function has run in this process
+// (hashing or verifying): what a test counts where the time must not tell.
+quint64 passwordHashRuns();
+
+// A user name as the log-on and the users panel compare it: trimmed
+// (trimCredential()) and with its letter case folded fully (not only A to Z:
+// "zoë" is "ZOË"). Two names are one user when their keys are equal.
+QString userNameKey(const QString& name);
+
 // A user name or password as the users panel stores it and the log-on
 // compares it: white space of every kind (spaces, tabs, line breaks) trimmed
 // from both ends. Both use this one rule, so what is saved can log on.

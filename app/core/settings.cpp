@@ -208,6 +208,11 @@ std::optional<QString> keyNotText() {
   return std::nullopt;
 }
 
+bool fileIsUtf16() {
+  const QByteArray bytes = readSettingsFile(filePath());
+  return bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff") || bytes.contains('\0');
+}
+
 QString currCust() { return get(QString::fromLatin1(kCurrCust)); }
 QString companyName() { return get(QString::fromLatin1(kName)); }
 

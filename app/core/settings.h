@@ -22,6 +22,13 @@ void remove(const QString& key);
 // (a byte dropped, another replaced), and the next write would store that.
 std::optional<QString> keyNotText();
 
+// True when the settings file is written in UTF-16 (it begins with a
+// byte-order mark FF FE or FE FF, or holds a null byte, as UTF-16 text
+// without its mark does), not in UTF-8: no key of it can be read (each reads
+// as missing) and a write would append UTF-8 lines to it. The program refuses
+// to start on such a file.
+bool fileIsUtf16();
+
 // The settings file (Lenk.conf).
 QString filePath();
 // The settings hold secrets (the administrator pair, the zip password, the

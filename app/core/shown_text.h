@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <string_view>
+
 namespace vel::fmt {
 
 // Every character QString::trimmed() removes from the ends of a text, as one
@@ -20,5 +22,16 @@ QString shownColumnSql(const QString& quotedColumn);
 // texts are one shown text when their keys are equal.
 QString shownKey(const QString& text);
 bool sameShownText(const QString& a, const QString& b);
+
+// The most characters a list shows of one text (a grid's cell, a list's
+// entry): a longer text shows its start and then an ellipsis, so that a
+// stored value of any length is laid out in no time; the value itself stays
+// whole.
+inline constexpr qsizetype kShownCharacters = 1000;
+// The text as a list shows it: whole up to kShownCharacters characters,
+// else its start (never half a surrogate pair) followed by "\u2026".
+QString shownStart(const QString& text);
+// The same of a text in UTF-8, decoding no more than the start shown.
+QString shownStart(std::string_view utf8);
 
 }  // namespace vel::fmt

@@ -106,6 +106,14 @@ const TableDef* findTable(const QString& name) {
   return nullptr;
 }
 
+const ColumnDef* findColumn(const TableDef& table, const QString& name) {
+  for (const ColumnDef& c : table.columns)
+    if (name.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0) return &c;
+  return nullptr;
+}
+
+int fieldLength(const ColumnDef& column) { return column.kind == ColumnKind::Text ? kTextFieldLength : 0; }
+
 QString createTableSql(const TableDef& table, const QString& schema) {
   QStringList cols;
   for (const ColumnDef& c : table.columns)

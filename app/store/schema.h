@@ -19,6 +19,12 @@ struct ColumnDef {
   ColumnKind kind;
 };
 
+// The most characters a Text column takes: the earlier program's text
+// fields held at most 255. A Memo column has no limit. The files declare no
+// length (the engine would not keep to one); what brings values in from
+// outside (the old-data import) refuses a longer one.
+inline constexpr int kTextFieldLength = 255;
+
 struct TableDef {
   const char* name;
   std::vector<ColumnDef> columns;
@@ -29,6 +35,11 @@ struct TableDef {
 // Every table of the customer database, in a fixed order.
 const std::vector<TableDef>& customerTables();
 const TableDef* findTable(const QString& name);  // case-insensitive; nullptr when unknown
+// The column of a known table (case-insensitive); nullptr when unknown.
+const ColumnDef* findColumn(const TableDef& table, const QString& name);
+// The most characters the column takes: kTextFieldLength for Text, 0 (no
+// limit) for every other kind.
+int fieldLength(const ColumnDef& column);
 // The four tables the program creates itself when they are missing.
 bool isCreatedByProgram(const QString& table);
 // The template holds every table but those four.

@@ -1,5 +1,7 @@
 #include "app/ui/pick_list.h"
 
+#include "app/ui/shown_start.h"
+
 #include "app/ui/input/leaving.h"
 #include "app/ui/placement.h"
 
@@ -15,6 +17,8 @@ PickList::PickList(QWidget* parent) : QComboBox(parent) {
   setInsertPolicy(QComboBox::NoInsert);
   setCompleter(nullptr);  // completion is ours
   setMaxVisibleItems(8);
+  // A long entry drops down by its start; choosing it takes it whole.
+  showStarts(this);
   view()->installEventFilter(this);
   lineEdit()->installEventFilter(this);
   // A value the window puts in is shown from its start, whether it fits or

@@ -3,6 +3,9 @@
 #include "definitions/tests/options_window_support.h"
 
 #include "app/core/password_hash.h"
+#include "app/core/shown_text.h"
+
+#include <QStyledItemDelegate>
 
 #include <functional>
 
@@ -226,6 +229,35 @@ TEST_F(Panels, AListOrEntryThatCannotBeReadSaysSoOnce) {
     EXPECT_EQ(lastMessage().title, QStringLiteral("Veltranor Error"));
     EXPECT_TRUE(lastMessage().prompt.contains("could not be read")) << lastMessage().prompt.toStdString();
     exec("ALTER TABLE Gone RENAME TO " + table);
+  }
+}
+
+// A value longer than a list shows is listed by its start in the list or
+// grid of every panel (what is laid out stays short, however long the
+// value); selecting it puts the whole value in the box.
+TEST_F(Panels, ALongValueIsListedByItsStartAndSelectedWhole) {
+  const QString longKey = "L" + QString(20000, QLatin1Char('x'));
+  for (const PanelCase& p : panels()) seed(p, longKey);
+  open();
+  for (const PanelCase& p : panels()) {
+    SCOPED_TRACE(p.name);
+    click(p.opt);
+    QString shown;
+    if (p.grid) {
+      vel::FlexGrid* g = grid(p.list);
+      EXPECT_EQ(g->textMatrix(1, 0), longKey);
+      shown = g->model()->index(0, 0).data().toString();
+    } else {
+      QListWidget* l = list(p.list);
+      ASSERT_EQ(l->count(), 1);
+      EXPECT_EQ(l->item(0)->text(), longKey);
+      auto* d = qobject_cast<QStyledItemDelegate*>(l->itemDelegate());
+      ASSERT_TRUE(d);
+      shown = d->displayText(l->item(0)->data(Qt::DisplayRole), QLocale());
+    }
+    EXPECT_EQ(shown, longKey.left(vel::fmt::kShownCharacters) + QChar(0x2026));
+    select(p, longKey);
+    EXPECT_EQ(text(p.key), longKey);
   }
 }
 

@@ -302,4 +302,20 @@ TEST_F(SaveOnTables, UsersAreStoredWithAHashThatTheLogOnVerifies) {
   EXPECT_EQ(maskedPassword(QString()), QString());
 }
 
+// A user name is one name whatever its letter case, beyond A to Z too, as
+// the log-on takes it: "zoë" is the user "ZOË".
+TEST_F(SaveOnTables, UserNamesAreOneNameWhateverTheirLetterCaseInFull) {
+  auto db = store::Database::open(vel::pathIn(vel::ProgramFolder(), vel::kPasswordDb), vel::settings::passwordDbKey());
+  auto rs = db->openTable("Passwords");
+  ASSERT_EQ(saveUser(*rs, false, QString(), QString::fromUtf8("ZO\u00cb"), "s3cret", "User"), SaveResult::Added);
+  ASSERT_EQ(saveUser(*rs, false, QString(), QString::fromUtf8("\u00c5sa"), "s3cret", "User"), SaveResult::Added);
+  EXPECT_EQ(saveUser(*rs, false, QString(), QString::fromUtf8("zo\u00eb"), "other", "User"), SaveResult::DuplicateOnAdd);
+  EXPECT_EQ(saveUser(*rs, true, QString::fromUtf8("\u00c5sa"), QString::fromUtf8("Zo\u00cb"), "x", "User"),
+            SaveResult::DuplicateOnRename);
+  EXPECT_TRUE(findUser(*rs, QString::fromUtf8("\u00e5SA")));
+  EXPECT_FALSE(findUser(*rs, QStringLiteral("Zoe")));
+  EXPECT_EQ(saveUser(*rs, false, QString(), QStringLiteral("Zoe"), "x", "User"), SaveResult::Added);
+  EXPECT_EQ(db->openTable("Passwords", store::RecordsetType::Snapshot)->recordCount(), 3);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include "program/tests/mainwin_fixture.h"
 #include "tests/support/real_input.h"
 #include "app/core/program_state.h"
+#include "app/core/shown_text.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -114,6 +115,20 @@ TEST_F(Lists, SwitchingFromALowerRowToAnEmptyKindKeepsTheStatusShown) {
     EXPECT_EQ(list()->rows(), 2);
     EXPECT_EQ(label("lblStatus"), "Status: OUT") << kind;
   }
+}
+
+// A long value (an import from another tool) is listed by its start, and
+// the status line shows the start of a long status; the list keeps the
+// number whole.
+TEST_F(Lists, ALongNumberAndStatusAreShownByTheirStart) {
+  const QString number = "M-" + QString(100000, QLatin1Char('9'));
+  const QString status = "S" + QString(100000, QLatin1Char('s'));
+  addRows(customerDbPath(), "Masters", {master(number, "Ring", "C", "12", "01/01/2024", status)});
+  logOnAsAdministrator();
+  EXPECT_EQ(list()->textMatrix(1, 0), number);
+  EXPECT_EQ(list()->gridModel()->index(0, 0).data().toString(),
+            number.left(vel::fmt::kShownCharacters) + QChar(0x2026));
+  EXPECT_EQ(label("lblStatus"), "Status: " + status.left(vel::fmt::kShownCharacters) + QChar(0x2026));
 }
 
 TEST_F(Lists, AReloadShowsTheStatusOfTheSelectedItemAsStoredNow) {

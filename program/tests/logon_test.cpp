@@ -6,6 +6,9 @@
 #include "admin/frm_admin.h"
 #include "definitions/frm_options.h"
 #include "app/core/program_state.h"
+#include "app/core/settings.h"
+#include "app/core/datafiles.h"
+#include "app/core/password_hash.h"
 #include "tests/support/real_input.h"
 
 #include <QApplication>
@@ -125,6 +128,41 @@ TEST_F(LogOn, RefusedAttemptsKeepTheWindowOpenAndLogNobodyOn) {
   EXPECT_EQ(vel::state().sUserLevel, "Administrator");
   EXPECT_EQ(child("cmdEdit_1")->caption(), "View");
   EXPECT_EQ(vel::seam::shown().size(), users.size());
+}
+
+// A refusal spends the same work on every name: a known name with a wrong
+// password, a name no row holds and a row whose password is no hash each
+// run the hash function once (the time of the box tells nothing of which
+// names exist). A name ignores its letter case in full, not only A to Z.
+TEST_F(LogOn, EveryRefusedNameCostsOneHashAndNamesIgnoreTheirCaseInFull) {
+  addUser(QString::fromUtf8("ZO\u00cb"), "Pw-1", "Administrator");
+  {
+    store::DatabasePtr db = store::Database::open(
+        vel::pathIn(vel::ProgramFolder(), QString::fromLatin1(vel::kPasswordDb)), vel::settings::passwordDbKey());
+    db->execute(QStringLiteral("INSERT INTO Passwords (User, Password, Level) VALUES (?, ?, ?)"),
+                {QStringLiteral("Plain"), QStringLiteral("plain words"), QStringLiteral("User")});
+  }
+  const struct {
+    const char* user;
+    const char* password;
+  } refused[] = {
+      {"ZO\u00cb", "wrong"}, {"Nobody", "wrong"}, {"Plain", "plain words"}, {"zo\u00eb", "pw-1"}, {"ZOE", "Pw-1"},
+  };
+  std::vector<quint64> runs;
+  showLogOn([&](QWidget* w) {
+    auto* login = qobject_cast<vel::FrmLogin*>(w);
+    for (const auto& r : refused) {
+      vel::seam::queueAnswer(vel::vbOK);
+      const quint64 before = vel::passwordHashRuns();
+      submit(login, QString::fromUtf8(r.user), QString::fromUtf8(r.password));
+      runs.push_back(vel::passwordHashRuns() - before);
+      EXPECT_EQ(vel::seam::last().prompt, kInvalid) << r.user;
+    }
+    submit(login, QString::fromUtf8(" zo\u00eb "), "Pw-1");
+    return 0;
+  });
+  EXPECT_EQ(runs, std::vector<quint64>(std::size(refused), 1));
+  EXPECT_EQ(vel::state().sUserLevel, "Administrator");
 }
 
 TEST_F(LogOn, AUserSavedWithATrailingTabLogsOn) {

@@ -13,6 +13,7 @@
 #include "app/core/clock.h"
 #include "app/core/settings.h"
 #include "app/core/textfmt.h"
+#include "app/core/shown_text.h"
 #include "app/ui/seams/ui_seam.h"
 #include "tests/support/shared_folder.h"
 #include "button/button.h"
@@ -27,6 +28,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QStyledItemDelegate>
 #include <QTest>
 
 #include <functional>
@@ -135,6 +137,21 @@ TEST_F(ReportWindows, PickListsOfferTheStoredValues) {
   margin.lstList()->setCurrentRow(0);
   margin.Form_DblClick();  // beside the list: no value, even with an entry selected
   EXPECT_EQ(margin.selected(), "");
+}
+
+// A value longer than a list shows is offered by its start and chosen whole.
+TEST_F(ReportWindows, APickListShowsALongValueByItsStartAndGivesItWhole) {
+  const QString longDep = "D" + QString(20000, QLatin1Char('d'));
+  addRow("Deps", {longDep});
+  vel::FrmSelect dlg("Dep");
+  ASSERT_EQ(dlg.lstList()->count(), 1);
+  auto* d = qobject_cast<QStyledItemDelegate*>(dlg.lstList()->itemDelegate());
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->displayText(dlg.lstList()->item(0)->data(Qt::DisplayRole), QLocale()),
+            longDep.left(vel::fmt::kShownCharacters) + QChar(0x2026));
+  dlg.lstList()->setCurrentRow(0);
+  dlg.lstList_DblClick();
+  EXPECT_EQ(dlg.selected(), longDep);
 }
 
 // The report grid and combo of a main window, as the builders see them.

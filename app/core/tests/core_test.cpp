@@ -577,6 +577,20 @@ TEST(TextFormats, ValuesAtTheEndsOfTheRangeKeepTheirSignOrSaySo) {
   }
 }
 
+// The five bytes Windows-1252 leaves unassigned stand for no character: each
+// reads as U+FFFD, never as U+0000 (which would end the text for whatever
+// takes it as a C string and pass for a null byte), and is found for a
+// caller that refuses them; the bytes around them keep their characters.
+TEST(TextFormats, TheUnassignedWindows1252BytesReadAsTheReplacementCharacter) {
+  const QByteArray bytes("\xe9\x81\x8d\x8f\x90\x9d\x80\x9f");
+  const QChar r(0xFFFD);
+  const QString expected = QString(QChar(0xE9)) + r + r + r + r + r + QChar(0x20AC) + QChar(0x0178);
+  EXPECT_EQ(vel::fmt::fromWindows1252(bytes), expected);
+  EXPECT_EQ(vel::fmt::textOfFile(bytes), expected);
+  EXPECT_EQ(vel::fmt::firstUnassignedIn1252(bytes), 1);
+  EXPECT_EQ(vel::fmt::firstUnassignedIn1252("\xe9\x80"), -1);
+}
+
 TEST(TextFormats, ScientificThreeSignificantDigits) {
   const struct {
     double v;

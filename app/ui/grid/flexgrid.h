@@ -57,6 +57,8 @@ class FlexGridModel : public QAbstractTableModel {
   Ref ref(int row, int col) const { return cells_[size_t(row) * size_t(cols_) + size_t(col)]; }
   QString text(Ref r) const;
   QString cell(int row, int col) const;
+  // The start of a cell's text that the view shows (fmt::shownStart()).
+  QString shownCell(int row, int col) const;
   // Writes a cell's text (row and col inside the grid).
   void setCell(int row, int col, const QString& text);
   void release(Ref r);

@@ -2,6 +2,8 @@
 
 #include "app/ui/grid/flexgrid_detail.h"
 
+#include "app/core/shown_text.h"
+
 #include <QFont>
 
 #include <algorithm>
@@ -86,12 +88,23 @@ void FlexGridModel::resizeCols(int n) {
   cols_ = n;
 }
 
+QString FlexGridModel::shownCell(int row, int col) const {
+  if (row < 0 || row >= rows_ || col < 0 || col >= cols_) return QString();
+  const Ref r = ref(row, col);
+  if (r & kOwned) return fmt::shownStart(owned_[r & ~kOwned]);
+  if (r == CellTexts::kEmpty || !pool_) return QString();
+  return fmt::shownStart(pool_->utf8(r));
+}
+
 QVariant FlexGridModel::cellData(int row, int col, int role) const {
   switch (role) {
+    // What the grid lays out of a cell is its start: a value of any length
+    // is painted (and its alignment judged) in no time. textMatrix() gives
+    // the whole text.
     case Qt::DisplayRole:
-      return cell(row, col);
+      return shownCell(row, col);
     case Qt::TextAlignmentRole:
-      return QVariant::fromValue(displayAlignment(align_.value(col), cell(row, col)));
+      return QVariant::fromValue(displayAlignment(align_.value(col), shownCell(row, col)));
     case Qt::BackgroundRole: {
       const auto it = cellBack_.constFind(cellKey(row, col));
       return it == cellBack_.cend() ? QVariant() : QVariant(*it);

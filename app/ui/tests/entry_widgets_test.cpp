@@ -1,6 +1,7 @@
 // The entry cell, the completing pick list, the key codes and Enter moving
 // on: what the certificate and R&R windows build their fields from.
 #include "app/core/clock.h"
+#include "app/core/shown_text.h"
 #include "app/ui/input/entry_cell.h"
 #include "app/ui/pick_list.h"
 #include "app/ui/placement.h"
@@ -13,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 
 using namespace vel;
 
@@ -203,6 +205,20 @@ TEST_F(EntryWidgets, EnterMovesOnAndNeverReachesTheBox) {
   plain.setFocus();
   press(&plain, Qt::Key_Enter, "\r", Qt::KeypadModifier);
   EXPECT_EQ(focused(), "first");  // round the tab order
+}
+
+// An entry longer than a list shows drops down by its start (what the list
+// lays out and sizes stays short); chosen, it is taken whole.
+TEST_F(EntryWidgets, APickListShowsALongEntryByItsStartAndTakesItWhole) {
+  const QString longEntry = "S" + QString(20000, QLatin1Char('s'));
+  list->setEntries({"short", longEntry});
+  auto* d = qobject_cast<QStyledItemDelegate*>(list->itemDelegate());
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->displayText(longEntry, QLocale()), longEntry.left(vel::fmt::kShownCharacters) + QChar(0x2026));
+  EXPECT_EQ(d->displayText(QStringLiteral("short"), QLocale()), QStringLiteral("short"));
+  list->setCurrentIndex(1);
+  EXPECT_EQ(list->currentText(), longEntry);
+  EXPECT_EQ(list->entries().value(1), longEntry);
 }
 
 TEST_F(EntryWidgets, PickListSearchStartsAtTheSecondEntryAndTriesTheFirstLast) {

@@ -1,5 +1,7 @@
 #include "app/ui/grid/flexgrid.h"
 
+#include "app/core/shown_text.h"
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -384,4 +386,41 @@ TEST(FlexGrid, BodyRowsKeepTextsUtf8CannotHold) {
   EXPECT_EQ(g.textMatrix(1, 0), QStringLiteral("\u00c5se"));
   EXPECT_EQ(g.textMatrix(1, 1), lone);
   EXPECT_EQ(g.textMatrix(2, 1), QStringLiteral("x"));
+}
+
+// A cell of any length (an item of megabytes from another tool) is laid out
+// by its start: the view is given at most the characters a list shows and
+// an ellipsis, cut between characters, in a pooled cell as in a written
+// one; the text the grid keeps and gives stays whole, and a short text is
+// shown whole.
+TEST(FlexGrid, ALongCellIsShownByItsStartAndKeptWhole) {
+  const qsizetype most = vel::fmt::kShownCharacters;
+  const QString big = QStringLiteral("\u00e9") + QString(10 * 1024 * 1024, QLatin1Char('7'));
+  // A character beyond the BMP across the place of the cut.
+  const QString wide = QString(most - 1, QLatin1Char('w')) + QString::fromUcs4(U"\U0001D400") + QStringLiteral("tail");
+  auto pool = std::make_shared<vel::CellTexts>();
+  const vel::CellTexts::Id pooledBig = pool->add(big), pooledWide = pool->add(wide), shortOne = pool->add(QStringLiteral("G01"));
+  ShownGrid shown;
+  FlexGrid& g = shown.grid;
+  g.setFormatString(QStringLiteral("<Number|<Standard|<Written"));
+  g.setBodyCells({pool, {shortOne, pooledBig, 0, shortOne, pooledWide, 0}, 3, {}});
+  g.setTextMatrix(1, 2, big);
+  const auto display = [&g](int row, int col) {
+    return g.gridModel()->data(g.gridModel()->index(row - 1, col), Qt::DisplayRole).toString();
+  };
+  const QString bigStart = big.left(most) + QChar(0x2026);
+  EXPECT_EQ(display(1, 1), bigStart);
+  EXPECT_EQ(display(1, 2), bigStart);
+  EXPECT_EQ(display(2, 1), QString(most - 1, QLatin1Char('w')) + QChar(0x2026));
+  EXPECT_EQ(display(1, 0), QStringLiteral("G01"));
+  // Aligned as the text it shows.
+  EXPECT_EQ(g.gridModel()->data(g.gridModel()->index(0, 1), Qt::TextAlignmentRole).value<Qt::Alignment>(),
+            Qt::AlignLeft | Qt::AlignVCenter);
+  EXPECT_EQ(g.textMatrix(1, 1), big);
+  EXPECT_EQ(g.textMatrix(1, 2), big);
+  EXPECT_EQ(g.textMatrix(2, 1), wide);
+  g.setRow(1);
+  g.setCol(1);
+  EXPECT_EQ(g.text(), big);
+  g.viewport()->repaint();
 }
