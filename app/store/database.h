@@ -60,6 +60,9 @@ using Params = std::vector<QVariant>;
 // version of the program knows: "'<path>' was written by a newer version of
 // the program (its layout <version>; ...)", then `then` (what was done).
 StoreError newerLayoutError(const QString& path, int version, int known, const QString& then);
+// The refusal of a write (or a rebuild) into such a file: newerLayoutError()
+// with "Nothing was written: ...".
+StoreError newerLayoutWriteRefusal(const QString& path, int version, int known);
 
 class Database;
 class Recordset;
