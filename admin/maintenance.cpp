@@ -273,11 +273,14 @@ bool repairCustomerDatabase(const QString& folder, QString* report, QString* kep
 
 QString repairedText(const std::vector<store::RebuiltTable>& tables, const QString& kept) {
   const bool lost = std::any_of(tables.begin(), tables.end(), [](const store::RebuiltTable& t) { return t.lostRows(); });
+  const bool memos = std::any_of(tables.begin(), tables.end(), [](const store::RebuiltTable& t) { return t.memosLost > 0; });
   QStringList lines{QStringLiteral("The database was damaged and has been rebuilt from what could be read:")};
   lines << store::rebuiltTableLines(tables);
-  lines << (lost ? QStringLiteral("The rows that could not be read are missing from the database. The damaged file is "
-                                  "kept beside it, as it was found, as %1.")
-                 : QStringLiteral("Every row could be read. The damaged file is kept beside it as %1."))
+  QString end;
+  if (lost) end = QStringLiteral("The rows that could not be read are missing from the database.");
+  if (memos) end += QStringLiteral("%1The memos that could not be read are empty.").arg(lost ? QStringLiteral(" ") : QString());
+  lines << (lost || memos ? QStringLiteral("%1 The damaged file is kept beside it, as it was found, as %2.").arg(end)
+                          : QStringLiteral("Every row could be read. The damaged file is kept beside it as %2."))
                    .arg(QFileInfo(kept).fileName());
   return lines.join(QLatin1Char('\n'));
 }

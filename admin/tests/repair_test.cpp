@@ -199,3 +199,33 @@ TEST_F(RepairFiles, ADamagedFileThatCannotBeKeptSaysWhy) {
   EXPECT_EQ(testenv::readFile(db()), damaged);
   EXPECT_EQ(files(), (QStringList{"Veltranor.mdb", "Veltranor.mdb-stations"}));
 }
+
+// The box after a rebuild: its last line says what is missing, and what was
+// kept empty.
+TEST(RepairedText, SaysWhatIsMissingAndWhatIsEmpty) {
+  const auto table = [](qint64 lost, qint64 memos) {
+    store::RebuiltTable t;
+    t.name = QStringLiteral("Masters");
+    t.kept = 10;
+    t.unreadable = lost;
+    t.memosLost = memos;
+    return t;
+  };
+  const struct {
+    qint64 lost, memos;
+    const char* last;
+  } cases[] = {
+      {0, 0, "Every row could be read. The damaged file is kept beside it as Veltranor.mdb.damaged."},
+      {2, 0, "The rows that could not be read are missing from the database. The damaged file is kept beside it, as "
+             "it was found, as Veltranor.mdb.damaged."},
+      {0, 1, "The memos that could not be read are empty. The damaged file is kept beside it, as it was found, as "
+             "Veltranor.mdb.damaged."},
+      {2, 1, "The rows that could not be read are missing from the database. The memos that could not be read are "
+             "empty. The damaged file is kept beside it, as it was found, as Veltranor.mdb.damaged."},
+  };
+  for (const auto& c : cases) {
+    const QStringList lines = repairedText({table(c.lost, c.memos)}, "/data/Veltranor.mdb.damaged").split('\n');
+    EXPECT_EQ(lines.back(), QLatin1String(c.last));
+    EXPECT_EQ(lines.contains("Masters: 1 memo could not be read"), c.memos == 1);
+  }
+}

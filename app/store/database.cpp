@@ -441,6 +441,11 @@ void Database::guardLayoutVersion(int known) {
   sqlite3_commit_hook(db_, &Database::refuseNewerCommit, this);
 }
 
+void Database::refuseNewerLayout() const {
+  if (!db_ || layoutGuard_ == 0) return;
+  if (const std::optional<StoreError> refusal = newerLayoutRefusal(/*writtenOnly=*/false)) throw *refusal;
+}
+
 void Database::raise(const QString& what) const {
   throw StoreError(errGeneric, what.isEmpty() ? sqliteMessage(db_) : what);
 }

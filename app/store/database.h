@@ -167,6 +167,10 @@ class Database : public std::enable_shared_from_this<Database> {
   // rollback. Either way StoreError (errUnrecognizedFormat, newerLayoutError())
   // is thrown and nothing is written.
   void guardLayoutVersion(int known);
+  // Throws that refusal now when a file of the connection is marked above
+  // the guarded version: for a step that would make files of its own (an
+  // archive) before its first write.
+  void refuseNewerLayout() const;
 
 
  private:

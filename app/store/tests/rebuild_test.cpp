@@ -9,6 +9,7 @@
 #include "app/store/rebuild.h"
 #include "app/store/schema.h"
 #include "tests/support/customer_db.h"
+#include "tests/support/engine_faults.h"
 #include "tests/support/test_env.h"
 
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <QtEndian>
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <map>
 #include <set>
 
@@ -389,6 +391,33 @@ TEST_F(RebuildTest, ANewerVersionsFileIsRefusedAndLeftAsItWas) {
     EXPECT_EQ(testenv::readFile(path_), file);
     EXPECT_FALSE(QFileInfo::exists(rebuilt_));
   }
+}
+
+// A temporary folder with no room left: a rebuild needs none (the new
+// file's indexes are sorted in memory). The masters' numbers are too many
+// to sort within the engine's cache.
+TEST_F(RebuildTest, ARebuildNeedsNoRoomInTheTemporaryFolder) {
+  {
+    DatabasePtr db = Database::open(path_);
+    Transaction tx(*db);
+    Statement add(*db, QStringLiteral("INSERT INTO Masters (InstrumentNumber) VALUES (?)"));
+    for (int i = 0; i < 60000; ++i) {
+      add.reset();
+      add.bind(1, QStringLiteral("%1-%2").arg(i, 8, 10, QLatin1Char('0')).arg(QString(40, QLatin1Char('n'))));
+      add.step();
+    }
+    tx.commit();
+  }
+  QByteArray damaged = testenv::readFile(path_);
+  for (int i = 0; i < 64; ++i) damaged[qint64(map_->leaves.at("DataFormats")[1] - 1) * kPage + i] = char(0xFF);
+  testenv::writeFile(path_, damaged);
+  testenv::EngineFaults engine;
+  engine.failTemporaryWrites(ENOSPC);
+  RepairOutcome outcome;
+  EXPECT_NO_THROW(outcome = repairCustomerFile(path_, rebuilt_));
+  engine.failWrites({}, 0);
+  EXPECT_FALSE(outcome.sound);
+  EXPECT_EQ(Database::open(rebuilt_, QString(), true)->scalar("SELECT COUNT(*) FROM Masters").toInt(), 60400);
 }
 
 // The box's lines: each table that held rows, what was kept and lost.
