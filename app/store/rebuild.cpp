@@ -3,9 +3,7 @@
 #include "app/store/page_walk.h"
 #include "app/store/schema.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 #include <sqlite3.h>
 
@@ -34,22 +32,6 @@ bool salvageRow(Statement& st) {
 bool isDamageError(const StoreError& e) {
   const int code = e.number() - errGeneric;
   return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
-}
-
-bool isFullError(const StoreError& e) { return e.number() == errGeneric + SQLITE_FULL; }
-
-// The folder the engine makes its temporary files in, found as the engine
-// finds it on this system.
-QString engineTemporaryFolder() {
-  if (sqlite3_temp_directory) return QString::fromUtf8(sqlite3_temp_directory);
-  for (const char* variable : {"SQLITE_TMPDIR", "TMPDIR"}) {
-    const QString dir = qEnvironmentVariable(variable);
-    if (!dir.isEmpty() && QFileInfo(dir).isDir()) return dir;
-  }
-  for (const char* dir : {"/var/tmp", "/usr/tmp", "/tmp"})
-    if (QFileInfo(QString::fromLatin1(dir)).isDir() && QFileInfo(QString::fromLatin1(dir)).isWritable())
-      return QString::fromLatin1(dir);
-  return QDir::currentPath();
 }
 
 // What the damaged file's own list says of a table or index.
@@ -371,21 +353,11 @@ RepairOutcome repairCustomerFile(const QString& path, const QString& destPath) {
   try {
     out.report = src->integrityReport();
   } catch (const StoreError& e) {
-    // The check writes nothing but the engine's temporary files: a full
-    // disk is their folder's, and says nothing of the file.
-    if (isFullError(e))
-      throw StoreError(e.number(), QStringLiteral("The temporary folder '%1' is full: '%2' could not be checked.")
-                                       .arg(engineTemporaryFolder(), path));
     out.report = e.description();
   }
   out.sound = out.report == QLatin1String("ok");
-  if (out.sound) {
-    // The compaction's own work stays in memory: a full disk is then the compacted file's.
-    src->execute(QStringLiteral("PRAGMA temp_store = MEMORY"));
-    src->compactTo(destPath);
-  } else {
-    rebuildInto(*src, path, destPath, out);
-  }
+  if (out.sound) src->compactTo(destPath);
+  else rebuildInto(*src, path, destPath, out);
   return out;
 }
 

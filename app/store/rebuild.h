@@ -57,9 +57,9 @@ struct RepairOutcome {
 // "Nothing was written: ...") and never opened, so that it stays byte for
 // byte as it was. Only reading the damaged file may fail: a write to
 // destPath that fails ends the repair at once with its StoreError (a full
-// disk: errGeneric + 13, naming destPath; the engine's temporary folder
-// full during the check: errGeneric + 13, naming that folder). destPath
-// must not exist; a part-written destPath is left to the caller.
+// disk: errGeneric + 13, naming destPath; no step writes in the engine's
+// temporary folder). destPath must not exist; a part-written destPath is
+// left to the caller.
 RepairOutcome repairCustomerFile(const QString& path, const QString& destPath);
 
 // One line per table that held rows or lost some: "Masters: 2,972 kept, 28
