@@ -206,11 +206,14 @@ class TableRebuild {
   // be read, and the rows the readable parts of the indexes list.
   void count(const pages::TableRead& read, const std::vector<FileIndex>& indexes, const std::set<qint64>& kept,
              qint64 rowsDropped) {
-    const auto missing = [&kept](const pages::IndexRead& ix) {
+    // A row kept under a new row id is one the file held under another:
+    // the row id an index lists for it holds no row, yet nothing was lost.
+    const qint64 moved = qint64(result_.moved.size());
+    const auto missing = [&kept, moved](const pages::IndexRead& ix) {
       qint64 n = 0;
       for (const auto& entry : ix.keys)
         if (!kept.count(entry.first)) ++n;
-      return n;
+      return std::max<qint64>(0, n - moved);
     };
     for (const FileIndex& ix : indexes) {
       if (!ix.read->whole) continue;
@@ -222,7 +225,8 @@ class TableRebuild {
     for (const FileIndex& ix : indexes)
       for (const auto& entry : ix.read->keys)
         if (!kept.count(entry.first)) listedMissing.insert(entry.first);
-    result_.unreadable = std::max(qint64(listedMissing.size()), read.cellsLost + rowsDropped);
+    result_.unreadable =
+        std::max(std::max<qint64>(0, qint64(listedMissing.size()) - moved), read.cellsLost + rowsDropped);
     result_.countKnown = !read.uncountedPages;
   }
 

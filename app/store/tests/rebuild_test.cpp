@@ -324,38 +324,51 @@ TEST_F(RebuildTest, EveryRowOffTheDamagedPagesIsKeptAndWhatWasLostCounted) {
   }
 }
 
-// A cell of a reading row whose row id was changed to that of a row further
-// on the page (118 read as 123): the row the page's order and the indexes
-// place at 123 keeps it, the other is kept under a new row id and named.
+// A cell whose row id was changed to that of a row further on its page (118
+// read as 123), in a table with indexes and in one without: the row the
+// page's order and the indexes place at 123 keeps it, the other is kept
+// under a new row id and named; no row is lost.
 TEST_F(RebuildTest, ARowIdMetTwiceKeepsBothRows) {
-  int page = 0, cell = -1;
-  for (const auto& [p, ids] : map_->rowsOn)
-    for (size_t c = 0; c < ids.size(); ++c)
-      if (ids[c] == 118 && map_->tableOf(p) == QLatin1String("InstrumentSave")) {
-        page = p;
-        cell = int(c);
-      }
-  ASSERT_GT(page, 0);
-  QByteArray bytes = *sound_;
-  const auto* p = reinterpret_cast<const uchar*>(sound_->constData()) + qint64(page - 1) * kPage;
-  const int at = qFromBigEndian<quint16>(p + 8 + 2 * cell);
-  ASSERT_EQ(bytes[qint64(page - 1) * kPage + at + 1], char(118));  // the row id after a one-byte length
-  bytes[qint64(page - 1) * kPage + at + 1] = char(123);
-  testenv::writeFile(path_, bytes);
+  const struct {
+    const char* table;
+    qint64 newRowId;
+  } cases[] = {{"InstrumentSave", 601}, {"DataFormats", 401}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    const QString table = QLatin1String(c.table);
+    int page = 0, cell = -1;
+    for (const auto& [p, ids] : map_->rowsOn)
+      for (size_t i = 0; i < ids.size(); ++i)
+        if (ids[i] == 118 && map_->tableOf(p) == table) {
+          page = p;
+          cell = int(i);
+        }
+    ASSERT_GT(page, 0);
+    QByteArray bytes = *sound_;
+    const auto* p = reinterpret_cast<const uchar*>(sound_->constData()) + qint64(page - 1) * kPage;
+    const int at = qFromBigEndian<quint16>(p + 8 + 2 * cell);
+    ASSERT_EQ(bytes[qint64(page - 1) * kPage + at + 1], char(118));  // the row id after a one-byte length
+    bytes[qint64(page - 1) * kPage + at + 1] = char(123);
+    testenv::writeFile(path_, bytes);
+    QFile::remove(rebuilt_);
 
-  const RepairOutcome outcome = repairCustomerFile(path_, rebuilt_);
-  ASSERT_FALSE(outcome.sound);
-  const RebuildRows& sound = (*rows_)[QStringLiteral("InstrumentSave")];
-  const RebuildRows rebuilt = exactRows(rebuilt_, QStringLiteral("InstrumentSave"));
-  RebuildRows expected = sound;
-  expected.erase(118);
-  expected[601] = sound.at(118);
-  EXPECT_EQ(rowsDiffer(rebuilt, expected), QString());
-  const RebuiltTable* n = countedTable(outcome, QStringLiteral("InstrumentSave"));
-  ASSERT_NE(n, nullptr);
-  EXPECT_EQ(n->moved, (std::vector<std::pair<qint64, qint64>>{{123, 601}}));
-  EXPECT_EQ(n->unreadable, 1);  // row id 118, which the indexes list, holds no row
-  EXPECT_TRUE(rebuiltTableLines(outcome.tables).contains("InstrumentSave: a second row under row id 123 is kept as row id 601"));
+    const RepairOutcome outcome = repairCustomerFile(path_, rebuilt_);
+    ASSERT_FALSE(outcome.sound);
+    const RebuildRows& sound = (*rows_)[table];
+    RebuildRows expected = sound;
+    expected.erase(118);
+    expected[c.newRowId] = sound.at(118);
+    EXPECT_EQ(rowsDiffer(exactRows(rebuilt_, table), expected), QString());
+    const RebuiltTable* n = countedTable(outcome, table);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->moved, (std::vector<std::pair<qint64, qint64>>{{123, c.newRowId}}));
+    EXPECT_EQ(n->unreadable, 0);
+    EXPECT_TRUE(n->countKnown);
+    EXPECT_TRUE(rebuiltTableLines(outcome.tables)
+                    .contains(QStringLiteral("%1: a second row under row id 123 is kept as row id %2")
+                                  .arg(table)
+                                  .arg(c.newRowId)));
+  }
 }
 
 // A file a newer version upgraded (a column and an index of its own, its
