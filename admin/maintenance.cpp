@@ -5,6 +5,7 @@
 #include "admin/file_ops.h"
 #include "app/core/datafiles.h"
 #include "app/core/errors.h"
+#include "app/core/file_copy.h"
 #include "app/store/database.h"
 #include "app/store/schema.h"
 #include "app/store/station_lock.h"
@@ -14,6 +15,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,19 +43,44 @@ struct MadeHere {
   }
 };
 
+// Why a file could not be written, from the system's error.
+QString writeFailure(int err) {
+  if (err == ENOSPC || err == EDQUOT || err == EFBIG) return QStringLiteral("the disk is full");
+  return systemError(err ? err : EIO);
+}
+
 // Copies the damaged database to the first free name of Veltranor.mdb.damaged,
-// Veltranor.mdb.damaged-2, ... in its folder (a copy never replaces a file)
-// and returns that name.
+// Veltranor.mdb.damaged-2, ... in its folder and returns that name. The copy
+// is written whole under a name of its own first and then given the free
+// name by a rename that never replaces a file.
 QString keepDamaged(const QString& db, const QString& folder) {
   const QString first = pathIn(folder, QString::fromLatin1(kDamagedDb));
+  const QString part = first + QStringLiteral(".part");
+  const auto refused = [](const QString& name, const QString& why) {
+    return AdminError(errPathFileAccess, QStringLiteral("Could not keep the damaged database as '%1': %2. The database "
+                                                        "was not repaired and is kept as it was.")
+                                             .arg(name, why));
+  };
   for (int n = 1;; ++n) {
     const QString name = n == 1 ? first : QStringLiteral("%1-%2").arg(first).arg(n);
     if (QFileInfo::exists(name) || QFileInfo(name).isSymLink()) continue;
-    if (QFile::copy(db, name)) return name;
-    if (!QFileInfo::exists(name))
-      throw AdminError(errPathFileAccess, QStringLiteral("Could not keep the damaged database as '%1'. The database "
-                                                         "was not repaired and is kept as it was.")
-                                              .arg(name));
+    // A copy left by a repair that was cut off is the program's own.
+    QFile::remove(part);
+    int err = 0;
+    if (!copyFile(db, part, nullptr, &err)) {
+      QFile::remove(part);
+      throw refused(name, writeFailure(err));
+    }
+    const QByteArray from = QFile::encodeName(part), to = QFile::encodeName(name);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return name;
+    // A file system without that rename: a second name, which never replaces one either.
+    if (errno != EEXIST && ::link(from.constData(), to.constData()) == 0) {
+      QFile::remove(part);
+      return name;
+    }
+    const int err2 = errno;
+    QFile::remove(part);
+    if (err2 != EEXIST) throw refused(name, writeFailure(err2));
   }
 }
 
@@ -206,9 +234,9 @@ bool repairCustomerDatabase(const QString& folder, QString* report, QString* kep
   if (report) *report = outcome.report;
   if (tables) *tables = outcome.tables;
   if (outcome.nothingRead)
-    throw AdminError(errPathFileAccess, QStringLiteral("The database could not be rebuilt (%1): none of its tables "
-                                                       "could be read past the file's first pages. %2")
-                                            .arg(fewLines(outcome.report), keptText));
+    throw AdminError(errPathFileAccess, QStringLiteral("The database could not be rebuilt: none of its tables could "
+                                                       "be read past the file's first pages. %1 %2")
+                                            .arg(asSentence(fewLines(outcome.report)), keptText));
   store::fitBesideDatabase(rebuilt, db);
   // The damaged original is kept beside the rebuilt one, under a name no
   // file has: a damaged file kept by an earlier repair may hold the only
@@ -219,7 +247,8 @@ bool repairCustomerDatabase(const QString& folder, QString* report, QString* kep
     QString why;
     if (!isCustomerDatabase(rebuilt, &why))
       throw AdminError(errPathFileAccess,
-                       QStringLiteral("The database could not be rebuilt (%1). %2 %3").arg(fewLines(outcome.report), why, keptText));
+                       QStringLiteral("The database could not be rebuilt. %1 %2 %3")
+                           .arg(asSentence(fewLines(outcome.report)), asSentence(why), keptText));
     const QString damaged = keepDamaged(db, folder);
     madeDamaged.path = damaged;
     store::fitBesideDatabase(damaged, db);
@@ -244,11 +273,14 @@ bool repairCustomerDatabase(const QString& folder, QString* report, QString* kep
 
 QString repairedText(const std::vector<store::RebuiltTable>& tables, const QString& kept) {
   const bool lost = std::any_of(tables.begin(), tables.end(), [](const store::RebuiltTable& t) { return t.lostRows(); });
+  const bool memos = std::any_of(tables.begin(), tables.end(), [](const store::RebuiltTable& t) { return t.memosLost > 0; });
   QStringList lines{QStringLiteral("The database was damaged and has been rebuilt from what could be read:")};
   lines << store::rebuiltTableLines(tables);
-  lines << (lost ? QStringLiteral("The rows that could not be read are missing from the database. The damaged file is "
-                                  "kept beside it, as it was found, as %1.")
-                 : QStringLiteral("Every row could be read. The damaged file is kept beside it as %1."))
+  QString end;
+  if (lost) end = QStringLiteral("The rows that could not be read are missing from the database.");
+  if (memos) end += QStringLiteral("%1The memos that could not be read are empty.").arg(lost ? QStringLiteral(" ") : QString());
+  lines << (lost || memos ? QStringLiteral("%1 The damaged file is kept beside it, as it was found, as %2.").arg(end)
+                          : QStringLiteral("Every row could be read. The damaged file is kept beside it as %2."))
                    .arg(QFileInfo(kept).fileName());
   return lines.join(QLatin1Char('\n'));
 }

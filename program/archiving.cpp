@@ -105,6 +105,9 @@ bool ensureArchive(const QString& archivePath, const QString& templatePath) {
 
 ArchiveOutcome archiveKind(store::Database& db, lists::Kind kind, const QString& archivePath, const QString& templatePath) {
   ArchiveOutcome out;
+  // A customer database a newer version upgraded takes no archive: it is
+  // refused before one is made.
+  db.refuseNewerLayout();
   out.archiveCreated = ensureArchive(archivePath, templatePath);
   const lists::KindInfo& t = lists::info(kind);
   // Fixed gauges keep the frequency as a number, the others as text.

@@ -120,3 +120,112 @@ TEST_F(RepairFiles, CompactGivesBackTheIndexesAFileLacks) {
   EXPECT_EQ(masters(), kRepairMasters);
   EXPECT_EQ(files(), (QStringList{"Veltranor.mdb", "Veltranor.mdb-stations"}));
 }
+
+
+// A file whose first page cannot be read: the refusal says so in whole
+// sentences, and the file stays as it was.
+TEST_F(RepairFiles, AFileWhoseFirstPageCannotBeReadIsRefusedInWholeSentences) {
+  QByteArray bytes = testenv::readFile(db());
+  for (int i = 100; i < 4096; ++i) bytes[i] = char(0xFF);
+  testenv::writeFile(db(), bytes);
+  try {
+    repairCustomerDatabase(data);
+    ADD_FAILURE() << "repaired";
+  } catch (const AdminError& e) {
+    EXPECT_EQ(e.description(),
+              QStringLiteral("The database could not be rebuilt: none of its tables could be read past the file's "
+                             "first pages. Unrecognized database format '%1' (database disk image is malformed). The "
+                             "database '%1' was not repaired and is kept as it was.")
+                  .arg(db()));
+  }
+  EXPECT_EQ(testenv::readFile(db()), bytes);
+  EXPECT_EQ(files(), (QStringList{"Veltranor.mdb", "Veltranor.mdb-stations"}));
+}
+
+// A file a newer version upgraded, damaged or not, is that version's to
+// repair: refused in the words every other write uses, and left byte for
+// byte as it was, with nothing beside it.
+TEST_F(RepairFiles, ANewerVersionsFileIsNeitherRebuiltNorReplaced) {
+  {
+    auto d = store::Database::open(db());
+    d->execute(QStringLiteral("ALTER TABLE Masters ADD COLUMN \"Extra\" TEXT"));
+    d->execute(QStringLiteral("UPDATE Masters SET \"Extra\" = 'newer'"));
+    d->execute(QStringLiteral("PRAGMA user_version = %1").arg(store::customerLayoutVersion() + 1));
+  }
+  const QByteArray newer = testenv::readFile(db());
+  for (const bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "damaged" : "sound");
+    if (damaged) {
+      ASSERT_GT(admintest::damageLeaf(db(), "Masters", 0.5), 0);
+    }
+    const QByteArray before = testenv::readFile(db());
+    try {
+      repairCustomerDatabase(data);
+      ADD_FAILURE() << "repaired";
+    } catch (const AdminError& e) {
+      EXPECT_EQ(e.number(), store::errUnrecognizedFormat);
+      EXPECT_EQ(e.description(),
+                QStringLiteral("'%1' was written by a newer version of the program (its layout %2; this version knows "
+                               "the layouts up to %3). Nothing was written: a station of that version has upgraded "
+                               "the shared files, and this station must be upgraded to it too. The database '%1' was "
+                               "not repaired and is kept as it was.")
+                    .arg(db())
+                    .arg(store::customerLayoutVersion() + 1)
+                    .arg(store::customerLayoutVersion()));
+    }
+    EXPECT_EQ(testenv::readFile(db()), before);
+    EXPECT_EQ(files(), (QStringList{"Veltranor.mdb", "Veltranor.mdb-stations"}));
+  }
+  EXPECT_NE(testenv::readFile(db()), newer);  // the second pass was on the damaged file
+}
+
+// The damaged file cannot be kept beside the database (the disk is full):
+// the box says why, and the database is kept as it was.
+TEST_F(RepairFiles, ADamagedFileThatCannotBeKeptSaysWhy) {
+  ASSERT_GT(admintest::damageLeaf(db(), "Masters", 0.5), 0);
+  const QByteArray damaged = testenv::readFile(db());
+  vel::setFileFault([](vel::FileStep step, const QString& path) {
+    return step == vel::FileStep::Open && path.endsWith(QLatin1String(".damaged.part")) ? ENOSPC : 0;
+  });
+  try {
+    repairCustomerDatabase(data);
+    ADD_FAILURE() << "repaired";
+  } catch (const AdminError& e) {
+    EXPECT_EQ(e.description(), QStringLiteral("Could not keep the damaged database as '%1/Veltranor.mdb.damaged': the "
+                                              "disk is full. The database was not repaired and is kept as it was.")
+                                   .arg(data));
+  }
+  vel::setFileFault({});
+  EXPECT_EQ(testenv::readFile(db()), damaged);
+  EXPECT_EQ(files(), (QStringList{"Veltranor.mdb", "Veltranor.mdb-stations"}));
+}
+
+// The box after a rebuild: its last line says what is missing, and what was
+// kept empty.
+TEST(RepairedText, SaysWhatIsMissingAndWhatIsEmpty) {
+  const auto table = [](qint64 lost, qint64 memos) {
+    store::RebuiltTable t;
+    t.name = QStringLiteral("Masters");
+    t.kept = 10;
+    t.unreadable = lost;
+    t.memosLost = memos;
+    return t;
+  };
+  const struct {
+    qint64 lost, memos;
+    const char* last;
+  } cases[] = {
+      {0, 0, "Every row could be read. The damaged file is kept beside it as Veltranor.mdb.damaged."},
+      {2, 0, "The rows that could not be read are missing from the database. The damaged file is kept beside it, as "
+             "it was found, as Veltranor.mdb.damaged."},
+      {0, 1, "The memos that could not be read are empty. The damaged file is kept beside it, as it was found, as "
+             "Veltranor.mdb.damaged."},
+      {2, 1, "The rows that could not be read are missing from the database. The memos that could not be read are "
+             "empty. The damaged file is kept beside it, as it was found, as Veltranor.mdb.damaged."},
+  };
+  for (const auto& c : cases) {
+    const QStringList lines = repairedText({table(c.lost, c.memos)}, "/data/Veltranor.mdb.damaged").split('\n');
+    EXPECT_EQ(lines.back(), QLatin1String(c.last));
+    EXPECT_EQ(lines.contains("Masters: 1 memo could not be read"), c.memos == 1);
+  }
+}

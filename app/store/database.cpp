@@ -392,6 +392,12 @@ StoreError newerLayoutError(const QString& path, int version, int known, const Q
                         .arg(then));
 }
 
+StoreError newerLayoutWriteRefusal(const QString& path, int version, int known) {
+  return newerLayoutError(path, version, known,
+                          QStringLiteral("Nothing was written: a station of that version has upgraded the shared "
+                                         "files, and this station must be upgraded to it too."));
+}
+
 namespace {
 // The layout version in a file's header (PRAGMA user_version: the four bytes
 // at 60, most significant first), read through the engine's own handle of
@@ -413,9 +419,7 @@ std::optional<StoreError> Database::newerLayoutRefusal(bool writtenOnly) const {
     if (writtenOnly && sqlite3_txn_state(db_, schema) != SQLITE_TXN_WRITE) continue;
     const std::optional<int> version = headerLayoutVersion(db_, schema);
     if (version && *version > layoutGuard_)
-      return newerLayoutError(QString::fromUtf8(sqlite3_db_filename(db_, schema)), *version, layoutGuard_,
-                              QStringLiteral("Nothing was written: a station of that version has upgraded the "
-                                             "shared files, and this station must be upgraded to it too."));
+      return newerLayoutWriteRefusal(QString::fromUtf8(sqlite3_db_filename(db_, schema)), *version, layoutGuard_);
   }
   return std::nullopt;
 }
@@ -435,6 +439,11 @@ void Database::guardLayoutVersion(int known) {
   if (!db_) return;
   layoutGuard_ = known;
   sqlite3_commit_hook(db_, &Database::refuseNewerCommit, this);
+}
+
+void Database::refuseNewerLayout() const {
+  if (!db_ || layoutGuard_ == 0) return;
+  if (const std::optional<StoreError> refusal = newerLayoutRefusal(/*writtenOnly=*/false)) throw *refusal;
 }
 
 void Database::raise(const QString& what) const {

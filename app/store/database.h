@@ -60,6 +60,9 @@ using Params = std::vector<QVariant>;
 // version of the program knows: "'<path>' was written by a newer version of
 // the program (its layout <version>; ...)", then `then` (what was done).
 StoreError newerLayoutError(const QString& path, int version, int known, const QString& then);
+// The refusal of a write (or a rebuild) into such a file: newerLayoutError()
+// with "Nothing was written: ...".
+StoreError newerLayoutWriteRefusal(const QString& path, int version, int known);
 
 class Database;
 class Recordset;
@@ -164,6 +167,10 @@ class Database : public std::enable_shared_from_this<Database> {
   // rollback. Either way StoreError (errUnrecognizedFormat, newerLayoutError())
   // is thrown and nothing is written.
   void guardLayoutVersion(int known);
+  // Throws that refusal now when a file of the connection is marked above
+  // the guarded version: for a step that would make files of its own (an
+  // archive) before its first write.
+  void refuseNewerLayout() const;
 
 
  private:

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <utility>
 #include <vector>
 
 namespace store {
@@ -15,11 +16,21 @@ namespace store {
 struct RebuiltTable {
   QString name;
   qint64 kept = 0;
-  // Rows the damaged file still lists (in an index) that could not be read.
+  // Rows the damaged file held that could not be read: those its readable
+  // indexes list, or the cells its readable pages count, that no row was
+  // read for.
   qint64 unreadable = 0;
-  // False when rows were passed over that no index could count in full:
-  // unreadable is then only the least that was lost.
+  // False when a page that could not be read held rows that nothing else
+  // (an index read whole, the page's own count) counts: unreadable is then
+  // only the least that was lost.
   bool countKnown = true;
+  // Rows kept with an empty memo: the memo's bytes lay on a page that
+  // could not be read.
+  qint64 memosLost = 0;
+  // Rows read under a row id another row holds (the one the table's order
+  // and its indexes place there): each is kept under a new row id, as
+  // {row id read, row id kept}.
+  std::vector<std::pair<qint64, qint64>> moved;
   bool lostRows() const { return unreadable > 0 || !countKnown; }
 };
 
@@ -38,17 +49,22 @@ struct RepairOutcome {
 // Checks the customer database at path (the engine's full check). A sound
 // file is compacted into destPath. A damaged one is rebuilt into destPath:
 // every table of the program's own (in its column order, taking the columns
-// the damaged file holds by their names, the others Null), every row that
-// can be read, found past each page that cannot be read by its row id and
-// through the file's indexes, each row under its own row id; then every
-// index the program makes, and its layout version. Only reading the damaged
-// file may fail: a write to destPath that fails ends the repair at once with
-// its StoreError (a full disk: errGeneric + 13, naming destPath). destPath
-// must not exist; a part-written destPath is left to the caller.
+// the damaged file holds by their names, the others Null), and every row of
+// every leaf page of its tables that can be decoded (read from the file's
+// pages, app/store/page_walk.h), each under its own row id; then every
+// index the program makes, and its layout version. A file whose header
+// marks a layout above this version's is refused first (newerLayoutError(),
+// "Nothing was written: ...") and never opened, so that it stays byte for
+// byte as it was. Only reading the damaged file may fail: a write to
+// destPath that fails ends the repair at once with its StoreError (a full
+// disk: errGeneric + 13, naming destPath; no step writes in the engine's
+// temporary folder). destPath must not exist; a part-written destPath is
+// left to the caller.
 RepairOutcome repairCustomerFile(const QString& path, const QString& destPath);
 
 // One line per table that held rows or lost some: "Masters: 2,972 kept, 28
-// could not be read".
+// could not be read"; then a line for the memos it lost ("Masters: 2 memos
+// could not be read") and one for each row it keeps under a new row id.
 QStringList rebuiltTableLines(const std::vector<RebuiltTable>& tables);
 
 }  // namespace store

@@ -179,6 +179,26 @@ TEST_F(Archiving, AFileANewerVersionUpgradedTakesNoArcRecycleOrSave) {
   }
 }
 
+// A customer database a newer version upgraded, and no archive yet: the
+// refused Arc 99 makes none.
+TEST_F(Archiving, ARefusedArc99MakesNoArchive) {
+  testdb::CustomerDb(folder()).master(testdb::master("M-1", "99"));
+  store::Database::open(db().path())
+      ->execute(QStringLiteral("PRAGMA user_version = %1").arg(store::customerLayoutVersion() + 1));
+  ASSERT_FALSE(QFileInfo::exists(arcPath()));
+  try {
+    run(kMasters);
+    ADD_FAILURE() << "archived";
+  } catch (const store::StoreError& e) {
+    EXPECT_TRUE(e.description().startsWith(
+        QStringLiteral("'%1' was written by a newer version of the program").arg(db().path())))
+        << e.description().toStdString();
+  }
+  EXPECT_FALSE(QFileInfo::exists(arcPath()));
+  EXPECT_EQ(QDir(folder()).entryList({"VelArc*"}, QDir::Files), QStringList());
+  EXPECT_EQ(column(db(), "Masters", "InstrumentNumber"), QStringList{"M-1"});
+}
+
 TEST_F(Archiving, MastersAndInstrumentsCompareTheFrequencyAsText) {
   addRow(db(), "Masters", testdb::master("M-1", "99"));
   addRow(db(), "Masters", testdb::master("M-2", "099"));

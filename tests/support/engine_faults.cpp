@@ -141,6 +141,12 @@ void EngineFaults::failWrites(const QString& path, int err) {
   });
 }
 
+void EngineFaults::failTemporaryWrites(int err) {
+  vel::setFileFault([err](vel::FileStep step, const QString& file) {
+    return step == vel::FileStep::Write && file.isEmpty() ? err : 0;
+  });
+}
+
 EngineFaults::~EngineFaults() {
   if (!systemVfs) return;
   sqlite3_vfs_unregister(&faultyVfs);

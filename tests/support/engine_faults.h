@@ -21,6 +21,9 @@ class EngineFaults {
   // of the file at path fail with the system error err (ENOSPC: a full
   // disk) until set again; an empty path lets every write run.
   void failWrites(const QString& path, int err);
+  // The engine's writes of its temporary files (those it opens without a
+  // name: sorting, temporary tables) fail with err: a full temporary folder.
+  void failTemporaryWrites(int err);
 };
 
 }  // namespace testenv

@@ -1,238 +1,466 @@
-// The rebuild of a damaged customer database, on real files with chosen
-// pages overwritten: every row a row-by-row read of the damaged file
-// reaches is kept under its row id, the rows lost are counted, and the
+// The rebuild of a damaged customer database, on a real file with chosen
+// sets of pages damaged: every row that did not lie on a damaged page is
+// kept byte for byte under its row id, what was lost is counted, and the
 // rebuilt file carries the program's own tables, indexes and layout version.
+// Which rows each page held is worked out here from the sound file (the
+// engine's page list, and each leaf's cells read by their row ids), never by
+// asking the rebuild.
 #include "app/store/database.h"
 #include "app/store/rebuild.h"
 #include "app/store/schema.h"
 #include "tests/support/customer_db.h"
+#include "tests/support/engine_faults.h"
 #include "tests/support/test_env.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QtEndian>
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <map>
+#include <set>
 
 using namespace store;
 
 namespace {
 
-constexpr int kRowsEach = 3000;
+constexpr int kPage = 4096;
+const char* const kTables[] = {"Masters", "InstrumentSave", "DataFormats"};
 
-// A table's rows as read, by row id: the columns joined.
+// A table's rows, by row id: each column's type and bytes.
 using RebuildRows = std::map<qint64, QString>;
 
-// A plain connection of the engine's own on a file, for what the program
-// never does: listing a file's pages, reading it row by row.
-class RawFile {
- public:
-  explicit RawFile(const QString& path) {
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READONLY, nullptr);
-  }
-  ~RawFile() { sqlite3_close_v2(db_); }
-  RawFile(const RawFile&) = delete;
-  RawFile& operator=(const RawFile&) = delete;
-
-  // The pages of a table or index of one kind ("leaf", "internal"), in key order.
-  std::vector<int> pages(const char* name, const char* kind) {
-    std::vector<int> out;
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db_, "SELECT pageno FROM dbstat WHERE name = ? AND pagetype = ? ORDER BY path", -1, &st, nullptr);
-    sqlite3_bind_text(st, 1, name, -1, SQLITE_STATIC);
-    sqlite3_bind_text(st, 2, kind, -1, SQLITE_STATIC);
-    while (sqlite3_step(st) == SQLITE_ROW) out.push_back(sqlite3_column_int(st, 0));
-    sqlite3_finalize(st);
-    return out;
-  }
-
-  // The rows of the table that a read of each row id on its own reaches.
-  RebuildRows readableRows(const QString& table, qint64 highestRowId) {
-    RebuildRows out;
-    sqlite3_stmt* st = nullptr;
-    const QByteArray sql = QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(quoteName(table)).toUtf8();
-    sqlite3_prepare_v2(db_, sql.constData(), -1, &st, nullptr);
-    for (qint64 id = 1; id <= highestRowId; ++id) {
-      sqlite3_reset(st);
-      sqlite3_bind_int64(st, 1, id);
-      if (sqlite3_step(st) != SQLITE_ROW) continue;
-      QStringList cols;
-      for (int i = 0; i < sqlite3_column_count(st); ++i)
-        cols << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
-      out[id] = cols.join(QLatin1Char('|'));
-    }
-    sqlite3_finalize(st);
-    return out;
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-};
-
-// A table of the rebuilt file as read through the program's connection.
-RebuildRows rebuiltRows(Database& db, const QString& table) {
+// Every column of every row of a table, exactly: its type and its bytes (a
+// real to its last digit). The Masters memo is the last column.
+RebuildRows exactRows(const QString& path, const QString& table) {
+  DatabasePtr db = Database::open(path, QString(), true);
+  QStringList cols;
+  for (const QString& f : db->fieldNames(table))
+    cols << QStringLiteral("typeof(%1) || ':' || CASE typeof(%1) WHEN 'real' THEN printf('%!.17g', %1) ELSE hex(%1) END")
+                .arg(quoteName(f));
   RebuildRows out;
-  Statement st(db, QStringLiteral("SELECT rowid, * FROM %1").arg(quoteName(table)));
-  while (st.step()) {
-    QStringList cols;
-    for (int i = 1; i < st.columnCount(); ++i) cols << st.text(i);
-    out[st.integer(0)] = cols.join(QLatin1Char('|'));
+  Statement st(*db, QStringLiteral("SELECT rowid, %1 FROM %2").arg(cols.join(" || '|' || "), quoteName(table)));
+  while (st.step()) out[st.integer(0)] = st.text(1);
+  return out;
+}
+
+// The row ids a table leaf page holds, in the order of its cells (each cell:
+// the payload's length, then the row id, both variable-length integers).
+std::vector<qint64> leafRowIds(const QByteArray& file, int page) {
+  const auto* p = reinterpret_cast<const uchar*>(file.constData()) + qint64(page - 1) * kPage;
+  const auto varint = [](const uchar* q, int* len) {
+    qint64 v = 0;
+    for (int i = 0; i < 9; ++i) {
+      if (i == 8) {
+        *len = 9;
+        return qint64(quint64(v) << 8 | q[i]);
+      }
+      v = (v << 7) | (q[i] & 0x7f);
+      if (!(q[i] & 0x80)) {
+        *len = i + 1;
+        return v;
+      }
+    }
+    return v;
+  };
+  std::vector<qint64> out;
+  const int cells = qFromBigEndian<quint16>(p + 3);
+  for (int i = 0; i < cells; ++i) {
+    const int at = qFromBigEndian<quint16>(p + 8 + 2 * i);
+    int a = 0, b = 0;
+    varint(p + at, &a);
+    out.push_back(varint(p + at + a, &b));
   }
   return out;
 }
 
-const RebuiltTable* countedTable(const RepairOutcome& outcome, const char* table) {
+// Where each row of the sound file lies: its leaf page and its overflow pages,
+// and every page of each table and index.
+struct PageMap {
+  std::map<QString, std::vector<int>> leaves, internals, all;  // by table or index, in key order
+  std::map<int, std::vector<qint64>> rowsOn;                    // a table leaf page: its rows, in cell order
+  std::map<int, qint64> overflowOf;                             // an overflow page: the row it continues
+  std::set<int> schemaPages;
+
+  PageMap(const QString& path, const QByteArray& file) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name, path, pageno, pagetype FROM dbstat ORDER BY path", -1, &st, nullptr);
+    std::map<QString, int> leafByPath;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+      const QString where = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+      const int page = sqlite3_column_int(st, 2);
+      const QByteArray kind = reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
+      if (name == QLatin1String("sqlite_schema")) schemaPages.insert(page);
+      all[name].push_back(page);
+      if (kind == "leaf") {
+        leaves[name].push_back(page);
+        leafByPath[name + where] = page;
+        if (findTable(name)) rowsOn[page] = leafRowIds(file, page);
+      } else if (kind == "internal") {
+        internals[name].push_back(page);
+      } else if (kind == "overflow" && findTable(name)) {
+        // "/002/004+000001": the second overflow page of cell 4 of leaf /002/.
+        const int plus = where.indexOf(QLatin1Char('+'));
+        const QString leafPath = where.left(plus - 3);
+        const int cell = where.mid(plus - 3, 3).toInt(nullptr, 16);
+        overflowOf[page] = rowsOn.at(leafByPath.at(name + leafPath))[size_t(cell)];
+      }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close_v2(db);
+  }
+
+  // The table a page of a table's tree belongs to ("" for none).
+  QString tableOf(int page) const {
+    for (const auto& [name, pages] : all)
+      if (findTable(name) && std::find(pages.begin(), pages.end(), page) != pages.end()) return name;
+    return QString();
+  }
+};
+
+// A row's values with its memo (the last column) read as empty.
+QString withoutMemo(const QString& row) { return row.left(row.lastIndexOf(QLatin1Char('|')) + 1) + "text:"; }
+
+// What differs between two tables' rows, said shortly: the row ids only one
+// holds, and those whose values differ (the first few of each).
+QString rowsDiffer(const RebuildRows& got, const RebuildRows& want) {
+  QStringList onlyGot, onlyWant, differ;
+  for (const auto& [id, row] : got) {
+    const auto w = want.find(id);
+    if (w == want.end()) onlyGot << QString::number(id);
+    else if (w->second != row) differ << QString::number(id);
+  }
+  for (const auto& [id, row] : want)
+    if (!got.count(id)) onlyWant << QString::number(id);
+  const auto few = [](const QStringList& l) { return QStringLiteral("%1 [%2]").arg(l.size()).arg(l.mid(0, 8).join(',')); };
+  if (onlyGot.isEmpty() && onlyWant.isEmpty() && differ.isEmpty()) return QString();
+  return QStringLiteral("only rebuilt %1; only expected %2; differing %3").arg(few(onlyGot), few(onlyWant), few(differ));
+}
+
+const RebuiltTable* countedTable(const RepairOutcome& outcome, const QString& table) {
   for (const RebuiltTable& t : outcome.tables)
-    if (t.name == QLatin1String(table)) return &t;
+    if (t.name == table) return &t;
   return nullptr;
 }
 
+// The sound file, made once: three tables of several leaves each (one with
+// no index), a few masters whose memo runs onto overflow pages, and a table
+// dropped again, whose pages are on the freelist.
 class RebuildTest : public testenv::Fresh {
  protected:
+  static void SetUpTestSuite() {
+    auto dir = testenv::scratch();
+    const QString path = dir->filePath(QStringLiteral("sound.mdb"));
+    {
+      DatabasePtr db = testdb::createEmpty(path);
+      createIndexes(*db);
+      markLayoutVersion(*db, customerLayoutVersion());
+      Transaction tx(*db);
+      db->execute(QStringLiteral("CREATE TABLE Spare (x TEXT)"));
+      for (int i = 0; i < 600; ++i) {
+        const QString n = QStringLiteral("N%1").arg(i, 4, 10, QLatin1Char('0'));
+        if (i < 400) {
+          const int memo = i % 100 == 7 ? 6000 : 60;
+          db->execute(QStringLiteral("INSERT INTO Masters (InstrumentNumber, Status, MasterMemo) VALUES (?, ?, ?)"),
+                      {n, QStringLiteral("FIT FOR USE"), QString(memo, QLatin1Char('a' + i % 26))});
+          db->execute(QStringLiteral("INSERT INTO DataFormats (FormatDescription, AccuracyClass) VALUES (?, ?)"),
+                      {n + QString(40, 'f'), i});
+        }
+        db->execute(QStringLiteral("INSERT INTO InstrumentSave (InstrumentNum, Page, GridNum, One) VALUES (?, 1, ?, ?)"),
+                    {QStringLiteral("I%1").arg(i / 10), i, i * 0.1});
+        db->execute(QStringLiteral("INSERT INTO Spare VALUES (?)"), {QString(30, QLatin1Char('s'))});
+      }
+      tx.commit();
+      db->execute(QStringLiteral("DROP TABLE Spare"));
+    }
+    sound_ = new QByteArray(testenv::readFile(path));
+    map_ = new PageMap(path, *sound_);
+    for (const char* t : kTables) (*rows_)[QLatin1String(t)] = exactRows(path, QLatin1String(t));
+  }
+  static void TearDownTestSuite() {
+    delete sound_;
+    delete map_;
+    rows_->clear();
+  }
+
   void SetUp() override {
     testenv::Fresh::SetUp();
     dir_ = testenv::scratch();
     path_ = dir_->filePath(QStringLiteral("Veltranor.mdb"));
     rebuilt_ = dir_->filePath(QStringLiteral("Veltranor.mdb.repair"));
-    DatabasePtr db = testdb::createEmpty(path_);
-    createIndexes(*db);
-    markLayoutVersion(*db, customerLayoutVersion());
-    Transaction tx(*db);
-    // A table that is dropped again leaves its pages on the freelist.
-    db->execute(QStringLiteral("CREATE TABLE Spare (x TEXT)"));
-    for (int i = 0; i < kRowsEach; ++i) {
-      const QString n = QStringLiteral("N%1").arg(i, 5, 10, QLatin1Char('0'));
-      db->execute(QStringLiteral("INSERT INTO Masters (InstrumentNumber, Status, MasterMemo) VALUES (?, ?, ?)"),
-                  {n, QStringLiteral("FIT FOR USE"), QString(60, QLatin1Char('m'))});
-      db->execute(QStringLiteral("INSERT INTO InstrumentSave (InstrumentNum, Page, GridNum, One) VALUES (?, 1, ?, ?)"),
-                  {n, i, i * 0.5});
-      db->execute(QStringLiteral("INSERT INTO DataFormats (FormatDescription) VALUES (?)"), {n + QString(40, 'f')});
-      db->execute(QStringLiteral("INSERT INTO Spare VALUES (?)"), {QString(80, QLatin1Char('s'))});
-    }
-    tx.commit();
-    db->execute(QStringLiteral("DROP TABLE Spare"));
+    testenv::writeFile(path_, *sound_);
   }
 
-  void damagePage(int page) {
-    ASSERT_GT(page, 1);
-    QFile f(path_);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.seek(qint64(page - 1) * 4096));
-    ASSERT_EQ(f.write(QByteArray(64, char(0xFF))), 64);
-  }
-
+  static QByteArray* sound_;
+  static PageMap* map_;
+  static std::map<QString, RebuildRows>* rows_;
   std::unique_ptr<QTemporaryDir> dir_;
   QString path_, rebuilt_;
 };
+QByteArray* RebuildTest::sound_ = nullptr;
+PageMap* RebuildTest::map_ = nullptr;
+std::map<QString, RebuildRows>* RebuildTest::rows_ = new std::map<QString, RebuildRows>;
 
-// Pages of each kind are overwritten: a leaf at the start, in the middle and
-// at the end of a table, the page above its leaves, a page of an index, a
-// page of the freelist, and a leaf of a table that has no index (whose lost
-// rows cannot be counted).
-TEST_F(RebuildTest, EveryRowThatCanBeReadIsKeptAndTheLostOnesCounted) {
-  struct Case {
-    const char* name;
-    const char* damaged;  // the table or index whose page is overwritten; "" the freelist
-    const char* kind;     // "leaf" or "internal"
-    double where;         // 0 the first such page, 1 the last
-  };
-  const Case cases[] = {
-      {"first leaf of Masters", "Masters", "leaf", 0},
-      {"middle leaf of Masters", "Masters", "leaf", 0.5},
-      {"last leaf of Masters", "Masters", "leaf", 1},
-      {"the page above the leaves of InstrumentSave", "InstrumentSave", "internal", 0},
-      {"a page of the index of Masters", "ixMasters", "leaf", 0.5},
-      {"a page of the freelist", "", "", 0},
-      {"a leaf of DataFormats, which has no index", "DataFormats", "leaf", 0.5},
-  };
-  const QByteArray sound = testenv::readFile(path_);
-  std::map<QString, RebuildRows> before;
-  {
-    RawFile raw(path_);
-    for (const char* t : {"Masters", "InstrumentSave", "DataFormats"})
-      before[QLatin1String(t)] = raw.readableRows(QLatin1String(t), kRowsEach);
-  }
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    testenv::writeFile(path_, sound);
-    QFile::remove(rebuilt_);
-    {
-      RawFile raw(path_);
-      int page = 0;
-      if (*c.damaged) {
-        const std::vector<int> pages = raw.pages(c.damaged, c.kind);
-        ASSERT_FALSE(pages.empty());
-        page = pages[size_t(c.where * double(pages.size() - 1))];
-      } else {
-        // The first page of the freelist, from the file's header.
-        page = int(qFromBigEndian<quint32>(sound.constData() + 32));
-      }
-      damagePage(page);
+// A set of damage: whole pages overwritten from their start (their headers
+// gone), and cells of sound pages overwritten (their row ids).
+struct Damage {
+  std::set<int> pages;
+  std::set<qint64> cellsOf;  // of InstrumentSave: the rows whose cells are overwritten
+};
+
+TEST_F(RebuildTest, EveryRowOffTheDamagedPagesIsKeptAndWhatWasLostCounted) {
+  const PageMap& m = *map_;
+  const auto pick = [](quint32 seed, const PageMap& pm) {
+    Damage d;
+    QRandomGenerator random(seed);
+    const int count = int(sound_->size() / kPage);
+    while (d.pages.size() < 4) {
+      const int page = 2 + int(random.bounded(count - 1));
+      if (!pm.schemaPages.count(page)) d.pages.insert(page);
     }
+    return d;
+  };
+  const std::vector<int>& saveLeaves = m.leaves.at("InstrumentSave");
+  const std::vector<std::pair<const char*, Damage>> cases = {
+      {"first and last leaf of a table without an index",
+       {{m.leaves.at("DataFormats").front(), m.leaves.at("DataFormats").back()}, {}}},
+      {"first and last leaf of Masters and a leaf of its index",
+       {{m.leaves.at("Masters").front(), m.leaves.at("Masters").back(), m.leaves.at("ixMasters")[1]}, {}}},
+      {"cells of two InstrumentSave leaves, their page headers sound",
+       {{},
+        {m.rowsOn.at(saveLeaves[1])[0], m.rowsOn.at(saveLeaves[1])[5], m.rowsOn.at(saveLeaves[1]).back(),
+         m.rowsOn.at(saveLeaves[3])[2]}}},
+      {"an overflow page of a master's memo", {{m.overflowOf.begin()->first}, {}}},
+      {"the pages above the leaves of InstrumentSave and of DataFormats",
+       {{m.internals.at("InstrumentSave").front(), m.internals.at("DataFormats").front()}, {}}},
+      {"the page above the leaves of Masters and a leaf of ixInstrumentSave",
+       {{m.internals.at("Masters").front(), m.leaves.at("ixInstrumentSave")[0]}, {}}},
+      {"random pages, seed 1", pick(1, m)},
+      {"random pages, seed 2", pick(2, m)},
+      {"random pages, seed 3", pick(3, m)},
+      {"random pages, seed 4", pick(4, m)},
+  };
+  for (const auto& [name, damage] : cases) {
+    SCOPED_TRACE(name);
+    QByteArray bytes = *sound_;
+    QRandomGenerator noise(7);
+    for (const int page : damage.pages)
+      for (int i = 0; i < 64; ++i) bytes[qint64(page - 1) * kPage + i] = char(0xFF);
+    for (const int page : saveLeaves) {
+      const std::vector<qint64>& ids = m.rowsOn.at(page);
+      for (size_t c = 0; c < ids.size(); ++c) {
+        if (!damage.cellsOf.count(ids[c])) continue;
+        const auto* p = reinterpret_cast<const uchar*>(sound_->constData()) + qint64(page - 1) * kPage;
+        const int at = qFromBigEndian<quint16>(p + 8 + 2 * int(c));
+        for (int i = 0; i < 6; ++i) bytes[qint64(page - 1) * kPage + at + i] = char(noise.bounded(256));
+      }
+    }
+    testenv::writeFile(path_, bytes);
+    QFile::remove(rebuilt_);
     const RepairOutcome outcome = repairCustomerFile(path_, rebuilt_);
     ASSERT_FALSE(outcome.sound);
     ASSERT_FALSE(outcome.nothingRead);
 
-    // Every row a row-by-row read of the damaged file reaches, as it was,
-    // under its own row id; the others counted where an index lists them.
-    RawFile damaged(path_);
-    DatabasePtr out = Database::open(rebuilt_, QString(), true);
-    for (const char* t : {"Masters", "InstrumentSave", "DataFormats"}) {
+    for (const char* t : kTables) {
       SCOPED_TRACE(t);
       const QString table = QLatin1String(t);
-      const RebuildRows readable = damaged.readableRows(table, kRowsEach);
-      EXPECT_EQ(rebuiltRows(*out, table), readable);
-      const qint64 lost = qint64(before[table].size() - readable.size());
-      const RebuiltTable* n = countedTable(outcome, t);
+      // What each row needs: its leaf and its cell sound; a memo on a
+      // damaged overflow page is read as empty.
+      RebuildRows expected;
+      qint64 memos = 0;
+      std::set<qint64> memoLost;
+      for (const auto& [page, of] : m.overflowOf)
+        if (damage.pages.count(page) && m.tableOf(page) == table) memoLost.insert(of);
+      bool uncounted = false;
+      for (const int page : damage.pages)
+        if (m.tableOf(page) == table && m.rowsOn.count(page) + std::count(m.internals.at(table).begin(),
+                                                                           m.internals.at(table).end(), page))
+          uncounted = true;
+      for (const auto& [page, ids] : m.rowsOn) {
+        if (m.tableOf(page) != table || damage.pages.count(page)) continue;
+        for (const qint64 id : ids) {
+          if (table == QLatin1String("InstrumentSave") && damage.cellsOf.count(id)) continue;
+          const QString row = (*rows_)[table].at(id);
+          expected[id] = memoLost.count(id) ? withoutMemo(row) : row;
+          if (memoLost.count(id)) ++memos;
+        }
+      }
+      const qint64 lost = qint64((*rows_)[table].size() - expected.size());
+      EXPECT_EQ(rowsDiffer(exactRows(rebuilt_, table), expected), QString());
+      const RebuiltTable* n = countedTable(outcome, table);
       ASSERT_NE(n, nullptr);
-      EXPECT_EQ(n->kept, qint64(readable.size()));
-      if (table == QLatin1String("DataFormats")) {
-        EXPECT_EQ(n->lostRows(), lost > 0);
-      } else {
+      EXPECT_EQ(n->kept, qint64(expected.size()));
+      EXPECT_EQ(n->memosLost, memos);
+      EXPECT_TRUE(n->moved.empty()) << n->moved.front().first << " " << n->moved.size();
+      // An index none of whose pages is damaged counts exactly, and so do
+      // pages whose headers could be read.
+      bool wholeIndex = false;
+      for (const char* ix : {"ixMasters", "ixInstrumentSave", "ixInstrumentSavePage"}) {
+        if (!QByteArray(ix).startsWith(QByteArray("ix") + t)) continue;
+        bool sound = true;
+        for (const int page : m.all.at(QLatin1String(ix))) sound = sound && !damage.pages.count(page);
+        wholeIndex = wholeIndex || sound;
+      }
+      if (wholeIndex || !uncounted) {
         EXPECT_TRUE(n->countKnown);
         EXPECT_EQ(n->unreadable, lost);
+      } else {
+        EXPECT_FALSE(n->countKnown);
+        EXPECT_LE(n->unreadable, lost);
       }
     }
-    // Only the page overwritten is lost: a leaf of a table or the page
-    // above its leaves loses rows, the others none.
-    const bool tablePage = QByteArray(c.damaged) == "Masters" || QByteArray(c.damaged) == "InstrumentSave" ||
-                           QByteArray(c.damaged) == "DataFormats";
-    qint64 keptAll = 0;
-    for (const char* t : {"Masters", "InstrumentSave", "DataFormats"}) keptAll += countedTable(outcome, t)->kept;
-    EXPECT_EQ(keptAll < 3 * kRowsEach, tablePage) << keptAll;
-
     // The program's own layout: sound, every index it makes, its version.
+    DatabasePtr out = Database::open(rebuilt_, QString(), true);
     EXPECT_EQ(out->integrityReport(), QStringLiteral("ok"));
     EXPECT_NO_THROW(checkCustomerDatabase(*out));
     EXPECT_EQ(layoutVersion(*out), customerLayoutVersion());
-    QStringList indexes;
-    Statement ix(*out, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name"));
-    while (ix.step()) indexes << ix.text(0);
-    EXPECT_EQ(indexes, (QStringList{"ixFixedGauges", "ixGaugeSave", "ixInstrumentSave", "ixInstrumentSavePage",
-                                    "ixInstruments", "ixMasters"}));
+    EXPECT_EQ(out->scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index'").toInt(), 6);
     EXPECT_FALSE(out->tableExists(QStringLiteral("Spare")));
   }
 }
 
+// A cell whose row id was changed to that of a row further on its page (118
+// read as 123), in a table with indexes and in one without: the row the
+// page's order and the indexes place at 123 keeps it, the other is kept
+// under a new row id and named; no row is lost.
+TEST_F(RebuildTest, ARowIdMetTwiceKeepsBothRows) {
+  const struct {
+    const char* table;
+    qint64 newRowId;
+  } cases[] = {{"InstrumentSave", 601}, {"DataFormats", 401}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    const QString table = QLatin1String(c.table);
+    int page = 0, cell = -1;
+    for (const auto& [p, ids] : map_->rowsOn)
+      for (size_t i = 0; i < ids.size(); ++i)
+        if (ids[i] == 118 && map_->tableOf(p) == table) {
+          page = p;
+          cell = int(i);
+        }
+    ASSERT_GT(page, 0);
+    QByteArray bytes = *sound_;
+    const auto* p = reinterpret_cast<const uchar*>(sound_->constData()) + qint64(page - 1) * kPage;
+    const int at = qFromBigEndian<quint16>(p + 8 + 2 * cell);
+    ASSERT_EQ(bytes[qint64(page - 1) * kPage + at + 1], char(118));  // the row id after a one-byte length
+    bytes[qint64(page - 1) * kPage + at + 1] = char(123);
+    testenv::writeFile(path_, bytes);
+    QFile::remove(rebuilt_);
+
+    const RepairOutcome outcome = repairCustomerFile(path_, rebuilt_);
+    ASSERT_FALSE(outcome.sound);
+    const RebuildRows& sound = (*rows_)[table];
+    RebuildRows expected = sound;
+    expected.erase(118);
+    expected[c.newRowId] = sound.at(118);
+    EXPECT_EQ(rowsDiffer(exactRows(rebuilt_, table), expected), QString());
+    const RebuiltTable* n = countedTable(outcome, table);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->moved, (std::vector<std::pair<qint64, qint64>>{{123, c.newRowId}}));
+    EXPECT_EQ(n->unreadable, 0);
+    EXPECT_TRUE(n->countKnown);
+    EXPECT_TRUE(rebuiltTableLines(outcome.tables)
+                    .contains(QStringLiteral("%1: a second row under row id 123 is kept as row id %2")
+                                  .arg(table)
+                                  .arg(c.newRowId)));
+  }
+}
+
+// A file a newer version upgraded (a column and an index of its own, its
+// layout version), damaged or not: refused before it is opened, and left
+// byte for byte as it was; nothing is made.
+TEST_F(RebuildTest, ANewerVersionsFileIsRefusedAndLeftAsItWas) {
+  {
+    DatabasePtr db = Database::open(path_);
+    db->execute("ALTER TABLE Masters ADD COLUMN \"Extra\" TEXT");
+    db->execute("UPDATE Masters SET \"Extra\" = 'newer'");
+    db->execute("CREATE INDEX ixExtra ON Masters (\"Extra\")");
+    db->execute(QStringLiteral("PRAGMA user_version = %1").arg(customerLayoutVersion() + 1));
+  }
+  const QByteArray newer = testenv::readFile(path_);
+  QByteArray damaged = newer;
+  PageMap pm(path_, newer);
+  for (int i = 0; i < 64; ++i) damaged[qint64(pm.leaves.at("Masters")[1] - 1) * kPage + i] = char(0xFF);
+  for (const QByteArray& file : {newer, damaged}) {
+    testenv::writeFile(path_, file);
+    try {
+      repairCustomerFile(path_, rebuilt_);
+      ADD_FAILURE() << "repaired";
+    } catch (const StoreError& e) {
+      EXPECT_EQ(e.number(), errUnrecognizedFormat);
+      EXPECT_EQ(e.description(), QStringLiteral("'%1' was written by a newer version of the program (its layout %2; "
+                                                "this version knows the layouts up to %3). Nothing was written: a "
+                                                "station of that version has upgraded the shared files, and this "
+                                                "station must be upgraded to it too.")
+                                     .arg(path_)
+                                     .arg(customerLayoutVersion() + 1)
+                                     .arg(customerLayoutVersion()));
+    }
+    EXPECT_EQ(testenv::readFile(path_), file);
+    EXPECT_FALSE(QFileInfo::exists(rebuilt_));
+  }
+}
+
+// A temporary folder with no room left: a rebuild needs none (the new
+// file's indexes are sorted in memory). The masters' numbers are too many
+// to sort within the engine's cache.
+TEST_F(RebuildTest, ARebuildNeedsNoRoomInTheTemporaryFolder) {
+  {
+    DatabasePtr db = Database::open(path_);
+    Transaction tx(*db);
+    Statement add(*db, QStringLiteral("INSERT INTO Masters (InstrumentNumber) VALUES (?)"));
+    for (int i = 0; i < 60000; ++i) {
+      add.reset();
+      add.bind(1, QStringLiteral("%1-%2").arg(i, 8, 10, QLatin1Char('0')).arg(QString(40, QLatin1Char('n'))));
+      add.step();
+    }
+    tx.commit();
+  }
+  QByteArray damaged = testenv::readFile(path_);
+  for (int i = 0; i < 64; ++i) damaged[qint64(map_->leaves.at("DataFormats")[1] - 1) * kPage + i] = char(0xFF);
+  testenv::writeFile(path_, damaged);
+  testenv::EngineFaults engine;
+  engine.failTemporaryWrites(ENOSPC);
+  RepairOutcome outcome;
+  EXPECT_NO_THROW(outcome = repairCustomerFile(path_, rebuilt_));
+  engine.failWrites({}, 0);
+  EXPECT_FALSE(outcome.sound);
+  EXPECT_EQ(Database::open(rebuilt_, QString(), true)->scalar("SELECT COUNT(*) FROM Masters").toInt(), 60400);
+}
+
 // The box's lines: each table that held rows, what was kept and lost.
 TEST(RebuildLines, SayWhatEachTableKeptAndLost) {
-  const std::vector<RebuiltTable> tables = {{"Masters", 2972, 28, true},
-                                            {"Status", 0, 0, true},
-                                            {"DataFormats", 1200, 0, false},
-                                            {"GaugeSave", 10, 3, false},
-                                            {"InstrumentSave", 149823, 0, true}};
+  const auto table = [](const char* name, qint64 kept, qint64 lost, bool known, qint64 memos = 0) {
+    RebuiltTable t;
+    t.name = QLatin1String(name);
+    t.kept = kept;
+    t.unreadable = lost;
+    t.countKnown = known;
+    t.memosLost = memos;
+    return t;
+  };
+  std::vector<RebuiltTable> tables = {table("Masters", 2972, 28, true, 2), table("Status", 0, 0, true),
+                                      table("DataFormats", 1200, 0, false), table("GaugeSave", 10, 3, false),
+                                      table("InstrumentSave", 149823, 0, true, 1)};
+  tables.back().moved = {{123, 150001}};
   EXPECT_EQ(rebuiltTableLines(tables),
-            (QStringList{"Masters: 2,972 kept, 28 could not be read",
+            (QStringList{"Masters: 2,972 kept, 28 could not be read", "Masters: 2 memos could not be read",
                          "DataFormats: 1,200 kept, some could not be read (how many is not known)",
-                         "GaugeSave: 10 kept, at least 3 could not be read", "InstrumentSave: 149,823 kept"}));
+                         "GaugeSave: 10 kept, at least 3 could not be read", "InstrumentSave: 149,823 kept",
+                         "InstrumentSave: 1 memo could not be read",
+                         "InstrumentSave: a second row under row id 123 is kept as row id 150,001"}));
 }
 
 // A file whose first page cannot be read gives nothing to rebuild from: no
 // empty database is made in its place.
 TEST_F(RebuildTest, AFileWithNothingReadableIsNotRebuilt) {
-  QByteArray bytes = testenv::readFile(path_);
-  for (int i = 100; i < 4096; ++i) bytes[i] = char(0xFF);
+  QByteArray bytes = *sound_;
+  for (int i = 100; i < kPage; ++i) bytes[i] = char(0xFF);
   testenv::writeFile(path_, bytes);
   const RepairOutcome outcome = repairCustomerFile(path_, rebuilt_);
   EXPECT_FALSE(outcome.sound);

@@ -456,6 +456,8 @@ QString linesKeepingPaths(const QString& text, const QFontMetrics& metrics, int 
   return out;
 }
 
+// A closing quote, bracket or stop, which never starts a line alone.
+bool closesRun(QChar c) { return QStringLiteral("'\")]}.,:;!?").contains(c); }
 }  // namespace
 
 QString breakLongRuns(const QString& text, const QFontMetrics& metrics, int width) {
@@ -473,8 +475,15 @@ QString breakLongRuns(const QString& text, const QFontMetrics& metrics, int widt
       continue;
     }
     if (out.size() > runStart && metrics.horizontalAdvance(out.mid(runStart) + c) > width) {
-      out += QLatin1Char('\n');
-      runStart = out.size();
+      // A closing quote, bracket or stop never starts a line alone: the
+      // last character before it goes down with it.
+      qsizetype at = out.size();
+      if (closesRun(c)) {
+        while (at - 1 > runStart && closesRun(out[at - 1])) --at;
+        if (at - 1 > runStart) --at;
+      }
+      out.insert(at, QLatin1Char('\n'));
+      runStart = at + 1;
     }
     out += c;
   }

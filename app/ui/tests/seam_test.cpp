@@ -648,6 +648,9 @@ TEST(BoxText, LongRunsBreakWhereTheyPassTheWidthAndNothingIsLost) {
       {"short words stay", "short words stay"},
       {QString(25, 'x'), QString(10, 'x') + "\n" + QString(10, 'x') + "\n" + QString(5, 'x')},
       {"a " + QString(12, 'x') + " b\nc", "a " + QString(10, 'x') + "\nxx b\nc"},
+      // A closing quote and stop that would start a line alone take the last letter with them.
+      {QString(10, 'x') + "').", QString(9, 'x') + "\nx')."},
+      {"a " + QString(10, 'x') + "' b", "a " + QString(9, 'x') + "\nx' b"},
   };
   for (const auto& c : cases) EXPECT_EQ(vel::breakLongRuns(c.in, fm, width), c.out) << c.in.toStdString();
 }
