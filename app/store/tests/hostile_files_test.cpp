@@ -229,6 +229,7 @@ TEST_F(HostileFiles, AnItemNumberThatIsNoTextIsRefusedByItsBytesInEveryTable) {
       }
       if (!latin1) ++turn;
     }
+    ++turn;  // the next table's forms meet other openings
   }
 }
 
