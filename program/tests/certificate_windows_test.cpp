@@ -280,6 +280,7 @@ TEST_F(CertificateWindows, AUsersSaveAndClearLeaveTheRowsOfTheNumberInOtherLette
   EXPECT_EQ(adminsInstrument(), adminsBefore);
 
   // Page 2 (the User's has none), Clear the Grid, back to page 1 saving page 2.
+  const QString beforeClear = adminsInstrument();
   open(instrument, [](QWidget* w) {
     auto* page = in<QComboBox>(w, "cmbPage");
     auto choosePage = [page](int answer) {
@@ -298,7 +299,7 @@ TEST_F(CertificateWindows, AUsersSaveAndClearLeaveTheRowsOfTheNumberInOtherLette
     ASSERT_EQ(page->currentText(), "P 1");
     ri::click(in(w, "cmdCancel"));
   });
-  EXPECT_EQ(adminsInstrument(), adminsBefore);
+  EXPECT_EQ(adminsInstrument(), beforeClear);
   EXPECT_EQ(testdb::count(db(), "InstrumentSave", "InstrumentNum = '[X]-I12' COLLATE BINARY"), 1);
 }
 
