@@ -35,14 +35,13 @@ QString bytesText(std::string_view bytes) {
   return out.join(QLatin1Char(' '));
 }
 
-// The bytes read as Latin-1 for a message, a control character shown as
-// its picture (a zero byte as U+2400) rather than cutting the message short.
+// The bytes read as Latin-1 for a message, a control character (a zero
+// byte) shown as a middle dot, as a dump of bytes shows it, rather than
+// cutting the message short; the bytes listed beside it name it exactly.
 QString latin1Reading(std::string_view bytes) {
   QString out = QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
-  for (QChar& c : out) {
-    if (c.unicode() < 0x20) c = QChar(char16_t(0x2400 + c.unicode()));
-    else if (c.unicode() == 0x7F) c = QChar(char16_t(0x2421));
-  }
+  for (QChar& c : out)
+    if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0)) c = QChar(char16_t(0xB7));
   return out;
 }
 
