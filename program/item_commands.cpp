@@ -1,6 +1,7 @@
 #include "program/item_commands.h"
 
 #include "app/core/levels.h"
+#include "app/store/stored_numbers.h"
 #include "app/ui/seams/ui_seam.h"
 
 namespace vel::cmds {
@@ -21,9 +22,10 @@ bool confirmDelete(lists::Kind kind) {
 DeleteOutcome deleteItem(store::Database& db, lists::Kind kind, const QString& number, qint64 rowId,
                          bool userItemsOnly) {
   const lists::KindInfo& t = lists::info(kind);
+  const QString table = QLatin1String(t.table);
   const QString numberField = QLatin1String(t.numberField);
   store::Transaction tx(db);
-  const std::unique_ptr<store::Recordset> items = db.openTable(QLatin1String(t.table));
+  const std::unique_ptr<store::Recordset> items = db.openTable(table);
   if (rowId != 0) {
     if (!items->setBookmark(rowId) ||
         items->text(numberField).trimmed().compare(number.trimmed(), Qt::CaseInsensitive) != 0)
@@ -32,16 +34,25 @@ DeleteOutcome deleteItem(store::Database& db, lists::Kind kind, const QString& n
     if (items->recordCount() > 0) items->moveFirst();
     if (!items->findFirst({{numberField, number}})) return DeleteOutcome::NotFound;
   }
+  // A number another program stored as no text would find other rows than
+  // the item's (or none): the item is left as it is, and said why.
+  if (const auto why = store::undecodableNumberOfRow(db, table, items->currentRowId()))
+    throw store::StoreError(store::errUnrecognizedFormat, QStringLiteral("The item cannot be deleted: %1.").arg(*why));
+  // The item's rows stand under its number as stored, blanks included.
+  const QString stored = items->text(numberField);
   // The number compares without regard to case; the user-entry prefix does not.
-  if (userItemsOnly && !hasUserEntryPrefix(items->text(numberField).trimmed())) return DeleteOutcome::NotUserItem;
+  if (userItemsOnly && !hasUserEntryPrefix(stored.trimmed())) return DeleteOutcome::NotUserItem;
   items->deleteCurrent();
   if (t.readingsTable) {
-    const QString itemTable = store::quoteName(QLatin1String(t.table));
+    const QString itemTable = store::quoteName(table);
     const QString readingTable = store::quoteName(QLatin1String(t.readingsTable));
     const QString field = store::quoteName(numberField);
+    // Another item of the very same number keeps the rows, which are its too.
     const bool sharedNumber =
-        db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(itemTable, field), {number}).toInt() > 0;
-    if (!sharedNumber) db.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(readingTable, field), {number});
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ? COLLATE BINARY").arg(itemTable, field), {stored})
+            .toInt() > 0;
+    if (!sharedNumber)
+      db.execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(readingTable, lists::ownReadingRows(kind, 1)), {stored});
   }
   tx.commit();
   return DeleteOutcome::Deleted;

@@ -26,12 +26,15 @@ bool confirmDelete(lists::Kind kind);
 
 enum class DeleteOutcome { NotFound, Deleted, NotUserItem };
 
-// Deletes an item of the kind from its table, and every reading row of its
-// number, in one transaction: the item of rowId when given (NotFound
-// when that row is gone or no longer carries the number), else the first
-// item whose number matches (without regard to case). Reading rows stay while
-// another item of the same number is still in the table, since they are that
-// item's too. With userItemsOnly (the "User" level) the stored number must
+// Deletes an item of the kind from its table, and its reading rows
+// (lists::ownReadingRows() of its number as stored, blanks included), in one
+// transaction: the item of rowId when given (NotFound when that row is gone
+// or no longer carries the number), else the first item whose number
+// matches (without regard to case). Reading rows stay while another item of
+// the very same number is still in the table, since they are that item's
+// too. An item whose stored number is no text (binary data, a zero byte,
+// bytes that are no UTF-8) is refused (StoreError errUnrecognizedFormat,
+// naming the number), nothing deleted. With userItemsOnly (the "User" level) the stored number must
 // begin with the user-entry prefix exactly as written, letter case included
 // (NotUserItem, nothing deleted, otherwise). Throws StoreError after rolling
 // back when a step fails.

@@ -819,6 +819,28 @@ TEST_F(AdminFiles, CopyFromDiskRefusesAHostileDatabaseAndChangesNothing) {
   }
 }
 
+// A disk copy holding a gauge number, or a reading row's, that is no text
+// (Latin-1, binary data, a zero byte before other bytes) is refused by From
+// naming the number; the customer database stays as it was.
+TEST_F(AdminFiles, CopyFromDiskRefusesANumberThatIsNoText) {
+  const QByteArray before = readAll(db());
+  for (const char* table : {"FixedGauges", "GaugeSave"}) {
+    for (const testdb::NumberNoText& number : testdb::numbersNoText()) {
+      SCOPED_TRACE(std::string(table) + ", " + number.name);
+      QDir(disk).removeRecursively();
+      makeCustomerDb(disk, {QStringLiteral("FROM-DISK")});
+      testdb::addNumberNoText(*store::Database::open(diskMdb()), table, "FixedGaugeNum", number);
+      const CopyOutcome r = copyFromDisk(data, disk, DiskSource::Plain, QString(), progress, {});
+      EXPECT_EQ(r.kind, CopyOutcome::NotCustomerDb) << r.description.toStdString();
+      EXPECT_TRUE(r.description.contains(diskMdb())) << r.description.toStdString();
+      EXPECT_TRUE(r.description.contains(QStringLiteral("stored as the bytes %1 (").arg(number.bytesHex)))
+          << r.description.toStdString();
+      EXPECT_TRUE(r.description.contains(number.said)) << r.description.toStdString();
+      EXPECT_EQ(readAll(db()), before);
+    }
+  }
+}
+
 // A writer on the disk's file killed inside a transaction (its pages partly
 // written to the file, the journal beside it): From takes the file as it was
 // at its last commit, as the engine's own rollback makes it.

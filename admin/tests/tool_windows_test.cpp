@@ -10,6 +10,7 @@
 #include "app/ui/seams/ui_seam.h"
 #include "button/button.h"
 #include "tests/support/customer_db.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/real_input.h"
 #include "tests/support/window_test.h"
 
@@ -208,10 +209,11 @@ TEST_F(ToolWindows, RecycleSaysWhyAnArchiveCannotBeRead) {
   auto write = [&arc](const QByteArray& bytes) { testenv::writeFile(arc, bytes); };
   QByteArray random(8192, 0);
   for (int i = 0; i < random.size(); ++i) random[i] = char((i * 7919 + 13) % 251);
-  const struct {
-    const char* name;
+  struct Case {
+    std::string name;
     std::function<void()> make;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"truncated", [&] { write(good.left(good.size() / 3)); }},
       {"random", [&] { write(random); }},
       {"foreign", [&] {
@@ -219,6 +221,13 @@ TEST_F(ToolWindows, RecycleSaysWhyAnArchiveCannotBeRead) {
          store::Database::create(arc)->execute("CREATE TABLE Notes (Body TEXT)");
        }},
   };
+  // A master number that is no text (binary data, a zero byte, Latin-1),
+  // which no Recycle could find again.
+  for (const testdb::NumberNoText& number : testdb::numbersNoText())
+    cases.push_back({number.name, [&, number] {
+                       write(good);
+                       testdb::addNumberNoText(*store::Database::open(arc), "Masters", "InstrumentNumber", number);
+                     }});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     c.make();

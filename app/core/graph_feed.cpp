@@ -1,6 +1,7 @@
 #include "app/core/graph_feed.h"
 
 #include "app/store/database.h"
+#include "app/core/items.h"
 #include "app/core/textfmt.h"
 
 namespace vel::graph {
@@ -140,7 +141,8 @@ GraphFeed instrumentFeed(store::Database& db, const InstrumentHeader& header, co
   std::vector<InstrumentRow> rows;
   if (!readingKey.isEmpty()) {  // a new instrument with nothing stored has no key yet
     auto rs = db.openQuery(QStringLiteral("SELECT GridNum, Mean, Range FROM InstrumentSave "
-                                          "WHERE InstrumentNum = ? AND Page = ? ORDER BY GridNum, rowid"),
+                                          "WHERE %1 AND Page = ?2 ORDER BY GridNum, rowid")
+                               .arg(lists::ownReadingRows(lists::kInstruments, 1)),
                            {readingKey, page});
     for (; !rs->eof(); rs->moveNext()) rows.push_back({rs->value(0).toInt(), rs->value(1), rs->value(2)});
   }
@@ -190,8 +192,9 @@ GraphFeed gaugeFeed(store::Database& db, const GaugeHeader& header, const QStrin
   }
   lim->close();
 
-  auto rs = db.openQuery(QStringLiteral("SELECT GridNum, LeadGo, LeadNoGo FROM GaugeSave "
-                                        "WHERE FixedGaugeNum = ? ORDER BY GridNum, rowid"),
+  auto rs = db.openQuery(QStringLiteral("SELECT GridNum, LeadGo, LeadNoGo FROM GaugeSave WHERE %1 "
+                                        "ORDER BY GridNum, rowid")
+                             .arg(lists::ownReadingRows(lists::kGauges, 1)),
                          {readingKey});
   for (; !rs->eof(); rs->moveNext()) rows.push_back({rs->value(0).toInt(), rs->text(1), rs->text(2)});
   rs->close();

@@ -2,6 +2,7 @@
 
 #include "app/core/clock.h"
 #include "app/core/textfmt.h"
+#include "app/store/database.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,6 +65,18 @@ qint64 sortKeyNumber(const QDate& due) {
 CellError cellError(int number) { return {number, errorDescription(number)}; }
 
 const KindInfo& info(Kind kind) { return kKinds[std::clamp(int(kind), 0, 2)]; }
+
+QString ownReadingRows(Kind kind, int param) {
+  const KindInfo& k = info(kind);
+  const QString number = store::quoteName(QLatin1String(k.numberField));
+  // The inner statement names its table, so that its number is not the
+  // reading row's; it does not depend on the row and is run once.
+  return QStringLiteral("(%1 = ?%2 AND (%1 = ?%2 COLLATE BINARY OR NOT EXISTS (SELECT 1 FROM %3 AS other_case "
+                        "WHERE other_case.%1 = ?%2 AND other_case.%1 <> ?%2 COLLATE BINARY)))")
+      .arg(number)
+      .arg(param)
+      .arg(store::quoteName(QLatin1String(k.table)));
+}
 
 Kind kindFromListHeading(const QString& caption) { return kindFromHeading(caption, false); }
 Kind kindFromReportHeading(const QString& caption) { return kindFromHeading(caption, true); }

@@ -43,6 +43,15 @@ struct KindInfo {
 };
 const KindInfo& info(Kind kind);
 
+// The condition, for a statement on the kind's reading table, that a reading
+// row stands under the item whose stored number is bound at ?param (as it
+// is stored, blanks included). The number compares as its column does,
+// letter case ignored, so that rows stored under another case of the
+// number stay the item's; but where another item of the kind carries the
+// number in other letter case ("[x]-G12" beside "[X]-G12"), only the rows
+// under the exact number are the item's, and each keeps its own.
+QString ownReadingRows(Kind kind, int param);
+
 // The kind a heading names: its caption up to the first "-", trimmed,
 // compared exactly with the kind texts; kNoKind when it names none.
 Kind kindFromListHeading(const QString& caption);

@@ -28,6 +28,11 @@ QString storedNumber(const QString& boxText, bool editing, bool xItemMode) {
   return carries ? n.mid(kPrefix.size()) : n;
 }
 
+QString numberToSave(const QString& boxText, bool editing, bool xItemMode, const QString& stored) {
+  const QString n = storedNumber(boxText, editing, xItemMode);
+  return editing && n == trim(stored) ? stored : n;
+}
+
 bool numberTakenByAnother(store::Database& db, const char* table, const char* numberField, const QString& number,
                           qint64 recordId) {
   const QString t = store::quoteName(QLatin1String(table));

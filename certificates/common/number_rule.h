@@ -20,6 +20,11 @@ QString storedText(const QString& text);
 //  editing, user-entry mode: N when it carries the prefix, else "[X]-" + N;
 //  editing, otherwise:       N without the prefix when it carries it, else N.
 QString storedNumber(const QString& boxText, bool editing, bool xItemMode);
+// The number Save stores for an item: storedNumber(), except that an item
+// being edited whose rule gives its stored number trimmed keeps the stored
+// number as it is, blanks at its ends included: its number was not changed,
+// and its reading rows stand under the stored number.
+QString numberToSave(const QString& boxText, bool editing, bool xItemMode, const QString& stored);
 
 // True when another item of the table carries the number a Save would store
 // (letter case ignored, as the column compares), and the Save would give that

@@ -659,7 +659,7 @@ std::optional<CertificateDialog::Written> FrmGauges::writeItem() {
   GaugeSaveRequest q;
   q.editing = editing();
   q.recordId = recordId();
-  q.number = certs::storedNumber(h.number, editing(), userEntry());
+  q.number = certs::numberToSave(h.number, editing(), userEntry(), oldKey());
   q.header = h;
   q.memo = memo();
   q.page = page();

@@ -1,5 +1,6 @@
 #include "certificates/gauges/gauge_pages.h"
 
+#include "app/core/items.h"
 #include "app/core/textfmt.h"
 #include "certificates/common/changed_columns.h"
 #include "certificates/common/row_as_read.h"
@@ -13,10 +14,12 @@ using namespace certs;
 
 namespace {
 
+// "{own N}" stands for the condition that a row is the gauge's own, its
+// number bound at ?N (lists::ownReadingRows()).
 const char* const kSql[] = {
     // Select
     "SELECT rowid, GridNum, Date, LeadGo, LeadNoGo, CentreGo, CentreNoGo, TrailGo, TrailNoGo, FixedGaugeNum "
-    "FROM GaugeSave WHERE FixedGaugeNum = ? AND GridNum BETWEEN ? AND ? ORDER BY rowid",
+    "FROM GaugeSave WHERE {own 1} AND GridNum BETWEEN ?2 AND ?3 ORDER BY rowid",
     // Insert
     "INSERT INTO GaugeSave (FixedGaugeNum, GridNum, Date, LeadGo, LeadNoGo, CentreGo, CentreNoGo, TrailGo, "
     "TrailNoGo) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
@@ -25,22 +28,22 @@ const char* const kSql[] = {
     // RemoveId
     "DELETE FROM GaugeSave WHERE rowid = ?",
     // MoveKey
-    "UPDATE GaugeSave SET FixedGaugeNum = ? WHERE FixedGaugeNum = ?",
+    "UPDATE GaugeSave SET FixedGaugeNum = ?1 WHERE {own 2}",
     // MoveId
     "UPDATE GaugeSave SET FixedGaugeNum = ? WHERE rowid = ?",
     // CopyKey
     "INSERT INTO GaugeSave (FixedGaugeNum, GridNum, Date, LeadGo, LeadNoGo, CentreGo, CentreNoGo, TrailGo, TrailNoGo) "
-    "SELECT ?, GridNum, Date, LeadGo, LeadNoGo, CentreGo, CentreNoGo, TrailGo, TrailNoGo FROM GaugeSave "
-    "WHERE FixedGaugeNum = ? ORDER BY rowid",
+    "SELECT ?1, GridNum, Date, LeadGo, LeadNoGo, CentreGo, CentreNoGo, TrailGo, TrailNoGo FROM GaugeSave "
+    "WHERE {own 2} ORDER BY rowid",
     // Dates
-    "SELECT GridNum, Date FROM GaugeSave WHERE FixedGaugeNum = ? AND GridNum IS NOT NULL ORDER BY rowid",
+    "SELECT GridNum, Date FROM GaugeSave WHERE {own 1} AND GridNum IS NOT NULL ORDER BY rowid",
     // DateId
     "SELECT Date FROM GaugeSave WHERE rowid = ?",
     // ReadId
     "SELECT FixedGaugeNum, GridNum, Date, LeadGo, LeadNoGo, CentreGo, CentreNoGo, TrailGo, TrailNoGo FROM GaugeSave "
     "WHERE rowid = ?",
     // LatestId
-    "SELECT max(rowid) FROM GaugeSave WHERE FixedGaugeNum = ? AND GridNum = ?",
+    "SELECT max(rowid) FROM GaugeSave WHERE {own 1} AND GridNum = ?2",
 };
 
 bool sameValue(const QVariant& a, const QVariant& b) {
@@ -115,7 +118,12 @@ GaugeReadings GaugeReadings::adding(store::Database& db) { return GaugeReadings(
 
 store::Statement& GaugeReadings::sql(Sql which) const {
   std::unique_ptr<store::Statement>& st = (*prepared_)[size_t(which)];
-  if (!st) st = std::make_unique<store::Statement>(*db_, QString::fromLatin1(kSql[which]));
+  if (!st) {
+    QString text = QString::fromLatin1(kSql[which]);
+    for (int n = 1; n <= 2; ++n)
+      text.replace(QStringLiteral("{own %1}").arg(n), lists::ownReadingRows(lists::kGauges, n));
+    st = std::make_unique<store::Statement>(*db_, text);
+  }
   return *st;
 }
 

@@ -1,5 +1,6 @@
 #include "certificates/instruments/page_store.h"
 
+#include "app/core/items.h"
 #include "app/core/textfmt.h"
 #include "certificates/common/number_rule.h"
 
@@ -11,7 +12,13 @@ PageStore::PageStore(store::Database& db) : db_(db) {}
 PageStore::~PageStore() = default;
 
 store::Statement& PageStore::prepared(std::unique_ptr<store::Statement>& slot, const char* sql) {
-  if (!slot) slot = std::make_unique<store::Statement>(db_, QString::fromLatin1(sql));
+  if (!slot) {
+    // "{own N}": the instrument's own rows, its number bound at ?N.
+    QString text = QString::fromLatin1(sql);
+    for (int n = 1; n <= 2; ++n)
+      text.replace(QStringLiteral("{own %1}").arg(n), lists::ownReadingRows(lists::kInstruments, n));
+    slot = std::make_unique<store::Statement>(db_, text);
+  }
   return *slot;
 }
 
@@ -19,7 +26,7 @@ StoredPage PageStore::load(const QString& key, int page) {
   StoredPage out;
   store::Statement& st = prepared(load_,
                                   "SELECT GridNum, Date, One, Two, Three, Four, Five, Mean, Range, PageName "
-                                  "FROM InstrumentSave WHERE InstrumentNum=? AND Page=? ORDER BY GridNum");
+                                  "FROM InstrumentSave WHERE {own 1} AND Page=?2 ORDER BY GridNum");
   st.reset();
   st.bindAll({key, page});
   bool named = false;
@@ -59,7 +66,7 @@ QVariant storedNumber(const QString& cell) {
 }  // namespace
 
 void PageStore::remove(const QString& key, int page) {
-  prepared(delete_, "DELETE FROM InstrumentSave WHERE InstrumentNum=? AND Page=? AND GridNum BETWEEN 1 AND 30")
+  prepared(delete_, "DELETE FROM InstrumentSave WHERE {own 1} AND Page=?2 AND GridNum BETWEEN 1 AND 30")
       .execute({key, page});
 }
 
@@ -85,7 +92,7 @@ void PageStore::save(const QString& key, int page, const QString& pageName, cons
 }
 
 int PageStore::maxPage(const QString& key) {
-  store::Statement& st = prepared(max_, "SELECT MAX(Page) FROM InstrumentSave WHERE InstrumentNum=?");
+  store::Statement& st = prepared(max_, "SELECT MAX(Page) FROM InstrumentSave WHERE {own 1}");
   st.reset();
   st.bindAll({key});
   const int page = st.step() && !st.isNull(0) ? int(st.integer(0)) : 0;
@@ -95,7 +102,7 @@ int PageStore::maxPage(const QString& key) {
 
 LastRow PageStore::lastRow(const QString& key) {
   store::Statement& st = prepared(last_,
-                                  "SELECT Date FROM InstrumentSave WHERE InstrumentNum=? AND GridNum IS NOT NULL "
+                                  "SELECT Date FROM InstrumentSave WHERE {own 1} AND GridNum IS NOT NULL "
                                   "ORDER BY GridNum DESC, Page DESC, rowid DESC LIMIT 1");
   st.reset();
   st.bindAll({key});
@@ -109,7 +116,7 @@ LastRow PageStore::lastRow(const QString& key) {
 }
 
 void PageStore::renumber(const QString& from, const QString& to) {
-  prepared(renumber_, "UPDATE InstrumentSave SET InstrumentNum=? WHERE InstrumentNum=?").execute({to, from});
+  prepared(renumber_, "UPDATE InstrumentSave SET InstrumentNum=?1 WHERE {own 2}").execute({to, from});
 }
 
 }  // namespace vel::inst

@@ -1,6 +1,8 @@
 // Where an instrument's pages of readings are kept: the table InstrumentSave,
 // one row for each dated row of a page, keyed by the instrument's stored
-// number, the page (1 to 10) and the row (1 to 30).
+// number, the page (1 to 10) and the row (1 to 30). The rows of a key are
+// those lists::ownReadingRows() gives: where another instrument's number
+// differs from the key only in letter case, the rows under the key exactly.
 #pragma once
 
 #include "app/store/database.h"

@@ -12,9 +12,12 @@
 #include "button/button.h"
 #include "program/startup.h"
 #include "tests/support/customer_db.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/real_input.h"
 #include "tests/support/window_test.h"
 
+#include <QComboBox>
+#include <QAbstractItemView>
 #include <QDialog>
 #include <QImage>
 #include <QLabel>
@@ -153,29 +156,151 @@ TEST_F(CertificateWindows, AWindowThatCannotLoadSaysSoOnceAndStaysShut) {
   }
 }
 
-// An item whose number another program stored, in the open file, as bytes
-// that are no text (Latin-1): its window says so naming the number, and
-// never shows or saves readings under the replacement characters; another
-// item whose number is those characters is not touched.
+// An item whose number another program stored, in the open file, as no
+// text (Latin-1 bytes, binary data spelling "G01", a zero byte before other
+// bytes): its window says so naming the number, and never shows or saves
+// readings under what the number reads as; the item whose number is that
+// text is not touched.
 TEST_F(CertificateWindows, AnItemWhoseNumberIsNoTextIsNotOpened) {
   for (const ItemKind& k : kKinds) {
+    for (const testdb::NumberNoText& number : testdb::numbersNoText()) {
+      SCOPED_TRACE(std::string(k.name) + ", " + number.name);
+      // The text the number reads as: its bytes as UTF-8, up to a zero byte.
+      const QString lookalike = QString::fromUtf8(number.bytes.left(number.bytes.indexOf('\0') < 0
+                                                                        ? number.bytes.size()
+                                                                        : number.bytes.indexOf('\0')));
+      addItem(k, lookalike);
+      const qint64 id = addItem(k, "Stored");
+      db().execute(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE rowid = ?")
+                       .arg(k.table, k.numberField, number.blob ? QStringLiteral("?") : QStringLiteral("CAST(? AS TEXT)")),
+                   {number.bytes, id});
+      const QString before = testdb::tableBytes(db(), k.table);
+      const QString readingsBefore =
+          k.kind == lists::kMasters ? QString()
+                                    : testdb::tableBytes(db(), k.kind == lists::kGauges ? "GaugeSave" : "InstrumentSave");
+      choose(k, id);
+      seam::queueAnswer(vbOK);
+      EXPECT_TRUE(hooks::windowHooks().certificate(chosen_).cancelled);
+      ASSERT_EQ(seam::shown().size(), 1);
+      EXPECT_EQ(seam::last().title, "Loading Error");
+      EXPECT_TRUE(seam::last().prompt.contains(QStringLiteral("stored as the bytes %1 (").arg(number.bytesHex)))
+          << seam::last().prompt.toStdString();
+      EXPECT_TRUE(seam::last().prompt.contains(number.said)) << seam::last().prompt.toStdString();
+      EXPECT_TRUE(seam::shownModals().isEmpty());
+      EXPECT_EQ(testdb::tableBytes(db(), k.table), before);
+      if (k.kind != lists::kMasters) {
+        EXPECT_EQ(testdb::tableBytes(db(), k.kind == lists::kGauges ? "GaugeSave" : "InstrumentSave"), readingsBefore);
+      }
+      db().execute("DELETE FROM " + QString::fromLatin1(k.table));
+      seam::clearShown();
+    }
+  }
+}
+
+// An item whose stored number has blanks at its ends, beside the item of
+// the trimmed number: Save with the number box left as it was keeps the
+// stored number, asks nothing, and leaves the other item and every reading
+// row of both where they were.
+TEST_F(CertificateWindows, AnUntouchedSaveOfAPaddedNumberKeepsTheNumberAndItsRows) {
+  for (const ItemKind& k : kKinds) {
     SCOPED_TRACE(k.name);
-    const QString lookalike = QString("Gr") + QChar(0xFFFD) + QChar(0xFFFD) + "e";
-    addItem(k, lookalike);
-    const qint64 id = addItem(k, "Latin");
-    db().execute(QStringLiteral("UPDATE %1 SET %2 = CAST(? AS TEXT) WHERE rowid = ?").arg(k.table, k.numberField),
-                 {QByteArray("Gr\xFC\xDF" "e"), id});
-    const QString before = db().scalar(QStringLiteral("SELECT group_concat(hex(%1)) FROM %2").arg(k.numberField, k.table)).toString();
+    addItem(k, "G01");
+    const qint64 id = addItem(k, "G01 ");
+    const QString readings = k.kind == lists::kGauges ? "GaugeSave" : "InstrumentSave";
+    const QString readingsBefore = k.kind == lists::kMasters ? QString() : testdb::tableBytes(db(), readings);
+    const QString other = testdb::tableBytes(db(), k.table, "rowid <> ?", {id});
     choose(k, id);
-    seam::queueAnswer(vbOK);
-    EXPECT_TRUE(hooks::windowHooks().certificate(chosen_).cancelled);
-    ASSERT_EQ(seam::shown().size(), 1);
-    EXPECT_EQ(seam::last().title, "Loading Error");
-    EXPECT_TRUE(seam::last().prompt.contains(QStringLiteral("stored as the bytes 47 72 FC DF 65"))) << seam::last().prompt.toStdString();
-    EXPECT_TRUE(seam::shownModals().isEmpty());
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT group_concat(hex(%1)) FROM %2").arg(k.numberField, k.table)).toString(), before);
+    const hooks::CertificateResult result = open(k, [&](QWidget* w) {
+      EXPECT_EQ(in<QLineEdit>(w, k.kind == lists::kGauges ? "txtGNum" : "txtInstNum")->text(), "G01 ");
+      ri::click(in(w, "cmdSave"));
+      EXPECT_FALSE(w->isVisible());
+    });
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_TRUE(seam::shown().isEmpty());
+    EXPECT_EQ(testdb::column(db(), k.table, k.numberField), QStringList({"G01", "G01 "}));
+    EXPECT_EQ(testdb::tableBytes(db(), k.table, "rowid <> ?", {id}), other);
+    if (k.kind != lists::kMasters) {
+      EXPECT_EQ(testdb::tableBytes(db(), readings), readingsBefore);
+    }
+    db().execute("DELETE FROM " + QString::fromLatin1(k.table));
     seam::clearShown();
   }
+}
+
+// "[x]-G12", an Administrator's item (the prefix in lower case is no user
+// entry), beside a User's "[X]-G12", each with reading rows: the User's
+// Save of the gauge and of the instrument, left as they were opened, and
+// the instrument's Clear the Grid on page 2 followed by a page change,
+// leave the Administrator's item and its rows byte for byte; the User's
+// item takes its date from its own rows.
+TEST_F(CertificateWindows, AUsersSaveAndClearLeaveTheRowsOfTheNumberInOtherLetterCase) {
+  vel::state().sUserLevel = QStringLiteral("User");
+  const ItemKind& gauge = kKinds[1];
+  const ItemKind& instrument = kKinds[2];
+  // The User's, then the Administrator's: its rows stand later in the table.
+  const qint64 users = addItem(gauge, "[X]-G12");
+  addItem(gauge, "[x]-G12");
+  db().execute("UPDATE GaugeSave SET Date = '02/02/2025', LeadGo = '2.0000' WHERE FixedGaugeNum = '[x]-G12' "
+               "COLLATE BINARY");
+  testdb::addRow(db(), "GaugeSave", {"[x]-G12", 9, "03/03/2026", "3.0000"});
+  const QString admins = testdb::tableBytes(db(), "FixedGauges", "FixedGaugeNum = '[x]-G12' COLLATE BINARY") +
+                         testdb::tableBytes(db(), "GaugeSave", "FixedGaugeNum = '[x]-G12' COLLATE BINARY");
+  choose(gauge, users);
+  chosen_.userEntry = true;
+  open(gauge, [](QWidget* w) {
+    EXPECT_EQ(in<QLineEdit>(w, "txtDate_0")->text(), "01/01/2024");
+    ri::click(in(w, "cmdSave"));
+    EXPECT_FALSE(w->isVisible());
+  });
+  EXPECT_TRUE(seam::shown().isEmpty());
+  EXPECT_EQ(testdb::tableBytes(db(), "FixedGauges", "FixedGaugeNum = '[x]-G12' COLLATE BINARY") +
+                testdb::tableBytes(db(), "GaugeSave", "FixedGaugeNum = '[x]-G12' COLLATE BINARY"),
+            admins);
+  EXPECT_EQ(db().scalar("SELECT group_concat(FixedGaugeNum || '|' || GridNum || '|' || Date) FROM GaugeSave "
+                        "WHERE FixedGaugeNum = '[X]-G12' COLLATE BINARY")
+                .toString(),
+            "[X]-G12|1|01/01/2024");
+  EXPECT_EQ(db().scalar("SELECT GaugeDate FROM FixedGauges WHERE rowid = ?", {users}).toString(), "01/01/2024");
+
+  const qint64 usersInstrument = addItem(instrument, "[X]-I12");
+  addItem(instrument, "[x]-I12");
+  testdb::addRow(db(), "InstrumentSave", testdb::instrumentReading("[x]-I12", 2, 1, 5.0));
+  auto adminsInstrument = [] {
+    return testdb::tableBytes(db(), "Instruments", "InstrumentNum = '[x]-I12' COLLATE BINARY") +
+           testdb::tableBytes(db(), "InstrumentSave", "InstrumentNum = '[x]-I12' COLLATE BINARY");
+  };
+  const QString adminsBefore = adminsInstrument();
+  choose(instrument, usersInstrument);
+  chosen_.userEntry = true;
+  open(instrument, [](QWidget* w) {
+    ri::click(in(w, "cmdSave"));
+    EXPECT_FALSE(w->isVisible());
+  });
+  EXPECT_TRUE(seam::shown().isEmpty());
+  EXPECT_EQ(adminsInstrument(), adminsBefore);
+
+  // Page 2 (the User's has none), Clear the Grid, back to page 1 saving page 2.
+  const QString beforeClear = adminsInstrument();
+  open(instrument, [](QWidget* w) {
+    auto* page = in<QComboBox>(w, "cmbPage");
+    auto choosePage = [page](int answer) {
+      ri::click(page);
+      if (!page->view()->isVisible()) ri::key(Qt::Key_F4);
+      ASSERT_TRUE(page->view()->isVisible());
+      ri::key(page->currentIndex() == 0 ? Qt::Key_Down : Qt::Key_Up);
+      seam::queueAnswer(answer);
+      ri::key(Qt::Key_Return);
+    };
+    choosePage(vbNo);
+    ASSERT_EQ(page->currentText(), "P 2");
+    seam::queueAnswer(vbYes);
+    ri::click(in(w, "cmdClear"));
+    choosePage(vbYes);
+    ASSERT_EQ(page->currentText(), "P 1");
+    ri::click(in(w, "cmdCancel"));
+  });
+  EXPECT_EQ(adminsInstrument(), beforeClear);
+  EXPECT_EQ(testdb::count(db(), "InstrumentSave", "InstrumentNum = '[X]-I12' COLLATE BINARY"), 1);
 }
 
 // The memo typed in the memo dialog of an item opened for editing is kept by

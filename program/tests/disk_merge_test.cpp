@@ -225,27 +225,37 @@ TEST_F(DiskMerge, OnlyACustomerDatabaseIsMerged) {
   }
 }
 
-// A disk copy holding a gauge number whose bytes are no text (Latin-1 from
-// another program) is refused naming the number: nothing is merged, and
-// the customer's gauges and readings stay as they were.
+// A disk copy holding a gauge number, or a reading row's, that is no text
+// (Latin-1 from another program, binary data spelling the number of a gauge
+// here, a zero byte before other bytes) is refused naming the number:
+// nothing is merged, and the customer's gauges and readings stay as they
+// were.
 TEST_F(DiskMerge, ADiskCopyWithANumberThatIsNoTextIsRefusedByTheNumber) {
-  addRow(db(), "FixedGauges", testdb::gauge("G-1", 12));
-  addRow(db(), "GaugeSave", testdb::gaugeReading("G-1", 1));
-  {
-    auto disk = makeDisk();
-    disk->execute("INSERT INTO FixedGauges (FixedGaugeNum) VALUES (CAST(? AS TEXT))", {QByteArray("Gr\xFC\xDF" "e")});
+  addRow(db(), "FixedGauges", testdb::gauge("G01", 12));
+  addRow(db(), "GaugeSave", testdb::gaugeReading("G01", 1));
+  const QString before = testdb::tableBytes(db(), "FixedGauges") + testdb::tableBytes(db(), "GaugeSave");
+  const std::pair<const char*, const char*> tables[] = {
+      {"FixedGauges", "gauge number in row 1 of its table FixedGauges"},
+      {"GaugeSave", "gauge number of a reading row in row 1 of its table GaugeSave"},
+  };
+  for (const auto& [table, said] : tables) {
+    for (const testdb::NumberNoText& number : testdb::numbersNoText()) {
+      SCOPED_TRACE(std::string(table) + ", " + number.name);
+      QFile::remove(diskDatabasePath());
+      testdb::addNumberNoText(*makeDisk(), table, "FixedGaugeNum", number);
+      try {
+        mergeFromDisk(db(), diskDatabasePath());
+        ADD_FAILURE() << "merged";
+      } catch (const store::StoreError& e) {
+        EXPECT_TRUE(e.description().contains(QStringLiteral("%1 is stored as the bytes %2 (").arg(said, number.bytesHex)))
+            << e.description().toStdString();
+        EXPECT_TRUE(e.description().contains(number.said)) << e.description().toStdString();
+        EXPECT_TRUE(e.description().endsWith("Nothing was merged; the file is kept on the disk."));
+      }
+      EXPECT_EQ(testdb::tableBytes(db(), "FixedGauges") + testdb::tableBytes(db(), "GaugeSave"), before);
+      EXPECT_TRUE(QFileInfo::exists(diskDatabasePath()));
+    }
   }
-  try {
-    mergeFromDisk(db(), diskDatabasePath());
-    ADD_FAILURE() << "merged";
-  } catch (const store::StoreError& e) {
-    EXPECT_TRUE(e.description().contains("gauge number in row 1 of its table FixedGauges is stored as the bytes 47 72 FC DF 65"))
-        << e.description().toStdString();
-    EXPECT_TRUE(e.description().endsWith("Nothing was merged; the file is kept on the disk."));
-  }
-  EXPECT_EQ(column(db(), "FixedGauges", "FixedGaugeNum"), QStringList{"G-1"});
-  EXPECT_EQ(column(db(), "GaugeSave", "FixedGaugeNum"), QStringList{"G-1"});
-  EXPECT_TRUE(QFileInfo::exists(diskDatabasePath()));
 }
 
 // A text of the disk's whose bytes are no UTF-8 (Latin-1 from another

@@ -1,5 +1,6 @@
 #include "program/item_commands.h"
 #include "tests/support/customer_db.h"
+#include "tests/support/hostile_files.h"
 #include "app/store/schema.h"
 #include "app/ui/seams/ui_seam.h"
 
@@ -159,6 +160,77 @@ TEST_F(DeleteItem, AUserDeletesOnlyAStoredNumberWithThePrefixExactly) {
   EXPECT_EQ(deleteItem(db(), kGauges, "[X]-G06", 2, true), DeleteOutcome::Deleted);
   EXPECT_EQ(deleteItem(db(), kGauges, "[X]-G05", 1, false), DeleteOutcome::Deleted);  // an Administrator
   EXPECT_EQ(count(db(), "FixedGauges"), 0);
+}
+
+// An item whose stored number has blanks or other spaces at its ends is
+// deleted with the rows under that number as stored: the rows of the
+// trimmed number, another gauge's, stay; and the padded gauge's rows go
+// even while the gauge of the trimmed number is there.
+TEST_F(DeleteItem, APaddedNumberDeletesItsOwnRowsAndNotThoseOfTheTrimmedNumber) {
+  for (const QString& pad : {QStringLiteral(" "), QStringLiteral("\u00A0"), QStringLiteral("\u3000"),
+                             QStringLiteral("\u2028")}) {
+    SCOPED_TRACE(QString::number(pad.at(0).unicode(), 16).toStdString());
+    for (const bool paddedFirst : {true, false}) {
+      db().execute("DELETE FROM FixedGauges");
+      db().execute("DELETE FROM GaugeSave");
+      const QString padded = pad + "G01" + pad;
+      for (const QString& number : paddedFirst ? QStringList{padded, "G01"} : QStringList{"G01", padded}) {
+        addRow(db(), "FixedGauges", testdb::gauge(number, 12));
+        addRow(db(), "GaugeSave", testdb::gaugeReading(number, number == "G01" ? 1 : 2));
+      }
+      const QString kept = testdb::tableBytes(db(), "GaugeSave", "FixedGaugeNum = 'G01' COLLATE BINARY");
+      const qint64 paddedRow = paddedFirst ? 1 : 2;
+      EXPECT_EQ(deleteItem(db(), kGauges, "G01", paddedRow), DeleteOutcome::Deleted);
+      EXPECT_EQ(testdb::column(db(), "FixedGauges", "FixedGaugeNum"), QStringList{"G01"});
+      EXPECT_EQ(testdb::tableBytes(db(), "GaugeSave"), kept);
+    }
+  }
+}
+
+// A number another program stored in the open file as no text (binary data
+// spelling "G01", a zero byte before other bytes, Latin-1) is not deleted:
+// the Delete says why, and neither it nor the gauge G01 loses a row.
+TEST_F(DeleteItem, ANumberThatIsNoTextIsRefusedAndNothingGoes) {
+  for (const testdb::NumberNoText& number : testdb::numbersNoText()) {
+    SCOPED_TRACE(number.name);
+    db().execute("DELETE FROM FixedGauges");
+    db().execute("DELETE FROM GaugeSave");
+    addRow(db(), "FixedGauges", testdb::gauge("G01", 12));
+    addRow(db(), "GaugeSave", testdb::gaugeReading("G01", 1));
+    testdb::addNumberNoText(db(), "FixedGauges", "FixedGaugeNum", number);
+    testdb::addNumberNoText(db(), "GaugeSave", "FixedGaugeNum", number);
+    const QString before = testdb::tableBytes(db(), "FixedGauges") + testdb::tableBytes(db(), "GaugeSave");
+    const QString listed = db().scalar("SELECT FixedGaugeNum FROM FixedGauges WHERE rowid = 2").toString();
+    try {
+      deleteItem(db(), kGauges, listed, 2);
+      ADD_FAILURE() << "deleted";
+    } catch (const store::StoreError& e) {
+      EXPECT_EQ(e.number(), store::errUnrecognizedFormat);
+      EXPECT_TRUE(e.description().startsWith("The item cannot be deleted: the gauge number in row 2 of its table "
+                                             "FixedGauges is stored as the bytes " + number.bytesHex))
+          << e.description().toStdString();
+    }
+    EXPECT_EQ(testdb::tableBytes(db(), "FixedGauges") + testdb::tableBytes(db(), "GaugeSave"), before);
+    EXPECT_FALSE(db().inTransaction());
+  }
+}
+
+// Two gauges whose numbers differ only in letter case each keep their own
+// reading rows: a Delete of either takes only the rows under its number
+// exactly, and leaves the other's byte for byte.
+TEST_F(DeleteItem, NumbersDifferingInLetterCaseEachKeepTheirRows) {
+  for (const bool userLevel : {true, false}) {
+    db().execute("DELETE FROM FixedGauges");
+    db().execute("DELETE FROM GaugeSave");
+    for (const char* number : {"[x]-G12", "[X]-G12"}) {
+      addRow(db(), "FixedGauges", testdb::gauge(number, 12));
+      for (int r = 1; r <= 9; r += 8) addRow(db(), "GaugeSave", testdb::gaugeReading(number, r));
+    }
+    const QString admins = testdb::tableBytes(db(), "GaugeSave", "FixedGaugeNum = '[x]-G12' COLLATE BINARY");
+    EXPECT_EQ(deleteItem(db(), kGauges, "[X]-G12", 2, userLevel), DeleteOutcome::Deleted);
+    EXPECT_EQ(testdb::column(db(), "FixedGauges", "FixedGaugeNum"), QStringList{"[x]-G12"});
+    EXPECT_EQ(testdb::tableBytes(db(), "GaugeSave"), admins);
+  }
 }
 
 TEST_F(DeleteItem, AFailedStepDeletesNothing) {

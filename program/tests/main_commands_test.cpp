@@ -605,6 +605,42 @@ TEST_F(Commands, EditAndDeleteActOnTheRowChosenAmongItemsOfOneNumber) {
   EXPECT_EQ(column(list(), 1), QStringList({"Ring", "Gap"}));
 }
 
+// Delete of the row chosen takes the reading rows under its number as
+// stored: an Administrator's Delete of a gauge numbered with a blank at its
+// end beside "G01", and a User's Delete of "[X]-G12" beside an
+// Administrator's "[x]-G12". The other gauges and their rows stay byte for
+// byte, and none of the deleted gauges' rows is left.
+TEST_F(Commands, DeleteTakesTheRowsOfTheNumberAsStoredAndLeavesTheOthers) {
+  const QStringList numbers = {"G01", "G01 ", "[x]-G12", "[X]-G12"};
+  for (const QString& number : numbers) {
+    addRows(customerDbPath(), "FixedGauges", {gauge(number, 12, "01/01/2024")});
+    addRows(customerDbPath(), "GaugeSave",
+            {{number, 1, "01/01/2024", number + "1"}, {number, 9, "03/03/2024", number + "9"}});
+  }
+  const QString kept = "FixedGaugeNum COLLATE BINARY IN ('G01', '[x]-G12')";
+  const QString keptRows = [&] {
+    auto db = store::Database::open(customerDbPath());
+    return testdb::tableBytes(*db, "FixedGauges", kept) + testdb::tableBytes(*db, "GaugeSave", kept);
+  }();
+  auto deleteRow = [this](qint64 rowId) {
+    click("cmdItems_1");
+    for (int r = 1; r < list()->rows(); ++r)
+      if (list()->rowData(r) == rowId) list()->setRow(r);
+    ASSERT_EQ(list()->rowData(list()->row()), rowId);
+    vel::seam::queueAnswer(vel::vbOK);
+    click("cmdDelete");
+    EXPECT_EQ(titles(), QStringList{"Delete Gauge"});
+    vel::seam::clearShown();
+  };
+  logOnAsAdministrator();
+  deleteRow(2);  // "G01 "
+  logOnAsUser();
+  deleteRow(4);  // "[X]-G12"
+  store::Database& db = *vel::state().dbData;
+  EXPECT_EQ(testdb::column(db, "FixedGauges", "FixedGaugeNum"), QStringList({"G01", "[x]-G12"}));
+  EXPECT_EQ(testdb::tableBytes(db, "FixedGauges") + testdb::tableBytes(db, "GaugeSave"), keptRows);
+}
+
 TEST_F(Commands, DeleteErrorsAreShownAndNothingGoes) {
   addRows(customerDbPath(), "Instruments", {instrument("I-1", "Lab", "12", "01/01/2024")});
   logOnAsAdministrator();

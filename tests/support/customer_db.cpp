@@ -100,6 +100,19 @@ QStringList column(store::Database& db, const QString& table, const QString& fie
   return out;
 }
 
+QString tableBytes(store::Database& db, const QString& table, const QString& where, const store::Params& p) {
+  QStringList cells;
+  for (const QString& f : db.fieldNames(table))
+    cells << QStringLiteral("typeof(%1) || ':' || hex(%1)").arg(store::quoteName(f));
+  auto rs = db.openQuery(QStringLiteral("SELECT rowid || ' ' || %1 FROM %2%3 ORDER BY rowid")
+                             .arg(cells.join(QStringLiteral(" || ' ' || ")), store::quoteName(table),
+                                  where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where),
+                         p);
+  QStringList out;
+  for (; !rs->eof(); rs->moveNext()) out << rs->text(0);
+  return out.join(QLatin1Char('\n'));
+}
+
 QVariantList master(const QVariant& num, const QVariant& item, const QVariant& proc, const QVariant& freq,
                     const QVariant& lastTest, const QVariant& status) {
   return {num, item, "Std", proc, " ", " ", " ", freq, lastTest, status, " "};

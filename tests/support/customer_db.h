@@ -32,6 +32,11 @@ int count(store::Database& db, const QString& table, const QString& where = QStr
 // The values of one column, in table order (or the given order).
 QStringList column(store::Database& db, const QString& table, const QString& field, const QString& where = QString(),
                    const QString& orderBy = QStringLiteral("rowid"));
+// Every row of a table (or those the condition keeps) byte for byte: its
+// row id and each column's storage class and bytes, in row id order, one
+// line a row; for telling that no row changed.
+QString tableBytes(store::Database& db, const QString& table, const QString& where = QString(),
+                   const store::Params& p = {});
 
 // Item rows with the fields the lists and commands look at.
 QVariantList master(const QVariant& num, const QVariant& item, const QVariant& proc, const QVariant& freq,

@@ -117,6 +117,26 @@ std::vector<HostileForm> hostileForms(int newerVersion) {
   };
 }
 
+std::vector<NumberNoText> numbersNoText() {
+  return {
+      {"Latin-1", QByteArray("Gr\xF6\xDF" "e"), false, QStringLiteral("which are no text the program can read"),
+       QStringLiteral("47 72 F6 DF 65")},
+      {"binary data", QByteArray("G01"), true, QStringLiteral("which are stored as binary data, not as text"),
+       QStringLiteral("47 30 31")},
+      {"zero byte before Latin-1", QByteArray("G01\0\xF6", 5), false, QStringLiteral("which hold a zero byte"),
+       QStringLiteral("47 30 31 00 F6")},
+      {"zero byte before text", QByteArray("G01\0a", 5), false, QStringLiteral("which hold a zero byte"),
+       QStringLiteral("47 30 31 00 61")},
+  };
+}
+
+void addNumberNoText(store::Database& db, const QString& table, const QString& column, const NumberNoText& n) {
+  db.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                 .arg(store::quoteName(table), store::quoteName(column),
+                      n.blob ? QStringLiteral("?") : QStringLiteral("CAST(? AS TEXT)")),
+             {n.bytes});
+}
+
 std::vector<std::pair<QString, QByteArray>> folderBytes(const QString& folder) {
   std::vector<std::pair<QString, QByteArray>> out;
   for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {

@@ -6,6 +6,8 @@
 // refuses it by name and leaves every file as it was.
 #pragma once
 
+#include "app/store/database.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -28,6 +30,20 @@ struct HostileForm {
 // The forms, in a fixed order; newerVersion is the layout version that is
 // newer than the program's for the kind of file (customer or password).
 std::vector<HostileForm> hostileForms(int newerVersion);
+
+// An item number another program may store that is no text the program
+// works with: bytes that are no UTF-8, binary data whose bytes spell a
+// number, a zero byte before bytes that are no UTF-8 or before text.
+struct NumberNoText {
+  const char* name;
+  QByteArray bytes;
+  bool blob;        // stored as binary data, else as text
+  QString said;     // what the refusal says of it besides the bytes
+  QString bytesHex; // the bytes as the refusal lists them
+};
+std::vector<NumberNoText> numbersNoText();
+// Adds a row to the table of the database holding the number in the column.
+void addNumberNoText(store::Database& db, const QString& table, const QString& column, const NumberNoText& n);
 
 // Writes a hot journal beside the database at path (its header and no page)
 // that names superJournal as the file that ends its transaction.

@@ -366,23 +366,44 @@ TEST_F(Foundation, ALogOnRefusesAHostileCustomerDatabaseAndChangesNothing) {
   QFile::remove(customer + QStringLiteral("-journal"));
 }
 
-// The log-on refuses a customer database holding an instrument number whose
-// bytes are no text (Latin-1 from another program), naming it: no database
-// is open, and the file is kept as it was.
+// The log-on refuses a customer database holding an instrument number, or
+// the number of a reading row, that is no text (Latin-1 from another
+// program, binary data, a zero byte before other bytes), naming it: no
+// database is open, and the file is kept as it was.
 TEST_F(Foundation, ALogOnRefusesANumberThatIsNoTextNamingIt) {
   const QString customer = programFile(vel::kCustomerDb);
+  const std::pair<const char*, const char*> tables[] = {
+      {"Instruments", "instrument number in row 1 of its table Instruments"},
+      {"InstrumentSave", "instrument number of a reading row in row 1 of its table InstrumentSave"},
+  };
+  for (const auto& [table, said] : tables) {
+    for (const testdb::NumberNoText& number : testdb::numbersNoText()) {
+      SCOPED_TRACE(std::string(table) + ", " + number.name);
+      {
+        const store::DatabasePtr db = store::Database::open(customer);
+        db->execute(QStringLiteral("DELETE FROM %1").arg(table));
+        testdb::addNumberNoText(*db, table, "InstrumentNum", number);
+      }
+      const QByteArray before = readFile(customer);
+      const std::optional<store::StoreError> refused = vel::OpenCustomerDatabase();
+      ASSERT_TRUE(refused.has_value());
+      EXPECT_TRUE(refused->description().contains(customer));
+      EXPECT_TRUE(refused->description().contains(
+          QStringLiteral("%1 is stored as the bytes %2 (").arg(QLatin1String(said), number.bytesHex)))
+          << refused->description().toStdString();
+      EXPECT_TRUE(refused->description().contains(number.said)) << refused->description().toStdString();
+      EXPECT_FALSE(vel::state().dbData);
+      EXPECT_EQ(readFile(customer), before);
+      store::Database::open(customer)->execute(QStringLiteral("DELETE FROM %1").arg(table));
+    }
+  }
+  // The Latin-1 reading of the bytes names the number as its program wrote it.
   store::Database::open(customer)->execute(
       QStringLiteral("INSERT INTO Instruments (InstrumentNum) VALUES (CAST(? AS TEXT))"), {QByteArray("I-Gr\xF6\xDF" "e")});
-  const QByteArray before = readFile(customer);
   const std::optional<store::StoreError> refused = vel::OpenCustomerDatabase();
   ASSERT_TRUE(refused.has_value());
-  EXPECT_TRUE(refused->description().contains(customer));
-  EXPECT_TRUE(refused->description().contains(
-      QStringLiteral("instrument number in row 1 of its table Instruments is stored as the bytes 49 2D 47 72 F6 DF 65 "
-                     "(\"I-Größe\" if read as Latin-1)")))
+  EXPECT_TRUE(refused->description().contains(QStringLiteral("stored as the bytes 49 2D 47 72 F6 DF 65 (\"I-Größe\" if read as Latin-1)")))
       << refused->description().toStdString();
-  EXPECT_FALSE(vel::state().dbData);
-  EXPECT_EQ(readFile(customer), before);
 }
 
 TEST_F(Foundation, OpeningLeavesExistingListTablesAlone) {

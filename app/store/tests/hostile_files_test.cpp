@@ -160,11 +160,12 @@ TEST_F(HostileFiles, AnArchivingCutOffMidCommitIsRolledBackInBothFiles) {
   EXPECT_TRUE(QDir(data("")).entryList({"Veltranor.mdb-mj*"}, QDir::Files).isEmpty());
 }
 
-// An item number whose bytes are no UTF-8 text (Latin-1 "Gr\xF6\xDFe" from
-// another program) would read as replacement characters, like every other
-// such number: in each table of items, the file is refused at each opening
-// that takes it in, naming the number by its bytes, and nothing is
-// written. Numbers that are text, whatever their script, are taken.
+// An item number that is no text (Latin-1 "Gr\xF6\xDFe" from another
+// program, binary data spelling "G01", a zero byte before other bytes) would
+// be taken for another number: in each table of items, of their readings
+// and of the studies, the file is refused at each opening that takes it in,
+// naming the number by its bytes, and nothing is written. Numbers that are
+// text, whatever their script, are taken.
 TEST_F(HostileFiles, AnItemNumberThatIsNoTextIsRefusedByItsBytesInEveryTable) {
   struct NumberTable {
     const char* table;
@@ -176,42 +177,59 @@ TEST_F(HostileFiles, AnItemNumberThatIsNoTextIsRefusedByItsBytesInEveryTable) {
       {"FixedGauges", "FixedGaugeNum", "gauge number"},
       {"Instruments", "InstrumentNum", "instrument number"},
       {"RRList", "Instrument", "instrument number"},
+      {"GaugeSave", "FixedGaugeNum", "gauge number of a reading row"},
+      {"InstrumentSave", "InstrumentNum", "instrument number of a reading row"},
+      {"RRDetails", "Instrument", "instrument number of a study's trial"},
   };
   const QString path = data("Veltranor.mdb");
+  // Every opening meets the Latin-1 number; the other forms, one opening
+  // each in turn (they all come to the one check).
+  int turn = 0;
   for (const NumberTable& t : tables) {
-    for (const Opening& opening : openings()) {
-      if (opening.password || QByteArray(opening.file) == "archive attached unchecked") continue;
-      SCOPED_TRACE(std::string(t.table) + ", " + opening.file);
-      QDir(data("")).removeRecursively();
-      QDir(dir_->path()).mkdir("data");
-      createTemplate(path);
-      createTemplate(data("customer.mdb"));
-      {
-        DatabasePtr db = Database::open(path);
-        addMissingColumns(*db);
-        for (const auto& own : {"RRList", "RRDetails"}) createTable(*db, *findTable(own));
-        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(quoteName(t.table), quoteName(t.column));
-        db->execute(sql, {QStringLiteral("Größe \u20AC \U0001F600")});  // text: taken
-        db->execute(sql, {QString("Gr") + QChar(0xFFFD) + QChar(0xFFFD) + "e"});
+    for (const testdb::NumberNoText& number : testdb::numbersNoText()) {
+      const bool latin1 = QByteArray(number.name) == "Latin-1";
+      int nth = 0;
+      for (const Opening& opening : openings()) {
+        if (opening.password || QByteArray(opening.file) == "archive attached unchecked") continue;
+        if (!latin1 && nth++ != turn % 3) continue;
+        SCOPED_TRACE(std::string(t.table) + ", " + number.name + ", " + opening.file);
+        QDir(data("")).removeRecursively();
+        QDir(dir_->path()).mkdir("data");
+        createTemplate(path);
+        createTemplate(data("customer.mdb"));
+        {
+          DatabasePtr db = Database::open(path);
+          addMissingColumns(*db);
+          for (const auto& own : {"RRList", "RRDetails"}) createTable(*db, *findTable(own));
+          const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(quoteName(t.table), quoteName(t.column));
+          db->execute(sql, {QStringLiteral("Größe \u20AC \U0001F600")});  // text: taken
+          db->execute(sql, {QString("Gr") + QChar(0xFFFD) + QChar(0xFFFD) + "e"});
+        }
+        ASSERT_NO_THROW(opening.open(path, data("customer.mdb")));
+        testdb::addNumberNoText(*Database::open(path), t.table, t.column, number);
+        const auto before = testdb::folderBytes(data(""));
+        try {
+          opening.open(path, data("customer.mdb"));
+          ADD_FAILURE() << "opened";
+        } catch (const StoreError& e) {
+          EXPECT_EQ(e.number(), errUnrecognizedFormat);
+          for (const QString& said : {path, QStringLiteral("the %1 in row 3 of its table %2").arg(t.kind, t.table),
+                                      QStringLiteral("stored as the bytes %1 (").arg(number.bytesHex), number.said})
+            EXPECT_TRUE(e.description().contains(said)) << e.description().toStdString();
+          if (!number.blob && !number.bytes.contains('\0')) {
+            EXPECT_TRUE(e.description().contains(QStringLiteral("\"Größe\" if read as Latin-1")))
+                << e.description().toStdString();
+          }
+          // A zero byte is shown, not taken for the message's end.
+          EXPECT_FALSE(e.description().contains(QChar(0)));
+        }
+        auto after = testdb::folderBytes(data(""));
+        std::erase_if(after, [](const auto& f) { return f.first.endsWith("-stations"); });
+        for (const auto& file : after) EXPECT_NE(std::find(before.begin(), before.end(), file), before.end()) << file.first.toStdString();
       }
-      ASSERT_NO_THROW(opening.open(path, data("customer.mdb")));
-      Database::open(path)->execute(
-          QStringLiteral("INSERT INTO %1 (%2) VALUES (CAST(? AS TEXT))").arg(quoteName(t.table), quoteName(t.column)),
-          {QByteArray("Gr\xF6\xDF" "e")});
-      const auto before = testdb::folderBytes(data(""));
-      try {
-        opening.open(path, data("customer.mdb"));
-        ADD_FAILURE() << "opened";
-      } catch (const StoreError& e) {
-        EXPECT_EQ(e.number(), errUnrecognizedFormat);
-        for (const QString& said : {path, QStringLiteral("the %1 in row 3 of its table %2").arg(t.kind, t.table),
-                                    QStringLiteral("47 72 F6 DF 65"), QStringLiteral("\"Größe\" if read as Latin-1")})
-          EXPECT_TRUE(e.description().contains(said)) << e.description().toStdString();
-      }
-      auto after = testdb::folderBytes(data(""));
-      std::erase_if(after, [](const auto& f) { return f.first.endsWith("-stations"); });
-      for (const auto& file : after) EXPECT_NE(std::find(before.begin(), before.end(), file), before.end()) << file.first.toStdString();
+      if (!latin1) ++turn;
     }
+    ++turn;  // the next table's forms meet other openings
   }
 }
 
