@@ -30,7 +30,7 @@ QWindow* focusWindow() {
   return nullptr;
 }
 
-void send(bool down, int key, Qt::KeyboardModifiers mods) {
+void send(bool down, int key, Qt::KeyboardModifiers mods, bool autoRepeat = false) {
   settle();
   QWindow* window = focusWindow();
   if (!window) {
@@ -41,7 +41,8 @@ void send(bool down, int key, Qt::KeyboardModifiers mods) {
     ADD_FAILURE() << "no window has the focus for key " << key;
     return;
   }
-  QTest::sendKeyEvent(down ? QTest::Press : QTest::Release, window, Qt::Key(key), x11Text(key, mods), mods);
+  if (autoRepeat) qt_handleKeyEvent(window, QEvent::KeyPress, key, mods, x11Text(key, mods), true);
+  else QTest::sendKeyEvent(down ? QTest::Press : QTest::Release, window, Qt::Key(key), x11Text(key, mods), mods);
   settle();
 }
 
@@ -185,6 +186,7 @@ QString x11Text(int key, Qt::KeyboardModifiers mods) {
 
 void press(int key, Qt::KeyboardModifiers mods) { send(true, key, mods); }
 void release(int key, Qt::KeyboardModifiers mods) { send(false, key, mods); }
+void repeat(int key, Qt::KeyboardModifiers mods) { send(true, key, mods, true); }
 
 void key(int k, Qt::KeyboardModifiers mods) {
   press(k, mods);
