@@ -32,6 +32,11 @@ QWindow* focusWindow() {
 
 void send(bool down, int key, Qt::KeyboardModifiers mods, bool autoRepeat = false) {
   settle();
+  // A user's next press of a key comes later than its release: at the same
+  // instant it would be the platform's repeat of a held key.
+  static int releasedLast = 0;
+  if (down && !autoRepeat && key == releasedLast) QThread::msleep(2);
+  releasedLast = down ? 0 : key;
   QWindow* window = focusWindow();
   if (!window) {
     // The release of a key whose press closed the last window in front (Enter

@@ -1,6 +1,7 @@
 #include "app/ui/input/box_keys.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QWidget>
@@ -60,6 +61,28 @@ class KeyTail : public QObject {
     const int key = k->key();
     // Each keystroke reaches its window once, before the widget in it.
     const bool atWindow = o->isWindowType();
+    if (type != QEvent::KeyRelease && !k->isAutoRepeat() && unmarkedRepeat(k)) {
+      // A key held down repeats as a release and a press at one instant;
+      // the platform marks them as repeats only when it reads both at once,
+      // which a busy program (a copy running) does not. Such a press is the
+      // held key's, never a keystroke of its own: it is no answer to a box,
+      // and a rest its release took is the key's again.
+      if (type == QEvent::ShortcutOverride || !atWindow) return false;
+      if (!down_.contains(key)) down_.append(key);
+      if (heldOver_.contains(key) || boxes_ > 0) {
+        heldOver_.removeAll(key);
+        if (!hasRest(key, false)) rests_.append({key, false});
+        heldOver_.append(key);
+        return true;
+      }
+      return false;
+    }
+    if (atWindow && type == QEvent::KeyPress && !k->isAutoRepeat()) heldOver_.removeAll(key);
+    if (atWindow && type == QEvent::KeyRelease && !k->isAutoRepeat()) {
+      released_.insert(key, k->timestamp());
+      heldOver_.removeAll(key);
+      if (hasRest(key, false)) heldOver_.append(key);
+    }
     if (atWindow && type == QEvent::ShortcutOverride && !k->isAutoRepeat()) {
       // A keystroke of its own, begun with no box open: one a box
       // interrupted earlier no longer comes on.
@@ -125,6 +148,14 @@ class KeyTail : public QObject {
   QList<Rest> rests_;
   QList<int> inFlight_;  // keys whose first step reached their window, their press not yet
   QList<int> down_;      // keys whose press reached a window, their release not yet
+  QHash<int, quint64> released_;  // when each key's last release reached its window
+  QList<int> heldOver_;  // keys whose last release was a box's rest
+  // A press of a key at the instant of its last release: the repeat of a
+  // held key that the platform did not mark as one.
+  bool unmarkedRepeat(const QKeyEvent* k) const {
+    const auto at = released_.constFind(k->key());
+    return k->timestamp() != 0 && at != released_.constEnd() && *at == k->timestamp();
+  }
   int boxes_ = 0;        // boxes open
 };
 

@@ -424,10 +424,13 @@ TEST_F(RealBox, TheKeyThatAnsweredOneBoxNeverAnswersTheNext) {
   } firsts[] = {{First::Question, "a question"}, {First::ModalWindow, "a modal window"}, {First::TheStep, "the step"}};
   for (const auto& f : firsts) {
     for (const int key : {int(Qt::Key_Return), int(Qt::Key_Space)}) {
-      for (const bool repeats : {false, true}) {
-        if (key == Qt::Key_Space && repeats) continue;  // Space answers as it comes up: nothing is left
+      // Held, the key repeats: as the platform marks repeats, and as it
+      // sends them to a busy program, a release and a press at one instant.
+      enum class Held { No, Repeats, RepeatsUnmarked };
+      for (const Held repeats : {Held::No, Held::Repeats, Held::RepeatsUnmarked}) {
+        if (key == Qt::Key_Space && repeats != Held::No) continue;  // Space answers as it comes up
         SCOPED_TRACE(std::string(f.name) + (key == Qt::Key_Space ? " by Space" : " by Enter") +
-                     (repeats ? ", held" : ""));
+                     (repeats == Held::Repeats ? ", held" : repeats == Held::RepeatsUnmarked ? ", held, unmarked" : ""));
         bool secondStayed = false;
         QString secondText;
         const QString second = QStringLiteral("Nothing was copied, replaced or deleted.");
@@ -438,7 +441,15 @@ TEST_F(RealBox, TheKeyThatAnsweredOneBoxNeverAnswersTheNext) {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             ASSERT_TRUE(box);
             ASSERT_TRUE(realinput::activate(box));
-            if (repeats) realinput::repeat(key);
+            if (repeats == Held::Repeats) realinput::repeat(key);
+            if (repeats == Held::RepeatsUnmarked) {
+              for (const QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {
+                QKeyEvent half(type, key, Qt::NoModifier, QStringLiteral("\r"));
+                half.setTimestamp(1000000);
+                QApplication::sendEvent(box->windowHandle(), &half);
+              }
+              realinput::settle();
+            }
             if (key == Qt::Key_Return) realinput::release(key);
             secondStayed = box->isVisible();
             secondText = box->text();
