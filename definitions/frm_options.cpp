@@ -4,6 +4,7 @@
 #include "app/ui/fonts.h"
 #include "app/ui/input/entry_cell.h"
 #include "app/ui/input/leaving.h"
+#include "app/ui/pick_list.h"
 #include "app/ui/placement.h"
 #include "app/core/datafiles.h"
 #include "app/store/schema.h"
@@ -29,6 +30,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QKeySequence>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QValidator>
@@ -168,6 +170,7 @@ void FrmOptions::buildWindow() {
 
   for (int i = 0; i < kMenuCount; ++i) u.panels[size_t(i)]->setVisible(i == kGeneral);
   u.menu[kGeneral]->setChecked(true);
+  shareAccessKeys(kGeneral);
 }
 
 void FrmOptions::panelHead(PanelControls& c, QWidget* panel, const QString& title, const QString& header,
@@ -308,7 +311,7 @@ void FrmOptions::buildTypes() {
   unit->setEditable(true);
   unit->setInsertPolicy(QComboBox::NoInsert);
   unit->lineEdit()->setReadOnly(true);
-  unit->setEditText(QString());
+  showListValue(unit, QString());
   QLabel* sec3 = sectionLabel(p, QStringLiteral("lblTypes3"), twipsRect(480, 3000, 5475, 255),
                               QStringLiteral("Measurement Width:"));
   const QString zero = QStringLiteral("0.000");
@@ -512,6 +515,23 @@ void FrmOptions::showPanel(int index) {
   u.Picture1->setFocus();
   for (int i = 0; i < kMenuCount; ++i) u.menu[size_t(i)]->setChecked(i == index);
   for (int i = 0; i < kMenuCount; ++i) u.panels[size_t(i)]->setVisible(i == index);
+  shareAccessKeys(index);
+}
+
+void FrmOptions::shareAccessKeys(int index) {
+  Ui& u = *ui_;
+  // One access key for one control: a menu button whose letter a working
+  // button of the panel shown also has ("&Standards" and the company name's
+  // "&Save") leaves the key to that button while the panel shows, and keeps
+  // its caption.
+  const QList<QAbstractButton*> own = u.panels[size_t(index)]->findChildren<QAbstractButton*>();
+  for (QPushButton* m : u.menu) {
+    const QKeySequence key = QKeySequence::mnemonic(m->text());
+    const bool taken = std::any_of(own.begin(), own.end(), [&key](const QAbstractButton* b) {
+      return b->isEnabled() && QKeySequence::mnemonic(b->text()) == key;
+    });
+    m->setShortcut(taken ? QKeySequence() : key);
+  }
 }
 
 void FrmOptions::setMode(PanelControls& c, int mode) {

@@ -73,6 +73,9 @@ class FrmOptions : public QDialog {
   void load();
 
   void showPanel(int index);
+  // The menu's access keys that a button of the panel shown also has go to
+  // that button.
+  void shareAccessKeys(int index);
   void setMode(PanelControls& c, int mode);
 
   // One-field list panels.

@@ -3,6 +3,7 @@
 
 #include "app/core/errors.h"
 #include "app/ui/fonts.h"
+#include "app/ui/pick_list.h"
 #include "app/ui/placement.h"
 #include "app/ui/seams/ui_seam.h"
 
@@ -89,8 +90,7 @@ void FrmOptions::gridSwitch(GridPanel& p) {
     const QSignalBlocker quiet(unit);
     unit->clear();
     unit->addItems(units);
-    unit->setCurrentIndex(-1);
-    unit->setEditText(shown);
+    showListValue(unit, shown);
   }
 }
 

@@ -3,6 +3,7 @@
 #include "app/core/errors.h"
 #include "app/ui/colors.h"
 #include "app/ui/fonts.h"
+#include "app/ui/pick_list.h"
 #include "app/ui/placement.h"
 #include "app/ui/seams/ui_seam.h"
 #include "app/core/program_state.h"
@@ -103,7 +104,7 @@ QString boxText(const QWidget* box) {
 
 void setBoxText(QWidget* box, const QString& text) {
   if (auto* e = qobject_cast<QLineEdit*>(box)) e->setText(text);
-  else if (auto* c = qobject_cast<QComboBox*>(box)) c->setEditText(text);
+  else if (auto* c = qobject_cast<QComboBox*>(box)) showListValue(c, text);
 }
 
 QString selectedText(const QListWidget* list) {

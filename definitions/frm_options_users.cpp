@@ -3,6 +3,7 @@
 
 #include "app/core/errors.h"
 #include "app/ui/fonts.h"
+#include "app/ui/pick_list.h"
 #include "app/ui/placement.h"
 #include "app/ui/seams/ui_seam.h"
 
@@ -68,8 +69,9 @@ void FrmOptions::passClick() {
   const int row = u.gridPass->row();
   u.txtPassName->setText(u.gridPass->textMatrix(row, 0));
   u.txtPassPassword->setText(u.gridPass->textMatrix(row, 1));
-  const int level = u.cmbPassLevel->findText(u.gridPass->textMatrix(row, 2), Qt::MatchFixedString);
-  if (level >= 0) u.cmbPassLevel->setCurrentIndex(level);
+  // A level that is neither of the list's (written by another tool) shows as
+  // none, never as the row clicked before: Edit then asks for one.
+  showListValue(u.cmbPassLevel, u.gridPass->textMatrix(row, 2));
 }
 
 void FrmOptions::passMouseUp() {

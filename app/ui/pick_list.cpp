@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 
 namespace vel {
 
@@ -43,7 +44,7 @@ void PickList::setEntries(const QStringList& list) {
   const QString keep = currentText();
   clear();
   for (const QString& e : list) addEntry(e);
-  setEditText(keep);
+  showListValue(this, keep);
 }
 
 QStringList PickList::entries() const {
@@ -137,14 +138,6 @@ void PickList::showPopup() {
 bool PickList::highlightMoved() const {
   const QModelIndex at = view()->currentIndex();
   return at.isValid() && at.row() != droppedAt_;
-}
-
-void PickList::takeHighlighted() {
-  const int row = view()->currentIndex().row();
-  hidePopup();
-  if (row < 0) return;
-  setCurrentIndex(row);
-  emit activated(row);
 }
 
 void PickList::focusOutEvent(QFocusEvent* e) {
@@ -245,18 +238,16 @@ bool PickList::eventFilter(QObject* watched, QEvent* e) {
   }
   if (watched == view() && e->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(e);
-    // While the list is down, Tab closes it and moves on (taking the entry
-    // the user highlighted, else keeping the value), and the editing keys
-    // edit the text; the arrows, Enter and Escape stay with the list.
+    // While the list is down, the editing keys close it and edit the text
+    // (Tab is the program's rule, installListTabRule()); the arrows, Enter
+    // and Escape stay with the list.
     const int key = k->key();
-    const bool tab = key == Qt::Key_Tab || key == Qt::Key_Backtab;
     const bool editing = key == Qt::Key_Home || key == Qt::Key_End || key == Qt::Key_Left || key == Qt::Key_Right ||
                          key == Qt::Key_Delete || key == Qt::Key_Backspace || k->matches(QKeySequence::SelectAll);
-    if (tab || editing) {
-      if (tab && highlightMoved()) takeHighlighted();
-      else hidePopup();
+    if (editing) {
+      hidePopup();
       QKeyEvent copy(QEvent::KeyPress, key, k->modifiers(), k->text(), k->isAutoRepeat());
-      QCoreApplication::sendEvent(tab ? static_cast<QObject*>(this) : lineEdit(), &copy);
+      QCoreApplication::sendEvent(lineEdit(), &copy);
       return true;
     }
     // An access key or a window shortcut (a key with Alt or Ctrl, the
@@ -290,6 +281,70 @@ bool PickList::eventFilter(QObject* watched, QEvent* e) {
     }
   }
   return QComboBox::eventFilter(watched, e);
+}
+
+void showListValue(QComboBox* list, const QString& value) {
+  int entry = -1;
+  if (!value.isEmpty()) {
+    entry = list->findText(value, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (entry < 0) entry = list->findText(value, Qt::MatchFixedString);
+  }
+  list->setCurrentIndex(entry);
+  // The entry's own text would replace a value that differs from it in
+  // letter case: the value is shown as it was loaded.
+  if (list->isEditable()) list->setEditText(value);
+}
+
+namespace {
+
+// Tab on a dropped list, in every window.
+class ListTab : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress) return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    const bool tab = k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab;
+    if (!tab || (k->modifiers() & (Qt::AltModifier | Qt::ControlModifier))) return false;
+    auto* view = qobject_cast<QAbstractItemView*>(o);
+    QComboBox* list = view ? droppedListOf(view) : nullptr;
+    if (!list) return false;
+    const QModelIndex at = view->currentIndex();
+    if (highlightMoved(list, at) && (at.flags() & Qt::ItemIsEnabled)) {
+      // Taken as Enter takes it: the list closes with the entry chosen.
+      QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+      QCoreApplication::sendEvent(view, &enter);
+    }
+    if (view->isVisible()) list->hidePopup();
+    // The Tab goes on from the closed list, as if pressed there.
+    QKeyEvent copy(QEvent::KeyPress, k->key(), k->modifiers(), k->text(), k->isAutoRepeat());
+    QCoreApplication::sendEvent(list, &copy);
+    return true;
+  }
+
+ private:
+  // The list whose drop-down the view is, while it is down.
+  static QComboBox* droppedListOf(QAbstractItemView* view) {
+    if (!view->isVisible()) return nullptr;
+    for (QObject* p = view->parent(); p; p = p->parent())
+      if (auto* list = qobject_cast<QComboBox*>(p)) return list->view() == view ? list : nullptr;
+    return nullptr;
+  }
+  // Whether the user moved the highlight: a list drops down highlighting its
+  // own entry (the pick list the value it holds).
+  static bool highlightMoved(QComboBox* list, const QModelIndex& at) {
+    if (auto* pick = qobject_cast<PickList*>(list)) return pick->highlightMoved();
+    return at.isValid() && at.row() != list->currentIndex();
+  }
+};
+
+}  // namespace
+
+void installListTabRule() {
+  static QPointer<ListTab> rule;
+  if (rule) return;
+  rule = new ListTab(qApp);
+  qApp->installEventFilter(rule);
 }
 
 }  // namespace vel

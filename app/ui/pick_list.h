@@ -7,7 +7,7 @@
 // entry but for its letter case becomes the entry's own text. Enter closes
 // the list or moves on. However it drops, the list highlights the value it
 // holds; Enter or Tab keep that value unless the user moved the highlight
-// or typed. An access key or window shortcut pressed while the list is down
+// or typed (Tab as installListTabRule() has it). An access key or window shortcut pressed while the list is down
 // closes it, keeps its value and reaches the window.
 #pragma once
 
@@ -45,6 +45,9 @@ class PickList : public QComboBox {
   static int findEntry(const QStringList& entries, const QString& text);
 
   void showPopup() override;
+  // The user moved the dropped list's highlight off the entry it dropped
+  // with.
+  bool highlightMoved() const;
 
  signals:
   // The list was left.
@@ -65,11 +68,6 @@ class PickList : public QComboBox {
   void enterReleased();
   // The entry whose text the list holds (its letter case first), or -1.
   int entryOfText() const;
-  // The user moved the dropped list's highlight off the entry it dropped
-  // with.
-  bool highlightMoved() const;
-  // Closes the dropped list, its highlighted entry chosen.
-  void takeHighlighted();
 
   EnterMode enterMode_ = EnterMode::SecondEnter;
   bool completing_ = true;
@@ -80,5 +78,21 @@ class PickList : public QComboBox {
   bool dropOnRelease_ = false;  // the click that gave the focus drops the list as it ends
   int droppedAt_ = -1;          // the entry highlighted as the list dropped
 };
+
+// Shows a value loaded into a list (read from a record, pasted, kept while
+// the entries are loaded again): the entry it names (its own letter case
+// first, else any) becomes the list's own, so that the arrow keys and the
+// dropped list go on from it; a value that is no entry is shown as it is (as
+// empty in a list that takes no typing), with no entry of the list's own,
+// never with another value's. An empty value leaves no entry chosen.
+void showListValue(QComboBox* list, const QString& value);
+
+// Installs, for the whole application, the rule of Tab (and Shift+Tab) on a
+// dropped list, in every window: the list closes, the entry the user
+// highlighted in it is taken as Enter takes it (chosen, and the list's
+// choice handled), and the focus moves on as from the closed list. An
+// untouched highlight keeps the value as it stands. Part of
+// installEventRules() (app/ui/input/event_rules.h).
+void installListTabRule();
 
 }  // namespace vel

@@ -397,7 +397,7 @@ void CertificateDialog::fillStatusList(QComboBox* status) {
     // A Status table that cannot be read adds no statuses: the program's own fixed ones are still listed.
   }
   status->addItems(certs::statusList(tableStatuses));
-  status->setEditText(QString());
+  showListValue(status, QString());
 }
 
 void CertificateDialog::failLoad(int number, const QString& description) {

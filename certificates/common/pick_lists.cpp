@@ -1,5 +1,6 @@
 #include "certificates/common/pick_lists.h"
 
+#include "app/ui/pick_list.h"
 #include "app/ui/seams/ui_seam.h"
 #include "button/button.h"
 #include "certificates/common/number_rule.h"
@@ -72,12 +73,10 @@ void PickListUpkeep::connectButtons(Button* save, Button* remove) {
 void PickListUpkeep::refill() {
   if (!list_) return;
   list_->clear();
-  list_->setEditText(QString());
   QStringList values = table_->values();
   if (sorted_) values.sort(Qt::CaseInsensitive);
   list_->addItems(values);
-  list_->setCurrentIndex(-1);
-  list_->setEditText(QString());
+  showListValue(list_, QString());
 }
 
 void PickListUpkeep::save() {
@@ -88,7 +87,7 @@ void PickListUpkeep::save() {
     if (table_->add(v) != PickListTable::AddResult::Nothing) {
       const QString kept = list_->currentText();
       refill();
-      list_->setEditText(kept);
+      showListValue(list_, kept);
     }
     if (writeItem_) writeItem_(v);
   } catch (const store::StoreError& e) {

@@ -151,8 +151,8 @@ void FrmGauges::build() {
   certframe::fieldLabel(this, QStringLiteral("Status:"), 4140, rowTop(5) + 60, 900);
   u.cmbStatus = certframe::pickList(this, QStringLiteral("cmbStatus"), 5100, rowTop(5), 3675, Plain);
   for (const QString& f : certs::calibrationFrequencies()) u.txtGCalib->addItem(f);
-  u.txtGCalib->setEditText(QStringLiteral("3"));
-  u.cmbStatus->setEditText(QString());
+  showListValue(u.txtGCalib, QStringLiteral("3"));
+  showListValue(u.cmbStatus, QString());
 
   // The small Delete (red) and Save (green) buttons beside three lists.
   auto smallPair = [this](const QString& list, int top, Button*& del, Button*& save) {
@@ -337,19 +337,19 @@ std::optional<CertificateDialog::ItemShown> FrmGauges::showItem(qint64 rowId) {
   if (!g) return std::nullopt;
   const GaugeHeader& h = g->header;
   u.txtGNum->setText(h.number);
-  u.txtGDep->setEditText(h.department);
-  u.txtGUser->setEditText(h.user);
-  u.txtGCalibItem->setEditText(h.calItem);
+  showListValue(u.txtGDep, h.department);
+  showListValue(u.txtGUser, h.user);
+  showListValue(u.txtGCalibItem, h.calItem);
   u.txtGProc->setText(h.procedure);
-  u.cmbRefStd->setEditText(h.refStd);
-  u.cmbMeas->setEditText(h.unit);
-  u.txtGCalib->setEditText(h.frequency);
+  showListValue(u.cmbRefStd, h.refStd);
+  showListValue(u.cmbMeas, h.unit);
+  showListValue(u.txtGCalib, h.frequency);
   u.txtGNomMeas->setText(h.nominal);
   u.txtGGoMax->setText(h.goMax);
   u.txtGGoMin->setText(h.goMin);
   u.txtGNoGoMax->setText(h.noGoMax);
   u.txtGNoGoMin->setText(h.noGoMin);
-  u.cmbStatus->setEditText(h.status);
+  showListValue(u.cmbStatus, h.status);
   asRead_ = g->row;
   readings_ = GaugeReadings::opened(db, h.number);
   showPage(1);
@@ -386,7 +386,7 @@ void FrmGauges::afterItem() {
       table = std::make_shared<certs::PickListTable>(db, spec);
       const QString text = list->currentText();
       list->addItems(table->values());
-      list->setEditText(text);
+      showListValue(list, text);
     } catch (const store::StoreError&) {
       return nullptr;
     }
@@ -707,19 +707,19 @@ void FrmGauges::cmdPaste_Click() {
   Ui& u = *ui_;
   frame().banner->setFocus();
   const vel::GaugeCopyBuffer& c = vel::state().GaugeCopy;
-  u.txtGDep->setEditText(c.gDep);
-  u.txtGUser->setEditText(c.gUser);
-  u.txtGCalibItem->setEditText(c.gCalibItem);
+  showListValue(u.txtGDep, c.gDep);
+  showListValue(u.txtGUser, c.gUser);
+  showListValue(u.txtGCalibItem, c.gCalibItem);
   u.txtGProc->setText(c.gProc);
-  u.cmbRefStd->setEditText(c.refStd);
-  u.cmbMeas->setEditText(c.meas);
-  u.txtGCalib->setEditText(c.gCalib);
+  showListValue(u.cmbRefStd, c.refStd);
+  showListValue(u.cmbMeas, c.meas);
+  showListValue(u.txtGCalib, c.gCalib);
   u.txtGNomMeas->setText(c.gNomMeas);
   u.txtGGoMax->setText(c.gGoMax);
   u.txtGGoMin->setText(c.gGoMin);
   u.txtGNoGoMax->setText(c.gNoGoMax);
   u.txtGNoGoMin->setText(c.gNoGoMin);
-  u.cmbStatus->setEditText(c.status);
+  showListValue(u.cmbStatus, c.status);
   setMemo(c.memo);
   showTextsFromStart(this);
   u.txtGNum->setFocus();

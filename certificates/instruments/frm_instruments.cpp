@@ -106,12 +106,6 @@ T* put(QWidget* parent, const QString& name, int left, int top, int width, int h
   return control<T>(parent, name, sx(left), sy(top), sx(width), sy(height), std::forward<Args>(args)...);
 }
 
-void setComboText(QComboBox* c, const QString& text) {
-  const int i = c->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-  c->setCurrentIndex(i);
-  c->setEditText(text);
-}
-
 }  // namespace
 
 // Its saves' failures are titled "Error Saving".
@@ -220,7 +214,7 @@ void FrmInstruments::buildControls() {
   static_cast<PickList*>(txtInstCalib_)->setEnterMode(PickList::EnterMode::Always);
   static_cast<PickList*>(txtInstStandard_)->setEnterMode(PickList::EnterMode::FirstEnter);
   static_cast<PickList*>(txtInstMake_)->setSortedEntries(true);
-  setComboText(txtInstCalib_, QStringLiteral("3"));
+  showListValue(txtInstCalib_, QStringLiteral("3"));
   auto* months = put<QLabel>(this, QString(), 7200, rows[4], 900, 300);
   months->setText(QStringLiteral("Months"));
 
@@ -458,8 +452,7 @@ void FrmInstruments::beforeItem() {
     fill(txtInstStandard_, *open("Standards", "Standards"), "Standards");
   });
   for (QComboBox* c : {txtInstType_, txtInstFormat_, txtInstStandard_, cmbStatus_}) {
-    c->setCurrentIndex(-1);
-    c->setEditText(QString());
+    showListValue(c, QString());
   }
   grid_.setLabels(plainLabels());
 }
@@ -475,16 +468,16 @@ std::optional<CertificateDialog::ItemShown> FrmInstruments::showItem(qint64 rowI
   auto show = [&row](Field f, const std::function<void(const QString&)>& set) {
     if (!row[size_t(f)].isNull()) set(row[size_t(f)].toString());
   };
-  show(fType, [this](const QString& t) { setComboText(txtInstType_, t); });
+  show(fType, [this](const QString& t) { showListValue(txtInstType_, t); });
   show(fNumber, [this](const QString& t) { txtInstNum_->setText(t); });
-  show(fFormat, [this](const QString& t) { setComboText(txtInstFormat_, t); });
-  show(fMake, [this](const QString& t) { setComboText(txtInstMake_, t); });
+  show(fFormat, [this](const QString& t) { showListValue(txtInstFormat_, t); });
+  show(fMake, [this](const QString& t) { showListValue(txtInstMake_, t); });
   show(fProc, [this](const QString& t) { txtInstProc_->setText(t); });
-  show(fDep, [this](const QString& t) { setComboText(txtInstDep_, t); });
-  show(fUser, [this](const QString& t) { setComboText(txtInstUser_, t); });
-  show(fStandard, [this](const QString& t) { setComboText(txtInstStandard_, t); });
-  show(fCalib, [this](const QString& t) { setComboText(txtInstCalib_, t); });
-  show(fStatus, [this](const QString& t) { setComboText(cmbStatus_, t); });
+  show(fDep, [this](const QString& t) { showListValue(txtInstDep_, t); });
+  show(fUser, [this](const QString& t) { showListValue(txtInstUser_, t); });
+  show(fStandard, [this](const QString& t) { showListValue(txtInstStandard_, t); });
+  show(fCalib, [this](const QString& t) { showListValue(txtInstCalib_, t); });
+  show(fStatus, [this](const QString& t) { showListValue(cmbStatus_, t); });
   txtInstNum_->setEnabled(false);
   GetPageData();
   txtIDate_->setText(grid_.at(1, cDate));
@@ -535,7 +528,7 @@ void FrmInstruments::openPickLists() {
     // The list is filled keeping the loaded text.
     const QString text = lists[i]->currentText();
     (*upkeeps[i])->refill();
-    setComboText(lists[i], text);
+    showListValue(lists[i], text);
   }
 }
 
@@ -898,18 +891,18 @@ void FrmInstruments::cmdCopy_Click() {
 void FrmInstruments::cmdPaste_Click() {
   parkFocus();
   const auto& c = vel::state().InstrumentCopy;
-  setComboText(txtInstType_, c.instType);
-  setComboText(txtInstFormat_, c.instFormat);
-  setComboText(txtInstMake_, c.instMake);
+  showListValue(txtInstType_, c.instType);
+  showListValue(txtInstFormat_, c.instFormat);
+  showListValue(txtInstMake_, c.instMake);
   txtInstProc_->setText(c.instProc);
-  setComboText(cmbStatus_, c.status);
+  showListValue(cmbStatus_, c.status);
   // The status keeps the look it has (the highlighting is not redone here),
   // but shows whole: a long one in a smaller size.
   fitComboText(cmbStatus_, cmbStatus_->font().bold());
-  setComboText(txtInstDep_, c.instDep);
-  setComboText(txtInstUser_, c.instUser);
-  setComboText(txtInstStandard_, c.instStandard);
-  setComboText(txtInstCalib_, c.instCalib);
+  showListValue(txtInstDep_, c.instDep);
+  showListValue(txtInstUser_, c.instUser);
+  showListValue(txtInstStandard_, c.instStandard);
+  showListValue(txtInstCalib_, c.instCalib);
   setMemo(c.memo);
   showTextsFromStart(this);
   txtInstNum_->setFocus(Qt::OtherFocusReason);

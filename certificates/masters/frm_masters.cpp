@@ -87,7 +87,7 @@ void FrmMasters::build() {
   label("Calibration Freq:", 3360);
   u.txtCalFreq = certframe::pickList(this, QStringLiteral("txtCalFreq"), kBox, 3360, 615, certframe::ListKind::Plain);
   for (const QString& f : certs::calibrationFrequencies()) u.txtCalFreq->addItem(f);
-  u.txtCalFreq->setEditText(QStringLiteral("3"));
+  showListValue(u.txtCalFreq, QStringLiteral("3"));
   label("Last Test:", 3720);
   u.txtLastTest = certframe::textBox(this, QStringLiteral("txtLastTest"), kBox, 3720, 1215, 315,
                                      QString::fromLatin1(fmt::kEmptyDate));
@@ -95,7 +95,7 @@ void FrmMasters::build() {
   label("Status:", 4080);
   // Wider than the other lists, so that the longest status, bold, fits.
   u.cmbStatus = certframe::pickList(this, QStringLiteral("cmbStatus"), kBox, 4080, 3555, certframe::ListKind::Plain);
-  u.cmbStatus->setEditText(QString());
+  showListValue(u.cmbStatus, QString());
 
   connect(u.cmdCopy, &QPushButton::clicked, this, &FrmMasters::cmdCopy_Click);
   connect(u.cmdPaste, &QPushButton::clicked, this, &FrmMasters::cmdPaste_Click);
@@ -125,7 +125,7 @@ void FrmMasters::beforeItem() {
   try {
     u.rsCalItems = std::make_shared<certs::PickListTable>(db, certs::kCalItems);
     u.txtCalItem->addItems(u.rsCalItems->values());
-    u.txtCalItem->setEditText(QString());
+    showListValue(u.txtCalItem, QString());
     auto* upkeep = new certs::PickListUpkeep(u.txtCalItem, u.rsCalItems, false, {}, this);
     upkeep->connectButtons(u.cmdSaveCalItem, u.cmdDelCalItem);
   } catch (const store::StoreError&) {
@@ -139,12 +139,12 @@ std::optional<CertificateDialog::ItemShown> FrmMasters::showItem(qint64 rowId) {
   const std::optional<MasterRecord> m = readMaster(vel::state().OpenDb(), rowId);
   if (!m) return std::nullopt;
   u.txtInstNum->setText(m->fields.number);
-  u.txtCalItem->setEditText(m->fields.calItem);
-  u.cmbRefStd->setEditText(m->fields.refStd);
+  showListValue(u.txtCalItem, m->fields.calItem);
+  showListValue(u.cmbRefStd, m->fields.refStd);
   u.txtProc->setText(m->fields.certificate);
-  u.txtCalFreq->setEditText(m->fields.frequency);
+  showListValue(u.txtCalFreq, m->fields.frequency);
   u.txtLastTest->setText(m->fields.lastTest);
-  u.cmbStatus->setEditText(m->fields.status);
+  showListValue(u.cmbStatus, m->fields.status);
   asRead_ = m->row;
   return ItemShown{m->fields.number, m->memo};
 }
@@ -222,12 +222,12 @@ void FrmMasters::cmdPaste_Click() {
   Ui& u = *ui_;
   frame().banner->setFocus();
   const vel::MasterCopyBuffer& c = vel::state().MasterCopy;
-  u.txtCalItem->setEditText(c.calItem);
-  u.cmbRefStd->setEditText(c.refStd);
+  showListValue(u.txtCalItem, c.calItem);
+  showListValue(u.cmbRefStd, c.refStd);
   u.txtProc->setText(c.proc);
-  u.txtCalFreq->setEditText(c.calFreq);
+  showListValue(u.txtCalFreq, c.calFreq);
   u.txtLastTest->setText(c.lastTest);
-  u.cmbStatus->setEditText(c.status);
+  showListValue(u.cmbStatus, c.status);
   setMemo(c.memo);
   showTextsFromStart(this);
   u.txtInstNum->setFocus();

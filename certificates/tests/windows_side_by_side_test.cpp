@@ -14,6 +14,7 @@
 #include "tests/support/shared_folder.h"
 #include "tests/support/window_test.h"
 
+#include <QAbstractItemView>
 #include <QLineEdit>
 
 using namespace vel;
@@ -239,4 +240,55 @@ TEST_F(Certificates, LongValuesShowTheirStartInTheBoxes) {
     FrmGauges w(request);
     check(w);
   }
+}
+
+// Down and Up on a list of the window step from the value it shows, the one
+// the item was stored with, not from the list's first entry; what is stored
+// is what a click on Save stores.
+TEST_F(Certificates, ArrowKeysOnAListStepFromTheValueTheItemShows) {
+  db().execute("INSERT INTO Masters (InstrumentNumber, CalibrationItem, ReferenceSTD, \"Procedure\", "
+               "CalibrationFrequency, LastTest, Status, MasterMemo) "
+               "VALUES ('M1', 'Block', 'Lab', 'P1', '12', '01/01/2020', 'SCRAP', ' ')");
+  addGauge("G1", " ", "SCRAP");  // every 12 months
+  addRow("G1", 1, "01/01/2021");
+  const struct {
+    lists::Kind kind;
+    const char* list;
+    int key;
+    const char* column;
+    const char* stored;
+  } cases[] = {
+      {lists::kMasters, "cmbStatus", Qt::Key_Down, "Status", "LIMITATION (SEE MEMO)"},
+      {lists::kMasters, "cmbStatus", Qt::Key_Up, "Status", "REMOVE FROM SYSTEM"},
+      {lists::kMasters, "txtCalFreq", Qt::Key_Down, "CalibrationFrequency", "1"},
+      {lists::kMasters, "txtCalFreq", Qt::Key_Up, "CalibrationFrequency", "6"},
+      {lists::kGauges, "cmbStatus", Qt::Key_Down, "Status", "LIMITATION (SEE MEMO)"},
+      {lists::kGauges, "cmbStatus", Qt::Key_Up, "Status", "REMOVE FROM SYSTEM"},
+      {lists::kGauges, "txtGCalib", Qt::Key_Down, "CalibrationFrequency", "1"},
+      {lists::kGauges, "txtGCalib", Qt::Key_Up, "CalibrationFrequency", "6"},
+  };
+  for (const auto& c : cases) {
+    const bool master = c.kind == lists::kMasters;
+    SCOPED_TRACE(std::string(master ? "master " : "gauge ") + c.list + (c.key == Qt::Key_Down ? " Down" : " Up"));
+    db().execute("UPDATE Masters SET Status = 'SCRAP', CalibrationFrequency = '12'");
+    db().execute("UPDATE FixedGauges SET Status = 'SCRAP', CalibrationFrequency = 12");
+    std::unique_ptr<QDialog> w;
+    if (master) {
+      editMaster("M1");
+      w = std::make_unique<FrmMasters>(request);
+    } else {
+      editGauge("G1");
+      w = std::make_unique<FrmGauges>(request);
+    }
+    ASSERT_TRUE(realinput::showActive(w.get()));
+    auto* list = get<QComboBox>(*w, c.list);
+    realinput::click(list->lineEdit());
+    ASSERT_FALSE(list->view()->isVisible());
+    realinput::key(c.key);
+    EXPECT_EQ(list->currentText(), c.stored);
+    clickSave(*w);
+    EXPECT_EQ(rows(QStringLiteral("SELECT %1 FROM %2").arg(c.column, master ? "Masters" : "FixedGauges")),
+              QStringList({c.stored}));
+  }
+  EXPECT_TRUE(vel::seam::shown().isEmpty());
 }

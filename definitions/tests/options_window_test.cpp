@@ -8,9 +8,11 @@
 #include "app/core/program_state.h"
 #include "definitions/panel_logic.h"
 
+#include <QAbstractItemView>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTest>
 #include <QValidator>
 
 using namespace optionstest;
@@ -488,7 +490,7 @@ TEST_F(Window, MissingPasswordDatabaseIsToldOnceAndNothingIsSaidToBeSaved) {
   EXPECT_TRUE(vel::seam::last().prompt.startsWith("Error number: "));
 }
 
-TEST_F(Window, UnknownLevelKeepsTheLevelBoxAndDraggingKeepsOneRow) {
+TEST_F(Window, UnknownLevelShowsNoLevelAndDraggingKeepsOneRow) {
   addUserRow("ann", vel::hashPassword("a"), "Administrator");
   addUserRow("odd", vel::hashPassword("b"), "Supervisor");
   addUserRow("cy", vel::hashPassword("c"), "User");
@@ -498,7 +500,7 @@ TEST_F(Window, UnknownLevelKeepsTheLevelBoxAndDraggingKeepsOneRow) {
   vel::FlexGrid* g = grid("gridPass");
   g->setRow(2);
   EXPECT_EQ(text("txtPassName"), QStringLiteral("odd"));
-  EXPECT_EQ(text("cmbPassLevel"), QStringLiteral("Administrator"));
+  EXPECT_EQ(text("cmbPassLevel"), QString());  // never the level of the row before
 
   // A drag from row 1 to row 3 leaves row 1 selected across its columns.
   g->resize(500, 200);
@@ -599,3 +601,123 @@ TEST_F(Window, AdministratorAddsOneOfEverythingAndAUser) {
 }
 
 }  // namespace
+
+namespace {
+
+// The row of the password grid that names user.
+int passRow(vel::FlexGrid* g, const QString& user) {
+  for (int r = 1; r < g->rows(); ++r)
+    if (g->textMatrix(r, 0) == user) return r;
+  return -1;
+}
+
+void clickRow(vel::FlexGrid* g, int row) {
+  realinput::click(g->viewport(), g->visualRect(g->gridModel()->index(row - 1, 0)).center());
+}
+
+QString storedLevel(const store::DatabasePtr& db, const QString& user) {
+  auto rs = db->openTable("Passwords", store::RecordsetType::Snapshot);
+  for (; !rs->eof(); rs->moveNext())
+    if (rs->text("User") == user) return rs->text("Level");
+  return "<none>";
+}
+
+}  // namespace
+
+// A user whose stored level is neither of the list's (written by another
+// tool: "Supervisor", or none) shows no level, never the level of the row
+// clicked before it; the level then chosen with the keys is saved.
+TEST_F(Window, ALevelNotInTheListShowsAsNoneAndTheLevelChosenIsSaved) {
+  addUserRow("ann", vel::hashPassword("a"), "User");
+  addUserRow("odd", vel::hashPassword("b"), "Supervisor");
+  addUserRow("nil", vel::hashPassword("c"), "");
+  open();
+  realinput::click(find("optPasswords"));
+  vel::FlexGrid* g = grid("gridPass");
+  for (const QString user : {"odd", "nil"}) {
+    SCOPED_TRACE(user.toStdString());
+    clickRow(g, passRow(g, "ann"));
+    ASSERT_EQ(text("cmbPassLevel"), QStringLiteral("User"));
+    clickRow(g, passRow(g, user));
+    ASSERT_EQ(text("txtPassName"), user);
+    EXPECT_EQ(text("cmbPassLevel"), QString());
+    realinput::click(find("cmdPassEdit"));
+    realinput::click(box("txtPassPassword"));
+    realinput::type("n3w");
+    realinput::click(find("cmbPassLevel"));  // drops the list
+    realinput::key(Qt::Key_Down);
+    realinput::key(Qt::Key_Down);
+    realinput::enter();
+    EXPECT_EQ(text("cmbPassLevel"), QStringLiteral("User"));
+    realinput::click(find("cmdPassSave"));
+    EXPECT_EQ(storedLevel(passwords(), user), QStringLiteral("User"));
+  }
+  EXPECT_TRUE(vel::seam::shown().isEmpty());
+}
+
+// Tab on a dropped list of the window takes the entry the user highlighted
+// and moves on, as Enter takes it: the level of a user and the unit of an
+// instrument type, saved as a click on Save saves them.
+TEST_F(Window, TabOnADroppedListTakesTheHighlightedEntry) {
+  exec("INSERT INTO MeasurementUnits (Unit) VALUES ('mm')");
+  exec("INSERT INTO MeasurementUnits (Unit) VALUES ('inch')");
+  open();
+  // Passwords: Add shows "User"; Up to "Administrator", Tab.
+  realinput::click(find("optPasswords"));
+  realinput::click(find("cmdPassAdd"));
+  realinput::type("ina");
+  realinput::click(box("txtPassPassword"));
+  realinput::type("pw");
+  realinput::click(find("cmbPassLevel"));
+  ASSERT_TRUE(find<QComboBox>("cmbPassLevel")->view()->isVisible());
+  realinput::key(Qt::Key_Up);
+  realinput::tab();
+  EXPECT_FALSE(find<QComboBox>("cmbPassLevel")->view()->isVisible());
+  EXPECT_EQ(text("cmbPassLevel"), QStringLiteral("Administrator"));
+  EXPECT_NE(focusName(), QStringLiteral("cmbPassLevel"));
+  realinput::click(find("cmdPassSave"));
+  EXPECT_EQ(storedLevel(passwords(), "ina"), QStringLiteral("Administrator"));
+
+  // Instrument types: the unit list, dropped, Down to its first entry, Tab.
+  realinput::click(find("optTypes"));
+  realinput::click(find("cmdIAdd"));
+  realinput::type("Caliper");
+  realinput::click(box("txtIDimen"));
+  realinput::key(Qt::Key_End);
+  realinput::backspace();
+  realinput::type("1");
+  auto* unit = find<QComboBox>("cmbIUnit");
+  realinput::click(unit);
+  if (!unit->view()->isVisible()) realinput::key(Qt::Key_Down, Qt::AltModifier);
+  ASSERT_TRUE(unit->view()->isVisible());
+  realinput::key(Qt::Key_Down);
+  const QString highlighted = unit->view()->currentIndex().data().toString();
+  ASSERT_FALSE(highlighted.isEmpty());
+  realinput::tab();
+  EXPECT_FALSE(unit->view()->isVisible());
+  EXPECT_EQ(text("cmbIUnit"), highlighted);
+  EXPECT_EQ(focusName(), QStringLiteral("txtIMin"));
+  realinput::click(find("cmdISave"));
+  EXPECT_EQ(column("InstrumentTypes", "UnitType"), QStringList({highlighted}));
+  EXPECT_TRUE(vel::seam::shown().isEmpty());
+}
+
+// On the General panel Alt+S saves the company name: the menu's
+// "&Standards" leaves its access key to the panel's "&Save" while the panel
+// shows, and takes it again on the other panels.
+TEST_F(Window, AltSOnTheGeneralPanelSavesTheCompanyName) {
+  open();
+  realinput::click(box("txtCompany"));
+  realinput::type("Acme Calibration");
+  realinput::key(Qt::Key_S, Qt::AltModifier);
+  // An access key clicks its button as the click's picture ends.
+  EXPECT_TRUE(QTest::qWaitFor([] { return vel::settings::companyName() == QStringLiteral("Acme Calibration"); }));
+  EXPECT_TRUE(find<QWidget>("picSysInfo")->isVisible());
+  EXPECT_EQ(focusName(), QStringLiteral("Picture1"));
+  EXPECT_EQ(find<QPushButton>("optStandards")->text(), QStringLiteral("&Standards"));
+  EXPECT_EQ(find<QPushButton>("cmdNameSave")->text(), QStringLiteral("&Save"));
+  // From another panel, Alt+S is the menu's again.
+  realinput::click(find("optUnits"));
+  realinput::key(Qt::Key_S, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([this] { return find<QWidget>("picStandards")->isVisible(); }));
+}

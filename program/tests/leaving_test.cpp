@@ -506,10 +506,10 @@ TEST_F(LeavingAField, SaveAndCancelByTheirAccessKeysWorkWhileAnOptionsListIsDrop
   }
 }
 
-// With the list dropped, Tab and Shift+Tab close it, keeping its value (an
-// entry only highlighted is not chosen), and move on as they do with the
-// list closed; Save then stores the value the list showed.
-TEST_F(LeavingAField, TabAndShiftTabMoveOnFromADroppedOptionsListKeepingItsValue) {
+// With the list dropped, Tab and Shift+Tab close it taking the entry
+// highlighted, as Enter takes it, and move on as they do with the list
+// closed; Save then stores the entry taken.
+TEST_F(LeavingAField, TabAndShiftTabOnADroppedOptionsListTakeTheHighlightedEntryAndMoveOn) {
   const struct {
     const char* name;
     int key;
@@ -524,15 +524,17 @@ TEST_F(LeavingAField, TabAndShiftTabMoveOnFromADroppedOptionsListKeepingItsValue
       const QString shown = startEntry(&options, e);
       dropTheList(list);
       ASSERT_TRUE(list->view()->isVisible());
-      ri::key(list->currentIndex() == 0 ? Qt::Key_Down : Qt::Key_Up);  // highlighted, not chosen
+      ri::key(list->currentIndex() == 0 ? Qt::Key_Down : Qt::Key_Up);
+      const QString highlighted = list->view()->currentIndex().data().toString();
+      ASSERT_NE(highlighted, shown);
       ri::key(way.key, way.mods);
       EXPECT_FALSE(list->view()->isVisible());
       EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-      EXPECT_EQ(list->currentText(), shown);
+      EXPECT_EQ(list->currentText(), highlighted);
       QWidget* focus = ri::focused();
       EXPECT_TRUE(focus && focus != list && !list->isAncestorOf(focus)) << ri::focusedName().toStdString();
       ri::click(in(&options, e.save));
-      EXPECT_EQ(e.stored(), shown);
+      EXPECT_EQ(e.stored(), highlighted);
       forgetOptionsEntries();
     }
   }
@@ -574,9 +576,9 @@ TEST_F(LeavingTheReportList, TheWheelOverItWithoutTheFocusRunsNoReport) {
   EXPECT_EQ(ran, QStringList());
 }
 
-// With the report list dropped, Tab and Shift+Tab close it, keeping the
-// report chosen (an entry only highlighted runs no report), and move on.
-TEST_F(LeavingTheReportList, TabAndShiftTabMoveOnFromTheDroppedListRunningNoReport) {
+// With the report list dropped, Tab and Shift+Tab take the report
+// highlighted, as Enter takes it (the report runs), and move on.
+TEST_F(LeavingTheReportList, TabAndShiftTabOnTheDroppedListRunTheHighlightedReportAndMoveOn) {
   auto* list = showReportList();
   ASSERT_FALSE(HasFailure());
   for (const auto& [key, mods] : {std::pair{int(Qt::Key_Tab), Qt::KeyboardModifiers()},
@@ -586,13 +588,15 @@ TEST_F(LeavingTheReportList, TabAndShiftTabMoveOnFromTheDroppedListRunningNoRepo
     ran.clear();
     dropTheList(list);
     ASSERT_TRUE(list->view()->isVisible());
-    ri::key(list->currentIndex() == 0 ? Qt::Key_Down : Qt::Key_Up);  // highlighted, not chosen
+    ri::key(list->currentIndex() == 0 ? Qt::Key_Down : Qt::Key_Up);
+    const QString highlighted = list->view()->currentIndex().data().toString();
+    ASSERT_NE(highlighted, chosen);
     ri::key(key, mods);
     EXPECT_FALSE(list->view()->isVisible());
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-    EXPECT_EQ(list->currentText(), chosen);
+    EXPECT_EQ(list->currentText(), highlighted);
     EXPECT_NE(ri::focused(), list);
-    EXPECT_EQ(ran, QStringList());
+    EXPECT_EQ(ran, QStringList({highlighted}));
   }
 }
 

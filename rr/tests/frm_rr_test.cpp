@@ -295,19 +295,22 @@ TEST_F(RRWindow, TabLeavesAReadingCellAndEditingKeysWork) {
 
 // Under a locale that writes "10,25", the comma key or the keypad's decimal
 // key (which then sends ",") is the decimal point, never dropped.
-// With the Operators or # Trials list dropped, Tab, Shift+Tab, Save and
-// Cancel by their access keys close it, keeping its value (an entry only
-// highlighted is not chosen), and then do what they do with it closed.
+// With the Operators or # Trials list dropped, Tab and Shift+Tab take the
+// entry highlighted (as Enter does, the window following the choice) and
+// move on; Save and Cancel by their access keys close it, keeping its value
+// (an entry only highlighted is not chosen), and then do what they do with
+// it closed.
 TEST_F(RRWindow, KeysOfTheWindowWorkWhileItsListsAreDropped) {
   const struct {
     const char* name;
     int key;
     Qt::KeyboardModifiers mods;
     const char* closes;  // "" when the window stays, else the Sig stored
-  } ways[] = {{"Tab", Qt::Key_Tab, Qt::NoModifier, ""},
-              {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, ""},
-              {"Alt+S", Qt::Key_S, Qt::AltModifier, "0.25"},
-              {"Alt+C", Qt::Key_C, Qt::AltModifier, "0.5"}};
+    bool takes;          // the entry highlighted is chosen
+  } ways[] = {{"Tab", Qt::Key_Tab, Qt::NoModifier, "", true},
+              {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, "", true},
+              {"Alt+S", Qt::Key_S, Qt::AltModifier, "0.25", false},
+              {"Alt+C", Qt::Key_C, Qt::AltModifier, "0.5", false}};
   int study = 0;
   for (const bool operators : {true, false}) {
     for (const auto& way : ways) {
@@ -321,10 +324,16 @@ TEST_F(RRWindow, KeysOfTheWindowWorkWhileItsListsAreDropped) {
       if (!list->view()->isVisible()) realinput::key(Qt::Key_F4);
       ASSERT_TRUE(list->view()->isVisible());
       realinput::key(list->currentIndex() == 0 ? Qt::Key_Down : Qt::Key_Up);  // highlighted, not chosen
+      const QString highlighted = list->view()->currentIndex().data().toString();
+      ASSERT_NE(highlighted, value);
       realinput::key(way.key, way.mods);
       EXPECT_FALSE(list->view()->isVisible());
       EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-      EXPECT_EQ(list->currentText(), value);
+      EXPECT_EQ(list->currentText(), way.takes ? highlighted : value);
+      // The window followed the choice.
+      const size_t last = size_t(highlighted.toInt() - 1);
+      const bool followed = operators ? w->cmdOperator[last]->isEnabled() : w->txtTrial[last][0]->isEnabled();
+      EXPECT_TRUE(!way.takes || followed);
       if (*way.closes) {
         EXPECT_FALSE(w->isVisible());
         EXPECT_EQ(vel::state().dbData->scalar("SELECT Sig FROM RRList WHERE Instrument = ?", {key}).toString(),

@@ -30,8 +30,13 @@ QWindow* focusWindow() {
   return nullptr;
 }
 
-void send(bool down, int key, Qt::KeyboardModifiers mods) {
+void send(bool down, int key, Qt::KeyboardModifiers mods, bool autoRepeat = false) {
   settle();
+  // A user's next press of a key comes later than its release: at the same
+  // instant it would be the platform's repeat of a held key.
+  static int releasedLast = 0;
+  if (down && !autoRepeat && key == releasedLast) QThread::msleep(2);
+  releasedLast = down ? 0 : key;
   QWindow* window = focusWindow();
   if (!window) {
     // The release of a key whose press closed the last window in front (Enter
@@ -41,7 +46,8 @@ void send(bool down, int key, Qt::KeyboardModifiers mods) {
     ADD_FAILURE() << "no window has the focus for key " << key;
     return;
   }
-  QTest::sendKeyEvent(down ? QTest::Press : QTest::Release, window, Qt::Key(key), x11Text(key, mods), mods);
+  if (autoRepeat) qt_handleKeyEvent(window, QEvent::KeyPress, key, mods, x11Text(key, mods), true);
+  else QTest::sendKeyEvent(down ? QTest::Press : QTest::Release, window, Qt::Key(key), x11Text(key, mods), mods);
   settle();
 }
 
@@ -185,6 +191,7 @@ QString x11Text(int key, Qt::KeyboardModifiers mods) {
 
 void press(int key, Qt::KeyboardModifiers mods) { send(true, key, mods); }
 void release(int key, Qt::KeyboardModifiers mods) { send(false, key, mods); }
+void repeat(int key, Qt::KeyboardModifiers mods) { send(true, key, mods, true); }
 
 void key(int k, Qt::KeyboardModifiers mods) {
   press(k, mods);

@@ -36,6 +36,8 @@ void key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
 // Only the press, or only the release, of a key.
 void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
 void release(int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
+// A repeat of a key held down (a press the platform marks as auto-repeat).
+void repeat(int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
 // Types text one key at a time (a capital letter with Shift).
 void type(const QString& text);
 // Keys by name, for the keys a test uses most.

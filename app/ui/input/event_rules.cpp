@@ -1,6 +1,8 @@
 #include "app/ui/input/event_rules.h"
 
+#include "app/ui/input/box_keys.h"
 #include "app/ui/input/entry_cell.h"
+#include "app/ui/pick_list.h"
 #include "app/ui/printing/print_system.h"
 #include "app/ui/input/wheel_rule.h"
 
@@ -96,6 +98,7 @@ void endOnSignals() {
 void installEventRules() {
   installEditKeyRule();
   installWheelRule();
+  installListTabRule();
   installBoxKeyRule();
   endOnSignals();
 }

@@ -9,18 +9,12 @@ namespace vel {
 
 // Installs, for the whole application, every program-wide rule of events:
 // the boxes' edit keys (installEditKeyRule(), app/ui/input/entry_cell.h), the wheel
-// (installWheelRule(), app/ui/input/wheel_rule.h), the keystrokes a message box
-// takes (installBoxKeyRule()) and the ending on the system's signals
+// (installWheelRule(), app/ui/input/wheel_rule.h), Tab on a dropped list
+// (installListTabRule(), app/ui/pick_list.h), the keystrokes a message box
+// takes (installBoxKeyRule(), app/ui/input/box_keys.h) and the ending on the system's signals
 // (endOnSignals()). Call it once the application object exists and before
 // the first window; a second call does nothing.
 void installEventRules();
-
-// A keystroke that a message box interrupted or closed is the box's: the
-// rest of it (its repeats and release), which comes once the box has gone,
-// never reaches the control the box's caller gave the focus to. That holds
-// for the key that closed the box and for a key that was down when the box
-// opened (Enter on a list whose choice asked a question). (app/ui/seams/ui_seam.cpp)
-void installBoxKeyRule();
 
 // Ends the program at once: every window goes without further handlers.
 // Runs the quit hook (by default QCoreApplication::exit(0)).

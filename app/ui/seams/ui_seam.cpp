@@ -1,5 +1,6 @@
 #include "app/ui/seams/ui_seam.h"
 
+#include "app/ui/input/box_keys.h"
 #include "app/ui/input/event_rules.h"
 #include "app/ui/placement.h"
 
@@ -139,139 +140,6 @@ QMessageBox::Icon iconFor(int style) {
   return QMessageBox::NoIcon;
 }
 
-// What is left of a keystroke that closed a box: the box closes on the key's
-// press, and its repeats and release then go to the window under the box,
-// where a control would take them for a key of its own (Enter moving on from
-// the control the box gave the focus back to, which may open the box again).
-// They are swallowed until the key is released.
-//
-// So is what is left of a keystroke that a box interrupted: Enter on a
-// dropped list chooses at the key's first step (the override of shortcuts),
-// and the choice may ask a question and then refuse; the key's press and
-// release come after the boxes, to the control the refusal gave the focus
-// to, and would move the focus on from it. The press that comes once the
-// boxes are over is taken for that keystroke's, and its release (or the
-// release the user gave while a box showed) is swallowed too.
-class KeyTail : public QObject {
- public:
-  static KeyTail& instance() {
-    static QPointer<KeyTail> tail;
-    if (!tail) {
-      tail = new KeyTail(qApp);
-      qApp->installEventFilter(tail);
-    }
-    return *tail;
-  }
-  void swallowRestOf(int key) { rests_.append({key, false}); }
-
-  // A box opens: the keystrokes whose first step is under way (the box is
-  // their doing) are the box's.
-  void boxOpens() {
-    ++boxes_;
-    for (int key : inFlight_) rests_.append({key, true});
-    inFlight_.clear();
-  }
-  void boxCloses() { --boxes_; }
-
-  bool eventFilter(QObject* o, QEvent* e) override {
-    const QEvent::Type type = e->type();
-    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
-      return QObject::eventFilter(o, e);
-    auto* k = static_cast<QKeyEvent*>(e);
-    const int key = k->key();
-    // Each keystroke reaches its window once, before the widget in it.
-    const bool atWindow = o->isWindowType();
-    if (atWindow && type == QEvent::ShortcutOverride && !k->isAutoRepeat()) {
-      // A keystroke of its own, begun with no box open: one a box
-      // interrupted earlier no longer comes on.
-      if (boxes_ == 0) removeRests(key, true);
-      if (!inFlight_.contains(key)) inFlight_.append(key);
-      return false;
-    }
-    if (atWindow && type == QEvent::KeyPress && !k->isAutoRepeat()) inFlight_.removeAll(key);
-    if (atWindow && type == QEvent::KeyRelease && !k->isAutoRepeat()) inFlight_.removeAll(key);
-    if (!hasRest(key, false) && !hasRest(key, true)) return false;
-    if (k->isAutoRepeat()) return true;
-    if (type == QEvent::ShortcutOverride) return false;
-    if (type == QEvent::KeyPress) {
-      if (!atWindow) return false;
-      if (boxes_ == 0 && hasRest(key, true)) {
-        // The press of the keystroke a box interrupted, come on now that
-        // the boxes are over: the box's, and so is its release.
-        takeRest(key, true);
-        rests_.append({key, false});
-        return true;
-      }
-      // A fresh press: the release went elsewhere; this keystroke is a new
-      // one.
-      removeRests(key, false);
-      return false;
-    }
-    // A release.
-    if (hasRest(key, false)) {
-      takeRest(key, false);
-      return true;
-    }
-    // The release of a keystroke a box interrupted, given while the box
-    // showed: its press is still to come.
-    return atWindow;
-  }
-
- private:
-  struct Rest {
-    int key;
-    bool pressToCome;  // a keystroke a box interrupted: its press comes after the box
-  };
-  explicit KeyTail(QObject* parent) : QObject(parent) {}
-  bool hasRest(int key, bool pressToCome) const {
-    return std::any_of(rests_.begin(), rests_.end(),
-                       [&](const Rest& r) { return r.key == key && r.pressToCome == pressToCome; });
-  }
-  void takeRest(int key, bool pressToCome) {
-    for (qsizetype i = 0; i < rests_.size(); ++i)
-      if (rests_[i].key == key && rests_[i].pressToCome == pressToCome) {
-        rests_.removeAt(i);
-        return;
-      }
-  }
-  void removeRests(int key, bool pressToCome) {
-    rests_.removeIf([&](const Rest& r) { return r.key == key && r.pressToCome == pressToCome; });
-  }
-  QList<Rest> rests_;
-  QList<int> inFlight_;  // keys whose first step reached their window, their press not yet
-  int boxes_ = 0;        // boxes open
-};
-
-// A box open for its lifetime, for the rest of the keystrokes.
-class BoxOpen {
- public:
-  BoxOpen() { KeyTail::instance().boxOpens(); }
-  ~BoxOpen() { KeyTail::instance().boxCloses(); }
-  BoxOpen(const BoxOpen&) = delete;
-  BoxOpen& operator=(const BoxOpen&) = delete;
-};
-
-// Sees the keys that reach a box's window while it is open: those pressed
-// there and not yet released when it closes closed it.
-class KeysDown : public QObject {
- public:
-  explicit KeysDown(QWidget* box) : box_(box) { qApp->installEventFilter(this); }
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && o->isWindowType() &&
-        o == box_->windowHandle()) {
-      auto* k = static_cast<QKeyEvent*>(e);
-      if (e->type() == QEvent::KeyRelease && !k->isAutoRepeat()) down_.removeAll(k->key());
-      else if (e->type() == QEvent::KeyPress && !k->isAutoRepeat() && !down_.contains(k->key())) down_.append(k->key());
-    }
-    return QObject::eventFilter(o, e);
-  }
-  const QList<int>& down() const { return down_; }
-
- private:
-  QWidget* box_;
-  QList<int> down_;
-};
-
 // The rest of a scripted keystroke: its release, sent to the window that has
 // the focus once the work queued so far has run, as the platform delivers a
 // release that comes after the box has gone.
@@ -367,8 +235,6 @@ class HideWatcher : public QObject {
 };
 
 }  // namespace
-
-void installBoxKeyRule() { KeyTail::instance(); }
 
 QString errorText(int number, const QString& description) {
   return QString::number(number) + QLatin1Char('\n') + description;
@@ -494,7 +360,7 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
   SeamState& s = state();
   const QString shownTitle = title.isEmpty() ? QString::fromLatin1(kAppTitle) : title;
   seam::ShownMessage m{prompt, style, shownTitle, 0};
-  const BoxOpen open;
+  const boxkeys::BoxOpen open(!s.scripted);
   if (s.scripted) {
     int key = 0;
     if (s.answers.isEmpty()) {
@@ -511,7 +377,7 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
     }
     s.shown.append(m);
     if (key != 0) {
-      KeyTail::instance().swallowRestOf(key);
+      boxkeys::swallowRestOf(key);
       deliverReleaseLater(key);
     }
     return m.answer;
@@ -537,11 +403,11 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
   if (escape != 0) box.setEscapeButton(standardFor(escape));
   QList<int> closingKeys;
   {
-    const KeysDown keys(&box);
+    const boxkeys::KeysDown keys(&box);
     box.exec();
     closingKeys = keys.down();
   }
-  for (int key : closingKeys) KeyTail::instance().swallowRestOf(key);
+  for (int key : closingKeys) boxkeys::swallowRestOf(key);
   QAbstractButton* clicked = box.clickedButton();
   m.answer = clicked ? resultFor(box.standardButton(clicked)) : unansweredAnswer(style);
   s.shown.append(m);
@@ -580,14 +446,20 @@ int ShowModal(QWidget* window) {
   }
   const int endingsBefore = endingsSoFar();
   int result = 0;
-  if (auto* d = qobject_cast<QDialog*>(window)) {
-    result = d->exec();
-  } else {
-    window->setWindowModality(Qt::ApplicationModal);
-    QEventLoop loop;
-    HideWatcher watch(window, &loop);
-    window->show();
-    if (w && w->isVisible()) loop.exec();
+  {
+    // A window closed by a key's press leaves its rest (the repeats and
+    // release) to no one, as a box does.
+    const boxkeys::KeysDown keys(window);
+    if (auto* d = qobject_cast<QDialog*>(window)) {
+      result = d->exec();
+    } else {
+      window->setWindowModality(Qt::ApplicationModal);
+      QEventLoop loop;
+      HideWatcher watch(window, &loop);
+      window->show();
+      if (w && w->isVisible()) loop.exec();
+    }
+    for (int key : keys.down()) boxkeys::swallowRestOf(key);
   }
   // The window's own close hides it before its loop returns: one still on
   // the screen, or one whose loop the program's ending came through, was

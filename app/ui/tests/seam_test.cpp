@@ -399,6 +399,104 @@ class RealBox : public KeyClosedBox {
   }
 };
 
+// A question answered by Enter or Space, pressed and released as fingers
+// do (the release a tenth of a second later), and the next box opened at
+// once, while the key may still be down: the release (and a repeat, had the
+// key been held a little longer) is no answer to the next box, which stays
+// on the screen until its user answers it. So too when the key answered a
+// modal window, or ran the step that asks.
+TEST_F(RealBox, TheKeyThatAnsweredOneBoxNeverAnswersTheNext) {
+  vel::installEventRules();
+  auto* ask = new QPushButton("Ask", &window);
+  ask->setObjectName("cmdAsk");
+  ask->setAutoDefault(true);
+  window.layout()->addWidget(ask);
+  ask->show();
+  QDialog dialog(&window);
+  dialog.setObjectName("dlgFirst");
+  auto* ok = new QPushButton("OK", &dialog);
+  ok->setDefault(true);
+  QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+  (new QVBoxLayout(&dialog))->addWidget(ok);
+  enum class First { Question, ModalWindow, TheStep };
+  const struct {
+    First first;
+    const char* name;
+  } firsts[] = {{First::Question, "a question"}, {First::ModalWindow, "a modal window"}, {First::TheStep, "the step"}};
+  for (const auto& f : firsts) {
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Space)}) {
+      // Held, the key repeats: as the platform marks repeats, and as it
+      // sends them to a busy program, a release and a press at one instant.
+      enum class Held { No, Repeats, RepeatsUnmarked };
+      for (const Held repeats : {Held::No, Held::Repeats, Held::RepeatsUnmarked}) {
+        if (key == Qt::Key_Space && repeats != Held::No) continue;  // Space answers as it comes up
+        SCOPED_TRACE(std::string(f.name) + (key == Qt::Key_Space ? " by Space" : " by Enter") +
+                     (repeats == Held::Repeats ? ", held" : repeats == Held::RepeatsUnmarked ? ", held, unmarked" : ""));
+        bool secondStayed = false;
+        QString secondText;
+        const QString second = QStringLiteral("Nothing was copied, replaced or deleted.");
+        // The second box, asked at once; once it is up, the rest of the
+        // keystroke comes.
+        auto askSecond = [&, key, repeats] {
+          QTimer::singleShot(0, &window, [&, key, repeats] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(box);
+            ASSERT_TRUE(realinput::activate(box));
+            if (repeats == Held::Repeats) realinput::repeat(key);
+            if (repeats == Held::RepeatsUnmarked) {
+              for (const QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {
+                QKeyEvent half(type, key, Qt::NoModifier, QStringLiteral("\r"));
+                half.setTimestamp(1000000);
+                QApplication::sendEvent(box->windowHandle(), &half);
+              }
+              realinput::settle();
+            }
+            if (key == Qt::Key_Return) realinput::release(key);
+            secondStayed = box->isVisible();
+            secondText = box->text();
+            if (box->isVisible()) realinput::click(box->button(QMessageBox::Ok));
+          });
+          vel::MsgBox(second, vel::vbOKOnly | vel::vbCritical, "Copy Data");
+        };
+        // Enter answers as it goes down, Space as it comes up.
+        auto answerFirst = [&, key](QWidget* first) {
+          ASSERT_TRUE(realinput::activate(first));
+          if (first == &window) ask->setFocus();
+          realinput::press(key);
+          if (key == Qt::Key_Space) realinput::release(key);
+        };
+        switch (f.first) {
+          case First::Question:
+            QTimer::singleShot(0, &window, [&] {
+              auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+              ASSERT_TRUE(box);
+              answerFirst(box);
+            });
+            if (vel::MsgBox("Are you sure you want to copy the data to disk?", vel::vbYesNo | vel::vbQuestion,
+                            "Copy Data") == vel::vbYes)
+              askSecond();
+            break;
+          case First::ModalWindow:
+            QTimer::singleShot(0, &window, [&] { answerFirst(&dialog); });
+            if (vel::ShowModal(&dialog) == QDialog::Accepted) askSecond();
+            break;
+          case First::TheStep: {
+            QSignalSpy clicked(ask, &QPushButton::clicked);
+            const QMetaObject::Connection asks = QObject::connect(ask, &QPushButton::clicked, &window, askSecond);
+            answerFirst(&window);
+            QObject::disconnect(asks);
+            EXPECT_EQ(clicked.count(), 1);
+            break;
+          }
+        }
+        EXPECT_TRUE(secondStayed);
+        EXPECT_EQ(secondText, second);
+        ASSERT_TRUE(realinput::activate(&window));
+      }
+    }
+  }
+}
+
 TEST_F(RealBox, EscapeChoosesNoAnswerOnAYesNoBoxAndCancelsWhereThereIsCancel) {
   for (int style : {int(vel::vbYesNo), vel::vbYesNo | vel::vbDefaultButton2, int(vel::vbAbortRetryIgnore)}) {
     const auto last = style == vel::vbAbortRetryIgnore ? QMessageBox::Ignore : QMessageBox::No;
