@@ -20,6 +20,7 @@
 #include "app/ui/seams/ui_seam.h"
 #include "app/ui/seams/window_hooks.h"
 #include "button/button.h"
+#include "tests/support/answer_keys.h"
 #include "tests/support/ending.h"
 #include "tests/support/real_input.h"
 #include "tests/support/window_test.h"
@@ -1193,4 +1194,85 @@ TEST_F(AdminWindow, AnImportButtonRunsItsFileWithTheStripAndTheLock) {
   EXPECT_EQ(seam::last().title, QStringLiteral("Import Error"));
   EXPECT_EQ(seam::last().style, vbCritical);
   EXPECT_EQ(seam::last().prompt, QStringLiteral("91\nObject variable or With block variable not set"));
+}
+
+// A question of the administration window answered by Enter or by Space,
+// pressed and released as fingers do, and a second box shown at once: the
+// rest of the keystroke is no answer to it, so it stays on the screen, the
+// box the step shows, until the user answers it with a key of its own.
+TEST_F(AdminWindow, TheKeyThatAnsweredAQuestionNeverAnswersTheBoxAfterIt) {
+  auto w = open();
+  ASSERT_TRUE(realinput::showActive(w.get()));
+  auto* compress = find<QCheckBox>(w.get(), "chkCompress");
+  const QString onDisk = disk + QStringLiteral("/Veltranor.mdb");
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+    const char* command;
+    QString question;
+    QString second;  // the start of the box shown after the question
+    std::function<void()> check;  // the state the step leaves
+  } cases[] = {
+      {"To, no disk",
+       [&] { QDir(disk).removeRecursively(); },
+       "cmdMove",
+       QStringLiteral("Are you sure you want to copy the data to disk?"),
+       QStringLiteral("Error !\n"),
+       [&] {
+         EXPECT_TRUE(vel::state().bDataChanged);
+         QDir().mkpath(disk);
+       }},
+      {"To",
+       [&] { compress->setChecked(true); },
+       "cmdMove",
+       QStringLiteral("Are you sure you want to copy the data to disk?"),
+       QStringLiteral("Finished copying data to A:"),
+       [&] {
+         EXPECT_FALSE(vel::state().bDataChanged);
+         EXPECT_TRUE(QFileInfo::exists(disk + QStringLiteral("/Veltranor.zip")));
+       }},
+      {"To, a copy on the disk to replace",
+       [&] {
+         QDir(disk).removeRecursively();
+         QDir().mkpath(disk);
+         testenv::writeFile(onDisk, "older copy");
+       },
+       "cmdMove",
+       QStringLiteral("Are you sure you want to copy the data to disk?"),
+       QStringLiteral("This folder already contains a file named 'Veltranor.mdb'.\n"
+                      "Would you like to replace the existing file?"),
+       {}},
+      {"From",
+       [&] {
+         compress->setChecked(true);
+         seam::queueAnswer(vbYes);
+         seam::queueAnswer(vbOK);
+         click(w.get(), "cmdMove");
+         vel::state().dbData->execute(QStringLiteral("DELETE FROM Masters"));
+       },
+       "cmdCopy",
+       QStringLiteral("Are you sure you want to copy data from the disk?"),
+       QStringLiteral("Finished copying data from A:"),
+       [&] {
+         EXPECT_EQ(openPath(), acmeDb());
+         EXPECT_EQ(masterNumbers(*vel::state().dbData), (QStringList{QStringLiteral("A-1"), QStringLiteral("A-2")}));
+       }},
+  };
+  for (const int key : {int(Qt::Key_Return), int(Qt::Key_Space)}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (key == Qt::Key_Space ? " by Space" : " by Enter"));
+      choose(w.get(), QStringLiteral("Acme"));
+      vel::state().bDataChanged = true;
+      if (c.arrange) c.arrange();
+      ASSERT_TRUE(realinput::activate(w.get()));
+      auto* button = find<Button>(w.get(), c.command);
+      const testenv::KeyedBoxes boxes = testenv::answerByKey(key, [&] { realinput::click(button); });
+      ASSERT_GE(boxes.asked.size(), 2) << boxes.asked.join(QStringLiteral(" | ")).toStdString();
+      EXPECT_EQ(boxes.asked[0], c.question);
+      EXPECT_TRUE(boxes.asked[1].startsWith(c.second)) << boxes.asked[1].toStdString();
+      EXPECT_TRUE(boxes.stayed[1]) << "the key that answered the question closed the box after it";
+      EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+      if (c.check) c.check();
+    }
+  }
 }

@@ -1,0 +1,76 @@
+#include "tests/support/answer_keys.h"
+
+#include "app/ui/seams/ui_seam.h"
+#include "tests/support/real_input.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace testenv {
+
+namespace {
+
+// Answers each box as it shows: the first by the key, the later ones by
+// Enter once the rest of the key before them has come.
+class BoxAnswerer : public QObject {
+ public:
+  BoxAnswerer(int key, KeyedBoxes& seen) : key_(key), seen_(seen) { qApp->installEventFilter(this); }
+  ~BoxAnswerer() override { qApp->removeEventFilter(this); }
+  bool keyDown() const { return keyDown_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* box = qobject_cast<QMessageBox*>(watched);
+    if (event->type() != QEvent::Show || !box || boxes_.contains(box)) return false;
+    boxes_.insert(box);
+    const bool first = boxes_.size() == 1;
+    QPointer<QMessageBox> shown(box);
+    QTimer::singleShot(0, box, [this, shown, first] {
+      ASSERT_TRUE(shown && realinput::activate(shown));
+      seen_.asked << shown->property("prompt").toString();
+      if (first) {
+        realinput::press(key_);
+        keyDown_ = key_ != Qt::Key_Space;
+        if (!keyDown_) realinput::release(key_);
+        seen_.stayed << true;
+        return;
+      }
+      if (keyDown_) {
+        keyDown_ = false;
+        realinput::release(key_);
+      }
+      const bool stayed = shown && shown->isVisible();
+      seen_.stayed << stayed;
+      if (stayed) realinput::enter();
+    });
+    return false;
+  }
+
+ private:
+  int key_;
+  KeyedBoxes& seen_;
+  bool keyDown_ = false;
+  QSet<QObject*> boxes_;
+};
+
+}  // namespace
+
+KeyedBoxes answerByKey(int key, const std::function<void()>& step) {
+  KeyedBoxes seen;
+  vel::seam::setScripted(false);
+  {
+    BoxAnswerer answerer(key, seen);
+    step();
+    if (answerer.keyDown()) realinput::release(key);
+  }
+  vel::seam::setScripted(true);
+  return seen;
+}
+
+}  // namespace testenv

@@ -1,0 +1,28 @@
+// A question answered by a key as fingers press and release it, and the
+// boxes the step shows after it: each is seen on the screen once the rest of
+// the keystroke before it has come, and is answered by a key of its own.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace testenv {
+
+struct KeyedBoxes {
+  QStringList asked;    // the prompt of every box the step showed, in order
+  QList<bool> stayed;   // per box: on the screen once the key before it was released
+};
+
+// Runs `step` (a click that asks a question) with the seam unscripted, so
+// that every box shows in the real box. The first box is answered by `key`
+// (Enter or Space) through the platform: Enter answers as it goes down and
+// its release comes once the next box is up (or once the step is over);
+// Space answers as it comes up. Every later box is seen once the key before
+// it was released and, while it is still there, answered by Enter pressed
+// and released. Afterwards the seam is scripted again.
+KeyedBoxes answerByKey(int key, const std::function<void()>& step);
+
+}  // namespace testenv
