@@ -1258,15 +1258,20 @@ TEST_F(AdminWindow, TheKeyThatAnsweredAQuestionNeverAnswersTheBoxAfterIt) {
          EXPECT_EQ(masterNumbers(*vel::state().dbData), (QStringList{QStringLiteral("A-1"), QStringLiteral("A-2")}));
        }},
   };
-  for (const int key : {int(Qt::Key_Return), int(Qt::Key_Space)}) {
+  const struct {
+    int key;
+    bool held;
+    const char* how;
+  } keys[] = {{Qt::Key_Return, false, " by Enter"}, {Qt::Key_Return, true, " by Enter, held"}, {Qt::Key_Space, false, " by Space"}};
+  for (const auto& k : keys) {
     for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + (key == Qt::Key_Space ? " by Space" : " by Enter"));
+      SCOPED_TRACE(std::string(c.name) + k.how);
       choose(w.get(), QStringLiteral("Acme"));
       vel::state().bDataChanged = true;
       if (c.arrange) c.arrange();
       ASSERT_TRUE(realinput::activate(w.get()));
       auto* button = find<Button>(w.get(), c.command);
-      const testenv::KeyedBoxes boxes = testenv::answerByKey(key, [&] { realinput::click(button); });
+      const testenv::KeyedBoxes boxes = testenv::answerByKey(k.key, k.held, [&] { realinput::click(button); });
       ASSERT_GE(boxes.asked.size(), 2) << boxes.asked.join(QStringLiteral(" | ")).toStdString();
       EXPECT_EQ(boxes.asked[0], c.question);
       EXPECT_TRUE(boxes.asked[1].startsWith(c.second)) << boxes.asked[1].toStdString();

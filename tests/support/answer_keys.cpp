@@ -20,7 +20,7 @@ namespace {
 // Enter once the rest of the key before them has come.
 class BoxAnswerer : public QObject {
  public:
-  BoxAnswerer(int key, KeyedBoxes& seen) : key_(key), seen_(seen) { qApp->installEventFilter(this); }
+  BoxAnswerer(int key, bool held, KeyedBoxes& seen) : key_(key), held_(held), seen_(seen) { qApp->installEventFilter(this); }
   ~BoxAnswerer() override { qApp->removeEventFilter(this); }
   bool keyDown() const { return keyDown_; }
 
@@ -43,6 +43,7 @@ class BoxAnswerer : public QObject {
       }
       if (keyDown_) {
         keyDown_ = false;
+        if (held_) realinput::repeat(key_);
         realinput::release(key_);
       }
       const bool stayed = shown && shown->isVisible();
@@ -54,6 +55,7 @@ class BoxAnswerer : public QObject {
 
  private:
   int key_;
+  bool held_;
   KeyedBoxes& seen_;
   bool keyDown_ = false;
   QSet<QObject*> boxes_;
@@ -61,11 +63,11 @@ class BoxAnswerer : public QObject {
 
 }  // namespace
 
-KeyedBoxes answerByKey(int key, const std::function<void()>& step) {
+KeyedBoxes answerByKey(int key, bool held, const std::function<void()>& step) {
   KeyedBoxes seen;
   vel::seam::setScripted(false);
   {
-    BoxAnswerer answerer(key, seen);
+    BoxAnswerer answerer(key, held, seen);
     step();
     if (answerer.keyDown()) realinput::release(key);
   }

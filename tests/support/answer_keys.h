@@ -19,10 +19,11 @@ struct KeyedBoxes {
 // Runs `step` (a click that asks a question) with the seam unscripted, so
 // that every box shows in the real box. The first box is answered by `key`
 // (Enter or Space) through the platform: Enter answers as it goes down and
-// its release comes once the next box is up (or once the step is over);
+// its release (after a repeat of the key when `held`, as a key held a little
+// longer repeats) comes once the next box is up (or once the step is over);
 // Space answers as it comes up. Every later box is seen once the key before
 // it was released and, while it is still there, answered by Enter pressed
 // and released. Afterwards the seam is scripted again.
-KeyedBoxes answerByKey(int key, const std::function<void()>& step);
+KeyedBoxes answerByKey(int key, bool held, const std::function<void()>& step);
 
 }  // namespace testenv
