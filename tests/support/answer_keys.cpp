@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -20,16 +21,21 @@ namespace {
 // Enter once the rest of the key before them has come.
 class BoxAnswerer : public QObject {
  public:
-  BoxAnswerer(int key, bool held, KeyedBoxes& seen) : key_(key), held_(held), seen_(seen) { qApp->installEventFilter(this); }
+  // keyRunsStep: the key runs the step rather than answering its first box.
+  BoxAnswerer(int key, bool held, KeyedBoxes& seen, bool keyRunsStep = false)
+      : key_(key), held_(held), seen_(seen), keyRunsStep_(keyRunsStep) {
+    qApp->installEventFilter(this);
+  }
   ~BoxAnswerer() override { qApp->removeEventFilter(this); }
   bool keyDown() const { return keyDown_; }
+  void keyGoesDown() { keyDown_ = true; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     auto* box = qobject_cast<QMessageBox*>(watched);
     if (event->type() != QEvent::Show || !box || boxes_.contains(box)) return false;
     boxes_.insert(box);
-    const bool first = boxes_.size() == 1;
+    const bool first = boxes_.size() == 1 && !keyRunsStep_;
     QPointer<QMessageBox> shown(box);
     QTimer::singleShot(0, box, [this, shown, first] {
       ASSERT_TRUE(shown && realinput::activate(shown));
@@ -57,6 +63,7 @@ class BoxAnswerer : public QObject {
   int key_;
   bool held_;
   KeyedBoxes& seen_;
+  bool keyRunsStep_;
   bool keyDown_ = false;
   QSet<QObject*> boxes_;
 };
@@ -70,6 +77,24 @@ KeyedBoxes answerByKey(int key, bool held, const std::function<void()>& step) {
     BoxAnswerer answerer(key, held, seen);
     step();
     if (answerer.keyDown()) realinput::release(key);
+  }
+  vel::seam::setScripted(true);
+  return seen;
+}
+
+KeyedBoxes runByKey(int key, bool held, QWidget* control) {
+  KeyedBoxes seen;
+  control->setFocus();
+  realinput::settle();
+  vel::seam::setScripted(false);
+  {
+    BoxAnswerer answerer(key, held, seen, true);
+    answerer.keyGoesDown();
+    realinput::press(key);
+    if (answerer.keyDown()) {
+      if (held) realinput::repeat(key);
+      realinput::release(key);
+    }
   }
   vel::seam::setScripted(true);
   return seen;

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace testenv {
 
 struct KeyedBoxes {
@@ -25,5 +27,12 @@ struct KeyedBoxes {
 // it was released and, while it is still there, answered by Enter pressed
 // and released. Afterwards the seam is scripted again.
 KeyedBoxes answerByKey(int key, bool held, const std::function<void()>& step);
+
+// Runs the command of `control` (a button, which runs as Enter or Space goes
+// down) by `key` pressed on it, the focus given to it first: every box the
+// step shows opens while the key is down, and its release (after a repeat
+// when `held`) comes once the first box is up. Every box is seen then and,
+// while it is still there, answered by Enter pressed and released.
+KeyedBoxes runByKey(int key, bool held, QWidget* control);
 
 }  // namespace testenv
