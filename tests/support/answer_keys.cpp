@@ -7,7 +7,6 @@
 #include <QEvent>
 #include <QMessageBox>
 #include <QPointer>
-#include <QSet>
 #include <QTimer>
 #include <QWidget>
 
@@ -33,9 +32,11 @@ class BoxAnswerer : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     auto* box = qobject_cast<QMessageBox*>(watched);
-    if (event->type() != QEvent::Show || !box || boxes_.contains(box)) return false;
-    boxes_.insert(box);
-    const bool first = boxes_.size() == 1 && !keyRunsStep_;
+    // A box is known by a mark of its own, never by its address: two boxes
+    // one call shows one after the other are made at one place on the stack.
+    if (event->type() != QEvent::Show || !box || box->property(kSeen).toBool()) return false;
+    box->setProperty(kSeen, true);
+    const bool first = ++boxes_ == 1 && !keyRunsStep_;
     QPointer<QMessageBox> shown(box);
     QTimer::singleShot(0, box, [this, shown, first] {
       ASSERT_TRUE(shown && realinput::activate(shown));
@@ -65,7 +66,8 @@ class BoxAnswerer : public QObject {
   KeyedBoxes& seen_;
   bool keyRunsStep_;
   bool keyDown_ = false;
-  QSet<QObject*> boxes_;
+  int boxes_ = 0;  // boxes seen so far
+  static constexpr const char* kSeen = "answerKeysSeen";
 };
 
 }  // namespace
