@@ -1281,3 +1281,118 @@ TEST_F(AdminWindow, TheKeyThatAnsweredAQuestionNeverAnswersTheBoxAfterIt) {
     }
   }
 }
+
+// The customer Delete and an import answered by Enter or Space, and
+// Compaction and Repair run by the key on their focused button: the box the
+// step shows at once after it (the customer's folder a link, the import
+// finished, the database held by another station, the database damaged)
+// stays on the screen until the user answers it with a key of its own.
+TEST_F(AdminWindow, AKeyThatAnsweredADeleteOrAnImportOrRanAToolNeverAnswersTheBoxAfterIt) {
+  const auto elsewhere = testenv::scratch();
+  const QString target = elsewhere->path() + QStringLiteral("/Linked data");
+  const QString old = home + QStringLiteral("/../old data");
+  QDir().mkpath(old);
+  settings::set(QString::fromLatin1(settings::kOldDataFolder), old);
+  testenv::writeFile(old + QStringLiteral("/File6.bas"), "Unit\r\nmm\r\nin\r\n");
+  store::DatabasePtr otherStation;
+  const struct {
+    const char* name;
+    std::function<void(FrmAdmin&)> arrange;
+    const char* command;
+    QString question;  // none: the command asks nothing and runs by the key on its button
+    QString shown;     // the start of the box the step shows (after the question)
+    std::function<void(FrmAdmin&)> check;  // the state the step leaves
+  } cases[] = {
+      {"Delete, the folder a link",
+       [&](FrmAdmin& w) {
+         makeCustomerDb(target, {QStringLiteral("L-1")});
+         testenv::writeFile(target + QStringLiteral("/notes.txt"), "kept");
+         ASSERT_TRUE(QFile::link(target, home + QStringLiteral("/Linked")));
+         w.LoadCusts();
+         choose(&w, QStringLiteral("Linked"));
+       },
+       "cmdDelete",
+       QStringLiteral("Are you sure you want to delete the customer\n[ Linked ]?"),
+       QStringLiteral("The folder of the customer [ Linked ] was a link to '%1'.\n").arg(target),
+       [&](FrmAdmin& w) {
+         EXPECT_FALSE(QFileInfo(home + QStringLiteral("/Linked")).isSymLink());
+         EXPECT_EQ(masterNumbers(target + QStringLiteral("/Veltranor.mdb")), QStringList{QStringLiteral("L-1")});
+         EXPECT_EQ(testenv::readFile(target + QStringLiteral("/notes.txt")), QByteArray("kept"));
+         EXPECT_EQ(find<QComboBox>(&w, "cmbCustomer")->findText(QStringLiteral("Linked")), -1);
+       }},
+      {"Import",
+       [&](FrmAdmin&) { vel::state().dbData->execute(QStringLiteral("DELETE FROM MeasurementUnits")); },
+       "cmd6",
+       QStringLiteral("Are you sure you want to import the old data?"),
+       QStringLiteral("Finished importing old data."),
+       [&](FrmAdmin&) {
+         EXPECT_EQ(vel::state().dbData->scalar(QStringLiteral("SELECT COUNT(*) FROM MeasurementUnits")).toInt(), 2);
+       }},
+      {"Compact, another station has the database open",
+       [&](FrmAdmin&) { otherStation = store::Database::openForStation(acmeDb()); },
+       "cmdCompact",
+       {},
+       QStringLiteral("3045\nCould not use '%1': another station has it open.").arg(acmeDb()),
+       [&](FrmAdmin&) {
+         otherStation.reset();
+         EXPECT_EQ(openPath(), acmeDb());
+         EXPECT_EQ(masterNumbers(*vel::state().dbData), (QStringList{QStringLiteral("A-1"), QStringLiteral("A-2")}));
+       }},
+      {"Repair, a damaged page",
+       [&](FrmAdmin&) {
+         {
+           store::Transaction tx(*vel::state().dbData);
+           for (int i = 0; i < 3000; ++i)
+             vel::state().dbData->execute(
+                 QStringLiteral("INSERT INTO Masters (InstrumentNumber, MasterMemo) VALUES (?, ?)"),
+                 {QStringLiteral("B-%1").arg(i, 4, 10, QLatin1Char('0')), QString(60, QLatin1Char('m'))});
+           tx.commit();
+         }
+         admin::closeCustomerDatabase();
+         ASSERT_GT(admintest::damageLeaf(acmeDb(), "Masters", 0.5), 0);
+         admin::openCustomerDatabaseIn(home + QStringLiteral("/Acme"));
+       },
+       "cmdRepair",
+       {},
+       QStringLiteral("The database was damaged and has been rebuilt from what could be read:\nMasters: "),
+       [&](FrmAdmin&) {
+         EXPECT_EQ(openPath(), acmeDb());
+         const int kept = vel::state().dbData->scalar(QStringLiteral("SELECT COUNT(*) FROM Masters")).toInt();
+         EXPECT_GT(kept, 0);
+         EXPECT_LT(kept, 3002);
+         EXPECT_TRUE(QFileInfo::exists(acmeDb() + QStringLiteral(".damaged")));
+       }},
+  };
+  const struct {
+    int key;
+    bool held;
+    const char* how;
+  } keys[] = {{Qt::Key_Return, false, " by Enter"}, {Qt::Key_Return, true, " by Enter, held"}, {Qt::Key_Space, false, " by Space"}};
+  for (const auto& k : keys) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + k.how);
+      // Each row on a customer of its own making and in a window of its own.
+      admin::closeCustomerDatabase();
+      QDir(home + QStringLiteral("/Acme")).removeRecursively();
+      makeCustomerDb(home + QStringLiteral("/Acme"), {QStringLiteral("A-1"), QStringLiteral("A-2")});
+      auto w = open();
+      choose(w.get(), QStringLiteral("Acme"));
+      c.arrange(*w);
+      ASSERT_TRUE(realinput::showActive(w.get()));
+      auto* button = find<Button>(w.get(), c.command);
+      const testenv::KeyedBoxes boxes =
+          c.question.isEmpty() ? testenv::runByKey(k.key, k.held, button)
+                               : testenv::answerByKey(k.key, k.held, [&] { realinput::click(button); });
+      const QStringList asked = c.question.isEmpty() ? boxes.asked : boxes.asked.mid(1);
+      const QList<bool> stayed = c.question.isEmpty() ? boxes.stayed : boxes.stayed.mid(1);
+      if (!c.question.isEmpty()) {
+        EXPECT_EQ(boxes.asked.value(0), c.question);
+      }
+      ASSERT_EQ(asked.size(), 1) << boxes.asked.join(QStringLiteral(" | ")).toStdString();
+      EXPECT_TRUE(asked[0].startsWith(c.shown)) << asked[0].toStdString();
+      EXPECT_TRUE(stayed[0]) << "the key closed the box the step showed";
+      EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+      c.check(*w);
+    }
+  }
+}
