@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -134,6 +135,18 @@ bool FrmRecycle::eventFilter(QObject* watched, QEvent* event) {
   if (watched == txtSearch_ && event->type() == QEvent::FocusIn)
     QTimer::singleShot(0, txtSearch_, &QLineEdit::selectAll);
   return QDialog::eventFilter(watched, event);
+}
+
+void FrmRecycle::keyPressEvent(QKeyEvent* event) {
+  // Enter presses Recycle when it has the focus, as Space does; the button
+  // is no default, so Enter in the search box or on the list moves nothing
+  // back. A held key's repeats press it no more.
+  if (keys::isEnter(event) && focusWidget() == cmdRecycle_) {
+    if (!event->isAutoRepeat() && cmdRecycle_->isEnabled()) cmdRecycle_->click();
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void FrmRecycle::txtSearch_Change() {

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QStringList>
 
+class QKeyEvent;
 class QLineEdit;
 class QPushButton;
 class QTimer;
@@ -40,6 +41,7 @@ class FrmRecycle : public QDialog {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   const int recycleKind_;

@@ -9,11 +9,13 @@
 #include "app/ui/textfit.h"
 #include "app/ui/seams/ui_seam.h"
 #include "button/button.h"
+#include "tests/support/answer_keys.h"
 #include "tests/support/customer_db.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/real_input.h"
 #include "tests/support/window_test.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -155,6 +157,58 @@ TEST_F(ToolWindows, RecycleRefusesANumberInUseByName) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM Instruments"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM InstrumentSave"), 0);
   EXPECT_EQ(store::Database::open(arc)->scalar("SELECT COUNT(*) FROM Instruments").toInt(), 1);
+}
+
+// Recycle run by Enter or Space on its focused button, on an archived item
+// whose number is in use: the box that says so opens while the key is down,
+// and the rest of the keystroke is no answer to it. It stays on the screen
+// until the user answers it, and nothing moves.
+TEST_F(ToolWindows, TheKeyThatRanRecycleNeverAnswersTheBoxItShows) {
+  const QString arc = archivePathIn(DataFolder(vel::state().customer));
+  store::createTemplate(arc);
+  store::Database::open(arc)->execute(
+      "INSERT INTO Instruments (InstrumentNum, Status, CalibrationFrequency) VALUES ('AI-2', 'SCRAP', '99')");
+  db().execute("INSERT INTO Instruments (InstrumentNum, CalibrationFrequency) VALUES ('AI-2', '12')");
+  const struct {
+    int key;
+    bool held;
+    const char* how;
+  } keys[] = {{Qt::Key_Return, false, "Enter"}, {Qt::Key_Return, true, "Enter, held"}, {Qt::Key_Space, false, "Space"}};
+  const auto* k = &keys[0];
+  testenv::KeyedBoxes boxes;
+  int rowsAfter = -1;
+  // Each key in a window of its own.
+  seam::pushModalHandler(QStringLiteral("frmRecycle"), [&](QWidget* w) {
+    auto* grid = w->findChild<FlexGrid*>(QStringLiteral("gridData"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->rows() == 2; }));
+    EXPECT_TRUE(realinput::activate(w));
+    if (k == &keys[0]) {
+      // Enter in the search box presses no button: nothing moves and no box
+      // shows.
+      auto* search = w->findChild<QLineEdit*>(QStringLiteral("txtSearch"));
+      realinput::click(search);
+      realinput::type(QStringLiteral("AI"));
+      realinput::enter();
+      EXPECT_EQ(grid->rows(), 2);
+    }
+    boxes = testenv::runByKey(k->key, k->held, w->findChild<QPushButton*>(QStringLiteral("cmdRecycle")));
+    rowsAfter = grid->rows();
+    return 0;
+  });
+  for (const auto& key : keys) {
+    SCOPED_TRACE(key.how);
+    k = &key;
+    rowsAfter = -1;
+    const hooks::RecycleResult closed = FrmRecycle::ShowData(2);
+    EXPECT_EQ(boxes.asked, QStringList{admintools::recycleNumberInUseText(2, "AI-2")});
+    EXPECT_EQ(boxes.stayed, QList<bool>{true}) << "the key that ran Recycle closed the box it showed";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(closed.restored.isEmpty());
+    EXPECT_EQ(rowsAfter, 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Instruments"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Instruments WHERE CalibrationFrequency = '12'"), 1);
+    EXPECT_EQ(store::Database::open(arc)->scalar("SELECT COUNT(*) FROM Instruments").toInt(), 1);
+  }
 }
 
 // A double click on a row moves that item back, as the button does.

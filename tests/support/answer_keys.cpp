@@ -27,7 +27,7 @@ class BoxAnswerer : public QObject {
   }
   ~BoxAnswerer() override { qApp->removeEventFilter(this); }
   bool keyDown() const { return keyDown_; }
-  void keyGoesDown() { keyDown_ = true; }
+  void setKeyDown(bool down) { keyDown_ = down; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -91,10 +91,13 @@ KeyedBoxes runByKey(int key, bool held, QWidget* control) {
   vel::seam::setScripted(false);
   {
     BoxAnswerer answerer(key, held, seen, true);
-    answerer.keyGoesDown();
+    answerer.setKeyDown(true);
     realinput::press(key);
     if (answerer.keyDown()) {
       if (held) realinput::repeat(key);
+      // A command that runs as the key comes up (Space on a push button)
+      // shows its boxes with no key down.
+      answerer.setKeyDown(false);
       realinput::release(key);
     }
   }
