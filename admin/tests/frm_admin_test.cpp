@@ -118,6 +118,21 @@ class AdminWindow : public testenv::WindowTest {
     emit combo->activated(i);
   }
   QString openPath() const { return vel::state().dbData ? vel::state().dbData->path() : QString(); }
+  // Adds 3000 masters (B-0000 on) to Acme's open database and damages a
+  // page of them in the file, which is open again afterwards.
+  void damageAcmeMasters() {
+    {
+      store::Transaction tx(*vel::state().dbData);
+      for (int i = 0; i < 3000; ++i)
+        vel::state().dbData->execute(
+            QStringLiteral("INSERT INTO Masters (InstrumentNumber, MasterMemo) VALUES (?, ?)"),
+            {QStringLiteral("B-%1").arg(i, 4, 10, QLatin1Char('0')), QString(60, QLatin1Char('m'))});
+      tx.commit();
+    }
+    admin::closeCustomerDatabase();
+    ASSERT_GT(admintest::damageLeaf(acmeDb(), "Masters", 0.5), 0);
+    admin::openCustomerDatabaseIn(home + QStringLiteral("/Acme"));
+  }
   QString acmeDb() const { return home + QStringLiteral("/Acme/Veltranor.mdb"); }
 
   FakeMain main;
@@ -847,17 +862,8 @@ TEST_F(AdminWindow, CompactionAndRepairReopenTheDatabaseAndRefreshTheList) {
 // kept and lost and where the damaged file is, and the rebuilt database is
 // open again.
 TEST_F(AdminWindow, RepairOfADamagedDatabaseSaysWhatEachTableKept) {
-  {
-    store::Transaction tx(*vel::state().dbData);
-    for (int i = 0; i < 3000; ++i)
-      vel::state().dbData->execute(QStringLiteral("INSERT INTO Masters (InstrumentNumber, MasterMemo) VALUES (?, ?)"),
-                                   {QStringLiteral("B-%1").arg(i, 4, 10, QLatin1Char('0')), QString(60, QLatin1Char('m'))});
-    tx.commit();
-  }
   auto w = open();
-  admin::closeCustomerDatabase();
-  ASSERT_GT(admintest::damageLeaf(acmeDb(), "Masters", 0.5), 0);
-  admin::openCustomerDatabaseIn(home + QStringLiteral("/Acme"));
+  damageAcmeMasters();
   seam::clearShown();
   seam::queueAnswer(vbOK);
   click(w.get(), "cmdRepair");
@@ -1339,19 +1345,7 @@ TEST_F(AdminWindow, AKeyThatAnsweredADeleteOrAnImportOrRanAToolNeverAnswersTheBo
          EXPECT_EQ(masterNumbers(*vel::state().dbData), (QStringList{QStringLiteral("A-1"), QStringLiteral("A-2")}));
        }},
       {"Repair, a damaged page",
-       [&](FrmAdmin&) {
-         {
-           store::Transaction tx(*vel::state().dbData);
-           for (int i = 0; i < 3000; ++i)
-             vel::state().dbData->execute(
-                 QStringLiteral("INSERT INTO Masters (InstrumentNumber, MasterMemo) VALUES (?, ?)"),
-                 {QStringLiteral("B-%1").arg(i, 4, 10, QLatin1Char('0')), QString(60, QLatin1Char('m'))});
-           tx.commit();
-         }
-         admin::closeCustomerDatabase();
-         ASSERT_GT(admintest::damageLeaf(acmeDb(), "Masters", 0.5), 0);
-         admin::openCustomerDatabaseIn(home + QStringLiteral("/Acme"));
-       },
+       [&](FrmAdmin&) { damageAcmeMasters(); },
        "cmdRepair",
        {},
        QStringLiteral("The database was damaged and has been rebuilt from what could be read:\nMasters: "),
