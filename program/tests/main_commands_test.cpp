@@ -819,7 +819,9 @@ TEST_F(Commands, UpdateFromDiskRefusesAFileThatIsNoCustomerDatabaseAndKeepsIt) {
 // The main window's commands whose box comes at once after a key: the
 // question of a Delete answered by Enter, Enter held or Space through the
 // real box, or a command that asks nothing run by the key on its focused
-// button. The box after the key stays on the screen until it is answered.
+// button. The box after the key stays on the screen until it is answered;
+// Update Data, which holds the window's commands while it merges, leaves
+// the focus on its button (a next Enter there is no Log On).
 TEST_F(Commands, TheKeyThatAnsweredOrRanACommandNeverAnswersTheBoxAfterIt) {
   auto diskDir = testenv::scratch();
   vel::settings::set(vel::settings::kDiskFolder, diskDir->path());
@@ -855,6 +857,7 @@ TEST_F(Commands, TheKeyThatAnsweredOrRanACommandNeverAnswersTheBoxAfterIt) {
        {"Finished updating with the new data."},
        [&] {
          EXPECT_FALSE(QFileInfo::exists(disk));
+         EXPECT_EQ(realinput::focusedName(), "cmdUpdate");
          EXPECT_EQ(count(*otherStation, "Instruments", "InstrumentNum = ?", {number}), 1);
          EXPECT_TRUE(column(list(), 0).contains(number));
        }},
