@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 
 namespace vel {
 
@@ -286,7 +287,14 @@ void FrmMain::cmdUpdate_Click() {
            QStringLiteral("Update Error"));
     return;
   }
-  // The window's commands wait while the merge lets the caption repaint.
+  // The window's commands wait while the merge lets the caption repaint;
+  // the control that had the focus (the button) has it again afterwards, not
+  // the window's first control.
+  const QPointer<QWidget> focused = focusWidget();
+  auto enableAgain = [this, focused] {
+    setEnabled(true);
+    if (focused) focused->setFocus();
+  };
   setEnabled(false);
   bool merged = false;
   const QString disk = diskDatabasePath();
@@ -297,7 +305,7 @@ void FrmMain::cmdUpdate_Click() {
     caption(QStringLiteral("Finalising..."));
     cmds::removeDiskFile(disk);
   } catch (const store::StoreError& e) {
-    setEnabled(true);
+    enableAgain();
     QString text = errorText(e.number(), e.description());
     // This button reads only the plain copy; a zipped one is Admin's to restore.
     if (!merged && !QFileInfo(disk).exists() && QFileInfo(diskZipPath()).isFile())
@@ -309,7 +317,7 @@ void FrmMain::cmdUpdate_Click() {
     if (merged) reloadSelectedKind();  // the data is in, only the disk file stayed
     return;
   }
-  setEnabled(true);
+  enableAgain();
   reloadSelectedKind();
   setWindowTitle(kept);
   MsgBox(QStringLiteral("Finished updating with the new data."), vbInformation | vbOKOnly,

@@ -11,6 +11,7 @@
 #include "app/ui/printing/print_job.h"
 #include "app/ui/printing/print_system.h"
 #include "app/ui/printing/printing.h"
+#include "tests/support/answer_keys.h"
 #include "tests/support/ending.h"
 #include "tests/support/real_input.h"
 #include "tests/support/shared_folder.h"
@@ -813,6 +814,135 @@ TEST_F(Commands, UpdateFromDiskRefusesAFileThatIsNoCustomerDatabaseAndKeepsIt) {
   EXPECT_EQ(titles(), QStringList{"Update Error"});
   EXPECT_TRUE(vel::seam::last().prompt.contains("is not a customer database")) << vel::seam::last().prompt.toStdString();
   EXPECT_TRUE(QFileInfo::exists(disk));
+}
+
+// The main window's commands whose box comes at once after a key: the
+// question of a Delete answered by Enter, Enter held or Space through the
+// real box, or a command that asks nothing run by the key on its focused
+// button. The box after the key stays on the screen until it is answered;
+// Update Data, which holds the window's commands while it merges, leaves
+// the focus on its button (a next Enter there is no Log On).
+TEST_F(Commands, TheKeyThatAnsweredOrRanACommandNeverAnswersTheBoxAfterIt) {
+  auto diskDir = testenv::scratch();
+  vel::settings::set(vel::settings::kDiskFolder, diskDir->path());
+  const QString disk = vel::diskDatabasePath();
+  logOnAsAdministrator();
+  const QString archive = vel::pathIn(vel::DataFolder(vel::state().customer), vel::kArchiveDb);
+  ASSERT_TRUE(realinput::showActive(win.get()));
+  // Another station on the same customer database.
+  const store::DatabasePtr otherStation = store::Database::open(customerDbPath());
+  QString number;  // the item of this run
+  auto renamed = [&] { return "[x]" + number.mid(3); };
+  const struct {
+    const char* name;
+    bool user;            // logged on at the User level, else as Administrator
+    const char* tab;      // the list the command works on
+    const char* command;
+    bool asks;            // the key answers the command's question; else it runs the command
+    std::function<void()> add;      // the item, before the list is read
+    std::function<void()> arrange;  // once the list is read (and the item selected, for a question)
+    QStringList asked;    // every box, as shown; the last is the one after the key
+    std::function<void()> check;    // the state the step leaves
+  } cases[] = {
+      {"Update Data from Disk",
+       false,
+       "cmdItems_2",
+       "cmdUpdate",
+       false,
+       {},
+       [&] {
+         QFile::copy(vel::pathIn(vel::ProgramFolder(), vel::kTemplateDb), disk);
+         addRows(disk, "Instruments", {instrument(number, "Stores", "6", "02/02/2024")});
+       },
+       {"Finished updating with the new data."},
+       [&] {
+         EXPECT_FALSE(QFileInfo::exists(disk));
+         EXPECT_EQ(realinput::focusedName(), "cmdUpdate");
+         EXPECT_EQ(count(*otherStation, "Instruments", "InstrumentNum = ?", {number}), 1);
+         EXPECT_TRUE(column(list(), 0).contains(number));
+       }},
+      {"Arc 99",
+       false,
+       "cmdItems_1",
+       "cmdArcGauge",
+       false,
+       [&] {
+         addRows(customerDbPath(), "FixedGauges", {gauge(number, 99)});
+         addRows(customerDbPath(), "GaugeSave", {gaugeReading(number, 1)});
+       },
+       {},
+       {"Finished archiving all Gauges with calibration of 99."},
+       [&] {
+         EXPECT_EQ(count(*otherStation, "FixedGauges", "FixedGaugeNum = ?", {number}), 0);
+         EXPECT_EQ(count(*otherStation, "GaugeSave", "FixedGaugeNum = ?", {number}), 0);
+         const store::DatabasePtr archived = store::Database::open(archive, QString(), /*readOnly=*/true);
+         EXPECT_EQ(count(*archived, "FixedGauges", "FixedGaugeNum = ?", {number}), 1);
+         EXPECT_EQ(count(*archived, "GaugeSave", "FixedGaugeNum = ?", {number}), 1);
+         EXPECT_FALSE(column(list(), 0).contains(number));
+       }},
+      {"an instrument delete that fails",
+       false,
+       "cmdItems_2",
+       "cmdDelete",
+       true,
+       [&] { addRows(customerDbPath(), "Instruments", {instrument(number, "12")}); },
+       [&] { otherStation->execute("ALTER TABLE InstrumentSave RENAME TO InstrumentSaveAway"); },
+       {"To delete the Instrument, press the OK button.\r\nPress the Cancel button if you don't want to delete the "
+        "Instrument.",
+        "3078\nno such table: InstrumentSave"},
+       [&] {
+         otherStation->execute("ALTER TABLE InstrumentSaveAway RENAME TO InstrumentSave");
+         EXPECT_EQ(count(*otherStation, "Instruments", "InstrumentNum = ?", {number}), 1);
+         EXPECT_TRUE(column(list(), 0).contains(number));
+       }},
+      {"a user's entry another station renamed, deleted",
+       true,
+       "cmdItems_0",
+       "cmdDelete",
+       true,
+       [&] { addRows(customerDbPath(), "Masters", {master(number, "12")}); },
+       // The number still compares equal (without case), so the row is
+       // still the list's item; its stored prefix is no user's any more.
+       [&] { otherStation->execute("UPDATE Masters SET InstrumentNumber = ? WHERE InstrumentNumber = ?", {renamed(), number}); },
+       {"To delete the Master, press the OK button.\r\nPress the Cancel button if you don't want to delete the Master.",
+        "You do not have enough security clearance\nto access this option."},
+       [&] {
+         EXPECT_EQ(count(*otherStation, "Masters", "InstrumentNumber = ? COLLATE BINARY", {renamed()}), 1);
+         EXPECT_TRUE(column(list(), 0).contains(renamed()));
+       }},
+  };
+  const struct {
+    int key;
+    bool held;
+    const char* how;
+  } keys[] = {{Qt::Key_Return, false, " by Enter"}, {Qt::Key_Return, true, " by Enter, held"}, {Qt::Key_Space, false, " by Space"}};
+  int run = 0;
+  bool user = false;  // the level logged on at
+  for (const auto& c : cases) {
+    if (c.user != user) {
+      if (c.user) logOnAsUser();
+      else logOnAsAdministrator();
+      user = c.user;
+    }
+    for (const auto& k : keys) {
+      SCOPED_TRACE(std::string(c.name) + k.how);
+      number = QStringLiteral("%1K-%2").arg(c.user ? "[X]-" : "").arg(++run);
+      if (c.add) c.add();
+      ASSERT_TRUE(realinput::activate(win.get()));
+      realinput::click(child(c.tab));
+      if (c.asks) selectListRow(number);
+      if (c.arrange) c.arrange();
+      vel::seam::clearShown();
+      auto* button = child(c.command);
+      const testenv::KeyedBoxes boxes =
+          c.asks ? testenv::answerByKey(k.key, k.held, [&] { realinput::click(button); })
+                 : testenv::runByKey(k.key, k.held, button);
+      ASSERT_EQ(boxes.asked, c.asked);
+      EXPECT_TRUE(boxes.stayed.last()) << "the key closed the box after it";
+      EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+      if (c.check) c.check();
+    }
+  }
 }
 
 TEST_F(Commands, ReportComboRunsTheBuilderOfTheKindAndTakesNoTyping) {
