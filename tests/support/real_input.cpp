@@ -3,6 +3,8 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QPointer>
 #include <QTest>
 #include <QtTest/qtestspontaneevent.h>
@@ -34,9 +36,14 @@ void send(bool down, int key, Qt::KeyboardModifiers mods, bool autoRepeat = fals
   settle();
   // A user's next press of a key comes later than its release: at the same
   // instant it would be the platform's repeat of a held key.
-  static int releasedLast = 0;
-  if (down && !autoRepeat && key == releasedLast) QThread::msleep(2);
-  releasedLast = down ? 0 : key;
+  // (Whatever keys came between: the platform stamps events to the
+  // millisecond.)
+  static QHash<int, QElapsedTimer> released;
+  if (down && !autoRepeat) {
+    const auto at = released.constFind(key);
+    if (at != released.constEnd() && !at->hasExpired(2)) QThread::msleep(2);
+  }
+  if (!down) released[key].start();
   QWindow* window = focusWindow();
   if (!window) {
     // The release of a key whose press closed the last window in front (Enter

@@ -47,9 +47,13 @@ class KeyTail : public QObject {
     ++boxes_;
     for (int key : inFlight_) rests_.append({key, true});
     inFlight_.clear();
-    if (onScreen)
-      for (int key : down_)
-        if (!hasRest(key, false)) rests_.append({key, false});
+    if (onScreen) holdKeysDown();
+  }
+  // Every key down now is held over what opens: its repeats and release are
+  // not keys of their own.
+  void holdKeysDown() {
+    for (int key : down_)
+      if (!hasRest(key, false)) rests_.append({key, false});
   }
   void boxCloses() { --boxes_; }
 
@@ -169,6 +173,8 @@ BoxOpen::BoxOpen(bool onScreen) { KeyTail::instance().boxOpens(onScreen); }
 BoxOpen::~BoxOpen() { KeyTail::instance().boxCloses(); }
 
 void swallowRestOf(int key) { KeyTail::instance().swallowRestOf(key); }
+
+void holdKeysDownOverWindow() { KeyTail::instance().holdKeysDown(); }
 
 class KeysDown::Watch : public QObject {
  public:

@@ -19,7 +19,8 @@ namespace vel {
 //   before it and is not yet released, as fingers press and release in a
 //   tenth of a second; a key that ran the step that asks) never takes that
 //   key's repeats or release: the box stays on the screen until its user
-//   answers it with a keystroke of its own;
+//   answers it with a keystroke of its own; so too a modal window shown
+//   through the seam (holdKeysDownOverWindow);
 // - the press of a keystroke a box interrupted (Enter on a dropped list
 //   whose choice asked a question) that comes once the boxes are over is
 //   the box's, and so is its release.
@@ -41,6 +42,13 @@ class BoxOpen {
 // The rest of a keystroke (its repeats and release) is swallowed: the key
 // closed a box and is still down.
 void swallowRestOf(int key);
+
+// A modal window of the program opens on the screen (the message seam's
+// ShowModal): the keys down as it opens (the key that ran the step that
+// opened it, held a little longer than a tap) are held over it as over a
+// box, so that their repeats and release never act on the control the
+// window opens with (a held Enter pressing the window's OK).
+void holdKeysDownOverWindow();
 
 // Sees the keys that reach a box's window while it is open: those pressed
 // there and not yet released when it closes closed it.

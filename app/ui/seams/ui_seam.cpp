@@ -450,6 +450,7 @@ int ShowModal(QWidget* window) {
     // A window closed by a key's press leaves its rest (the repeats and
     // release) to no one, as a box does.
     const boxkeys::KeysDown keys(window);
+    boxkeys::holdKeysDownOverWindow();
     if (auto* d = qobject_cast<QDialog*>(window)) {
       result = d->exec();
     } else {

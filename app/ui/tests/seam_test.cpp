@@ -497,6 +497,65 @@ TEST_F(RealBox, TheKeyThatAnsweredOneBoxNeverAnswersTheNext) {
   }
 }
 
+// Enter on the button that opens a modal window, held a little longer than
+// a tap: its repeats and its release come while the window shows, and are
+// no keys of the window's (they would press its OK on empty fields). The
+// window then takes its user's own keys.
+TEST_F(RealBox, TheKeyThatOpenedAModalWindowNeverActsInIt) {
+  vel::installEventRules();
+  auto* open = new QPushButton("Open", &window);
+  open->setObjectName("cmdOpen");
+  open->setAutoDefault(true);
+  window.layout()->addWidget(open);
+  open->show();
+  QDialog dialog(&window);
+  dialog.setObjectName("dlgOpened");
+  auto* name = new QLineEdit(&dialog);
+  auto* ok = new QPushButton("OK", &dialog);
+  ok->setDefault(true);
+  QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(name);
+  layout->addWidget(ok);
+  enum class Held { No, Repeats, RepeatsUnmarked };
+  for (const Held held : {Held::No, Held::Repeats, Held::RepeatsUnmarked}) {
+    SCOPED_TRACE(held == Held::No ? "a tap" : held == Held::Repeats ? "held" : "held, unmarked repeats");
+    bool stayed = false;
+    QString typed;
+    QSignalSpy accepted(&dialog, &QDialog::accepted);
+    const QMetaObject::Connection opens = QObject::connect(open, &QPushButton::clicked, &window, [&, held] {
+      QTimer::singleShot(0, &dialog, [&, held] {
+        ASSERT_TRUE(realinput::activate(&dialog));
+        if (held == Held::Repeats) realinput::repeat(Qt::Key_Return);
+        if (held == Held::RepeatsUnmarked) {
+          for (const QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {
+            QKeyEvent half(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            half.setTimestamp(2000000);
+            QApplication::sendEvent(dialog.windowHandle(), &half);
+          }
+          realinput::settle();
+        }
+        realinput::release(Qt::Key_Return);
+        stayed = dialog.isVisible();
+        if (!stayed) return;
+        realinput::type("ab");
+        typed = name->text();
+        realinput::enter();
+      });
+      vel::ShowModal(&dialog);
+    });
+    ASSERT_TRUE(realinput::activate(&window));
+    open->setFocus();
+    realinput::press(Qt::Key_Return);
+    QObject::disconnect(opens);
+    EXPECT_TRUE(stayed) << "the key that opened the window pressed its OK";
+    EXPECT_EQ(typed, QStringLiteral("ab"));
+    EXPECT_EQ(accepted.count(), 1);
+    EXPECT_FALSE(dialog.isVisible());
+    name->clear();
+  }
+}
+
 TEST_F(RealBox, EscapeChoosesNoAnswerOnAYesNoBoxAndCancelsWhereThereIsCancel) {
   for (int style : {int(vel::vbYesNo), vel::vbYesNo | vel::vbDefaultButton2, int(vel::vbAbortRetryIgnore)}) {
     const auto last = style == vel::vbAbortRetryIgnore ? QMessageBox::Ignore : QMessageBox::No;
