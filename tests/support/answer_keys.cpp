@@ -18,7 +18,9 @@ namespace testenv {
 namespace {
 
 // Answers each box as it shows: the first by the key, the later ones by
-// Enter once the rest of the key before them has come.
+// Enter once the rest of the key before them has come. A key's release comes
+// after the box it answered has gone, as it does from fingers: once the next
+// box is up, or once the step is over.
 class BoxAnswerer : public QObject {
  public:
   // keyRunsStep: the key runs the step rather than answering its first box.
@@ -27,8 +29,16 @@ class BoxAnswerer : public QObject {
     qApp->installEventFilter(this);
   }
   ~BoxAnswerer() override { qApp->removeEventFilter(this); }
-  bool keyDown() const { return keyDown_; }
-  void keyGoesDown() { keyDown_ = true; }
+  // The step's key is pressed (by the caller, to run the step).
+  void keyGoesDown() { pressed(key_, held_); }
+  // The rest of the key still down: a repeat when it is held, then its release.
+  void releaseKey() {
+    if (down_ == 0) return;
+    if (repeats_) realinput::repeat(down_);
+    realinput::release(down_);
+    down_ = 0;
+    repeats_ = false;
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -42,29 +52,34 @@ class BoxAnswerer : public QObject {
       seen_.asked << shown->property("prompt").toString();
       if (first) {
         realinput::press(key_);
-        keyDown_ = key_ != Qt::Key_Space;
-        if (!keyDown_) realinput::release(key_);
+        // Space answers as it comes up.
+        if (key_ == Qt::Key_Space) realinput::release(key_);
+        else pressed(key_, held_);
         seen_.stayed << true;
         return;
       }
-      if (keyDown_) {
-        keyDown_ = false;
-        if (held_) realinput::repeat(key_);
-        realinput::release(key_);
-      }
+      releaseKey();
       const bool stayed = shown && shown->isVisible();
       seen_.stayed << stayed;
-      if (stayed) realinput::enter();
+      if (stayed) {
+        realinput::press(Qt::Key_Return);
+        pressed(Qt::Key_Return, false);
+      }
     });
     return false;
   }
 
  private:
+  void pressed(int key, bool repeats) {
+    down_ = key;
+    repeats_ = repeats;
+  }
   int key_;
   bool held_;
   KeyedBoxes& seen_;
   bool keyRunsStep_;
-  bool keyDown_ = false;
+  int down_ = 0;          // the key pressed and not yet released, or 0
+  bool repeats_ = false;  // it repeats before its release
   QSet<QObject*> boxes_;
 };
 
@@ -75,8 +90,19 @@ KeyedBoxes answerByKey(int key, bool held, const std::function<void()>& step) {
   vel::seam::setScripted(false);
   {
     BoxAnswerer answerer(key, held, seen);
+    const QPointer<QWidget> front = QApplication::activeWindow();
     step();
-    if (answerer.keyDown()) realinput::release(key);
+    // The key still down is released once the last box has gone, to the
+    // window in front again. A window system gives that window the focus
+    // back; the offscreen platform leaves it to none when two boxes came one
+    // after the other (the window under the first box was not yet active
+    // again as the second one opened), and a release with no window to take
+    // it would be lost.
+    realinput::settle();
+    if (!QApplication::activeWindow() && front && front->isVisible()) {
+      EXPECT_TRUE(realinput::activate(front));
+    }
+    answerer.releaseKey();
   }
   vel::seam::setScripted(true);
   return seen;
@@ -91,10 +117,7 @@ KeyedBoxes runByKey(int key, bool held, QWidget* control) {
     BoxAnswerer answerer(key, held, seen, true);
     answerer.keyGoesDown();
     realinput::press(key);
-    if (answerer.keyDown()) {
-      if (held) realinput::repeat(key);
-      realinput::release(key);
-    }
+    answerer.releaseKey();
   }
   vel::seam::setScripted(true);
   return seen;

@@ -24,15 +24,16 @@ struct KeyedBoxes {
 // its release (after a repeat of the key when `held`, as a key held a little
 // longer repeats) comes once the next box is up (or once the step is over);
 // Space answers as it comes up. Every later box is seen once the key before
-// it was released and, while it is still there, answered by Enter pressed
-// and released. Afterwards the seam is scripted again.
+// it was released and, while it is still there, answered by Enter, whose
+// release comes as a finger's does, after the box has gone: once the next box
+// is up, or once the step is over. Afterwards the seam is scripted again.
 KeyedBoxes answerByKey(int key, bool held, const std::function<void()>& step);
 
 // Runs the command of `control` (a button, which runs as Enter or Space goes
 // down) by `key` pressed on it, the focus given to it first: every box the
 // step shows opens while the key is down, and its release (after a repeat
 // when `held`) comes once the first box is up. Every box is seen then and,
-// while it is still there, answered by Enter pressed and released.
+// while it is still there, answered by Enter, released as answerByKey's.
 KeyedBoxes runByKey(int key, bool held, QWidget* control);
 
 }  // namespace testenv
