@@ -7,7 +7,6 @@
 #include <QEvent>
 #include <QMessageBox>
 #include <QPointer>
-#include <QSet>
 #include <QTimer>
 #include <QWidget>
 
@@ -43,9 +42,11 @@ class BoxAnswerer : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     auto* box = qobject_cast<QMessageBox*>(watched);
-    if (event->type() != QEvent::Show || !box || boxes_.contains(box)) return false;
-    boxes_.insert(box);
-    const bool first = boxes_.size() == 1 && !keyRunsStep_;
+    // A box is told by a mark of its own, never by its address: two boxes
+    // asked one after the other from one function lie at one address.
+    if (event->type() != QEvent::Show || !box || box->property(kSeen).toBool()) return false;
+    box->setProperty(kSeen, true);
+    const bool first = ++boxes_ == 1 && !keyRunsStep_;
     QPointer<QMessageBox> shown(box);
     QTimer::singleShot(0, box, [this, shown, first] {
       ASSERT_TRUE(shown && realinput::activate(shown));
@@ -80,7 +81,8 @@ class BoxAnswerer : public QObject {
   bool keyRunsStep_;
   int down_ = 0;          // the key pressed and not yet released, or 0
   bool repeats_ = false;  // it repeats before its release
-  QSet<QObject*> boxes_;
+  static constexpr const char* kSeen = "answerByKeySeen";
+  int boxes_ = 0;  // boxes shown so far
 };
 
 }  // namespace
