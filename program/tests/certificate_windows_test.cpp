@@ -586,6 +586,10 @@ TEST_F(CertificateWindows, TheKeyThatAgreedToAListDeleteNeverAnswersTheFailureAf
       auto* list = in<QComboBox>(w, l.list);
       for (const auto& press : presses) {
         SCOPED_TRACE(std::string(k.name) + press.how);
+        // A delete gives the list the focus again, which drops it where the
+        // window is active by then: the user closes it first.
+        if (QApplication::activePopupWidget()) ri::escape();
+        ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
         list->setEditText("Kept");
         seam::clearShown();
         const testenv::KeyedBoxes boxes =
@@ -602,6 +606,7 @@ TEST_F(CertificateWindows, TheKeyThatAgreedToAListDeleteNeverAnswersTheFailureAf
         EXPECT_EQ(testdb::column(db(), l.table, l.field), QStringList{"Kept"});
         EXPECT_GE(list->findText("Kept"), 0);
       }
+      if (QApplication::activePopupWidget()) ri::escape();
       ri::click(in(w, "cmdCancel"));
     });
   }
