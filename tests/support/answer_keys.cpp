@@ -28,22 +28,24 @@ class BoxAnswerer : public QObject {
     qApp->installEventFilter(this);
   }
   ~BoxAnswerer() override { qApp->removeEventFilter(this); }
-  // The step's key is pressed (by the caller, to run the step).
-  void keyGoesDown() { pressed(key_, held_); }
-  // The rest of the key still down: a repeat when it is held, then its release.
+  // The step's key is down (true: pressed by the caller to run the step) or up.
+  void setKeyDown(bool down) { pressed(down ? key_ : 0, held_); }
+  // The rest of the key still down: a repeat when it is held, then its
+  // release. A command that runs as the key comes up (Space on a push
+  // button) shows its boxes with no key down.
   void releaseKey() {
     if (down_ == 0) return;
-    if (repeats_) realinput::repeat(down_);
-    realinput::release(down_);
-    down_ = 0;
-    repeats_ = false;
+    const int key = down_;
+    if (repeats_) realinput::repeat(key);
+    pressed(0, false);
+    realinput::release(key);
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     auto* box = qobject_cast<QMessageBox*>(watched);
-    // A box is told by a mark of its own, never by its address: two boxes
-    // asked one after the other from one function lie at one address.
+    // A box is known by a mark of its own, never by its address: two boxes
+    // one call shows one after the other are made at one place on the stack.
     if (event->type() != QEvent::Show || !box || box->property(kSeen).toBool()) return false;
     box->setProperty(kSeen, true);
     const bool first = ++boxes_ == 1 && !keyRunsStep_;
@@ -81,8 +83,8 @@ class BoxAnswerer : public QObject {
   bool keyRunsStep_;
   int down_ = 0;          // the key pressed and not yet released, or 0
   bool repeats_ = false;  // it repeats before its release
-  static constexpr const char* kSeen = "answerByKeySeen";
-  int boxes_ = 0;  // boxes shown so far
+  int boxes_ = 0;  // boxes seen so far
+  static constexpr const char* kSeen = "answerKeysSeen";
 };
 
 }  // namespace
@@ -117,7 +119,7 @@ KeyedBoxes runByKey(int key, bool held, QWidget* control) {
   vel::seam::setScripted(false);
   {
     BoxAnswerer answerer(key, held, seen, true);
-    answerer.keyGoesDown();
+    answerer.setKeyDown(true);
     realinput::press(key);
     answerer.releaseKey();
   }

@@ -29,11 +29,13 @@ struct KeyedBoxes {
 // is up, or once the step is over. Afterwards the seam is scripted again.
 KeyedBoxes answerByKey(int key, bool held, const std::function<void()>& step);
 
-// Runs the command of `control` (a button, which runs as Enter or Space goes
-// down) by `key` pressed on it, the focus given to it first: every box the
-// step shows opens while the key is down, and its release (after a repeat
-// when `held`) comes once the first box is up. Every box is seen then and,
-// while it is still there, answered by Enter, released as answerByKey's.
+// Runs the command of `control` (a button) by `key` pressed on it, the focus
+// given to it first. A command that runs as the key goes down (Enter, and
+// Space on the program's own buttons) shows every box while the key is down,
+// and its release (after a repeat when `held`) comes once the first box is
+// up; one that runs as the key comes up (Space on a push button) shows them
+// once it is up. Every box is seen then and, while it is still there,
+// answered by Enter, released as answerByKey's.
 KeyedBoxes runByKey(int key, bool held, QWidget* control);
 
 }  // namespace testenv
