@@ -4,7 +4,10 @@
 
 #include "app/core/password_hash.h"
 #include "app/core/shown_text.h"
+#include "tests/support/answer_keys.h"
+#include "tests/support/shared_folder.h"
 
+#include <QAbstractItemView>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -482,6 +485,67 @@ TEST_F(Panels, UsersAreDeletedWithoutAQuestionOnlyWhenSelected) {
   // The grid shrank under the current row: its last row is current and shown.
   EXPECT_EQ(grid("gridPass")->rows(), 2);
   EXPECT_EQ(text("txtPassName"), QStringLiteral("ann"));
+}
+
+// A delete the store cannot make (another station is at work on the
+// database and holds its write lock), asked by a list panel and by a grid
+// panel and agreed to by Enter, by Enter held and by Space through the real
+// box: the failure box shows after the question and stays on the screen until
+// it is answered itself; the entry stays in its table and in its panel.
+TEST_F(Panels, TheKeyThatAgreedToADeleteNeverAnswersTheFailureAfterIt) {
+  const std::vector<PanelCase> all = panels();
+  const struct {
+    const PanelCase& p;
+    QString question;
+    QString title;
+  } cases[] = {
+      {all[0], "To delete the Unit, press the OK button.\rPress the Cancel button if you don't want to delete the Unit.",
+       "Delete Unit"},
+      {all[2],
+       "To delete the Data Format, press the OK button.\r\nPress the Cancel button if you don't want to delete the "
+       "Data Format.",
+       "Delete Format"},
+  };
+  for (const auto& c : cases) seed(c.p, "kept");
+  // This station waits for a lock no longer than a moment.
+  const testdb::ShortLockWait shortWait;
+  vel::OpenCustomerDatabase();
+  const store::DatabasePtr other = store::Database::open(vel::state().dbData->path());
+  other->execute(QStringLiteral("BEGIN IMMEDIATE"));
+  other->execute(QStringLiteral("INSERT INTO Standards (Standards) VALUES ('not yet saved')"));
+  open();
+  const struct {
+    int key;
+    bool held;
+    const char* how;
+  } presses[] = {{Qt::Key_Return, false, " by Enter"}, {Qt::Key_Return, true, " by Enter, held"},
+                   {Qt::Key_Space, false, " by Space"}};
+  for (const auto& k : presses) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.p.name) + k.how);
+      realinput::click(find(c.p.opt));
+      QAbstractItemView* view = find<QAbstractItemView>(c.p.list);
+      realinput::click(view->viewport(), view->visualRect(view->model()->index(0, 0)).center());
+      ASSERT_EQ(text(c.p.key), QStringLiteral("kept"));
+      auto* del = find(c.p.add_edit_del[2]);
+      vel::seam::clearShown();
+      const testenv::KeyedBoxes boxes = testenv::answerByKey(k.key, k.held, [&] { realinput::click(del); });
+      ASSERT_EQ(boxes.asked.size(), 2) << boxes.asked.join(QStringLiteral(" | ")).toStdString();
+      EXPECT_EQ(boxes.asked[0], c.question);
+      EXPECT_EQ(boxes.asked[1], QStringLiteral("Error number: 3005\r\nDescription :'%1' is locked by another station or "
+                                               "program, which is working on it (database is locked; waited 0.02 s).")
+                                    .arg(other->path()));
+      EXPECT_TRUE(boxes.stayed[1]) << "the key that answered the question closed the box after it";
+      ASSERT_EQ(messages(), 2);
+      EXPECT_EQ(vel::seam::shown()[0].title, c.title);
+      EXPECT_EQ(vel::seam::shown()[0].answer, vel::vbOK);
+      EXPECT_EQ(lastMessage().title, QStringLiteral("Veltranor Error"));
+      EXPECT_EQ(QApplication::activeModalWidget(), w.get());
+      EXPECT_EQ(keys(c.p), QStringList{"kept"});
+      if (c.p.grid) EXPECT_EQ(grid(c.p.list)->textMatrix(1, 0), QStringLiteral("kept"));
+      else EXPECT_EQ(list(c.p.list)->findItems(QStringLiteral("kept"), Qt::MatchExactly).size(), 1);
+    }
+  }
 }
 
 }  // namespace

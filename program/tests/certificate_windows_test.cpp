@@ -2,8 +2,9 @@
 // window opens it (through the certificate hook) and worked with real
 // clicks and keys: a window that cannot load says so once and stays shut,
 // Cancel keeps a memo edited in the item opened, a Save the store refuses
-// says so once and keeps the window open with what was typed, and the memo
-// button blinks alike.
+// says so once and keeps the window open with what was typed, a pick list's
+// Delete the store cannot make says so in a box that the key agreeing to it
+// leaves on the screen, and the memo button blinks alike.
 #include "app/core/datafiles.h"
 #include "app/core/program_state.h"
 #include "app/store/database.h"
@@ -11,13 +12,16 @@
 #include "app/ui/seams/window_hooks.h"
 #include "button/button.h"
 #include "program/startup.h"
+#include "tests/support/answer_keys.h"
 #include "tests/support/customer_db.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/real_input.h"
+#include "tests/support/shared_folder.h"
 #include "tests/support/window_test.h"
 
-#include <QComboBox>
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QImage>
 #include <QLabel>
@@ -534,6 +538,77 @@ TEST_F(CertificateWindows, ASaveTheStoreRefusesSaysSoOnceAndKeepsTheWindowOpen) 
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT \"Procedure\" FROM %1").arg(k.table)).toString(), "P1");
     db().execute("DROP TRIGGER full");
     seam::clearShown();
+  }
+}
+
+// A pick list's red Delete, asked and agreed to by Enter, by Enter held and
+// by Space through the real box while another station is at work on the
+// database (it holds the write lock): "Delete Error" shows after the
+// question and stays on the screen until it is answered itself; the entry
+// stays in its table and in its list. One list of each window.
+TEST_F(CertificateWindows, TheKeyThatAgreedToAListDeleteNeverAnswersTheFailureAfterIt) {
+  const struct {
+    const char* list;
+    const char* del;
+    const char* table;
+    const char* field;
+    const char* word;
+  } lists[] = {
+      {"txtCalItem", "cmdDelCalItem", "Calibration", "CalItem", "calibration item"},
+      {"txtGUser", "cmdDelUser", "Users", "Users", "user"},
+      {"txtInstMake", "cmdDelMake", "InstrumentMake", "Make", "instrument make"},
+  };
+  qint64 ids[std::size(kKinds)];
+  for (size_t i = 0; i < std::size(kKinds); ++i) {
+    ids[i] = addItem(kKinds[i], "A1");
+    testdb::addRow(db(), lists[i].table, {"Kept"});
+  }
+  // This station waits for a lock no longer than a moment.
+  const testdb::ShortLockWait shortWait;
+  OpenCustomerDatabase();
+  const store::DatabasePtr other = store::Database::open(db().path());
+  other->execute("BEGIN IMMEDIATE");
+  other->execute("INSERT INTO Deps (Departments) VALUES ('not yet saved')");
+  const QString locked = QStringLiteral("'%1' is locked by another station or program, which is working on it "
+                                        "(database is locked; waited 0.02 s).")
+                             .arg(db().path());
+  const struct {
+    int key;
+    bool held;
+    const char* how;
+  } presses[] = {{Qt::Key_Return, false, " by Enter"}, {Qt::Key_Return, true, " by Enter, held"},
+                 {Qt::Key_Space, false, " by Space"}};
+  for (size_t i = 0; i < std::size(kKinds); ++i) {
+    const ItemKind& k = kKinds[i];
+    const auto& l = lists[i];
+    choose(k, ids[i]);
+    open(k, [&](QWidget* w) {
+      auto* list = in<QComboBox>(w, l.list);
+      for (const auto& press : presses) {
+        SCOPED_TRACE(std::string(k.name) + press.how);
+        // A delete gives the list the focus again, which drops it where the
+        // window is active by then: the user closes it first.
+        if (QApplication::activePopupWidget()) ri::escape();
+        ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+        list->setEditText("Kept");
+        seam::clearShown();
+        const testenv::KeyedBoxes boxes =
+            testenv::answerByKey(press.key, press.held, [&] { ri::click(in(w, l.del)); });
+        ASSERT_EQ(boxes.asked.size(), 2) << boxes.asked.join(" | ").toStdString();
+        EXPECT_EQ(boxes.asked[0], QStringLiteral("Are you sure you want to delete the\r\n%1 'Kept' ?").arg(l.word));
+        EXPECT_EQ(boxes.asked[1], errorText(3005, locked));
+        EXPECT_TRUE(boxes.stayed[1]) << "the key that answered the question closed the box after it";
+        ASSERT_EQ(seam::shown().size(), 2);
+        EXPECT_EQ(seam::shown()[0].title, "Delete?");
+        EXPECT_EQ(seam::shown()[0].answer, vbYes);
+        EXPECT_EQ(seam::last().title, "Delete Error");
+        EXPECT_EQ(QApplication::activeModalWidget(), w);
+        EXPECT_EQ(testdb::column(db(), l.table, l.field), QStringList{"Kept"});
+        EXPECT_GE(list->findText("Kept"), 0);
+      }
+      if (QApplication::activePopupWidget()) ri::escape();
+      ri::click(in(w, "cmdCancel"));
+    });
   }
 }
 

@@ -24,8 +24,9 @@ struct KeyedBoxes {
 // its release (after a repeat of the key when `held`, as a key held a little
 // longer repeats) comes once the next box is up (or once the step is over);
 // Space answers as it comes up. Every later box is seen once the key before
-// it was released and, while it is still there, answered by Enter pressed
-// and released. Afterwards the seam is scripted again.
+// it was released and, while it is still there, answered by Enter, whose
+// release comes as a finger's does, after the box has gone: once the next box
+// is up, or once the step is over. Afterwards the seam is scripted again.
 KeyedBoxes answerByKey(int key, bool held, const std::function<void()>& step);
 
 // Runs the command of `control` (a button) by `key` pressed on it, the focus
@@ -34,7 +35,7 @@ KeyedBoxes answerByKey(int key, bool held, const std::function<void()>& step);
 // and its release (after a repeat when `held`) comes once the first box is
 // up; one that runs as the key comes up (Space on a push button) shows them
 // once it is up. Every box is seen then and, while it is still there,
-// answered by Enter pressed and released.
+// answered by Enter, released as answerByKey's.
 KeyedBoxes runByKey(int key, bool held, QWidget* control);
 
 }  // namespace testenv
