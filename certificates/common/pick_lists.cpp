@@ -101,13 +101,17 @@ void PickListUpkeep::remove() {
   const QString question = QStringLiteral("Are you sure you want to delete the\r\n") +
                            QString::fromLatin1(table_->spec().questionWord) + t + QStringLiteral("' ?");
   if (MsgBox(question, vbQuestion | vbYesNo, QStringLiteral("Delete?")) == vbYes) {
+    // A delete the store refused leaves the item's value as it was shown.
+    QString refused;
     try {
       table_->remove(t);
     } catch (const store::StoreError& e) {
+      refused = list_->currentText();
       MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Delete Error"));
     }
     try {
       refill();
+      if (!refused.isEmpty()) showListValue(list_, refused);
     } catch (const store::StoreError& e) {
       MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Delete Error"));
     }

@@ -83,7 +83,8 @@ class PickListUpkeep : public QObject {
   void save();
   // Red button: asks "Are you sure you want to delete the" / "<word><t>' ?"
   // titled "Delete?"; on Yes deletes the value's first row and refills the
-  // list, leaving its text empty. The focus goes back to the list.
+  // list, leaving its text empty (a delete the store refuses leaves the
+  // text as it was shown). The focus goes back to the list.
   void remove();
 
   PickListTable* table() const { return table_.get(); }

@@ -605,6 +605,8 @@ TEST_F(CertificateWindows, TheKeyThatAgreedToAListDeleteNeverAnswersTheFailureAf
         EXPECT_EQ(QApplication::activeModalWidget(), w);
         EXPECT_EQ(testdb::column(db(), l.table, l.field), QStringList{"Kept"});
         EXPECT_GE(list->findText("Kept"), 0);
+        // Nothing was deleted: the item keeps the value it showed.
+        EXPECT_EQ(list->currentText(), "Kept");
       }
       if (QApplication::activePopupWidget()) ri::escape();
       ri::click(in(w, "cmdCancel"));

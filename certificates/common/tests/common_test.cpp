@@ -7,6 +7,7 @@
 #include "certificates/common/pick_lists.h"
 #include "certificates/common/save_steps.h"
 #include "tests/support/customer_db.h"
+#include "tests/support/shared_folder.h"
 #include "tests/support/test_env.h"
 
 #include <QComboBox>
@@ -261,6 +262,30 @@ TEST_F(PickLists, SaveAndDeleteButtons) {
   EXPECT_EQ(rows(QStringLiteral("Stores")), 0);
   EXPECT_EQ(combo.count(), 2);
   EXPECT_TRUE(combo.currentText().isEmpty());
+}
+
+// A delete the store refuses (another station is writing) deletes nothing,
+// and the item keeps the value it showed in its list.
+TEST_F(PickLists, ADeleteTheStoreRefusesKeepsTheValueShown) {
+  const testdb::ShortLockWait shortWait;
+  vel::state().dbData = store::Database::open(vel::state().dbData->path());
+  table = std::make_shared<certs::PickListTable>(*vel::state().dbData, certs::kDepartments);
+  QComboBox combo;
+  combo.setEditable(true);
+  certs::PickListUpkeep upkeep(&combo, table, false, {});
+  upkeep.refill();
+  const store::DatabasePtr other = store::Database::open(vel::state().dbData->path());
+  other->execute(QStringLiteral("BEGIN IMMEDIATE"));
+  other->execute(QStringLiteral("INSERT INTO Deps (Departments) VALUES ('Not yet saved')"));
+  combo.setEditText(QStringLiteral("Stores"));
+  seam::queueAnswer(vbYes);
+  seam::queueAnswer(vbOK);
+  upkeep.remove();
+  other->execute(QStringLiteral("ROLLBACK"));
+  EXPECT_EQ(seam::last().title, QStringLiteral("Delete Error"));
+  EXPECT_EQ(rows(QStringLiteral("Stores")), 1);
+  EXPECT_EQ(combo.count(), 2);
+  EXPECT_EQ(combo.currentText(), QStringLiteral("Stores"));
 }
 
 TEST_F(PickLists, SaveFailureShowsSavingError) {
