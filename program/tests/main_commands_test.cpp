@@ -857,6 +857,9 @@ TEST_F(Commands, TheKeyThatAnsweredOrRanACommandNeverAnswersTheBoxAfterIt) {
        {"Finished updating with the new data."},
        [&] {
          EXPECT_FALSE(QFileInfo::exists(disk));
+         // The window is active again once the box has gone (when is the
+         // window system's affair); its focus is then on the button.
+         ASSERT_TRUE(realinput::activate(win.get()));
          EXPECT_EQ(realinput::focusedName(), "cmdUpdate");
          EXPECT_EQ(count(*otherStation, "Instruments", "InstrumentNum = ?", {number}), 1);
          EXPECT_TRUE(column(list(), 0).contains(number));
