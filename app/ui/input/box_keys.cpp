@@ -179,7 +179,14 @@ void holdKeysDownOverWindow() { KeyTail::instance().holdKeysDown(); }
 class KeysDown::Watch : public QObject {
  public:
   explicit Watch(QWidget* box) : box_(box) { qApp->installEventFilter(this); }
+  // The keys down close the box: their rest is no one's.
+  void handOver() {
+    if (handed_) return;
+    handed_ = true;
+    for (int key : down_) swallowRestOf(key);
+  }
   bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Hide && o == box_) handOver();
     if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && o->isWindowType() && box_ &&
         o == box_->windowHandle()) {
       auto* k = static_cast<QKeyEvent*>(e);
@@ -188,15 +195,18 @@ class KeysDown::Watch : public QObject {
     }
     return QObject::eventFilter(o, e);
   }
-  QList<int> down_;
 
  private:
   QPointer<QWidget> box_;
+  QList<int> down_;
+  bool handed_ = false;
 };
 
 KeysDown::KeysDown(QWidget* box) : watch_(new Watch(box)) {}
-KeysDown::~KeysDown() { delete watch_; }
-QList<int> KeysDown::down() const { return watch_->down_; }
+KeysDown::~KeysDown() {
+  watch_->handOver();
+  delete watch_;
+}
 
 }  // namespace boxkeys
 }  // namespace vel

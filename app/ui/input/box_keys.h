@@ -51,14 +51,17 @@ void swallowRestOf(int key);
 void holdKeysDownOverWindow();
 
 // Sees the keys that reach a box's window while it is open: those pressed
-// there and not yet released when it closes closed it.
+// there and not yet released when it goes from the screen closed it, and
+// their rest is swallowed (swallowRestOf) from that moment: a release read
+// in the same pass as the press that closed the box comes before the box's
+// loop has returned. A box that never went from the screen hands its keys
+// down over as this object ends.
 class KeysDown {
  public:
   explicit KeysDown(QWidget* box);
   ~KeysDown();
   KeysDown(const KeysDown&) = delete;
   KeysDown& operator=(const KeysDown&) = delete;
-  QList<int> down() const;
 
  private:
   class Watch;

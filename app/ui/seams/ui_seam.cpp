@@ -401,13 +401,10 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
   for (int r : set.results) box.addButton(standardFor(r));
   box.setDefaultButton(standardFor(defaultAnswer(style)));
   if (escape != 0) box.setEscapeButton(standardFor(escape));
-  QList<int> closingKeys;
   {
     const boxkeys::KeysDown keys(&box);
     box.exec();
-    closingKeys = keys.down();
   }
-  for (int key : closingKeys) boxkeys::swallowRestOf(key);
   QAbstractButton* clicked = box.clickedButton();
   m.answer = clicked ? resultFor(box.standardButton(clicked)) : unansweredAnswer(style);
   s.shown.append(m);
@@ -460,7 +457,6 @@ int ShowModal(QWidget* window) {
       window->show();
       if (w && w->isVisible()) loop.exec();
     }
-    for (int key : keys.down()) boxkeys::swallowRestOf(key);
   }
   // The window's own close hides it before its loop returns: one still on
   // the screen, or one whose loop the program's ending came through, was

@@ -577,6 +577,25 @@ TEST_F(RealBox, EscapeChoosesNoAnswerOnAYesNoBoxAndCancelsWhereThereIsCancel) {
   EXPECT_EQ(vel::MsgBox("Not a date", vel::vbOKOnly, "Date Error"), vel::vbOK);
 }
 
+// Enter closes a box as it goes down; the window system gives the window
+// under it the focus, and a release read in the same pass as the press
+// (a busy program reads them together) goes to that window before the box's
+// loop has returned: it is the rest of the keystroke that closed the box,
+// and never moves the focus on from the control the box left it in.
+TEST_F(RealBox, AReleaseReadWithThePressThatClosedTheBoxNeverReachesTheWindow) {
+  vel::installEventRules();
+  onBox([this](QMessageBox*) {
+    realinput::press(Qt::Key_Return);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(window.windowHandle(), &release);
+  });
+  EXPECT_EQ(vel::MsgBox("Not a date", vel::vbOKOnly, "Date Error"), vel::vbOK);
+  ASSERT_TRUE(realinput::activate(&window));
+  EXPECT_EQ(realinput::focusedName(), "first");
+  realinput::enter();  // a keystroke of its own
+  EXPECT_EQ(realinput::focusedName(), "second");
+}
+
 TEST_F(RealBox, TheWindowUnderABoxOrModalWindowIsActiveAgainOnceItCloses) {
   onBox([](QMessageBox*) { realinput::enter(); });
   EXPECT_EQ(vel::MsgBox("Not a date", vel::vbOKOnly, "Date Error"), vel::vbOK);
