@@ -1264,12 +1264,7 @@ TEST_F(AdminWindow, TheKeyThatAnsweredAQuestionNeverAnswersTheBoxAfterIt) {
          EXPECT_EQ(masterNumbers(*vel::state().dbData), (QStringList{QStringLiteral("A-1"), QStringLiteral("A-2")}));
        }},
   };
-  const struct {
-    int key;
-    bool held;
-    const char* how;
-  } keys[] = {{Qt::Key_Return, false, " by Enter"}, {Qt::Key_Return, true, " by Enter, held"}, {Qt::Key_Space, false, " by Space"}};
-  for (const auto& k : keys) {
+  for (const auto& k : testenv::kAnswerKeys) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.name) + k.how);
       choose(w.get(), QStringLiteral("Acme"));
@@ -1357,12 +1352,7 @@ TEST_F(AdminWindow, AKeyThatAnsweredADeleteOrAnImportOrRanAToolNeverAnswersTheBo
          EXPECT_TRUE(QFileInfo::exists(acmeDb() + QStringLiteral(".damaged")));
        }},
   };
-  const struct {
-    int key;
-    bool held;
-    const char* how;
-  } keys[] = {{Qt::Key_Return, false, " by Enter"}, {Qt::Key_Return, true, " by Enter, held"}, {Qt::Key_Space, false, " by Space"}};
-  for (const auto& k : keys) {
+  for (const auto& k : testenv::kAnswerKeys) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.name) + k.how);
       // Each row on a customer of its own making and in a window of its own.

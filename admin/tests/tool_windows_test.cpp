@@ -169,12 +169,8 @@ TEST_F(ToolWindows, TheKeyThatRanRecycleNeverAnswersTheBoxItShows) {
   store::Database::open(arc)->execute(
       "INSERT INTO Instruments (InstrumentNum, Status, CalibrationFrequency) VALUES ('AI-2', 'SCRAP', '99')");
   db().execute("INSERT INTO Instruments (InstrumentNum, CalibrationFrequency) VALUES ('AI-2', '12')");
-  const struct {
-    int key;
-    bool held;
-    const char* how;
-  } keys[] = {{Qt::Key_Return, false, "Enter"}, {Qt::Key_Return, true, "Enter, held"}, {Qt::Key_Space, false, "Space"}};
-  const auto* k = &keys[0];
+  const auto& keys = testenv::kAnswerKeys;
+  const testenv::AnswerKey* k = &keys[0];
   testenv::KeyedBoxes boxes;
   int rowsAfter = -1;
   // Each key in a window of its own.

@@ -514,13 +514,7 @@ TEST_F(Panels, TheKeyThatAgreedToADeleteNeverAnswersTheFailureAfterIt) {
   other->execute(QStringLiteral("BEGIN IMMEDIATE"));
   other->execute(QStringLiteral("INSERT INTO Standards (Standards) VALUES ('not yet saved')"));
   open();
-  const struct {
-    int key;
-    bool held;
-    const char* how;
-  } presses[] = {{Qt::Key_Return, false, " by Enter"}, {Qt::Key_Return, true, " by Enter, held"},
-                   {Qt::Key_Space, false, " by Space"}};
-  for (const auto& k : presses) {
+  for (const auto& k : testenv::kAnswerKeys) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.p.name) + k.how);
       realinput::click(find(c.p.opt));

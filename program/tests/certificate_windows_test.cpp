@@ -572,19 +572,13 @@ TEST_F(CertificateWindows, TheKeyThatAgreedToAListDeleteNeverAnswersTheFailureAf
   const QString locked = QStringLiteral("'%1' is locked by another station or program, which is working on it "
                                         "(database is locked; waited 0.02 s).")
                              .arg(db().path());
-  const struct {
-    int key;
-    bool held;
-    const char* how;
-  } presses[] = {{Qt::Key_Return, false, " by Enter"}, {Qt::Key_Return, true, " by Enter, held"},
-                 {Qt::Key_Space, false, " by Space"}};
   for (size_t i = 0; i < std::size(kKinds); ++i) {
     const ItemKind& k = kKinds[i];
     const auto& l = lists[i];
     choose(k, ids[i]);
     open(k, [&](QWidget* w) {
       auto* list = in<QComboBox>(w, l.list);
-      for (const auto& press : presses) {
+      for (const auto& press : testenv::kAnswerKeys) {
         SCOPED_TRACE(std::string(k.name) + press.how);
         // A delete gives the list the focus again, which drops it where the
         // window is active by then: the user closes it first.

@@ -914,11 +914,6 @@ TEST_F(Commands, TheKeyThatAnsweredOrRanACommandNeverAnswersTheBoxAfterIt) {
          EXPECT_TRUE(column(list(), 0).contains(renamed()));
        }},
   };
-  const struct {
-    int key;
-    bool held;
-    const char* how;
-  } keys[] = {{Qt::Key_Return, false, " by Enter"}, {Qt::Key_Return, true, " by Enter, held"}, {Qt::Key_Space, false, " by Space"}};
   int run = 0;
   bool user = false;  // the level logged on at
   for (const auto& c : cases) {
@@ -927,7 +922,7 @@ TEST_F(Commands, TheKeyThatAnsweredOrRanACommandNeverAnswersTheBoxAfterIt) {
       else logOnAsAdministrator();
       user = c.user;
     }
-    for (const auto& k : keys) {
+    for (const auto& k : testenv::kAnswerKeys) {
       SCOPED_TRACE(std::string(c.name) + k.how);
       number = QStringLiteral("%1K-%2").arg(c.user ? "[X]-" : "").arg(++run);
       if (c.add) c.add();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QList>
+#include <Qt>
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +13,17 @@
 class QWidget;
 
 namespace testenv {
+
+// The ways a table of these tests answers a question, or runs a command:
+// Enter pressed and released, Enter held (a repeat before its release), and
+// Space.
+struct AnswerKey {
+  int key;
+  bool held;
+  const char* how;  // for the trace: " by Enter", ...
+};
+inline constexpr AnswerKey kAnswerKeys[] = {
+    {Qt::Key_Return, false, " by Enter"}, {Qt::Key_Return, true, " by Enter, held"}, {Qt::Key_Space, false, " by Space"}};
 
 struct KeyedBoxes {
   QStringList asked;    // the prompt of every box the step showed, in order
