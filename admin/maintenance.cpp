@@ -71,14 +71,8 @@ QString keepDamaged(const QString& db, const QString& folder) {
       QFile::remove(part);
       throw refused(name, writeFailure(err));
     }
-    const QByteArray from = QFile::encodeName(part), to = QFile::encodeName(name);
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return name;
-    // A file system without that rename: a second name, which never replaces one either.
-    if (errno != EEXIST && ::link(from.constData(), to.constData()) == 0) {
-      QFile::remove(part);
-      return name;
-    }
-    const int err2 = errno;
+    const int err2 = renameWithoutReplacing(part, name);
+    if (err2 == 0) return name;
     QFile::remove(part);
     if (err2 != EEXIST) throw refused(name, writeFailure(err2));
   }

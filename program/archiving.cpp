@@ -1,6 +1,7 @@
 #include "program/archiving.h"
 
 #include "app/core/datafiles.h"
+#include "app/core/file_copy.h"
 #include "program/itemlists.h"
 #include "app/store/schema.h"
 #include "app/store/station_lock.h"
@@ -53,11 +54,7 @@ void removeEmptyArchive(const QString& archivePath, const struct stat& seen) {
     return;
   }
   // Another station's archive: back under its name.
-  if (::renameat2(AT_FDCWD, aside.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE) == 0 ||
-      ::link(aside.constData(), path.constData()) == 0) {
-    ::unlink(aside.constData());
-    return;
-  }
+  if (renameWithoutReplacing(asideName, archivePath) == 0) return;
   throw store::StoreError(store::errGeneric,
                           QStringLiteral("Another station made the archive '%1' while this one was replacing an "
                                          "empty file of that name: its archive is kept as '%2'. Nothing was "

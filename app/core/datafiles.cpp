@@ -138,28 +138,6 @@ QString ownTemporaryName(const QString& target) {
       .arg(qint64(::getpid()))
       .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
 }
-
-// Gives `from` the name `to` unless a file of that name is there: false when
-// one is (made by another station meanwhile), `from` kept. The rename that
-// refuses to replace is tried first; a folder whose system offers none (a
-// network share) takes a hard link, which also refuses an existing name,
-// and then loses the temporary name.
-bool renameWithoutReplacing(const QString& from, const QString& to) {
-  const QByteArray src = QFile::encodeName(from);
-  const QByteArray dst = QFile::encodeName(to);
-  if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0) return true;
-  int error = errno;
-  if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP) {
-    if (::link(src.constData(), dst.constData()) == 0) {
-      ::unlink(src.constData());  // a failure leaves only the temporary name behind
-      return true;
-    }
-    error = errno;
-  }
-  if (error == EEXIST) return false;
-  throw store::StoreError(store::errGeneric, QStringLiteral("Could not make '%1' (%2).")
-                                                 .arg(to, QString::fromLocal8Bit(std::strerror(error))));
-}
 }  // namespace
 
 bool copyTemplateIfMissing(const QString& templatePath, const QString& target, const QString& besideDatabase) {
@@ -187,9 +165,16 @@ bool copyTemplateIfMissing(const QString& templatePath, const QString& target, c
     // The file has its group and permissions before any other station can
     // see it under its name.
     if (!besideDatabase.isEmpty()) store::fitBesideDatabase(tmp, besideDatabase);
-    const bool made = renameWithoutReplacing(tmp, target);
-    if (!made) QFile::remove(tmp);
-    return made;
+    // Made by another station meanwhile: that one is used.
+    error = renameWithoutReplacing(tmp, target);
+    if (error == EEXIST) {
+      QFile::remove(tmp);
+      return false;
+    }
+    if (error != 0)
+      throw store::StoreError(store::errGeneric, QStringLiteral("Could not make '%1' (%2).")
+                                                     .arg(target, QString::fromLocal8Bit(std::strerror(error))));
+    return true;
   } catch (...) {
     QFile::remove(tmp);
     throw;

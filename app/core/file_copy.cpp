@@ -8,7 +8,10 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vel {
 
@@ -82,6 +85,17 @@ bool copyFile(const QString& source, const QString& destination, FileCopyProgres
   if (out.commit()) return true;
   *error = errno ? errno : EIO;
   return false;
+}
+
+int renameWithoutReplacing(const QString& from, const QString& to) {
+  const QByteArray src = QFile::encodeName(from);
+  const QByteArray dst = QFile::encodeName(to);
+  if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0) return 0;
+  const int error = errno;
+  if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) return error;
+  if (::link(src.constData(), dst.constData()) != 0) return errno;
+  ::unlink(src.constData());  // a failure leaves only the second name of the file behind
+  return 0;
 }
 
 }  // namespace vel

@@ -29,4 +29,13 @@ class FileCopyProgress {
 // (a full disk: ENOSPC), else 0.
 bool copyFile(const QString& source, const QString& destination, FileCopyProgress* progress, int* error = nullptr);
 
+// Gives the file `from` the name `to` unless something of that name is
+// there (a file, a folder, a link, even one that leads nowhere): a file put
+// in place by another station meanwhile is never replaced. The rename that
+// refuses to replace is tried first; on a file system that offers none (a
+// network share) a second name (a hard link), which refuses an existing
+// name too, and then `from` loses its own. Returns 0, or the system's error
+// number: EEXIST when `to` is taken, `from` then kept as it was.
+int renameWithoutReplacing(const QString& from, const QString& to);
+
 }  // namespace vel

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 
 namespace {
 
@@ -146,4 +147,42 @@ TEST_F(ByteCopy, FailuresGiveTheSystemsReasonAndKeepWhatWasThere) {
   EXPECT_EQ(full.endings, 1);
   EXPECT_EQ(readFile(dest), QByteArray("older"));
   EXPECT_EQ(files(), (QStringList{"dest.mdb", "source.mdb"}));
+}
+
+// The rename that never replaces: a name taken in any way (a file, a folder,
+// a link that leads nowhere) keeps what is there and the file renamed under
+// its own name; a free name takes the file whole.
+TEST_F(ByteCopy, ARenameThatNeverReplacesKeepsWhatStandsAtTheName) {
+  const struct {
+    const char* name;
+    std::function<void()> place;  // what stands at dest.mdb
+    int error;
+  } cases[] = {
+      {"a free name", [] {}, 0},
+      {"a file", [this] { writeFile(dest, "another station's"); }, EEXIST},
+      {"a folder", [this] { QDir().mkpath(dest); }, EEXIST},
+      {"a link to nothing", [this] { QFile::link(dir->path() + QStringLiteral("/gone"), dest); }, EEXIST},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(dest);
+    QDir(dest).removeRecursively();
+    writeFile(source, content);
+    c.place();
+    struct stat before = {};
+    ::lstat(QFile::encodeName(dest).constData(), &before);
+    EXPECT_EQ(vel::renameWithoutReplacing(source, dest), c.error);
+    struct stat after = {};
+    ::lstat(QFile::encodeName(dest).constData(), &after);
+    if (c.error == 0) {
+      EXPECT_FALSE(QFileInfo::exists(source));
+      EXPECT_EQ(readFile(dest), content);
+    } else {
+      EXPECT_EQ(readFile(source), content);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_mode, before.st_mode);
+    }
+  }
+  QFile::remove(source);
+  EXPECT_EQ(vel::renameWithoutReplacing(source, dir->path() + QStringLiteral("/other.mdb")), ENOENT);
 }
