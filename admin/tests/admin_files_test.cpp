@@ -46,6 +46,10 @@ namespace {
 using admintest::makeCustomerDb;
 using admintest::masterNumbers;
 
+// The disk copy's placing step is a seam of this library: the reset before
+// each test of the program lifts it.
+[[maybe_unused]] const bool placingStepLifted = (testenv::addResetStep([] { setPlacingStep({}); }), true);
+
 QByteArray readAll(const QString& path) { return testenv::readFile(path); }
 void writeAll(const QString& path, const QByteArray& data) { testenv::writeFile(path, data); }
 
@@ -442,7 +446,6 @@ TEST_F(AdminFiles, ACopyToTheDiskWithTMPDIRNamingNoFolderUsesTheSystemsTemporary
     StartedFrom from(startedIn, QFile::encodeName(dir->path() + QStringLiteral("/no-such-folder")));
     setPlacingStep([&] { seenWhileCopying << QDir(startedIn).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); });
     r = copyToDisk(data, disk, false, QString(), progress);
-    setPlacingStep({});
   }
   EXPECT_TRUE(r.ok()) << r.description.toStdString();
   EXPECT_EQ(seenWhileCopying, QStringList());
@@ -492,7 +495,6 @@ TEST_F(AdminFiles, ACopyToTheDiskWaitsForAWritersLockOnceAndSaysSo) {
       return 0;
     });
     r = copyToDisk(data, disk, false, QString(), progress);
-    vel::setFileFault({});
   }
   sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close_v2(writer);
@@ -518,7 +520,6 @@ TEST_F(AdminFiles, ACopyFromTheDiskThatCannotOpenItsCopyInTheDataFolderNamesTheD
       return step == vel::FileStep::Open && file == incoming && ++opened > 1 ? EACCES : 0;
     });
     r = copyFromDisk(data, disk, DiskSource::Plain, QString(), progress, {});
-    vel::setFileFault({});
   }
   EXPECT_EQ(r.kind, CopyOutcome::CopyFailed);
   EXPECT_TRUE(r.description.startsWith(
@@ -983,7 +984,6 @@ TEST_F(AdminFiles, ACompactionOnAFailingDiskSaysSoInASentenceOfItsOwn) {
     EXPECT_EQ(e.description(),
               QStringLiteral("disk I/O error. The database '%1' was not compacted and is kept as it was.").arg(db()));
   }
-  vel::setFileFault({});
   EXPECT_EQ(readAll(db()), before);
   EXPECT_FALSE(QFileInfo::exists(lenk));
 }
@@ -1001,22 +1001,24 @@ TEST_F(AdminFiles, CompactAndRepairSayWhenTheDiskDoesNotConfirmTheNewFile) {
   for (const auto& step : steps) {
     SCOPED_TRACE(step.name);
     int synced = 0;
-    vel::setFileFault([&](vel::FileStep at, const QString& path) {
-      if (at != vel::FileStep::Sync || path != data) return 0;
-      ++synced;
-      return EIO;
-    });
-    try {
-      step.run();
-      ADD_FAILURE() << "no box";
-    } catch (const store::StoreError& e) {
-      EXPECT_TRUE(e.description().contains(QStringLiteral("The names in the folder '%1' could not be written").arg(data)))
-          << e.description().toStdString();
-      EXPECT_TRUE(e.description().contains(
-          QStringLiteral("The %1 database has taken the place of '%2'").arg(QLatin1String(step.what), db())))
-          << e.description().toStdString();
+    {
+      const testenv::FileFaults faults([&](vel::FileStep at, const QString& path) {
+        if (at != vel::FileStep::Sync || path != data) return 0;
+        ++synced;
+        return EIO;
+      });
+      try {
+        step.run();
+        ADD_FAILURE() << "no box";
+      } catch (const store::StoreError& e) {
+        EXPECT_TRUE(
+            e.description().contains(QStringLiteral("The names in the folder '%1' could not be written").arg(data)))
+            << e.description().toStdString();
+        EXPECT_TRUE(e.description().contains(
+            QStringLiteral("The %1 database has taken the place of '%2'").arg(QLatin1String(step.what), db())))
+            << e.description().toStdString();
+      }
     }
-    vel::setFileFault({});
     EXPECT_EQ(synced, 1);
     EXPECT_EQ(masterNumbers(db()), (QStringList{QStringLiteral("M-1"), QStringLiteral("M-2")}));
   }
@@ -1336,7 +1338,7 @@ TEST_F(AdminFiles, RepairOnAFullDiskEndsAtTheFirstFailedWriteAndKeepsTheDatabase
     writeAll(db(), isDamaged ? damaged : sound);
     int refused = 0;
     testenv::EngineFaults engine;
-    vel::setFileFault([&](vel::FileStep step, const QString& path) {
+    const testenv::FileFaults faults([&](vel::FileStep step, const QString& path) {
       if (step != vel::FileStep::Write || !path.startsWith(rebuilt)) return 0;
       ++refused;
       return ENOSPC;
@@ -1352,7 +1354,6 @@ TEST_F(AdminFiles, RepairOnAFullDiskEndsAtTheFirstFailedWriteAndKeepsTheDatabase
           QStringLiteral(". The database '%1' was not repaired and is kept as it was.").arg(db())))
           << e.description().toStdString();
     }
-    vel::setFileFault({});
     EXPECT_EQ(refused, 1);  // nothing more was tried after the first failure
     EXPECT_EQ(readAll(db()), isDamaged ? damaged : sound);
     EXPECT_FALSE(QFileInfo::exists(rebuilt));

@@ -1055,17 +1055,18 @@ TEST_F(AdminWindow, AFailedStepOfACopySaysSoAndKeepsTheOlderCopyTheFlagAndTheDat
         // To writes to the disk, From into the data folder.
         const QString failing = from ? home + QStringLiteral("/Acme/") : disk + QLatin1Char('/');
         int failed = 0;
-        setFileFault([&](FileStep step, const QString& path) {
-          if (step != s.step || !path.startsWith(failing)) return 0;
-          ++failed;
-          return EIO;
-        });
-        seam::clearShown();
-        seam::queueAnswer(vbYes);
-        if (!from && !zipped) seam::queueAnswer(vbYes);  // replace the plain copy on the disk
-        seam::queueAnswer(vbOK);
-        click(w.get(), from ? "cmdCopy" : "cmdMove");
-        setFileFault({});
+        {
+          const testenv::FileFaults faults([&](FileStep step, const QString& path) {
+            if (step != s.step || !path.startsWith(failing)) return 0;
+            ++failed;
+            return EIO;
+          });
+          seam::clearShown();
+          seam::queueAnswer(vbYes);
+          if (!from && !zipped) seam::queueAnswer(vbYes);  // replace the plain copy on the disk
+          seam::queueAnswer(vbOK);
+          click(w.get(), from ? "cmdCopy" : "cmdMove");
+        }
         EXPECT_GT(failed, 0);
         const QString title = seam::last().title;
         EXPECT_TRUE(title == QLatin1String("Error While Copying") || title == QLatin1String("Error!"))

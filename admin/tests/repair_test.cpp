@@ -75,18 +75,19 @@ TEST_F(RepairFiles, ARepairKeepsTheRowsPastADamagedPageAndSaysWhatWasLost) {
 TEST_F(RepairFiles, AFailedRepairLeavesNothingItMade) {
   ASSERT_GT(admintest::damageLeaf(db(), "Masters", 0.5), 0);
   const QByteArray damaged = testenv::readFile(db());
-  vel::setFileFault([this](vel::FileStep step, const QString& path) {
-    return step == vel::FileStep::Rename && path == db() ? EIO : 0;
-  });
-  try {
-    repairCustomerDatabase(data);
-    ADD_FAILURE() << "repaired";
-  } catch (const AdminError& e) {
-    EXPECT_TRUE(e.description().endsWith(
-        QStringLiteral("The database '%1' was not repaired and is kept as it was.").arg(db())))
-        << e.description().toStdString();
+  {
+    const testenv::FileFaults renameFails([this](vel::FileStep step, const QString& path) {
+      return step == vel::FileStep::Rename && path == db() ? EIO : 0;
+    });
+    try {
+      repairCustomerDatabase(data);
+      ADD_FAILURE() << "repaired";
+    } catch (const AdminError& e) {
+      EXPECT_TRUE(e.description().endsWith(
+          QStringLiteral("The database '%1' was not repaired and is kept as it was.").arg(db())))
+          << e.description().toStdString();
+    }
   }
-  vel::setFileFault({});
   EXPECT_EQ(testenv::readFile(db()), damaged);
   EXPECT_EQ(files(), (QStringList{"Veltranor.mdb", "Veltranor.mdb-stations"}));  // beside it only its station lock
 
@@ -195,7 +196,6 @@ TEST_F(RepairFiles, ADamagedFileThatCannotBeKeptSaysWhy) {
                                               "disk is full. The database was not repaired and is kept as it was.")
                                    .arg(data));
   }
-  vel::setFileFault({});
   EXPECT_EQ(testenv::readFile(db()), damaged);
   EXPECT_EQ(files(), (QStringList{"Veltranor.mdb", "Veltranor.mdb-stations"}));
 }

@@ -355,7 +355,7 @@ TEST_F(DiskMerge, AFailedMergeSaysNothingWasMergedAndKeepsBothFiles) {
       testenv::EngineFaults engine;
       // The station's connection, opened through the failing files.
       const store::DatabasePtr station = store::Database::open(customer);
-      vel::setFileFault([&](vel::FileStep step, const QString& path) {
+      const testenv::FileFaults faults([&](vel::FileStep step, const QString& path) {
         if (c.failing.isEmpty() || step != c.step || !path.startsWith(c.failing)) return 0;
         ++failed;
         return c.error;
@@ -370,7 +370,6 @@ TEST_F(DiskMerge, AFailedMergeSaysNothingWasMergedAndKeepsBothFiles) {
         EXPECT_TRUE(e.description().contains(QStringLiteral("missing from index ixMasters")));
       }
     }
-    vel::setFileFault({});
     EXPECT_EQ(failed > 0, !c.failing.isEmpty());
     EXPECT_EQ(testenv::readFile(disk), diskBytes);
     EXPECT_EQ(column(db(), "Masters", "InstrumentNumber"), QStringList{"M-1"});

@@ -47,7 +47,6 @@ class EndToEnd : public testenv::WindowTest {
   }
   void TearDown() override {
     win.reset();
-    setQuitHook({});
     WindowTest::TearDown();
   }
 

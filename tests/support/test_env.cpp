@@ -2,6 +2,7 @@
 
 #include "app/core/clock.h"
 #include "app/core/datafiles.h"
+#include "app/core/file_faults.h"
 #include "app/core/program_state.h"
 
 #include <QDir>
@@ -106,6 +107,9 @@ FullDisk::FullDisk(qint64 room) {
 
 FullDisk::~FullDisk() { vel::setWriteStep({}); }
 
+FileFaults::FileFaults(vel::FileFault fault) { vel::setFileFault(std::move(fault)); }
+FileFaults::~FileFaults() { vel::setFileFault({}); }
+
 QString pdfText(const QString& path) {
   QProcess p;
   p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
@@ -124,6 +128,8 @@ void resetAll() {
     s.sync();
   }
   vel::clock::release();
+  vel::setFileFault({});
+  vel::setWriteStep({});
   for (const auto& step : resetSteps()) step();
   vel::EnsureDeliveredFiles();
 }

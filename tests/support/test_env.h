@@ -4,6 +4,8 @@
 // boxes and modal windows (tests/support/window_test.h).
 #pragma once
 
+#include "app/core/file_faults.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -59,10 +61,23 @@ class FullDisk {
   FullDisk& operator=(const FullDisk&) = delete;
 };
 
+// The program's file steps (app/core/file_faults.h) fail as `fault` says for
+// as long as the object lives: a fault lifted in the middle of a test.
+class FileFaults {
+ public:
+  explicit FileFaults(vel::FileFault fault);
+  ~FileFaults();
+  FileFaults(const FileFaults&) = delete;
+  FileFaults& operator=(const FileFaults&) = delete;
+};
+
 // Empties the program folder and the settings, installs a new program state
-// (vel::state()), releases the clock, runs the added reset steps (the
-// programs with windows add the seam, the window hooks and the main-window
-// pointer) and lays down the delivered files again.
+// (vel::state()), releases the clock, lifts the core's test seams (the file
+// fault, the write step), runs the added reset steps (the programs with
+// windows add the seam, the quit hook, the window hooks and the main-window
+// pointer; a library's tests add that library's own seams, as the disk
+// copy's placing step) and lays down the delivered files again. No test puts
+// a seam back by hand.
 void resetAll();
 
 // A fixture that calls resetAll() before each test.

@@ -3,6 +3,7 @@
 #include "app/ui/input/event_rules.h"
 #include "app/ui/main_window.h"
 #include "app/ui/printing/print_system.h"
+#include "app/ui/printing/printing.h"
 #include "app/ui/seams/window_hooks.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,7 @@ void afterApplication() {
   vel::seam::setScripted(true);
   vel::seam::setStrictHandler([](const QString& what) { ADD_FAILURE() << what.toStdString(); });
   addResetStep([] { vel::seam::reset(); });
+  addResetStep([] { vel::setQuitHook({}); });
   // No window hook and no main window carries over from one test to the next.
   addResetStep([] {
     vel::hooks::windowHooks() = {};
@@ -83,6 +85,8 @@ void afterApplication() {
   const auto noPrinter = [] {
     vel::setPrintSystem(std::make_shared<vel::RecordingPrintSystem>());
     vel::setPrintAnswerLimitMs(30000);
+    vel::setPrinterLookUpProgram(QString());
+    vel::setPrinter(nullptr);
   };
   noPrinter();
   addResetStep(noPrinter);

@@ -21,8 +21,8 @@ bool holdTestDisplay();
 
 // After the QApplication: scripts the seam strictly (a box nobody queued an
 // answer for fails the test, unless the test calls vel::seam::expectBoxes()),
-// adds to resetAll() the reset of the seam, of the window hooks (all empty)
-// and of the main-window pointer (none) and, at the end of every test, fails
+// adds to resetAll() the reset of the seam, of the quit hook (the default),
+// of the window hooks (all empty) and of the main-window pointer (none) and, at the end of every test, fails
 // it for each queued answer or modal handler it left unused.
 void afterApplication();
 

@@ -629,10 +629,6 @@ class EndedWhileAsked : public RealBox {
       QCoreApplication::exit(0);
     });
   }
-  void TearDown() override {
-    vel::setQuitHook({});
-    RealBox::TearDown();
-  }
   int quits = 0;
 };
 

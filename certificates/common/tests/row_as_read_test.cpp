@@ -134,9 +134,11 @@ TEST_F(RowAsReadCheck, AWriteThatFailsLeavesTheRowAsReadAsItWas) {
   store::DatabasePtr db = store::Database::open(db_->path());
   std::optional<certs::RowAsRead> row = certs::RowAsRead::read(*db, "Masters", id);
   ASSERT_TRUE(row);
-  vel::setFileFault([](vel::FileStep step, const QString&) { return step == vel::FileStep::Sync ? EIO : 0; });
-  EXPECT_THROW(row->writeColumn(*db, "CalibrationItem", "Ring"), store::StoreError);
-  vel::setFileFault({});
+  {
+    const testenv::FileFaults syncFails(
+        [](vel::FileStep step, const QString&) { return step == vel::FileStep::Sync ? EIO : 0; });
+    EXPECT_THROW(row->writeColumn(*db, "CalibrationItem", "Ring"), store::StoreError);
+  }
   EXPECT_EQ(row->value("CalibrationItem").toString(), "Block");
   EXPECT_EQ(db->scalar("SELECT CalibrationItem FROM Masters WHERE rowid = ?", {id}).toString(), "Block");
   EXPECT_EQ(checkNumber(*row), 0);
