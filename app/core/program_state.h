@@ -16,19 +16,9 @@
 #include <QString>
 #include <QStringList>
 
-namespace vel {
+#include <any>
 
-// Copy buffers, every field text, in this order.
-struct InstrumentCopyBuffer {
-  QString instType, instNum, instFormat, instMake, instProc, status, instDep, instUser, instStandard, instCalib, memo;
-};
-struct GaugeCopyBuffer {
-  QString gNum, gDep, gUser, gCalibItem, gProc, refStd, meas, gCalib, gNomMeas, gGoMax, gGoMin, gNoGoMax, gNoGoMin,
-      status, memo;
-};
-struct MasterCopyBuffer {
-  QString instNum, calItem, refStd, proc, calFreq, lastTest, status, memo;
-};
+namespace vel {
 
 // A list of item numbers at positions 1 to n; an emptied list holds only a
 // blank position 0, so an upper position of 0 means it holds no numbers.
@@ -70,10 +60,12 @@ class ProgramState {
   // it; DataFolder() takes it.
   QString customer;
 
-  // Copy / Paste of the certificate windows.
-  MasterCopyBuffer MasterCopy;
-  GaugeCopyBuffer GaugeCopy;
-  InstrumentCopyBuffer InstrumentCopy;
+  // Copy / Paste of the certificate windows: what the last Copy of each kind
+  // took, as that kind's own record (certificates/common/copy_buffer.h);
+  // empty before the first.
+  std::any MasterCopy;
+  std::any GaugeCopy;
+  std::any InstrumentCopy;
 
   // Items saved since log-on, by kind.
   SavedList sMastersUsed;

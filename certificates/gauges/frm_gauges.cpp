@@ -12,6 +12,7 @@
 #include "app/ui/seams/window_hooks.h"
 #include "button/button.h"
 #include "certificates/common/certificate_lists.h"
+#include "certificates/common/copy_buffer.h"
 #include "certificates/common/number_rule.h"
 #include "certificates/common/pick_lists.h"
 #include "certificates/common/save_steps.h"
@@ -337,6 +338,16 @@ std::optional<CertificateDialog::ItemShown> FrmGauges::showItem(qint64 rowId) {
   if (!g) return std::nullopt;
   const GaugeHeader& h = g->header;
   u.txtGNum->setText(h.number);
+  showHeader(h);
+  asRead_ = g->row;
+  readings_ = GaugeReadings::opened(db, h.number);
+  showPage(1);
+  u.txtGDate->setText(u.txtDate[0]->text());
+  return ItemShown{h.number, g->memo};
+}
+
+void FrmGauges::showHeader(const GaugeHeader& h) {
+  Ui& u = *ui_;
   showListValue(u.txtGDep, h.department);
   showListValue(u.txtGUser, h.user);
   showListValue(u.txtGCalibItem, h.calItem);
@@ -350,11 +361,6 @@ std::optional<CertificateDialog::ItemShown> FrmGauges::showItem(qint64 rowId) {
   u.txtGNoGoMax->setText(h.noGoMax);
   u.txtGNoGoMin->setText(h.noGoMin);
   showListValue(u.cmbStatus, h.status);
-  asRead_ = g->row;
-  readings_ = GaugeReadings::opened(db, h.number);
-  showPage(1);
-  u.txtGDate->setText(u.txtDate[0]->text());
-  return ItemShown{h.number, g->memo};
 }
 
 void FrmGauges::showNewItem() { readings_ = GaugeReadings::adding(vel::state().OpenDb()); }
@@ -697,30 +703,15 @@ void FrmGauges::writeMemo(qint64 rowId, const QString& memo) {
 
 void FrmGauges::cmdCopy_Click() {
   frame().banner->setFocus();
-  const GaugeHeader h = header();
-  vel::state().GaugeCopy = {h.number, h.department, h.user,    h.calItem, h.procedure, h.refStd, h.unit,
-                        h.frequency, h.nominal, h.goMax, h.goMin, h.noGoMax, h.noGoMin, h.status,
-                        memo()};
+  certs::copyItem(vel::state().GaugeCopy, header(), memo());
 }
 
 void FrmGauges::cmdPaste_Click() {
   Ui& u = *ui_;
   frame().banner->setFocus();
-  const vel::GaugeCopyBuffer& c = vel::state().GaugeCopy;
-  showListValue(u.txtGDep, c.gDep);
-  showListValue(u.txtGUser, c.gUser);
-  showListValue(u.txtGCalibItem, c.gCalibItem);
-  u.txtGProc->setText(c.gProc);
-  showListValue(u.cmbRefStd, c.refStd);
-  showListValue(u.cmbMeas, c.meas);
-  showListValue(u.txtGCalib, c.gCalib);
-  u.txtGNomMeas->setText(c.gNomMeas);
-  u.txtGGoMax->setText(c.gGoMax);
-  u.txtGGoMin->setText(c.gGoMin);
-  u.txtGNoGoMax->setText(c.gNoGoMax);
-  u.txtGNoGoMin->setText(c.gNoGoMin);
-  showListValue(u.cmbStatus, c.status);
-  setMemo(c.memo);
+  const auto copied = certs::copiedItem<GaugeHeader>(vel::state().GaugeCopy);
+  showHeader(copied.fields);  // the number stays the window's own
+  setMemo(copied.memo);
   showTextsFromStart(this);
   u.txtGNum->setFocus();
   u.txtGNum->selectAll();

@@ -65,6 +65,8 @@ class FrmGauges final : public CertificateDialog {
   struct Ui;
   void build();
   void showPage(int page);
+  // Shows every header field but the number (opening, Paste).
+  void showHeader(const gauges::GaugeHeader& h);
   void setRows(const gauges::PageRows& rows);
   void markPage(int page);
   void applyStatusLook();

@@ -18,6 +18,7 @@
 #include "app/ui/seams/window_hooks.h"
 #include "button/button.h"
 #include "certificates/common/certificate_lists.h"
+#include "certificates/common/copy_buffer.h"
 #include "certificates/common/number_rule.h"
 #include "certificates/common/pick_lists.h"
 #include "certificates/common/save_steps.h"
@@ -882,28 +883,26 @@ void FrmInstruments::Form_Unload() {
 
 void FrmInstruments::cmdCopy_Click() {
   parkFocus();
-  vel::state().InstrumentCopy = {txtInstType_->currentText(), txtInstNum_->text(),       txtInstFormat_->currentText(),
-                             txtInstMake_->currentText(), txtInstProc_->text(),      cmbStatus_->currentText(),
-                             txtInstDep_->currentText(),  txtInstUser_->currentText(), txtInstStandard_->currentText(),
-                             txtInstCalib_->currentText(), memo()};
+  certs::copyItem(vel::state().InstrumentCopy, header(), memo());
 }
 
 void FrmInstruments::cmdPaste_Click() {
   parkFocus();
-  const auto& c = vel::state().InstrumentCopy;
-  showListValue(txtInstType_, c.instType);
-  showListValue(txtInstFormat_, c.instFormat);
-  showListValue(txtInstMake_, c.instMake);
-  txtInstProc_->setText(c.instProc);
+  const auto copied = certs::copiedItem<Header>(vel::state().InstrumentCopy);
+  const Header& c = copied.fields;
+  showListValue(txtInstType_, c.type);
+  showListValue(txtInstFormat_, c.format);
+  showListValue(txtInstMake_, c.make);
+  txtInstProc_->setText(c.proc);
   showListValue(cmbStatus_, c.status);
   // The status keeps the look it has (the highlighting is not redone here),
   // but shows whole: a long one in a smaller size.
   fitComboText(cmbStatus_, cmbStatus_->font().bold());
-  showListValue(txtInstDep_, c.instDep);
-  showListValue(txtInstUser_, c.instUser);
-  showListValue(txtInstStandard_, c.instStandard);
-  showListValue(txtInstCalib_, c.instCalib);
-  setMemo(c.memo);
+  showListValue(txtInstDep_, c.dep);
+  showListValue(txtInstUser_, c.user);
+  showListValue(txtInstStandard_, c.standard);
+  showListValue(txtInstCalib_, c.calib);
+  setMemo(copied.memo);
   showTextsFromStart(this);
   txtInstNum_->setFocus(Qt::OtherFocusReason);
   txtInstNum_->selectAll();

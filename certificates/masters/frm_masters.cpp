@@ -9,6 +9,7 @@
 #include "app/ui/seams/ui_seam.h"
 #include "button/button.h"
 #include "certificates/common/certificate_lists.h"
+#include "certificates/common/copy_buffer.h"
 #include "certificates/common/number_rule.h"
 #include "certificates/common/pick_lists.h"
 #include "certificates/common/save_steps.h"
@@ -139,14 +140,19 @@ std::optional<CertificateDialog::ItemShown> FrmMasters::showItem(qint64 rowId) {
   const std::optional<MasterRecord> m = readMaster(vel::state().OpenDb(), rowId);
   if (!m) return std::nullopt;
   u.txtInstNum->setText(m->fields.number);
-  showListValue(u.txtCalItem, m->fields.calItem);
-  showListValue(u.cmbRefStd, m->fields.refStd);
-  u.txtProc->setText(m->fields.certificate);
-  showListValue(u.txtCalFreq, m->fields.frequency);
-  u.txtLastTest->setText(m->fields.lastTest);
-  showListValue(u.cmbStatus, m->fields.status);
+  showFields(m->fields);
   asRead_ = m->row;
   return ItemShown{m->fields.number, m->memo};
+}
+
+void FrmMasters::showFields(const MasterFields& f) {
+  Ui& u = *ui_;
+  showListValue(u.txtCalItem, f.calItem);
+  showListValue(u.cmbRefStd, f.refStd);
+  u.txtProc->setText(f.certificate);
+  showListValue(u.txtCalFreq, f.frequency);
+  u.txtLastTest->setText(f.lastTest);
+  showListValue(u.cmbStatus, f.status);
 }
 
 void FrmMasters::showNewItem() { ui_->txtLastTest->setText(fmt::today()); }
@@ -213,22 +219,15 @@ void FrmMasters::writeMemo(qint64 rowId, const QString& memo) {
 
 void FrmMasters::cmdCopy_Click() {
   frame().banner->setFocus();
-  const MasterFields f = fields();
-  vel::state().MasterCopy = {f.number, f.calItem, f.refStd, f.certificate, f.frequency, f.lastTest, f.status,
-                         memo()};
+  certs::copyItem(vel::state().MasterCopy, fields(), memo());
 }
 
 void FrmMasters::cmdPaste_Click() {
   Ui& u = *ui_;
   frame().banner->setFocus();
-  const vel::MasterCopyBuffer& c = vel::state().MasterCopy;
-  showListValue(u.txtCalItem, c.calItem);
-  showListValue(u.cmbRefStd, c.refStd);
-  u.txtProc->setText(c.proc);
-  showListValue(u.txtCalFreq, c.calFreq);
-  u.txtLastTest->setText(c.lastTest);
-  showListValue(u.cmbStatus, c.status);
-  setMemo(c.memo);
+  const auto copied = certs::copiedItem<MasterFields>(vel::state().MasterCopy);
+  showFields(copied.fields);  // the number stays the window's own
+  setMemo(copied.memo);
   showTextsFromStart(this);
   u.txtInstNum->setFocus();
   u.txtInstNum->selectAll();

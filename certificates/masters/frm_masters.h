@@ -42,6 +42,8 @@ class FrmMasters final : public CertificateDialog {
   struct Ui;
   void build();
   void focusField(int field);
+  // Shows every field but the number (opening, Paste).
+  void showFields(const masters::MasterFields& f);
 
   std::unique_ptr<Ui> ui_;
   std::optional<certs::RowAsRead> asRead_;  // the master opened, as read

@@ -170,9 +170,9 @@ TEST_F(Foundation, ResetInstallsANewProgramState) {
   before.sUserLevel = QStringLiteral("Administrator");
   before.bDataChanged = true;
   before.customer = QStringLiteral("Acme");
-  before.MasterCopy.instNum = QStringLiteral("M-1");
-  before.GaugeCopy.gNum = QStringLiteral("G-1");
-  before.InstrumentCopy.instNum = QStringLiteral("I-1");
+  before.MasterCopy = QStringLiteral("M-1");
+  before.GaugeCopy = QStringLiteral("G-1");
+  before.InstrumentCopy = QStringLiteral("I-1");
   before.sMastersUsed.append(QStringLiteral("M-1"));
   before.sGaugesUsed.append(QStringLiteral("G-1"));
   before.sInstrumentsUsed.append(QStringLiteral("I-1"));
@@ -184,9 +184,9 @@ TEST_F(Foundation, ResetInstallsANewProgramState) {
   EXPECT_TRUE(after.sUserLevel.isEmpty());
   EXPECT_FALSE(after.bDataChanged);
   EXPECT_TRUE(after.customer.isEmpty());
-  EXPECT_TRUE(after.MasterCopy.instNum.isEmpty());
-  EXPECT_TRUE(after.GaugeCopy.gNum.isEmpty());
-  EXPECT_TRUE(after.InstrumentCopy.instNum.isEmpty());
+  EXPECT_FALSE(after.MasterCopy.has_value());
+  EXPECT_FALSE(after.GaugeCopy.has_value());
+  EXPECT_FALSE(after.InstrumentCopy.has_value());
   for (const vel::SavedList* used : {&after.sMastersUsed, &after.sGaugesUsed, &after.sInstrumentsUsed})
     EXPECT_EQ(used->upper(), 0);
   EXPECT_THROW(vel::state().OpenDb(), store::StoreError);
