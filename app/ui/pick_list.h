@@ -7,7 +7,8 @@
 // entry but for its letter case becomes the entry's own text. Enter closes
 // the list or moves on. However it drops, the list highlights the value it
 // holds; Enter or Tab keep that value unless the user moved the highlight
-// or typed (Tab as installListTabRule() has it). An access key or window shortcut pressed while the list is down
+// or typed (Tab as installListTabRule(), app/ui/input/list_tab_rule.h, has
+// it). An access key or window shortcut pressed while the list is down
 // closes it, keeps its value and reaches the window.
 #pragma once
 
@@ -86,13 +87,5 @@ class PickList : public QComboBox {
 // empty in a list that takes no typing), with no entry of the list's own,
 // never with another value's. An empty value leaves no entry chosen.
 void showListValue(QComboBox* list, const QString& value);
-
-// Installs, for the whole application, the rule of Tab (and Shift+Tab) on a
-// dropped list, in every window: the list closes, the entry the user
-// highlighted in it is taken as Enter takes it (chosen, and the list's
-// choice handled), and the focus moves on as from the closed list. An
-// untouched highlight keeps the value as it stands. Part of
-// installEventRules() (app/ui/input/event_rules.h).
-void installListTabRule();
 
 }  // namespace vel

@@ -2,7 +2,7 @@
 
 #include "app/ui/input/box_keys.h"
 #include "app/ui/input/entry_cell.h"
-#include "app/ui/pick_list.h"
+#include "app/ui/input/list_tab_rule.h"
 #include "app/ui/printing/print_system.h"
 #include "app/ui/input/wheel_rule.h"
 
