@@ -99,6 +99,7 @@ TEST_F(BoxKeyRule, ThePressOfAKeystrokeABoxInterruptedIsTheBoxs) {
     realinput::key(Qt::Key_Down);
     realinput::press(Qt::Key_Return);
     EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(realinput::activate(&window));  // back from the box, as the window system gives it back
     EXPECT_EQ(realinput::focusedName(), "cmdAsk");
     EXPECT_EQ(clicked.count(), 0) << "the keystroke the box interrupted clicked the button";
     realinput::release(Qt::Key_Return);
