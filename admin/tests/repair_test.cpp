@@ -133,8 +133,8 @@ TEST_F(RepairFiles, AFileWhoseFirstPageCannotBeReadIsRefusedInWholeSentences) {
     ADD_FAILURE() << "repaired";
   } catch (const AdminError& e) {
     EXPECT_EQ(e.description(),
-              QStringLiteral("The database could not be rebuilt: none of its tables could be read past the file's "
-                             "first pages. Unrecognized database format '%1' (database disk image is malformed). The "
+              QStringLiteral("The database could not be rebuilt: the list of its tables, on the file's first page, "
+                             "could not be read. Unrecognized database format '%1' (database disk image is malformed). The "
                              "database '%1' was not repaired and is kept as it was.")
                   .arg(db()));
   }

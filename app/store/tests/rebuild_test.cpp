@@ -365,9 +365,7 @@ TEST_F(RebuildTest, ARowIdMetTwiceKeepsBothRows) {
     EXPECT_EQ(n->unreadable, 0);
     EXPECT_TRUE(n->countKnown);
     EXPECT_TRUE(rebuiltTableLines(outcome.tables)
-                    .contains(QStringLiteral("%1: a second row under row id 123 is kept as row id %2")
-                                  .arg(table)
-                                  .arg(c.newRowId)));
+                    .contains(QStringLiteral("%1: %2 kept (1 under a new row id)").arg(table).arg(sound.size())));
   }
 }
 
@@ -433,7 +431,9 @@ TEST_F(RebuildTest, ARebuildNeedsNoRoomInTheTemporaryFolder) {
   EXPECT_EQ(Database::open(rebuilt_, QString(), true)->scalar("SELECT COUNT(*) FROM Masters").toInt(), 60400);
 }
 
-// The box's lines: each table that held rows, what was kept and lost.
+// The box's lines: one for each table that held rows or lost some (one
+// that kept none and lost some too), what was kept and lost, the rows kept
+// under new row ids as one number; the rows that fit no table last.
 TEST(RebuildLines, SayWhatEachTableKeptAndLost) {
   const auto table = [](const char* name, qint64 kept, qint64 lost, bool known, qint64 memos = 0) {
     RebuiltTable t;
@@ -445,15 +445,21 @@ TEST(RebuildLines, SayWhatEachTableKeptAndLost) {
     return t;
   };
   std::vector<RebuiltTable> tables = {table("Masters", 2972, 28, true, 2), table("Status", 0, 0, true),
+                                      table("Calibration", 0, 2, true), table("FixedGauges", 0, 0, false),
                                       table("DataFormats", 1200, 0, false), table("GaugeSave", 10, 3, false),
                                       table("InstrumentSave", 149823, 0, true, 1)};
-  tables.back().moved = {{123, 150001}};
-  EXPECT_EQ(rebuiltTableLines(tables),
+  tables.back().moved = {{123, 150001}, {124, 150002}};
+  EXPECT_EQ(rebuiltTableLines(tables, 12),
             (QStringList{"Masters: 2,972 kept, 28 could not be read", "Masters: 2 memos could not be read",
+                         "Calibration: 0 kept, 2 could not be read",
+                         "FixedGauges: 0 kept, some could not be read (how many is not known)",
                          "DataFormats: 1,200 kept, some could not be read (how many is not known)",
-                         "GaugeSave: 10 kept, at least 3 could not be read", "InstrumentSave: 149,823 kept",
+                         "GaugeSave: 10 kept, at least 3 could not be read",
+                         "InstrumentSave: 149,823 kept (2 under new row ids)",
                          "InstrumentSave: 1 memo could not be read",
-                         "InstrumentSave: a second row under row id 123 is kept as row id 150,001"}));
+                         "12 rows read fit no table, or more than one, and are not kept"}));
+  EXPECT_EQ(rebuiltTableLines({table("Status", 0, 0, true)}, 1),
+            QStringList{"1 row read fits no table, or more than one, and is not kept"});
 }
 
 // A file whose first page cannot be read gives nothing to rebuild from: no
