@@ -472,14 +472,15 @@ struct FileRead::Impl {
   }
 
   // The one table of those given whose fit is best (a majority of the
-  // page's records fit it, and its evidence is the highest, alone); nullopt
-  // when none fits or two fit alike.
-  static std::optional<int> bestOf(const std::vector<Fit>& fits, qint64 decoded, bool needRange) {
+  // page's records fit it, most of those lie in the table's ranges, its
+  // indexes read whole do not place them elsewhere, and its evidence is the
+  // highest, alone); nullopt when none fits or two fit alike.
+  static std::optional<int> bestOf(const std::vector<Fit>& fits, qint64 decoded) {
     std::optional<Fit> best;
     bool tie = false;
     for (const Fit& f : fits) {
       if (f.fitting == 0 || 2 * f.fitting < decoded) continue;
-      if (needRange && 2 * f.inRange < f.fitting) continue;
+      if (2 * f.inRange < f.fitting || f.contradicted > f.listed) continue;
       if (!best || f.evidence() > best->evidence()) {
         best = f;
         tie = false;
@@ -540,7 +541,7 @@ struct FileRead::Impl {
       std::vector<Fit> fits;
       for (auto r = from; r != to; ++r) ranges.push_back(r->second);
       for (const Range& r : ranges) fits.push_back(fitOf(r.table, cells, ranges));
-      std::optional<int> owner = bestOf(fits, decoded, false);
+      std::optional<int> owner = bestOf(fits, decoded);
       if (!owner && ranges.size() == 1 && decoded == 0) owner = ranges.front().table;  // nothing on it could be read
       for (const Range& r : ranges)
         if (!owner || r.table != *owner) lostRange(r.table, r.low, r.high);
@@ -560,7 +561,7 @@ struct FileRead::Impl {
       if (decoded == 0) continue;
       std::vector<Fit> fits;
       for (int t = 0; t < schemaTable(); ++t) fits.push_back(fitOf(t, cells, lost));
-      const std::optional<int> owner = bestOf(fits, decoded, true);
+      const std::optional<int> owner = bestOf(fits, decoded);
       if (!owner) {
         unplaced += decoded;
         continue;

@@ -142,8 +142,9 @@ TEST(PageWalk, NothingIsReadPastTheFile) {
     cases.push_back({"a local payload past the page",
                      withLeaf(sound, varint(100) + varint(1) + varint(2) + varint(2 * 97 + 13), kSmallPage - 12)});
   }
-  {
-    const QByteArray cell = spilling(3);  // page 3: the one after the file's last
+  // Page 3, the one after the file's last, and one far past it.
+  for (const quint32 overflow : {3u, 0x40000000u}) {
+    const QByteArray cell = spilling(overflow);
     cases.push_back({"an overflow page past the file", withLeaf(sound, cell, kSmallPage - int(cell.size()))});
   }
   {

@@ -19,6 +19,8 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -460,6 +462,165 @@ TEST(RebuildLines, SayWhatEachTableKeptAndLost) {
                          "12 rows read fit no table, or more than one, and are not kept"}));
   EXPECT_EQ(rebuiltTableLines({table("Status", 0, 0, true)}, 1),
             QStringList{"1 row read fits no table, or more than one, and is not kept"});
+}
+
+// A file the engine will not open, cut short by one to thirty pages, or
+// whose header gives a wrong page count, is read from its bytes: every row
+// whose leaf lies in what is left is kept byte for byte (a memo whose
+// overflow pages were cut off is empty, and counted).
+TEST_F(RebuildTest, AFileCutShortOrWithAWrongPageCountIsReadFromItsBytes) {
+  const PageMap& m = *map_;
+  const int pages = int(sound_->size() / kPage);
+  for (const int cut : {0, 1, 7, 30}) {
+    SCOPED_TRACE(cut);
+    QByteArray bytes = sound_->left(qint64(pages - cut) * kPage);
+    if (cut == 0) qToBigEndian<quint32>(quint32(pages + 5), bytes.data() + 28);  // the header's page count
+    testenv::writeFile(path_, bytes);
+    QFile::remove(rebuilt_);
+    const RepairOutcome outcome = repairCustomerFile(path_, rebuilt_);
+    ASSERT_FALSE(outcome.sound);
+    ASSERT_FALSE(outcome.nothingRead);
+    for (const char* t : kTables) {
+      SCOPED_TRACE(t);
+      const QString table = QLatin1String(t);
+      std::set<qint64> memoLost;
+      for (const auto& [page, of] : m.overflowOf)
+        if (page > pages - cut && m.tableOf(page) == table) memoLost.insert(of);
+      RebuildRows expected;
+      qint64 memos = 0;
+      for (const auto& [page, ids] : m.rowsOn) {
+        if (m.tableOf(page) != table || page > pages - cut) continue;
+        for (const qint64 id : ids) {
+          const QString row = (*rows_)[table].at(id);
+          expected[id] = memoLost.count(id) ? withoutMemo(row) : row;
+          memos += qint64(memoLost.count(id));
+        }
+      }
+      EXPECT_EQ(rowsDiffer(exactRows(rebuilt_, table), expected), QString());
+      const RebuiltTable* n = countedTable(outcome, table);
+      ASSERT_NE(n, nullptr);
+      EXPECT_EQ(n->memosLost, memos);
+      // An index left whole counts exactly what was lost; else no more is counted than was.
+      bool wholeIndex = false;
+      for (const auto& [name, indexPages] : m.all)
+        if (name.startsWith(QLatin1String("ix") + table))
+          wholeIndex = wholeIndex || *std::max_element(indexPages.begin(), indexPages.end()) <= pages - cut;
+      if (wholeIndex) EXPECT_EQ(n->unreadable + n->kept, qint64((*rows_)[table].size()));
+      else EXPECT_LE(n->unreadable + n->kept, qint64((*rows_)[table].size()));
+    }
+  }
+}
+
+// Every shape of damage that leaves each leaf sound, each by the bytes a
+// disk or a copy changes: a table's root read as a leaf, a pointer of one
+// table's tree naming another table's page, two tables' leaves swapped,
+// the freelist naming a live leaf and a memo's overflow page. Every row
+// stays in its own table, byte for byte, and only the swapped pages' rows
+// are read anew from where they now lie.
+TEST_F(RebuildTest, EveryRowOnASoundLeafGoesToItsOwnTable) {
+  const PageMap& m = *map_;
+  const auto at = [](QByteArray& b, int page, int offset) { return b.data() + qint64(page - 1) * kPage + offset; };
+  const auto swap = [&at](QByteArray& b, int one, int other) {
+    const QByteArray first = b.mid(qint64(one - 1) * kPage, kPage);
+    std::memcpy(at(b, one, 0), at(b, other, 0), kPage);
+    std::memcpy(at(b, other, 0), first.constData(), kPage);
+  };
+  const int saveRoot = m.internals.at("InstrumentSave").front();
+  const int mastersRoot = m.internals.at("Masters").front();
+  // A child pointer of an interior page: the first cell's.
+  const auto firstChild = [&at](QByteArray& b, int page) {
+    return at(b, page, qFromBigEndian<quint16>(at(b, page, 12)));
+  };
+  const std::vector<std::pair<const char*, std::function<void(QByteArray&)>>> cases = {
+      {"InstrumentSave's root with a leaf's type byte", [&](QByteArray& b) { *at(b, saveRoot, 0) = 13; }},
+      {"a child pointer of InstrumentSave naming a DataFormats leaf",
+       [&](QByteArray& b) { qToBigEndian<quint32>(quint32(m.leaves.at("DataFormats")[2]), firstChild(b, saveRoot)); }},
+      {"the right child of Masters' root naming an InstrumentSave leaf",
+       [&](QByteArray& b) {
+         qToBigEndian<quint32>(quint32(m.leaves.at("InstrumentSave")[3]), at(b, mastersRoot, 8));
+       }},
+      {"a Masters leaf and a DataFormats leaf swapped",
+       [&](QByteArray& b) { swap(b, m.leaves.at("Masters")[1], m.leaves.at("DataFormats")[1]); }},
+      {"the freelist naming a Masters leaf and a memo's overflow page",
+       [&](QByteArray& b) {
+         const int trunk = int(qFromBigEndian<quint32>(b.constData() + 32));
+         ASSERT_GT(trunk, 0);
+         const quint32 count = qFromBigEndian<quint32>(at(b, trunk, 4));
+         qToBigEndian<quint32>(quint32(m.leaves.at("Masters")[2]), at(b, trunk, 8 + 4 * int(count)));
+         qToBigEndian<quint32>(quint32(m.overflowOf.begin()->first), at(b, trunk, 12 + 4 * int(count)));
+         qToBigEndian<quint32>(count + 2, at(b, trunk, 4));
+       }},
+  };
+  for (const auto& [name, damage] : cases) {
+    SCOPED_TRACE(name);
+    QByteArray bytes = *sound_;
+    damage(bytes);
+    testenv::writeFile(path_, bytes);
+    QFile::remove(rebuilt_);
+    const RepairOutcome outcome = repairCustomerFile(path_, rebuilt_);
+    ASSERT_FALSE(outcome.sound);
+    EXPECT_EQ(outcome.unplacedRows, 0);
+    for (const char* t : kTables) {
+      SCOPED_TRACE(t);
+      EXPECT_EQ(rowsDiffer(exactRows(rebuilt_, QLatin1String(t)), (*rows_)[QLatin1String(t)]), QString());
+      const RebuiltTable* n = countedTable(outcome, QLatin1String(t));
+      ASSERT_NE(n, nullptr);
+      EXPECT_EQ(n->memosLost, 0);
+      EXPECT_TRUE(n->moved.empty());
+    }
+  }
+}
+
+// A value whose bytes lay on an overflow page that cannot be read is kept
+// empty and counted, whatever its column: a gauge's memo is not its last
+// column, and the Null and empty values after it are read as they were.
+// Only a row whose item number cannot be read is lost.
+TEST_F(RebuildTest, AValueThatCannotBeReadIsKeptEmptyUnlessItIsTheItemNumber) {
+  const QString path = dir_->filePath(QStringLiteral("gauges.mdb"));
+  {
+    DatabasePtr db = testdb::createEmpty(path);
+    createIndexes(*db);
+    db->execute(QStringLiteral("INSERT INTO FixedGauges (FixedGaugeNum, Department, GaugeMemo, GaugeDate, Status) "
+                               "VALUES (?, ?, ?, NULL, '')"),
+                {QStringLiteral("G-001"), QStringLiteral("Tools"), QString(6000, QLatin1Char('g'))});
+    db->execute(QStringLiteral("INSERT INTO FixedGauges (FixedGaugeNum, Department) VALUES (?, ?)"),
+                {QStringLiteral("G-002-") + QString(6000, QLatin1Char('n')), QStringLiteral("Tools")});
+    db->execute(QStringLiteral("INSERT INTO FixedGauges (FixedGaugeNum, Department) VALUES ('G-003', 'Tools')"));
+  }
+  QByteArray bytes = testenv::readFile(path);
+  {
+    // Every overflow page of the table's rows overwritten from its start.
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT pageno FROM dbstat WHERE name = 'FixedGauges' AND pagetype = 'overflow'", -1, &st,
+                       nullptr);
+    int damaged = 0;
+    for (; sqlite3_step(st) == SQLITE_ROW; ++damaged)
+      for (int i = 0; i < 64; ++i) bytes[qint64(sqlite3_column_int(st, 0) - 1) * kPage + i] = char(0xFF);
+    sqlite3_finalize(st);
+    sqlite3_close_v2(raw);
+    ASSERT_EQ(damaged, 2);
+  }
+  testenv::writeFile(path_, bytes);
+  const RepairOutcome outcome = repairCustomerFile(path_, rebuilt_);
+  ASSERT_FALSE(outcome.sound);
+  DatabasePtr out = Database::open(rebuilt_, QString(), true);
+  Statement st(*out, QStringLiteral("SELECT rowid, FixedGaugeNum, Department, GaugeMemo, typeof(GaugeDate), Status "
+                                    "FROM FixedGauges ORDER BY rowid"));
+  QStringList rows;
+  while (st.step())
+    rows << QStringLiteral("%1 %2 %3 [%4] %5 [%6]")
+                .arg(st.integer(0))
+                .arg(st.text(1), st.text(2), st.text(3), st.text(4), st.text(5));
+  EXPECT_EQ(rows, (QStringList{"1 G-001 Tools [] null []", "3 G-003 Tools [] null []"}));
+  const RebuiltTable* n = countedTable(outcome, QStringLiteral("FixedGauges"));
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(n->kept, 2);
+  EXPECT_EQ(n->memosLost, 1);
+  EXPECT_EQ(n->unreadable, 1);
+  EXPECT_TRUE(n->countKnown);
+  EXPECT_TRUE(rebuiltTableLines(outcome.tables).contains(QStringLiteral("FixedGauges: 1 memo could not be read")));
 }
 
 // A file whose first page cannot be read gives nothing to rebuild from: no
