@@ -472,15 +472,15 @@ struct FileRead::Impl {
   }
 
   // The one table of those given whose fit is best (a majority of the
-  // page's records fit it, most of those lie in the table's ranges, its
-  // indexes read whole do not place them elsewhere, and its evidence is the
+  // page's records fit it, most of those lie in the table's ranges or its
+  // indexes list them, its indexes read whole do not place them elsewhere, and its evidence is the
   // highest, alone); nullopt when none fits or two fit alike.
   static std::optional<int> bestOf(const std::vector<Fit>& fits, qint64 decoded) {
     std::optional<Fit> best;
     bool tie = false;
     for (const Fit& f : fits) {
       if (f.fitting == 0 || 2 * f.fitting < decoded) continue;
-      if (2 * f.inRange < f.fitting || f.contradicted > f.listed) continue;
+      if ((2 * f.inRange < f.fitting && 2 * f.listed <= f.fitting) || f.contradicted > f.listed) continue;
       if (!best || f.evidence() > best->evidence()) {
         best = f;
         tie = false;
@@ -532,7 +532,7 @@ struct FileRead::Impl {
       if (!h || h->type != kTableLeaf) continue;
       const auto [from, to] = reaches.equal_range(n);
       if (from == to) {
-        if (n > 1 && !onFreelist[n] && !treePage[n]) later.push_back({n, {}});
+        if (n > 1 && !treePage[n]) later.push_back({n, {}});
         continue;
       }
       std::vector<Cell> cells = readCells(n, *h);
@@ -561,9 +561,12 @@ struct FileRead::Impl {
       if (decoded == 0) continue;
       std::vector<Fit> fits;
       for (int t = 0; t < schemaTable(); ++t) fits.push_back(fitOf(t, cells, lost));
-      const std::optional<int> owner = bestOf(fits, decoded);
+      std::optional<int> owner = bestOf(fits, decoded);
+      // A page the freelist names is taken only on the evidence of its
+      // rows (an index read whole lists no deleted row), and counted when
+      // it fits no table only when no tree reached it.
       if (!owner) {
-        unplaced += decoded;
+        if (!onFreelist[n]) unplaced += decoded;
         continue;
       }
       take(*owner, cells, std::nullopt);

@@ -571,6 +571,173 @@ TEST_F(RebuildTest, EveryRowOnASoundLeafGoesToItsOwnTable) {
   }
 }
 
+// Random damage from fixed seeds, against the sound file's page map: pages
+// swapped, pointers of a tree naming another table's page, type bytes,
+// freelist entries naming live pages, overflow next-page numbers, the file
+// cut short, runs of 0xFF, cell pointer arrays. Every row whose leaf and
+// overflow pages were not touched is in its own table byte for byte under
+// its row id (one whose overflow pages were touched keeps every value but
+// its memo); a row id a table never had is met only where a page of its
+// own was touched; what an untouched index counts is what was lost.
+TEST_F(RebuildTest, RandomDamageKeepsEveryRowOfTheUntouchedPagesInItsOwnTable) {
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int kTrials = 40;  // the sanitised build is slower by a good deal
+#else
+  constexpr int kTrials = 200;
+#endif
+  const PageMap& m = *map_;
+  const int pages = int(sound_->size() / kPage);
+  std::vector<int> tablePages, leaves, interiors, overflows;
+  for (const char* t : kTables) {
+    for (const int p : m.leaves.at(t)) leaves.push_back(p);
+    for (const int p : m.internals.at(t)) interiors.push_back(p);
+    for (const int p : m.all.at(t)) tablePages.push_back(p);
+  }
+  for (const auto& [page, of] : m.overflowOf) overflows.push_back(page);
+  const int trunk = int(qFromBigEndian<quint32>(sound_->constData() + 32));
+  ASSERT_GT(trunk, 0);
+  for (quint32 seed = 1; seed <= quint32(kTrials); ++seed) {
+    SCOPED_TRACE(seed);
+    QRandomGenerator random(seed);
+    QByteArray bytes = *sound_;
+    std::set<int> touched;
+    QStringList said;
+    const auto any = [&random](const std::vector<int>& from) { return from[random.bounded(int(from.size()))]; };
+    const auto at = [&bytes](int page, int offset) { return bytes.data() + qint64(page - 1) * kPage + offset; };
+    const int kinds = 1 + int(random.bounded(3));
+    int cut = 0;
+    for (int k = 0; k < kinds; ++k) {
+      switch (random.bounded(8)) {
+        case 0: {
+          const int one = any(tablePages), other = any(tablePages);
+          const QByteArray first = bytes.mid(qint64(one - 1) * kPage, kPage);
+          std::memcpy(at(one, 0), at(other, 0), kPage);
+          std::memcpy(at(other, 0), first.constData(), kPage);
+          touched.insert({one, other});
+          said << QStringLiteral("swap %1 %2").arg(one).arg(other);
+          break;
+        }
+        case 1: {
+          const int page = any(interiors);
+          const int cells = qFromBigEndian<quint16>(at(page, 3));
+          const int cell = int(random.bounded(cells + 1));
+          char* pointer = cell == cells ? at(page, 8) : at(page, qFromBigEndian<quint16>(at(page, 12 + 2 * cell)));
+          const int target = any(tablePages);
+          qToBigEndian<quint32>(quint32(target), pointer);
+          touched.insert(page);
+          said << QStringLiteral("pointer of %1 cell %2 to %3").arg(page).arg(cell).arg(target);
+          break;
+        }
+        case 2: {
+          const int page = any(tablePages);
+          const char kinds[] = {2, 5, 10, 13};
+          *at(page, 0) = kinds[random.bounded(4)];
+          touched.insert(page);
+          said << QStringLiteral("type of %1").arg(page);
+          break;
+        }
+        case 3: {
+          const quint32 count = qFromBigEndian<quint32>(at(trunk, 4));
+          const int live = random.bounded(2) ? any(leaves) : any(overflows);
+          qToBigEndian<quint32>(quint32(live), at(trunk, 8 + 4 * int(count)));
+          qToBigEndian<quint32>(count + 1, at(trunk, 4));
+          touched.insert(trunk);
+          said << QStringLiteral("freelist names %1").arg(live);
+          break;
+        }
+        case 4: {
+          const int page = any(overflows);
+          qToBigEndian<quint32>(quint32(random.bounded(pages + 3)), at(page, 0));
+          touched.insert(page);
+          said << QStringLiteral("next of overflow %1").arg(page);
+          break;
+        }
+        case 5:
+          cut = std::max(cut, 1 + int(random.bounded(30)));
+          said << QStringLiteral("cut %1").arg(cut);
+          break;
+        case 6: {
+          const int page = 2 + int(random.bounded(pages - 1));
+          const int from = int(random.bounded(kPage - 64)), length = 16 + int(random.bounded(49));
+          std::memset(at(page, from), 0xFF, size_t(length));
+          touched.insert(page);
+          said << QStringLiteral("0xFF on %1 at %2").arg(page).arg(from);
+          break;
+        }
+        default: {
+          const int page = any(leaves);
+          const int cells = qFromBigEndian<quint16>(at(page, 3));
+          const int from = 8 + 2 * int(random.bounded(std::max(1, cells - 2)));
+          for (int i = 0; i < 2 + int(random.bounded(7)); ++i) *at(page, from + i) = char(random.bounded(256));
+          touched.insert(page);
+          said << QStringLiteral("cell pointers of %1").arg(page);
+          break;
+        }
+      }
+    }
+    for (int p = pages - cut + 1; p <= pages; ++p) touched.insert(p);
+    SCOPED_TRACE(said.join(QStringLiteral("; ")).toStdString());
+    testenv::writeFile(path_, bytes.left(qint64(pages - cut) * kPage));
+    QFile::remove(rebuilt_);
+    RepairOutcome outcome;
+    ASSERT_NO_THROW(outcome = repairCustomerFile(path_, rebuilt_));
+    if (outcome.sound) continue;  // a change the file does not notice (a freelist entry of a page already free)
+    ASSERT_FALSE(outcome.nothingRead);
+    for (const char* t : kTables) {
+      SCOPED_TRACE(t);
+      const QString table = QLatin1String(t);
+      const RebuildRows& sound = (*rows_)[table];
+      const RebuildRows got = exactRows(rebuilt_, table);
+      const RebuiltTable* n = countedTable(outcome, table);
+      ASSERT_NE(n, nullptr);
+      std::set<qint64> movedTo;
+      for (const auto& [read, keptAs] : n->moved) movedTo.insert(keptAs);
+      std::set<qint64> overflowTouched;
+      for (const auto& [page, of] : m.overflowOf)
+        if (touched.count(page) && m.tableOf(page) == table) overflowTouched.insert(of);
+      bool ownTouched = false;
+      for (const int p : m.all.at(table)) ownTouched = ownTouched || touched.count(p);
+      std::map<int, int> missingOn;  // untouched leaves whose rows are missing: how many
+      for (const auto& [page, ids] : m.rowsOn) {
+        if (m.tableOf(page) != table || touched.count(page)) continue;
+        for (const qint64 id : ids) {
+          const auto row = got.find(id);
+          if (row == got.end()) {
+            ++missingOn[page];
+            continue;
+          }
+          if (overflowTouched.count(id))
+            EXPECT_EQ(row->second.left(row->second.lastIndexOf('|')), sound.at(id).left(sound.at(id).lastIndexOf('|')))
+                << id;
+          else
+            EXPECT_EQ(row->second, sound.at(id)) << id;
+        }
+      }
+      for (const auto& [page, count] : missingOn)
+        ADD_FAILURE() << count << " rows of untouched leaf " << page << " missing";
+      qint64 foreign = 0;
+      for (const auto& [id, row] : got) foreign += !sound.count(id) && !movedTo.count(id) ? 1 : 0;
+      if (!ownTouched) {
+        EXPECT_EQ(foreign, 0) << "rows under row ids the table never had";
+      }
+      // An index none of whose pages was touched counts exactly what is missing.
+      bool wholeIndex = false;
+      for (const auto& [name, indexPages] : m.all) {
+        if (!name.startsWith(QLatin1String("ix") + table)) continue;
+        bool untouched = true;
+        for (const int p : indexPages) untouched = untouched && !touched.count(p);
+        wholeIndex = wholeIndex || untouched;
+      }
+      if (wholeIndex) {
+        qint64 missing = 0;
+        for (const auto& [id, row] : sound) missing += got.count(id) ? 0 : 1;
+        EXPECT_TRUE(n->countKnown);
+        EXPECT_EQ(n->unreadable, std::max<qint64>(0, missing - qint64(n->moved.size())));
+      }
+    }
+  }
+}
+
 // A value whose bytes lay on an overflow page that cannot be read is kept
 // empty and counted, whatever its column: a gauge's memo is not its last
 // column, and the Null and empty values after it are read as they were.
