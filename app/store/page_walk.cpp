@@ -83,6 +83,23 @@ struct Cell {
 
 }  // namespace
 
+quint64 keyHash(const std::vector<Value>& key) {
+  size_t h = qHash(key.size());
+  for (const Value& v : key)
+    h = qHashMulti(h, int(v.kind), v.integer, v.kind == Value::Real ? qHash(v.real) : size_t(0), qHash(v.bytes));
+  return quint64(h);
+}
+
+std::optional<bool> IndexRead::lists(qint64 rowid, const std::vector<Value>& row, const std::vector<int>& columns) const {
+  const auto at = std::lower_bound(keys.begin(), keys.end(), rowid,
+                                   [](const std::pair<qint64, quint64>& k, qint64 id) { return k.first < id; });
+  if (at == keys.end() || at->first != rowid) return std::nullopt;
+  std::vector<Value> key;
+  key.reserve(columns.size());
+  for (const int c : columns) key.push_back(c >= 0 && size_t(c) < row.size() ? row[size_t(c)] : Value{});
+  return at->second == keyHash(key);
+}
+
 std::optional<qint32> headerLayoutVersion(const QByteArray& head) {
   if (head.size() < kHeaderSize || !head.startsWith(QByteArray(kHeaderMagic, sizeof kHeaderMagic))) return std::nullopt;
   return qint32(be32(reinterpret_cast<const uchar*>(head.constData()) + 60));
@@ -100,7 +117,9 @@ struct FileRead::Impl {
   std::vector<IndexRoot> indexRoots;
   std::vector<TableRead> tables;
   std::vector<IndexRead> indexes;
+  std::vector<std::vector<size_t>> indexesOfTable;  // by table: its indexes' places in indexRoots
   qint64 unplaced = 0;
+  FileRead::RowSink sink;  // where the rows go, when not into tables
 
   // What the walks and the freelist say of each page, by its number.
   std::vector<quint8> treePage;      // a tree reaches it (never an overflow page then)
@@ -356,7 +375,7 @@ struct FileRead::Impl {
     }
     const qint64 rowid = values->back().integer;
     values->pop_back();
-    ix.keys[rowid] = std::move(*values);
+    ix.keys.push_back({rowid, keyHash(*values)});
   }
 
   void walkIndex(int index, quint32 n, int depth) {
@@ -444,31 +463,39 @@ struct FileRead::Impl {
     qint64 evidence() const { return 2 * (listed - contradicted) + inRange + whole; }
   };
 
-  Fit fitOf(int table, const std::vector<Cell>& cells, const std::vector<Range>& ranges) const {
+  template <typename InRange>
+  Fit fitOf(int table, const std::vector<Cell>& cells, const InRange& inRange) const {
     Fit f;
     f.table = table;
     for (const Cell& c : cells) {
       if (!c.values || !fits(table, *c.values)) continue;
       ++f.fitting;
-      for (size_t i = 0; i < indexRoots.size(); ++i) {
-        if (indexRoots[i].table.compare(tableRoots[size_t(table)].name, Qt::CaseInsensitive) != 0) continue;
-        const auto key = indexes[i].keys.find(c.rowid);
-        bool same = key != indexes[i].keys.end() && key->second.size() == indexRoots[i].columns.size();
-        for (size_t k = 0; same && k < key->second.size(); ++k) {
-          const size_t at = size_t(indexRoots[i].columns[k]);
-          same = key->second[k] == (at < c.values->size() ? (*c.values)[at] : Value{});
-        }
-        if (same) ++f.listed;
+      for (const size_t i : indexesOfTable[size_t(table)]) {
+        if (indexes[i].lists(c.rowid, *c.values, indexRoots[i].columns).value_or(false)) ++f.listed;
         else if (indexes[i].whole) ++f.contradicted;
       }
       if (qint64(c.values->size()) == tableRoots[size_t(table)].columns) ++f.whole;
-      for (const Range& r : ranges)
-        if (r.table == table && r.holds(c.rowid)) {
-          ++f.inRange;
-          break;
-        }
+      if (inRange(table, c.rowid)) ++f.inRange;
     }
     return f;
+  }
+
+  // The ranges each table lost, merged and in order: whether a row id lies
+  // in one is found by a binary search, whatever their number.
+  std::vector<std::vector<std::pair<qint64, qint64>>> mergedLost() const {
+    std::vector<std::vector<std::pair<qint64, qint64>>> out(tableRoots.size());
+    for (const Range& r : lost)
+      if (r.low < r.high) out[size_t(r.table)].push_back({r.low, r.high});
+    for (auto& ranges : out) {
+      std::sort(ranges.begin(), ranges.end());
+      std::vector<std::pair<qint64, qint64>> merged;
+      for (const auto& r : ranges) {
+        if (!merged.empty() && r.first <= merged.back().second) merged.back().second = std::max(merged.back().second, r.second);
+        else merged.push_back(r);
+      }
+      ranges = std::move(merged);
+    }
+    return out;
   }
 
   // The one table of those given whose fit is best (a majority of the
@@ -495,24 +522,28 @@ struct FileRead::Impl {
   // The rows of a leaf page into the table it went to: each record that
   // fits the table, in order when its row id lies within the range; the
   // others are counted as lost there.
-  void take(int table, const std::vector<Cell>& cells, std::optional<Range> range) {
+  void take(int table, std::vector<Cell>& cells, std::optional<Range> range) {
     TableRead& t = tables[size_t(table)];
-    const size_t first = t.rows.size();
-    for (const Cell& c : cells) {
+    std::vector<Row> rows;
+    for (Cell& c : cells) {
       if (!c.values || !fits(table, *c.values)) {
         ++t.cellsLost;
         continue;
       }
       Row row;
       row.rowid = c.rowid;
-      row.values = *c.values;
+      row.values = std::move(*c.values);
       row.inOrder = !range || range->holds(c.rowid);
-      t.rows.push_back(std::move(row));
+      rows.push_back(std::move(row));
     }
     // Row ids rise along a page: one out of step with its neighbours is not where the tree puts it.
-    for (size_t i = first; i < t.rows.size(); ++i) {
-      if (i > first && t.rows[i].rowid <= t.rows[i - 1].rowid) t.rows[i].inOrder = false;
-      if (i + 1 < t.rows.size() && t.rows[i].rowid >= t.rows[i + 1].rowid) t.rows[i].inOrder = false;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (i > 0 && rows[i].rowid <= rows[i - 1].rowid) rows[i].inOrder = false;
+      if (i + 1 < rows.size() && rows[i].rowid >= rows[i + 1].rowid) rows[i].inOrder = false;
+    }
+    for (Row& row : rows) {
+      if (sink && table != schemaTable()) sink(size_t(table), std::move(row));
+      else t.rows.push_back(std::move(row));
     }
   }
 
@@ -540,7 +571,10 @@ struct FileRead::Impl {
       std::vector<Range> ranges;
       std::vector<Fit> fits;
       for (auto r = from; r != to; ++r) ranges.push_back(r->second);
-      for (const Range& r : ranges) fits.push_back(fitOf(r.table, cells, ranges));
+      const auto inReach = [&ranges](int table, qint64 id) {
+        return std::any_of(ranges.begin(), ranges.end(), [&](const Range& r) { return r.table == table && r.holds(id); });
+      };
+      for (const Range& r : ranges) fits.push_back(fitOf(r.table, cells, inReach));
       std::optional<int> owner = bestOf(fits, decoded);
       if (!owner && ranges.size() == 1 && decoded == 0) owner = ranges.front().table;  // nothing on it could be read
       for (const Range& r : ranges)
@@ -555,12 +589,20 @@ struct FileRead::Impl {
       }
     }
     if (schemaTable() == 0) return;  // only the file's own list was asked for
+    const std::vector<std::vector<std::pair<qint64, qint64>>> lostOf = mergedLost();
+    const auto inLost = [&lostOf](int table, qint64 id) {
+      const auto& ranges = lostOf[size_t(table)];
+      // The first range ending at or after id: (low, high] holds id when low < id.
+      const auto r = std::lower_bound(ranges.begin(), ranges.end(), id,
+                                      [](const std::pair<qint64, qint64>& range, qint64 v) { return range.second < v; });
+      return r != ranges.end() && r->first < id;
+    };
     for (auto& [n, cells] : later) {
       if (cells.empty()) cells = readCells(n, *btreeHeader(n));
       const qint64 decoded = decodedOf(cells);
       if (decoded == 0) continue;
       std::vector<Fit> fits;
-      for (int t = 0; t < schemaTable(); ++t) fits.push_back(fitOf(t, cells, lost));
+      for (int t = 0; t < schemaTable(); ++t) fits.push_back(fitOf(t, cells, inLost));
       std::optional<int> owner = bestOf(fits, decoded);
       // A page the freelist names is taken only on the evidence of its
       // rows (an index read whole lists no deleted row), and counted when
@@ -574,13 +616,18 @@ struct FileRead::Impl {
   }
 };
 
-FileRead::FileRead(const QByteArray& file, const std::vector<TableRoot>& tables, const std::vector<IndexRoot>& indexes)
+FileRead::FileRead(const QByteArray& file, const std::vector<TableRoot>& tables, const std::vector<IndexRoot>& indexes,
+                   bool rowsLater)
     : d_(std::make_unique<Impl>(file)) {
   d_->tableRoots = tables;
   d_->tableRoots.push_back({QStringLiteral("sqlite_master"), 1, 5, {true, true, true, false, true}});
   d_->indexRoots = indexes;
   d_->tables.resize(d_->tableRoots.size());
   d_->indexes.resize(indexes.size());
+  d_->indexesOfTable.resize(d_->tableRoots.size());
+  for (size_t t = 0; t < d_->tableRoots.size(); ++t)
+    for (size_t i = 0; i < indexes.size(); ++i)
+      if (indexes[i].table.compare(d_->tableRoots[t].name, Qt::CaseInsensitive) == 0) d_->indexesOfTable[t].push_back(i);
   d_->valid = d_->readHeader();
   if (!d_->valid) {
     for (TableRead& t : d_->tables) t.uncountedPages = true;
@@ -589,9 +636,23 @@ FileRead::FileRead(const QByteArray& file, const std::vector<TableRoot>& tables,
   }
   for (size_t i = 0; i < d_->tableRoots.size(); ++i)
     d_->walkTable(int(i), d_->tableRoots[i].root, kNoLow, kNoHigh, 0);
-  for (size_t i = 0; i < indexes.size(); ++i) d_->walkIndex(int(i), indexes[i].root, 0);
+  for (size_t i = 0; i < indexes.size(); ++i) {
+    d_->walkIndex(int(i), indexes[i].root, 0);
+    // In row id order, each row id once (the last entry met of one listed twice).
+    std::vector<std::pair<qint64, quint64>>& keys = d_->indexes[i].keys;
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto last = std::unique(keys.rbegin(), keys.rend(), [](const auto& a, const auto& b) { return a.first == b.first; });
+    keys.erase(keys.begin(), last.base());
+  }
   d_->markFreelist();
+  if (!rowsLater) d_->placeLeaves();
+}
+
+void FileRead::readRows(const RowSink& sink) {
+  if (!d_->valid) return;
+  d_->sink = sink;
   d_->placeLeaves();
+  d_->sink = nullptr;
 }
 
 FileRead::~FileRead() = default;

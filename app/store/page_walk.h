@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -64,9 +65,17 @@ struct TableRead {
 };
 
 // What the pages of one index gave: the key of each row id it lists.
+// A hash of a key's values (a few bytes an index entry, never its values).
+quint64 keyHash(const std::vector<Value>& key);
+
 struct IndexRead {
-  std::map<qint64, std::vector<Value>> keys;  // the key's values without the row id
-  bool whole = true;                          // every page of the index could be read
+  // Each row id the index lists, with the hash of its key's values (the
+  // row id taken off), in row id order.
+  std::vector<std::pair<qint64, quint64>> keys;
+  bool whole = true;  // every page of the index could be read
+  // Whether the index lists the row id with the key the row's values give
+  // at the index's columns; nullopt when it does not list the row id.
+  std::optional<bool> lists(qint64 rowid, const std::vector<Value>& row, const std::vector<int>& columns) const;
 };
 
 struct TableRoot {
@@ -112,7 +121,16 @@ std::optional<std::vector<Listed>> listedObjects(const QByteArray& file);
 // answer.
 class FileRead {
  public:
-  FileRead(const QByteArray& file, const std::vector<TableRoot>& tables, const std::vector<IndexRoot>& indexes);
+  // Where the rows go as each leaf's are decided, instead of into table():
+  // the table by its place among those given.
+  using RowSink = std::function<void(size_t table, Row&& row)>;
+
+  // rowsLater: the trees, indexes and freelist are read now, the leaves'
+  // rows only by readRows(), so that they can be written as they are
+  // decided with the indexes at hand (memory then holds no table's rows).
+  FileRead(const QByteArray& file, const std::vector<TableRoot>& tables, const std::vector<IndexRoot>& indexes,
+           bool rowsLater = false);
+  void readRows(const RowSink& sink);
   FileRead(const FileRead&) = delete;
   FileRead& operator=(const FileRead&) = delete;
   ~FileRead();

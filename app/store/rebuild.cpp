@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -106,6 +107,15 @@ class Declarations {
   int steps_ = 0;
 };
 
+// A hash of a row's values: two rows met under one row id with the same
+// values are one row met twice.
+size_t valuesHash(const std::vector<Value>& values) {
+  size_t h = values.size();
+  for (const Value& v : values)
+    h = qHashMulti(h, int(v.kind), v.integer, v.kind == Value::Real ? qHash(v.real) : 0, qHash(v.bytes));
+  return h;
+}
+
 // An index of the damaged file, by the positions of its columns in its table.
 struct FileIndex {
   const pages::IndexRead* read = nullptr;
@@ -141,43 +151,58 @@ class TableRebuild {
   TableRebuild(const TableRebuild&) = delete;
   TableRebuild& operator=(const TableRebuild&) = delete;
 
-  // Writes the rows the pages gave: each under its row id; of two under one
-  // row id, the one the table's order and its indexes place there keeps it
-  // and the other takes a new one. Then counts what was lost.
-  void run(const pages::TableRead& read, const std::vector<FileIndex>& indexes) {
-    std::map<qint64, std::vector<const pages::Row*>> byId;
-    qint64 highest = 0;
-    for (const pages::Row& row : read.rows) {
-      byId[row.rowid].push_back(&row);
-      highest = std::max(highest, row.rowid);
+  // The table's indexes in the damaged file: what places a row met twice.
+  void setIndexes(std::vector<FileIndex> indexes) { indexes_ = std::move(indexes); }
+
+  // Writes a row the pages gave, as it is decided, under its row id. One
+  // under a row id already written waits for finish().
+  void offer(pages::Row&& row) {
+    const int score = placeScore(row, indexes_);
+    const size_t hash = valuesHash(row.values);
+    switch (write(row.rowid, row)) {
+      case Written::Yes: written_.push_back({row.rowid, hash, score}); break;
+      case Written::Lost: ++rowsDropped_; break;
+      case Written::Taken: clashes_.push_back({std::move(row), hash, score}); break;
     }
-    std::set<qint64> kept;
-    std::vector<const pages::Row*> others;
-    qint64 rowsDropped = 0;
-    for (auto& [id, rows] : byId) {
-      const pages::Row* placed = rows.front();
-      int best = -1;
-      for (const pages::Row* row : rows) {
-        const int score = placeScore(*row, indexes);
-        if (score > best) {
-          best = score;
-          placed = row;
-        }
-      }
-      if (write(id, *placed)) kept.insert(id);
-      else ++rowsDropped;
-      for (const pages::Row* row : rows)
-        if (row != placed && row->values != placed->values) others.push_back(row);
-    }
-    for (const pages::Row* row : others) {
+  }
+
+  // Of two rows under one row id, the one the table's order and its
+  // indexes place there keeps it and the other takes a new one (the same
+  // row met twice is kept once). Then counts what was lost.
+  void finish(const pages::TableRead& read) {
+    std::sort(written_.begin(), written_.end(), [](const Held& a, const Held& b) { return a.rowid < b.rowid; });
+    qint64 highest = written_.empty() ? 0 : std::max<qint64>(0, written_.back().rowid);
+    for (const Clash& c : clashes_) highest = std::max(highest, c.row.rowid);
+    for (const Clash& c : clashes_) {
+      const auto at = std::lower_bound(written_.begin(), written_.end(), c.row.rowid,
+                                       [](const Held& h, qint64 id) { return h.rowid < id; });
+      if (at == written_.end() || at->rowid != c.row.rowid || at->hash == c.hash) continue;
       if (highest == std::numeric_limits<qint64>::max()) {
-        ++rowsDropped;  // no row id is left to keep it under
+        ++rowsDropped_;  // no row id is left to keep it under
         continue;
       }
-      if (write(++highest, *row)) result_.moved.push_back({row->rowid, highest});
-      else ++rowsDropped;
+      const qint64 fresh = ++highest;
+      if (c.score > at->score) {
+        // The row written first moves to the new row id; this one takes its place.
+        dst_.execute(QStringLiteral("UPDATE %1 SET rowid = ? WHERE rowid = ?").arg(quoteName(result_.name)),
+                     {fresh, c.row.rowid});
+        --result_.kept;
+        if (write(c.row.rowid, c.row) != Written::Yes) {
+          ++rowsDropped_;
+          continue;
+        }
+        ++result_.kept;
+        result_.moved.push_back({c.row.rowid, fresh});
+        at->score = c.score;
+        at->hash = c.hash;
+      } else if (write(fresh, c.row) == Written::Yes) {
+        result_.moved.push_back({c.row.rowid, fresh});
+      } else {
+        ++rowsDropped_;
+      }
     }
-    count(read, indexes, kept, rowsDropped);
+    clashes_.clear();
+    count(read, indexes_, rowsDropped_);
   }
 
   const RebuiltTable& result() const { return result_; }
@@ -193,17 +218,8 @@ class TableRebuild {
   // neighbours, and listed under its row id with its values by each index.
   static int placeScore(const pages::Row& row, const std::vector<FileIndex>& indexes) {
     int score = row.inOrder ? 2 * int(indexes.size() + 1) : 0;
-    for (const FileIndex& ix : indexes) {
-      const auto key = ix.read->keys.find(row.rowid);
-      if (key == ix.read->keys.end() || key->second.size() != ix.columns.size()) continue;
-      bool same = true;
-      for (size_t i = 0; i < ix.columns.size(); ++i) {
-        const size_t at = size_t(ix.columns[i]);
-        const Value none;
-        same = same && key->second[i] == (at < row.values.size() ? row.values[at] : none);
-      }
-      if (same) ++score;
-    }
+    for (const FileIndex& ix : indexes)
+      if (ix.read->lists(row.rowid, row.values, ix.columns).value_or(false)) ++score;
     return score;
   }
 
@@ -235,9 +251,12 @@ class TableRebuild {
     return true;
   }
 
-  // Writes a row under the row id; false when its item number cannot be
-  // read (the row is lost). A failure of the rebuilt file ends the repair.
-  bool write(qint64 id, const pages::Row& row) {
+  enum class Written { Yes, Lost, Taken };
+
+  // Writes a row under the row id; Lost when its item number cannot be
+  // read, Taken when a row holds the row id already. A failure of the
+  // rebuilt file ends the repair.
+  Written write(qint64 id, const pages::Row& row) {
     sqlite3_reset(insert_);
     sqlite3_clear_bindings(insert_);
     dst_.check(sqlite3_bind_int64(insert_, 1, id));
@@ -246,27 +265,34 @@ class TableRebuild {
       const size_t at = size_t(taken_[i].fileColumn);
       // A row written before the column was added holds no value of it: Null.
       const Value v = at < row.values.size() ? row.values[at] : Value{};
-      if (!bind(int(i) + 2, v, taken_[i], &memoLost)) return false;
+      if (!bind(int(i) + 2, v, taken_[i], &memoLost)) return Written::Lost;
     }
     const int rc = sqlite3_step(insert_);
+    if ((rc & 0xff) == SQLITE_CONSTRAINT && sqlite3_extended_errcode(dst_.handle()) == SQLITE_CONSTRAINT_ROWID) {
+      sqlite3_reset(insert_);
+      return Written::Taken;
+    }
     if (rc != SQLITE_DONE) dst_.check(rc);
     ++result_.kept;
     if (memoLost) ++result_.memosLost;
-    return true;
+    return Written::Yes;
   }
 
   // What was lost, counted against every source that can tell: an index read
   // whole lists every row; else the cells of the pages whose headers could
   // be read, and the rows the readable parts of the indexes list.
-  void count(const pages::TableRead& read, const std::vector<FileIndex>& indexes, const std::set<qint64>& kept,
-             qint64 rowsDropped) {
+  void count(const pages::TableRead& read, const std::vector<FileIndex>& indexes, qint64 rowsDropped) {
     // A row kept under a new row id is one the file held under another:
     // the row id an index lists for it holds no row, yet nothing was lost.
     const qint64 moved = qint64(result_.moved.size());
+    const auto kept = [this](qint64 id) {
+      return std::binary_search(written_.begin(), written_.end(), Held{id, 0, 0},
+                                [](const Held& a, const Held& b) { return a.rowid < b.rowid; });
+    };
     const auto missing = [&kept, moved](const pages::IndexRead& ix) {
       qint64 n = 0;
       for (const auto& entry : ix.keys)
-        if (!kept.count(entry.first)) ++n;
+        if (!kept(entry.first)) ++n;
       return std::max<qint64>(0, n - moved);
     };
     for (const FileIndex& ix : indexes) {
@@ -278,7 +304,7 @@ class TableRebuild {
     std::set<qint64> listedMissing;
     for (const FileIndex& ix : indexes)
       for (const auto& entry : ix.read->keys)
-        if (!kept.count(entry.first)) listedMissing.insert(entry.first);
+        if (!kept(entry.first)) listedMissing.insert(entry.first);
     result_.unreadable =
         std::max(std::max<qint64>(0, qint64(listedMissing.size()) - moved), read.cellsLost + rowsDropped);
     result_.countKnown = !read.uncountedPages;
@@ -289,6 +315,24 @@ class TableRebuild {
   sqlite3_stmt* insert_ = nullptr;
   std::vector<Taken> taken_;  // the program's columns the file holds, in the program's order
   RebuiltTable result_;
+  std::vector<FileIndex> indexes_;
+  // Each row written under the row id it was read under: its values' hash
+  // and how well its place agrees with the table (a few bytes a row, never
+  // the row).
+  struct Held {
+    qint64 rowid;
+    size_t hash;
+    int score;
+  };
+  std::vector<Held> written_;
+  // Rows met under a row id already written (a damaged page): few.
+  struct Clash {
+    pages::Row row;
+    size_t hash;
+    int score;
+  };
+  std::vector<Clash> clashes_;
+  qint64 rowsDropped_ = 0;
 };
 
 // Rebuilds the damaged file into destPath (see repairCustomerFile()), from
@@ -352,37 +396,51 @@ void rebuildInto(const QString& path, const QString& destPath, RepairOutcome& ou
     if (!cids.empty()) indexRoots.push_back({QLatin1String(t->name), l.root, cids});
   }
 
-  const pages::FileRead read(bytes, tableRoots, indexRoots);
-  out.unplacedRows = read.unplacedRows();
+  pages::FileRead read(bytes, tableRoots, indexRoots, /*rowsLater=*/true);
 
   DatabasePtr dst = Database::create(destPath);
   // The rebuild's sorting stays in memory: a full disk is then the rebuilt file's.
   dst->execute(QStringLiteral("PRAGMA temp_store = MEMORY"));
   Transaction tx(*dst);
+  // Every table made first; each row is written as its page is decided.
+  std::map<QString, std::unique_ptr<TableRebuild>> rebuilds;
   for (const TableDef& t : customerTables()) {
     const QString name = QString::fromLatin1(t.name);
     const bool held = fileColumns.count(name) > 0;
     if (!held && isCreatedByProgram(name)) continue;
     createTable(*dst, t);
+    if (!held) continue;
+    auto rebuild = std::make_unique<TableRebuild>(*dst, t, fileColumns[name], read.textEncoding());
+    std::vector<FileIndex> indexes;
+    const std::vector<const pages::IndexRead*> reads = read.indexesOf(name);
+    size_t r = 0;
+    for (const pages::IndexRoot& ix : indexRoots)
+      if (ix.table == name) indexes.push_back({reads[r++], ix.columns});
+    rebuild->setIndexes(std::move(indexes));
+    rebuilds[name] = std::move(rebuild);
+  }
+  std::vector<TableRebuild*> byRoot;
+  for (const pages::TableRoot& root : tableRoots) byRoot.push_back(rebuilds.at(root.name).get());
+  read.readRows([&byRoot](size_t table, pages::Row&& row) { byRoot[table]->offer(std::move(row)); });
+  out.unplacedRows = read.unplacedRows();
+  for (const TableDef& t : customerTables()) {
+    const QString name = QString::fromLatin1(t.name);
+    const bool held = fileColumns.count(name) > 0;
+    if (!held && isCreatedByProgram(name)) continue;
     if (!held) {
       RebuiltTable none;
       none.name = name;
       out.tables.push_back(none);
       continue;
     }
-    TableRebuild rebuild(*dst, t, fileColumns[name], read.textEncoding());
+    TableRebuild& rebuild = *rebuilds.at(name);
     if (fileColumns[name].isEmpty()) {
       RebuiltTable unread = rebuild.result();
       unread.countKnown = false;
       out.tables.push_back(unread);
       continue;
     }
-    std::vector<FileIndex> indexes;
-    const std::vector<const pages::IndexRead*> reads = read.indexesOf(name);
-    size_t r = 0;
-    for (const pages::IndexRoot& ix : indexRoots)
-      if (ix.table == name) indexes.push_back({reads[r++], ix.columns});
-    rebuild.run(read.table(name), indexes);
+    rebuild.finish(read.table(name));
     out.tables.push_back(rebuild.result());
   }
   createIndexes(*dst);
