@@ -55,19 +55,19 @@ struct Row {
 
 // What the pages of one table gave.
 struct TableRead {
-  std::vector<Row> rows;  // in the order met (the tree's, then pages found outside it)
+  std::vector<Row> rows;  // in page order; none when they went to a RowSink
   // Rows known to be lost: cells of a page whose header could be read that
-  // could not be decoded, and rows whose overflow pages could not be read.
+  // could not be decoded, or whose records do not fit the table.
   qint64 cellsLost = 0;
   // A page of the table's tree could not be read at all (its header, or a
   // page above it): how many rows it held is not known from its pages.
   bool uncountedPages = false;
 };
 
-// What the pages of one index gave: the key of each row id it lists.
 // A hash of a key's values (a few bytes an index entry, never its values).
 quint64 keyHash(const std::vector<Value>& key);
 
+// What the pages of one index gave: the key of each row id it lists.
 struct IndexRead {
   // Each row id the index lists, with the hash of its key's values (the
   // row id taken off), in row id order.
