@@ -51,6 +51,32 @@ class RepairFiles : public testenv::Fresh {
 
 }  // namespace
 
+// A file cut short (by one page, by thirty), which the engine will not
+// open: it is rebuilt from its bytes, the masters on the pages left are
+// kept, and the file as it was found is kept beside the rebuilt one.
+TEST_F(RepairFiles, AFileCutShortIsRebuiltFromWhatIsLeft) {
+  const QByteArray sound = testenv::readFile(db());
+  for (const int pages : {1, 30}) {
+    SCOPED_TRACE(pages);
+    const QByteArray cut = sound.left(sound.size() - qint64(pages) * 4096);
+    testenv::writeFile(db(), cut);
+    for (const QString& f : files())
+      if (f.startsWith(QLatin1String("Veltranor.mdb.damaged"))) QFile::remove(data + QLatin1Char('/') + f);
+    QString kept;
+    std::vector<store::RebuiltTable> tables;
+    ASSERT_FALSE(repairCustomerDatabase(data, nullptr, &kept, &tables));
+    EXPECT_EQ(testenv::readFile(kept), cut);
+    qint64 keptMasters = -1;
+    for (const store::RebuiltTable& t : tables)
+      if (t.name == QLatin1String("Masters")) {
+        keptMasters = t.kept;
+        EXPECT_LE(t.kept + t.unreadable, kRepairMasters);
+      }
+    EXPECT_GT(keptMasters, kRepairMasters / 2);
+    EXPECT_EQ(masters(), keptMasters);
+  }
+}
+
 // A damaged leaf in the middle of Masters: the rows after it are kept too,
 // and the box says how many were kept and lost, and where the damaged file is.
 TEST_F(RepairFiles, ARepairKeepsTheRowsPastADamagedPageAndSaysWhatWasLost) {
