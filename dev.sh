@@ -154,7 +154,12 @@ test_sanitised() {
   export ASAN_OPTIONS=detect_stack_use_after_return=1
   export LSAN_OPTIONS="suppressions=$(pwd)/lsan.supp:intercept_tls_get_addr=0"
   export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-  (cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" -LE xcb)
+  local status=0
+  (cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" -LE xcb) || status=1
+  # The page reader Repair reads damaged files with, fuzzed a minute more
+  # than the suite's brief run (on damaged copies of its seed files).
+  ./build-asan/bench/fuzz/page_walk_fuzz bench/fuzz/pages_corpus 60 || status=1
+  return $status
 }
 
 case "$command" in

@@ -509,8 +509,9 @@ void FrmAdmin::cmdRepair_Click() {
   try {
     QString report, kept;
     std::vector<store::RebuiltTable> tables;
-    if (!admin::repairCustomerDatabase(folder, &report, &kept, &tables))
-      MsgBox(admin::repairedText(tables, kept), vbExclamation | vbOKOnly, QStringLiteral("Repair Database"));
+    qint64 unplaced = 0;
+    if (!admin::repairCustomerDatabase(folder, &report, &kept, &tables, &unplaced))
+      MsgBox(admin::repairedText(tables, kept, unplaced), vbExclamation | vbOKOnly, QStringLiteral("Repair Database"));
   } catch (const store::StoreError& e) {
     MsgBox(errorText(e.number(), e.description()));
   }

@@ -199,7 +199,7 @@ void compactCustomerDatabase(const QString& folder) {
 }
 
 bool repairCustomerDatabase(const QString& folder, QString* report, QString* kept,
-                            std::vector<store::RebuiltTable>* tables) {
+                            std::vector<store::RebuiltTable>* tables, qint64* unplaced) {
   const QString db = customerDb(folder);
   if (!QFileInfo(db).isFile()) throw AdminError(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(db));
   // The rebuilt file takes the database's place: as for compaction, no other
@@ -227,9 +227,10 @@ bool repairCustomerDatabase(const QString& folder, QString* report, QString* kep
   }
   if (report) *report = outcome.report;
   if (tables) *tables = outcome.tables;
+  if (unplaced) *unplaced = outcome.unplacedRows;
   if (outcome.nothingRead)
-    throw AdminError(errPathFileAccess, QStringLiteral("The database could not be rebuilt: none of its tables could "
-                                                       "be read past the file's first pages. %1 %2")
+    throw AdminError(errPathFileAccess, QStringLiteral("The database could not be rebuilt: the list of its tables, on "
+                                                       "the file's first page, could not be read. %1 %2")
                                             .arg(asSentence(fewLines(outcome.report)), keptText));
   store::fitBesideDatabase(rebuilt, db);
   // The damaged original is kept beside the rebuilt one, under a name no
@@ -265,11 +266,12 @@ bool repairCustomerDatabase(const QString& folder, QString* report, QString* kep
   return outcome.sound;
 }
 
-QString repairedText(const std::vector<store::RebuiltTable>& tables, const QString& kept) {
-  const bool lost = std::any_of(tables.begin(), tables.end(), [](const store::RebuiltTable& t) { return t.lostRows(); });
+QString repairedText(const std::vector<store::RebuiltTable>& tables, const QString& kept, qint64 unplaced) {
+  const bool lost = unplaced > 0 ||
+                    std::any_of(tables.begin(), tables.end(), [](const store::RebuiltTable& t) { return t.lostRows(); });
   const bool memos = std::any_of(tables.begin(), tables.end(), [](const store::RebuiltTable& t) { return t.memosLost > 0; });
   QStringList lines{QStringLiteral("The database was damaged and has been rebuilt from what could be read:")};
-  lines << store::rebuiltTableLines(tables);
+  lines << store::rebuiltTableLines(tables, unplaced);
   QString end;
   if (lost) end = QStringLiteral("The rows that could not be read are missing from the database.");
   if (memos) end += QStringLiteral("%1The memos that could not be read are empty.").arg(lost ? QStringLiteral(" ") : QString());

@@ -49,15 +49,18 @@ void compactCustomerDatabase(const QString& folder);
 // and then takes its place; a damaged original is kept
 // beside it as Veltranor.mdb.damaged, or when that name is taken (by what an
 // earlier repair kept, never replaced) as Veltranor.mdb.damaged-2, -3, ...;
-// *kept receives the name, *tables what was kept and lost of each table. The
+// *kept receives the name, *tables what was kept and lost of each table,
+// *unplaced the rows read that fit no table. A file the engine will not open
+// is rebuilt from its bytes; only one whose first page (the list of its
+// tables) cannot be read is refused. The
 // database must not be open. Returns true when the check found it sound.
 // Throws AdminError or store::StoreError; the customer database is then
 // unchanged, and nothing the repair made is left beside it.
 bool repairCustomerDatabase(const QString& folder, QString* report = nullptr, QString* kept = nullptr,
-                            std::vector<store::RebuiltTable>* tables = nullptr);
+                            std::vector<store::RebuiltTable>* tables = nullptr, qint64* unplaced = nullptr);
 // The box after a rebuild: what was kept and lost of each table, and where
 // the damaged file is kept.
-QString repairedText(const std::vector<store::RebuiltTable>& tables, const QString& kept);
+QString repairedText(const std::vector<store::RebuiltTable>& tables, const QString& kept, qint64 unplaced = 0);
 
 // Starts the program folder's KRDT.exe without waiting for it. Throws
 // AdminError when it is missing or cannot be started.

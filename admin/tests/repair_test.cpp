@@ -5,12 +5,17 @@
 #include "admin/tests/admin_fixture.h"
 #include "app/core/file_faults.h"
 #include "app/store/database.h"
+#include "app/store/schema.h"
+#include "app/ui/seams/ui_seam.h"
+#include "tests/support/answer_keys.h"
 #include "tests/support/test_env.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QApplication>
 #include <QLocale>
+#include <QMessageBox>
 
 #include <cerrno>
 
@@ -45,6 +50,32 @@ class RepairFiles : public testenv::Fresh {
 };
 
 }  // namespace
+
+// A file cut short (by one page, by thirty), which the engine will not
+// open: it is rebuilt from its bytes, the masters on the pages left are
+// kept, and the file as it was found is kept beside the rebuilt one.
+TEST_F(RepairFiles, AFileCutShortIsRebuiltFromWhatIsLeft) {
+  const QByteArray sound = testenv::readFile(db());
+  for (const int pages : {1, 30}) {
+    SCOPED_TRACE(pages);
+    const QByteArray cut = sound.left(sound.size() - qint64(pages) * 4096);
+    testenv::writeFile(db(), cut);
+    for (const QString& f : files())
+      if (f.startsWith(QLatin1String("Veltranor.mdb.damaged"))) QFile::remove(data + QLatin1Char('/') + f);
+    QString kept;
+    std::vector<store::RebuiltTable> tables;
+    ASSERT_FALSE(repairCustomerDatabase(data, nullptr, &kept, &tables));
+    EXPECT_EQ(testenv::readFile(kept), cut);
+    qint64 keptMasters = -1;
+    for (const store::RebuiltTable& t : tables)
+      if (t.name == QLatin1String("Masters")) {
+        keptMasters = t.kept;
+        EXPECT_LE(t.kept + t.unreadable, kRepairMasters);
+      }
+    EXPECT_GT(keptMasters, kRepairMasters / 2);
+    EXPECT_EQ(masters(), keptMasters);
+  }
+}
 
 // A damaged leaf in the middle of Masters: the rows after it are kept too,
 // and the box says how many were kept and lost, and where the damaged file is.
@@ -134,8 +165,8 @@ TEST_F(RepairFiles, AFileWhoseFirstPageCannotBeReadIsRefusedInWholeSentences) {
     ADD_FAILURE() << "repaired";
   } catch (const AdminError& e) {
     EXPECT_EQ(e.description(),
-              QStringLiteral("The database could not be rebuilt: none of its tables could be read past the file's "
-                             "first pages. Unrecognized database format '%1' (database disk image is malformed). The "
+              QStringLiteral("The database could not be rebuilt: the list of its tables, on the file's first page, "
+                             "could not be read. Unrecognized database format '%1' (database disk image is malformed). The "
                              "database '%1' was not repaired and is kept as it was.")
                   .arg(db()));
   }
@@ -228,4 +259,42 @@ TEST(RepairedText, SaysWhatIsMissingAndWhatIsEmpty) {
     EXPECT_EQ(lines.back(), QLatin1String(c.last));
     EXPECT_EQ(lines.contains("Masters: 1 memo could not be read"), c.memos == 1);
   }
+}
+
+// The box after a rebuild of a file damaged everywhere (every table lost
+// an unknown number of rows, each that holds memos lost some, 250 readings
+// are kept under new row ids, and rows fit no table) is the real box, shown
+// and closed by Enter: it fits an 800x600 screen, every line in it.
+TEST(RepairedText, TheBoxFitsASmallScreenWithEveryTableDamaged) {
+  std::vector<store::RebuiltTable> tables;
+  for (const store::TableDef& t : store::customerTables()) {
+    store::RebuiltTable r;
+    r.name = QLatin1String(t.name);
+    r.kept = t.name == QLatin1String("InstrumentSave") ? 49750 : 3000;
+    r.unreadable = 123;
+    r.countKnown = false;
+    for (const store::ColumnDef& c : t.columns) r.memosLost = c.kind == store::ColumnKind::Memo ? 12 : r.memosLost;
+    // Rows under a row id another row held: each was a line of its own once.
+    for (qint64 i = 0; t.name == QLatin1String("InstrumentSave") && i < 250; ++i) r.moved.push_back({i, 200000 + i});
+    tables.push_back(r);
+  }
+  const QString text = repairedText(tables, "/data/Veltranor.mdb.damaged-12", 1234);
+  // The box's size once it is up.
+  class Sizes : public QObject {
+   public:
+    QSize seen;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      // Its size as laid out for its text (the last before it shows).
+      if (auto* box = qobject_cast<QMessageBox*>(o); box && e->type() == QEvent::Resize) seen = box->frameGeometry().size();
+      return QObject::eventFilter(o, e);
+    }
+  } sizes;
+  qApp->installEventFilter(&sizes);
+  const testenv::KeyedBoxes boxes = testenv::answerByKey(
+      Qt::Key_Return, false, [&] { vel::MsgBox(text, vel::vbExclamation | vel::vbOKOnly, "Repair Database"); });
+  qApp->removeEventFilter(&sizes);
+  ASSERT_EQ(boxes.asked, QStringList{text});
+  ASSERT_TRUE(sizes.seen.isValid());
+  EXPECT_LE(sizes.seen.width(), 800);
+  EXPECT_LE(sizes.seen.height(), 600 - 40) << "with room for a title bar";
 }

@@ -1,6 +1,7 @@
 #include "app/store/database.h"
 
 #include "app/store/companion_files.h"
+#include "app/store/page_walk.h"
 #include "app/store/station_lock.h"
 
 #include <QFile>
@@ -399,17 +400,16 @@ StoreError newerLayoutWriteRefusal(const QString& path, int version, int known) 
 }
 
 namespace {
-// The layout version in a file's header (PRAGMA user_version: the four bytes
-// at 60, most significant first), read through the engine's own handle of
-// the file, so that no lock of the engine is touched; nullopt when there is
-// none to read (a file not written yet).
-std::optional<int> headerLayoutVersion(sqlite3* db, const char* schema) {
+// The layout version in a file's header, read through the engine's own
+// handle of the file, so that no lock of the engine is touched; nullopt
+// when there is none to read (a file not written yet).
+std::optional<int> fileLayoutVersion(sqlite3* db, const char* schema) {
   sqlite3_file* file = nullptr;
   if (sqlite3_file_control(db, schema, SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
     return std::nullopt;
-  unsigned char bytes[4] = {};
-  if (file->pMethods->xRead(file, bytes, 4, 60) != SQLITE_OK) return std::nullopt;
-  return int(quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 | quint32(bytes[3]));
+  QByteArray head(pages::kHeaderSize, '\0');
+  if (file->pMethods->xRead(file, head.data(), pages::kHeaderSize, 0) != SQLITE_OK) return std::nullopt;
+  return pages::headerLayoutVersion(head);
 }
 }  // namespace
 
@@ -417,7 +417,7 @@ std::optional<StoreError> Database::newerLayoutRefusal(bool writtenOnly) const {
   for (int i = 0; const char* schema = sqlite3_db_name(db_, i); ++i) {
     if (i == 1) continue;  // the connection's temporary tables
     if (writtenOnly && sqlite3_txn_state(db_, schema) != SQLITE_TXN_WRITE) continue;
-    const std::optional<int> version = headerLayoutVersion(db_, schema);
+    const std::optional<int> version = fileLayoutVersion(db_, schema);
     if (version && *version > layoutGuard_)
       return newerLayoutWriteRefusal(QString::fromUtf8(sqlite3_db_filename(db_, schema)), *version, layoutGuard_);
   }

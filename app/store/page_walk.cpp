@@ -1,7 +1,5 @@
 #include "app/store/page_walk.h"
 
-#include <QFile>
-
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -14,6 +12,11 @@ namespace {
 constexpr qint64 kNoLow = std::numeric_limits<qint64>::min();
 constexpr qint64 kNoHigh = std::numeric_limits<qint64>::max();
 constexpr char kHeaderMagic[] = "SQLite format 3";
+// The deepest tree the reader follows: a file of 2^32 pages of 512 bytes
+// has fewer levels; a loop of pointers stops here at the latest.
+constexpr int kMostLevels = 40;
+// The longest payload a cell can have (the engine's own limit on a row).
+constexpr qint64 kLongestPayload = qint64(1) << 31;
 
 // The kinds of b-tree page (the first byte of a page's header).
 constexpr quint8 kIndexInterior = 2;
@@ -24,11 +27,12 @@ constexpr quint8 kTableLeaf = 13;
 quint32 be32(const uchar* p) { return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]); }
 quint16 be16(const uchar* p) { return quint16(p[0] << 8 | p[1]); }
 
-// A variable-length integer at p (at most 9 bytes, none past end); false when it runs past end.
+// A variable-length integer of the bytes [p, end) (at most 9 bytes, none
+// at or past end); false when it runs to end.
 bool readVarint(const uchar* p, const uchar* end, qint64* out, int* length) {
   quint64 v = 0;
   for (int i = 0; i < 9; ++i) {
-    if (p + i >= end) return false;
+    if (end - p <= i) return false;
     if (i == 8) {
       v = (v << 8) | p[i];
       *out = qint64(v);
@@ -54,12 +58,13 @@ qint64 serialSize(qint64 type) {
   return (type - 12) / 2;
 }
 
-// A region of row ids that a page no longer readable held (or the pages
-// below it): (low, high], of a table.
-struct LostRange {
+// A range of row ids, (low, high], of a table: given to a page by the page
+// above it, or lost with a page that could not be read.
+struct Range {
   int table;
   qint64 low;
   qint64 high;
+  bool holds(qint64 id) const { return id > low && id <= high; }
 };
 
 struct Header {
@@ -70,13 +75,33 @@ struct Header {
   quint32 rightChild = 0;
 };
 
+// A cell of a table leaf as read, before the table it goes to is known.
+struct Cell {
+  qint64 rowid = 0;
+  std::optional<std::vector<Value>> values;  // nullopt: the cell could not be decoded
+};
+
 }  // namespace
 
-std::optional<qint32> headerLayoutVersion(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QByteArray head = f.read(100);
-  if (head.size() < 100 || !head.startsWith(QByteArray(kHeaderMagic, sizeof kHeaderMagic))) return std::nullopt;
+quint64 keyHash(const std::vector<Value>& key) {
+  size_t h = qHash(key.size());
+  for (const Value& v : key)
+    h = qHashMulti(h, int(v.kind), v.integer, v.kind == Value::Real ? qHash(v.real) : size_t(0), qHash(v.bytes));
+  return quint64(h);
+}
+
+std::optional<bool> IndexRead::lists(qint64 rowid, const std::vector<Value>& row, const std::vector<int>& columns) const {
+  const auto at = std::lower_bound(keys.begin(), keys.end(), rowid,
+                                   [](const std::pair<qint64, quint64>& k, qint64 id) { return k.first < id; });
+  if (at == keys.end() || at->first != rowid) return std::nullopt;
+  std::vector<Value> key;
+  key.reserve(columns.size());
+  for (const int c : columns) key.push_back(c >= 0 && size_t(c) < row.size() ? row[size_t(c)] : Value{});
+  return at->second == keyHash(key);
+}
+
+std::optional<qint32> headerLayoutVersion(const QByteArray& head) {
+  if (head.size() < kHeaderSize || !head.startsWith(QByteArray(kHeaderMagic, sizeof kHeaderMagic))) return std::nullopt;
   return qint32(be32(reinterpret_cast<const uchar*>(head.constData()) + 60));
 }
 
@@ -88,15 +113,24 @@ struct FileRead::Impl {
   int usable = 0;
   int encoding = 1;
   bool valid = false;
-  std::vector<quint8> claimed;  // pages a tree or the freelist holds
-  std::vector<TableRoot> tableRoots;
+  std::vector<TableRoot> tableRoots;  // the last: the file's own list
   std::vector<IndexRoot> indexRoots;
   std::vector<TableRead> tables;
   std::vector<IndexRead> indexes;
-  std::vector<LostRange> lost;
+  std::vector<std::vector<size_t>> indexesOfTable;  // by table: its indexes' places in indexRoots
+  qint64 unplaced = 0;
+  FileRead::RowSink sink;  // where the rows go, when not into tables
 
-  // The file's own list of tables and indexes is read as a table too (its
-  // pages are then no other table's), after the tables asked for.
+  // What the walks and the freelist say of each page, by its number.
+  std::vector<quint8> treePage;      // a tree reaches it (never an overflow page then)
+  std::vector<quint8> onFreelist;    // the freelist names it
+  std::vector<quint8> overflowUsed;  // a cell's overflow chain took it
+  std::vector<int> walkedBy;         // the table or index whose walk last passed it: a loop stops
+  std::multimap<quint32, Range> reaches;  // a table leaf page: each tree reaching it, with its range
+  std::vector<Range> lost;                // ranges of row ids whose page could not be read
+
+  // The file's own list of tables and indexes is read as a table too, after
+  // the tables asked for.
   int schemaTable() const { return int(tableRoots.size()) - 1; }
 
   explicit Impl(const QByteArray& f) : file(f), bytes(reinterpret_cast<const uchar*>(f.constData())) {}
@@ -105,7 +139,7 @@ struct FileRead::Impl {
   bool inFile(quint32 n) const { return n >= 1 && n <= pageCount; }
 
   bool readHeader() {
-    if (file.size() < 100 || !file.startsWith(QByteArray(kHeaderMagic, sizeof kHeaderMagic))) return false;
+    if (file.size() < kHeaderSize || !file.startsWith(QByteArray(kHeaderMagic, sizeof kHeaderMagic))) return false;
     const int size = be16(bytes + 16);
     pageSize = size == 1 ? 65536 : size;
     if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1))) return false;
@@ -113,22 +147,31 @@ struct FileRead::Impl {
     if (usable < 480) return false;
     encoding = int(be32(bytes + 56));
     if (encoding < 1 || encoding > 3) encoding = 1;
-    pageCount = quint32(file.size() / pageSize);
-    claimed.assign(pageCount + 1, 0);
-    return pageCount > 0;
+    // The pages the file holds, whatever its header says: a file cut short
+    // is read as far as it goes.
+    const qint64 pages = file.size() / pageSize;
+    if (pages < 1 || pages > qint64(std::numeric_limits<quint32>::max() - 1)) return false;
+    pageCount = quint32(pages);
+    treePage.assign(size_t(pageCount) + 1, 0);
+    onFreelist.assign(size_t(pageCount) + 1, 0);
+    overflowUsed.assign(size_t(pageCount) + 1, 0);
+    walkedBy.assign(size_t(pageCount) + 1, -1);
+    return true;
   }
 
-  // The page's b-tree header when it is one that can be read.
-  std::optional<Header> btreeHeader(quint32 n) const {
+  // The page's b-tree header when it is one that can be read, taken as the
+  // kind given (its own type byte unless asked).
+  std::optional<Header> btreeHeader(quint32 n, std::optional<quint8> as = std::nullopt) const {
     if (!inFile(n)) return std::nullopt;
     Header h;
-    h.offset = n == 1 ? 100 : 0;
+    h.offset = n == 1 ? kHeaderSize : 0;
     const uchar* p = page(n) + h.offset;
-    h.type = p[0];
+    h.type = as ? *as : p[0];
     const bool interior = h.type == kIndexInterior || h.type == kTableInterior;
     if (!interior && h.type != kIndexLeaf && h.type != kTableLeaf) return std::nullopt;
     h.cells = be16(p + 3);
     h.cellPointers = h.offset + (interior ? 12 : 8);
+    // The array of cell pointers lies within the page.
     if (h.cellPointers + 2 * h.cells > usable) return std::nullopt;
     const int contentStart = be16(p + 5) == 0 ? 65536 : be16(p + 5);
     if (h.cells > 0 && (contentStart < h.cellPointers + 2 * h.cells || contentStart > usable)) return std::nullopt;
@@ -139,24 +182,33 @@ struct FileRead::Impl {
     return h;
   }
 
+  // Where cell i of the page starts; nullopt when its pointer leads outside
+  // the page's cell content.
+  std::optional<int> cellStart(quint32 n, const Header& h, int i) const {
+    const int at = be16(page(n) + h.cellPointers + 2 * i);
+    if (at < h.cellPointers + 2 * h.cells || at >= usable) return std::nullopt;
+    return at;
+  }
+
   // The payload of a cell: its local part at p (of `local` bytes), then its
-  // overflow pages from `first`. A chain that cannot be read gives the part
-  // before it (shorter than total).
+  // overflow pages from `first`, each giving what the payload still needs
+  // (the next-page number on the last page it needs is not looked at). A
+  // chain that cannot be read gives the part before it (shorter than total).
   QByteArray payload(const uchar* p, qint64 local, qint64 total, quint32 first) {
     QByteArray out(reinterpret_cast<const char*>(p), int(local));
     quint32 next = first;
-    std::set<quint32> seen;
+    std::vector<quint32> taken;
     while (out.size() < total) {
-      if (!inFile(next) || next == 1 || claimed[next] || !seen.insert(next).second) return out;
+      if (!inFile(next) || next == 1 || treePage[next] || overflowUsed[next] ||
+          std::find(taken.begin(), taken.end(), next) != taken.end())
+        break;
       const uchar* ov = page(next);
-      const quint32 after = be32(ov);
       const qint64 take = std::min<qint64>(total - out.size(), usable - 4);
-      // The last page of a chain points nowhere; any other points on.
-      if ((out.size() + take == total) != (after == 0)) return out;
       out.append(reinterpret_cast<const char*>(ov + 4), int(take));
-      next = after;
+      taken.push_back(next);
+      next = be32(ov);
     }
-    for (quint32 s : seen) claimed[s] = 1;
+    for (const quint32 t : taken) overflowUsed[t] = 1;
     return out;
   }
 
@@ -169,53 +221,61 @@ struct FileRead::Impl {
     return k <= x ? k : m;
   }
 
-  // A cell's payload at offset `at` of page n (after the fields before it);
-  // nullopt when the cell does not fit its page.
+  // The payload of a cell whose length is at `at` of page n; nullopt when
+  // the cell does not fit its page.
   std::optional<QByteArray> cellPayload(quint32 n, int at, bool index, qint64* total) {
     const uchar* base = page(n);
-    const uchar* end = base + usable;
     int len = 0;
-    if (!readVarint(base + at, end, total, &len) || *total < 0 || *total > (qint64(1) << 31)) return std::nullopt;
-    at += len;
-    return restOfCell(n, at, index, *total);
+    if (at >= usable || !readVarint(base + at, base + usable, total, &len) || *total < 0 || *total > kLongestPayload)
+      return std::nullopt;
+    return restOfCell(n, at + len, index, *total);
   }
 
+  // The rest of a cell from `at` of page n, its payload of `total` bytes.
   std::optional<QByteArray> restOfCell(quint32 n, int at, bool index, qint64 total) {
     const uchar* base = page(n);
     const qint64 local = localSize(total, index);
     const bool spills = local < total;
-    if (at + local + (spills ? 4 : 0) > usable) return std::nullopt;
+    // The local part (and the first overflow page's number) lies within the page.
+    if (qint64(at) + local + (spills ? 4 : 0) > usable) return std::nullopt;
     if (!spills) return QByteArray(reinterpret_cast<const char*>(base + at), int(local));
     return payload(base + at, local, total, be32(base + at + local));
   }
 
-  // Decodes a record; nullopt when its header is not a record's. Values past
-  // the bytes there are (an overflow chain that could not be read) are Unreadable.
-  std::optional<std::vector<Value>> decode(const QByteArray& data, qint64 total) const {
+  // Decodes a record of `total` bytes, of which `data` holds the first
+  // (`local` of them on the cell's own page); nullopt when its header is not
+  // a record's (a value larger than the record is refused at once). Values
+  // whose bytes lie past data (an overflow chain that could not be read),
+  // and a text reaching onto an overflow page that is no text in the file's
+  // encoding (the page overwritten), are Unreadable.
+  std::optional<std::vector<Value>> decode(const QByteArray& data, qint64 total, qint64 local) const {
     const uchar* p = reinterpret_cast<const uchar*>(data.constData());
     const uchar* end = p + data.size();
     qint64 headerSize = 0;
     int len = 0;
     if (!readVarint(p, end, &headerSize, &len) || headerSize < len || headerSize > total || headerSize > data.size())
       return std::nullopt;
+    const qint64 room = total - headerSize;  // the bytes of the values
     std::vector<qint64> types;
     qint64 at = len, body = 0;
     while (at < headerSize) {
       qint64 type = 0;
       if (!readVarint(p + at, p + headerSize, &type, &len)) return std::nullopt;
       const qint64 size = serialSize(type);
-      if (size < 0) return std::nullopt;
+      // body <= room throughout: no sum can overflow.
+      if (size < 0 || size > room - body) return std::nullopt;
       types.push_back(type);
       body += size;
       at += len;
     }
-    if (at != headerSize || headerSize + body != total) return std::nullopt;
+    if (at != headerSize || body != room) return std::nullopt;
     std::vector<Value> out;
+    out.reserve(types.size());
     qint64 offset = headerSize;
     for (const qint64 type : types) {
       const qint64 size = serialSize(type);
       Value v;
-      if (offset + size > data.size()) {
+      if (size > data.size() - offset) {
         v.kind = Value::Unreadable;
       } else if (type == 0) {
         v.kind = Value::Null;
@@ -236,7 +296,12 @@ struct FileRead::Impl {
         v.integer = type - 8;
       } else {
         v.kind = (type & 1) ? Value::Text : Value::Blob;
-        v.bytes = data.mid(int(offset), int(size));
+        v.bytes = data.mid(qsizetype(offset), qsizetype(size));
+        if (v.kind == Value::Text && encoding == 1 && size > local - offset &&
+            QString::fromUtf8(v.bytes).toUtf8() != v.bytes) {
+          v.kind = Value::Unreadable;
+          v.bytes.clear();
+        }
       }
       out.push_back(std::move(v));
       offset += size;
@@ -244,221 +309,357 @@ struct FileRead::Impl {
     return out;
   }
 
-  // --- tables -------------------------------------------------------------
+  // --- the trees ------------------------------------------------------------
 
-  void lostPage(int table, qint64 low, qint64 high) {
+  void lostRange(int table, qint64 low, qint64 high) {
     tables[size_t(table)].uncountedPages = true;
     lost.push_back({table, low, high});
   }
 
+  // A page whose type byte says table leaf but which reads as a table's
+  // interior page, each cell leading to a page of the file: its type byte
+  // is damaged. (A leaf's cell read so never does: its first byte is a
+  // payload's length, never 0, and makes a page number past 2^24.)
+  bool interiorReadAsLeaf(quint32 n) const {
+    const std::optional<Header> h = btreeHeader(n, kTableInterior);
+    if (!h || h->cells == 0) return false;
+    for (int i = 0; i < h->cells; ++i) {
+      const std::optional<int> at = cellStart(n, *h, i);
+      if (!at || *at + 4 >= usable) return false;
+      const quint32 child = be32(page(n) + *at);
+      if (!inFile(child) || child == 1) return false;
+    }
+    return true;
+  }
+
   void walkTable(int table, quint32 n, qint64 low, qint64 high, int depth) {
     // Page 1 is the root of the file's own list of tables, and of nothing else.
-    if (!inFile(n) || (n == 1 && (table != schemaTable() || depth > 0)) || claimed[n] || depth > 40)
-      return lostPage(table, low, high);
-    const std::optional<Header> h = btreeHeader(n);
-    if (!h || (h->type != kTableLeaf && h->type != kTableInterior)) return lostPage(table, low, high);
-    claimed[n] = 1;
-    if (h->type == kTableLeaf) return readLeaf(table, n, *h, low, high);
+    if (!inFile(n) || (n == 1 && (table != schemaTable() || depth > 0)) || walkedBy[n] == table || depth > kMostLevels)
+      return lostRange(table, low, high);
+    walkedBy[n] = table;
+    std::optional<Header> h = btreeHeader(n);
+    if (h && h->type == kTableLeaf && interiorReadAsLeaf(n)) h = btreeHeader(n, kTableInterior);
+    if (!h || (h->type != kTableLeaf && h->type != kTableInterior)) return lostRange(table, low, high);
+    treePage[n] = 1;
+    if (h->type == kTableLeaf) {
+      reaches.emplace(n, Range{table, low, high});
+      return;
+    }
     const uchar* base = page(n);
     qint64 before = low;
     for (int i = 0; i < h->cells; ++i) {
-      const int at = be16(base + h->cellPointers + 2 * i);
+      const std::optional<int> at = cellStart(n, *h, i);
       qint64 key = 0;
       int len = 0;
-      if (at < h->cellPointers + 2 * h->cells || at + 4 > usable ||
-          !readVarint(base + at + 4, base + usable, &key, &len) || key < before || key > high) {
+      if (!at || *at + 4 >= usable || !readVarint(base + *at + 4, base + usable, &key, &len) || key < before ||
+          key > high) {
         // A cell of the page above that cannot be read: the page it
-        // leads to is found among the pages no tree reached.
-        lostPage(table, before, high);
+        // leads to is found by the scan.
+        lostRange(table, before, high);
         continue;
       }
-      walkTable(table, be32(base + at), before, key, depth + 1);
+      walkTable(table, be32(base + *at), before, key, depth + 1);
       before = key;
     }
     walkTable(table, h->rightChild, before, high, depth + 1);
   }
 
-  // The rows of a table's leaf page; (low, high] the range of row ids the
-  // page above gives it.
-  void readLeaf(int table, quint32 n, const Header& h, qint64 low, qint64 high) {
-    TableRead& t = tables[size_t(table)];
-    const uchar* base = page(n);
-    const size_t first = t.rows.size();
-    for (int i = 0; i < h.cells; ++i) {
-      const int at = be16(base + h.cellPointers + 2 * i);
-      if (at < h.cellPointers + 2 * h.cells || at >= usable) {
-        ++t.cellsLost;
-        continue;
-      }
-      qint64 total = 0, rowid = 0;
-      int len = 0;
-      if (!readVarint(base + at, base + usable, &total, &len) || total < 0 || total > (qint64(1) << 31)) {
-        ++t.cellsLost;
-        continue;
-      }
-      int next = 0;
-      if (!readVarint(base + at + len, base + usable, &rowid, &next)) {
-        ++t.cellsLost;
-        continue;
-      }
-      const std::optional<QByteArray> data = restOfCell(n, at + len + next, false, total);
-      std::optional<std::vector<Value>> values;
-      if (data) values = decode(*data, total);
-      if (!values || values->empty() || int(values->size()) > tableRoots[size_t(table)].columns) {
-        ++t.cellsLost;
-        continue;
-      }
-      Row row;
-      row.rowid = rowid;
-      row.values = std::move(*values);
-      row.inOrder = rowid > low && rowid <= high;
-      t.rows.push_back(std::move(row));
-    }
-    // Row ids rise along a page: one out of step with its neighbours is not where the tree puts it.
-    for (size_t i = first; i < t.rows.size(); ++i) {
-      if (i > first && t.rows[i].rowid <= t.rows[i - 1].rowid) t.rows[i].inOrder = false;
-      if (i + 1 < t.rows.size() && t.rows[i].rowid >= t.rows[i + 1].rowid) t.rows[i].inOrder = false;
-    }
-  }
-
-  // --- indexes ------------------------------------------------------------
-
   void indexCell(IndexRead& ix, quint32 n, int at) {
     qint64 total = 0;
     const std::optional<QByteArray> data = cellPayload(n, at, true, &total);
     std::optional<std::vector<Value>> values;
-    if (data) values = decode(*data, total);
+    if (data) values = decode(*data, total, localSize(total, true));
     if (!values || values->empty() || values->back().kind != Value::Integer) {
       ix.whole = false;
       return;
     }
     const qint64 rowid = values->back().integer;
     values->pop_back();
-    ix.keys[rowid] = std::move(*values);
+    ix.keys.push_back({rowid, keyHash(*values)});
   }
 
-  void walkIndex(IndexRead& ix, quint32 n, int depth) {
-    if (!inFile(n) || n == 1 || claimed[n] || depth > 40) {
+  void walkIndex(int index, quint32 n, int depth) {
+    IndexRead& ix = indexes[size_t(index)];
+    const int walker = int(tableRoots.size()) + index;
+    if (!inFile(n) || n == 1 || walkedBy[n] == walker || depth > kMostLevels) {
       ix.whole = false;
       return;
     }
+    walkedBy[n] = walker;
     const std::optional<Header> h = btreeHeader(n);
     if (!h || (h->type != kIndexLeaf && h->type != kIndexInterior)) {
       ix.whole = false;
       return;
     }
-    claimed[n] = 1;
-    const uchar* base = page(n);
+    treePage[n] = 1;
     const bool interior = h->type == kIndexInterior;
     for (int i = 0; i < h->cells; ++i) {
-      const int at = be16(base + h->cellPointers + 2 * i);
-      if (at < h->cellPointers + 2 * h->cells || at + (interior ? 4 : 0) >= usable) {
+      const std::optional<int> at = cellStart(n, *h, i);
+      if (!at || (interior && *at + 4 >= usable)) {
         ix.whole = false;
         continue;
       }
-      if (interior) walkIndex(ix, be32(base + at), depth + 1);
-      indexCell(ix, n, interior ? at + 4 : at);
+      if (interior) walkIndex(index, be32(page(n) + *at), depth + 1);
+      indexCell(ix, n, interior ? *at + 4 : *at);
     }
-    if (interior) walkIndex(ix, h->rightChild, depth + 1);
+    if (interior) walkIndex(index, h->rightChild, depth + 1);
   }
 
-  // --- the freelist and the pages no tree reached ---------------------------
-
-  void claimFreelist() {
+  void markFreelist() {
     quint32 trunk = be32(bytes + 32);
-    std::set<quint32> seen;
-    while (inFile(trunk) && trunk != 1 && seen.insert(trunk).second) {
-      claimed[trunk] = 1;
+    while (inFile(trunk) && trunk != 1 && !onFreelist[trunk]) {
+      onFreelist[trunk] = 1;
       const uchar* p = page(trunk);
       const quint32 count = be32(p + 4);
+      // The numbers of the trunk's leaves lie within the page.
       if (count > quint32(usable / 4 - 2)) return;
       for (quint32 i = 0; i < count; ++i) {
         const quint32 leaf = be32(p + 8 + 4 * i);
-        if (inFile(leaf) && leaf != 1) claimed[leaf] = 1;
+        if (inFile(leaf) && leaf != 1) onFreelist[leaf] = 1;
       }
       trunk = be32(p);
     }
   }
 
-  // A table leaf page no tree reached belongs to the table one of whose
-  // lost ranges holds all of its row ids and whose columns its records fit;
-  // a page that fits no table, or more than one, is left (the freelist's
-  // own pages, when it could not be read, are such).
-  void adoptOrphans() {
-    if (lost.empty()) return;
-    for (quint32 n = 2; n <= pageCount; ++n) {
-      if (claimed[n]) continue;
+  // --- the leaves -----------------------------------------------------------
+
+  std::vector<Cell> readCells(quint32 n, const Header& h) {
+    const uchar* base = page(n);
+    std::vector<Cell> out(size_t(h.cells));
+    for (int i = 0; i < h.cells; ++i) {
+      const std::optional<int> at = cellStart(n, h, i);
+      if (!at) continue;
+      qint64 total = 0;
+      int len = 0, next = 0;
+      if (!readVarint(base + *at, base + usable, &total, &len) || total < 0 || total > kLongestPayload) continue;
+      if (!readVarint(base + *at + len, base + usable, &out[size_t(i)].rowid, &next)) continue;
+      const std::optional<QByteArray> data = restOfCell(n, *at + len + next, false, total);
+      if (data) out[size_t(i)].values = decode(*data, total, localSize(total, false));
+      if (out[size_t(i)].values && out[size_t(i)].values->empty()) out[size_t(i)].values.reset();
+    }
+    return out;
+  }
+
+  // A record fits a table when it has no more values than the table's
+  // columns and no number in a text-only column.
+  bool fits(int table, const std::vector<Value>& values) const {
+    const TableRoot& t = tableRoots[size_t(table)];
+    if (values.empty() || qint64(values.size()) > t.columns) return false;
+    for (size_t i = 0; i < values.size() && i < t.textOnly.size(); ++i)
+      if (t.textOnly[i] && (values[i].kind == Value::Integer || values[i].kind == Value::Real)) return false;
+    return true;
+  }
+
+  // How well a page's cells fit a table: the records that fit it, and of
+  // those, the ones an index of the table lists under their row id with
+  // their key, and the ones in a range the table gives or lost.
+  struct Fit {
+    int table = -1;
+    // Records that fit; of those, ones an index lists under their row id
+    // with their key, ones an index read whole lists otherwise or not at
+    // all, ones in a range the table gives or lost, and ones with exactly
+    // the table's columns.
+    qint64 fitting = 0, listed = 0, contradicted = 0, inRange = 0, whole = 0;
+    qint64 evidence() const { return 2 * (listed - contradicted) + inRange + whole; }
+  };
+
+  template <typename InRange>
+  Fit fitOf(int table, const std::vector<Cell>& cells, const InRange& inRange) const {
+    Fit f;
+    f.table = table;
+    for (const Cell& c : cells) {
+      if (!c.values || !fits(table, *c.values)) continue;
+      ++f.fitting;
+      for (const size_t i : indexesOfTable[size_t(table)]) {
+        if (indexes[i].lists(c.rowid, *c.values, indexRoots[i].columns).value_or(false)) ++f.listed;
+        else if (indexes[i].whole) ++f.contradicted;
+      }
+      if (qint64(c.values->size()) == tableRoots[size_t(table)].columns) ++f.whole;
+      if (inRange(table, c.rowid)) ++f.inRange;
+    }
+    return f;
+  }
+
+  // The ranges each table lost, merged and in order: whether a row id lies
+  // in one is found by a binary search, whatever their number.
+  std::vector<std::vector<std::pair<qint64, qint64>>> mergedLost() const {
+    std::vector<std::vector<std::pair<qint64, qint64>>> out(tableRoots.size());
+    for (const Range& r : lost)
+      if (r.low < r.high) out[size_t(r.table)].push_back({r.low, r.high});
+    for (auto& ranges : out) {
+      std::sort(ranges.begin(), ranges.end());
+      std::vector<std::pair<qint64, qint64>> merged;
+      for (const auto& r : ranges) {
+        if (!merged.empty() && r.first <= merged.back().second) merged.back().second = std::max(merged.back().second, r.second);
+        else merged.push_back(r);
+      }
+      ranges = std::move(merged);
+    }
+    return out;
+  }
+
+  // The one table of those given whose fit is best (a majority of the
+  // page's records fit it, most of those lie in the table's ranges or its
+  // indexes list them, its indexes read whole do not place them elsewhere, and its evidence is the
+  // highest, alone); nullopt when none fits or two fit alike.
+  static std::optional<int> bestOf(const std::vector<Fit>& fits, qint64 decoded) {
+    std::optional<Fit> best;
+    bool tie = false;
+    for (const Fit& f : fits) {
+      if (f.fitting == 0 || 2 * f.fitting < decoded) continue;
+      if ((2 * f.inRange < f.fitting && 2 * f.listed <= f.fitting) || f.contradicted > f.listed) continue;
+      if (!best || f.evidence() > best->evidence()) {
+        best = f;
+        tie = false;
+      } else if (f.evidence() == best->evidence()) {
+        tie = true;
+      }
+    }
+    if (!best || tie) return std::nullopt;
+    return best->table;
+  }
+
+  // The rows of a leaf page into the table it went to: each record that
+  // fits the table, in order when its row id lies within the range; the
+  // others are counted as lost there.
+  void take(int table, std::vector<Cell>& cells, std::optional<Range> range) {
+    TableRead& t = tables[size_t(table)];
+    std::vector<Row> rows;
+    for (Cell& c : cells) {
+      if (!c.values || !fits(table, *c.values)) {
+        ++t.cellsLost;
+        continue;
+      }
+      Row row;
+      row.rowid = c.rowid;
+      row.values = std::move(*c.values);
+      row.inOrder = !range || range->holds(c.rowid);
+      rows.push_back(std::move(row));
+    }
+    // Row ids rise along a page: one out of step with its neighbours is not where the tree puts it.
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (i > 0 && rows[i].rowid <= rows[i - 1].rowid) rows[i].inOrder = false;
+      if (i + 1 < rows.size() && rows[i].rowid >= rows[i + 1].rowid) rows[i].inOrder = false;
+    }
+    for (Row& row : rows) {
+      if (sink && table != schemaTable()) sink(size_t(table), std::move(row));
+      else t.rows.push_back(std::move(row));
+    }
+  }
+
+  static qint64 decodedOf(const std::vector<Cell>& cells) {
+    return std::count_if(cells.begin(), cells.end(), [](const Cell& c) { return c.values.has_value(); });
+  }
+
+  // Every table leaf page once. First those the trees reach: each to the
+  // reaching table it fits; a tree whose page is not its own has lost that
+  // range. Then the pages no tree took (their page above damaged, or a
+  // pointer changed), each to the table whose lost ranges hold its rows and
+  // whose evidence it fits best.
+  void placeLeaves() {
+    std::vector<std::pair<quint32, std::vector<Cell>>> later;
+    for (quint32 n = 1; n <= pageCount; ++n) {
       const std::optional<Header> h = btreeHeader(n);
-      if (!h || h->type != kTableLeaf || h->cells == 0) continue;
-      // Each table that lost a page reads it on trial: the one whose range and columns fit takes it.
-      std::vector<int> owners;
-      for (size_t t = 0; t < tables.size(); ++t) {
-        bool fits = false;
-        for (const LostRange& r : lost) fits = fits || r.table == int(t);
-        if (fits) owners.push_back(int(t));
+      if (!h || h->type != kTableLeaf) continue;
+      const auto [from, to] = reaches.equal_range(n);
+      if (from == to) {
+        if (n > 1 && !treePage[n]) later.push_back({n, {}});
+        continue;
       }
-      // A table whose column count every record has is preferred to one they only fit.
-      std::optional<int> owner, exactOwner;
-      int fitting = 0, exact = 0;
-      for (const int t : owners) {
-        TableRead saved = std::move(tables[size_t(t)]);
-        tables[size_t(t)] = TableRead{};
-        const std::vector<quint8> claimedBefore = claimed;
-        readLeaf(t, n, *h, kNoLow, kNoHigh);
-        TableRead scratch = std::move(tables[size_t(t)]);
-        tables[size_t(t)] = std::move(saved);
-        claimed = claimedBefore;
-        if (scratch.rows.empty() || scratch.cellsLost > 0) continue;
-        bool inRange = false;
-        for (const LostRange& r : lost) {
-          if (r.table != t) continue;
-          bool all = true;
-          for (const Row& row : scratch.rows) all = all && row.rowid > r.low && row.rowid <= r.high;
-          inRange = inRange || all;
-        }
-        if (!inRange) continue;
-        ++fitting;
-        owner = t;
-        bool full = true;
-        for (const Row& row : scratch.rows) full = full && int(row.values.size()) == tableRoots[size_t(t)].columns;
-        if (full) {
-          ++exact;
-          exactOwner = t;
-        }
+      std::vector<Cell> cells = readCells(n, *h);
+      const qint64 decoded = decodedOf(cells);
+      std::vector<Range> ranges;
+      std::vector<Fit> fits;
+      for (auto r = from; r != to; ++r) ranges.push_back(r->second);
+      const auto inReach = [&ranges](int table, qint64 id) {
+        return std::any_of(ranges.begin(), ranges.end(), [&](const Range& r) { return r.table == table && r.holds(id); });
+      };
+      for (const Range& r : ranges) fits.push_back(fitOf(r.table, cells, inReach));
+      std::optional<int> owner = bestOf(fits, decoded);
+      if (!owner && ranges.size() == 1 && decoded == 0) owner = ranges.front().table;  // nothing on it could be read
+      for (const Range& r : ranges)
+        if (!owner || r.table != *owner) lostRange(r.table, r.low, r.high);
+      if (owner) {
+        std::optional<Range> range;
+        for (const Range& r : ranges)
+          if (r.table == *owner) range = r;
+        take(*owner, cells, range);
+      } else {
+        later.push_back({n, std::move(cells)});
       }
-      if (exact == 1) owner = exactOwner;
-      else if (fitting != 1) continue;
-      claimed[n] = 1;
-      readLeaf(*owner, n, *h, kNoLow, kNoHigh);
+    }
+    if (schemaTable() == 0) return;  // only the file's own list was asked for
+    const std::vector<std::vector<std::pair<qint64, qint64>>> lostOf = mergedLost();
+    const auto inLost = [&lostOf](int table, qint64 id) {
+      const auto& ranges = lostOf[size_t(table)];
+      // The first range ending at or after id: (low, high] holds id when low < id.
+      const auto r = std::lower_bound(ranges.begin(), ranges.end(), id,
+                                      [](const std::pair<qint64, qint64>& range, qint64 v) { return range.second < v; });
+      return r != ranges.end() && r->first < id;
+    };
+    for (auto& [n, cells] : later) {
+      if (cells.empty()) cells = readCells(n, *btreeHeader(n));
+      const qint64 decoded = decodedOf(cells);
+      if (decoded == 0) continue;
+      std::vector<Fit> fits;
+      for (int t = 0; t < schemaTable(); ++t) fits.push_back(fitOf(t, cells, inLost));
+      std::optional<int> owner = bestOf(fits, decoded);
+      // A page the freelist names is taken only on the evidence of its
+      // rows (an index read whole lists no deleted row), and counted when
+      // it fits no table only when no tree reached it.
+      if (!owner) {
+        if (!onFreelist[n]) unplaced += decoded;
+        continue;
+      }
+      take(*owner, cells, std::nullopt);
     }
   }
 };
 
-FileRead::FileRead(const QByteArray& file, const std::vector<TableRoot>& tables, const std::vector<IndexRoot>& indexes)
+FileRead::FileRead(const QByteArray& file, const std::vector<TableRoot>& tables, const std::vector<IndexRoot>& indexes,
+                   bool rowsLater)
     : d_(std::make_unique<Impl>(file)) {
   d_->tableRoots = tables;
-  d_->tableRoots.push_back({QStringLiteral("sqlite_master"), 1, 5});
+  d_->tableRoots.push_back({QStringLiteral("sqlite_master"), 1, 5, {true, true, true, false, true}});
   d_->indexRoots = indexes;
   d_->tables.resize(d_->tableRoots.size());
   d_->indexes.resize(indexes.size());
+  d_->indexesOfTable.resize(d_->tableRoots.size());
+  for (size_t t = 0; t < d_->tableRoots.size(); ++t)
+    for (size_t i = 0; i < indexes.size(); ++i)
+      if (indexes[i].table.compare(d_->tableRoots[t].name, Qt::CaseInsensitive) == 0) d_->indexesOfTable[t].push_back(i);
   d_->valid = d_->readHeader();
   if (!d_->valid) {
     for (TableRead& t : d_->tables) t.uncountedPages = true;
     for (IndexRead& ix : d_->indexes) ix.whole = false;
     return;
   }
-  // The freelist first: its pages are never taken for a table's.
-  d_->claimFreelist();
-  for (size_t i = 0; i < indexes.size(); ++i) d_->walkIndex(d_->indexes[i], indexes[i].root, 0);
   for (size_t i = 0; i < d_->tableRoots.size(); ++i)
     d_->walkTable(int(i), d_->tableRoots[i].root, kNoLow, kNoHigh, 0);
-  d_->adoptOrphans();
+  for (size_t i = 0; i < indexes.size(); ++i) {
+    d_->walkIndex(int(i), indexes[i].root, 0);
+    // In row id order, each row id once (the last entry met of one listed twice).
+    std::vector<std::pair<qint64, quint64>>& keys = d_->indexes[i].keys;
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto last = std::unique(keys.rbegin(), keys.rend(), [](const auto& a, const auto& b) { return a.first == b.first; });
+    keys.erase(keys.begin(), last.base());
+  }
+  d_->markFreelist();
+  if (!rowsLater) d_->placeLeaves();
+}
+
+void FileRead::readRows(const RowSink& sink) {
+  if (!d_->valid) return;
+  d_->sink = sink;
+  d_->placeLeaves();
+  d_->sink = nullptr;
 }
 
 FileRead::~FileRead() = default;
 
 bool FileRead::valid() const { return d_->valid; }
 int FileRead::textEncoding() const { return d_->encoding; }
+qint64 FileRead::unplacedRows() const { return d_->unplaced; }
 
 const TableRead& FileRead::table(const QString& name) const {
   for (size_t i = 0; i + 1 < d_->tableRoots.size(); ++i)
@@ -471,6 +672,35 @@ std::vector<const IndexRead*> FileRead::indexesOf(const QString& table) const {
   std::vector<const IndexRead*> out;
   for (size_t i = 0; i < d_->indexRoots.size(); ++i)
     if (d_->indexRoots[i].table.compare(table, Qt::CaseInsensitive) == 0) out.push_back(&d_->indexes[i]);
+  return out;
+}
+
+QString textOf(const Value& v, int encoding) {
+  if (v.kind != Value::Text) return QString();
+  if (encoding == 1) return QString::fromUtf8(v.bytes);
+  QByteArray units = v.bytes;
+  if (encoding == 3)
+    for (qsizetype i = 0; i + 1 < units.size(); i += 2) std::swap(units[i], units[i + 1]);
+  return QString::fromUtf16(reinterpret_cast<const char16_t*>(units.constData()), units.size() / 2);
+}
+
+std::optional<std::vector<Listed>> listedObjects(const QByteArray& file) {
+  const FileRead read(file, {}, {});
+  const std::optional<Header> first = read.d_->valid ? read.d_->btreeHeader(1) : std::nullopt;
+  if (!first || (first->type != kTableLeaf && first->type != kTableInterior)) return std::nullopt;
+  std::vector<Listed> out;
+  for (const Row& row : read.d_->tables.back().rows) {
+    if (row.values.size() < 5) continue;
+    Listed l;
+    l.type = textOf(row.values[0], read.d_->encoding);
+    l.name = textOf(row.values[1], read.d_->encoding);
+    l.table = textOf(row.values[2], read.d_->encoding);
+    const Value& root = row.values[3];
+    if (root.kind == Value::Integer && root.integer > 0 && root.integer <= std::numeric_limits<quint32>::max())
+      l.root = quint32(root.integer);
+    l.sql = textOf(row.values[4], read.d_->encoding);
+    out.push_back(std::move(l));
+  }
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,13 +17,18 @@
 
 namespace store::pages {
 
+// The size of a database file's header, on its first page.
+inline constexpr int kHeaderSize = 100;
+
 // The layout version in a database file's header (user_version: the four
-// bytes at 60), read from the file alone; nullopt when the file does not
-// start with a database header (too short, another kind of file).
-std::optional<qint32> headerLayoutVersion(const QString& path);
+// bytes at 60, most significant first), from the header's bytes as read
+// (the file's first kHeaderSize bytes, or fewer when it is shorter); nullopt
+// when they are no database header (too short, another kind of file).
+std::optional<qint32> headerLayoutVersion(const QByteArray& head);
 
 // One value of a record as the file stores it. Unreadable: its bytes lie on
-// an overflow page that cannot be read.
+// an overflow page that cannot be read (a value of no bytes, a Null, an
+// empty text, 0 or 1, is read wherever it stands).
 struct Value {
   enum Kind { Null, Integer, Real, Text, Blob, Unreadable };
   Kind kind = Null;
@@ -33,6 +39,10 @@ struct Value {
     return kind == o.kind && integer == o.integer && (kind != Real || real == o.real) && bytes == o.bytes;
   }
 };
+
+// A Text value as text, from the file's encoding (1 UTF-8, 2 UTF-16le, 3
+// UTF-16be); an empty text for a value of another kind.
+QString textOf(const Value& v, int encoding);
 
 // A row of a table as a leaf page held it.
 struct Row {
@@ -45,40 +55,82 @@ struct Row {
 
 // What the pages of one table gave.
 struct TableRead {
-  std::vector<Row> rows;  // in the order met (the tree's, then pages found outside it)
+  std::vector<Row> rows;  // in page order; none when they went to a RowSink
   // Rows known to be lost: cells of a page whose header could be read that
-  // could not be decoded, and rows whose overflow pages could not be read.
+  // could not be decoded, or whose records do not fit the table.
   qint64 cellsLost = 0;
   // A page of the table's tree could not be read at all (its header, or a
   // page above it): how many rows it held is not known from its pages.
   bool uncountedPages = false;
 };
 
+// A hash of a key's values (a few bytes an index entry, never its values).
+quint64 keyHash(const std::vector<Value>& key);
+
 // What the pages of one index gave: the key of each row id it lists.
 struct IndexRead {
-  std::map<qint64, std::vector<Value>> keys;  // the key's values without the row id
-  bool whole = true;                          // every page of the index could be read
+  // Each row id the index lists, with the hash of its key's values (the
+  // row id taken off), in row id order.
+  std::vector<std::pair<qint64, quint64>> keys;
+  bool whole = true;  // every page of the index could be read
+  // Whether the index lists the row id with the key the row's values give
+  // at the index's columns; nullopt when it does not list the row id.
+  std::optional<bool> lists(qint64 rowid, const std::vector<Value>& row, const std::vector<int>& columns) const;
 };
 
 struct TableRoot {
   QString name;
   quint32 root = 0;
   int columns = 0;  // the columns the file declares for it
+  // For each of those columns, whether it holds text only: a column the
+  // file declares with text affinity never holds a number (the engine turns
+  // one into text), so a record with a number there is not this table's.
+  std::vector<bool> textOnly;
 };
 
 struct IndexRoot {
   QString table;
   quint32 root = 0;
+  std::vector<int> columns;  // the positions of its key's columns in its table
 };
 
-// Reads the whole file: the trees of the tables and indexes given (by their
-// root pages, from the file's own list), its freelist, then the leaf pages of
-// tables that no tree reached (their page above is damaged), each taken into
-// the table whose damaged page's range holds its rows. Throws nothing: a page
-// that cannot be read is an answer.
+// A row of the file's own list of tables and indexes (sqlite_master).
+struct Listed {
+  QString type, name, table, sql;
+  quint32 root = 0;
+};
+
+// The file's own list of its tables and indexes, read from page 1's tree
+// by this reader (a file the engine will not open, being cut short or its
+// header's page count wrong, is read so too); nullopt when page 1 is no
+// database header and list the reader can read.
+std::optional<std::vector<Listed>> listedObjects(const QByteArray& file);
+
+// Reads the whole file. Every page is classed once; each table leaf page
+// goes to the one table its evidence fits: the trees that reach it (by
+// their root pages, from the file's own list), its records' shape (no more
+// values than the table's columns, no number in a text-only column), the
+// table's indexes (the row id and key of each row), and the range of row
+// ids the page above gives it, or a range a damaged page above lost. A page
+// the freelist names is a table's when a tree reaches it and its records
+// fit; one no tree reaches is free. A leaf no tree reaches (its page above
+// damaged, or a pointer changed) is found by the scan. Rows of a page that
+// fits no table, or two alike, go into none and are counted
+// (unplacedRows()); a record that does not fit the table its page went to
+// is counted there as lost. Throws nothing: a page that cannot be read is an
+// answer.
 class FileRead {
  public:
-  FileRead(const QByteArray& file, const std::vector<TableRoot>& tables, const std::vector<IndexRoot>& indexes);
+  // Where the rows go as each leaf's are decided, instead of into table():
+  // the table by its place among those given.
+  using RowSink = std::function<void(size_t table, Row&& row)>;
+
+  // rowsLater: the trees, indexes and freelist are read now, the leaves'
+  // rows only by readRows(), so that they can be written as they are
+  // decided with the indexes at hand (memory then holds no table's rows).
+  FileRead(const QByteArray& file, const std::vector<TableRoot>& tables, const std::vector<IndexRoot>& indexes,
+           bool rowsLater = false);
+  void readRows(const RowSink& sink);
   FileRead(const FileRead&) = delete;
   FileRead& operator=(const FileRead&) = delete;
   ~FileRead();
@@ -88,8 +140,11 @@ class FileRead {
   const TableRead& table(const QString& name) const;
   // The indexes of the table, in the order given.
   std::vector<const IndexRead*> indexesOf(const QString& table) const;
+  // Rows of table leaf pages that fit no table, or two alike: in none.
+  qint64 unplacedRows() const;
 
  private:
+  friend std::optional<std::vector<Listed>> listedObjects(const QByteArray& file);
   struct Impl;
   std::unique_ptr<Impl> d_;
 };

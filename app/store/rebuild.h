@@ -24,8 +24,8 @@ struct RebuiltTable {
   // (an index read whole, the page's own count) counts: unreadable is then
   // only the least that was lost.
   bool countKnown = true;
-  // Rows kept with an empty memo: the memo's bytes lay on a page that
-  // could not be read.
+  // Rows kept with an empty value (a memo, mostly): its bytes lay on a page
+  // that could not be read. A row whose item number cannot be read is lost.
   qint64 memosLost = 0;
   // Rows read under a row id another row holds (the one the table's order
   // and its indexes place there): each is kept under a new row id, as
@@ -42,12 +42,17 @@ struct RepairOutcome {
   // file holds, and the template's tables it lacks (empty).
   std::vector<RebuiltTable> tables;
   // A rebuild that found none of the program's tables in the damaged file
-  // (nothing could be read past its first pages): destPath holds nothing.
+  // (its first page, which lists them, could not be read): destPath holds
+  // nothing.
   bool nothingRead = false;
+  // Rows read from pages that fit no table, or two alike: in none.
+  qint64 unplacedRows = 0;
 };
 
 // Checks the customer database at path (the engine's full check). A sound
-// file is compacted into destPath. A damaged one is rebuilt into destPath:
+// file is compacted into destPath. A damaged one, or one the engine will
+// not open (cut short, its header's page count wrong), is rebuilt into
+// destPath from its bytes (the list of its tables read from page 1):
 // every table of the program's own (in its column order, taking the columns
 // the damaged file holds by their names, the others Null), and every row of
 // every leaf page of its tables that can be decoded (read from the file's
@@ -63,8 +68,9 @@ struct RepairOutcome {
 RepairOutcome repairCustomerFile(const QString& path, const QString& destPath);
 
 // One line per table that held rows or lost some: "Masters: 2,972 kept, 28
-// could not be read"; then a line for the memos it lost ("Masters: 2 memos
-// could not be read") and one for each row it keeps under a new row id.
-QStringList rebuiltTableLines(const std::vector<RebuiltTable>& tables);
+// could not be read", with how many it keeps under new row ids; then a line
+// for the memos it lost ("Masters: 2 memos could not be read"); last, a
+// line for the rows that fit no table, when there are any.
+QStringList rebuiltTableLines(const std::vector<RebuiltTable>& tables, qint64 unplacedRows = 0);
 
 }  // namespace store

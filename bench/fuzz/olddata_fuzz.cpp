@@ -7,7 +7,7 @@
 // address sanitizer (--smoke: each seed file as it is, then a fixed number of
 // mutated inputs, whatever the time). See the README for the commands.
 #include "admin/olddata.h"
-#include "bench/bench_smoke.h"
+#include "bench/fuzz/fuzz_driver.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -38,19 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #ifndef VELTRANOR_LIBFUZZER
 // olddata_fuzz [--smoke] CORPUS_DIR [SECONDS]
 int main(int argc, char** argv) {
-  const bool smoke = bench::takeSmoke(argc, argv);
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s [--smoke] CORPUS_DIR [SECONDS]\n", argv[0]);
-    return 2;
-  }
-  const int seconds = argc > 2 ? std::atoi(argv[2]) : 60;
+  std::optional<bench::FuzzRun> run = bench::fuzzRun(argc, argv);
+  if (!run) return 2;
+  const bool smoke = run->smoke;
+  const int seconds = run->seconds;
   constexpr long kSmokeInputs = 2000;
-  std::vector<QByteArray> seeds;
-  const QDir dir(QString::fromLocal8Bit(argv[1]));
-  for (const QString& name : dir.entryList(QDir::Files)) {
-    QFile f(dir.filePath(name));
-    if (f.open(QIODevice::ReadOnly)) seeds.push_back(f.readAll());
-  }
+  std::vector<QByteArray>& seeds = run->seeds;
   if (seeds.empty()) seeds.push_back("a,b\n1,2\n");
   for (const QByteArray& seed : seeds)
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(seed.constData()), size_t(seed.size()));

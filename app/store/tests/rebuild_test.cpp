@@ -19,6 +19,8 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -365,9 +367,7 @@ TEST_F(RebuildTest, ARowIdMetTwiceKeepsBothRows) {
     EXPECT_EQ(n->unreadable, 0);
     EXPECT_TRUE(n->countKnown);
     EXPECT_TRUE(rebuiltTableLines(outcome.tables)
-                    .contains(QStringLiteral("%1: a second row under row id 123 is kept as row id %2")
-                                  .arg(table)
-                                  .arg(c.newRowId)));
+                    .contains(QStringLiteral("%1: %2 kept (1 under a new row id)").arg(table).arg(sound.size())));
   }
 }
 
@@ -433,7 +433,9 @@ TEST_F(RebuildTest, ARebuildNeedsNoRoomInTheTemporaryFolder) {
   EXPECT_EQ(Database::open(rebuilt_, QString(), true)->scalar("SELECT COUNT(*) FROM Masters").toInt(), 60400);
 }
 
-// The box's lines: each table that held rows, what was kept and lost.
+// The box's lines: one for each table that held rows or lost some (one
+// that kept none and lost some too), what was kept and lost, the rows kept
+// under new row ids as one number; the rows that fit no table last.
 TEST(RebuildLines, SayWhatEachTableKeptAndLost) {
   const auto table = [](const char* name, qint64 kept, qint64 lost, bool known, qint64 memos = 0) {
     RebuiltTable t;
@@ -445,15 +447,347 @@ TEST(RebuildLines, SayWhatEachTableKeptAndLost) {
     return t;
   };
   std::vector<RebuiltTable> tables = {table("Masters", 2972, 28, true, 2), table("Status", 0, 0, true),
+                                      table("Calibration", 0, 2, true), table("FixedGauges", 0, 0, false),
                                       table("DataFormats", 1200, 0, false), table("GaugeSave", 10, 3, false),
                                       table("InstrumentSave", 149823, 0, true, 1)};
-  tables.back().moved = {{123, 150001}};
-  EXPECT_EQ(rebuiltTableLines(tables),
+  tables.back().moved = {{123, 150001}, {124, 150002}};
+  EXPECT_EQ(rebuiltTableLines(tables, 12),
             (QStringList{"Masters: 2,972 kept, 28 could not be read", "Masters: 2 memos could not be read",
+                         "Calibration: 0 kept, 2 could not be read",
+                         "FixedGauges: 0 kept, some could not be read (how many is not known)",
                          "DataFormats: 1,200 kept, some could not be read (how many is not known)",
-                         "GaugeSave: 10 kept, at least 3 could not be read", "InstrumentSave: 149,823 kept",
+                         "GaugeSave: 10 kept, at least 3 could not be read",
+                         "InstrumentSave: 149,823 kept (2 under new row ids)",
                          "InstrumentSave: 1 memo could not be read",
-                         "InstrumentSave: a second row under row id 123 is kept as row id 150,001"}));
+                         "12 rows read fit no table, or more than one, and are not kept"}));
+  EXPECT_EQ(rebuiltTableLines({table("Status", 0, 0, true)}, 1),
+            QStringList{"1 row read fits no table, or more than one, and is not kept"});
+}
+
+// A file the engine will not open, cut short by one to thirty pages, or
+// whose header gives a wrong page count, is read from its bytes: every row
+// whose leaf lies in what is left is kept byte for byte (a memo whose
+// overflow pages were cut off is empty, and counted).
+TEST_F(RebuildTest, AFileCutShortOrWithAWrongPageCountIsReadFromItsBytes) {
+  const PageMap& m = *map_;
+  const int pages = int(sound_->size() / kPage);
+  for (const int cut : {0, 1, 7, 30}) {
+    SCOPED_TRACE(cut);
+    QByteArray bytes = sound_->left(qint64(pages - cut) * kPage);
+    if (cut == 0) qToBigEndian<quint32>(quint32(pages + 5), bytes.data() + 28);  // the header's page count
+    testenv::writeFile(path_, bytes);
+    QFile::remove(rebuilt_);
+    const RepairOutcome outcome = repairCustomerFile(path_, rebuilt_);
+    ASSERT_FALSE(outcome.sound);
+    ASSERT_FALSE(outcome.nothingRead);
+    for (const char* t : kTables) {
+      SCOPED_TRACE(t);
+      const QString table = QLatin1String(t);
+      std::set<qint64> memoLost;
+      for (const auto& [page, of] : m.overflowOf)
+        if (page > pages - cut && m.tableOf(page) == table) memoLost.insert(of);
+      RebuildRows expected;
+      qint64 memos = 0;
+      for (const auto& [page, ids] : m.rowsOn) {
+        if (m.tableOf(page) != table || page > pages - cut) continue;
+        for (const qint64 id : ids) {
+          const QString row = (*rows_)[table].at(id);
+          expected[id] = memoLost.count(id) ? withoutMemo(row) : row;
+          memos += qint64(memoLost.count(id));
+        }
+      }
+      EXPECT_EQ(rowsDiffer(exactRows(rebuilt_, table), expected), QString());
+      const RebuiltTable* n = countedTable(outcome, table);
+      ASSERT_NE(n, nullptr);
+      EXPECT_EQ(n->memosLost, memos);
+      // An index left whole counts exactly what was lost; else no more is counted than was.
+      bool wholeIndex = false;
+      for (const auto& [name, indexPages] : m.all)
+        if (name.startsWith(QLatin1String("ix") + table))
+          wholeIndex = wholeIndex || *std::max_element(indexPages.begin(), indexPages.end()) <= pages - cut;
+      if (wholeIndex) EXPECT_EQ(n->unreadable + n->kept, qint64((*rows_)[table].size()));
+      else EXPECT_LE(n->unreadable + n->kept, qint64((*rows_)[table].size()));
+    }
+  }
+}
+
+// Every shape of damage that leaves each leaf sound, each by the bytes a
+// disk or a copy changes: a table's root read as a leaf, a pointer of one
+// table's tree naming another table's page, two tables' leaves swapped,
+// the freelist naming a live leaf and a memo's overflow page. Every row
+// stays in its own table, byte for byte, and only the swapped pages' rows
+// are read anew from where they now lie.
+TEST_F(RebuildTest, EveryRowOnASoundLeafGoesToItsOwnTable) {
+  const PageMap& m = *map_;
+  const auto at = [](QByteArray& b, int page, int offset) { return b.data() + qint64(page - 1) * kPage + offset; };
+  const auto swap = [&at](QByteArray& b, int one, int other) {
+    const QByteArray first = b.mid(qint64(one - 1) * kPage, kPage);
+    std::memcpy(at(b, one, 0), at(b, other, 0), kPage);
+    std::memcpy(at(b, other, 0), first.constData(), kPage);
+  };
+  const int saveRoot = m.internals.at("InstrumentSave").front();
+  const int mastersRoot = m.internals.at("Masters").front();
+  // A child pointer of an interior page: the first cell's.
+  const auto firstChild = [&at](QByteArray& b, int page) {
+    return at(b, page, qFromBigEndian<quint16>(at(b, page, 12)));
+  };
+  const std::vector<std::pair<const char*, std::function<void(QByteArray&)>>> cases = {
+      {"InstrumentSave's root with a leaf's type byte", [&](QByteArray& b) { *at(b, saveRoot, 0) = 13; }},
+      {"a child pointer of InstrumentSave naming a DataFormats leaf",
+       [&](QByteArray& b) { qToBigEndian<quint32>(quint32(m.leaves.at("DataFormats")[2]), firstChild(b, saveRoot)); }},
+      {"the right child of Masters' root naming an InstrumentSave leaf",
+       [&](QByteArray& b) {
+         qToBigEndian<quint32>(quint32(m.leaves.at("InstrumentSave")[3]), at(b, mastersRoot, 8));
+       }},
+      {"a Masters leaf and a DataFormats leaf swapped",
+       [&](QByteArray& b) { swap(b, m.leaves.at("Masters")[1], m.leaves.at("DataFormats")[1]); }},
+      {"the freelist naming a Masters leaf and a memo's overflow page",
+       [&](QByteArray& b) {
+         const int trunk = int(qFromBigEndian<quint32>(b.constData() + 32));
+         ASSERT_GT(trunk, 0);
+         const quint32 count = qFromBigEndian<quint32>(at(b, trunk, 4));
+         qToBigEndian<quint32>(quint32(m.leaves.at("Masters")[2]), at(b, trunk, 8 + 4 * int(count)));
+         qToBigEndian<quint32>(quint32(m.overflowOf.begin()->first), at(b, trunk, 12 + 4 * int(count)));
+         qToBigEndian<quint32>(count + 2, at(b, trunk, 4));
+       }},
+  };
+  for (const auto& [name, damage] : cases) {
+    SCOPED_TRACE(name);
+    QByteArray bytes = *sound_;
+    damage(bytes);
+    testenv::writeFile(path_, bytes);
+    QFile::remove(rebuilt_);
+    const RepairOutcome outcome = repairCustomerFile(path_, rebuilt_);
+    ASSERT_FALSE(outcome.sound);
+    EXPECT_EQ(outcome.unplacedRows, 0);
+    for (const char* t : kTables) {
+      SCOPED_TRACE(t);
+      EXPECT_EQ(rowsDiffer(exactRows(rebuilt_, QLatin1String(t)), (*rows_)[QLatin1String(t)]), QString());
+      const RebuiltTable* n = countedTable(outcome, QLatin1String(t));
+      ASSERT_NE(n, nullptr);
+      EXPECT_EQ(n->memosLost, 0);
+      EXPECT_TRUE(n->moved.empty());
+    }
+  }
+}
+
+// Random damage from fixed seeds, against the sound file's page map: pages
+// swapped, pointers of a tree naming another table's page, type bytes,
+// freelist entries naming live pages, overflow next-page numbers, the file
+// cut short, runs of 0xFF, cell pointer arrays. Every row whose leaf and
+// overflow pages were not touched is in its own table byte for byte under
+// its row id (one whose overflow pages were touched keeps every value but
+// its memo); a row id a table never had is met only where a page of its
+// own was touched; what an untouched index counts is what was lost.
+TEST_F(RebuildTest, RandomDamageKeepsEveryRowOfTheUntouchedPagesInItsOwnTable) {
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int kTrials = 40;  // the sanitised build is slower by a good deal
+#else
+  constexpr int kTrials = 200;
+#endif
+  const PageMap& m = *map_;
+  const int pages = int(sound_->size() / kPage);
+  std::vector<int> tablePages, leaves, interiors, overflows;
+  for (const char* t : kTables) {
+    for (const int p : m.leaves.at(t)) leaves.push_back(p);
+    for (const int p : m.internals.at(t)) interiors.push_back(p);
+    for (const int p : m.all.at(t)) tablePages.push_back(p);
+  }
+  for (const auto& [page, of] : m.overflowOf) overflows.push_back(page);
+  const int trunk = int(qFromBigEndian<quint32>(sound_->constData() + 32));
+  ASSERT_GT(trunk, 0);
+  for (quint32 seed = 1; seed <= quint32(kTrials); ++seed) {
+    SCOPED_TRACE(seed);
+    QRandomGenerator random(seed);
+    QByteArray bytes = *sound_;
+    std::set<int> touched;
+    QStringList said;
+    const auto any = [&random](const std::vector<int>& from) { return from[random.bounded(int(from.size()))]; };
+    const auto at = [&bytes](int page, int offset) { return bytes.data() + qint64(page - 1) * kPage + offset; };
+    const int kinds = 1 + int(random.bounded(3));
+    int cut = 0;
+    for (int k = 0; k < kinds; ++k) {
+      switch (random.bounded(8)) {
+        case 0: {
+          const int one = any(tablePages), other = any(tablePages);
+          const QByteArray first = bytes.mid(qint64(one - 1) * kPage, kPage);
+          std::memcpy(at(one, 0), at(other, 0), kPage);
+          std::memcpy(at(other, 0), first.constData(), kPage);
+          touched.insert({one, other});
+          said << QStringLiteral("swap %1 %2").arg(one).arg(other);
+          break;
+        }
+        case 1: {
+          const int page = any(interiors);
+          const int cells = qFromBigEndian<quint16>(at(page, 3));
+          const int cell = int(random.bounded(cells + 1));
+          char* pointer = cell == cells ? at(page, 8) : at(page, qFromBigEndian<quint16>(at(page, 12 + 2 * cell)));
+          const int target = any(tablePages);
+          qToBigEndian<quint32>(quint32(target), pointer);
+          touched.insert(page);
+          said << QStringLiteral("pointer of %1 cell %2 to %3").arg(page).arg(cell).arg(target);
+          break;
+        }
+        case 2: {
+          const int page = any(tablePages);
+          const char kinds[] = {2, 5, 10, 13};
+          *at(page, 0) = kinds[random.bounded(4)];
+          touched.insert(page);
+          said << QStringLiteral("type of %1").arg(page);
+          break;
+        }
+        case 3: {
+          const quint32 count = qFromBigEndian<quint32>(at(trunk, 4));
+          const int live = random.bounded(2) ? any(leaves) : any(overflows);
+          qToBigEndian<quint32>(quint32(live), at(trunk, 8 + 4 * int(count)));
+          qToBigEndian<quint32>(count + 1, at(trunk, 4));
+          touched.insert(trunk);
+          said << QStringLiteral("freelist names %1").arg(live);
+          break;
+        }
+        case 4: {
+          const int page = any(overflows);
+          qToBigEndian<quint32>(quint32(random.bounded(pages + 3)), at(page, 0));
+          touched.insert(page);
+          said << QStringLiteral("next of overflow %1").arg(page);
+          break;
+        }
+        case 5:
+          cut = std::max(cut, 1 + int(random.bounded(30)));
+          said << QStringLiteral("cut %1").arg(cut);
+          break;
+        case 6: {
+          const int page = 2 + int(random.bounded(pages - 1));
+          const int from = int(random.bounded(kPage - 64)), length = 16 + int(random.bounded(49));
+          std::memset(at(page, from), 0xFF, size_t(length));
+          touched.insert(page);
+          said << QStringLiteral("0xFF on %1 at %2").arg(page).arg(from);
+          break;
+        }
+        default: {
+          const int page = any(leaves);
+          const int cells = qFromBigEndian<quint16>(at(page, 3));
+          const int from = 8 + 2 * int(random.bounded(std::max(1, cells - 2)));
+          for (int i = 0; i < 2 + int(random.bounded(7)); ++i) *at(page, from + i) = char(random.bounded(256));
+          touched.insert(page);
+          said << QStringLiteral("cell pointers of %1").arg(page);
+          break;
+        }
+      }
+    }
+    for (int p = pages - cut + 1; p <= pages; ++p) touched.insert(p);
+    SCOPED_TRACE(said.join(QStringLiteral("; ")).toStdString());
+    testenv::writeFile(path_, bytes.left(qint64(pages - cut) * kPage));
+    QFile::remove(rebuilt_);
+    RepairOutcome outcome;
+    ASSERT_NO_THROW(outcome = repairCustomerFile(path_, rebuilt_));
+    if (outcome.sound) continue;  // a change the file does not notice (a freelist entry of a page already free)
+    ASSERT_FALSE(outcome.nothingRead);
+    for (const char* t : kTables) {
+      SCOPED_TRACE(t);
+      const QString table = QLatin1String(t);
+      const RebuildRows& sound = (*rows_)[table];
+      const RebuildRows got = exactRows(rebuilt_, table);
+      const RebuiltTable* n = countedTable(outcome, table);
+      ASSERT_NE(n, nullptr);
+      std::set<qint64> movedTo;
+      for (const auto& [read, keptAs] : n->moved) movedTo.insert(keptAs);
+      std::set<qint64> overflowTouched;
+      for (const auto& [page, of] : m.overflowOf)
+        if (touched.count(page) && m.tableOf(page) == table) overflowTouched.insert(of);
+      bool ownTouched = false;
+      for (const int p : m.all.at(table)) ownTouched = ownTouched || touched.count(p);
+      std::map<int, int> missingOn;  // untouched leaves whose rows are missing: how many
+      for (const auto& [page, ids] : m.rowsOn) {
+        if (m.tableOf(page) != table || touched.count(page)) continue;
+        for (const qint64 id : ids) {
+          const auto row = got.find(id);
+          if (row == got.end()) {
+            ++missingOn[page];
+            continue;
+          }
+          if (overflowTouched.count(id))
+            EXPECT_EQ(row->second.left(row->second.lastIndexOf('|')), sound.at(id).left(sound.at(id).lastIndexOf('|')))
+                << id;
+          else
+            EXPECT_EQ(row->second, sound.at(id)) << id;
+        }
+      }
+      for (const auto& [page, count] : missingOn)
+        ADD_FAILURE() << count << " rows of untouched leaf " << page << " missing";
+      qint64 foreign = 0;
+      for (const auto& [id, row] : got) foreign += !sound.count(id) && !movedTo.count(id) ? 1 : 0;
+      if (!ownTouched) {
+        EXPECT_EQ(foreign, 0) << "rows under row ids the table never had";
+      }
+      // An index none of whose pages was touched counts exactly what is missing.
+      bool wholeIndex = false;
+      for (const auto& [name, indexPages] : m.all) {
+        if (!name.startsWith(QLatin1String("ix") + table)) continue;
+        bool untouched = true;
+        for (const int p : indexPages) untouched = untouched && !touched.count(p);
+        wholeIndex = wholeIndex || untouched;
+      }
+      if (wholeIndex) {
+        qint64 missing = 0;
+        for (const auto& [id, row] : sound) missing += got.count(id) ? 0 : 1;
+        EXPECT_TRUE(n->countKnown);
+        EXPECT_EQ(n->unreadable, std::max<qint64>(0, missing - qint64(n->moved.size())));
+      }
+    }
+  }
+}
+
+// A value whose bytes lay on an overflow page that cannot be read is kept
+// empty and counted, whatever its column: a gauge's memo is not its last
+// column, and the Null and empty values after it are read as they were.
+// Only a row whose item number cannot be read is lost.
+TEST_F(RebuildTest, AValueThatCannotBeReadIsKeptEmptyUnlessItIsTheItemNumber) {
+  const QString path = dir_->filePath(QStringLiteral("gauges.mdb"));
+  {
+    DatabasePtr db = testdb::createEmpty(path);
+    createIndexes(*db);
+    db->execute(QStringLiteral("INSERT INTO FixedGauges (FixedGaugeNum, Department, GaugeMemo, GaugeDate, Status) "
+                               "VALUES (?, ?, ?, NULL, '')"),
+                {QStringLiteral("G-001"), QStringLiteral("Tools"), QString(6000, QLatin1Char('g'))});
+    db->execute(QStringLiteral("INSERT INTO FixedGauges (FixedGaugeNum, Department) VALUES (?, ?)"),
+                {QStringLiteral("G-002-") + QString(6000, QLatin1Char('n')), QStringLiteral("Tools")});
+    db->execute(QStringLiteral("INSERT INTO FixedGauges (FixedGaugeNum, Department) VALUES ('G-003', 'Tools')"));
+  }
+  QByteArray bytes = testenv::readFile(path);
+  {
+    // Every overflow page of the table's rows overwritten from its start.
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT pageno FROM dbstat WHERE name = 'FixedGauges' AND pagetype = 'overflow'", -1, &st,
+                       nullptr);
+    int damaged = 0;
+    for (; sqlite3_step(st) == SQLITE_ROW; ++damaged)
+      for (int i = 0; i < 64; ++i) bytes[qint64(sqlite3_column_int(st, 0) - 1) * kPage + i] = char(0xFF);
+    sqlite3_finalize(st);
+    sqlite3_close_v2(raw);
+    ASSERT_EQ(damaged, 2);
+  }
+  testenv::writeFile(path_, bytes);
+  const RepairOutcome outcome = repairCustomerFile(path_, rebuilt_);
+  ASSERT_FALSE(outcome.sound);
+  DatabasePtr out = Database::open(rebuilt_, QString(), true);
+  Statement st(*out, QStringLiteral("SELECT rowid, FixedGaugeNum, Department, GaugeMemo, typeof(GaugeDate), Status "
+                                    "FROM FixedGauges ORDER BY rowid"));
+  QStringList rows;
+  while (st.step())
+    rows << QStringLiteral("%1 %2 %3 [%4] %5 [%6]")
+                .arg(st.integer(0))
+                .arg(st.text(1), st.text(2), st.text(3), st.text(4), st.text(5));
+  EXPECT_EQ(rows, (QStringList{"1 G-001 Tools [] null []", "3 G-003 Tools [] null []"}));
+  const RebuiltTable* n = countedTable(outcome, QStringLiteral("FixedGauges"));
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(n->kept, 2);
+  EXPECT_EQ(n->memosLost, 1);
+  EXPECT_EQ(n->unreadable, 1);
+  EXPECT_TRUE(n->countKnown);
+  EXPECT_TRUE(rebuiltTableLines(outcome.tables).contains(QStringLiteral("FixedGauges: 1 memo could not be read")));
 }
 
 // A file whose first page cannot be read gives nothing to rebuild from: no
