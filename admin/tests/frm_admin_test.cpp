@@ -1360,6 +1360,8 @@ TEST_F(AdminWindow, AKeyThatAnsweredADeleteOrAnImportOrRanAToolNeverAnswersTheBo
       QDir(home + QStringLiteral("/Acme")).removeRecursively();
       makeCustomerDb(home + QStringLiteral("/Acme"), {QStringLiteral("A-1"), QStringLiteral("A-2")});
       auto w = open();
+      // A command with no access key is not run by one.
+      if (c.question.isEmpty() && !testenv::runsBy(k, find<Button>(w.get(), c.command))) continue;
       choose(w.get(), QStringLiteral("Acme"));
       c.arrange(*w);
       ASSERT_TRUE(realinput::showActive(w.get()));

@@ -924,6 +924,7 @@ TEST_F(Commands, TheKeyThatAnsweredOrRanACommandNeverAnswersTheBoxAfterIt) {
     }
     for (const auto& k : testenv::kAnswerKeys) {
       SCOPED_TRACE(std::string(c.name) + k.how);
+      if (!c.asks && !testenv::runsBy(k, child(c.command))) continue;  // a command with no access key
       number = QStringLiteral("%1K-%2").arg(c.user ? "[X]-" : "").arg(++run);
       if (c.add) c.add();
       ASSERT_TRUE(realinput::activate(win.get()));
