@@ -588,6 +588,9 @@ void showCopyFailure(const admin::CopyOutcome& r) {
                  .arg(r.description),
              vbOKOnly, QStringLiteral("Error!"));
       return;
+    case CopyOutcome::NewerLayout:
+      MsgBox(errorText(store::errUnrecognizedFormat, r.description), vbCritical | vbOKOnly, QStringLiteral("Copy Data"));
+      return;
     case CopyOutcome::NotCustomerDb:
       MsgBox(QStringLiteral("The database on the disk cannot be used:\n%1\n\n"
                             "The customer's data was left as it was.")
