@@ -294,12 +294,17 @@ std::vector<QWidget*> FrmAdmin::operationControls() const {
 }
 
 void FrmAdmin::LockButts() {
+  focusAtLock_ = focusWidget();
   for (QWidget* w : operationControls()) w->setEnabled(false);
 }
 
 void FrmAdmin::EnableButts() {
   for (QWidget* w : operationControls()) w->setEnabled(true);
   chkCompress->setChecked(false);
+  // The disabled button handed the focus on (to Compress, where the next
+  // Space would tick it unseen): it has it again.
+  if (focusAtLock_ && focusAtLock_->isEnabled() && focusAtLock_->isVisible()) focusAtLock_->setFocus();
+  focusAtLock_.clear();
 }
 
 void FrmAdmin::LoadCusts() {

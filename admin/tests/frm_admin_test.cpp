@@ -1252,6 +1252,29 @@ TEST_F(AdminWindow, FromOverANewerVersionsDatabaseIsRefusedInTheWordsOfEveryWrit
   EXPECT_FALSE(find<QCheckBox>(w.get(), "chkCompress")->isChecked());
 }
 
+// Compaction and Repair run by a key on their focused button: the buttons
+// are off while they run, and the focus comes back to the button, where
+// the user sees it; the next Space runs the command again and ticks no
+// Compress (which would zip the next copy To makes).
+TEST_F(AdminWindow, AfterCompactOrRepairRunByAKeyTheFocusIsOnItsButton) {
+  auto w = open();
+  choose(w.get(), QStringLiteral("Acme"));
+  ASSERT_TRUE(realinput::showActive(w.get()));
+  auto* compress = find<QCheckBox>(w.get(), "chkCompress");
+  for (const char* command : {"cmdCompact", "cmdRepair"}) {
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Space)}) {
+      SCOPED_TRACE(std::string(command) + (key == Qt::Key_Space ? " by Space" : " by Enter"));
+      find<Button>(w.get(), command)->setFocus();
+      realinput::key(key);
+      ASSERT_TRUE(realinput::activate(w.get()));
+      EXPECT_EQ(realinput::focusedName(), QString::fromLatin1(command));
+      realinput::key(Qt::Key_Space);
+      EXPECT_FALSE(compress->isChecked()) << "the next Space ticked Compress";
+      EXPECT_EQ(openPath(), acmeDb());
+    }
+  }
+}
+
 // A question of the administration window answered by Enter or by Space,
 // pressed and released as fingers do, and a second box shown at once: the
 // rest of the keystroke is no answer to it, so it stays on the screen, the
