@@ -758,6 +758,22 @@ TEST_F(InstrumentWindow, ASaveRefusesAnInstrumentAnotherStationChangedDeletedOrG
   }
 }
 
+// An instrument whose frequency is stored as Null (another tool wrote it)
+// shows the window's "3"; a Save that leaves the box as shown stores the 3
+// it showed, so the item has the due date its user saw.
+TEST_F(InstrumentWindow, ANullFrequencyShownAsThreeIsStoredAsThreeByAnUntouchedSave) {
+  addInstrument(QStringLiteral("A1"));
+  addRow(QStringLiteral("A1"), 1, 1, QStringLiteral("05/03/2024"));
+  db->execute(QStringLiteral("UPDATE Instruments SET CalibrationFrequency = NULL"));
+  open(QStringLiteral("A1"));
+  ASSERT_TRUE(realinput::showActive(window.get(), true));
+  EXPECT_EQ(w<QComboBox>("txtInstCalib")->currentText(), QStringLiteral("3"));
+  realinput::click(w<Button>("cmdSave"));
+  ASSERT_TRUE(closed());
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT quote(CalibrationFrequency) FROM Instruments")).toString(),
+            QStringLiteral("'3'"));
+}
+
 // Two stations add one number while the other holds its write lock: the
 // Save waits for the lock before it checks the number, and refuses.
 TEST_F(InstrumentWindow, TwoStationsAddingOneNumberMakeOneInstrument) {
