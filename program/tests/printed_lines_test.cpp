@@ -1,15 +1,18 @@
 // A stored text holding line breaks (another tool wrote it) prints as the
 // windows show it, on every printout that takes stored texts: the master,
-// gauge and instrument information sheets and the report grid's printout.
+// gauge and instrument information sheets, the report grid's printout and
+// the graph page.
 // Each line break is a blank, so the words on either side stay apart, and a
 // report row's later columns keep their places.
 #include "app/core/settings.h"
+#include "app/ui/printing/print_job.h"
 #include "app/ui/printing/printing.h"
 #include "app/ui/seams/ui_seam.h"
 #include "certificates/common/info_sheet.h"
 #include "certificates/gauges/gauge_sheet.h"
 #include "certificates/instruments/info_sheet.h"
 #include "certificates/masters/master_sheet.h"
+#include "graphs/graph_page.h"
 #include "reports/report_printout.h"
 #include "tests/support/test_env.h"
 #include "tests/support/window_test.h"
@@ -101,6 +104,16 @@ TEST_F(PrintedLines, ALineBreakInAStoredTextPrintsAsABlankOnEveryPrintout) {
         QStringLiteral("PAGE NAME"), QStringLiteral("05/03/ 2024")}},
       {"the report printout", [](PrinterDevice& p) { printReportRows(p); },
        {QStringLiteral("M-R3 X"), QStringLiteral("LINE ONE LINE TWO"), QStringLiteral("DEP TWO")}},
+      {"the graph page",
+       [](PrinterDevice& p) {
+         // As the graph window prints it: one print job.
+         EXPECT_TRUE(runPrintJob(p, [&p] {
+           graph::printGraphPage(p, graph::PageLayout{QStringLiteral("Do2"), 200, {}},
+                                 {QStringLiteral("I-1"), QStringLiteral("12"), kDepartment, kTwoLines},
+                                 [](int, const QRectF&) {});
+         }));
+       },
+       {QStringLiteral("DEP TWO"), QStringLiteral("LINE ONE LINE TWO")}},
   };
   for (const auto& printout : printouts) {
     SCOPED_TRACE(printout.name);
