@@ -5,6 +5,8 @@
 #include "admin/file_ops.h"
 #include "app/core/datafiles.h"
 #include "app/core/errors.h"
+#include "app/store/page_walk.h"
+#include "app/store/schema.h"
 #include "app/store/station_lock.h"
 
 #include <QDir>
@@ -36,6 +38,20 @@ void stage(const CopyProgress& p, const char* text) {
 }
 
 CopyOutcome failed(CopyOutcome::Kind kind, const QString& description = QString()) { return {kind, description}; }
+
+// A customer database that a newer version of the program has marked is
+// that version's: no copy from the disk goes over it (the shared file would
+// drop back to an older layout, losing what the newer version added). The
+// refusal is every write's, read from the file's header alone.
+std::optional<CopyOutcome> refusedAsNewer(const QString& target) {
+  const std::optional<qint32> version = store::pages::headerLayoutVersion(target);
+  if (!version || *version <= store::customerLayoutVersion()) return std::nullopt;
+  return failed(CopyOutcome::NewerLayout,
+                store::newerLayoutWriteRefusal(target, *version, store::customerLayoutVersion()).description() +
+                    QStringLiteral(" The database '%1' was not replaced and is kept as it was, and so is the copy on "
+                                   "the disk.")
+                        .arg(target));
+}
 
 QString missingFolder(const QString& folder) {
   return QStringLiteral("The folder '%1' cannot be found.").arg(folder);
@@ -322,6 +338,7 @@ CopyOutcome copyFromDisk(const QString& dataFolder, const QString& diskFolder, D
   if (source == DiskSource::None) return failed(CopyOutcome::NoFiles);
   const QString target = customerDb(dataFolder);
   if (!QFileInfo(dataFolder).isDir()) return failed(CopyOutcome::CopyFailed, missingFolder(dataFolder));
+  if (const std::optional<CopyOutcome> refused = refusedAsNewer(target)) return *refused;
   const QString incoming = pathIn(dataFolder, QString::fromLatin1(kIncomingDb));
   const QString incomingJournal = incoming + QLatin1String(kJournalSuffix);
   struct Cleanup {
@@ -410,6 +427,9 @@ CopyOutcome copyFromDisk(const QString& dataFolder, const QString& diskFolder, D
     // The new file takes the database's place: no other station may have the
     // old one open (its saves would go into a file that is gone).
     alone = store::StationLock::whole(target);
+    // A newer version's station may have upgraded the file since the look
+    // before the copy: with the file held whole, no station can now.
+    if (const std::optional<CopyOutcome> refused = refusedAsNewer(target)) return *refused;
     store::fitBesideDatabase(incoming, target);
     syncFile(incoming);
     replaceFile(incoming, target);

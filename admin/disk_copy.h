@@ -42,6 +42,7 @@ struct CopyOutcome {
     NoFiles,          // the disk holds neither file
     ExtractFailed,    // the zip could not be read (password, damage, no such entry)
     NotCustomerDb,    // what came from the disk is no customer database
+    NewerLayout,      // the customer database was written by a newer version: the refusal of its every write
   };
   Kind kind = Done;
   QString description;  // what went wrong, when known
@@ -79,6 +80,9 @@ CopyOutcome copyToDisk(const QString& dataFolder, const QString& diskFolder, boo
 // untouched, while another station has it open. On any failure before that
 // releaseDatabase is not called and the customer database is untouched. A
 // failed sync of the new file or a failed rename keeps the customer database;
+// a customer database marked by a newer version of the program is never
+// replaced (NewerLayout, looked at before the copy and again with the file
+// held whole);
 // once renamed, the data folder is synced, and a failure of that is told.
 CopyOutcome copyFromDisk(const QString& dataFolder, const QString& diskFolder, DiskSource source,
                          const QString& password, const CopyProgress& progress,

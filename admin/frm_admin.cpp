@@ -294,12 +294,17 @@ std::vector<QWidget*> FrmAdmin::operationControls() const {
 }
 
 void FrmAdmin::LockButts() {
+  focusAtLock_ = focusWidget();
   for (QWidget* w : operationControls()) w->setEnabled(false);
 }
 
 void FrmAdmin::EnableButts() {
   for (QWidget* w : operationControls()) w->setEnabled(true);
   chkCompress->setChecked(false);
+  // The disabled button handed the focus on (to Compress, where the next
+  // Space would tick it unseen): it has it again.
+  if (focusAtLock_ && focusAtLock_->isEnabled() && focusAtLock_->isVisible()) focusAtLock_->setFocus();
+  focusAtLock_.clear();
 }
 
 void FrmAdmin::LoadCusts() {
@@ -588,6 +593,9 @@ void showCopyFailure(const admin::CopyOutcome& r) {
                             "The customer's data was left as it was.")
                  .arg(r.description),
              vbOKOnly, QStringLiteral("Error!"));
+      return;
+    case CopyOutcome::NewerLayout:
+      MsgBox(errorText(store::errUnrecognizedFormat, r.description), vbCritical | vbOKOnly, QStringLiteral("Copy Data"));
       return;
     case CopyOutcome::NotCustomerDb:
       MsgBox(QStringLiteral("The database on the disk cannot be used:\n%1\n\n"

@@ -7,6 +7,7 @@
 #include "admin/disk_copy.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
 #include <vector>
@@ -30,7 +31,10 @@ class FrmAdmin : public QDialog {
 
   // Disable, and enable again, the customer combo and the operation buttons
   // (Repair, Compact, Update, Duplicates, the seven imports, From, To, Back),
-  // in that order; EnableButts also unticks Compress.
+  // in that order; EnableButts also unticks Compress and gives the focus back
+  // to the control that had it at LockButts (the command's button, when the
+  // command ran by a key on it), not to the control after it that took the
+  // focus while the buttons were off.
   void LockButts();
   void EnableButts();
   // Refills the customer combo: a single space for the program folder's own
@@ -118,6 +122,7 @@ class FrmAdmin : public QDialog {
   QLabel* lblInfo = nullptr;
   Button* cmdBack = nullptr;
   QTimer* tmrLoad = nullptr;
+  QPointer<QWidget> focusAtLock_;  // the control that had the focus at LockButts
   bool closing_ = false;
 };
 

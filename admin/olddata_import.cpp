@@ -1,5 +1,6 @@
 #include "admin/olddata_import.h"
 
+#include "app/core/datafiles.h"
 #include "app/core/errors.h"
 #include "app/core/settings.h"
 #include "app/core/program_state.h"
@@ -272,7 +273,7 @@ void runImport(Member member, const ImportWindow& window, ImportReporter& report
   std::optional<store::StoreError> failure;
   QFile file(path);
   if (!vel::state().dbData || !vel::state().dbData->isOpen()) {
-    failure = objectNotSet();
+    failure = noCustomerDatabase();
   } else if (!file.open(QIODevice::ReadOnly)) {
     failure = store::StoreError(53, QStringLiteral("File not found: %1 (%2)").arg(path, file.errorString()));
   } else {

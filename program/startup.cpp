@@ -61,11 +61,21 @@ int runProgram() {
   // A settings value that is not text would be read as another (a byte
   // dropped, another replaced): a folder, a password or a key the program
   // then uses or writes back. Nothing starts on it.
-  if (settings::fileIsUtf16()) {
-    MsgBox(QStringLiteral("The settings file '%1' is written in UTF-16, not in UTF-8: none of its settings can be "
-                          "read. Save it as UTF-8 text (or remove it) and start the program again.\n\nThe program "
-                          "did not start, and the file was not changed.")
-               .arg(QDir::toNativeSeparators(settings::filePath())),
+  if (const std::optional<settings::NotText> notText = settings::fileNotText()) {
+    const QString file = QDir::toNativeSeparators(settings::filePath());
+    const QString what =
+        notText->kind == settings::NotText::Utf16
+            ? QStringLiteral("The settings file '%1' is written in UTF-16, not in UTF-8: none of its settings can be "
+                             "read. Save it as UTF-8 text (or remove it)")
+                  .arg(file)
+            : QStringLiteral("The settings file '%1' holds a zero (NUL) byte at byte %2 of the file (counted from 0), "
+                             "on line %3: no text holds one, and the line would be read cut short there. Remove that "
+                             "byte (or the file)")
+                  .arg(file)
+                  .arg(notText->offset)
+                  .arg(notText->line);
+    MsgBox(what + QStringLiteral(" and start the program again.\n\nThe program did not start, and the file was not "
+                                 "changed."),
            vbCritical | vbOKOnly, QStringLiteral("Settings Error"));
     return 1;
   }

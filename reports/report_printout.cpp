@@ -42,7 +42,9 @@ QString gridLine(int index, const QStringList& cells) {
     // A blank between neighbouring columns, so that full cells never run
     // together.
     if (c > 0) line += QLatin1Char(' ');
-    line += cells.value(c).leftJustified(size.columns[size_t(c)], QLatin1Char(' '), true);
+    // A cell's line breaks are blanks before it is filled to its width, so
+    // that the columns after it keep their places.
+    line += lineBreaksAsBlanks(cells.value(c)).leftJustified(size.columns[size_t(c)], QLatin1Char(' '), true);
   }
   return line;
 }

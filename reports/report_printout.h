@@ -38,7 +38,8 @@ QString dateTimeText(const QDateTime& when);
 // The lines of the printout.
 QString firstLine(int index, const QDateTime& when);
 QString ruleLine(int index);
-// Cells 0 to 4, each filled with blanks or cut to its column's width.
+// Cells 0 to 4, each with its line breaks as blanks (lineBreaksAsBlanks()),
+// filled with blanks or cut to its column's width.
 QString gridLine(int index, const QStringList& cells);
 using vel::pageHeaderLine;  // "- Page n -    [date time]" (app/ui/printing/print_lines.h)
 

@@ -678,6 +678,57 @@ TEST_F(AdminFiles, CopyFromDiskTakesTheNewerKindAndReplacesOnlyAfterTheChecks) {
   EXPECT_EQ(copyFromDisk(data, disk, DiskSource::None, QString(), progress, {}).kind, CopyOutcome::NoFiles);
 }
 
+// A customer database a newer version of the program marked is that
+// version's: From puts no older copy over it, plain or zipped, whether the
+// mark is there before the copy or comes while it runs (another station of
+// that version upgraded the file before this one held it whole). The
+// refusal is in the words of every other write, and the database and the
+// disk's copy stay byte for byte as they were.
+TEST_F(AdminFiles, CopyFromDiskLeavesANewerVersionsDatabaseAsItWas) {
+  const QString older = dir->path() + QStringLiteral("/older");
+  makeCustomerDb(older, {QStringLiteral("OLD-1")});
+  QFile::copy(older + QStringLiteral("/Veltranor.mdb"), diskMdb());
+  ZipArchive::writeSingle(diskZip(), older + QStringLiteral("/Veltranor.mdb"), QStringLiteral("Veltranor.mdb"),
+                          QStringLiteral("pw"));
+  const int newer = store::customerLayoutVersion() + 1;
+  auto markNewer = [&] {
+    store::Database::open(db())->execute(QStringLiteral("PRAGMA user_version = %1").arg(newer));
+  };
+  const QString refusal =
+      QStringLiteral("'%1' was written by a newer version of the program (its layout %2; this version knows the "
+                     "layouts up to %3). Nothing was written: a station of that version has upgraded the shared "
+                     "files, and this station must be upgraded to it too. The database '%1' was not replaced and is "
+                     "kept as it was, and so is the copy on the disk.")
+          .arg(db())
+          .arg(newer)
+          .arg(store::customerLayoutVersion());
+  const QByteArray plainBefore = readAll(diskMdb()), zipBefore = readAll(diskZip());
+  for (const bool whileCopying : {false, true}) {
+    for (const DiskSource source : {DiskSource::Plain, DiskSource::Zip}) {
+      SCOPED_TRACE(std::string(source == DiskSource::Zip ? "zipped" : "plain") +
+                   (whileCopying ? ", marked while the copy runs" : ", marked before"));
+      store::Database::open(db())->execute(QStringLiteral("PRAGMA user_version = %1").arg(newer - 1));
+      if (!whileCopying) markNewer();
+      const QByteArray before = readAll(db());
+      bool released = false;
+      const CopyOutcome r = copyFromDisk(data, disk, source, QStringLiteral("pw"), progress, [&] {
+        released = true;
+        if (whileCopying) markNewer();
+      });
+      EXPECT_EQ(r.kind, CopyOutcome::NewerLayout);
+      EXPECT_EQ(r.description, refusal);
+      EXPECT_EQ(released, whileCopying);
+      if (!whileCopying) {
+        EXPECT_EQ(readAll(db()), before);
+      }
+      EXPECT_EQ(masterNumbers(db()), (QStringList{QStringLiteral("M-1"), QStringLiteral("M-2")}));
+      EXPECT_EQ(readAll(diskMdb()), plainBefore);
+      EXPECT_EQ(readAll(diskZip()), zipBefore);
+      EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("/Veltranor.mdb.incoming")));
+    }
+  }
+}
+
 TEST_F(AdminFiles, CopyFromDiskRefusalsLoseNothing) {
   const QByteArray before = readAll(db());
   ZipArchive::writeSingle(diskZip(), db(), QStringLiteral("Veltranor.mdb"), QStringLiteral("pw"));

@@ -14,6 +14,7 @@
 #include "app/core/file_faults.h"
 #include "app/core/settings.h"
 #include "app/core/program_state.h"
+#include "app/store/schema.h"
 #include "app/ui/input/event_rules.h"
 #include "app/ui/grid/flexgrid.h"
 #include "app/ui/main_window.h"
@@ -134,6 +135,20 @@ class AdminWindow : public testenv::WindowTest {
     admin::openCustomerDatabaseIn(home + QStringLiteral("/Acme"));
   }
   QString acmeDb() const { return home + QStringLiteral("/Acme/Veltranor.mdb"); }
+  // Another station's newer version upgrades Acme's file: the refusal every
+  // write then gives.
+  QString upgradeAcmeToANewerVersion() const {
+    const int newer = store::customerLayoutVersion() + 1;
+    store::Database::open(acmeDb())->execute(QStringLiteral("PRAGMA user_version = %1").arg(newer));
+    return store::newerLayoutWriteRefusal(acmeDb(), newer, store::customerLayoutVersion()).description();
+  }
+  // Clicks a command whose question is answered Yes and whose box after it OK.
+  static void answerYesThenOK(QWidget* w, const char* command) {
+    seam::clearShown();
+    seam::queueAnswer(vbYes);
+    seam::queueAnswer(vbOK);
+    click(w, command);
+  }
 
   FakeMain main;
   QString home, disk;
@@ -1201,6 +1216,64 @@ TEST_F(AdminWindow, AnImportButtonRunsItsFileWithTheStripAndTheLock) {
   EXPECT_EQ(seam::last().title, QStringLiteral("Import Error"));
   EXPECT_EQ(seam::last().style, vbCritical);
   EXPECT_EQ(seam::last().prompt, QStringLiteral("91\nObject variable or With block variable not set"));
+
+  // No open database because a newer version wrote the customer's file (its
+  // opening was refused): the box names the file and the newer version, as
+  // every write does, and nothing is written.
+  const QString refusal = upgradeAcmeToANewerVersion();
+  const QByteArray newer = testenv::readFile(acmeDb());
+  answerYesThenOK(w.get(), "cmd6");
+  ASSERT_EQ(seam::shown().size(), 2);
+  EXPECT_EQ(seam::last().title, QStringLiteral("Import Error"));
+  EXPECT_EQ(seam::last().prompt, errorText(store::errUnrecognizedFormat, refusal));
+  EXPECT_EQ(testenv::readFile(acmeDb()), newer);
+}
+
+// From over a customer database a newer version of the program wrote: the
+// box gives the refusal every write gives, naming the file and the version;
+// the database and the disk's copy stay as they were.
+TEST_F(AdminWindow, FromOverANewerVersionsDatabaseIsRefusedInTheWordsOfEveryWrite) {
+  auto w = open();
+  choose(w.get(), QStringLiteral("Acme"));
+  answerYesThenOK(w.get(), "cmdMove");  // an older copy on the disk
+  const QByteArray onDisk = testenv::readFile(disk + QStringLiteral("/Veltranor.mdb"));
+  const QString refusal = upgradeAcmeToANewerVersion();
+  const QByteArray newer = testenv::readFile(acmeDb());
+  answerYesThenOK(w.get(), "cmdCopy");
+  ASSERT_EQ(seam::shown().size(), 2);
+  EXPECT_EQ(seam::last().title, QStringLiteral("Copy Data"));
+  EXPECT_EQ(seam::last().style, vbCritical | vbOKOnly);
+  EXPECT_EQ(seam::last().prompt,
+            errorText(store::errUnrecognizedFormat,
+                      refusal + QStringLiteral(" The database '%1' was not replaced and is kept as it was, and so is "
+                                               "the copy on the disk.")
+                                    .arg(acmeDb())));
+  EXPECT_EQ(testenv::readFile(acmeDb()), newer);
+  EXPECT_EQ(testenv::readFile(disk + QStringLiteral("/Veltranor.mdb")), onDisk);
+  EXPECT_FALSE(find<QCheckBox>(w.get(), "chkCompress")->isChecked());
+}
+
+// Compaction and Repair run by a key on their focused button: the buttons
+// are off while they run, and the focus comes back to the button, where
+// the user sees it; the next Space runs the command again and ticks no
+// Compress (which would zip the next copy To makes).
+TEST_F(AdminWindow, AfterCompactOrRepairRunByAKeyTheFocusIsOnItsButton) {
+  auto w = open();
+  choose(w.get(), QStringLiteral("Acme"));
+  ASSERT_TRUE(realinput::showActive(w.get()));
+  auto* compress = find<QCheckBox>(w.get(), "chkCompress");
+  for (const char* command : {"cmdCompact", "cmdRepair"}) {
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Space)}) {
+      SCOPED_TRACE(std::string(command) + (key == Qt::Key_Space ? " by Space" : " by Enter"));
+      find<Button>(w.get(), command)->setFocus();
+      realinput::key(key);
+      ASSERT_TRUE(realinput::activate(w.get()));
+      EXPECT_EQ(realinput::focusedName(), QString::fromLatin1(command));
+      realinput::key(Qt::Key_Space);
+      EXPECT_FALSE(compress->isChecked()) << "the next Space ticked Compress";
+      EXPECT_EQ(openPath(), acmeDb());
+    }
+  }
 }
 
 // A question of the administration window answered by Enter or by Space,
@@ -1361,6 +1434,8 @@ TEST_F(AdminWindow, AKeyThatAnsweredADeleteOrAnImportOrRanAToolNeverAnswersTheBo
       QDir(home + QStringLiteral("/Acme")).removeRecursively();
       makeCustomerDb(home + QStringLiteral("/Acme"), {QStringLiteral("A-1"), QStringLiteral("A-2")});
       auto w = open();
+      // A command with no access key is not run by one.
+      if (c.question.isEmpty() && !testenv::runsBy(k, find<Button>(w.get(), c.command))) continue;
       choose(w.get(), QStringLiteral("Acme"));
       c.arrange(*w);
       ASSERT_TRUE(realinput::showActive(w.get()));

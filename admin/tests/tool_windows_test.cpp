@@ -187,7 +187,9 @@ TEST_F(ToolWindows, TheKeyThatRanRecycleNeverAnswersTheBoxItShows) {
       realinput::enter();
       EXPECT_EQ(grid->rows(), 2);
     }
-    boxes = testenv::runByKey(k->key, k->held, w->findChild<QPushButton*>(QStringLiteral("cmdRecycle")));
+    auto* recycle = w->findChild<QPushButton*>(QStringLiteral("cmdRecycle"));
+    if (!testenv::runsBy(*k, recycle)) return 0;  // no access key to run it by
+    boxes = testenv::runByKey(k->key, k->held, recycle);
     rowsAfter = grid->rows();
     return 0;
   });
@@ -195,7 +197,9 @@ TEST_F(ToolWindows, TheKeyThatRanRecycleNeverAnswersTheBoxItShows) {
     SCOPED_TRACE(key.how);
     k = &key;
     rowsAfter = -1;
+    boxes = {};
     const hooks::RecycleResult closed = FrmRecycle::ShowData(2);
+    if (rowsAfter == -1 && key.key == testenv::kAccessKey) continue;  // Recycle has no access key
     EXPECT_EQ(boxes.asked, QStringList{admintools::recycleNumberInUseText(2, "AI-2")});
     EXPECT_EQ(boxes.stayed, QList<bool>{true}) << "the key that ran Recycle closed the box it showed";
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);

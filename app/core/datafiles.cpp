@@ -6,6 +6,7 @@
 #include "app/core/settings.h"
 #include "app/core/program_state.h"
 #include "app/store/companion_files.h"
+#include "app/store/page_walk.h"
 #include "app/store/schema.h"
 #include "app/store/station_lock.h"
 
@@ -222,6 +223,17 @@ std::optional<store::StoreError> OpenCustomerDatabase() {
     // The index only speeds up the reading pages; a file that cannot take it (read-only, a disk) still reads the same.
   }
   return std::nullopt;
+}
+
+store::StoreError noCustomerDatabase() {
+  const QString folder = DataFolder(state().customer);
+  if (!folder.isEmpty()) {
+    const QString path = pathIn(folder, QString::fromLatin1(kCustomerDb));
+    const std::optional<qint32> version = store::pages::headerLayoutVersion(path);
+    if (version && *version > store::customerLayoutVersion())
+      return store::newerLayoutWriteRefusal(path, *version, store::customerLayoutVersion());
+  }
+  return objectNotSet();
 }
 
 std::optional<QString> UnusableCustomerWarning(const QString& customer) {

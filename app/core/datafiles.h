@@ -102,6 +102,13 @@ void clearIncomingLeftover(const QString& dataFolder);
 // cannot be opened or is not a customer database (nothing is written into it
 // then); the error is returned for the caller to show.
 std::optional<store::StoreError> OpenCustomerDatabase();
+// The error of a step that needs the open customer database when none is
+// open: when the customer database of the state's customer is marked by a
+// newer version of the program (its opening was refused for that), that
+// refusal as a write's ("'<file>' was written by a newer version of the
+// program ... Nothing was written: ..."), which names the file and the
+// version; else error 91.
+store::StoreError noCustomerDatabase();
 // The warning to give at log-on when the customer setting (CurrCust) names no
 // folder the data can be in: a name that is no single folder name
 // ("../escape"). The program folder's own database is then used in its

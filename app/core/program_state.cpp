@@ -1,5 +1,6 @@
 #include "app/core/program_state.h"
 
+#include "app/core/datafiles.h"
 #include "app/core/errors.h"
 
 #include <QtGlobal>
@@ -18,7 +19,7 @@ ProgramState::~ProgramState() {
 }
 
 store::Database& ProgramState::OpenDb() {
-  if (!dbData || !dbData->isOpen()) throw objectNotSet();
+  if (!dbData || !dbData->isOpen()) throw noCustomerDatabase();
   return *dbData;
 }
 

@@ -45,7 +45,8 @@ class ProgramState {
   ProgramState& operator=(const ProgramState&) = delete;
 
   // The open customer database (unset when none is open), and the same as
-  // a reference: throws error 91 when none is open.
+  // a reference: throws noCustomerDatabase() (app/core/datafiles.h) when
+  // none is open: error 91, or the refusal of a file a newer version wrote.
   store::DatabasePtr dbData;
   store::Database& OpenDb();
 

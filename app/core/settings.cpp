@@ -10,6 +10,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -208,9 +210,33 @@ std::optional<QString> keyNotText() {
   return std::nullopt;
 }
 
-bool fileIsUtf16() {
+namespace {
+
+// UTF-16 text without its mark, as far as its first pairs of bytes show:
+// every pair (of the first 64) holds a zero byte at one place, the same in
+// each pair, and a byte other than zero at the other (the text a settings
+// file holds lies within the first 256 characters).
+bool looksLikeUtf16(const QByteArray& bytes) {
+  const qsizetype pairs = std::min<qsizetype>(bytes.size() / 2, 64);
+  if (pairs == 0) return false;
+  for (int zeroAt : {0, 1}) {
+    bool all = true;
+    for (qsizetype i = 0; i < pairs && all; ++i)
+      all = bytes.at(2 * i + zeroAt) == '\0' && bytes.at(2 * i + 1 - zeroAt) != '\0';
+    if (all) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<NotText> fileNotText() {
   const QByteArray bytes = readSettingsFile(filePath());
-  return bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff") || bytes.contains('\0');
+  if (bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff") || looksLikeUtf16(bytes))
+    return NotText{NotText::Utf16};
+  const qsizetype zero = bytes.indexOf('\0');
+  if (zero < 0) return std::nullopt;
+  return NotText{NotText::ZeroByte, zero, bytes.left(zero).count('\n') + 1};
 }
 
 QString currCust() { return get(QString::fromLatin1(kCurrCust)); }

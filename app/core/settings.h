@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <optional>
 
@@ -22,12 +23,20 @@ void remove(const QString& key);
 // (a byte dropped, another replaced), and the next write would store that.
 std::optional<QString> keyNotText();
 
-// True when the settings file is written in UTF-16 (it begins with a
-// byte-order mark FF FE or FE FF, or holds a null byte, as UTF-16 text
-// without its mark does), not in UTF-8: no key of it can be read (each reads
-// as missing) and a write would append UTF-8 lines to it. The program refuses
-// to start on such a file.
-bool fileIsUtf16();
+// Why the settings file cannot be read as UTF-8 text, when it cannot: it
+// is written in UTF-16 (it begins with a byte-order mark FF FE or FE FF, or
+// holds the zero bytes of UTF-16 text without its mark: one in every pair
+// of bytes, at one place of the pair, through its first pairs), so no key
+// of it can be read (each reads as missing) and a write would append UTF-8
+// lines to it; or it holds a zero (NUL) byte, which no text holds and which
+// would cut its line short when read. The program refuses to start on such
+// a file.
+struct NotText {
+  enum Kind { Utf16, ZeroByte } kind;
+  qint64 offset = 0;  // ZeroByte: the first zero byte's offset from the file's start (the first byte is 0)
+  qint64 line = 0;    // ZeroByte: its line, from 1
+};
+std::optional<NotText> fileNotText();
 
 // The settings file (Lenk.conf).
 QString filePath();

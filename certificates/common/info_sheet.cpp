@@ -23,7 +23,7 @@ QString title(const QString& kind, const QString& today, const QString& addition
 }
 
 QString label(const QString& name, int width, const QString& value) {
-  return name.leftJustified(width, QLatin1Char(' ')) + QStringLiteral(":      ") + trim(value);
+  return name.leftJustified(width, QLatin1Char(' ')) + QStringLiteral(":      ") + trim(lineBreaksAsBlanks(value));
 }
 
 QStringList headText(const QString& kind, const QString& today, const QString& additions) {

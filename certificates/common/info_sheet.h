@@ -31,7 +31,8 @@ QString rule();
 // "<kind> Information (Printed: <today><additions>)".
 QString title(const QString& kind, const QString& today, const QString& additions = QString());
 // The label padded with spaces to width, ":", six spaces, the value without
-// its leading and trailing spaces.
+// its leading and trailing spaces, each line break in it a blank (as every
+// printed line takes a stored text: lineBreaksAsBlanks()).
 QString label(const QString& name, int width, const QString& value);
 
 struct Line {

@@ -1,6 +1,7 @@
 #include "certificates/gauges/gauge_sheet.h"
 
 #include "app/core/textfmt.h"
+#include "app/ui/printing/print_lines.h"
 #include "certificates/common/info_sheet.h"
 #include "certificates/common/number_rule.h"
 
@@ -21,7 +22,7 @@ QString limitsLine(const char* name, const QString& max, const QString& min) {
 }  // namespace
 
 QString sheetReading(const QString& text) {
-  const QString t = text.trimmed();
+  const QString t = lineBreaksAsBlanks(text).trimmed();
   if (!fmt::isNumeric(t)) return t;
   const double v = fmt::val(t);
   if (!std::isfinite(v)) return t;
@@ -50,7 +51,7 @@ QStringList gaugeSheetLines(const GaugeHeader& h, int page, const PageRows& rows
     const GaugeRow& row = rows[size_t(n - 1)];
     auto r = [&row](Reading k) { return sheetReading(row.readings[size_t(k)]); };
     const QString rowLabel = (QString::number(gridNum(page, n)) + gap).left(3);
-    lines << rowLabel + certs::trim(row.date) + QStringLiteral("   GO      ") + r(LeadGo) + gap + r(CentreGo) + gap +
+    lines << rowLabel + certs::trim(lineBreaksAsBlanks(row.date)) + QStringLiteral("   GO      ") + r(LeadGo) + gap + r(CentreGo) + gap +
                  r(TrailGo);
     lines << QString(16, QLatin1Char(' ')) + QStringLiteral("NO GO   ") + r(LeadNoGo) + gap + r(CentreNoGo) + gap +
                  r(TrailNoGo);

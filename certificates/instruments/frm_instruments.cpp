@@ -794,8 +794,9 @@ void FrmInstruments::cmbPage_Click() {
           return;
         }
       } catch (const store::StoreError& e) {
-        // Nothing of the page was stored: the window stays on it.
-        MsgBox(errorText(e.number(), e.description()), vbOKOnly);
+        // Nothing of the page was stored: the window stays on it. The
+        // refusal is the window's saving error, as at Save.
+        savingError(e);
         refuse();
         return;
       }

@@ -37,6 +37,10 @@ void InstrumentSession::openRow(qint64 rowId, const QString& storedNumber) {
 void InstrumentSession::keepShown(const Header& header, const QString& memo) {
   shownHeader_ = header;
   shownMemo_ = memo;
+  // A frequency stored as Null leaves its box at the window's "3": the box
+  // shows a value that is not stored, so Save stores it (an untouched Save
+  // that kept the Null would leave the item with no due date in any list).
+  if (asRead_ && asRead_->value(QString::fromLatin1(fieldName(fCalib))).isNull()) shownHeader_->calib.clear();
 }
 
 void InstrumentSession::openRow(const certs::RowAsRead& row) {

@@ -45,7 +45,8 @@ class InstrumentSession {
   // view-only.
   void openRow(const certs::RowAsRead& row);
   // Edit mode: the header and memo as the window showed them at opening;
-  // Save then writes only the fields changed since.
+  // Save then writes only the fields changed since, and the frequency the
+  // window shows in place of a Null one.
   void keepShown(const Header& header, const QString& memo);
   std::optional<qint64> rowId() const { return rowId_; }
   const QString& storedNumber() const { return storedNumber_; }

@@ -16,6 +16,7 @@
 #include "tests/support/real_input.h"
 #include "tests/support/shared_folder.h"
 #include "app/core/program_state.h"
+#include "app/store/schema.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -802,6 +803,51 @@ TEST_F(Commands, UpdateFromDiskMergesAndRemovesTheDiskFile) {
   EXPECT_EQ(column(list(), 3), QStringList({"Stores", "Lab"}));
 }
 
+// The customer database written by a newer version of the program: Update
+// Data from Disk merges nothing into it, and its box names the file and the
+// newer version (as every write does), not error 91; the disk's copy stays.
+TEST_F(Commands, UpdateFromDiskOverANewerVersionsDatabaseNamesTheFileAndTheVersion) {
+  auto diskDir = testenv::scratch();
+  vel::settings::set(vel::settings::kDiskFolder, diskDir->path());
+  logOnAsAdministrator();
+  const QString disk = vel::diskDatabasePath();
+  QFile::copy(vel::pathIn(vel::ProgramFolder(), vel::kTemplateDb), disk);
+  addRows(disk, "Instruments", {instrument("I-9", "Stores", "6", "02/02/2024")});
+  const QByteArray onDisk = testenv::readFile(disk);
+  const int newer = store::customerLayoutVersion() + 1;
+  store::Database::open(customerDbPath())->execute(QStringLiteral("PRAGMA user_version = %1").arg(newer));
+  const QByteArray before = testenv::readFile(customerDbPath());
+  const QString refusal = vel::errorText(
+      store::errUnrecognizedFormat,
+      store::newerLayoutWriteRefusal(customerDbPath(), newer, store::customerLayoutVersion()).description());
+  for (const bool openBefore : {true, false}) {
+    SCOPED_TRACE(openBefore ? "the database open since before the upgrade" : "its opening refused");
+    if (!openBefore) vel::state().dbData.reset();
+    vel::seam::clearShown();
+    vel::seam::queueAnswer(vel::vbOK);
+    click("cmdUpdate");
+    ASSERT_EQ(vel::seam::shown().size(), 1);
+    const vel::seam::ShownMessage shown = vel::seam::last();
+    if (openBefore) {
+      // The merge's first write is refused.
+      EXPECT_EQ(shown.title, QStringLiteral("Update Error"));
+      EXPECT_EQ(shown.prompt, refusal + QStringLiteral("\n\nNothing was merged; the file is kept on the disk."));
+    } else {
+      // The list's opening is tried again, and refused by name.
+      EXPECT_TRUE(shown.prompt.contains(
+          QStringLiteral("'%1' was written by a newer version of the program (its layout %2; this version knows the "
+                         "layouts up to %3).")
+              .arg(customerDbPath())
+              .arg(newer)
+              .arg(store::customerLayoutVersion())))
+          << shown.prompt.toStdString();
+    }
+    EXPECT_FALSE(shown.prompt.contains(QStringLiteral("Object variable"))) << shown.prompt.toStdString();
+    EXPECT_EQ(testenv::readFile(customerDbPath()), before);
+    EXPECT_EQ(testenv::readFile(disk), onDisk);
+  }
+}
+
 TEST_F(Commands, UpdateFromDiskRefusesAFileThatIsNoCustomerDatabaseAndKeepsIt) {
   auto diskDir = testenv::scratch();
   vel::settings::set(vel::settings::kDiskFolder, diskDir->path());
@@ -924,6 +970,7 @@ TEST_F(Commands, TheKeyThatAnsweredOrRanACommandNeverAnswersTheBoxAfterIt) {
     }
     for (const auto& k : testenv::kAnswerKeys) {
       SCOPED_TRACE(std::string(c.name) + k.how);
+      if (!c.asks && !testenv::runsBy(k, child(c.command))) continue;  // a command with no access key
       number = QStringLiteral("%1K-%2").arg(c.user ? "[X]-" : "").arg(++run);
       if (c.add) c.add();
       ASSERT_TRUE(realinput::activate(win.get()));

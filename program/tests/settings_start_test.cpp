@@ -26,8 +26,11 @@ TEST_F(SettingsAtStart, AValueThatIsNotTextStopsTheStartNamingItsKey) {
 
 // A settings file saved in UTF-16 (with its byte-order mark, or without it)
 // would read as holding no setting at all, and the next write would append
-// UTF-8 lines to it: the program does not start, and names the file.
-TEST_F(SettingsAtStart, ASettingsFileInUtf16StopsTheStartNamingTheFile) {
+// UTF-8 lines to it: the program does not start, and names the file. One in
+// UTF-8 with a zero byte in it is no UTF-16 file: the box says where the byte
+// is (its offset from the file's start and its line). The file stays as it
+// was.
+TEST_F(SettingsAtStart, ASettingsFileInUtf16OrWithAZeroByteStopsTheStartSayingWhich) {
   const QString text = QStringLiteral("[ProgOps]\r\nCurrCust=Acme\r\nName=Acme Lab\r\n");
   QByteArray little(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
   QByteArray big;
@@ -35,10 +38,15 @@ TEST_F(SettingsAtStart, ASettingsFileInUtf16StopsTheStartNamingTheFile) {
   const struct {
     const char* name;
     QByteArray file;
+    int zeroAt;  // the zero byte's offset, and its line; -1: the file is UTF-16
+    int line;
   } cases[] = {
-      {"little-endian with its mark", QByteArray("\xff\xfe") + little},
-      {"big-endian with its mark", QByteArray("\xfe\xff") + big},
-      {"without a mark", little},
+      {"little-endian with its mark", QByteArray("\xff\xfe") + little, -1, 0},
+      {"big-endian with its mark", QByteArray("\xfe\xff") + big, -1, 0},
+      {"without a mark", little, -1, 0},
+      {"UTF-8, a zero byte in a value", QByteArray("[ProgOps]\nCurrCust=Acme\nName=Acme\0Lab\n", 38), 33, 3},
+      {"UTF-8, a zero byte first", QByteArray("\0[ProgOps]\nCurrCust=Acme\n", 25), 0, 1},
+      {"UTF-8, a zero byte last", QByteArray("[ProgOps]\nCurrCust=Acme\n\0", 25), 24, 3},
   };
   QDir().mkpath(QFileInfo(vel::settings::filePath()).absolutePath());
   for (const auto& c : cases) {
@@ -48,10 +56,17 @@ TEST_F(SettingsAtStart, ASettingsFileInUtf16StopsTheStartNamingTheFile) {
     vel::seam::queueAnswer(vel::vbOK);
     EXPECT_EQ(vel::runProgram(), 1);
     ASSERT_EQ(vel::seam::shown().size(), 1);
+    const QString prompt = vel::seam::last().prompt;
     EXPECT_EQ(vel::seam::last().title, QStringLiteral("Settings Error"));
-    EXPECT_TRUE(vel::seam::last().prompt.contains(QStringLiteral("'%1' is written in UTF-16").arg(
-        QDir::toNativeSeparators(vel::settings::filePath()))))
-        << vel::seam::last().prompt.toStdString();
+    const QString file = QDir::toNativeSeparators(vel::settings::filePath());
+    const QString said =
+        c.zeroAt < 0 ? QStringLiteral("'%1' is written in UTF-16").arg(file)
+                     : QStringLiteral("'%1' holds a zero (NUL) byte at byte %2 of the file (counted from 0), on line %3")
+                           .arg(file)
+                           .arg(c.zeroAt)
+                           .arg(c.line);
+    EXPECT_TRUE(prompt.contains(said)) << prompt.toStdString();
+    EXPECT_EQ(prompt.contains(QStringLiteral("UTF-16")), c.zeroAt < 0) << prompt.toStdString();
     EXPECT_EQ(testenv::readFile(vel::settings::filePath()), c.file);
   }
 }

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QHash>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QShortcutEvent>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
@@ -59,6 +61,10 @@ class KeyTail : public QObject {
 
   bool eventFilter(QObject* o, QEvent* e) override {
     const QEvent::Type type = e->type();
+    if (type == QEvent::Shortcut) {
+      shortcutTaken(static_cast<QShortcutEvent*>(e)->key());
+      return QObject::eventFilter(o, e);
+    }
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
       return QObject::eventFilter(o, e);
     auto* k = static_cast<QKeyEvent*>(e);
@@ -71,7 +77,8 @@ class KeyTail : public QObject {
       // which a busy program (a copy running) does not. Such a press is the
       // held key's, never a keystroke of its own: it is no answer to a box,
       // and a rest its release took is the key's again.
-      if (type == QEvent::ShortcutOverride || !atWindow) return false;
+      if (!atWindow) return false;
+      if (type == QEvent::ShortcutOverride) return (heldOver_.contains(key) || boxes_ > 0) && comeAsPress(e);
       if (!down_.contains(key)) down_.append(key);
       if (heldOver_.contains(key) || boxes_ > 0) {
         heldOver_.removeAll(key);
@@ -103,7 +110,7 @@ class KeyTail : public QObject {
       down_.removeAll(key);
     }
     if (!hasRest(key, false) && !hasRest(key, true)) return false;
-    if (k->isAutoRepeat()) return true;
+    if (k->isAutoRepeat()) return type != QEvent::ShortcutOverride || comeAsPress(e);
     if (type == QEvent::ShortcutOverride) return false;
     if (type == QEvent::KeyPress) {
       if (!atWindow) return false;
@@ -135,6 +142,27 @@ class KeyTail : public QObject {
     bool pressToCome;  // a keystroke a box interrupted: its press comes after the box
   };
   explicit KeyTail(QObject* parent) : QObject(parent) {}
+  // A key whose first step reached its window was taken as a shortcut (a
+  // button's access key, Alt+Y on a box): its press never reaches a window,
+  // yet the key is down, and its repeats and release are held over a box as
+  // any key's. A keystroke of its own: a rest of the key left from before
+  // (its release went elsewhere) is over.
+  void shortcutTaken(const QKeySequence& sequence) {
+    if (sequence.isEmpty()) return;
+    const int key = sequence[0].key();
+    if (!inFlight_.contains(key)) return;
+    inFlight_.removeAll(key);
+    removeRests(key, false);
+    if (!down_.contains(key)) down_.append(key);
+  }
+  // A step of a held key that would be taken as a shortcut (the access key
+  // of the box or button now in front) comes as a press instead: the window
+  // takes the override of shortcuts as accepted, and the press that follows
+  // is the one this rule swallows.
+  static bool comeAsPress(QEvent* e) {
+    e->accept();
+    return true;
+  }
   bool hasRest(int key, bool pressToCome) const {
     return std::any_of(rests_.begin(), rests_.end(),
                        [&](const Rest& r) { return r.key == key && r.pressToCome == pressToCome; });
@@ -187,11 +215,14 @@ class KeysDown::Watch : public QObject {
   }
   bool eventFilter(QObject* o, QEvent* e) override {
     if (e->type() == QEvent::Hide && o == box_) handOver();
-    if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && o->isWindowType() && box_ &&
-        o == box_->windowHandle()) {
+    // A key's first step (the override of shortcuts) counts as its press:
+    // an access key taken as a shortcut (Alt+Y) never comes as one.
+    const QEvent::Type type = e->type();
+    if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride || type == QEvent::KeyRelease) &&
+        o->isWindowType() && box_ && o == box_->windowHandle()) {
       auto* k = static_cast<QKeyEvent*>(e);
-      if (e->type() == QEvent::KeyRelease && !k->isAutoRepeat()) down_.removeAll(k->key());
-      else if (e->type() == QEvent::KeyPress && !k->isAutoRepeat() && !down_.contains(k->key())) down_.append(k->key());
+      if (type == QEvent::KeyRelease && !k->isAutoRepeat()) down_.removeAll(k->key());
+      else if (type != QEvent::KeyRelease && !k->isAutoRepeat() && !down_.contains(k->key())) down_.append(k->key());
     }
     return QObject::eventFilter(o, e);
   }

@@ -23,7 +23,10 @@ namespace vel {
 //   through the seam (holdKeysDownOverWindow);
 // - the press of a keystroke a box interrupted (Enter on a dropped list
 //   whose choice asked a question) that comes once the boxes are over is
-//   the box's, and so is its release.
+//   the box's, and so is its release;
+// - a key taken as a shortcut (an access key of a box's button or of a
+//   button, Alt+Y) is down as any key pressed: held, its repeats answer
+//   neither the next box nor a button of the window under it.
 void installBoxKeyRule();
 
 namespace boxkeys {

@@ -26,7 +26,10 @@ void headNewPage(PrinterDevice& printer, long& iPage, double left, const QDateTi
 
 // A text as one printed line: each line break in it (CR LF, LF, CR, a
 // vertical tab, a form feed, NEL, a line or paragraph separator) is a blank,
-// so that the words on either side stay apart.
+// so that the words on either side stay apart. The one rule of every printed
+// line: both printers print and measure a text so; a line laid out in
+// columns takes it for each value before filling it to its width, so that
+// the columns after it keep their places.
 QString lineBreaksAsBlanks(const QString& text);
 
 // Makes the lines fit across the page: when the widest of them, printed in

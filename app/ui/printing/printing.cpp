@@ -1,5 +1,6 @@
 #include "app/ui/printing/printing.h"
 
+#include "app/ui/printing/print_lines.h"
 #include "app/ui/printing/print_system.h"
 
 #include "app/core/clock.h"
@@ -140,7 +141,8 @@ QSizeF pictureTwips(const QImage& picture) {
 
 // ---------------------------------------------------------------- recording
 
-void RecordingPrinter::print(const QString& text, bool newLine) {
+void RecordingPrinter::print(const QString& lineText, bool newLine) {
+  const QString text = lineBreaksAsBlanks(lineText);
   const double h = textHeight();
   if (currentY > 0 && currentY + h > pageHeight) newPage();
   PrintOp op = makeOp(PrintOp::Text, currentX, currentY, currentX, currentY, page_);
@@ -156,7 +158,9 @@ void RecordingPrinter::print(const QString& text, bool newLine) {
   }
 }
 
-double RecordingPrinter::textWidth(const QString& text) const { return double(text.size()) * 120.0 * font.size / 10.0; }
+double RecordingPrinter::textWidth(const QString& text) const {
+  return double(lineBreaksAsBlanks(text).size()) * 120.0 * font.size / 10.0;
+}
 
 double RecordingPrinter::textHeight(const QString&) const { return 240.0 * font.size / 10.0; }
 
@@ -641,14 +645,15 @@ double DevicePrinter::scaleHeight() const {
 }
 
 double DevicePrinter::textWidth(const QString& text) const {
-  return d->toTwips(QFontMetricsF(qtFont(font), d->device()).horizontalAdvance(text));
+  return d->toTwips(QFontMetricsF(qtFont(font), d->device()).horizontalAdvance(lineBreaksAsBlanks(text)));
 }
 
 double DevicePrinter::textHeight(const QString&) const {
   return d->toTwips(QFontMetricsF(qtFont(font), d->device()).height());
 }
 
-void DevicePrinter::print(const QString& text, bool newLine) {
+void DevicePrinter::print(const QString& lineText, bool newLine) {
+  const QString text = lineBreaksAsBlanks(lineText);
   d->begin();
   const QFont f = qtFont(font);
   const QFontMetricsF fm(f, d->writer.get());

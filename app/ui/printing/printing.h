@@ -43,7 +43,9 @@ class PrinterDevice {
   int drawWidth = 1;           // pixels
   quint32 foreColor = 0;       // &H00BBGGRR&
 
-  // Prints text at the current position (its top at currentY). With newLine
+  // Prints text at the current position (its top at currentY), as one line:
+  // each line break in it is a blank (lineBreaksAsBlanks(), print_lines.h),
+  // as the windows show a stored text, and is measured so. With newLine
   // the position goes to the start of the next line (x 0, y + text height);
   // without it, x moves on by the text's width (a trailing ";" in a print
   // statement). A line that would reach below the page starts a new page

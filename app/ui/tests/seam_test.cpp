@@ -388,6 +388,61 @@ class RealBox : public KeyClosedBox {
     seam::setScripted(true);
     KeyClosedBox::TearDown();
   }
+  // What a test of two boxes answers first, or runs, before the second box.
+  enum class First { Question, ModalWindow, TheStep };
+  struct FirstWay {
+    First first;
+    const char* name;
+  };
+  static constexpr FirstWay kFirsts[] = {
+      {First::Question, "a question"}, {First::ModalWindow, "a modal window"}, {First::TheStep, "the step"}};
+  // The step's button, in the window.
+  QPushButton* addAsk(const QString& text) {
+    auto* ask = new QPushButton(text, &window);
+    ask->setObjectName("cmdAsk");
+    window.layout()->addWidget(ask);
+    ask->show();
+    return ask;
+  }
+  // The modal window: one default button that accepts it.
+  static void fillDialog(QDialog& dialog, const QString& okText) {
+    dialog.setObjectName("dlgFirst");
+    auto* ok = new QPushButton(okText, &dialog);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    (new QVBoxLayout(&dialog))->addWidget(ok);
+  }
+  // The first step: a question asked, `dialog` shown, or the click of `ask`
+  // (the step itself), answered or run by answerFirst (given the box, the
+  // dialog or the window); on Yes, Accepted or the click, askSecond. A
+  // button pressed by its access key clicks a moment after the key.
+  void firstThenSecond(First first, QPushButton* ask, QDialog& dialog,
+                       const std::function<void(QWidget*)>& answerFirst, const std::function<void()>& askSecond) {
+    switch (first) {
+      case First::Question:
+        QTimer::singleShot(0, &window, [&] {
+          auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+          ASSERT_TRUE(box);
+          answerFirst(box);
+        });
+        if (vel::MsgBox("Are you sure you want to copy the data to disk?", vel::vbYesNo | vel::vbQuestion,
+                        "Copy Data") == vel::vbYes)
+          askSecond();
+        break;
+      case First::ModalWindow:
+        QTimer::singleShot(0, &window, [&] { answerFirst(&dialog); });
+        if (vel::ShowModal(&dialog) == QDialog::Accepted) askSecond();
+        break;
+      case First::TheStep: {
+        QSignalSpy clicked(ask, &QPushButton::clicked);
+        const QMetaObject::Connection asks = QObject::connect(ask, &QPushButton::clicked, &window, askSecond);
+        answerFirst(&window);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return clicked.count() == 1; }, 2000));
+        QObject::disconnect(asks);
+        break;
+      }
+    }
+  }
   // Runs `work` on the box once it is up; the box must be closed by it.
   void onBox(const std::function<void(QMessageBox*)>& work) {
     QTimer::singleShot(0, &window, [work] {
@@ -407,23 +462,11 @@ class RealBox : public KeyClosedBox {
 // modal window, or ran the step that asks.
 TEST_F(RealBox, TheKeyThatAnsweredOneBoxNeverAnswersTheNext) {
   vel::installEventRules();
-  auto* ask = new QPushButton("Ask", &window);
-  ask->setObjectName("cmdAsk");
+  QPushButton* ask = addAsk(QStringLiteral("Ask"));
   ask->setAutoDefault(true);
-  window.layout()->addWidget(ask);
-  ask->show();
   QDialog dialog(&window);
-  dialog.setObjectName("dlgFirst");
-  auto* ok = new QPushButton("OK", &dialog);
-  ok->setDefault(true);
-  QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
-  (new QVBoxLayout(&dialog))->addWidget(ok);
-  enum class First { Question, ModalWindow, TheStep };
-  const struct {
-    First first;
-    const char* name;
-  } firsts[] = {{First::Question, "a question"}, {First::ModalWindow, "a modal window"}, {First::TheStep, "the step"}};
-  for (const auto& f : firsts) {
+  fillDialog(dialog, QStringLiteral("OK"));
+  for (const auto& f : kFirsts) {
     for (const int key : {int(Qt::Key_Return), int(Qt::Key_Space)}) {
       // Held, the key repeats: as the platform marks repeats, and as it
       // sends them to a busy program, a release and a press at one instant.
@@ -465,34 +508,77 @@ TEST_F(RealBox, TheKeyThatAnsweredOneBoxNeverAnswersTheNext) {
           realinput::press(key);
           if (key == Qt::Key_Space) realinput::release(key);
         };
-        switch (f.first) {
-          case First::Question:
-            QTimer::singleShot(0, &window, [&] {
-              auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-              ASSERT_TRUE(box);
-              answerFirst(box);
-            });
-            if (vel::MsgBox("Are you sure you want to copy the data to disk?", vel::vbYesNo | vel::vbQuestion,
-                            "Copy Data") == vel::vbYes)
-              askSecond();
-            break;
-          case First::ModalWindow:
-            QTimer::singleShot(0, &window, [&] { answerFirst(&dialog); });
-            if (vel::ShowModal(&dialog) == QDialog::Accepted) askSecond();
-            break;
-          case First::TheStep: {
-            QSignalSpy clicked(ask, &QPushButton::clicked);
-            const QMetaObject::Connection asks = QObject::connect(ask, &QPushButton::clicked, &window, askSecond);
-            answerFirst(&window);
-            QObject::disconnect(asks);
-            EXPECT_EQ(clicked.count(), 1);
-            break;
-          }
-        }
+        firstThenSecond(f.first, ask, dialog, answerFirst, askSecond);
         EXPECT_TRUE(secondStayed);
         EXPECT_EQ(secondText, second);
         ASSERT_TRUE(realinput::activate(&window));
       }
+    }
+  }
+}
+
+// An access key (Alt and a letter) that answered a question, a modal
+// window's OK or ran the step, held: the letter repeats once the next box is
+// up, as the platform marks repeats and as it sends them to a busy program
+// (a release and the next step of the key at one instant). The key was taken
+// as a shortcut and never came as a press; its repeats are no answer to the
+// next box, even where that box's default button has the same access key.
+TEST_F(RealBox, AnAccessKeyHeldAnswersOnlyWhatItWasPressedOn) {
+  vel::installEventRules();
+  QPushButton* ask = addAsk(QStringLiteral("&Yes, ask"));
+  QDialog dialog(&window);
+  fillDialog(dialog, QStringLiteral("&Yes"));
+  const Qt::KeyboardModifiers alt = Qt::AltModifier;
+  for (const auto& f : kFirsts) {
+    for (const bool unmarked : {false, true}) {
+      SCOPED_TRACE(std::string(f.name) + (unmarked ? ", unmarked repeats" : ", repeats"));
+      bool secondStayed = false;
+      bool shortcutTried = false;
+      const QString second = QStringLiteral("This folder already contains a file named 'Veltranor.mdb'.");
+      // The second box asks Yes or No, Yes its default (Alt+Y its access
+      // key). Once it is up, the letter repeats, then the keys come up.
+      auto askSecond = [&, unmarked] {
+        QTimer::singleShot(0, &window, [&, unmarked] {
+          auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+          ASSERT_TRUE(box);
+          ASSERT_TRUE(realinput::activate(box));
+          if (!unmarked) {
+            realinput::repeat(Qt::Key_Y, alt);
+          } else {
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Y, alt, QStringLiteral("y"));
+            release.setTimestamp(3000000);
+            QApplication::sendEvent(box->windowHandle(), &release);
+            // The next step of the key: the override of shortcuts first. Not
+            // taken by the window, the key would be tried as a shortcut.
+            QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_Y, alt, QStringLiteral("y"));
+            override.setTimestamp(3000000);
+            QApplication::sendEvent(box->windowHandle(), &override);
+            shortcutTried = !override.isAccepted();
+            if (override.isAccepted()) {
+              QKeyEvent press(QEvent::KeyPress, Qt::Key_Y, alt, QStringLiteral("y"));
+              press.setTimestamp(3000000);
+              QApplication::sendEvent(box->windowHandle(), &press);
+            }
+            realinput::settle();
+          }
+          realinput::release(Qt::Key_Y, alt);
+          realinput::release(Qt::Key_Alt, alt);
+          // A button its access key pressed is down at once and clicks a
+          // moment later.
+          secondStayed = box->isVisible() && !box->button(QMessageBox::Yes)->isDown();
+          if (box->isVisible()) realinput::click(box->button(QMessageBox::No));
+        });
+        vel::MsgBox(second, vel::vbYesNo | vel::vbQuestion, "Confirm File Replace");
+      };
+      auto answerFirst = [&](QWidget* first) {
+        ASSERT_TRUE(realinput::activate(first));
+        realinput::press(Qt::Key_Alt, alt);
+        realinput::press(Qt::Key_Y, alt);
+      };
+      firstThenSecond(f.first, ask, dialog, answerFirst, askSecond);
+      EXPECT_TRUE(secondStayed) << "the held access key answered the box after it";
+      EXPECT_FALSE(shortcutTried) << "a repeat of the held access key was tried as a shortcut";
+      ASSERT_TRUE(realinput::activate(&window));
     }
   }
 }

@@ -758,6 +758,46 @@ TEST_F(InstrumentWindow, ASaveRefusesAnInstrumentAnotherStationChangedDeletedOrG
   }
 }
 
+// A page change answered Yes whose save is refused (another station saved
+// the page's readings meanwhile) says so in the window's saving-error box, as the
+// same refusal at Save does; nothing is written and the window stays on the
+// page.
+TEST_F(InstrumentWindow, APageChangesRefusedSaveIsTheWindowsSavingError) {
+  addInstrument(QStringLiteral("A1"));
+  addRow(QStringLiteral("A1"), 1, 1, QStringLiteral("05/03/2024"));
+  open(QStringLiteral("A1"));
+  ASSERT_TRUE(realinput::showActive(window.get(), true));
+  store::Database::open(db->path())->execute(QStringLiteral("UPDATE InstrumentSave SET Two = 7"));
+  const QStringList before = stored();
+  auto* page = typeRowTwoAndHighlightTheNextPage("28/02/2026", "4");
+  ASSERT_TRUE(page) << "the page list did not drop";
+  seam::queueAnswerByKey(vbYes, Qt::Key_Return);
+  seam::queueAnswer(vbOK);
+  realinput::enter();
+  ASSERT_EQ(seam::shown().size(), 2);
+  EXPECT_EQ(seam::last().title, QStringLiteral("Error Saving"));
+  EXPECT_EQ(seam::last().style, vbCritical | vbOKOnly);
+  EXPECT_EQ(seam::last().prompt, errorText(3197, certs::changedElsewhereText()));
+  EXPECT_EQ(window->currentPage(), 1);
+  EXPECT_EQ(stored(), before);
+}
+
+// An instrument whose frequency is stored as Null (another tool wrote it)
+// shows the window's "3"; a Save that leaves the box as shown stores the 3
+// it showed, so the item has the due date its user saw.
+TEST_F(InstrumentWindow, ANullFrequencyShownAsThreeIsStoredAsThreeByAnUntouchedSave) {
+  addInstrument(QStringLiteral("A1"));
+  addRow(QStringLiteral("A1"), 1, 1, QStringLiteral("05/03/2024"));
+  db->execute(QStringLiteral("UPDATE Instruments SET CalibrationFrequency = NULL"));
+  open(QStringLiteral("A1"));
+  ASSERT_TRUE(realinput::showActive(window.get(), true));
+  EXPECT_EQ(w<QComboBox>("txtInstCalib")->currentText(), QStringLiteral("3"));
+  realinput::click(w<Button>("cmdSave"));
+  ASSERT_TRUE(closed());
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT quote(CalibrationFrequency) FROM Instruments")).toString(),
+            QStringLiteral("'3'"));
+}
+
 // Two stations add one number while the other holds its write lock: the
 // Save waits for the lock before it checks the number, and refuses.
 TEST_F(InstrumentWindow, TwoStationsAddingOneNumberMakeOneInstrument) {
