@@ -102,9 +102,13 @@ class Writer {
     if (paper_) sink_.newPage();
   }
   long page() const { return paper_ ? sink_.page() : 1; }
-  // A field of an item line as printed: on paper its line breaks are
+  // A field of an item line as shown: a long one by its start, as the lists
+  // show it (the stored value stays whole); on paper its line breaks are
   // blanks (a printed line cannot break, and would run the words together).
-  QString field(const QString& text) const { return paper_ ? lineBreaksAsBlanks(text) : text; }
+  QString field(const QString& text) const {
+    const QString shown = fmt::shownStart(text);
+    return paper_ ? lineBreaksAsBlanks(shown) : shown;
+  }
 
  private:
   bool paper_;
