@@ -18,6 +18,7 @@
 #include <sqlite3.h>
 
 #include <csignal>
+#include <random>
 
 using namespace vel::olddata;
 
@@ -344,6 +345,47 @@ TEST(OldDataReader, ALongItemIsKeptByItsStartAndItsLength) {
       EXPECT_EQ(rec.longItems, (QList<QPair<int, qint64>>{{0, c.trimmedCharacters}}));
     }
     EXPECT_EQ(r.records[1].charactersBefore, c.item.size());
+  }
+}
+
+// Files written from known records, larger than the reader's chunk: a
+// character of several bytes, a line end of two, a quoted item, each falls
+// across the chunks' edges somewhere, and every record reads back as it was
+// written (random records from fixed seeds).
+TEST(OldDataReader, RecordsWrittenReadBackWhereverTheChunksEnd) {
+  const QStringList pieces = {"a", "Z", "7", " ", ".", QString::fromUtf8("\u00e9"), QString::fromUtf8("\u20ac"),
+                              QString::fromUcs4(U"\U0001F600"), QString::fromUtf8("\u00df")};
+  for (const unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    auto text = [&](int most) {
+      QString t;
+      for (int n = int(rng() % unsigned(most)); n > 0; --n) t += pieces[qsizetype(rng() % unsigned(pieces.size()))];
+      return t;
+    };
+    QByteArray file = "a,b,c\r\n";
+    QList<QStringList> written;
+    while (file.size() < 300 * 1024) {
+      QStringList record;
+      QStringList fields;
+      for (int k = 0; k < 3; ++k) {
+        if (rng() % 3 == 0) {  // quoted, with a comma or a line end inside
+          const QString item = text(20) + (rng() % 2 ? "," : "\n") + text(20);
+          record << item;
+          fields << "\"" + item + "\"";
+        } else {
+          const QString item = text(30);
+          record << item;
+          fields << item;
+        }
+      }
+      written << record;
+      file += fields.join(',').toUtf8() + (rng() % 2 ? "\r\n" : "\n");
+    }
+    const ReadResult r = readRecords(file, 3);
+    ASSERT_FALSE(r.fault) << r.fault->reason.toStdString();
+    ASSERT_EQ(r.records.size(), written.size());
+    for (qsizetype i = 0; i < written.size(); ++i) ASSERT_EQ(r.records[i].items, written[i]) << i;
   }
 }
 
