@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -345,6 +346,8 @@ void FrmAdmin::setBar(int twips) {
 }
 
 void FrmAdmin::showStrip(bool shown) {
+  cmdBar->setText(QString());
+  lblInfo->setAlignment(Qt::AlignCenter);
   if (shown) {
     // An empty navy track that the bar grows over.
     lblInfo->setText(QString());
@@ -358,6 +361,17 @@ void FrmAdmin::showStrip(bool shown) {
     lblInfo->hide();
     emit infoChanged(lblInfo->text(), false);
   }
+}
+
+void FrmAdmin::showCount(int records) {
+  const QString text = QStringLiteral("%1 records read").arg(QLocale(QLocale::English).toString(records));
+  const bool inBar = cmdBar->fontMetrics().horizontalAdvance(text) + 8 <= cmdBar->width();
+  cmdBar->setText(inBar ? text : QString());
+  lblInfo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  lblInfo->setText(inBar ? QString() : text + QLatin1Char(' '));
+  setColour(lblInfo, QPalette::WindowText, kWhite);
+  emit infoChanged(lblInfo->text(), !lblInfo->isHidden());
+  if (!lblInfo->isHidden()) paintNow();
 }
 
 // ---------------------------------------------------------------- load and customers
@@ -562,7 +576,7 @@ void FrmAdmin::importClicked(int fileNumber) {
   ImportBoxes boxes;
   olddata::runImport(member,
                      {[this] { LockButts(); }, [this] { EnableButts(); }, [this](bool shown) { showStrip(shown); },
-                      [this](int twips) { setBar(twips); }},
+                      [this](int twips) { setBar(twips); }, [this](int records) { showCount(records); }},
                      boxes);
   refreshMainList();
 }

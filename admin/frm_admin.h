@@ -54,6 +54,9 @@ class FrmAdmin : public QDialog {
   // bar in front), or hidden.
   void setBar(int twips);
   void showStrip(bool shown);
+  // The records a long import has read so far, on the strip: in the bar
+  // once it is wide enough for them, until then at the track's right end.
+  void showCount(int records);
 
   // The load that the window's timer runs once after the window is shown.
   void tmrLoad_Timer();

@@ -179,6 +179,23 @@ void compactCustomerDatabase(const QString& folder) {
                                       "database was not compacted and is kept as it was.")
                            .arg(leftover));
   }
+  // A damaged file is not compacted: the engine copies what it can read of
+  // it, the copy would take its place and the damaged original, which Repair
+  // reads page by page, would be gone.
+  QString findings;
+  try {
+    findings = source->integrityReport();
+    if (findings == QLatin1String("ok")) findings.clear();
+  } catch (const store::StoreError& e) {
+    findings = e.description();
+  }
+  if (!findings.isEmpty())
+    throw AdminError(store::errGeneric + 11,  // the engine's number of a damaged file
+                     QStringLiteral("The database '%1' is damaged. The engine's check found: %2 The database was not "
+                                    "compacted, since the compacted copy would keep the damage and take its place; "
+                                    "it is kept as it was. Press Repair Database to rebuild it from what can be "
+                                    "read; the damaged file is then kept beside it.")
+                         .arg(db, asSentence(fewLines(findings))));
   MadeHere made{lenk};
   MadeHere madeJournal{lenk + QStringLiteral("-journal")};
   try {

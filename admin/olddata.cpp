@@ -3,8 +3,10 @@
 #include "app/core/items.h"
 #include "app/core/textfmt.h"
 #include "app/store/schema.h"
+#include "app/store/utf8_text.h"
 
 #include <QBuffer>
+#include <QStringDecoder>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -77,43 +79,6 @@ std::vector<Layout> makeLayouts() {
   };
 }
 
-// Whether bytes read one after another are valid UTF-8, by the rules of the
-// decoder (no overlong forms, no surrogates, nothing past U+10FFFF).
-class Utf8Check {
- public:
-  void take(unsigned char c) {
-    if (bad_) return;
-    if (need_ == 0) {
-      if (c < 0x80) return;
-      lo_ = 0x80;
-      hi_ = 0xBF;
-      if (c >= 0xC2 && c <= 0xDF) need_ = 1;
-      else if (c == 0xE0) need_ = 2, lo_ = 0xA0;
-      else if (c == 0xED) need_ = 2, hi_ = 0x9F;
-      else if (c >= 0xE1 && c <= 0xEF) need_ = 2;
-      else if (c == 0xF0) need_ = 3, lo_ = 0x90;
-      else if (c == 0xF4) need_ = 3, hi_ = 0x8F;
-      else if (c >= 0xF1 && c <= 0xF3) need_ = 3;
-      else bad_ = true;
-      return;
-    }
-    if (c < lo_ || c > hi_) {
-      bad_ = true;
-      return;
-    }
-    lo_ = 0x80;
-    hi_ = 0xBF;
-    --need_;
-  }
-  bool failed() const { return bad_; }
-  bool valid() const { return !bad_ && need_ == 0; }
-
- private:
-  int need_ = 0;
-  unsigned char lo_ = 0x80, hi_ = 0xBF;
-  bool bad_ = false;
-};
-
 constexpr qint64 kChunk = 64 * 1024;
 
 // What the file's bytes are, judged as they are read, chunk by chunk: the
@@ -128,9 +93,10 @@ struct TextBytes {
   std::optional<QString> why;
 };
 
-TextBytes judgeBytes(QIODevice& in) {
+// keepGoing is asked after each chunk; nullopt when it said stop.
+std::optional<TextBytes> judgeBytes(QIODevice& in, const std::function<bool()>& keepGoing) {
   TextBytes out;
-  Utf8Check utf8;
+  store::Utf8Check utf8;
   qint64 pos = 0;
   qint64 markRun = -1;        // where a run of end-of-file marks began
   qint64 unassigned = -1;     // the first byte Windows-1252 leaves unassigned
@@ -139,10 +105,16 @@ TextBytes judgeBytes(QIODevice& in) {
   unsigned char controlCode = 0;
   QByteArray chunk;
   while (!control) {
+    if (keepGoing && !keepGoing()) return std::nullopt;
     chunk = in.read(kChunk);
     if (chunk.isEmpty()) break;
     for (const char ch : std::as_const(chunk)) {
       const auto c = static_cast<unsigned char>(ch);
+      if (c >= 0x20 && c < 0x7f && markRun < 0) {  // most of a file: plain text
+        utf8.take(c);
+        ++pos;
+        continue;
+      }
       if (c == 0x1a) {
         if (markRun < 0) markRun = pos;
         ++pos;
@@ -169,7 +141,7 @@ TextBytes judgeBytes(QIODevice& in) {
     if (utf8.failed() && unassigned >= 0) break;
   }
   const qint64 end = control ? *control : markRun >= 0 ? markRun : pos;
-  out.utf8 = utf8.valid();
+  out.utf8 = utf8.complete();
   out.size = end;
   if (!out.utf8 && unassigned >= 0 && unassigned < end) {
     out.size = unassigned;
@@ -183,32 +155,52 @@ TextBytes judgeBytes(QIODevice& in) {
   return out;
 }
 
-// The file's text: UTF-8 when it is valid UTF-8, else the single-byte
-// Western code page the earlier program wrote (Windows-1252). Null bytes,
-// control characters other than tab and line ends, and (in a file that is
-// not UTF-8) the code page's five unassigned bytes mean the file is no text
-// from there on: the text before the first of them is given, with why. A
-// trailing end-of-file mark (Ctrl+Z) is dropped. The bytes are judged first,
-// as they are read (judgeBytes()): the text is read only as far as it goes.
-QString decode(QIODevice& in, std::optional<QString>* why) {
-  const TextBytes judged = judgeBytes(in);
-  *why = judged.why;
-  if (!in.seek(0)) {
-    *why = QStringLiteral("The file could not be read again from its start: %1.").arg(in.errorString());
-    return QString();
+// An item as it is read: the text kept of it, its whole length, and what it
+// holds trimmed. An item keeps at most kKeptCharacters blanks before its text
+// and kKeptCharacters characters from its text on: its trimmed start is the
+// start of its trimmed text, and a longer one is known by its length.
+class ItemText {
+ public:
+  void add(char16_t c) {
+    ++size_;
+    const QChar q(c);
+    const bool blank = q.isSpace();
+    if (!(q.isLowSurrogate() && afterHigh_)) ++points_;
+    afterHigh_ = q.isHighSurrogate();
+    if (blank && !seenText_) {
+      ++leadPoints_;
+      if (leadKept_ < kKeptCharacters) {
+        text_ += q;
+        ++leadKept_;
+      } else {
+        cut_ = true;
+      }
+      return;
+    }
+    seenText_ = true;
+    trailPoints_ = blank ? trailPoints_ + 1 : 0;
+    if (text_.size() - leadKept_ < kKeptCharacters) text_ += q;
+    else cut_ = true;
   }
-  const QByteArray bytes = in.read(judged.size);
-  if (bytes.size() < judged.size && !why->has_value())
-    *why = QStringLiteral("The file could not be read to its end: %1.").arg(in.errorString());
-  return judged.utf8 ? QString::fromUtf8(bytes) : fmt::fromWindows1252(bytes);
-}
+  // The blanks before a quote are no part of its item.
+  void clear() { *this = ItemText(); }
+  const QString& text() const { return text_; }
+  qint64 size() const { return size_; }
+  bool cut() const { return cut_; }
+  qint64 trimmedCharacters() const { return seenText_ ? points_ - leadPoints_ - trailPoints_ : 0; }
+
+ private:
+  QString text_;
+  qint64 size_ = 0, points_ = 0, leadPoints_ = 0, trailPoints_ = 0;
+  qsizetype leadKept_ = 0;
+  bool seenText_ = false, afterHigh_ = false, cut_ = false;
+};
 
 struct Item {
-  QString text;
+  ItemText text;
   int line = 1;
   bool endsLine = false;  // a line end (or the end of the file) follows it
 };
-
 }  // namespace
 
 const Layout& layout(Member member) {
@@ -264,7 +256,9 @@ std::optional<Fault> checkRecord(const Layout& layout, const Record& record) {
     if (!f.field) continue;
     const qsizetype most = fieldLength(layout, f);
     if (most <= 0) continue;
-    const qsizetype length = characters(fieldValue(record.items.value(f.item - 1), f.take));
+    qint64 length = characters(fieldValue(record.items.value(f.item - 1), f.take));
+    for (const auto& [index, trimmed] : record.longItems)
+      if (index == f.item - 1) length = trimmed;
     if (length > most)
       return Fault{record.number, QStringLiteral("Item %1 (%2) holds %3 characters; the field takes at most %4.")
                                       .arg(f.item)
@@ -307,81 +301,255 @@ std::optional<Fault> checkRecord(const Layout& layout, const Record& record) {
   return std::nullopt;
 }
 
-namespace {
+struct RecordReader::State {
+  State(QIODevice& f, int per) : file(f), per(std::max(1, per)) {}
 
-struct Split {
-  std::vector<Item> items;
-  std::optional<QString> fault;  // quoting fault, after the items before it
-  bool openQuote = false;        // the fault is a quote the text ends inside
-};
+  QIODevice& file;
+  const int per;
 
-// Splits the text into items, noting the line of each and whether a line
-// end (or the end of the file) follows it.
-Split splitItems(const QString& s) {
-  Split out;
-  qsizetype end = s.size();
-  while (end > 0 && (s[end - 1] == u'\r' || s[end - 1] == u'\n')) --end;  // trailing line ends hold nothing
-  auto atLineEnd = [&](qsizetype p) { return p < end && (s[p] == u'\r' || s[p] == u'\n'); };
-  auto pastLineEnd = [&](qsizetype p) { return (s[p] == u'\r' && p + 1 < end && s[p + 1] == u'\n') ? p + 2 : p + 1; };
+  // The text: judged, then read and decoded a chunk at a time.
+  bool judged = false;
+  bool utf8 = true;
+  qint64 left = 0;                 // bytes of the text not read yet
+  std::optional<QString> notText;  // why the text ends before the file does
+  QStringDecoder decoder{QStringDecoder::Utf8};  // a byte order mark at the start is no text, as QString::fromUtf8() reads it
+  QByteArray raw;
+  QString decoded;
+  qsizetype at = 0;
+  int last = -1;  // the last character taken, -1 before the first
+
+  // The splitting into items.
   int line = 1;
-  qsizetype i = 0;
-  while (i < end) {
-    Item item;
-    item.line = line;
-    qsizetype p = i;
-    while (p < end && (s[p] == u' ' || s[p] == u'\t')) ++p;
-    if (p < end && s[p] == u'"') {
-      const qsizetype close = s.indexOf(u'"', p + 1);
-      if (close < 0 || close >= end) {
-        out.fault = QStringLiteral("A quote opened on line %1 is never closed.").arg(line);
-        out.openQuote = true;
-        return out;
+  bool afterComma = false;  // an item ended at a comma
+  bool afterCr = false;     // a line ended at a carriage return (a line feed after it is part of it)
+  int blankLines = 0;       // empty lines still to give as empty items
+  bool splitDone = false;
+  std::optional<QString> splitFault;
+
+  // The records.
+  bool headerRead = false;
+  bool oneRecordALine = false;
+  bool lastEndedLine = false;  // the last item of the record before ended its line
+  int number = 0;
+  qint64 characters = 0;
+  bool done = false;
+  std::optional<Fault> fault;
+
+  int peek() {
+    while (at >= decoded.size()) {
+      if (left <= 0) return -1;
+      raw = file.read(std::min(left, kChunk));
+      if (raw.isEmpty()) {
+        if (!notText)
+          notText = QStringLiteral("The file could not be read to its end: %1.").arg(file.errorString());
+        left = 0;
+        return -1;
       }
-      item.text = s.mid(p + 1, close - p - 1);
-      line += int(item.text.count(u'\n'));
-      p = close + 1;
-      while (p < end && (s[p] == u' ' || s[p] == u'\t')) ++p;
-      if (p < end && s[p] != u',' && !atLineEnd(p)) {
-        out.fault = QStringLiteral("Text follows a closing quote on line %1.").arg(line);
-        return out;
-      }
-    } else {
-      while (p < end && s[p] != u',' && !atLineEnd(p)) ++p;
-      item.text = s.mid(i, p - i);
-      if (item.text.contains(u'"')) {
-        out.fault = QStringLiteral("A quote stands inside an item on line %1.").arg(line);
-        return out;
-      }
+      left -= raw.size();
+      decoded = utf8 ? decoder.decode(raw) : fmt::fromWindows1252(raw);
+      at = 0;
     }
-    if (p >= end) {  // the last item of the file
+    return decoded.at(at).unicode();
+  }
+  int take() {
+    const int c = peek();
+    if (c >= 0) {
+      ++at;
+      last = c;
+    }
+    return c;
+  }
+
+  // The end of the text with an item read up to it (pending) or none:
+  // whether that item is given. Where the text stops at a byte that is no
+  // text, the item that byte stands in is not read (unless the byte starts
+  // a line of its own), and the byte is the fault.
+  bool endOfText(bool pending) {
+    splitDone = true;
+    if (!notText) return pending;
+    if (!splitFault) splitFault = notText;
+    return false;
+  }
+  bool splitFails(const QString& why) {
+    splitDone = true;
+    splitFault = why;
+    return false;
+  }
+
+  // The next item. Items are separated by commas and line ends; the line ends
+  // at the end of the text hold nothing.
+  bool nextItem(Item& item) {
+    if (splitDone) return false;
+    item = Item();
+    if (blankLines > 0) {
+      --blankLines;
+      item.line = line++;
       item.endsLine = true;
-      out.items.push_back(item);
-      return out;
+      return true;
     }
-    if (s[p] == u',') {
-      out.items.push_back(item);
-      i = p + 1;
-      if (i >= end || atLineEnd(i)) {  // a comma ending a line leaves one more, empty item
-        Item empty;
-        empty.line = line;
-        empty.endsLine = true;
-        out.items.push_back(empty);
-        if (i < end) {
-          i = pastLineEnd(i);
-          ++line;
-        }
+    if (afterCr) {
+      afterCr = false;
+      if (peek() == u'\n') take();
+    }
+    int c = peek();
+    if (afterComma) {
+      // A comma ending a line (or the text) leaves one more, empty item.
+      afterComma = false;
+      if (c < 0 || c == u'\r' || c == u'\n') {
+        item.line = line;
+        item.endsLine = true;
+        if (c < 0) return endOfText(true);
+        take();
+        afterCr = c == u'\r';
+        ++line;
+        return true;
       }
-      continue;
+    } else if (c == u'\r' || c == u'\n') {
+      // Empty lines: each an empty item, unless only line ends follow.
+      int run = 0;
+      while (c == u'\r' || c == u'\n') {
+        take();
+        ++run;
+        if (c == u'\r' && peek() == u'\n') take();
+        c = peek();
+      }
+      if (c < 0) return endOfText(false);
+      blankLines = run - 1;
+      item.line = line++;
+      item.endsLine = true;
+      return true;
+    } else if (c < 0) {
+      return endOfText(false);
+    }
+    item.line = line;
+    for (; c == u' ' || c == u'\t'; c = peek()) item.text.add(char16_t(take()));
+    if (c == u'"') {
+      take();
+      item.text.clear();
+      int newLines = 0;
+      for (;;) {
+        c = take();
+        if (c < 0)  // the byte that stopped the text is the fault, not the quote it cut short
+          return splitFails(notText.value_or(QStringLiteral("A quote opened on line %1 is never closed.").arg(item.line)));
+        if (c == u'"') break;
+        if (c == u'\n') ++newLines;
+        item.text.add(char16_t(c));
+      }
+      line += newLines;
+      for (c = peek(); c == u' ' || c == u'\t'; c = peek()) take();
+      if (c >= 0 && c != u',' && c != u'\r' && c != u'\n')
+        return splitFails(QStringLiteral("Text follows a closing quote on line %1.").arg(line));
+    } else {
+      for (; c >= 0 && c != u',' && c != u'\r' && c != u'\n'; c = peek()) {
+        if (c == u'"') return splitFails(QStringLiteral("A quote stands inside an item on line %1.").arg(line));
+        item.text.add(char16_t(take()));
+      }
+    }
+    if (c < 0) {  // the last item of the text
+      item.endsLine = true;
+      return endOfText(true);
+    }
+    take();
+    if (c == u',') {
+      afterComma = true;
+      return true;
     }
     item.endsLine = true;
-    out.items.push_back(item);
-    i = pastLineEnd(p);
+    afterCr = c == u'\r';
     ++line;
+    return true;
   }
-  return out;
+
+  void fail(int record, const QString& why) {
+    fault = Fault{record, why};
+    done = true;
+  }
+};
+
+RecordReader::RecordReader(QIODevice& file, int itemsPerRecord) : d_(std::make_unique<State>(file, itemsPerRecord)) {}
+
+RecordReader::~RecordReader() = default;
+
+bool RecordReader::judge(const std::function<bool()>& keepGoing) {
+  if (d_->judged) return true;
+  const std::optional<TextBytes> judged = judgeBytes(d_->file, keepGoing);
+  if (!judged) return false;
+  d_->judged = true;
+  d_->utf8 = judged->utf8;
+  d_->left = judged->size;
+  d_->notText = judged->why;
+  if (!d_->file.seek(0)) {
+    d_->notText = QStringLiteral("The file could not be read again from its start: %1.").arg(d_->file.errorString());
+    d_->left = 0;
+  }
+  return true;
 }
 
-}  // namespace
+std::optional<Record> RecordReader::next() {
+  State& s = *d_;
+  if (s.done) return std::nullopt;
+  judge();
+  Item item;
+  if (!s.headerRead) {
+    s.headerRead = true;
+    int firstLine = 0;
+    int k = 0;
+    for (; k < s.per && s.nextItem(item); ++k)
+      if (k == 0) firstLine = item.line;
+    if (k < s.per) {
+      s.fail(0, s.splitFault.value_or(
+                    QStringLiteral("The file ends inside its header (%1 of %2 items).").arg(k).arg(s.per)));
+      return std::nullopt;
+    }
+    // A header on a line of its own means one record a line.
+    s.oneRecordALine = item.endsLine && firstLine == item.line;
+    s.lastEndedLine = item.endsLine;
+  }
+  const int number = s.number + 1;
+  Record r;
+  r.number = number;
+  r.charactersBefore = s.characters;
+  r.items.reserve(s.per);
+  int firstEnd = -1;  // the first of the record's items that ends its line
+  int firstLine = 0;
+  for (int k = 0; k < s.per; ++k) {
+    if (!s.nextItem(item)) {
+      if (k == 0 && !s.splitFault) {
+        s.done = true;  // the end of the file
+        return std::nullopt;
+      }
+      s.fail(number, s.splitFault.value_or(QStringLiteral("The file ends inside this record (%1 of %2 items).")
+                                               .arg(k)
+                                               .arg(s.per)));
+      return std::nullopt;
+    }
+    if (k == 0) firstLine = item.line;
+    if (item.endsLine && firstEnd < 0) firstEnd = k;
+    if (item.text.cut()) r.longItems.append({k, item.text.trimmedCharacters()});
+    s.characters += item.text.size();
+    r.items << item.text.text();
+  }
+  if (s.oneRecordALine && !(s.lastEndedLine && firstEnd == s.per - 1)) {
+    // The items of the line the record starts on, counted to its end.
+    int onLine = firstEnd >= 0 ? firstEnd + 1 : s.per;
+    if (firstEnd < 0)
+      for (Item more; s.nextItem(more);) {
+        ++onLine;
+        if (more.endsLine) break;
+      }
+    s.fail(number, QStringLiteral("Line %1 holds %2 items; a record has %3.").arg(firstLine).arg(onLine).arg(s.per));
+    return std::nullopt;
+  }
+  s.lastEndedLine = item.endsLine;
+  s.number = number;
+  return r;
+}
+
+const std::optional<Fault>& RecordReader::fault() const { return d_->fault; }
+
+qint64 RecordReader::heldBytes() const {
+  return qint64(d_->raw.capacity()) + qint64(d_->decoded.capacity()) * qint64(sizeof(QChar));
+}
 
 ReadResult readRecords(const QByteArray& bytes, int itemsPerRecord) {
   QBuffer buffer;
@@ -392,71 +560,9 @@ ReadResult readRecords(const QByteArray& bytes, int itemsPerRecord) {
 
 ReadResult readRecords(QIODevice& file, int itemsPerRecord) {
   ReadResult out;
-  std::optional<QString> notText;
-  const QString text = decode(file, &notText);
-  Split split = splitItems(text);
-  if (notText && split.openQuote) {
-    // The text stops inside a quoted item at the byte that is no text: that
-    // byte is the fault, not the quote it cut short (whose item is not read).
-    split.fault = notText;
-  } else if (notText && !split.fault) {
-    // The records before the byte that is no text are read; the item it
-    // stands in (unless it starts a line of its own) is not, so the fault
-    // falls on that item's record.
-    const bool startsLine = text.isEmpty() || text.endsWith(u'\n') || text.endsWith(u'\r');
-    if (!startsLine && !split.items.empty()) split.items.pop_back();
-    split.fault = notText;
-  }
-  const std::vector<Item>& items = split.items;
-  const qsizetype total = qsizetype(items.size());
-  const qsizetype per = std::max(1, itemsPerRecord);
-  // The record a fault among the items lies in (0 for the header).
-  auto recordOf = [&](qsizetype itemIndex) { return itemIndex < per ? 0 : int((itemIndex - per) / per) + 1; };
-
-  if (total < per) {
-    out.fault = Fault{0, split.fault.value_or(
-                             QStringLiteral("The file ends inside its header (%1 of %2 items).").arg(total).arg(per))};
-    return out;
-  }
-  // A header on a line of its own means one record a line.
-  const bool oneRecordALine = items[size_t(per - 1)].endsLine && items.front().line == items[size_t(per - 1)].line;
-
-  qint64 characters = 0;
-  int number = 0;
-  for (qsizetype start = per; start < total; start += per) {
-    ++number;
-    if (start + per > total) {
-      out.fault = Fault{number, split.fault.value_or(QStringLiteral("The file ends inside this record (%1 of %2 items).")
-                                                         .arg(total - start)
-                                                         .arg(per))};
-      return out;
-    }
-    if (oneRecordALine) {
-      bool wholeLine = items[size_t(start - 1)].endsLine && items[size_t(start + per - 1)].endsLine;
-      for (qsizetype k = start; wholeLine && k < start + per - 1; ++k) wholeLine = !items[size_t(k)].endsLine;
-      if (!wholeLine) {
-        int onLine = 0;
-        for (qsizetype k = start; k < total; ++k) {
-          ++onLine;
-          if (items[size_t(k)].endsLine) break;
-        }
-        out.fault = Fault{number, QStringLiteral("Line %1 holds %2 items; a record has %3.")
-                                      .arg(items[size_t(start)].line)
-                                      .arg(onLine)
-                                      .arg(per)};
-        return out;
-      }
-    }
-    Record r;
-    r.number = number;
-    r.charactersBefore = characters;
-    for (qsizetype k = start; k < start + per; ++k) {
-      r.items << items[size_t(k)].text;
-      characters += items[size_t(k)].text.size();
-    }
-    out.records << r;
-  }
-  if (split.fault) out.fault = Fault{recordOf(total), *split.fault};
+  RecordReader reader(file, itemsPerRecord);
+  while (std::optional<Record> r = reader.next()) out.records << std::move(*r);
+  out.fault = reader.fault();
   return out;
 }
 

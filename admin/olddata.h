@@ -7,9 +7,12 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -50,11 +53,20 @@ struct Layout {
 };
 const Layout& layout(Member member);
 
+// The most of an item a record keeps: an item longer than any field takes
+// is kept by its start (at most this many blanks before its text, and this
+// many characters from its text on), so that a record of any length is held
+// in little memory; its length is noted beside it.
+inline constexpr qsizetype kKeptCharacters = 1024;
+
 // One record of a file: its items as read (quotes removed, nothing trimmed).
 struct Record {
   int number = 0;        // 1 for the first record after the header
   QStringList items;     // exactly itemsPerRecord items
   qint64 charactersBefore = 0;  // characters of the records' items before this record
+  // The items kept by their start: the item's index and its characters
+  // once trimmed.
+  QList<QPair<int, qint64>> longItems;
 };
 
 // What stopped a reading: the record (0 for the header) and why.
@@ -80,6 +92,34 @@ struct ReadResult {
 // read again to be split.
 ReadResult readRecords(const QByteArray& bytes, int itemsPerRecord);
 ReadResult readRecords(QIODevice& file, int itemsPerRecord);
+
+// The same reading, one record after another: the file is read twice, once
+// to judge its bytes (judge()) and once to split its text into records as
+// they are asked for (next()). What the reader holds is its chunk of the
+// file and the record being read, whatever the file's size.
+class RecordReader {
+ public:
+  RecordReader(QIODevice& file, int itemsPerRecord);
+  ~RecordReader();
+  RecordReader(const RecordReader&) = delete;
+  RecordReader& operator=(const RecordReader&) = delete;
+
+  // Judges the file's bytes from its start (readRecords() above), asking
+  // keepGoing after each chunk: false when it said stop. next() judges the
+  // file first if this was not called.
+  bool judge(const std::function<bool()>& keepGoing = {});
+  // The next whole record; nullopt at the end of the file, or at a fault.
+  std::optional<Record> next();
+  // What stopped the reading before the end of the file, if anything.
+  const std::optional<Fault>& fault() const;
+  // The bytes the reader holds now: its chunk of the file as read and as
+  // decoded (the record it handed on is the caller's).
+  qint64 heldBytes() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> d_;
+};
 
 // The value a field takes from an item.
 QString fieldValue(const QString& item, Take take);

@@ -6,7 +6,12 @@
 #include "app/core/program_state.h"
 #include "app/core/textfmt.h"
 
+#include "app/ui/input/event_rules.h"
+
 #include <QBuffer>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -106,8 +111,11 @@ QString instrumentNumber(const Record& rec) { return fieldValue(rec.items.value(
 
 }  // namespace
 
-ImportResult importRecords(store::Database& db, const Layout& layout, const QList<Record>& records,
-                           const QString& today, const std::function<void(qint64)>& progress) {
+namespace {
+
+// Stores the records nextRecord gives, as importRecords() says.
+ImportResult importEach(store::Database& db, const Layout& layout, const std::function<std::optional<Record>()>& nextRecord,
+                        const QString& today, const ImportProgress& progress) {
   ImportResult out;
   store::Transaction file(db);
   std::unique_ptr<Writer> writer;
@@ -119,12 +127,22 @@ ImportResult importRecords(store::Database& db, const Layout& layout, const QLis
           db, QStringLiteral("SELECT 1 FROM \"Instruments\" WHERE \"InstrumentNum\" = ? LIMIT 1"));
   } catch (const store::StoreError& e) {
     // The table cannot take rows: not even the first record is stored.
-    out.fault = Fault{records.isEmpty() ? 0 : records.front().number,
-                      QStringLiteral("%1\n%2").arg(e.number()).arg(e.description())};
+    const std::optional<Record> first = nextRecord();
+    out.fault = Fault{first ? first->number : 0, QStringLiteral("%1\n%2").arg(e.number()).arg(e.description())};
     return out;
   }
-  for (const Record& rec : records) {
-    if (progress) progress(rec.charactersBefore + rec.items.value(0).size());
+  int lastRead = 0;
+  while (const std::optional<Record> read = nextRecord()) {
+    const Record& rec = *read;
+    lastRead = rec.number;
+    if (progress && !progress(rec.charactersBefore + rec.items.value(0).size(), rec.number)) {
+      // The program is ending: the file's transaction rolls back as this
+      // returns, so no record stays half of a file's import.
+      out = ImportResult();
+      out.stopped = true;
+      out.undone = true;
+      return out;
+    }
     if (isBlankRecord(rec)) {
       ++out.passedOver;
       continue;
@@ -172,8 +190,7 @@ ImportResult importRecords(store::Database& db, const Layout& layout, const QLis
   } catch (const store::StoreError& e) {
     // The rows went to the file only now and did not fit: the transaction
     // is rolled back as it goes, and nothing of the file is kept.
-    out.fault = Fault{records.isEmpty() ? 0 : records.back().number,
-                      QStringLiteral("%1\n%2").arg(e.number()).arg(e.description())};
+    out.fault = Fault{lastRead, QStringLiteral("%1\n%2").arg(e.number()).arg(e.description())};
     out.atCommit = true;
     out.undone = true;
     out.stored = 0;
@@ -181,8 +198,22 @@ ImportResult importRecords(store::Database& db, const Layout& layout, const QLis
   return out;
 }
 
+}  // namespace
+
+ImportResult importRecords(store::Database& db, const Layout& layout, const QList<Record>& records,
+                           const QString& today, const ImportProgress& progress) {
+  qsizetype next = 0;
+  return importEach(
+      db, layout,
+      [&]() -> std::optional<Record> {
+        if (next >= records.size()) return std::nullopt;
+        return records[next++];
+      },
+      today, progress);
+}
+
 ImportResult importFile(store::Database& db, Member member, const QByteArray& bytes, const QString& today,
-                        const std::function<void(qint64)>& progress) {
+                        const ImportProgress& progress) {
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
@@ -190,11 +221,17 @@ ImportResult importFile(store::Database& db, Member member, const QByteArray& by
 }
 
 ImportResult importFile(store::Database& db, Member member, QIODevice& file, const QString& today,
-                        const std::function<void(qint64)>& progress) {
+                        const ImportProgress& progress) {
   const Layout& l = layout(member);
-  const ReadResult read = readRecords(file, l.itemsPerRecord);
-  ImportResult out = importRecords(db, l, read.records, today, progress);
-  if (!out.fault && read.fault) out.fault = read.fault;
+  RecordReader reader(file, l.itemsPerRecord);
+  if (!reader.judge([&] { return !progress || progress(0, 0); })) {
+    ImportResult out;
+    out.stopped = true;
+    out.undone = true;
+    return out;
+  }
+  ImportResult out = importEach(db, l, [&] { return reader.next(); }, today, progress);
+  if (!out.fault && !out.stopped && reader.fault()) out.fault = reader.fault();
   return out;
 }
 
@@ -256,6 +293,35 @@ QString faultText(const QString& file, const ImportResult& result) {
   return QStringLiteral("Record %1 of the old-data file %2 was refused:\n%3\n%4").arg(f.record).arg(file, f.reason, kept);
 }
 
+namespace {
+
+// The busy pointer from when an import has run a while to its end.
+class ImportBusyPointer {
+ public:
+  ImportBusyPointer() = default;
+  ~ImportBusyPointer() {
+    if (shown_) QGuiApplication::restoreOverrideCursor();
+  }
+  ImportBusyPointer(const ImportBusyPointer&) = delete;
+  ImportBusyPointer& operator=(const ImportBusyPointer&) = delete;
+  void show() {
+    if (shown_ || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    shown_ = true;
+  }
+
+ private:
+  bool shown_ = false;
+};
+
+// How often a running import lets the window's events through (its bar, its
+// count, a signal that ends the program), and from when it shows that it is
+// busy.
+constexpr qint64 kEventsEveryMs = 50;
+constexpr qint64 kBusyAfterMs = 1000;
+
+}  // namespace
+
 void runImport(Member member, const ImportWindow& window, ImportReporter& reporter) {
   const QString path = filePath(member);
   const QFileInfo info(path);
@@ -272,27 +338,59 @@ void runImport(Member member, const ImportWindow& window, ImportReporter& report
   std::optional<ImportResult> result;
   std::optional<store::StoreError> failure;
   QFile file(path);
-  if (!vel::state().dbData || !vel::state().dbData->isOpen()) {
+  if (ProgramEnding()) {
+    result = ImportResult();
+    result->stopped = true;
+  } else if (!vel::state().dbData || !vel::state().dbData->isOpen()) {
     failure = noCustomerDatabase();
   } else if (!file.open(QIODevice::ReadOnly)) {
     failure = store::StoreError(53, QStringLiteral("File not found: %1 (%2)").arg(path, file.errorString()));
   } else {
     // The file is judged as it is read: one that is no text stops at its
-    // first such byte, however large it is.
+    // first such byte, however large it is. Its records are then read and
+    // stored one after another; the bar, the count and the window's events
+    // have their turn a few times a second.
     const qint64 size = file.size();
     const double scale = size <= 0 ? 0.0 : double(kStripTwips) / double(size);
+    ImportBusyPointer busy;
+    QElapsedTimer running;
+    running.start();
+    qint64 lastTurn = -kEventsEveryMs;
+    int bar = -1;
+    auto setBar = [&](qint64 characters) {
+      const int twips = int(fmt::roundToInt(double(characters) * scale));
+      if (twips != bar && window.setBar) window.setBar(twips);
+      bar = twips;
+    };
+    qint64 lastCharacters = 0;
+    bool recordSeen = false;
     try {
-      result = importFile(*vel::state().dbData, member, file, fmt::today(), [&](qint64 characters) {
-        if (window.setBar) window.setBar(int(fmt::roundToInt(double(characters) * scale)));
+      result = importFile(*vel::state().dbData, member, file, fmt::today(), [&](qint64 characters, int records) {
+        if (records > 0) lastCharacters = characters;
+        const qint64 now = running.elapsed();
+        // The first record has a turn of its own: its bar shows at once.
+        const bool first = records > 0 && !recordSeen;
+        if (records > 0) recordSeen = true;
+        if (!first && now - lastTurn < kEventsEveryMs) return true;
+        lastTurn = now;
+        if (records > 0) setBar(characters);
+        if (now >= kBusyAfterMs) {
+          busy.show();
+          if (window.showCount) window.showCount(records);
+        }
         QCoreApplication::processEvents();
+        // A signal that ends the program was seen: nothing more is read.
+        return !ProgramEnding();
       });
     } catch (const store::StoreError& e) {
       failure = e;
     }
+    if (result && !result->stopped) setBar(lastCharacters);
   }
   if (window.showStrip) window.showStrip(false);
   if (window.enableButtons) window.enableButtons();
 
+  if (result && result->stopped) return;  // the program is ending: nobody is there to tell
   if (failure) {
     reporter.failed(*failure);
   } else if (result && result->fault) {

@@ -29,22 +29,31 @@ struct ImportResult {
   bool heldElsewhere = false;
   // The fault is a full disk: the record itself is sound.
   bool diskFull = false;
+  // The progress said stop (the program is ending): nothing of the file was
+  // kept (undone), and there is no fault to tell.
+  bool stopped = false;
 };
+
+// How an import goes: called with the characters read up to each record's
+// first item and the records read so far (and while the file is first
+// judged, with both 0); the import stops when it returns false, and nothing
+// of the file is kept then (ImportResult::stopped).
+using ImportProgress = std::function<bool(qint64 characters, int records)>;
 
 // Stores the records in order, each one whole or not at all (a fixed gauge
 // with its eight reading rows), all in one transaction. The first record that
 // cannot be stored stops the import; the records before it stay stored,
 // unless the engine undid the whole transaction (a full disk: undone).
-// progress gets the characters read up to each record's first item.
 ImportResult importRecords(store::Database& db, const Layout& layout, const QList<Record>& records,
-                           const QString& today, const std::function<void(qint64 characters)>& progress = {});
+                           const QString& today, const ImportProgress& progress = {});
 
-// Reads the file's bytes and stores its whole records; a fault in the file
-// comes after the records before it are stored.
+// Reads the file's records one after another (RecordReader) and stores each
+// as it is read; a fault in the file comes after the records before it are
+// stored. The file is held a chunk at a time, whatever its size.
 ImportResult importFile(store::Database& db, Member member, const QByteArray& bytes, const QString& today,
-                        const std::function<void(qint64 characters)>& progress = {});
+                        const ImportProgress& progress = {});
 ImportResult importFile(store::Database& db, Member member, QIODevice& file, const QString& today,
-                        const std::function<void(qint64 characters)>& progress = {});
+                        const ImportProgress& progress = {});
 
 // What the administration window lends an import: its button lock, its
 // progress strip and its bar.
@@ -53,6 +62,9 @@ struct ImportWindow {
   std::function<void()> enableButtons;
   std::function<void(bool shown)> showStrip;
   std::function<void(int twips)> setBar;  // width of the bar in the 2895-twip strip
+  // The records read so far, shown once the import has taken about a second
+  // (with the busy pointer), and again as they grow.
+  std::function<void(int records)> showCount;
 };
 inline constexpr int kStripTwips = 2895;
 
@@ -76,7 +88,9 @@ class ImportReporter {
 // One import button: nothing when the member's file is missing from the
 // old-data folder; else the question, the import with its bar, and the
 // outcome: finished, failed, or partial with the file and the record that
-// stopped it.
+// stopped it. The window's events are let through a few times a second while
+// it runs, so a signal that ends the program ends it then: the import stops
+// between two records, keeps nothing of the file and tells nothing.
 void runImport(Member member, const ImportWindow& window, ImportReporter& reporter);
 
 // The box's text for an import that stopped at a fault: the record refused

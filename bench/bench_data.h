@@ -22,6 +22,10 @@
 
 namespace bench {
 
+// Starts the peak of the resident memory afresh (Linux), so that the next
+// peakKb() tells the peak of what ran since.
+inline void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 inline long peakKb() {
   std::ifstream status("/proc/self/status");
   std::string line;

@@ -5,8 +5,9 @@
 // per table in one transaction on a bare SQLite connection.
 //
 // Run by hand from the build folder:  ./bench/olddata_import_bench [N ...]
-// (default N = 100000); --smoke: N = 100, one round. Works in a scratch
-// program folder.
+// (default N = 100000) [--mb=M] (the large file, default 100 MB); --smoke:
+// N = 100, one round, a large file of 1 MB. Works in a scratch program
+// folder.
 #include "admin/olddata.h"
 #include "bench/bench_data.h"
 #include "bench/bench_smoke.h"
@@ -124,7 +125,8 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/veltranor-bench-XXXXXX"));
   std::vector<int> sizes;
-  for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+  for (int i = 1; i < argc; ++i)
+    if (argv[i][0] != '-') sizes.push_back(std::atoi(argv[i]));
   if (sizes.empty()) sizes = {smoke ? 100 : 100000};
   const int rounds = smoke ? 1 : 3;
   std::printf("%-8s %-12s %10s %10s %6s %10s\n", "N", "file", "import ms", "floor ms", "ratio", "of it read");
@@ -158,6 +160,70 @@ int main(int argc, char** argv) {
       std::printf("%-8d %-12s %10.1f %10.1f %6.2f %10.1f\n", n, l.fileName, ms, floor, ms / floor, readMs);
     }
   }
+  // A valid File7.bas of 100 MB (1 MB for the smoke run; a size in MB may
+  // be given as --mb=N), one-item records with Windows line ends, imported
+  // from the disk as the button imports it, record by record: its time
+  // against the floor (the same rows inserted in one transaction on a bare
+  // connection), and the peak memory of the import alone.
+  {
+    qint64 mb = smoke ? 1 : 100;
+    for (int i = 1; i < argc; ++i)
+      if (qstrncmp(argv[i], "--mb=", 5) == 0) mb = std::atoll(argv[i] + 5);
+    const QString path = scratch.filePath(QStringLiteral("File7.bas"));
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly)) return 1;
+    out.write("\"Standards\"\r\n");
+    qint64 records = 0;
+    QByteArray block;
+    while (out.size() + block.size() < mb << 20) {
+      block += QStringLiteral("Reference standard %1 of the lab\r\n").arg(++records, 9, 10, QLatin1Char('0')).toUtf8();
+      if (block.size() > (1 << 20)) {
+        out.write(block);
+        block.clear();
+      }
+    }
+    out.write(block);
+    out.close();
+    const QString a = scratch.filePath(QStringLiteral("big-a.mdb")), b = scratch.filePath(QStringLiteral("big-b.mdb"));
+    store::createTemplate(a);
+    store::createTemplate(b);
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) return 1;
+    store::DatabasePtr db = store::Database::open(a);
+    bench::resetPeak();
+    const long before = bench::peakKb();
+    QElapsedTimer t;
+    t.start();
+    const ImportResult r = importFile(*db, Member::Standards, in, QStringLiteral("14/12/2026"));
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    const long peak = bench::peakKb();
+    if (r.fault || r.stored != records) {
+      std::printf("import of the large file failed: %s\n", qPrintable(r.fault ? r.fault->reason : QStringLiteral("count")));
+      return 1;
+    }
+    // The floor: the same values, read from the same file line by line.
+    sqlite3* bare = nullptr;
+    bench::sqlOk(bare, sqlite3_open(b.toUtf8().constData(), &bare), "open");
+    bench::exec(bare, "PRAGMA synchronous=FULL");
+    in.seek(0);
+    in.readLine();
+    t.restart();
+    bench::exec(bare, "BEGIN");
+    sqlite3_stmt* insert = bench::prepare(bare, "INSERT INTO Standards (Standards) VALUES (?)");
+    for (QByteArray line = in.readLine(); !line.isEmpty(); line = in.readLine()) {
+      bench::bindText(bare, insert, 1, line.trimmed());
+      bench::run(bare, insert);
+    }
+    bench::exec(bare, "COMMIT");
+    const double floor = double(t.nsecsElapsed()) / 1e6;
+    sqlite3_finalize(insert);
+    sqlite3_close(bare);
+    std::printf("%lld MB File7.bas, %lld records: import %.0f ms, floor %.0f ms, ratio %.2f; peak memory %.1f MB "
+                "(%.1f MB before the import)\n",
+                static_cast<long long>(mb), static_cast<long long>(records), ms, floor, ms / floor, peak / 1024.0,
+                before / 1024.0);
+  }
+
   // A file of zeros (1 GB, a sparse file; 64 MB for the smoke run) is
   // refused at its first byte, as it is read: the time of that refusal.
   const qint64 zeroBytes = smoke ? qint64(64) << 20 : qint64(1) << 30;

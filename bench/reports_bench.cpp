@@ -10,6 +10,7 @@
 #include "app/core/clock.h"
 #include "app/core/datafiles.h"
 #include "app/ui/grid/flexgrid.h"
+#include "app/ui/printing/printing.h"
 #include "app/core/program_state.h"
 #include "app/store/database.h"
 #include "app/core/textfmt.h"
@@ -236,6 +237,40 @@ int main(int argc, char** argv) {
                 int(saved[0].size()), lines, ms, floor, ms / floor);
     std::printf("  peak memory so far: %.1f MB\n", bench::peakKb() / 1024.0);
     std::fflush(stdout);
+  }
+  // The status report (screen text and printout, the items not saved
+  // listed) of the last database, then with three items holding values of
+  // 10 MB (1 MB for the smoke run): a master's status, a gauge's date, an
+  // instrument's number; each run as a ratio to the one without them.
+  if (vel::state().dbData) {
+    store::Database& db = *vel::state().dbData;
+    const vel::reports::SavedNumbers saved{QStringList{QStringLiteral("M-000000")}, QStringList{}, QStringList{}};
+    auto screen = [&] {
+      struct Lines : vel::reports::StatusSink {
+        QStringList lines;
+        void line(const QString& text) override { lines << text; }
+      } out;
+      vel::reports::writeStatusReport(db, saved, true, vel::clock::now(), vel::reports::StatusLayout::Screen, out);
+      (void)out.lines.join(QLatin1Char('\n'));
+    };
+    auto paper = [&] {
+      vel::RecordingPrinter printer;
+      vel::reports::StatusPrintJob job;
+      job.saved = saved;
+      job.withNotUsed = true;
+      job.letterhead = QImage(382, 60, QImage::Format_RGB32);
+      vel::reports::printStatusReport(printer, db, job);
+    };
+    const double screenMs = bestOf(screen), paperMs = bestOf(paper);
+    const int big = smoke ? 1 << 20 : 10 << 20;
+    db.execute(QStringLiteral("UPDATE Masters SET Status = ? WHERE rowid = 1"), {QString(big, QLatin1Char('S'))});
+    db.execute(QStringLiteral("UPDATE FixedGauges SET GaugeDate = ? WHERE rowid = 1"), {QString(big, QLatin1Char('D'))});
+    db.execute(QStringLiteral("UPDATE Instruments SET InstrumentNum = ? WHERE rowid = 1"), {QString(big, QLatin1Char('N'))});
+    const double longScreenMs = bestOf(screen), longPaperMs = bestOf(paper);
+    std::printf("  status report with three %d MB values: screen %7.1f ms (without %7.1f ms, ratio %5.2f), "
+                "printout %7.1f ms (without %7.1f ms, ratio %5.2f)\n",
+                big >> 20, longScreenMs, screenMs, longScreenMs / screenMs, longPaperMs, paperMs, longPaperMs / paperMs);
+    std::printf("  peak memory so far: %.1f MB\n", bench::peakKb() / 1024.0);
   }
   vel::state().dbData.reset();
   return 0;

@@ -6,6 +6,7 @@
 #include "app/core/settings.h"
 #include "app/store/schema.h"
 #include "app/store/stored_numbers.h"
+#include "app/store/utf8_text.h"
 
 #include <QFile>
 #include <QFileInfo>

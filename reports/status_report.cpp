@@ -62,16 +62,19 @@ QString shownStatusIs() {
 // Counts by status of the saved items of a kind; 0 where none. A status is
 // counted as the window shows it: "MISSING " stored by an import is MISSING.
 std::array<qint64, 10> countsOf(store::Database& db, const KindTables& k, const QString& numbers) {
+  // Each row's status is trimmed once (a stored status may be long), then
+  // compared with each of the ten.
   QStringList terms;
   store::Params params;
   for (const CountedStatus& s : countedStatuses()) {
-    terms << QStringLiteral("Sum(CASE WHEN %1 THEN 1 ELSE 0 END)").arg(shownStatusIs());
-    params.push_back(fmt::shownBlanks());
+    terms << QStringLiteral("Sum(CASE WHEN shown = ? COLLATE NOCASE THEN 1 ELSE 0 END)");
     params.push_back(QString::fromLatin1(s.status));
   }
+  params.push_back(fmt::shownBlanks());
   params.push_back(numbers);
-  auto rs = db.openQuery(QStringLiteral("SELECT ") + terms.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
-                             name(k.table) + QStringLiteral(" WHERE ") + inSaved(k),
+  auto rs = db.openQuery(QStringLiteral("SELECT %1 FROM (SELECT %2 AS shown FROM %3 WHERE %4)")
+                             .arg(terms.join(QStringLiteral(", ")), fmt::shownColumnSql(QStringLiteral("\"Status\"")),
+                                  name(k.table), inSaved(k)),
                          params);
   std::array<qint64, 10> out{};
   if (!rs->eof())
@@ -102,9 +105,13 @@ class Writer {
     if (paper_) sink_.newPage();
   }
   long page() const { return paper_ ? sink_.page() : 1; }
-  // A field of an item line as printed: on paper its line breaks are
+  // A field of an item line as shown: a long one by its start, as the lists
+  // show it (the stored value stays whole); on paper its line breaks are
   // blanks (a printed line cannot break, and would run the words together).
-  QString field(const QString& text) const { return paper_ ? lineBreaksAsBlanks(text) : text; }
+  QString field(const QString& text) const {
+    const QString shown = fmt::shownStart(text);
+    return paper_ ? lineBreaksAsBlanks(shown) : shown;
+  }
 
  private:
   bool paper_;

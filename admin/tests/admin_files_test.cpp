@@ -999,6 +999,44 @@ TEST_F(AdminFiles, CompactionShrinksTheFileAndKeepsEveryRow) {
   EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("/Lenk.mdb")));
 }
 
+// A file that fails the engine's check is not compacted: the copy would
+// carry the damage (or leave rows out) and take the place of the damaged
+// file that Repair reads. The box says so and sends the user to Repair; the
+// file stays byte for byte, and no Lenk.mdb is left.
+TEST_F(AdminFiles, ADamagedFileIsNotCompactedAndTheBoxSendsTheUserToRepair) {
+  const struct {
+    const char* name;
+    std::function<void()> damage;
+  } cases[] = {
+      // The engine copies this one without a word: the index misses a row.
+      {"an index that misses a row", [&] { admintest::breakMasterIndex(db()); }},
+      {"a leaf overwritten", [&] { ASSERT_GT(admintest::damageLeaf(db(), "Masters", 0.5), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    makeCustomerDb(data, {QStringLiteral("M-1"), QStringLiteral("M-2")});
+    addMasters(db(), 300, QString(1000, QLatin1Char('c')));
+    c.damage();
+    const QByteArray before = readAll(db());
+    try {
+      compactCustomerDatabase(data);
+      ADD_FAILURE() << "compacted";
+    } catch (const store::StoreError& e) {
+      EXPECT_EQ(e.number(), store::errGeneric + 11);
+      EXPECT_TRUE(e.description().startsWith(
+          QStringLiteral("The database '%1' is damaged. The engine's check found: ").arg(db())))
+          << e.description().toStdString();
+      EXPECT_TRUE(e.description().endsWith(
+          QStringLiteral(" The database was not compacted, since the compacted copy would keep the damage and take its "
+                         "place; it is kept as it was. Press Repair Database to rebuild it from what can be read; the "
+                         "damaged file is then kept beside it.")))
+          << e.description().toStdString();
+    }
+    EXPECT_EQ(readAll(db()), before);
+    EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("/Lenk.mdb")));
+  }
+}
+
 // A compaction on a full disk names the file that did not fit (Lenk.mdb, not
 // the database) and says the database was kept; nothing of Lenk.mdb stays.
 TEST_F(AdminFiles, ACompactionOnAFullDiskNamesLenkAndKeepsTheDatabase) {

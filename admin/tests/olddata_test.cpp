@@ -6,13 +6,19 @@
 #include "app/core/settings.h"
 #include "app/store/database.h"
 #include "tests/support/customer_db.h"
+#include "tests/support/ending.h"
 #include "tests/support/shared_folder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <csignal>
+#include <random>
 
 using namespace vel::olddata;
 
@@ -226,6 +232,160 @@ TEST(OldDataReader, AFileIsJudgedAsItIsReadAndNotReadPastItsFirstByteThatIsNoTex
     EXPECT_EQ(r.fault->record, c.faultRecord);
     EXPECT_TRUE(r.fault->reason.contains(QLatin1String(c.reason))) << r.fault->reason.toStdString();
     EXPECT_LE(file.given, kRead);
+  }
+}
+
+namespace {
+
+// A valid old-data file of any size, made as it is read: a header line, then
+// one-item records of recordBytes bytes each ("S00000001xxx...\r\n"); it
+// counts the bytes it gave.
+class MadeRecords : public QIODevice {
+ public:
+  MadeRecords(qint64 records, int recordBytes) : records_(records), recordBytes_(recordBytes) {
+    open(QIODevice::ReadOnly);
+  }
+  static QByteArray item(qint64 number, int recordBytes) {
+    return "S" + QByteArray::number(number).rightJustified(8, '0') + QByteArray(recordBytes - 11, 'x');
+  }
+  static constexpr qint64 kHeaderBytes = 5;  // "Std\r\n"
+  qint64 size() const override { return kHeaderBytes + records_ * recordBytes_; }
+  bool isSequential() const override { return false; }
+  qint64 given = 0;
+
+ protected:
+  qint64 readData(char* data, qint64 most) override {
+    const qint64 at = pos();
+    const qint64 n = std::max<qint64>(0, std::min(most, size() - at));
+    for (qint64 k = 0; k < n; ++k) {
+      const qint64 p = at + k;
+      if (p < kHeaderBytes) {
+        data[k] = "Std\r\n"[p];
+        continue;
+      }
+      const qint64 r = (p - kHeaderBytes) / recordBytes_;
+      if (r != madeFor_) {
+        made_ = item(r + 1, recordBytes_) + "\r\n";
+        madeFor_ = r;
+      }
+      data[k] = made_[(p - kHeaderBytes) % recordBytes_];
+    }
+    given += n;
+    return n;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+ private:
+  qint64 records_;
+  int recordBytes_;
+  QByteArray made_;
+  qint64 madeFor_ = -1;
+};
+
+}  // namespace
+
+// A valid file far larger than what the reader may hold is read record by
+// record: the reader holds its chunk of the file (as read and as decoded),
+// never the records it handed on, and reads no further ahead of the records
+// it handed on than one chunk.
+TEST(OldDataReader, ALargeValidFileIsReadRecordByRecordHoldingOnlyItsChunk) {
+  constexpr int kRecordBytes = 100;
+  constexpr qint64 kRecords = qint64(32) * 1024 * 1024 / kRecordBytes;
+  constexpr qint64 kChunk = 64 * 1024;
+  constexpr qint64 kMostHeld = 4 * kChunk;
+  MadeRecords file(kRecords, kRecordBytes);
+  RecordReader reader(file, 1);
+  ASSERT_TRUE(reader.judge());
+  const qint64 judged = file.given;  // the first reading, to judge the bytes
+  EXPECT_EQ(judged, file.size());
+  qint64 handedOn = MadeRecords::kHeaderBytes;
+  qint64 count = 0, mostHeld = 0, mostAhead = 0;
+  while (const std::optional<Record> r = reader.next()) {
+    ++count;
+    handedOn += kRecordBytes;
+    ASSERT_EQ(r->number, count);
+    if (count % 4099 == 1) { ASSERT_EQ(r->items, QStringList{QString::fromLatin1(MadeRecords::item(count, kRecordBytes))}); }
+    mostHeld = std::max(mostHeld, reader.heldBytes());
+    mostAhead = std::max(mostAhead, file.given - judged - handedOn);
+  }
+  EXPECT_FALSE(reader.fault());
+  EXPECT_EQ(count, kRecords);
+  EXPECT_LE(mostHeld, kMostHeld);
+  EXPECT_LE(mostAhead, kChunk);
+}
+
+// An item longer than any field is kept by its start, with its length noted:
+// the blanks around its text never hide the text, so a record is taken or
+// refused as the item whole would be.
+TEST(OldDataReader, ALongItemIsKeptByItsStartAndItsLength) {
+  const QByteArray blanks(3000, ' ');
+  const struct {
+    const char* name;
+    QByteArray item;
+    QString trimmedStart;
+    qint64 trimmedCharacters;  // -1: not noted (kept whole)
+  } cases[] = {
+      {"blanks around a short text", blanks + "12" + blanks, "12", 2},
+      {"a long text", QByteArray(3000, 'R'), QString(kKeptCharacters, u'R'), 3000},
+      {"blanks and then a long text", blanks + QByteArray(5000, 'R'), QString(kKeptCharacters, u'R'), 5000},
+      {"blanks only", blanks, QString(), 0},
+      {"a text that fits", QByteArray(kKeptCharacters, 'R'), QString(kKeptCharacters, u'R'), -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReadResult r = readRecords("Std\r\n" + c.item + "\r\nnext\r\n", 1);
+    ASSERT_FALSE(r.fault);
+    ASSERT_EQ(r.records.size(), 2);
+    const Record& rec = r.records.front();
+    EXPECT_EQ(rec.items.front().trimmed(), c.trimmedStart);
+    EXPECT_EQ(isBlankRecord(rec), c.trimmedStart.isEmpty());
+    if (c.trimmedCharacters < 0) {
+      EXPECT_TRUE(rec.longItems.isEmpty());
+    } else {
+      EXPECT_EQ(rec.longItems, (QList<QPair<int, qint64>>{{0, c.trimmedCharacters}}));
+    }
+    EXPECT_EQ(r.records[1].charactersBefore, c.item.size());
+  }
+}
+
+// Files written from known records, larger than the reader's chunk: a
+// character of several bytes, a line end of two, a quoted item, each falls
+// across the chunks' edges somewhere, and every record reads back as it was
+// written (random records from fixed seeds).
+TEST(OldDataReader, RecordsWrittenReadBackWhereverTheChunksEnd) {
+  const QStringList pieces = {"a", "Z", "7", " ", ".", QString::fromUtf8("\u00e9"), QString::fromUtf8("\u20ac"),
+                              QString::fromUcs4(U"\U0001F600"), QString::fromUtf8("\u00df")};
+  for (const unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    auto text = [&](int most) {
+      QString t;
+      for (int n = int(rng() % unsigned(most)); n > 0; --n) t += pieces[qsizetype(rng() % unsigned(pieces.size()))];
+      return t;
+    };
+    QByteArray file = "a,b,c\r\n";
+    QList<QStringList> written;
+    while (file.size() < 300 * 1024) {
+      QStringList record;
+      QStringList fields;
+      for (int k = 0; k < 3; ++k) {
+        if (rng() % 3 == 0) {  // quoted, with a comma or a line end inside
+          const QString item = text(20) + (rng() % 2 ? "," : "\n") + text(20);
+          record << item;
+          fields << "\"" + item + "\"";
+        } else {
+          const QString item = text(30);
+          record << item;
+          fields << item;
+        }
+      }
+      written << record;
+      file += fields.join(',').toUtf8() + (rng() % 2 ? "\r\n" : "\n");
+    }
+    const ReadResult r = readRecords(file, 3);
+    ASSERT_FALSE(r.fault) << r.fault->reason.toStdString();
+    ASSERT_EQ(r.records.size(), written.size());
+    for (qsizetype i = 0; i < written.size(); ++i) ASSERT_EQ(r.records[i].items, written[i]) << i;
   }
 }
 
@@ -459,7 +619,7 @@ TEST_F(OldDataImport, AGaugeFrequencyThatIsNoWholeNumberOfMonthsStopsTheImportWi
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(lines({QStringList(70, "h"), gaugeItems("G-1"), bad, gaugeItems("G-3")}));
   f.close();
-  ImportWindow w{[] {}, [] {}, [](bool) {}, [](int) {}};
+  ImportWindow w{[] {}, [] {}, [](bool) {}, [](int) {}, [](int) {}};
   Reports reports;
   runImport(Member::FixedGauges, w, reports);
   EXPECT_EQ(reports.calls, (QStringList{"confirm", "partial"}));
@@ -692,6 +852,90 @@ TEST_F(OldDataImport, AValueLongerThanItsFieldTakesIsRefusedByFileRecordFieldAnd
   EXPECT_EQ(row("SELECT Standards FROM Standards WHERE rowid = 2"), QStringList{wide});
 }
 
+// A large file is stored as it is read; an import the progress stops (the
+// program ending) keeps nothing of the file, and the rows of an earlier one
+// stay.
+TEST_F(OldDataImport, ALargeFileIsStoredAsItIsReadAndAStoppedImportKeepsNothing) {
+  constexpr qint64 kRecords = 20000;
+  MadeRecords file(kRecords, 40);
+  int calls = 0;
+  const ImportResult all = importFile(db(), Member::Standards, file, "14/12/2026", [&](qint64, int) {
+    ++calls;
+    return true;
+  });
+  ASSERT_FALSE(all.fault) << all.fault->reason.toStdString();
+  EXPECT_EQ(all.stored, kRecords);
+  EXPECT_GT(calls, kRecords);  // each record, and each chunk as the file is judged
+  EXPECT_EQ(count("Standards"), kRecords);
+  EXPECT_EQ(row("SELECT Standards FROM Standards WHERE rowid = ?", {kRecords}),
+            QStringList{QString::fromLatin1(MadeRecords::item(kRecords, 40))});
+
+  for (const int stopAt : {0, 1, 5000}) {
+    SCOPED_TRACE(stopAt);
+    MadeRecords again(kRecords, 40);
+    // Stopped as the file is judged (0), at the first record, or part-way.
+    const ImportResult stopped = importFile(db(), Member::Standards, again, "15/12/2026",
+                                            [&](qint64, int records) { return records < stopAt; });
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_TRUE(stopped.undone);
+    EXPECT_EQ(stopped.stored, 0);
+    EXPECT_FALSE(stopped.fault);
+    EXPECT_EQ(count("Standards"), kRecords);
+    EXPECT_FALSE(db().inTransaction());
+  }
+}
+
+// A gauge whose frequency stands between long runs of blanks is stored with
+// the frequency, as the item whole reads.
+TEST_F(OldDataImport, AnItemKeptByItsStartStoresWhatTheWholeItemHolds) {
+  QStringList gauge = gaugeItems("G-1");
+  gauge[8] = QString(3000, u' ') + "12" + QString(3000, u' ');
+  gauge[0] = QString(2000, u' ') + "G-1";  // not blank, though its start is
+  const ImportResult r =
+      importFile(db(), Member::FixedGauges, lines({QStringList(70, "h"), gauge}), "14/12/2026");
+  ASSERT_FALSE(r.fault) << r.fault->reason.toStdString();
+  EXPECT_EQ(r.stored, 1);
+  EXPECT_EQ(row("SELECT FixedGaugeNum, CalibrationFrequency FROM FixedGauges"), (QStringList{"G-1", "12"}));
+}
+
+// The system ends the program (SIGTERM, SIGHUP, SIGINT) while an import
+// runs: the import sees it between two records, keeps nothing of the file
+// (no gauge without its reading rows, none of the records before), tells
+// nothing, and the program ends as Quit does.
+TEST_F(OldDataImport, ASignalWhileAnImportRunsEndsTheProgramAndKeepsNothingOfTheFile) {
+  QDir().mkpath(testenv::home() + "/old");
+  vel::settings::set(vel::settings::kOldDataFolder, testenv::home() + "/old");
+  testenv::writeFile(filePath(Member::FixedGauges),
+                     lines({QStringList(70, "h"), gaugeItems("G-1"), gaugeItems("G-2"), gaugeItems("G-3")}));
+  for (const int signal : testenv::kEndingSignals) {
+    SCOPED_TRACE(signal);
+    const testenv::EndingRecorder ending;
+    Reports reports;
+    bool raised = false;
+    ImportWindow w;
+    // The signal comes as the bar first moves, the first record read.
+    w.setBar = [&](int twips) {
+      if (twips > 0 && !raised) {
+        raised = true;
+        ASSERT_EQ(::raise(signal), 0);
+      }
+    };
+    QObject context;
+    QTimer::singleShot(0, &context, [&] {
+      runImport(Member::FixedGauges, w, reports);
+      QCoreApplication::exit(0);  // whatever happened, the loop ends
+    });
+    QCoreApplication::exec();
+    testenv::runLoopsAgain();
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(ending.quits(), 1);
+    EXPECT_EQ(reports.calls, QStringList{"confirm"});
+    EXPECT_EQ(count("FixedGauges"), 0);
+    EXPECT_EQ(count("GaugeSave"), 0);
+    EXPECT_FALSE(db().inTransaction());
+  }
+}
+
 TEST_F(OldDataImport, TheButtonAsksImportsWithItsBarAndReportsHowItEnded) {
   QDir().mkpath(testenv::home() + "/old");
   vel::settings::set(vel::settings::kOldDataFolder, testenv::home() + "/old");
@@ -699,7 +943,8 @@ TEST_F(OldDataImport, TheButtonAsksImportsWithItsBarAndReportsHowItEnded) {
   QStringList& calls = reports.calls;
   std::vector<int> bars;
   ImportWindow w{[&] { calls << "lock"; }, [&] { calls << "enable"; },
-                 [&](bool shown) { calls << (shown ? "strip" : "nostrip"); }, [&](int t) { bars.push_back(t); }};
+                 [&](bool shown) { calls << (shown ? "strip" : "nostrip"); }, [&](int t) { bars.push_back(t); },
+                 [&](int) { calls << "count"; }};
 
   // No file: nothing at all.
   runImport(Member::MeasurementUnits, w, reports);

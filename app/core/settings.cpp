@@ -1,6 +1,6 @@
 #include "app/core/settings.h"
 
-#include "app/core/textfmt.h"
+#include "app/store/utf8_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -200,11 +200,17 @@ void set(const QString& k, const QString& value) { writeKey(k, &value); }
 
 void remove(const QString& k) { writeKey(k, nullptr); }
 
+namespace {
+
+bool isText(const QByteArray& bytes) { return store::isUtf8Text(std::string_view(bytes.constData(), size_t(bytes.size()))); }
+
+}  // namespace
+
 std::optional<QString> keyNotText() {
   QByteArray section;
   for (const SettingsLine& line : settingsLines(readSettingsFile(filePath()))) {
     if (line.kind == SettingsLine::Heading) section = line.name;
-    if (line.kind == SettingsLine::Entry && !(fmt::isUtf8(line.value) && fmt::isUtf8(line.name)))
+    if (line.kind == SettingsLine::Entry && !(isText(line.value) && isText(line.name)))
       return QString::fromUtf8(section.isEmpty() || section == kSection ? line.name : section + '/' + line.name);
   }
   return std::nullopt;

@@ -29,12 +29,6 @@ bool unassignedIn1252(unsigned char c) { return c >= 0x80 && c < 0xA0 && kCp1252
 
 }  // namespace
 
-bool isUtf8(const QByteArray& bytes) {
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QString decoded = utf8.decode(bytes);  // the decoding runs as its text is taken
-  return !utf8.hasError();
-}
-
 QString fromWindows1252(const QByteArray& bytes) {
   QString out(bytes.size(), Qt::Uninitialized);
   for (qsizetype i = 0; i < bytes.size(); ++i) {

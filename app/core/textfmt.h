@@ -21,7 +21,6 @@ QString trimSpaces(const QString& text);
 // bytes are valid UTF-8, else the single-byte Western code page the earlier
 // program wrote (Windows-1252, fromWindows1252()).
 QString textOfFile(const QByteArray& bytes);
-bool isUtf8(const QByteArray& bytes);
 // The bytes as the Windows-1252 code page reads them: 0x80 to 0x9F are its
 // typographic characters (0x85 the ellipsis, 0x92 the right quote, 0x80 the
 // euro sign), not control characters. Its five unassigned bytes (0x81,

@@ -1,6 +1,7 @@
 #include "app/store/stored_numbers.h"
 
 #include "app/store/schema.h"
+#include "app/store/utf8_text.h"
 
 #include <QStringList>
 
@@ -46,45 +47,6 @@ QString latin1Reading(std::string_view bytes) {
 }
 
 }  // namespace
-
-bool isUtf8Text(std::string_view bytes) {
-  size_t i = 0;
-  const size_t n = bytes.size();
-  while (i < n) {
-    const uchar c = uchar(bytes[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    int more = 0;
-    char32_t cp = 0;
-    char32_t lowest = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-      more = 1;
-      cp = c & 0x1F;
-      lowest = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      more = 2;
-      cp = c & 0x0F;
-      lowest = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      more = 3;
-      cp = c & 0x07;
-      lowest = 0x10000;
-    } else {
-      return false;  // a continuation byte alone, an overlong lead (C0, C1) or F5 to FF
-    }
-    if (n - i <= size_t(more)) return false;
-    for (int k = 1; k <= more; ++k) {
-      const uchar d = uchar(bytes[i + size_t(k)]);
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    if (cp < lowest || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += size_t(more) + 1;
-  }
-  return true;
-}
 
 namespace {
 

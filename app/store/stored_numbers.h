@@ -18,10 +18,6 @@
 
 namespace store {
 
-// True when the bytes are UTF-8 text: no malformed or overlong sequence, no
-// surrogate, nothing above U+10FFFF.
-bool isUtf8Text(std::string_view bytes);
-
 // The first item number of the file (schema "main") that is no text (binary
 // data, a zero byte, bytes that are no UTF-8), in the tables of the items,
 // of their reading rows and of the studies, said for a message: the kind of

@@ -28,6 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ReadResult r = readRecords(bytes, l.itemsPerRecord);
     for (const Record& rec : r.records) {
       if (rec.items.size() != l.itemsPerRecord) std::abort();  // a record is always whole
+      for (const QString& item : rec.items)
+        if (item.size() > 2 * kKeptCharacters) std::abort();  // a long item is kept by its start
+      for (const auto& [index, characters] : rec.longItems)
+        if (index < 0 || index >= rec.items.size() || characters < 0) std::abort();
       (void)checkRecord(l, rec);
       for (const FieldMap& f : l.fields) (void)fieldValue(rec.items.value(f.item - 1), f.take);
     }

@@ -3,6 +3,7 @@
 
 #include "app/ui/printing/printing.h"
 #include "app/core/settings.h"
+#include "app/core/shown_text.h"
 #include "app/ui/seams/ui_seam.h"
 
 #include <QFileInfo>
@@ -155,6 +156,42 @@ TEST(StatusLines, CellsAndColumnHead) {
   EXPECT_EQ(statusColumnHead().indexOf("MASTERS"), 20);
   EXPECT_EQ(statusColumnHead().indexOf("GAUGES"), 43);
   EXPECT_EQ(statusColumnHead().indexOf("INSTRUMENTS"), 66);
+}
+
+// A stored value of any length (another tool's doing) is shown and printed
+// by its start, as the lists show it; the value stored stays whole.
+TEST_F(StatusReport, ALongValueIsShownAndPrintedByItsStart) {
+  const QString status = "MISSING" + QString(200000, u'S');
+  const QString date = "01/01/2026" + QString(200000, u'D');
+  const QString number = "M-" + QString(200000, u'N');
+  master(number, "12", date, status);
+  master("M-3" + number, "12", date, "MISSING");
+  const SavedNumbers none{};
+  Collect out;
+  writeStatusReport(db(), none, true, kNow, StatusLayout::Screen, out);
+  const QString shownDate = vel::fmt::shownStart(date);
+  ASSERT_EQ(shownDate.size(), vel::fmt::kShownCharacters + 1);
+  const QString notUsed = "    " + number.left(30) + "  " + shownDate.left(12) + "  " + vel::fmt::shownStart(status);
+  EXPECT_TRUE(out.lines.contains(notUsed));
+  for (const QString& line : out.lines) EXPECT_LE(line.size(), 4 + 30 + 2 + 12 + 2 + vel::fmt::kShownCharacters + 1);
+
+  const SavedNumbers saved{QStringList{"M-3" + number}, {}, {}};
+  Collect missing;
+  writeStatusReport(db(), saved, false, kNow, StatusLayout::Screen, missing);
+  EXPECT_TRUE(missing.lines.contains("    " + ("M-3" + number).left(30) + "  " + shownDate));
+
+  vel::RecordingPrinter p;
+  StatusPrintJob j;
+  j.saved = saved;
+  j.withNotUsed = true;
+  j.letterhead = QImage(382, 60, QImage::Format_RGB32);
+  ASSERT_TRUE(printStatusReport(p, db(), j));
+  QString printed;
+  for (const vel::PrintOp& op : p.ops)
+    if (op.kind == vel::PrintOp::Text) printed += op.text.trimmed();
+  EXPECT_TRUE(printed.contains(shownDate.left(200)));
+  EXPECT_LT(printed.size(), 20000);
+  EXPECT_EQ(db().scalar("SELECT Status FROM Masters WHERE length(Status) > 1000").toString(), status);
 }
 
 class StatusPrintout : public StatusReport {

@@ -1,6 +1,7 @@
 #include "app/store/database.h"
 #include "app/store/schema.h"
 #include "app/store/stored_numbers.h"
+#include "app/store/utf8_text.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/test_env.h"
 
