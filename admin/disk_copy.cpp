@@ -44,7 +44,7 @@ CopyOutcome failed(CopyOutcome::Kind kind, const QString& description = QString(
 // drop back to an older layout, losing what the newer version added). The
 // refusal is every write's, read from the file's header alone.
 std::optional<CopyOutcome> refusedAsNewer(const QString& target) {
-  const std::optional<qint32> version = store::pages::headerLayoutVersion(target);
+  const std::optional<qint32> version = store::pages::fileLayoutVersion(target);
   if (!version || *version <= store::customerLayoutVersion()) return std::nullopt;
   return failed(CopyOutcome::NewerLayout,
                 store::newerLayoutWriteRefusal(target, *version, store::customerLayoutVersion()).description() +

@@ -229,7 +229,7 @@ store::StoreError noCustomerDatabase() {
   const QString folder = DataFolder(state().customer);
   if (!folder.isEmpty()) {
     const QString path = pathIn(folder, QString::fromLatin1(kCustomerDb));
-    const std::optional<qint32> version = store::pages::headerLayoutVersion(path);
+    const std::optional<qint32> version = store::pages::fileLayoutVersion(path);
     if (version && *version > store::customerLayoutVersion())
       return store::newerLayoutWriteRefusal(path, *version, store::customerLayoutVersion());
   }

@@ -1,5 +1,7 @@
 #include "app/store/page_walk.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -103,6 +105,12 @@ std::optional<bool> IndexRead::lists(qint64 rowid, const std::vector<Value>& row
 std::optional<qint32> headerLayoutVersion(const QByteArray& head) {
   if (head.size() < kHeaderSize || !head.startsWith(QByteArray(kHeaderMagic, sizeof kHeaderMagic))) return std::nullopt;
   return qint32(be32(reinterpret_cast<const uchar*>(head.constData()) + 60));
+}
+
+std::optional<qint32> fileLayoutVersion(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+  return headerLayoutVersion(f.read(kHeaderSize));
 }
 
 struct FileRead::Impl {

@@ -26,6 +26,10 @@ inline constexpr int kHeaderSize = 100;
 // when they are no database header (too short, another kind of file).
 std::optional<qint32> headerLayoutVersion(const QByteArray& head);
 
+// The same, read from the file at path (its first kHeaderSize bytes);
+// nullopt when it cannot be opened or holds no database header.
+std::optional<qint32> fileLayoutVersion(const QString& path);
+
 // One value of a record as the file stores it. Unreadable: its bytes lie on
 // an overflow page that cannot be read (a value of no bytes, a Null, an
 // empty text, 0 or 1, is read wherever it stands).

@@ -456,13 +456,8 @@ RepairOutcome repairCustomerFile(const QString& path, const QString& destPath) {
   // A file a newer version upgraded is that version's to repair: it is read
   // from its header alone, before the engine opens it (which may roll back
   // a journal left beside it), and left byte for byte as it is.
-  QFile head(path);
-  if (head.open(QIODevice::ReadOnly)) {
-    if (const std::optional<qint32> version = pages::headerLayoutVersion(head.read(pages::kHeaderSize));
-        version && *version > customerLayoutVersion())
-      throw newerLayoutWriteRefusal(path, *version, customerLayoutVersion());
-    head.close();
-  }
+  if (const std::optional<qint32> version = pages::fileLayoutVersion(path); version && *version > customerLayoutVersion())
+    throw newerLayoutWriteRefusal(path, *version, customerLayoutVersion());
   DatabasePtr src;
   try {
     src = Database::open(path);
