@@ -238,6 +238,11 @@ void Statement::bindAll(const Params& params) {
   for (size_t i = 0; i < params.size(); ++i) bind(int(i) + 1, params[i]);
 }
 
+void Statement::bindColumn(int index, const Statement& from, int col) {
+  const int rc = sqlite3_bind_value(st_, index, sqlite3_column_value(from.st_, col));
+  if (rc != SQLITE_OK) db_.check(rc);
+}
+
 void Statement::clearBindings() { sqlite3_clear_bindings(st_); }
 
 bool Statement::step() {
@@ -275,6 +280,33 @@ std::optional<std::string_view> Statement::utf8(int col) const {
   const char* data = reinterpret_cast<const char*>(sqlite3_column_text(st_, col));
   if (!data) return std::nullopt;
   return std::string_view(data, size_t(sqlite3_column_bytes(st_, col)));
+}
+
+QByteArray Statement::storedForm(int col) const {
+  const int kind = sqlite3_column_type(st_, col);
+  QByteArray form(1, char(kind));
+  switch (kind) {
+    case SQLITE_INTEGER: {
+      const sqlite3_int64 v = sqlite3_column_int64(st_, col);
+      form.append(reinterpret_cast<const char*>(&v), qsizetype(sizeof v));
+      break;
+    }
+    case SQLITE_FLOAT: {
+      const double v = sqlite3_column_double(st_, col);
+      form.append(reinterpret_cast<const char*>(&v), qsizetype(sizeof v));
+      break;
+    }
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+      const void* data = kind == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(st_, col))
+                                             : sqlite3_column_blob(st_, col);
+      const int size = sqlite3_column_bytes(st_, col);
+      if (data && size > 0) form.append(static_cast<const char*>(data), qsizetype(size));
+      break;
+    }
+    default: break;
+  }
+  return form;
 }
 
 // ---------------------------------------------------------------- Transaction
