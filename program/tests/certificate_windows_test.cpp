@@ -175,9 +175,7 @@ TEST_F(CertificateWindows, AnItemWhoseNumberIsNoTextIsNotOpened) {
                                                                         : number.bytes.indexOf('\0')));
       addItem(k, lookalike);
       const qint64 id = addItem(k, "Stored");
-      db().execute(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE rowid = ?")
-                       .arg(k.table, k.numberField, number.blob ? QStringLiteral("?") : QStringLiteral("CAST(? AS TEXT)")),
-                   {number.bytes, id});
+      testdb::setNumberNoText(db(), k.table, k.numberField, id, number);
       const QString before = testdb::tableBytes(db(), k.table);
       const QString readingsBefore =
           k.kind == lists::kMasters ? QString()
