@@ -229,6 +229,34 @@ TEST_F(CertificateWindows, AnUntouchedSaveOfAPaddedNumberKeepsTheNumberAndItsRow
   }
 }
 
+// An item whose stored number is longer than its number box holds: the box
+// shows its start; Save with the box left as it was keeps the stored number
+// whole, asks nothing, and leaves every reading row where it was.
+TEST_F(CertificateWindows, AnUntouchedSaveOfANumberLongerThanItsBoxKeepsTheNumberAndItsRows) {
+  const QString longNumber = QStringLiteral("G") + QString(40000, QLatin1Char('7'));
+  for (const ItemKind& k : kKinds) {
+    SCOPED_TRACE(k.name);
+    const qint64 id = addItem(k, longNumber);
+    const QString readings = k.kind == lists::kGauges ? "GaugeSave" : "InstrumentSave";
+    const QString readingsBefore = k.kind == lists::kMasters ? QString() : testdb::tableBytes(db(), readings);
+    choose(k, id);
+    const hooks::CertificateResult result = open(k, [&](QWidget* w) {
+      auto* box = in<QLineEdit>(w, k.kind == lists::kGauges ? "txtGNum" : "txtInstNum");
+      EXPECT_LT(box->text().size(), longNumber.size());  // the box holds its start only
+      ri::click(in(w, "cmdSave"));
+      EXPECT_FALSE(w->isVisible());
+    });
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_TRUE(seam::shown().isEmpty());
+    EXPECT_EQ(testdb::column(db(), k.table, k.numberField), QStringList({longNumber}));
+    if (k.kind != lists::kMasters) {
+      EXPECT_EQ(testdb::tableBytes(db(), readings), readingsBefore);
+    }
+    db().execute("DELETE FROM " + QString::fromLatin1(k.table));
+    seam::clearShown();
+  }
+}
+
 // "[x]-G12", an Administrator's item (the prefix in lower case is no user
 // entry), beside a User's "[X]-G12", each with reading rows: the User's
 // Save of the gauge and of the instrument, left as they were opened, and
