@@ -118,14 +118,23 @@ ArchiveOutcome archiveKind(store::Database& db, lists::Kind kind, const QString&
   // no other station's lock when it comes to write, it gives up at once.
   store::Transaction tx(db, store::Transaction::Lock::Write);
   if (t.readingsTable) {
-    // Reading rows go with the last item of their number: while another
-    // item of that number stays, they are that item's too and stay with it.
-    out.readingsMoved = moveRows(db, t.readingsTable,
-                                 QStringLiteral("%1 IN (SELECT %1 FROM main.%2 WHERE %3) AND "
-                                                "%1 NOT IN (SELECT %1 FROM main.%2 WHERE %1 IS NOT NULL AND "
-                                                "COALESCE(%3, 0) = 0)")
-                                     .arg(number, itemTable, marked),
-                                 {mark, mark});
+    // Reading rows go with the item whose own they are (lists::ownRowsSql():
+    // by exact number where an item of the number in other letter case
+    // stands beside it), decided before any item moves; and with the last
+    // item of their number: while another item whose own they are too
+    // stays, they stay with it.
+    const QString items = QStringLiteral("main.") + itemTable;
+    const QString reading = store::quoteName(QLatin1String(t.readingsTable)) + QLatin1Char('.') + number;
+    auto ownOf = [&](const QString& item) {
+      const QString itemNumber = item + QLatin1Char('.') + number;
+      return lists::ownRowsSql(reading, itemNumber, itemNumber, items, number);
+    };
+    out.readingsMoved =
+        moveRows(db, t.readingsTable,
+                 QStringLiteral("EXISTS (SELECT 1 FROM %1 AS archived WHERE archived.%2 AND %3) AND "
+                                "NOT EXISTS (SELECT 1 FROM %1 AS kept WHERE COALESCE(kept.%2, 0) = 0 AND %4)")
+                     .arg(items, marked, ownOf(QStringLiteral("archived")), ownOf(QStringLiteral("kept"))),
+                 {mark, mark});
   }
   out.itemsMoved = moveRows(db, t.table, marked, {mark});
   tx.commit();

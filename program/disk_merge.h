@@ -6,10 +6,12 @@
 // first, then one differing only in letter case; two disk rows never go over
 // one customer row, so that a copy brought back unchanged changes nothing
 // (two entries under one row number, two items sharing a number, numbers
-// differing in case, a study stored twice). Reading rows are matched on the
-// item number together with their row numbers. Customer rows the disk does
-// not hold are kept. Values read from the disk file are bound, never joined
-// into statements.
+// differing in case, a study stored twice); among the rows of one key an
+// unchanged row and the row under the same rowid pair first
+// (store::pairRows()), so that a row the other site deleted takes no row
+// with it. Reading rows are matched on the item number together with their
+// row numbers. Customer rows the disk does not hold are kept. Values read
+// from the disk file are bound, never joined into statements.
 #pragma once
 
 #include "app/core/datafiles.h"
@@ -34,18 +36,26 @@ struct MergeOutcome {
   int rowsUpdated = 0;
 };
 
-// Called with each progress caption: "Working... [Masters]", then
-// "Working... [Masters] InstrumentNumber='M-12'" for every row.
+// Called with a progress caption: "Working... [Masters]" as a table begins,
+// "Working... [Masters] InstrumentNumber='M-12'" as a row is written (the
+// number shown from its start, fmt::shownStart()). Captions come at most
+// once in kProgressEveryMs, the first at once: each the latest one due.
 using MergeProgress = std::function<void(const QString& caption)>;
+inline constexpr qint64 kProgressEveryMs = 250;
+// Milliseconds from any start; empty: the steady clock. Tests give their own.
+using ProgressClock = std::function<qint64()>;
 
-// Merges the disk database into db and commits. The disk file is only read
-// (a journal left beside it is rolled back first). Throws StoreError (after
-// rolling back, so that db is unchanged) when the disk file is missing,
-// unreadable, damaged or no customer database, when a known table of the disk is
-// missing from db (the four tables the program creates itself are created
-// instead), when a disk table has more fields than its customer namesake or
-// when a row cannot be written.
-MergeOutcome mergeFromDisk(store::Database& db, const QString& diskPath, const MergeProgress& progress = {});
+// Merges the disk database into db and commits. The disk file is opened
+// once, only to read (a journal left beside it is rolled back first), and
+// checked and merged on that one connection within one read. Throws
+// StoreError (after rolling back, so that db is unchanged) when the disk
+// file is missing, unreadable, damaged or no customer database, when a known
+// table of the disk is missing from db (the four tables the program creates
+// itself are created instead), when a disk table has more fields than its
+// customer namesake or when a row cannot be written. Every value is copied
+// as the disk stores it, byte for byte.
+MergeOutcome mergeFromDisk(store::Database& db, const QString& diskPath, const MergeProgress& progress = {},
+                           const ProgressClock& clock = {});
 
 // Deletes the disk file after a good merge; throws StoreError when it cannot.
 void removeDiskFile(const QString& diskPath);

@@ -24,7 +24,9 @@ Outcome matchPasswordRow(store::Recordset& passwords, const QString& user, const
   const QString key = userNameKey(user);
   const QString typed = trimCredential(password);
   bool found = false;
-  if (passwords.recordCount() > 0) {
+  // An empty name is no user's: it matches no row, not even one whose name
+  // another tool left Null or empty.
+  if (!key.isEmpty() && passwords.recordCount() > 0) {
     passwords.moveFirst();
     for (; !passwords.eof(); passwords.moveNext()) {
       if (userNameKey(passwords.text(QStringLiteral("User"))) == key) {

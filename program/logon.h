@@ -25,7 +25,8 @@ struct Outcome {
 Outcome matchBuiltIn(const QString& user, const QString& password);
 
 // A user of the Passwords table: the first row whose User is the name
-// (userNameKey(): trimmed, letter case folded fully), whose stored hash
+// (userNameKey(): trimmed, letter case folded fully; an empty name matches
+// no row, a row with a Null or empty name none), whose stored hash
 // verifies the trimmed password and whose Level is not empty. The recordset
 // is left on the row found. A name no row holds costs one verification all
 // the same (verifyAgainstNoUser()). Throws StoreError when the table cannot

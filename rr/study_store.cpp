@@ -1,6 +1,7 @@
 #include "rr/study_store.h"
 
 #include "app/core/errors.h"
+#include "app/core/items.h"
 #include "app/store/schema.h"
 
 namespace rr {
@@ -14,6 +15,23 @@ const QString kRRDetails = QStringLiteral("RRDetails");
 
 // A stored value that the window's choice lists cannot take.
 constexpr int errInvalidPropertyValue = 380;
+
+// The rows of a study that are the item's own (lists::ownRowsSql()): the
+// key, bound at ?1, compares as its column does, letter case ignored; but
+// where an item of the kind carries the number in other letter case
+// ("[x]-I12" beside "[X]-I12"), only the study under the exact key is the
+// item's. ?2 takes the item's number, the key without its last letter ("G"
+// for a fixed gauge, else an instrument).
+QString ownStudy() {
+  return QStringLiteral("(%1 OR %2)")
+      .arg(vel::lists::ownRowsSql(QStringLiteral("Instrument"), QStringLiteral("?1"), QStringLiteral("?2"),
+                                  QStringLiteral("FixedGauges"), QStringLiteral("FixedGaugeNum")) +
+               QStringLiteral(" AND substr(?1, -1) = 'G'"),
+           vel::lists::ownRowsSql(QStringLiteral("Instrument"), QStringLiteral("?1"), QStringLiteral("?2"),
+                                  QStringLiteral("Instruments"), QStringLiteral("InstrumentNum")) +
+               QStringLiteral(" AND substr(?1, -1) <> 'G'"));
+}
+store::Params ownStudyParams(const QString& key) { return {key, key.chopped(std::min<qsizetype>(1, key.size()))}; }
 
 QVariant textValue(const QString& s) { return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s); }
 
@@ -67,9 +85,9 @@ QString studyChangedText() {
 StudyRows StudyStore::storedRows(const QString& key) {
   StudyRows rows;
   for (const QString& table : {kRRList, kRRDetails}) {
-    store::Statement st(db_, QStringLiteral("SELECT rowid, * FROM %1 WHERE Instrument = ? ORDER BY rowid")
-                                 .arg(store::quoteName(table)),
-                        {key});
+    store::Statement st(db_, QStringLiteral("SELECT rowid, * FROM %1 WHERE %2 ORDER BY rowid")
+                                 .arg(store::quoteName(table), ownStudy()),
+                        ownStudyParams(key));
     while (st.step()) {
       store::Params row{table};
       for (int c = 0; c < st.columnCount(); ++c) row.push_back(st.value(c));
@@ -99,16 +117,19 @@ bool StudyStore::load(const QString& key, Study& study, const std::function<void
   // one a later save finds.
   study.asRead = storedRows(key);
   auto header = db_.openQuery(
-      QStringLiteral("SELECT Operators, Trials, Sig, RRDate FROM RRList WHERE Instrument = ? ORDER BY rowid"), {key});
+      QStringLiteral("SELECT Operators, Trials, Sig, RRDate FROM RRList WHERE %1 ORDER BY rowid").arg(ownStudy()),
+      ownStudyParams(key));
   if (header->eof()) return false;
   auto rows = db_.openQuery(QStringLiteral("SELECT OName, Value1, Value2, Value3, Value4, Value5, Value6, Value7, "
-                                           "Value8, Value9, Value10 FROM RRDetails WHERE Instrument = ? "
-                                           "ORDER BY Operator, Trial, rowid"),
-                            {key});
+                                           "Value8, Value9, Value10 FROM RRDetails WHERE %1 "
+                                           "ORDER BY Operator, Trial, rowid")
+                                .arg(ownStudy()),
+                            ownStudyParams(key));
   if (rows->eof()) throw StoreError(errNoStudyReadings, QStringLiteral("Unable to append records to the database - RRDetails."));
   step(progress, QStringLiteral("Getting RR Information"));
 
-  study.headerRows = db_.scalar(QStringLiteral("SELECT COUNT(*) FROM RRList WHERE Instrument = ?"), {key}).toInt();
+  study.headerRows =
+      db_.scalar(QStringLiteral("SELECT COUNT(*) FROM RRList WHERE %1").arg(ownStudy()), ownStudyParams(key)).toInt();
   study.header.operators = countText(*header, QStringLiteral("Operators"));
   study.header.trials = countText(*header, QStringLiteral("Trials"));
   study.header.sig = nonNullText(*header, QStringLiteral("Sig"));
@@ -133,8 +154,8 @@ void StudyStore::save(const QString& key, const StudyHeader& header, const Opera
   store::Transaction tx(db_, store::Transaction::Lock::Write);
   if (asRead && !sameStudyRows(storedRows(key), *asRead))
     throw StoreError(store::errChangedElsewhere, studyChangedText());
-  db_.execute(QStringLiteral("DELETE FROM RRList WHERE Instrument = ?"), {key});
-  db_.execute(QStringLiteral("DELETE FROM RRDetails WHERE Instrument = ?"), {key});
+  db_.execute(QStringLiteral("DELETE FROM RRList WHERE %1").arg(ownStudy()), ownStudyParams(key));
+  db_.execute(QStringLiteral("DELETE FROM RRDetails WHERE %1").arg(ownStudy()), ownStudyParams(key));
   step(progress, QStringLiteral("Saving RR Information"));
   const int operators = header.operators.isEmpty() ? 2 : header.operators.toInt();
   const int trials = header.trials.isEmpty() ? 3 : header.trials.toInt();

@@ -66,16 +66,21 @@ CellError cellError(int number) { return {number, errorDescription(number)}; }
 
 const KindInfo& info(Kind kind) { return kKinds[std::clamp(int(kind), 0, 2)]; }
 
+QString ownRowsSql(const QString& rowNumber, const QString& rowsKey, const QString& itemNumber,
+                   const QString& itemTable, const QString& itemField) {
+  // The inner statement names its table, so that its number is not the
+  // row's; with a parameter for the item it does not depend on the row and
+  // is run once.
+  return QStringLiteral("(%1 = %2 AND (%1 = %2 COLLATE BINARY OR NOT EXISTS (SELECT 1 FROM %4 AS other_case "
+                        "WHERE other_case.%5 = %3 AND other_case.%5 <> %3 COLLATE BINARY)))")
+      .arg(rowNumber, rowsKey, itemNumber, itemTable, itemField);
+}
+
 QString ownReadingRows(Kind kind, int param) {
   const KindInfo& k = info(kind);
   const QString number = store::quoteName(QLatin1String(k.numberField));
-  // The inner statement names its table, so that its number is not the
-  // reading row's; it does not depend on the row and is run once.
-  return QStringLiteral("(%1 = ?%2 AND (%1 = ?%2 COLLATE BINARY OR NOT EXISTS (SELECT 1 FROM %3 AS other_case "
-                        "WHERE other_case.%1 = ?%2 AND other_case.%1 <> ?%2 COLLATE BINARY)))")
-      .arg(number)
-      .arg(param)
-      .arg(store::quoteName(QLatin1String(k.table)));
+  const QString bound = QStringLiteral("?%1").arg(param);
+  return ownRowsSql(number, bound, bound, store::quoteName(QLatin1String(k.table)), number);
 }
 
 Kind kindFromListHeading(const QString& caption) { return kindFromHeading(caption, false); }

@@ -51,6 +51,15 @@ const KindInfo& info(Kind kind);
 // number in other letter case ("[x]-G12" beside "[X]-G12"), only the rows
 // under the exact number are the item's, and each keeps its own.
 QString ownReadingRows(Kind kind, int param);
+// The same rule in its general form, each part an SQL expression: the rows'
+// number `rowNumber` (qualified by its table where another table of the
+// statement has a column of that name), compared with `rowsKey` (the item's
+// number, or the key a study is stored under); the item's number
+// `itemNumber` (a parameter, or a column of an item being looked at), whose
+// letter-case twins are looked for in `itemTable` (qualified by its schema
+// where the statement works on another file) under `itemField`.
+QString ownRowsSql(const QString& rowNumber, const QString& rowsKey, const QString& itemNumber,
+                   const QString& itemTable, const QString& itemField);
 
 // The kind a heading names: its caption up to the first "-", trimmed,
 // compared exactly with the kind texts; kNoKind when it names none.

@@ -155,13 +155,28 @@ int bindValue(sqlite3_stmt* st, int idx, const QVariant& v) {
   }
 }
 
+// A stored text as a QString, every character kept: QString::fromUtf8 takes
+// a byte order mark at the start for no character and drops it, so a value
+// read and written back would lose it (a number beginning with one would
+// become another number).
+QString storedText(const char* data, qsizetype size) {
+  static constexpr char kMark[] = "\xEF\xBB\xBF";
+  QString out;
+  while (size >= 3 && std::memcmp(data, kMark, 3) == 0) {
+    out += QChar(char16_t(0xFEFF));
+    data += 3;
+    size -= 3;
+  }
+  return out.isEmpty() ? QString::fromUtf8(data, size) : out + QString::fromUtf8(data, size);
+}
+
 QVariant columnValue(sqlite3_stmt* st, int col) {
   switch (sqlite3_column_type(st, col)) {
     case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(st, col)));
     case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, col));
     case SQLITE_TEXT:
-      return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
-                                        sqlite3_column_bytes(st, col)));
+      return QVariant(storedText(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
+                                 sqlite3_column_bytes(st, col)));
     case SQLITE_BLOB:
       return QVariant(QByteArray(reinterpret_cast<const char*>(sqlite3_column_blob(st, col)),
                                  sqlite3_column_bytes(st, col)));
@@ -239,6 +254,11 @@ void Statement::bindAll(const Params& params) {
   for (size_t i = 0; i < params.size(); ++i) bind(int(i) + 1, params[i]);
 }
 
+void Statement::bindColumn(int index, const Statement& from, int col) {
+  const int rc = sqlite3_bind_value(st_, index, sqlite3_column_value(from.st_, col));
+  if (rc != SQLITE_OK) db_.check(rc);
+}
+
 void Statement::clearBindings() { sqlite3_clear_bindings(st_); }
 
 bool Statement::step() {
@@ -267,7 +287,7 @@ bool Statement::isNull(int col) const { return sqlite3_column_type(st_, col) == 
 QVariant Statement::value(int col) const { return columnValue(st_, col); }
 QString Statement::text(int col) const {
   const auto t = utf8(col);
-  return t ? QString::fromUtf8(t->data(), qsizetype(t->size())) : QString();
+  return t ? storedText(t->data(), qsizetype(t->size())) : QString();
 }
 qint64 Statement::integer(int col) const { return sqlite3_column_int64(st_, col); }
 double Statement::number(int col) const { return sqlite3_column_double(st_, col); }
@@ -276,6 +296,33 @@ std::optional<std::string_view> Statement::utf8(int col) const {
   const char* data = reinterpret_cast<const char*>(sqlite3_column_text(st_, col));
   if (!data) return std::nullopt;
   return std::string_view(data, size_t(sqlite3_column_bytes(st_, col)));
+}
+
+QByteArray Statement::storedForm(int col) const {
+  const int kind = sqlite3_column_type(st_, col);
+  QByteArray form(1, char(kind));
+  switch (kind) {
+    case SQLITE_INTEGER: {
+      const sqlite3_int64 v = sqlite3_column_int64(st_, col);
+      form.append(reinterpret_cast<const char*>(&v), qsizetype(sizeof v));
+      break;
+    }
+    case SQLITE_FLOAT: {
+      const double v = sqlite3_column_double(st_, col);
+      form.append(reinterpret_cast<const char*>(&v), qsizetype(sizeof v));
+      break;
+    }
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+      const void* data = kind == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(st_, col))
+                                             : sqlite3_column_blob(st_, col);
+      const int size = sqlite3_column_bytes(st_, col);
+      if (data && size > 0) form.append(static_cast<const char*>(data), qsizetype(size));
+      break;
+    }
+    default: break;
+  }
+  return form;
 }
 
 // ---------------------------------------------------------------- Transaction

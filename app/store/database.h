@@ -246,6 +246,11 @@ class Statement {
   // or every value from 1 on.
   void bind(int index, const QVariant& value);
   void bindAll(const Params& params);
+  // Binds the value of a column of another statement's current row as it
+  // is stored: its kind and its bytes, never decoded and encoded again (a
+  // text keeps a leading byte order mark, a zero byte, bytes that are no
+  // UTF-8).
+  void bindColumn(int index, const Statement& from, int col);
   void clearBindings();
   // Runs to the next row: true when one is ready, false when the statement
   // is done. Throws StoreError on failure.
@@ -266,6 +271,11 @@ class Statement {
   // The column's text as UTF-8, nullopt for Null; valid until the next step,
   // reset or read of the same column in another form.
   std::optional<std::string_view> utf8(int col) const;
+  // The column's value as stored: one byte of its kind (the engine's
+  // SQLITE_INTEGER ... SQLITE_NULL), then its bytes (an integer or a real
+  // as its eight bytes, a text or a blob as it is), so that two values give
+  // the same form only when they are the same value of the same kind.
+  QByteArray storedForm(int col) const;
 
  private:
   friend class Database;

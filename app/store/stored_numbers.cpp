@@ -51,11 +51,15 @@ QString latin1Reading(std::string_view bytes) {
 namespace {
 
 // Why a stored number is no text the program works with, or nullopt when it
-// is: stored as binary data, holding a zero byte (the engine's comparison
+// is: stored as binary data or as a number (a whole number or a real equals
+// no text the program binds, so the item's readings are never found and its
+// Delete leaves them behind), holding a zero byte (the engine's comparison
 // without regard to case and its LIKE stop there, so "G\0a" is taken for
-// "G\0b"), or bytes that are no UTF-8.
-std::optional<QString> whyNotText(bool blob, std::string_view bytes) {
-  if (blob) return QStringLiteral("which are stored as binary data, not as text");
+// "G\0b"), or bytes that are no UTF-8. `kind` is the engine's typeof().
+std::optional<QString> whyNotText(const QString& kind, std::string_view bytes) {
+  if (kind == QLatin1String("blob")) return QStringLiteral("which are stored as binary data, not as text");
+  if (kind == QLatin1String("integer") || kind == QLatin1String("real"))
+    return QStringLiteral("which are stored as a number, not as text");
   if (bytes.find('\0') != std::string_view::npos)
     return QStringLiteral("which hold a zero byte, no text the program can read");
   if (!isUtf8Text(bytes)) return QStringLiteral("which are no text the program can read");
@@ -81,12 +85,12 @@ std::string_view storedBytes(const Statement& st, int col) {
 std::optional<QString> undecodableNumberOfRow(Database& db, const QString& table, qint64 rowId) {
   for (const NumberColumn& c : kNumberColumns) {
     if (table.compare(QLatin1String(c.table), Qt::CaseInsensitive) != 0) continue;
-    Statement st(db, QStringLiteral("SELECT typeof(%1) = 'blob', %1 FROM %2 WHERE rowid = ?")
+    Statement st(db, QStringLiteral("SELECT typeof(%1), %1 FROM %2 WHERE rowid = ?")
                          .arg(quoteName(QLatin1String(c.column)), quoteName(QLatin1String(c.table))),
                  {rowId});
     if (!st.step()) return std::nullopt;
     const std::string_view bytes = storedBytes(st, 1);
-    if (const auto why = whyNotText(st.integer(0) != 0, bytes)) return notTextSaid(c, rowId, bytes, *why);
+    if (const auto why = whyNotText(st.text(0), bytes)) return notTextSaid(c, rowId, bytes, *why);
     return std::nullopt;
   }
   return std::nullopt;
@@ -103,13 +107,14 @@ std::optional<QString> undecodableItemNumber(Database& db) {
     // checked byte by byte here.
     try {
       Statement st(db,
-                   QStringLiteral("SELECT rowid, typeof(%1) = 'blob', %1 FROM %2 WHERE typeof(%1) = 'blob' OR "
+                   QStringLiteral("SELECT rowid, typeof(%1), %1 FROM %2 WHERE typeof(%1) IN ('blob', 'integer', "
+                                  "'real') OR "
                                   "(typeof(%1) = 'text' AND (%1 GLOB ? OR instr(%1, char(0)) > 0)) ORDER BY rowid")
                        .arg(quoteName(column), quoteName(table)),
                    {QStringLiteral("*[^ -~]*")});
       while (st.step()) {
         const std::string_view bytes = storedBytes(st, 2);
-        if (const auto why = whyNotText(st.integer(1) != 0, bytes)) return notTextSaid(c, st.integer(0), bytes, *why);
+        if (const auto why = whyNotText(st.text(1), bytes)) return notTextSaid(c, st.integer(0), bytes, *why);
       }
     } catch (const StoreError&) {
       // A table the engine cannot read to its end is damage, not a number:

@@ -4,8 +4,10 @@
 // program) would read as replacement characters, the same for every such
 // number, and two items would become one. A number stored as binary data
 // equals no text, and its bytes read as text may spell another item's
-// number; one holding a zero byte is compared by the engine only up to that
-// byte. Such a file is refused at every opening and copy that takes it in,
+// number; one stored as a whole number or a real (by a tool that declares
+// the column otherwise) equals no text the program binds, so its readings
+// are never found and its Delete leaves them behind; one holding a zero
+// byte is compared by the engine only up to that byte. Such a file is refused at every opening and copy that takes it in,
 // naming the number, rather than worked on under numbers it does not hold.
 #pragma once
 
@@ -19,7 +21,7 @@
 namespace store {
 
 // The first item number of the file (schema "main") that is no text (binary
-// data, a zero byte, bytes that are no UTF-8), in the tables of the items,
+// data, a number, a zero byte, bytes that are no UTF-8), in the tables of the items,
 // of their reading rows and of the studies, said for a message: the kind of
 // number, its bytes, its Latin-1 reading, its table and row. nullopt when
 // every number is text.

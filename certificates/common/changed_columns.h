@@ -14,6 +14,13 @@
 
 namespace vel::certs {
 
+// The most characters a text box of the windows holds (a line box's limit):
+// a stored text longer than that is shown by its start only, and a box left
+// as it was shows that start, not a change.
+inline constexpr qsizetype kBoxCharacters = 32767;
+// The text as a box shows it.
+inline QString asBoxShows(const QString& text) { return text.left(kBoxCharacters); }
+
 // True when the text now differs from the text the window showed at opening
 // (nullopt: the window showed none, as for a new item).
 template <class Texts>

@@ -28,8 +28,10 @@ QString storedNumber(const QString& boxText, bool editing, bool xItemMode) {
   return carries ? n.mid(kPrefix.size()) : n;
 }
 
-QString numberToSave(const QString& boxText, bool editing, bool xItemMode, const QString& stored) {
-  const QString n = storedNumber(boxText, editing, xItemMode);
+QString numberToSave(const QString& boxText, bool editing, bool xItemMode, const QString& stored,
+                     const std::optional<QString>& shown) {
+  const bool untouched = editing && shown && boxText == *shown;
+  const QString n = storedNumber(untouched ? stored : boxText, editing, xItemMode);
   return editing && n == trim(stored) ? stored : n;
 }
 

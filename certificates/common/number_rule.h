@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace vel::certs {
 
 // Leading and trailing space characters removed; tabs and the rest stay.
@@ -23,8 +25,11 @@ QString storedNumber(const QString& boxText, bool editing, bool xItemMode);
 // The number Save stores for an item: storedNumber(), except that an item
 // being edited whose rule gives its stored number trimmed keeps the stored
 // number as it is, blanks at its ends included: its number was not changed,
-// and its reading rows stand under the stored number.
-QString numberToSave(const QString& boxText, bool editing, bool xItemMode, const QString& stored);
+// and its reading rows stand under the stored number. A box still showing
+// what it showed at opening (`shown`) counts as holding the stored number
+// whole: a number longer than the box holds was cut there, not changed.
+QString numberToSave(const QString& boxText, bool editing, bool xItemMode, const QString& stored,
+                     const std::optional<QString>& shown = std::nullopt);
 
 // True when another item of the table carries the number a Save would store
 // (letter case ignored, as the column compares), and the Save would give that

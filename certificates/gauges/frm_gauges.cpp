@@ -665,7 +665,8 @@ std::optional<CertificateDialog::Written> FrmGauges::writeItem() {
   GaugeSaveRequest q;
   q.editing = editing();
   q.recordId = recordId();
-  q.number = certs::numberToSave(h.number, editing(), userEntry(), oldKey());
+  q.number = certs::numberToSave(h.number, editing(), userEntry(), oldKey(),
+                                 shown_ ? std::optional<QString>(shown_->number) : std::nullopt);
   q.header = h;
   q.memo = memo();
   q.page = page();

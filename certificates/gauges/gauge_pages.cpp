@@ -150,7 +150,11 @@ PageRows GaugeReadings::loadPage(int page) {
     s.id = st.integer(0);
     s.values = {st.value(9)};
     for (int c = 1; c <= 8; ++c) s.values.push_back(st.value(c));
+    // What the cells show of the row: a reading longer than a cell holds
+    // is shown by its start, and a cell still showing that start is
+    // unchanged.
     s.texts = row;
+    for (QString& reading : s.texts.readings) reading = certs::asBoxShows(reading);
   }
   st.reset();
   if (!adding_) {

@@ -159,7 +159,8 @@ InstrumentSession::Outcome InstrumentSession::saveRecord(const QString& numberBo
                                                          const QString& memo, const QString& instDate) {
   if (viewOnly_) return Outcome::ViewOnly;
   requireRow(editing_, rowId_);
-  const QString number = certs::numberToSave(numberBox, editing_, xItemMode_, storedNumber_);
+  const QString number = certs::numberToSave(numberBox, editing_, xItemMode_, storedNumber_,
+                                             shownHeader_ ? std::optional<QString>(shownHeader_->number) : std::nullopt);
   InstrumentTable table(database());
   const bool renumbered = editing_ ? number != storedNumber_ : (!pagesKey_.isEmpty() && pagesKey_ != number);
   store::Transaction tx(database(), store::Transaction::Lock::Write);

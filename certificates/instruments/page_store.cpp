@@ -1,5 +1,7 @@
 #include "certificates/instruments/page_store.h"
 
+#include "certificates/common/changed_columns.h"
+
 #include "app/core/items.h"
 #include "app/core/textfmt.h"
 #include "certificates/common/number_rule.h"
@@ -74,7 +76,11 @@ void PageStore::save(const QString& key, int page, const QString& pageName, cons
                      const StoredPage* shown) {
   store::Transaction tx(db_);
   remove(key, page);
-  const QString trimmedName = certs::trim(pageName);
+  // A title stored longer than its box holds, which the box still shows
+  // as it showed it (its start), keeps the stored text.
+  const bool cutUntouched = shown && shown->pageName.size() > certs::kBoxCharacters &&
+                            pageName == certs::asBoxShows(shown->pageName);
+  const QString trimmedName = certs::trim(cutUntouched ? shown->pageName : pageName);
   const QVariant named = trimmedName.isEmpty() ? QVariant() : QVariant(trimmedName);
   store::Statement& insert = prepared(insert_,
                                       "INSERT INTO InstrumentSave (InstrumentNum, Page, PageName, GridNum, Date, One, "

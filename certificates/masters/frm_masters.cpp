@@ -198,7 +198,8 @@ std::optional<CertificateDialog::Written> FrmMasters::writeItem() {
     focusField(refusal->field);
     return std::nullopt;
   }
-  const QString number = certs::numberToSave(f.number, editing(), userEntry(), oldKey());
+  const QString number = certs::numberToSave(f.number, editing(), userEntry(), oldKey(),
+                                             shown_ ? std::optional<QString>(shown_->number) : std::nullopt);
   if (!saveMaster(vel::state().OpenDb(), {editing(), recordId(), number, f, memo(), asRead_, shown_, memoChanged()})) {
     MsgBox(QStringLiteral("A Master with this number already exists!\nPlease enter another number."),
            vbCritical | vbOKOnly, QStringLiteral("Duplicate"));

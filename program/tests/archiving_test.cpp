@@ -252,9 +252,71 @@ TEST_F(Archiving, ReadingsStayWhileAnItemOfTheirNumberStays) {
   for (const char* number : {"G-1", "G-2", "G-3"}) addRow(db(), "GaugeSave", testdb::gaugeReading(number, 1));
   const ArchiveOutcome out = run(kGauges);
   EXPECT_EQ(out.itemsMoved, 4);
-  EXPECT_EQ(out.readingsMoved, 1);
-  EXPECT_EQ(column(db(), "GaugeSave", "FixedGaugeNum"), QStringList({"G-1", "G-3"}));
-  EXPECT_EQ(column(*archive(), "GaugeSave", "FixedGaugeNum"), QStringList{"G-2"});
+  // G-1's reading is its own, not its letter-case twin g-1's: it goes along.
+  EXPECT_EQ(out.readingsMoved, 2);
+  EXPECT_EQ(column(db(), "GaugeSave", "FixedGaugeNum"), QStringList({"G-3"}));
+  EXPECT_EQ(column(*archive(), "GaugeSave", "FixedGaugeNum"), QStringList({"G-1", "G-2"}));
+}
+
+// Every row of a table as stored, each value's kind and bytes, without its
+// rowid, sorted: the rows a file holds, wherever a move put them.
+QStringList rowBytes(store::Database& db, const QString& table) {
+  QStringList fields;
+  for (const QString& f : db.fieldNames(table))
+    fields << QStringLiteral("typeof(%1) || ':' || hex(%1)").arg(store::quoteName(f));
+  QStringList rows;
+  store::Statement st(db, QStringLiteral("SELECT %1 FROM %2").arg(fields.join(" || ' ' || "), store::quoteName(table)));
+  while (st.step()) rows << st.text(0);
+  rows.sort();
+  return rows;
+}
+
+// An item of frequency 99 beside its letter-case twin of another frequency
+// (an Administrator's "[x]-G12" beside a User's "[X]-G12", and the mirror):
+// Arc 99 takes the archived item's own reading rows and no other; the twin's
+// Delete then deletes only its own; Recycle brings the archived item back
+// with its rows, byte for byte. Gauges and instruments.
+TEST_F(Archiving, Arc99AndRecycleMoveExactlyTheItemsOwnRowsBesideALetterCaseTwin) {
+  struct Pair {
+    vel::lists::Kind kind;
+    const char* archived;
+    const char* twin;
+  };
+  for (const Pair& p : {Pair{kGauges, "[x]-G12", "[X]-G12"}, Pair{kGauges, "[X]-G12", "[x]-G12"},
+                        Pair{kInstruments, "[x]-I12", "[X]-I12"}, Pair{kInstruments, "[X]-I12", "[x]-I12"}}) {
+    SCOPED_TRACE(p.archived);
+    const bool gauge = p.kind == kGauges;
+    const QString items = gauge ? "FixedGauges" : "Instruments", readings = gauge ? "GaugeSave" : "InstrumentSave";
+    for (const QString& t : {items, readings}) db().execute(QStringLiteral("DELETE FROM %1").arg(t));
+    if (QFileInfo::exists(arcPath())) QFile::remove(arcPath());
+    auto addItem = [&](const QString& number, const char* frequency, double first) {
+      addRow(db(), items, gauge ? testdb::gauge(number, QString(frequency).toInt()) : testdb::instrument(number, frequency));
+      for (int row : {1, 2})
+        addRow(db(), readings, gauge ? testdb::gaugeReading(number, row, QString::number(first + row, 'f', 4))
+                                     : testdb::instrumentReading(number, 1, row, first + row));
+    };
+    addItem(p.archived, "99", 10.0);
+    const QStringList archivedItem = rowBytes(db(), items), archivedRows = rowBytes(db(), readings);
+    addItem(p.twin, "12", 20.0);
+    const QStringList bothRows = rowBytes(db(), readings);
+
+    const ArchiveOutcome out = run(p.kind);
+    EXPECT_EQ(out.itemsMoved, 1);
+    EXPECT_EQ(rowBytes(*archive(), items), archivedItem);
+    EXPECT_EQ(rowBytes(*archive(), readings), archivedRows);
+    QStringList twinRows = bothRows;
+    for (const QString& r : archivedRows) twinRows.removeOne(r);
+    EXPECT_EQ(rowBytes(db(), readings), twinRows);
+
+    deleteItem(db(), p.kind, p.twin, 0);
+    EXPECT_EQ(rowBytes(db(), items), QStringList());
+    EXPECT_EQ(rowBytes(db(), readings), QStringList());
+
+    EXPECT_EQ(vel::admintools::restoreItem(db(), arcPath(), gauge ? 1 : 2, p.archived), 1);
+    EXPECT_EQ(rowBytes(db(), items), archivedItem);
+    EXPECT_EQ(rowBytes(db(), readings), archivedRows);
+    EXPECT_EQ(rowBytes(*archive(), readings), QStringList());
+  }
 }
 
 TEST_F(Archiving, AFailingStepDeletesNothing) {

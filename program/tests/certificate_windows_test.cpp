@@ -175,9 +175,7 @@ TEST_F(CertificateWindows, AnItemWhoseNumberIsNoTextIsNotOpened) {
                                                                         : number.bytes.indexOf('\0')));
       addItem(k, lookalike);
       const qint64 id = addItem(k, "Stored");
-      db().execute(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE rowid = ?")
-                       .arg(k.table, k.numberField, number.blob ? QStringLiteral("?") : QStringLiteral("CAST(? AS TEXT)")),
-                   {number.bytes, id});
+      testdb::setNumberNoText(db(), k.table, k.numberField, id, number);
       const QString before = testdb::tableBytes(db(), k.table);
       const QString readingsBefore =
           k.kind == lists::kMasters ? QString()
@@ -228,6 +226,44 @@ TEST_F(CertificateWindows, AnUntouchedSaveOfAPaddedNumberKeepsTheNumberAndItsRow
     }
     db().execute("DELETE FROM " + QString::fromLatin1(k.table));
     seam::clearShown();
+  }
+}
+
+// An item whose stored number is longer than its number box holds (the box
+// shows its start), and one whose number begins with a byte order mark
+// beside the item of the number without it: Save with the box left as it
+// was keeps the stored number whole, asks nothing, and leaves every reading
+// row where it was.
+TEST_F(CertificateWindows, AnUntouchedSaveOfANumberLongerThanItsBoxKeepsTheNumberAndItsRows) {
+  const QString longNumber = QStringLiteral("G") + QString(40000, QLatin1Char('7'));
+  const QString marked = QStringLiteral("\uFEFFG20");
+  for (const ItemKind& k : kKinds) {
+    for (const QString& number : {longNumber, marked}) {
+      SCOPED_TRACE(std::string(k.name) + (number == marked ? ", byte order mark" : ", long"));
+      if (number == marked) addItem(k, "G20");
+      const qint64 id = addItem(k, number);
+      const QString readings = k.kind == lists::kGauges ? "GaugeSave" : "InstrumentSave";
+      const QString readingsBefore = k.kind == lists::kMasters ? QString() : testdb::tableBytes(db(), readings);
+      choose(k, id);
+      const hooks::CertificateResult result = open(k, [&](QWidget* w) {
+        auto* box = in<QLineEdit>(w, k.kind == lists::kGauges ? "txtGNum" : "txtInstNum");
+        if (number == longNumber) {
+          EXPECT_LT(box->text().size(), longNumber.size());  // the box holds its start only
+        }
+        ri::click(in(w, "cmdSave"));
+        EXPECT_FALSE(w->isVisible());
+      });
+      EXPECT_FALSE(result.cancelled);
+      EXPECT_TRUE(seam::shown().isEmpty());
+      EXPECT_EQ(db().scalar(QStringLiteral("SELECT hex(%1) = hex(?) FROM %2 WHERE rowid = ?").arg(k.numberField, k.table),
+                            {number, id}).toInt(), 1);
+      if (k.kind != lists::kMasters) {
+        EXPECT_EQ(testdb::tableBytes(db(), readings), readingsBefore);
+      }
+      db().execute("DELETE FROM " + QString::fromLatin1(k.table));
+      if (k.kind != lists::kMasters) db().execute("DELETE FROM " + readings);
+      seam::clearShown();
+    }
   }
 }
 

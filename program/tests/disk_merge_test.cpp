@@ -6,6 +6,7 @@
 #include "app/core/file_faults.h"
 #include "tests/support/shared_folder.h"
 #include "app/core/settings.h"
+#include "app/core/shown_text.h"
 #include "app/store/schema.h"
 
 #include <QDir>
@@ -82,8 +83,11 @@ TEST_F(DiskMerge, OverwritesByNumberAddsTheRestAndKeepsReadingRowsApart) {
     disk->execute("INSERT INTO Notes VALUES ('x')");
   }
 
+  // A clock a second on at each reading: every caption is due.
   QStringList captions;
-  const MergeOutcome out = mergeFromDisk(db(), diskDatabasePath(), [&](const QString& c) { captions << c; });
+  qint64 now = 0;
+  const MergeOutcome out = mergeFromDisk(db(), diskDatabasePath(), [&](const QString& c) { captions << c; },
+                                         [&] { return now += 1000; });
   EXPECT_FALSE(db().inTransaction());
 
   EXPECT_EQ(column(db(), "Masters", "InstrumentNumber"), QStringList({"m-1", "M-9", "M-2"}));
@@ -110,6 +114,34 @@ TEST_F(DiskMerge, OverwritesByNumberAddsTheRestAndKeepsReadingRowsApart) {
   EXPECT_TRUE(QFileInfo::exists(diskDatabasePath()));
   removeDiskFile(diskDatabasePath());
   EXPECT_FALSE(QFileInfo::exists(diskDatabasePath()));
+}
+
+// A large disk copy: the caption changes at most once in kProgressEveryMs
+// of the clock, not once a row, and what it shows is the latest row's, its
+// number shown from its start. The clock here goes on a millisecond at each
+// reading, so the count of captions is bound by the count of readings.
+TEST_F(DiskMerge, ProgressIsReportedAtABoundedRateNotOncePerRow) {
+  constexpr int kReadings = 3000;
+  const QString longNumber = QString(5000, QLatin1Char('G'));
+  {
+    auto disk = makeDisk();
+    disk->beginTransaction();
+    addRow(*disk, "FixedGauges", testdb::gauge(longNumber, 12));
+    for (int i = 1; i <= kReadings; ++i) addRow(*disk, "GaugeSave", testdb::gaugeReading(longNumber, i));
+    disk->commit();
+  }
+  QStringList captions;
+  qint64 now = 0;
+  int readings = 0;
+  const MergeOutcome out = mergeFromDisk(db(), diskDatabasePath(), [&](const QString& c) { captions << c; },
+                                         [&] { return ++readings, ++now; });
+  EXPECT_EQ(out.rowsAdded, kReadings + 1);
+  ASSERT_GE(readings, kReadings);
+  EXPECT_GE(captions.size(), 2);
+  EXPECT_LE(captions.size(), 1 + readings / kProgressEveryMs) << captions.size() << " captions";
+  const QString rowCaption = QStringLiteral("Working... [GaugeSave] FixedGaugeNum='%1'").arg(vel::fmt::shownStart(longNumber));
+  EXPECT_TRUE(captions.contains(rowCaption));
+  for (const QString& c : captions) EXPECT_LE(c.size(), vel::fmt::kShownCharacters + 60);
 }
 
 // A disk copy whose last commit is still in its write-ahead log: its rows

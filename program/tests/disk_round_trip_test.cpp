@@ -149,6 +149,49 @@ const OldShape kOldShapes[] = {
        addRows(db, "GaugeSave", {reading("G12", 1, "01/01/2025", "1.0000 "), reading("G12 ", 1, "01/01/2025", " 1.0000")});
        addRows(db, "MeasurementUnits", {{"mm "}, {"mm"}});
      }},
+    {"a byte order mark at the start of a memo, an item number and a reference entry",
+     [](store::Database& db) {
+       addRows(db, "Masters", {masterWithMemo("M21", QStringLiteral("\uFEFFSent away."))});
+       addRows(db, "FixedGauges", {gaugeWithMemo(QStringLiteral("\uFEFFG20"), "marked"), gaugeWithMemo("G20", "plain")});
+       addRows(db, "GaugeSave",
+               {reading("G20", 1, "01/01/2025", "1.0000"), reading(QStringLiteral("\uFEFFG20"), 1, "01/01/2025", "2.0000")});
+       addRows(db, "Standards", {{QStringLiteral("\uFEFF")}, {QStringLiteral("\uFEFFSTD")}});
+     }},
+};
+
+// Rows sharing one key, n of them, told apart by what else they hold.
+struct SharedKeyRows {
+  const char* name;
+  const char* table;                                 // the table whose rows share the key
+  std::function<void(store::Database&, int n)> add;  // the item and its n entries
+};
+
+const SharedKeyRows kSharedKeyRows[] = {
+    {"entries under one row number of a gauge", "GaugeSave",
+     [](store::Database& db, int n) {
+       addRows(db, "FixedGauges", {gaugeWithMemo("G50", "")});
+       for (int i = 1; i <= n; ++i)
+         addRows(db, "GaugeSave", {reading("G50", 8, QStringLiteral("0%1/08/2025").arg(i), QStringLiteral("8.00%1").arg(i))});
+     }},
+    {"entries under one row number of an instrument page", "InstrumentSave",
+     [](store::Database& db, int n) {
+       addRows(db, "Instruments", {instrumentWithMemo("I50", "")});
+       for (int i = 1; i <= n; ++i)
+         addRows(db, "InstrumentSave", {pageReading("I50", 1, 5, QStringLiteral("0%1/05/2025").arg(i), 5.0 + i)});
+     }},
+    {"masters sharing a number", "Masters",
+     [](store::Database& db, int n) {
+       for (int i = 1; i <= n; ++i) addRows(db, "Masters", {masterWithMemo("M50", QStringLiteral("master %1").arg(i))});
+     }},
+    {"gauges sharing a number", "FixedGauges",
+     [](store::Database& db, int n) {
+       for (int i = 1; i <= n; ++i)
+         addRows(db, "FixedGauges", {gaugeWithMemo("G04", QStringLiteral("gauge %1").arg(i), QStringLiteral("Item %1").arg(i))});
+     }},
+    {"an R+R study stored more than once", "RRList",
+     [](store::Database& db, int n) {
+       for (int i = 1; i <= n; ++i) addStudy(db, "I51", QStringLiteral("0%1/02/2025").arg(i), 10.0 * i);
+     }},
 };
 
 class DiskRoundTrip : public testdb::OpenCustomerDb {
@@ -213,6 +256,32 @@ TEST_F(DiskRoundTrip, ARoundTripWithNoChangeChangesNoRow) {
   }
 }
 
+// The other site's clean-up of rows sharing a key (its Duplicates window,
+// the deletion of one of two items of one number): the first, a middle or
+// the last of two and three rows deleted there. A deletion on the disk's
+// copy does not carry over, and no row is written over another's: this
+// station's tables are as they were, row for row.
+TEST_F(DiskRoundTrip, TheOtherSitesDeletionOfOneOfTheRowsOfAKeyChangesNoRowHere) {
+  for (const SharedKeyRows& shape : kSharedKeyRows)
+    for (int n : {2, 3})
+      for (int gone = 1; gone <= n; ++gone) {
+        SCOPED_TRACE(QStringLiteral("%1: entry %2 of %3 deleted on the disk").arg(shape.name).arg(gone).arg(n).toStdString());
+        emptyEveryTable();
+        shape.add(db(), n);
+        const QMap<QString, QStringList> before = storedTables(db());
+        copyToDisk();
+        {
+          auto disk = store::Database::open(vel::diskDatabasePath());
+          disk->execute(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(shape.table), {gone});
+          if (QLatin1String(shape.table) == QLatin1String("RRList"))  // the study's 15 detail rows go with it
+            disk->execute("DELETE FROM RRDetails WHERE rowid > ? AND rowid <= ?", {15 * (gone - 1), 15 * gone});
+        }
+        mergeFromDisk(db(), vel::diskDatabasePath());
+        expectSameTables(storedTables(db()), before, "after the update from disk");
+        removeDiskFile(vel::diskDatabasePath());
+      }
+}
+
 // Changes on both sides after To. The disk's changes come in: its changed
 // rows over the rows they were copied from, its new rows added, each disk
 // reading row a row of its own. Local rows the disk does not hold (a row
@@ -262,11 +331,11 @@ TEST_F(DiskRoundTrip, ChangesOnBothSidesComeTogetherRowByRow) {
                 quotedRow(1, reading("G01", 1, "01/01/2025", "1.0010")),
                 quotedRow(2, reading("G01", 5, "05/05/2025", "5.0010")),
                 quotedRow(3, reading("G01", 5, "09/09/2025", "5.0025")),
-                // G02's entry left here takes the first of the disk's two;
-                // the second is added.
-                quotedRow(5, reading("G02", 5, "05/05/2025", "2.0010")),
+                // G02's entry left here is the disk's second, unchanged: it
+                // stays; the disk's first, deleted here, comes back as a new row.
+                quotedRow(5, reading("G02", 5, "09/09/2025", "2.0020")),
                 quotedRow(6, reading("G01", 7, "12/12/2025", "7.0010")),
-                quotedRow(7, reading("G02", 5, "09/09/2025", "2.0020")),
+                quotedRow(7, reading("G02", 5, "05/05/2025", "2.0010")),
                 quotedRow(8, reading("G01", 6, "10/10/2025", "6.0010")),
                 quotedRow(9, reading("G01", 6, "11/10/2025", "6.0020")),
             }));

@@ -130,6 +130,37 @@ TEST_F(LogOn, RefusedAttemptsKeepTheWindowOpenAndLogNobodyOn) {
   EXPECT_EQ(vel::seam::shown().size(), users.size());
 }
 
+// A row of the Passwords table with no user name (Null, written by another
+// tool; empty; blanks alone) is no user: an empty name typed with that
+// row's password is refused as any unknown name is, and costs one hash.
+TEST_F(LogOn, AnEmptyNameMatchesNoRowWithoutAName) {
+  addUser("Boss", "Secret1", "Administrator");
+  for (const char* name : {"null", "", "   "}) addUser(name, QStringLiteral("pw-%1").arg(QString(name).size()), "Administrator");
+  {
+    store::DatabasePtr db = store::Database::open(
+        vel::pathIn(vel::ProgramFolder(), QString::fromLatin1(vel::kPasswordDb)), vel::settings::passwordDbKey());
+    db->execute("UPDATE Passwords SET User = NULL WHERE User = 'null'");
+  }
+  const std::pair<const char*, const char*> refused[] = {{"", "pw-4"}, {"", "pw-0"}, {"   ", "pw-3"}, {"", "pw-3"}};
+  std::vector<quint64> runs;
+  showLogOn([&](QWidget* w) {
+    auto* login = qobject_cast<vel::FrmLogin*>(w);
+    for (const auto& [user, password] : refused) {
+      vel::seam::queueAnswer(vel::vbOK);
+      const quint64 before = vel::passwordHashRuns();
+      submit(login, user, password);
+      runs.push_back(vel::passwordHashRuns() - before);
+      EXPECT_TRUE(login->isVisible()) << password;
+      EXPECT_EQ(vel::seam::last().prompt, kInvalid) << password;
+    }
+    submit(login, "Boss", "Secret1");
+    return 0;
+  });
+  EXPECT_EQ(runs, std::vector<quint64>(std::size(refused), 1));
+  EXPECT_EQ(boxes("Password Error").size(), std::size(refused));
+  EXPECT_EQ(vel::state().sUserLevel, "Administrator");
+}
+
 // A refusal spends the same work on every name: a known name with a wrong
 // password, a name no row holds and a row whose password is no hash each
 // run the hash function once (the time of the box tells nothing of which

@@ -246,3 +246,46 @@ TEST_F(StudyStorage, DuplicateHeaderRowsAreCountedAndTheFirstIsUsed) {
   EXPECT_EQ(back.headerRows, 2);
   EXPECT_EQ(back.header.sig, "0.25");
 }
+
+// A User's instrument "[X]-I12" beside an Administrator's "[x]-I12", whose
+// study is stored: the User's window reads no study of its own (a blank
+// one), and its Save and the replacement leave the Administrator's study as
+// stored, row for row. Where no twin stands beside it, a study stored under
+// another letter case of the number stays the item's.
+TEST_F(StudyStorage, AUsersStudyBesideAnAdministratorsOfTheOtherCaseKeepsEachStudyApart) {
+  StudyStore studies(*db_);
+  studies.createMissingTables();
+  for (const char* kind : {"I", "G"}) {
+    SCOPED_TRACE(kind);
+    const bool gauge = QLatin1String(kind) == QLatin1String("G");
+    const QString table = gauge ? "FixedGauges" : "Instruments", field = gauge ? "FixedGaugeNum" : "InstrumentNum";
+    const QString admin = QStringLiteral("[x]-%1").arg(gauge ? "G12" : "I12"), user = QString(admin).replace("[x]", "[X]");
+    db_->execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (?), (?)").arg(table, field), {admin, user});
+    Study theirs = sample();
+    studies.save(admin + kind, theirs.header, theirs.data);
+    const StudyRows stored = studies.storedRows(admin + kind);
+    ASSERT_EQ(stored.size(), 16u);
+
+    EXPECT_TRUE(studies.storedRows(user + kind).empty());
+    Study mine;
+    mine.header = {"2", "3", "0.5", "14/12/2026"};
+    openStudy(studies, user + kind, mine);
+    EXPECT_NE(mine.data[0].Name, "Op0");  // not the Administrator's operators
+    mine.data[0].Name = "ANNA";
+    studies.save(user + kind, mine.header, mine.data, {}, &mine.asRead);
+    EXPECT_EQ(studies.storedRows(admin + kind), stored);
+    Study back;
+    ASSERT_TRUE(studies.load(user + kind, back));
+    EXPECT_EQ(back.data[0].Name, "ANNA");
+    ASSERT_TRUE(studies.load(admin + kind, back));
+    EXPECT_EQ(back.data[0].Name, "Op0");
+
+    // The Administrator's item gone, with no twin beside it the study under
+    // the other case is the User's item's.
+    db_->execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ? COLLATE BINARY").arg(table, field), {admin});
+    db_->execute("DELETE FROM RRList WHERE Instrument = ? COLLATE BINARY", {user + kind});
+    db_->execute("DELETE FROM RRDetails WHERE Instrument = ? COLLATE BINARY", {user + kind});
+    EXPECT_EQ(studies.storedRows(user + kind), stored);
+    db_->execute(QStringLiteral("DELETE FROM %1").arg(table));
+  }
+}

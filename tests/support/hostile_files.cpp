@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <sqlite3.h>
+
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -127,14 +129,73 @@ std::vector<NumberNoText> numbersNoText() {
        QStringLiteral("47 30 31 00 F6")},
       {"zero byte before text", QByteArray("G01\0a", 5), false, QStringLiteral("which hold a zero byte"),
        QStringLiteral("47 30 31 00 61")},
+      {"whole number", QByteArray("5012"), false, QStringLiteral("which are stored as a number, not as text"),
+       QStringLiteral("35 30 31 32"), QVariant(qlonglong(5012))},
+      {"real number", QByteArray("20.5"), false, QStringLiteral("which are stored as a number, not as text"),
+       QStringLiteral("32 30 2E 35"), QVariant(20.5)},
   };
 }
 
+namespace {
+
+// Runs statements on a connection of its own to the file, the engine's
+// guards of its schema off, as another tool may.
+void runRaw(const QString& path, const QString& sql, const QVariant& bound = {}) {
+  sqlite3* raw = nullptr;
+  if (sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    sqlite3_close(raw);
+    throw std::runtime_error("cannot open " + path.toStdString());
+  }
+  sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr);
+  sqlite3_exec(raw, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
+  sqlite3_stmt* st = nullptr;
+  const QByteArray text = sql.toUtf8();
+  int rc = sqlite3_prepare_v2(raw, text.constData(), int(text.size()), &st, nullptr);
+  if (rc == SQLITE_OK && bound.isValid())
+    rc = bound.typeId() == QMetaType::Double ? sqlite3_bind_double(st, 1, bound.toDouble())
+                                             : sqlite3_bind_int64(st, 1, bound.toLongLong());
+  if (rc == SQLITE_OK) rc = sqlite3_step(st);
+  const std::string error = sqlite3_errmsg(raw);
+  sqlite3_finalize(st);
+  sqlite3_close(raw);
+  if (rc != SQLITE_DONE && rc != SQLITE_OK) throw std::runtime_error(error + " in " + sql.toStdString());
+}
+
+}  // namespace
+
+void setNumberNoText(store::Database& db, const QString& table, const QString& column, qint64 rowId,
+                     const NumberNoText& n) {
+  if (!n.number.isValid()) {
+    db.execute(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE rowid = ?")
+                   .arg(store::quoteName(table), store::quoteName(column),
+                        n.blob ? QStringLiteral("?") : QStringLiteral("CAST(? AS TEXT)")),
+               {n.bytes, rowId});
+    return;
+  }
+  const QString declared = store::quoteName(column) + QStringLiteral(" TEXT COLLATE NOCASE");
+  const QString bare = store::quoteName(column) + QStringLiteral(" COLLATE NOCASE");
+  auto declare = [&](const QString& from, const QString& to) {
+    runRaw(db.path(), QStringLiteral("UPDATE sqlite_master SET sql = replace(sql, '%1', '%2') WHERE type = 'table' "
+                                     "AND name = '%3'")
+                          .arg(QString(from).replace("'", "''"), QString(to).replace("'", "''"), table));
+  };
+  declare(declared, bare);
+  runRaw(db.path(),
+         QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = %3").arg(store::quoteName(table), store::quoteName(column)).arg(rowId),
+         n.number);
+  declare(bare, declared);
+}
+
 void addNumberNoText(store::Database& db, const QString& table, const QString& column, const NumberNoText& n) {
-  db.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                 .arg(store::quoteName(table), store::quoteName(column),
-                      n.blob ? QStringLiteral("?") : QStringLiteral("CAST(? AS TEXT)")),
-             {n.bytes});
+  if (!n.number.isValid()) {
+    db.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                   .arg(store::quoteName(table), store::quoteName(column),
+                        n.blob ? QStringLiteral("?") : QStringLiteral("CAST(? AS TEXT)")),
+               {n.bytes});
+    return;
+  }
+  db.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (NULL)").arg(store::quoteName(table), store::quoteName(column)));
+  setNumberNoText(db, table, column, db.scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong(), n);
 }
 
 std::vector<std::pair<QString, QByteArray>> folderBytes(const QString& folder) {

@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <vector>
@@ -33,17 +34,25 @@ std::vector<HostileForm> hostileForms(int newerVersion);
 
 // An item number another program may store that is no text the program
 // works with: bytes that are no UTF-8, binary data whose bytes spell a
-// number, a zero byte before bytes that are no UTF-8 or before text.
+// number, a zero byte before bytes that are no UTF-8 or before text, a
+// whole number or a real stored as such (the bytes then are its text).
 struct NumberNoText {
   const char* name;
   QByteArray bytes;
   bool blob;        // stored as binary data, else as text
   QString said;     // what the refusal says of it besides the bytes
   QString bytesHex; // the bytes as the refusal lists them
+  QVariant number = {};  // valid: stored as this number, not as text or binary data
 };
 std::vector<NumberNoText> numbersNoText();
 // Adds a row to the table of the database holding the number in the column.
 void addNumberNoText(store::Database& db, const QString& table, const QString& column, const NumberNoText& n);
+// Stores the number in the column of the row with that rowid. A number is
+// stored as such through the file's own connection made for the purpose,
+// the column's declared kind taken off meanwhile (as a tool that declares
+// its columns otherwise writes it) and put back.
+void setNumberNoText(store::Database& db, const QString& table, const QString& column, qint64 rowId,
+                     const NumberNoText& n);
 
 // Writes a hot journal beside the database at path (its header and no page)
 // that names superJournal as the file that ends its transaction.

@@ -217,7 +217,7 @@ TEST_F(HostileFiles, AnItemNumberThatIsNoTextIsRefusedByItsBytesInEveryTable) {
           for (const QString& said : {path, QStringLiteral("the %1 in row 3 of its table %2").arg(t.kind, t.table),
                                       QStringLiteral("stored as the bytes %1 (").arg(number.bytesHex), number.said})
             EXPECT_TRUE(e.description().contains(said)) << e.description().toStdString();
-          if (!number.blob && !number.bytes.contains('\0')) {
+          if (!number.blob && !number.number.isValid() && !number.bytes.contains('\0')) {
             EXPECT_TRUE(e.description().contains(QStringLiteral("\"Größe\" if read as Latin-1")))
                 << e.description().toStdString();
           }

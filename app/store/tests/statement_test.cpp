@@ -114,3 +114,29 @@ TEST_F(StatementTest, OuterRollbackDropsEverythingEvenCommittedInnerWork) {
 }
 
 }  // namespace
+
+namespace {
+
+// A text read and bound again keeps every byte: a byte order mark at its
+// start (one, or two) is a character of the text, not dropped on reading.
+TEST_F(StatementTest, ATextReadAndWrittenBackKeepsALeadingByteOrderMark) {
+  const QByteArray mark = "\xEF\xBB\xBF";
+  const QList<QByteArray> texts = {mark + "G20", mark, mark + mark + "x", "G20", QByteArray("a\0b", 3)};
+  for (const QByteArray& bytes : texts) {
+    db_->execute("DELETE FROM T");
+    db_->execute("INSERT INTO T (Num) VALUES (CAST(? AS TEXT))", {bytes});
+    Statement st(*db_, "SELECT Num, Num FROM T");
+    ASSERT_TRUE(st.step());
+    const QVariant value = st.value(0);
+    const QString text = st.text(1);
+    EXPECT_EQ(value.toString(), text);
+    db_->execute("INSERT INTO T (Num) VALUES (?)", {value});
+    db_->execute("INSERT INTO T (Num) VALUES (?)", {text});
+    auto rs = db_->openTable("T");
+    db_->execute("INSERT INTO T (Num) VALUES (?)", {rs->value("Num")});
+    EXPECT_EQ(db_->scalar("SELECT COUNT(*) FROM T WHERE Num = CAST(? AS TEXT) COLLATE BINARY", {bytes}).toInt(), 4)
+        << bytes.toHex().toStdString();
+  }
+}
+
+}  // namespace

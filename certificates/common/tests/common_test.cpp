@@ -33,6 +33,34 @@ TEST(NumberRule, Table) {
         << c.box << " editing " << c.editing << " x " << c.xItem;
 }
 
+// The number Save stores for an item being edited: a box left as it showed
+// the number keeps the stored number whole (blanks at its ends, a number
+// longer than the box, its start only shown); a box changed gives the rule's
+// number, also when it was changed back to the start it showed plus more.
+TEST(NumberRule, AnUntouchedBoxKeepsTheStoredNumber) {
+  const QString longNumber = QStringLiteral("G") + QString(40000, QLatin1Char('7'));
+  const QString start = longNumber.left(32767);
+  struct Case {
+    const char* name;
+    QString box, stored;
+    std::optional<QString> shown;
+    bool xItem;
+    QString saved;
+  } cases[] = {
+      {"long, untouched", start, longNumber, start, false, longNumber},
+      {"long, untouched, user entry", "[X]-" + start.left(32763), "[X]-" + longNumber, "[X]-" + start.left(32763), true,
+       "[X]-" + longNumber},
+      {"long, changed", start + "8", longNumber, start, false, start + "8"},
+      {"long, nothing known of what was shown", start, longNumber, std::nullopt, false, start},
+      {"blanks at the ends, untouched", "G01 ", "G01 ", "G01 ", false, "G01 "},
+      {"changed to another number", "G02", "G01", "G01", false, "G02"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(certs::numberToSave(c.box, true, c.xItem, c.stored, c.shown), c.saved);
+  }
+}
+
 TEST(NumberRule, TrimKeepsTabsAndBlankIsOneSpace) {
   EXPECT_EQ(certs::trim(QStringLiteral("  a\t ")), QStringLiteral("a\t"));
   EXPECT_EQ(certs::storedText(QStringLiteral("   ")), QStringLiteral(" "));

@@ -688,6 +688,23 @@ TEST_F(Certificates, ReadingsLeftAsShownAreWrittenBackAsStored) {
   }
 }
 
+// A reading stored longer than its cell holds (the cell shows its start):
+// an untouched Save writes it back as stored.
+TEST_F(Certificates, AReadingLongerThanItsCellIsWrittenBackAsStored) {
+  const QString longReading = QString(40000, QLatin1Char('7'));
+  addGauge("G1");
+  db().execute("INSERT INTO GaugeSave VALUES ('G1', 1, '01/01/2020', '1', '2', '3', '4', '5', ?)", {longReading});
+  const QString kept = "SELECT length(TrailNoGo), TrailNoGo = ? FROM GaugeSave";
+  ASSERT_EQ(rows(kept, {longReading}), QStringList({"40000|1"}));
+  editGauge("G1");
+  FrmGauges w(request);
+  ASSERT_TRUE(realinput::showActive(&w));
+  EXPECT_LT(text(w, "txtTrailNoGo_0").size(), longReading.size());
+  clickSave(w);
+  EXPECT_EQ(w.result(), QDialog::Accepted);
+  EXPECT_EQ(rows(kept, {longReading}), QStringList({"40000|1"}));
+}
+
 // A page whose rows cannot be read is shown cleared with one box, and the
 // window cannot write it back over the stored rows: Save is off and leaving
 // the page asks nothing.

@@ -539,6 +539,25 @@ TEST_F(InstrumentWindow, AReadingThatIsNoNumberStopsTheSaveInsteadOfBeingStoredE
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT Two FROM InstrumentSave")).toDouble(), -10.02);
 }
 
+// A page title stored longer than its box holds (the box shows its start):
+// an untouched Save writes it back whole.
+TEST_F(InstrumentWindow, APageTitleLongerThanItsBoxIsWrittenBackWhole) {
+  const QString longTitle = QString(40000, QLatin1Char('T'));
+  addInstrument(QStringLiteral("A1"));
+  db->execute(QStringLiteral("INSERT INTO InstrumentSave (InstrumentNum, Page, PageName, GridNum, Date, One) "
+                             "VALUES ('A1', 1, ?, 1, '01/01/2020', 1.5)"),
+              {longTitle});
+  const QString kept = QStringLiteral("SELECT length(PageName) || ' ' || (PageName = ?) FROM InstrumentSave");
+  ASSERT_EQ(db->scalar(kept, {longTitle}).toString(), QStringLiteral("40000 1"));
+  open(QStringLiteral("A1"));
+  ASSERT_TRUE(realinput::showActive(window.get(), true));
+  EXPECT_LT(w<QLineEdit>("txtPName")->text().size(), longTitle.size());
+  realinput::click(w<Button>("cmdSave"));
+  ASSERT_TRUE(closed());
+  EXPECT_EQ(db->scalar(kept, {longTitle}).toString(), QStringLiteral("40000 1"));
+  window.reset();
+}
+
 // Values another tool or an older file stored, which no reading typed here
 // could give (infinity, a text in a number column, -1e308, Null, a mean of 1e300):
 // shown and left as they are, Save and the page change's store write them
