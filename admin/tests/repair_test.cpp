@@ -266,35 +266,43 @@ TEST(RepairedText, SaysWhatIsMissingAndWhatIsEmpty) {
 // are kept under new row ids, and rows fit no table) is the real box, shown
 // and closed by Enter: it fits an 800x600 screen, every line in it.
 TEST(RepairedText, TheBoxFitsASmallScreenWithEveryTableDamaged) {
-  std::vector<store::RebuiltTable> tables;
-  for (const store::TableDef& t : store::customerTables()) {
-    store::RebuiltTable r;
-    r.name = QLatin1String(t.name);
-    r.kept = t.name == QLatin1String("InstrumentSave") ? 49750 : 3000;
-    r.unreadable = 123;
-    r.countKnown = false;
-    for (const store::ColumnDef& c : t.columns) r.memosLost = c.kind == store::ColumnKind::Memo ? 12 : r.memosLost;
-    // Rows under a row id another row held: each was a line of its own once.
-    for (qint64 i = 0; t.name == QLatin1String("InstrumentSave") && i < 250; ++i) r.moved.push_back({i, 200000 + i});
-    tables.push_back(r);
-  }
-  const QString text = repairedText(tables, "/data/Veltranor.mdb.damaged-12", 1234);
-  // The box's size once it is up.
-  class Sizes : public QObject {
-   public:
-    QSize seen;
-    bool eventFilter(QObject* o, QEvent* e) override {
-      // Its size as laid out for its text (the last before it shows).
-      if (auto* box = qobject_cast<QMessageBox*>(o); box && e->type() == QEvent::Resize) seen = box->frameGeometry().size();
-      return QObject::eventFilter(o, e);
+  // Counts of a realistic file, and of a file of millions of rows in every
+  // table, whose every line wraps at the width a box keeps to.
+  struct Counts {
+    qint64 kept, unreadable, memos, moved;
+  };
+  for (const Counts n : {Counts{3000, 123, 12, 250}, Counts{1234567, 1234567, 123456, 1234}}) {
+    SCOPED_TRACE(n.kept);
+    std::vector<store::RebuiltTable> tables;
+    for (const store::TableDef& t : store::customerTables()) {
+      store::RebuiltTable r;
+      r.name = QLatin1String(t.name);
+      r.kept = t.name == QLatin1String("InstrumentSave") ? 16 * n.kept : n.kept;
+      r.unreadable = n.unreadable;
+      r.countKnown = false;
+      for (const store::ColumnDef& c : t.columns) r.memosLost = c.kind == store::ColumnKind::Memo ? n.memos : r.memosLost;
+      // Rows under a row id another row held: each was a line of its own once.
+      for (qint64 i = 0; i < n.moved; ++i) r.moved.push_back({i, 20000000 + i});
+      tables.push_back(r);
     }
-  } sizes;
-  qApp->installEventFilter(&sizes);
-  const testenv::KeyedBoxes boxes = testenv::answerByKey(
-      Qt::Key_Return, false, [&] { vel::MsgBox(text, vel::vbExclamation | vel::vbOKOnly, "Repair Database"); });
-  qApp->removeEventFilter(&sizes);
-  ASSERT_EQ(boxes.asked, QStringList{text});
-  ASSERT_TRUE(sizes.seen.isValid());
-  EXPECT_LE(sizes.seen.width(), 800);
-  EXPECT_LE(sizes.seen.height(), 600 - 40) << "with room for a title bar";
+    const QString text = repairedText(tables, "/data/Veltranor.mdb.damaged-12", 1234);
+    // The box's size once it is up.
+    class Sizes : public QObject {
+     public:
+      QSize seen;
+      bool eventFilter(QObject* o, QEvent* e) override {
+        // Its size as laid out for its text (the last before it shows).
+        if (auto* box = qobject_cast<QMessageBox*>(o); box && e->type() == QEvent::Resize) seen = box->frameGeometry().size();
+        return QObject::eventFilter(o, e);
+      }
+    } sizes;
+    qApp->installEventFilter(&sizes);
+    const testenv::KeyedBoxes boxes = testenv::answerByKey(
+        Qt::Key_Return, false, [&] { vel::MsgBox(text, vel::vbExclamation | vel::vbOKOnly, "Repair Database"); });
+    qApp->removeEventFilter(&sizes);
+    ASSERT_EQ(boxes.asked, QStringList{text});
+    ASSERT_TRUE(sizes.seen.isValid());
+    EXPECT_LE(sizes.seen.width(), 800);
+    EXPECT_LE(sizes.seen.height(), 600 - 40) << "with room for a title bar";
+  }
 }

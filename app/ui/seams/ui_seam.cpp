@@ -322,6 +322,11 @@ QString linesKeepingPaths(const QString& text, const QFontMetrics& metrics, int 
   return out;
 }
 
+// The room a text takes wrapped at blanks within width.
+QRect wrapped(const QString& text, const QFontMetrics& metrics, int width) {
+  return metrics.boundingRect(QRect(0, 0, std::max(width, 1), 1 << 20), Qt::TextWordWrap, text);
+}
+
 // A closing quote, bracket or stop, which never starts a line alone.
 bool closesRun(QChar c) { return QStringLiteral("'\")]}.,:;!?").contains(c); }
 }  // namespace
@@ -393,9 +398,20 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
   // screen, at most 500 pixels, less its margins), so that the box fits the
   // screen and shows every character.
   if (const QScreen* screen = box.screen()) {
-    const int room = std::min(screen->availableGeometry().width() / 2, 500) * 4 / 5;
-    const auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-    box.setText(breakLongRuns(prompt, QFontMetrics(label ? label->font() : box.font()), room));
+    const QRect avail = screen->availableGeometry();
+    int room = std::min(avail.width() / 2, 500) * 4 / 5;
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    const QFontMetrics metrics(label ? label->font() : box.font());
+    // A text of many long lines (a repair's count of every table) that
+    // would wrap past the bottom of the screen at that width is given the
+    // greater part of the screen's width instead (less the box's icon and
+    // margins), so that its lines wrap less and the box with its buttons
+    // stays on the screen.
+    if (label && wrapped(prompt, metrics, room).height() > avail.height() * 3 / 4) {
+      room = std::max(room, avail.width() * 4 / 5 - 2 * metrics.height() - 64);
+      label->setMinimumWidth(wrapped(prompt, metrics, room).width());
+    }
+    box.setText(breakLongRuns(prompt, metrics, room));
   }
   const ButtonSet set = buttonsFor(style);
   for (int r : set.results) box.addButton(standardFor(r));

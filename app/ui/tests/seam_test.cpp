@@ -857,6 +857,37 @@ TEST_F(KeyClosedBox, ARealBoxWithALongUnbrokenRunFitsTheScreenAndShowsItWhole) {
   realinput::release(Qt::Key_Return);
 }
 
+// A box of many long lines (a repair's count of every table) that would
+// wrap past the bottom of the screen at a box's usual width is widened:
+// the whole box, its button too, stays on the screen.
+TEST_F(KeyClosedBox, ARealBoxOfManyLongLinesStaysOnTheScreen) {
+  struct Unscripted {
+    Unscripted() { seam::setScripted(false); }
+    ~Unscripted() { seam::setScripted(true); }
+  } unscripted;
+  QStringList lines{"The database was damaged and has been rebuilt from what could be read:"};
+  for (int i = 1; i <= 26; ++i)
+    lines << QStringLiteral("Table%1: 1,234,567 kept, at least 1,234,567 could not be read").arg(i, 2, 10, QLatin1Char('0'));
+  const QString prompt = lines.join('\n');
+  bool looked = false;
+  QTimer::singleShot(0, &window, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(box);
+    const QRect screen = box->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(box->frameGeometry())) << box->frameGeometry().width() << "x" << box->frameGeometry().height();
+    auto* ok = box->button(QMessageBox::Ok);
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(screen.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size())));
+    looked = true;
+    ASSERT_TRUE(realinput::activate(box));
+    realinput::press(Qt::Key_Return);
+  });
+  EXPECT_EQ(vel::MsgBox(prompt, vel::vbOKOnly, "Repair Database"), vel::vbOK);
+  EXPECT_TRUE(looked);
+  ASSERT_TRUE(realinput::activate(&window));
+  realinput::release(Qt::Key_Return);
+}
+
 // The box of a printout kept in the temporary folder: the box breaks none
 // of the prompt's lines itself, and each folder's path stands whole on one
 // line.
