@@ -115,6 +115,7 @@ void PickListUpkeep::remove() {
     } catch (const store::StoreError& e) {
       MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Delete Error"));
     }
+    if (refused.isEmpty()) emit boxSet();
   }
   list_->setFocus();
 }

@@ -89,6 +89,11 @@ class PickListUpkeep : public QObject {
 
   PickListTable* table() const { return table_.get(); }
 
+ signals:
+  // The red button's Yes deleted the value and emptied the list's text:
+  // the empty text is the user's.
+  void boxSet();
+
  private:
   QPointer<QComboBox> list_;
   std::shared_ptr<PickListTable> table_;

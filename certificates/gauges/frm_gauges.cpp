@@ -69,6 +69,7 @@ struct FrmGauges::Ui {
   std::array<QToolButton*, kPages> optNum{};
   QLabel* Label15 = nullptr;
   std::shared_ptr<certs::PickListTable> rsDeps, rsUsers, rsCalItems;
+  certs::UserChanges* changes = nullptr;
 };
 
 FrmGauges::FrmGauges(const hooks::CertificateRequest& request, QWidget* parent)
@@ -270,6 +271,14 @@ void FrmGauges::build() {
   }
   chain << frame().cmdSave << frame().cmdCancel;
   setTabChain(chain);
+  u.changes = new certs::UserChanges(this);
+  for (QLineEdit* box : {u.txtGProc, u.txtGNomMeas, u.txtGGoMax, u.txtGGoMin, u.txtGNoGoMax, u.txtGNoGoMin})
+    u.changes->watch(box);
+  for (QComboBox* list : {static_cast<QComboBox*>(u.txtGDep), static_cast<QComboBox*>(u.txtGUser),
+                          static_cast<QComboBox*>(u.txtGCalibItem), static_cast<QComboBox*>(u.cmbRefStd),
+                          static_cast<QComboBox*>(u.cmbMeas), static_cast<QComboBox*>(u.txtGCalib),
+                          static_cast<QComboBox*>(u.cmbStatus)})
+    u.changes->watch(list);
   tabChain_ = chain;
   // Laid out over the main window's area, as the instrument window is, so
   // that the platform's fonts find room.
@@ -339,6 +348,7 @@ std::optional<CertificateDialog::ItemShown> FrmGauges::showItem(qint64 rowId) {
   const GaugeHeader& h = g->header;
   u.txtGNum->setText(h.number);
   showHeader(h);
+  put_ = h;
   asRead_ = g->row;
   readings_ = GaugeReadings::opened(db, h.number);
   showPage(1);
@@ -365,7 +375,12 @@ void FrmGauges::showHeader(const GaugeHeader& h) {
 
 void FrmGauges::showNewItem() { readings_ = GaugeReadings::adding(vel::state().OpenDb()); }
 
-void FrmGauges::keepShown() { shown_ = header(); }
+void FrmGauges::keepShown() {
+  // The boxes as read, whole; the number as its box shows it.
+  shown_ = put_ ? *put_ : header();
+  shown_->number = ui_->txtGNum->text();
+  ui_->changes->forget();
+}
 
 void FrmGauges::afterItem() {
   Ui& u = *ui_;
@@ -404,6 +419,7 @@ void FrmGauges::afterItem() {
       writeGaugeField(vel::state().OpenDb(), recordId(), oldKey(), field, v);
     }, this);
     upkeep->connectButtons(save, del);
+    connect(upkeep, &certs::PickListUpkeep::boxSet, this, [this, list] { ui_->changes->mark(list); });
     return table;
   };
   u.rsDeps = keep(u.txtGDep, certs::kDepartments, u.cmdSaveDep, u.cmdDelDep, QStringLiteral("Department"));
@@ -616,6 +632,19 @@ GaugeHeader FrmGauges::header() const {
           u.txtGNoGoMin->text(),  u.cmbStatus->currentText()};
 }
 
+certs::BoxFields<GaugeHeader> FrmGauges::boxFields() const {
+  const Ui& u = *ui_;
+  return {{u.txtGDep, &GaugeHeader::department},  {u.txtGUser, &GaugeHeader::user},
+          {u.txtGCalibItem, &GaugeHeader::calItem}, {u.txtGProc, &GaugeHeader::procedure},
+          {u.cmbRefStd, &GaugeHeader::refStd},       {u.cmbMeas, &GaugeHeader::unit},
+          {u.txtGCalib, &GaugeHeader::frequency},    {u.txtGNomMeas, &GaugeHeader::nominal},
+          {u.txtGGoMax, &GaugeHeader::goMax},        {u.txtGGoMin, &GaugeHeader::goMin},
+          {u.txtGNoGoMax, &GaugeHeader::noGoMax},    {u.txtGNoGoMin, &GaugeHeader::noGoMin},
+          {u.cmbStatus, &GaugeHeader::status}};
+}
+
+GaugeHeader FrmGauges::headerToSave() const { return certs::valuesToSave(*ui_->changes, boxFields(), header(), put_); }
+
 void FrmGauges::applyStatusLook() { certframe::applyStatusLook(ui_->cmbStatus); }
 
 void FrmGauges::focusField(int field) {
@@ -667,7 +696,7 @@ std::optional<CertificateDialog::Written> FrmGauges::writeItem() {
   q.recordId = recordId();
   q.number = certs::numberToSave(h.number, editing(), userEntry(), oldKey(),
                                  shown_ ? std::optional<QString>(shown_->number) : std::nullopt);
-  q.header = h;
+  q.header = headerToSave();
   q.memo = memo();
   q.page = page();
   q.rows = rowsOnScreen();
@@ -688,8 +717,10 @@ std::optional<CertificateDialog::Written> FrmGauges::writeItem() {
 // New departments, users and calibration items join their lists.
 QList<std::pair<certs::PickListTable*, QString>> FrmGauges::pickListValues() const {
   const Ui& u = *ui_;
-  const GaugeHeader h = header();
-  return {{u.rsDeps.get(), h.department}, {u.rsUsers.get(), h.user}, {u.rsCalItems.get(), h.calItem}};
+  const certs::UserChanges& c = *u.changes;
+  return {{u.rsDeps.get(), certs::typedOrChosen(c, u.txtGDep, u.txtGDep->currentText())},
+          {u.rsUsers.get(), certs::typedOrChosen(c, u.txtGUser, u.txtGUser->currentText())},
+          {u.rsCalItems.get(), certs::typedOrChosen(c, u.txtGCalibItem, u.txtGCalibItem->currentText())}};
 }
 
 void FrmGauges::discardAdded() {
@@ -704,7 +735,7 @@ void FrmGauges::writeMemo(qint64 rowId, const QString& memo) {
 
 void FrmGauges::cmdCopy_Click() {
   frame().banner->setFocus();
-  certs::copyItem(vel::state().GaugeCopy, header(), memo());
+  certs::copyItem(vel::state().GaugeCopy, headerToSave(), memo());
 }
 
 void FrmGauges::cmdPaste_Click() {
@@ -712,6 +743,8 @@ void FrmGauges::cmdPaste_Click() {
   frame().banner->setFocus();
   const auto copied = certs::copiedItem<GaugeHeader>(vel::state().GaugeCopy);
   showHeader(copied.fields);  // the number stays the window's own
+  put_ = copied.fields;
+  u.changes->forget();
   setMemo(copied.memo);
   showTextsFromStart(this);
   u.txtGNum->setFocus();

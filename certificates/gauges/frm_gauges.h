@@ -5,6 +5,7 @@
 #pragma once
 
 #include "certificates/gauges/gauge_pages.h"
+#include "certificates/common/box_values.h"
 #include "certificates/common/certificate_dialog.h"
 #include "certificates/gauges/gauge_record.h"
 
@@ -34,6 +35,9 @@ class FrmGauges final : public CertificateDialog {
   int page() const;
   gauges::PageRows rowsOnScreen() const;
   gauges::GaugeHeader header() const;
+  // The header as Save stores it: the boxes the user changed as they read,
+  // the others as the window put them (whole, as stored or pasted).
+  gauges::GaugeHeader headerToSave() const;
 
   // The handlers, as the controls run them.
   void optNum_Click(int index);
@@ -71,6 +75,7 @@ class FrmGauges final : public CertificateDialog {
   void markPage(int page);
   void applyStatusLook();
   void focusField(int field);
+  certs::BoxFields<gauges::GaugeHeader> boxFields() const;
   // The panel (0 to 3) a control sits on, or -1.
   int panelOf(const QWidget* w) const;
   // Shows panel k alone, the scroll bar at k. The focus must not be on
@@ -91,7 +96,8 @@ class FrmGauges final : public CertificateDialog {
   int markedPage_ = 1;    // the page whose rows are on screen
   bool pageUnread_ = false;  // the page on screen could not be read: it is not saved
   std::optional<certs::RowAsRead> asRead_;  // the gauge opened, as read
-  std::optional<gauges::GaugeHeader> shown_;  // its header as shown at opening
+  std::optional<gauges::GaugeHeader> shown_;  // its header as read at opening
+  std::optional<gauges::GaugeHeader> put_;    // the header last put into the boxes (read, or pasted)
   bool scrolling_ = false;  // the window moves the focus itself: no date check
   QPointer<QLineEdit> scrollPlaced_;  // the cell a scroll or a page change gave the focus, until it is left
 };

@@ -354,6 +354,11 @@ void FrmInstruments::buildGrid() {
 }
 
 void FrmInstruments::wire() {
+  changes_ = new certs::UserChanges(this);
+  changes_->watch(txtInstProc_);
+  for (QComboBox* list : {txtInstType_, txtInstFormat_, txtInstMake_, cmbStatus_, txtInstDep_, txtInstUser_,
+                          txtInstStandard_, txtInstCalib_})
+    changes_->watch(list);
   connect(cmdClear_, &Button::Click, this, &FrmInstruments::cmdClear_Click);
   connect(cmdCopy_, &QPushButton::clicked, this, &FrmInstruments::cmdCopy_Click);
   connect(cmdPaste_, &QPushButton::clicked, this, &FrmInstruments::cmdPaste_Click);
@@ -479,13 +484,27 @@ std::optional<CertificateDialog::ItemShown> FrmInstruments::showItem(qint64 rowI
   show(fStandard, [this](const QString& t) { showListValue(txtInstStandard_, t); });
   show(fCalib, [this](const QString& t) { showListValue(txtInstCalib_, t); });
   show(fStatus, [this](const QString& t) { showListValue(cmbStatus_, t); });
+  // What the boxes were given: the stored values whole; a Null field what
+  // its box holds.
+  put_ = header();
+  const std::pair<Field, QString Header::*> stored[] = {
+      {fType, &Header::type}, {fFormat, &Header::format}, {fMake, &Header::make},         {fProc, &Header::proc},
+      {fDep, &Header::dep},   {fUser, &Header::user},     {fStandard, &Header::standard}, {fCalib, &Header::calib},
+      {fStatus, &Header::status}};
+  for (const auto& [f, member] : stored)
+    if (!row[size_t(f)].isNull()) (*put_).*member = row[size_t(f)].toString();
   txtInstNum_->setEnabled(false);
   GetPageData();
   txtIDate_->setText(grid_.at(1, cDate));
   return ItemShown{row[fNumber].toString(), row[fMemo].toString()};
 }
 
-void FrmInstruments::keepShown() { session_->keepShown(header(), memo()); }
+void FrmInstruments::keepShown() {
+  Header shown = put_ ? *put_ : header();
+  shown.number = txtInstNum_->text();
+  session_->keepShown(shown, memo());
+  changes_->forget();
+}
 
 void FrmInstruments::afterItem() {
   try {
@@ -526,6 +545,7 @@ void FrmInstruments::openPickLists() {
     };
     *upkeeps[i] = std::make_unique<certs::PickListUpkeep>(lists[i], *tables[i], sorted[i], write);
     (*upkeeps[i])->connectButtons(saves[i], dels[i]);
+    connect(upkeeps[i]->get(), &certs::PickListUpkeep::boxSet, this, [this, list = lists[i]] { changes_->mark(list); });
     // The list is filled keeping the loaded text.
     const QString text = lists[i]->currentText();
     (*upkeeps[i])->refill();
@@ -609,6 +629,15 @@ bool FrmInstruments::txtInstNum_LostFocus() {
   pal.setColor(QPalette::Text, used ? QColor(255, 0, 0) : QColor(0, 0, 0));
   txtInstNum_->setPalette(pal);
   return !used;
+}
+
+Header FrmInstruments::headerToSave() const {
+  const certs::BoxFields<Header> boxes{{txtInstType_, &Header::type},         {txtInstFormat_, &Header::format},
+                                       {txtInstMake_, &Header::make},         {txtInstProc_, &Header::proc},
+                                       {cmbStatus_, &Header::status},         {txtInstDep_, &Header::dep},
+                                       {txtInstUser_, &Header::user},         {txtInstStandard_, &Header::standard},
+                                       {txtInstCalib_, &Header::calib}};
+  return certs::valuesToSave(*changes_, boxes, header(), put_);
 }
 
 Header FrmInstruments::header() const {
@@ -836,7 +865,8 @@ std::optional<CertificateDialog::Written> FrmInstruments::writeItem() {
   QString dateBox = txtIDate_->text();
   bool nullDate = false;
   const InstrumentSession::Outcome outcome =
-      session_->save(txtInstNum_->text(), savingPage_, txtPName_->text(), grid_, h, memo(), dateBox, nullDate);
+      session_->save(txtInstNum_->text(), savingPage_, txtPName_->text(), grid_, headerToSave(), memo(), dateBox,
+                     nullDate);
   if (nullDate) savingError(94, QStringLiteral("Invalid use of Null"));
   txtIDate_->setText(dateBox);
   if (outcome == InstrumentSession::Outcome::Duplicate) {
@@ -860,9 +890,10 @@ std::optional<CertificateDialog::Written> FrmInstruments::writeItem() {
 }
 
 QList<std::pair<certs::PickListTable*, QString>> FrmInstruments::pickListValues() const {
-  return {{rsDeps_.get(), txtInstDep_->currentText()},
-          {rsUsers_.get(), txtInstUser_->currentText()},
-          {rsMakes_.get(), txtInstMake_->currentText()}};
+  using certs::typedOrChosen;
+  return {{rsDeps_.get(), typedOrChosen(*changes_, txtInstDep_, txtInstDep_->currentText())},
+          {rsUsers_.get(), typedOrChosen(*changes_, txtInstUser_, txtInstUser_->currentText())},
+          {rsMakes_.get(), typedOrChosen(*changes_, txtInstMake_, txtInstMake_->currentText())}};
 }
 
 void FrmInstruments::discardAdded() { session_->discardAddedPages(); }
@@ -884,7 +915,7 @@ void FrmInstruments::Form_Unload() {
 
 void FrmInstruments::cmdCopy_Click() {
   parkFocus();
-  certs::copyItem(vel::state().InstrumentCopy, header(), memo());
+  certs::copyItem(vel::state().InstrumentCopy, headerToSave(), memo());
 }
 
 void FrmInstruments::cmdPaste_Click() {
@@ -903,6 +934,8 @@ void FrmInstruments::cmdPaste_Click() {
   showListValue(txtInstUser_, c.user);
   showListValue(txtInstStandard_, c.standard);
   showListValue(txtInstCalib_, c.calib);
+  put_ = c;
+  changes_->forget();
   setMemo(copied.memo);
   showTextsFromStart(this);
   txtInstNum_->setFocus(Qt::OtherFocusReason);
@@ -923,7 +956,10 @@ void FrmInstruments::cmdProc_Click() {
 }
 
 void FrmInstruments::gridProc_DblClick() {
-  if (gridProc_->rows() > 0) txtInstProc_->setText(gridProc_->textMatrix(gridProc_->row(), 0));
+  if (gridProc_->rows() > 0) {
+    txtInstProc_->setText(gridProc_->textMatrix(gridProc_->row(), 0));
+    changes_->mark(txtInstProc_);
+  }
   gridProc_->setProperty("Tag", QStringLiteral("0"));
   gridProc_->hide();
 }

@@ -12,12 +12,14 @@
 #pragma once
 
 #include "app/ui/seams/window_hooks.h"
+#include "certificates/common/box_values.h"
 #include "certificates/common/certificate_dialog.h"
 #include "certificates/instruments/instrument_session.h"
 #include "certificates/instruments/readings.h"
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QFrame;
@@ -96,6 +98,9 @@ class FrmInstruments final : public CertificateDialog {
   void buildGrid();
   void wire();
   inst::Header header() const;
+  // The header as Save stores it: the boxes the user changed as they read,
+  // the others as the window put them (whole, as stored or pasted).
+  inst::Header headerToSave() const;
   void flush();
   int comboPage() const;
   void showStatusLook(bool allowNormal);
@@ -111,6 +116,8 @@ class FrmInstruments final : public CertificateDialog {
   int savingPage_ = 1;
   bool pageUnread_ = false;  // the page on screen could not be read: it is not saved
   QObject* keySpy_ = nullptr;
+  certs::UserChanges* changes_ = nullptr;
+  std::optional<inst::Header> put_;  // the header last put into the boxes (read, or pasted)
 
   std::shared_ptr<certs::PickListTable> rsDeps_, rsUsers_, rsMakes_;
   // The instrument types read by the load: the chosen type's row gives the

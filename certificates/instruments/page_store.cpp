@@ -36,6 +36,8 @@ StoredPage PageStore::load(const QString& key, int page) {
     if (!named) {
       // The name of the page's first row, as the rows come.
       out.pageName = st.text(9);
+      if (const std::optional<std::string_view> bytes = st.utf8(9))
+        out.pageNameBytes = QByteArray(bytes->data(), qsizetype(bytes->size()));
       named = true;
     }
     if (st.isNull(0)) continue;
@@ -76,15 +78,21 @@ void PageStore::save(const QString& key, int page, const QString& pageName, cons
                      const StoredPage* shown) {
   store::Transaction tx(db_);
   remove(key, page);
-  // A title stored longer than its box holds, which the box still shows
-  // as it showed it (its start), keeps the stored text.
-  const bool cutUntouched = shown && shown->pageName.size() > certs::kBoxCharacters &&
-                            pageName == certs::asBoxShows(shown->pageName);
-  const QString trimmedName = certs::trim(cutUntouched ? shown->pageName : pageName);
-  const QVariant named = trimmedName.isEmpty() ? QVariant() : QVariant(trimmedName);
-  store::Statement& insert = prepared(insert_,
-                                      "INSERT INTO InstrumentSave (InstrumentNum, Page, PageName, GridNum, Date, One, "
-                                      "Two, Three, Four, Five, Mean, Range) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
+  // A title the box still shows as it showed it (its start, when longer
+  // than the box holds) keeps the bytes stored, bound as their bytes and
+  // stored as text.
+  const bool untouched = shown && shown->pageNameBytes && pageName == certs::asBoxShows(shown->pageName);
+  QVariant named;
+  if (untouched) {
+    named = *shown->pageNameBytes;
+  } else if (const QString trimmedName = certs::trim(pageName); !trimmedName.isEmpty()) {
+    named = trimmedName;
+  }
+  store::Statement& insert = prepared(
+      insert_,
+      "INSERT INTO InstrumentSave (InstrumentNum, Page, PageName, GridNum, Date, One, Two, Three, Four, Five, Mean, "
+      "Range) VALUES (?1, ?2, CASE WHEN typeof(?3) = 'blob' THEN CAST(?3 AS TEXT) ELSE ?3 END, ?4, ?5, ?6, ?7, ?8, "
+      "?9, ?10, ?11, ?12)");
   for (int r = 1; r <= kRows; ++r) {
     if (!fmt::isDate(certs::trim(grid.at(r, cDate)))) continue;
     store::Params p{key, page, named, r, grid.at(r, cDate)};

@@ -8,6 +8,7 @@
 #include "app/store/database.h"
 #include "certificates/instruments/readings.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 
@@ -20,6 +21,10 @@ namespace vel::inst {
 struct StoredPage {
   PageGrid grid;     // columns Date to Range of the stored rows; no labels
   QString pageName;  // empty when the page has no rows or no name
+  // The name's bytes as stored (a text that is no UTF-8, a zero byte, a
+  // leading byte order mark kept); nullopt when the page has no rows or a
+  // Null name.
+  std::optional<QByteArray> pageNameBytes;
   // Which rows 1 to 30 are stored, and their number cells' values as stored
   // (columns One to Range; invalid for Null), which a cell still showing
   // its text keeps.
@@ -48,7 +53,9 @@ class PageStore {
   // numbers are stored as they read, a blank as 0. A number cell of a row
   // stored whose text is the one `shown` (the page as loaded) gave it keeps
   // the value stored then, whatever it is (infinity, a text another program
-  // wrote, Null). A blank page name is stored as Null.
+  // wrote, Null). A page name that reads as `shown` gave it (its box left
+  // as it was) keeps its stored bytes; any other is stored trimmed, a blank
+  // one as Null.
   void save(const QString& key, int page, const QString& pageName, const PageGrid& grid,
             const StoredPage* shown = nullptr);
   // Removes the stored rows 1 to 30 of the page.

@@ -41,6 +41,7 @@ struct FrmMasters::Ui {
   Button *cmdDelCalItem = nullptr, *cmdSaveCalItem = nullptr;
   QLabel* Label14 = nullptr;
   std::shared_ptr<certs::PickListTable> rsCalItems;
+  certs::UserChanges* changes = nullptr;
 };
 
 FrmMasters::FrmMasters(const hooks::CertificateRequest& request, QWidget* parent)
@@ -106,6 +107,11 @@ void FrmMasters::build() {
   const QList<QWidget*> chain{u.txtInstNum, u.txtCalItem, u.cmbRefStd, u.txtProc, u.txtCalFreq,
                               u.txtLastTest, u.cmbStatus, frame().cmdSave, frame().cmdCancel};
   setTabChain(chain);
+  u.changes = new certs::UserChanges(this);
+  for (QLineEdit* box : {u.txtProc, u.txtLastTest}) u.changes->watch(box);
+  for (QComboBox* list : {static_cast<QComboBox*>(u.txtCalItem), static_cast<QComboBox*>(u.cmbRefStd),
+                          static_cast<QComboBox*>(u.txtCalFreq), static_cast<QComboBox*>(u.cmbStatus)})
+    u.changes->watch(list);
   u.txtLastTest->installEventFilter(this);
   fitCaptionsToBoxes(this);
 }
@@ -129,6 +135,7 @@ void FrmMasters::beforeItem() {
     showListValue(u.txtCalItem, QString());
     auto* upkeep = new certs::PickListUpkeep(u.txtCalItem, u.rsCalItems, false, {}, this);
     upkeep->connectButtons(u.cmdSaveCalItem, u.cmdDelCalItem);
+    connect(upkeep, &certs::PickListUpkeep::boxSet, this, [this] { ui_->changes->mark(ui_->txtCalItem); });
   } catch (const store::StoreError&) {
     // A list table that cannot be read leaves the list empty and its buttons without work; the box still takes what is
     // typed.
@@ -141,6 +148,7 @@ std::optional<CertificateDialog::ItemShown> FrmMasters::showItem(qint64 rowId) {
   if (!m) return std::nullopt;
   u.txtInstNum->setText(m->fields.number);
   showFields(m->fields);
+  put_ = m->fields;
   asRead_ = m->row;
   return ItemShown{m->fields.number, m->memo};
 }
@@ -159,7 +167,12 @@ void FrmMasters::showNewItem() { ui_->txtLastTest->setText(fmt::today()); }
 
 void FrmMasters::afterItem() { certframe::applyStatusLook(ui_->cmbStatus); }
 
-void FrmMasters::keepShown() { shown_ = fields(); }
+void FrmMasters::keepShown() {
+  // The fields as read, whole; the number as its box shows it.
+  shown_ = put_ ? *put_ : fields();
+  shown_->number = ui_->txtInstNum->text();
+  ui_->changes->forget();
+}
 
 CertificateDialog::ViewOnlyControls FrmMasters::viewOnlyControls() const {
   const Ui& u = *ui_;
@@ -170,6 +183,17 @@ MasterFields FrmMasters::fields() const {
   const Ui& u = *ui_;
   return {u.txtInstNum->text(), u.txtCalItem->currentText(), u.cmbRefStd->currentText(), u.txtProc->text(),
           u.txtCalFreq->currentText(), u.txtLastTest->text(), u.cmbStatus->currentText()};
+}
+
+MasterFields FrmMasters::fieldsToSave() const {
+  const Ui& u = *ui_;
+  const certs::BoxFields<MasterFields> boxes{{u.txtCalItem, &MasterFields::calItem},
+                                             {u.cmbRefStd, &MasterFields::refStd},
+                                             {u.txtProc, &MasterFields::certificate},
+                                             {u.txtCalFreq, &MasterFields::frequency},
+                                             {u.txtLastTest, &MasterFields::lastTest},
+                                             {u.cmbStatus, &MasterFields::status}};
+  return certs::valuesToSave(*u.changes, boxes, fields(), put_);
 }
 
 bool FrmMasters::eventFilter(QObject* watched, QEvent* event) {
@@ -200,7 +224,8 @@ std::optional<CertificateDialog::Written> FrmMasters::writeItem() {
   }
   const QString number = certs::numberToSave(f.number, editing(), userEntry(), oldKey(),
                                              shown_ ? std::optional<QString>(shown_->number) : std::nullopt);
-  if (!saveMaster(vel::state().OpenDb(), {editing(), recordId(), number, f, memo(), asRead_, shown_, memoChanged()})) {
+  if (!saveMaster(vel::state().OpenDb(),
+                  {editing(), recordId(), number, fieldsToSave(), memo(), asRead_, shown_, memoChanged()})) {
     MsgBox(QStringLiteral("A Master with this number already exists!\nPlease enter another number."),
            vbCritical | vbOKOnly, QStringLiteral("Duplicate"));
     focusField(int(MasterField::Number));
@@ -211,7 +236,8 @@ std::optional<CertificateDialog::Written> FrmMasters::writeItem() {
 }
 
 QList<std::pair<certs::PickListTable*, QString>> FrmMasters::pickListValues() const {
-  return {{ui_->rsCalItems.get(), fields().calItem}};
+  const Ui& u = *ui_;
+  return {{u.rsCalItems.get(), certs::typedOrChosen(*u.changes, u.txtCalItem, u.txtCalItem->currentText())}};
 }
 
 void FrmMasters::writeMemo(qint64 rowId, const QString& memo) {
@@ -220,7 +246,7 @@ void FrmMasters::writeMemo(qint64 rowId, const QString& memo) {
 
 void FrmMasters::cmdCopy_Click() {
   frame().banner->setFocus();
-  certs::copyItem(vel::state().MasterCopy, fields(), memo());
+  certs::copyItem(vel::state().MasterCopy, fieldsToSave(), memo());
 }
 
 void FrmMasters::cmdPaste_Click() {
@@ -228,6 +254,8 @@ void FrmMasters::cmdPaste_Click() {
   frame().banner->setFocus();
   const auto copied = certs::copiedItem<MasterFields>(vel::state().MasterCopy);
   showFields(copied.fields);  // the number stays the window's own
+  put_ = copied.fields;
+  u.changes->forget();
   setMemo(copied.memo);
   showTextsFromStart(this);
   u.txtInstNum->setFocus();

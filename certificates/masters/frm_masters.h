@@ -4,6 +4,7 @@
 // window's Add and Edit / View; it closes only through Save or Cancel.
 #pragma once
 
+#include "certificates/common/box_values.h"
 #include "certificates/common/certificate_dialog.h"
 #include "certificates/masters/master_record.h"
 
@@ -21,6 +22,9 @@ class FrmMasters final : public CertificateDialog {
   ~FrmMasters() override;
 
   masters::MasterFields fields() const;
+  // The fields as Save stores them: the boxes the user changed as they
+  // read, the others as the window put them (whole, as stored or pasted).
+  masters::MasterFields fieldsToSave() const;
 
   void cmdCopy_Click();
   void cmdPaste_Click();
@@ -47,7 +51,8 @@ class FrmMasters final : public CertificateDialog {
 
   std::unique_ptr<Ui> ui_;
   std::optional<certs::RowAsRead> asRead_;  // the master opened, as read
-  std::optional<masters::MasterFields> shown_;  // its fields as shown at opening
+  std::optional<masters::MasterFields> shown_;  // its fields as read at opening
+  std::optional<masters::MasterFields> put_;    // the fields last put into the boxes (read, or pasted)
 };
 
 }  // namespace vel

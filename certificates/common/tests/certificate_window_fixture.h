@@ -83,9 +83,17 @@ class Certificates : public testenv::WindowTest {
     ADD_FAILURE() << "no " << name.toStdString();
     return {};
   }
+  // Puts a text into a box as the user's own (marked as typed).
   static void set(QWidget& w, const QString& name, const QString& value) {
-    if (auto* e = w.findChild<QLineEdit*>(name)) return e->setText(value);
-    if (auto* c = w.findChild<QComboBox*>(name)) return c->setEditText(value);
+    if (auto* e = w.findChild<QLineEdit*>(name)) {
+      e->setText(value);
+      return e->setModified(true);
+    }
+    if (auto* c = w.findChild<QComboBox*>(name)) {
+      c->setEditText(value);
+      if (c->lineEdit()) c->lineEdit()->setModified(true);
+      return;
+    }
     ADD_FAILURE() << "no " << name.toStdString();
   }
   // Clicks into a box, empties it with End and Backspace, types the text and

@@ -17,6 +17,7 @@
 #include "tests/support/window_test.h"
 
 #include <QApplication>
+#include <functional>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -1084,4 +1085,124 @@ TEST_F(Certificates, TheSheetsBusySignIsGoneWhenItsBoxShows) {
     EXPECT_TRUE(busy->isHidden());
     vel::seam::clearShown();
   }
+}
+
+// What a gauge stores beyond what its boxes show (a text longer than a box
+// holds, bytes that are no UTF-8, a letter case the lists' entries do not
+// have): an untouched Save writes it back as stored and adds nothing to the
+// pick lists; Copy and Paste carry it whole into a new gauge.
+TEST_F(Certificates, StoredValuesBeyondTheBoxesSurviveSaveAndCopyPaste) {
+  const QString longText = QString(40000, QLatin1Char('U'));
+  addGauge("G1", " ", "scrap");
+  addRow("G1", 1, "01/01/2020");
+  db().execute("UPDATE FixedGauges SET Department = CAST(X'446570FF41' AS TEXT), User = ?, CalibrationItem = ?, "
+               "Procedure = ?",
+               {longText, longText, longText});
+  db().execute("INSERT INTO Deps VALUES ('Lab')");
+  const QString asStored = "SELECT hex(Department), length(User), User = ?1, CalibrationItem = ?1, Procedure = ?1, "
+                           "Status FROM FixedGauges WHERE FixedGaugeNum = ?2";
+  const QStringList stored{"446570FF41|40000|1|1|1|scrap"};
+  const QString lists = "SELECT (SELECT group_concat(Departments) FROM Deps) || '/' || (SELECT COUNT(*) FROM Users) "
+                        "|| '/' || (SELECT COUNT(*) FROM Calibration)";
+  ASSERT_EQ(rows(asStored, {longText, "G1"}), stored);
+  editGauge("G1");
+  {
+    FrmGauges w(request);
+    ASSERT_TRUE(realinput::showActive(&w, true));
+    EXPECT_LT(text(w, "txtGUser").size(), longText.size());
+    EXPECT_EQ(text(w, "txtGDep"), QStringLiteral("Dep\uFFFDA"));
+    realinput::click(get<QPushButton>(w, "cmdCopy"));
+    clickSave(w);
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+  }
+  EXPECT_EQ(rows(asStored, {longText, "G1"}), stored);
+  EXPECT_EQ(rows(lists), QStringList({"Lab/0/0"}));
+
+  request.rowId = 0;
+  FrmGauges w(request);
+  ASSERT_TRUE(realinput::showActive(&w, true));
+  ASSERT_EQ(realinput::focusedName(), "txtDate_0");
+  realinput::type("01/01/2024");
+  realinput::click(get<QPushButton>(w, "cmdPaste"));
+  EXPECT_EQ(realinput::focusedName(), "txtGNum");
+  realinput::type("G2");
+  clickSave(w);
+  ASSERT_EQ(w.result(), QDialog::Accepted);
+  // The characters carry whole (bytes that are no UTF-8 were read as one
+  // replacement character each); the pick lists take nothing pasted.
+  EXPECT_EQ(rows(asStored, {longText, "G2"}), QStringList({"446570EFBFBD41|40000|1|1|1|scrap"}));
+  EXPECT_EQ(rows(lists), QStringList({"Lab/0/0"}));
+}
+
+// A list the focus passes through without a choice leaves the value stored
+// in its own letter case, whichever way it was dropped, closed and left; a
+// value typed or chosen is saved and joins its pick list as the box holds
+// it.
+TEST_F(Certificates, AListPassedThroughKeepsTheStoredLetterCase) {
+  const struct {
+    const char* name;
+    std::function<void(FrmGauges&)> pass;
+  } ways[] = {
+      {"dropped by a click, closed by Escape, left by a click",
+       [](FrmGauges& w) {
+         realinput::click(get<QWidget>(w, "txtGDep"));
+         realinput::escape();
+         realinput::click(get(w, "txtGProc"));
+         realinput::click(get<QWidget>(w, "cmbStatus"));
+         realinput::click(get(w, "txtGProc"));
+       }},
+      {"dropped by Tab, left by Tab",
+       [](FrmGauges& w) {
+         realinput::click(get(w, "txtGNum"));
+         realinput::tab();
+         realinput::tab();
+         realinput::click(get(w, "txtGNoGoMin"));
+         realinput::tab();
+         realinput::tab();
+       }},
+      {"dropped by Alt+Down, closed by Enter on its own entry, left by Shift+Tab",
+       [](FrmGauges& w) {
+         realinput::click(get<QWidget>(w, "txtGDep"));
+         realinput::escape();
+         realinput::key(Qt::Key_Down, Qt::AltModifier);
+         realinput::enter();
+         realinput::backtab();
+         realinput::click(get<QWidget>(w, "cmbStatus"));
+         realinput::key(Qt::Key_Down, Qt::AltModifier);
+         realinput::escape();
+         realinput::backtab();
+       }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    for (const char* table : {"FixedGauges", "Deps", "Users", "Calibration"})
+      db().execute(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+    addGauge("G1", " ", "scrap");
+    addRow("G1", 1, "01/01/2020");
+    db().execute("UPDATE FixedGauges SET Department = 'quality'");
+    db().execute("INSERT INTO Deps VALUES ('Quality')");
+    editGauge("G1");
+    FrmGauges w(request);
+    ASSERT_TRUE(realinput::showActive(&w, true));
+    way.pass(w);
+    EXPECT_FALSE(QApplication::activePopupWidget());
+    clickSave(w);
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(rows("SELECT Department, Status FROM FixedGauges"), QStringList({"quality|scrap"}));
+    EXPECT_EQ(rows("SELECT Departments FROM Deps"), QStringList({"Quality"}));
+  }
+  // Typed: the box's text as it holds it once left joins the list.
+  db().execute("DELETE FROM FixedGauges");
+  addGauge("G1", " ", "scrap");
+  editGauge("G1");
+  FrmGauges w(request);
+  ASSERT_TRUE(realinput::showActive(&w, true));
+  realinput::click(get<QWidget>(w, "txtGUser"));
+  realinput::escape();
+  realinput::type("Ann");
+  realinput::click(get(w, "txtGProc"));
+  clickSave(w);
+  EXPECT_EQ(w.result(), QDialog::Accepted);
+  EXPECT_EQ(rows("SELECT User FROM FixedGauges"), QStringList({"Ann"}));
+  EXPECT_EQ(rows("SELECT Users FROM Users"), QStringList({"Ann"}));
 }

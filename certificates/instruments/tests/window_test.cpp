@@ -39,6 +39,12 @@ namespace {
 using namespace vel;
 using namespace vel::inst;
 
+// Puts a text into a list's box as the user's own (marked as typed).
+void typeText(QComboBox* list, const QString& text) {
+  list->setEditText(text);
+  list->lineEdit()->setModified(true);
+}
+
 
 class InstrumentWindow : public insttest::InstrumentDb {
  protected:
@@ -94,9 +100,9 @@ class InstrumentWindow : public insttest::InstrumentDb {
   }
   void fillHeader(const QString& number) {
     w<QLineEdit>("txtInstNum")->setText(number);
-    w<QComboBox>("txtInstType")->setEditText(QStringLiteral("Caliper"));
-    w<QComboBox>("txtInstFormat")->setEditText(QStringLiteral("0.01"));
-    w<QComboBox>("txtInstStandard")->setEditText(QStringLiteral("ISO 1"));
+    typeText(w<QComboBox>("txtInstType"), QStringLiteral("Caliper"));
+    typeText(w<QComboBox>("txtInstFormat"), QStringLiteral("0.01"));
+    typeText(w<QComboBox>("txtInstStandard"), QStringLiteral("ISO 1"));
   }
   bool closed() const { return window->result() == QDialog::Accepted || window->cancelled(); }
   // Typed through the platform: row 2's date, Tab, its 1st reading; then
@@ -153,10 +159,10 @@ TEST_F(InstrumentWindow, EditLoadsHeaderPageOneAndTypeLabels) {
   EXPECT_EQ(window->memo(), QStringLiteral("a memo"));
 
   // A type of two axes labels the rows in pairs; one that names no row clears the labels.
-  w<QComboBox>("txtInstType")->setEditText(QStringLiteral("Bore"));
+  typeText(w<QComboBox>("txtInstType"), QStringLiteral("Bore"));
   window->txtInstType_Click();
   EXPECT_EQ(w<QPushButton>("cmdNum_4")->text(), QStringLiteral("3x"));
-  w<QComboBox>("txtInstType")->setEditText(QStringLiteral("Nothing"));
+  typeText(w<QComboBox>("txtInstType"), QStringLiteral("Nothing"));
   window->txtInstType_Click();
   EXPECT_TRUE(w<QLabel>("lblMeasWidth")->text().isEmpty());
   EXPECT_TRUE(w<QLabel>("lblNom1")->text().isEmpty());
@@ -401,9 +407,9 @@ TEST_F(InstrumentWindow, GraphButtonHandsTheStoredPageOnScreenForTheTypesAxes) {
   seam::queueAnswer(vbNo);
   choosePage(2);
   window->cmdGraph_Click();
-  w<QComboBox>("txtInstType")->setEditText(QStringLiteral("Bore"));
+  typeText(w<QComboBox>("txtInstType"), QStringLiteral("Bore"));
   window->cmdGraph_Click();
-  w<QComboBox>("txtInstType")->setEditText(QStringLiteral("Nothing"));
+  typeText(w<QComboBox>("txtInstType"), QStringLiteral("Nothing"));
   window->cmdGraph_Click();
   ASSERT_EQ(feeds.size(), 4u);
 
@@ -443,21 +449,21 @@ TEST_F(InstrumentWindow, GraphButtonHandsTheStoredPageOnScreenForTheTypesAxes) {
 TEST_F(InstrumentWindow, SaveChecksThenStoresEverything) {
   addInstrument(QStringLiteral("A1"));
   open(QStringLiteral("A1"));
-  w<QComboBox>("txtInstType")->setEditText(QString());
-  w<QComboBox>("txtInstStandard")->setEditText(QString());
+  typeText(w<QComboBox>("txtInstType"), QString());
+  typeText(w<QComboBox>("txtInstStandard"), QString());
   seam::queueAnswer(vbOK);
   window->cmdSave_Click();
   EXPECT_EQ(seam::last().title, QStringLiteral("No Instrument Type"));
   EXPECT_EQ(seam::shown().size(), 1);
   EXPECT_FALSE(closed());
 
-  w<QComboBox>("txtInstType")->setEditText(QStringLiteral("Caliper"));
-  w<QComboBox>("txtInstStandard")->setEditText(QStringLiteral("ISO 1"));
+  typeText(w<QComboBox>("txtInstType"), QStringLiteral("Caliper"));
+  typeText(w<QComboBox>("txtInstStandard"), QStringLiteral("ISO 1"));
   cell("txtDate", 0)->setText(QStringLiteral("5/3/2024"));
   cell("txt1", 0)->setText(QStringLiteral("1.0000"));
-  w<QComboBox>("txtInstDep")->setEditText(QStringLiteral(" Lab "));
-  w<QComboBox>("txtInstMake")->setEditText(QStringLiteral("Mitu"));
-  w<QComboBox>("cmbStatus")->setEditText(QStringLiteral("   "));
+  typeText(w<QComboBox>("txtInstDep"), QStringLiteral(" Lab "));
+  typeText(w<QComboBox>("txtInstMake"), QStringLiteral("Mitu"));
+  typeText(w<QComboBox>("cmbStatus"), QStringLiteral("   "));
   window->cmdSave_Click();
   ASSERT_TRUE(closed());
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT InstDate FROM Instruments")).toString(), QStringLiteral("05/03/2024"));
@@ -539,23 +545,31 @@ TEST_F(InstrumentWindow, AReadingThatIsNoNumberStopsTheSaveInsteadOfBeingStoredE
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT Two FROM InstrumentSave")).toDouble(), -10.02);
 }
 
-// A page title stored longer than its box holds (the box shows its start):
-// an untouched Save writes it back whole.
-TEST_F(InstrumentWindow, APageTitleLongerThanItsBoxIsWrittenBackWhole) {
-  const QString longTitle = QString(40000, QLatin1Char('T'));
-  addInstrument(QStringLiteral("A1"));
-  db->execute(QStringLiteral("INSERT INTO InstrumentSave (InstrumentNum, Page, PageName, GridNum, Date, One) "
-                             "VALUES ('A1', 1, ?, 1, '01/01/2020', 1.5)"),
-              {longTitle});
-  const QString kept = QStringLiteral("SELECT length(PageName) || ' ' || (PageName = ?) FROM InstrumentSave");
-  ASSERT_EQ(db->scalar(kept, {longTitle}).toString(), QStringLiteral("40000 1"));
-  open(QStringLiteral("A1"));
-  ASSERT_TRUE(realinput::showActive(window.get(), true));
-  EXPECT_LT(w<QLineEdit>("txtPName")->text().size(), longTitle.size());
-  realinput::click(w<Button>("cmdSave"));
-  ASSERT_TRUE(closed());
-  EXPECT_EQ(db->scalar(kept, {longTitle}).toString(), QStringLiteral("40000 1"));
-  window.reset();
+// A page title the box shows otherwise than it is stored (longer than the
+// box holds, bytes that are no UTF-8, a zero byte, spaces a typed title
+// loses): an untouched Save writes it back byte for byte.
+TEST_F(InstrumentWindow, AnUntouchedPageTitleIsWrittenBackAsStored) {
+  const QByteArray cases[] = {QByteArray(40000, 'T'), QByteArray::fromHex("5061FF"), QByteArray("A\0B", 3),
+                              QByteArray("\xEF\xBB\xBF  Name  ")};
+  const QString kept = QStringLiteral("SELECT typeof(PageName) || ' ' || hex(PageName) FROM InstrumentSave");
+  for (const QByteArray& title : cases) {
+    SCOPED_TRACE(title.left(8).toHex().toStdString());
+    db->execute(QStringLiteral("DELETE FROM Instruments"));
+    db->execute(QStringLiteral("DELETE FROM InstrumentSave"));
+    addInstrument(QStringLiteral("A1"));
+    db->execute(QStringLiteral("INSERT INTO InstrumentSave (InstrumentNum, Page, PageName, GridNum, Date, One) "
+                               "VALUES ('A1', 1, CAST(? AS TEXT), 1, '01/01/2020', 1.5)"),
+                {title});
+    const QString stored = QStringLiteral("text ") + QString::fromLatin1(title.toHex().toUpper());
+    ASSERT_EQ(db->scalar(kept).toString(), stored);
+    open(QStringLiteral("A1"));
+    ASSERT_TRUE(realinput::showActive(window.get(), true));
+    EXPECT_LE(w<QLineEdit>("txtPName")->text().size(), 32767);
+    realinput::click(w<Button>("cmdSave"));
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(db->scalar(kept).toString(), stored);
+    window.reset();
+  }
 }
 
 // Values another tool or an older file stored, which no reading typed here
@@ -640,7 +654,7 @@ TEST_F(InstrumentWindow, FailedInstrumentsWriteKeepsTheWindowOpen) {
   open(QStringLiteral("A1"));
   testdb::addOwnTrigger(*db, QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Instruments BEGIN SELECT "
                                             "RAISE(ABORT, 'disk full'); END"));
-  w<QComboBox>("txtInstUser")->setEditText(QStringLiteral("Bob"));
+  typeText(w<QComboBox>("txtInstUser"), QStringLiteral("Bob"));
   seam::queueAnswer(vbOK);
   window->cmdSave_Click();
   EXPECT_EQ(seam::last().title, QStringLiteral("Error Saving"));
@@ -665,7 +679,7 @@ TEST_F(InstrumentWindow, ASaveCutOffBeforeItsRecordKeepsTheOldReadingsWithTheOld
                                             "RAISE(ABORT, 'cut off'); END"));
   cell("txtDate", 1)->setText(QStringLiteral("06/03/2024"));
   cell("txt1", 1)->setText(QStringLiteral("2.5"));
-  w<QComboBox>("cmbStatus")->setEditText(QStringLiteral("SCRAP"));
+  typeText(w<QComboBox>("cmbStatus"), QStringLiteral("SCRAP"));
   seam::queueAnswer(vbOK);
   window->cmdSave_Click();
   ASSERT_EQ(seam::shown().size(), 1);
@@ -762,7 +776,7 @@ TEST_F(InstrumentWindow, ASaveRefusesAnInstrumentAnotherStationChangedDeletedOrG
       ASSERT_EQ(before.value(2), QStringLiteral("A2"));
     }
     cell("txt1", 0)->setText(QStringLiteral("4.5"));
-    w<QComboBox>("txtInstUser")->setEditText(QStringLiteral("Bob"));
+    typeText(w<QComboBox>("txtInstUser"), QStringLiteral("Bob"));
     seam::queueAnswer(vbOK);
     window->cmdSave_Click();
     ASSERT_EQ(seam::shown().size(), 1);
@@ -991,7 +1005,7 @@ TEST_F(InstrumentWindow, ViewOnlyWritesNothing) {
   cell("txtDate", 0)->setText(QStringLiteral("09/09/2024"));
   choosePage(2);  // behaves as No, and asks nothing
   EXPECT_TRUE(seam::shown().isEmpty());
-  w<QComboBox>("txtInstDep")->setEditText(QStringLiteral("Stores"));
+  typeText(w<QComboBox>("txtInstDep"), QStringLiteral("Stores"));
   w<Button>("cmdSaveDep")->click();  // listed already; the record is not written
   window->setMemo(QStringLiteral("typed memo"));
   window->cmdCancel_Click();
@@ -1022,7 +1036,7 @@ TEST_F(InstrumentWindow, CancelKeepsMemoOfTheOpenedRow) {
 TEST_F(InstrumentWindow, CopyPasteAcrossTwoInstruments) {
   addInstrument(QStringLiteral("A1"), QStringLiteral("memo A"));
   open(QStringLiteral("A1"));
-  w<QComboBox>("cmbStatus")->setEditText(QStringLiteral("MISSING"));
+  typeText(w<QComboBox>("cmbStatus"), QStringLiteral("MISSING"));
   window->cmdCopy_Click();
   window->cmdCancel_Click();
   window.reset();
@@ -1097,11 +1111,11 @@ TEST_F(InstrumentWindow, AltSWithADuplicateNumberSaysSoOnce) {
 TEST_F(InstrumentWindow, PickListButtonsInEditModeWriteTheRecord) {
   addInstrument(QStringLiteral("A1"));
   open(QStringLiteral("A1"));
-  w<QComboBox>("txtInstUser")->setEditText(QStringLiteral("  Zed "));
+  typeText(w<QComboBox>("txtInstUser"), QStringLiteral("  Zed "));
   w<Button>("cmdSaveUser")->click();
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT User FROM Instruments")).toString(), QStringLiteral("Zed"));
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM Users WHERE Users='Zed'")).toInt(), 1);
-  w<QComboBox>("txtInstMake")->setEditText(QStringLiteral("Acme"));
+  typeText(w<QComboBox>("txtInstMake"), QStringLiteral("Acme"));
   seam::queueAnswer(vbYes);
   w<Button>("cmdDelMake")->click();
   EXPECT_EQ(seam::last().prompt, QStringLiteral("Are you sure you want to delete the\r\ninstrument make 'Acme' ?"));
@@ -1122,7 +1136,7 @@ TEST_F(InstrumentWindow, TheListButtonsFollowTheRulesOfTwoStations) {
   ASSERT_TRUE(realinput::showActive(window.get(), true));
   const store::DatabasePtr other = store::Database::open(db->path());
   other->execute(QStringLiteral("INSERT INTO Deps VALUES ('DEPZ')"));
-  w<QComboBox>("txtInstDep")->setEditText(QStringLiteral("depz"));
+  typeText(w<QComboBox>("txtInstDep"), QStringLiteral("depz"));
   realinput::click(w<Button>("cmdSaveDep"));
   EXPECT_TRUE(seam::shown().isEmpty());
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT group_concat(Departments, '|') FROM Deps WHERE Departments = 'DEPZ'"))
@@ -1134,7 +1148,7 @@ TEST_F(InstrumentWindow, TheListButtonsFollowTheRulesOfTwoStations) {
 
   // The other station saves the instrument: the button writes no field over it.
   other->execute(QStringLiteral("UPDATE Instruments SET User = 'Saved', Department = 'Saved' WHERE rowid = ?"), {id});
-  w<QComboBox>("txtInstUser")->setEditText(QStringLiteral("Zed"));
+  typeText(w<QComboBox>("txtInstUser"), QStringLiteral("Zed"));
   seam::queueAnswer(vbOK);
   realinput::click(w<Button>("cmdSaveUser"));
   ASSERT_EQ(seam::shown().size(), 1);
@@ -1147,7 +1161,7 @@ TEST_F(InstrumentWindow, TheListButtonsFollowTheRulesOfTwoStations) {
   // The other station deletes a department this window lists.
   seam::clearShown();
   other->execute(QStringLiteral("DELETE FROM Deps WHERE Departments = 'Stores'"));
-  w<QComboBox>("txtInstDep")->setEditText(QStringLiteral("DEPZ"));
+  typeText(w<QComboBox>("txtInstDep"), QStringLiteral("DEPZ"));
   seam::queueAnswer(vbYes);
   realinput::click(w<Button>("cmdDelDep"));
   ASSERT_EQ(seam::shown().size(), 1);
@@ -1161,7 +1175,7 @@ TEST_F(InstrumentWindow, TheWindowsSaveFindsTheInstrumentAsTheListButtonLeftIt) 
   addRow(QStringLiteral("A1"), 1, 1, QStringLiteral("01/01/2024"));
   open(QStringLiteral("A1"));
   ASSERT_TRUE(realinput::showActive(window.get(), true));
-  w<QComboBox>("txtInstUser")->setEditText(QStringLiteral("Zed"));
+  typeText(w<QComboBox>("txtInstUser"), QStringLiteral("Zed"));
   realinput::click(w<Button>("cmdSaveUser"));
   window->cmdSave_Click();
   EXPECT_TRUE(seam::shown().isEmpty());
@@ -1474,7 +1488,7 @@ TEST_F(InstrumentWindow, ACompletedStatusTakesTheStatusesOwnText) {
   open(QStringLiteral("A1"));
   ASSERT_TRUE(realinput::showActive(window.get(), true));
   auto* status = w<QComboBox>("cmbStatus");
-  status->setEditText(QString());
+  typeText(status, QString());
   realinput::click(status->lineEdit());
   realinput::type(QStringLiteral("fit"));
   EXPECT_EQ(status->currentText(), QStringLiteral("fit FOR USE"));
@@ -1617,7 +1631,7 @@ TEST_F(InstrumentCommands, ProcedureListMemoAndStatusLook) {
   db->execute(QStringLiteral("UPDATE Instruments SET Status='MISSING'"));
   open(QStringLiteral("A1"));
   EXPECT_TRUE(w<QComboBox>("cmbStatus")->property("highlighted").toBool());
-  w<QComboBox>("cmbStatus")->setEditText(QStringLiteral("FIT FOR USE"));
+  typeText(w<QComboBox>("cmbStatus"), QStringLiteral("FIT FOR USE"));
   window->cmbStatus_Click();
   EXPECT_FALSE(w<QComboBox>("cmbStatus")->property("highlighted").toBool());
 
