@@ -116,14 +116,9 @@ store::StoreError noPasswordDatabase() {
   return store::StoreError(kErrObjectNotSet, QStringLiteral("The password database is not open."));
 }
 
-store::StoreError noCustomerDatabase() {
-  return store::StoreError(kErrObjectNotSet, QStringLiteral("No customer database is open."));
-}
-
-void openInto(RecordsetPtr& slot, const QString& table) {
-  if (!vel::state().dbData) throw noCustomerDatabase();
-  slot = vel::state().dbData->openTable(table);
-}
+// With no customer database open, the reason it is not (a newer version's
+// file refused) or error 91.
+void openInto(RecordsetPtr& slot, const QString& table) { slot = vel::state().OpenDb().openTable(table); }
 
 store::Recordset& required(const RecordsetPtr& slot) {
   if (!slot) throw store::StoreError(kErrObjectNotSet, QStringLiteral("The table is not open."));

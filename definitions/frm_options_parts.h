@@ -65,8 +65,6 @@ QString selectedText(const QListWidget* list);
 
 store::StoreError noPasswordDatabase();
 
-store::StoreError noCustomerDatabase();
-
 using RecordsetPtr = std::unique_ptr<store::Recordset>;
 
 // Opens a whole table of the customer database into a recordset slot of the

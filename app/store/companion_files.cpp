@@ -15,6 +15,8 @@
 #include <cstring>
 #include <optional>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,8 +64,11 @@ Found lookAt(const QString& path) {
 // was looked at; size is the file's whole size.
 QByteArray readRegularEnd(const QString& database, const QString& path, qint64 longest, qint64* size = nullptr) {
   const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0)
-    refuse(database, QStringLiteral("'%1' beside it cannot be read (%2)").arg(path, QString::fromLocal8Bit(strerror(errno))));
+  if (fd < 0) {
+    const QString reason = QString::fromLocal8Bit(strerror(errno));
+    refuse(database, QStringLiteral("'%1' beside it cannot be read by this account (%2; %3)")
+                         .arg(path, reason, ownershipText(path)));
+  }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
@@ -82,6 +87,16 @@ QByteArray readRegularEnd(const QString& database, const QString& path, qint64 l
   ::close(fd);
   if (done != bytes.size()) refuse(database, QStringLiteral("'%1' beside it cannot be read to its end").arg(path));
   return bytes;
+}
+
+// An account or group by name, else by number.
+QString accountName(uid_t uid) {
+  const struct passwd* pw = ::getpwuid(uid);
+  return pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(uid);
+}
+QString groupName(gid_t gid) {
+  const struct group* gr = ::getgrgid(gid);
+  return gr ? QString::fromLocal8Bit(gr->gr_name) : QString::number(gid);
 }
 
 quint32 bigEndian32(const QByteArray& bytes, qsizetype at) {
@@ -239,6 +254,14 @@ void removeLeftJournals(Database& db) {
     // Nothing was written in the transaction: the connection ends it when it closes.
   }
   sqlite3_busy_timeout(db.handle(), busyTimeout());
+}
+
+QString ownershipText(const QString& path) {
+  struct stat st = {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+  return QStringLiteral("owner %1, group %2, permissions %3")
+      .arg(accountName(st.st_uid), groupName(st.st_gid),
+           QString::number(st.st_mode & 07777, 8).rightJustified(4, QLatin1Char('0')));
 }
 
 }  // namespace store

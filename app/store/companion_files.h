@@ -21,6 +21,11 @@ namespace store {
 // rolls it back as before.
 void checkCompanionFiles(const QString& path);
 
+// A file's owner, group and permissions, as "owner <account>, group
+// <group>, permissions 0664" (an account or group without a name by its
+// number); empty when nothing is at path.
+QString ownershipText(const QString& path);
+
 class Database;
 // Removes what the engine left beside an open database and no transaction
 // needs any more (a write cut off, its journal then rolled back or found

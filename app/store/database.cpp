@@ -76,28 +76,23 @@ QString lockedAttachedFile(sqlite3* db) {
   return {};
 }
 
-// An account or group by name, else by number.
-QString accountName(uid_t uid) {
-  const struct passwd* pw = ::getpwuid(uid);
-  return pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(uid);
-}
-QString groupName(gid_t gid) {
-  const struct group* gr = ::getgrgid(gid);
-  return gr ? QString::fromLocal8Bit(gr->gr_name) : QString::number(gid);
-}
-
-// Why this account cannot write a file of the connection: the file itself,
-// or its folder, where the engine makes the file's journal.
+// Why this account cannot write a file of the connection: the file itself;
+// the journal beside it that a station of another account left (its write
+// cut off under a narrow umask), which the engine must read to roll back
+// before any read; or the folder, where the engine makes the file's journal.
 QString whyNotWritable(const QString& file) {
   const QByteArray name = QFile::encodeName(file);
-  struct stat st = {};
-  if (::stat(name.constData(), &st) != 0) return {};
-  const QString who = QStringLiteral("owner %1, group %2, permissions %3")
-                          .arg(accountName(st.st_uid), groupName(st.st_gid),
-                               QString::number(st.st_mode & 07777, 8).rightJustified(4, QLatin1Char('0')));
+  const QString who = ownershipText(file);
+  if (who.isEmpty()) return {};
   if (::access(name.constData(), W_OK) != 0)
     return QStringLiteral("'%1' cannot be written by this account (%2; %3)")
         .arg(file, QString::fromLocal8Bit(std::strerror(errno)), who);
+  const QString journal = file + QStringLiteral("-journal");
+  const QByteArray journalName = QFile::encodeName(journal);
+  if (const QString journalWho = ownershipText(journal);
+      !journalWho.isEmpty() && ::access(journalName.constData(), R_OK | W_OK) != 0)
+    return QStringLiteral("the journal '%1' of '%2' cannot be read and written by this account (%3; %4)")
+        .arg(journal, file, QString::fromLocal8Bit(std::strerror(errno)), journalWho);
   const QString folder = QFileInfo(file).absolutePath();
   if (::access(QFile::encodeName(folder).constData(), W_OK) != 0)
     return QStringLiteral("the folder '%1' of '%2' cannot be written by this account (%3), so no journal can be "

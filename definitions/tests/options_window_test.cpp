@@ -1,5 +1,6 @@
 // The definitions window as a whole: its opening, menu, company name, lists
 // and grids, number texts, keys, and the users that the log-on checks.
+#include "app/store/schema.h"
 #include "definitions/tests/options_window_support.h"
 
 #include "app/core/password_hash.h"
@@ -720,4 +721,29 @@ TEST_F(Window, AltSOnTheGeneralPanelSavesTheCompanyName) {
   realinput::click(find("optUnits"));
   realinput::key(Qt::Key_S, Qt::AltModifier);
   EXPECT_TRUE(QTest::qWaitFor([this] { return find<QWidget>("picStandards")->isVisible(); }));
+}
+
+// The customer database refused at its opening as a newer version's file:
+// every list and grid of the window that reads it says that refusal, naming
+// the file and the version, not "no database is open".
+TEST_F(Window, AListOfANewerVersionsDatabaseGivesTheRefusal) {
+  const int newer = store::customerLayoutVersion() + 1;
+  const QString path = vel::state().dbData->path();
+  exec(QStringLiteral("PRAGMA user_version = %1").arg(newer));
+  vel::state().dbData.reset();
+  ASSERT_TRUE(vel::OpenCustomerDatabase());
+  ASSERT_FALSE(vel::state().dbData);
+  const QString refusal = store::newerLayoutWriteRefusal(path, newer, store::customerLayoutVersion()).description();
+  open();
+  for (const char* panel : {"optStandards", "optUnits", "optFormats", "optTypes"}) {
+    SCOPED_TRACE(panel);
+    vel::seam::clearShown();
+    vel::seam::expectBoxes();
+    click(QString::fromLatin1(panel));
+    ASSERT_FALSE(vel::seam::shown().isEmpty());
+    for (const auto& box : vel::seam::shown()) {
+      EXPECT_TRUE(box.prompt.contains(refusal)) << box.prompt.toStdString();
+      EXPECT_FALSE(box.prompt.contains(QStringLiteral("No customer database"))) << box.prompt.toStdString();
+    }
+  }
 }

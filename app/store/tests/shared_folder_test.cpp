@@ -8,6 +8,7 @@
 #include "tests/support/test_env.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 using namespace store;
@@ -90,6 +91,46 @@ TEST_F(SharedFolder, AJournalThatCannotBeRolledBackIsNamedWithWhatToKeep) {
   EXPECT_EQ(Database::open(path_)->scalar("SELECT Standards FROM Standards").toString(), "ISO 1");
   EXPECT_EQ(Database::open(passwords, "pw")->fieldNames("Passwords"), QStringList({"User", "Password", "Level"}));
   EXPECT_FALSE(QFileInfo::exists(path_ + "-journal"));
+}
+
+// The station of one account crashed at its commit point under umask 077:
+// its journal, beside the database, is that account's alone. The other
+// account's next read, and its next opening, name the journal with its
+// owner, group and permissions (what to give it), not the engine's bare
+// "unable to open database file".
+TEST_F(SharedFolder, AJournalAnotherAccountCannotReadIsNamedWithItsOwnerAndPermissions) {
+  if (!testdb::otherAccountPossible()) GTEST_SKIP() << "another account needs a test run as the administrator";
+  testdb::letOthersThrough(folder_);
+  testdb::setMode(folder_, 0777);
+  testdb::setMode(path_, 0666);
+  const QString journal = path_ + "-journal";
+  const QString left = folder_ + "/left";
+  {
+    QFile f(left);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    QByteArray header = QByteArray::fromHex("d9d505f920a163d7");
+    header.resize(512, '\1');
+    f.write(header);
+  }
+  testdb::setMode(left, 0600);
+  const QString named = QStringLiteral("the journal '%1' of '%2' cannot be read and written by this account "
+                                       "(Permission denied; owner root, group root, permissions 0600)")
+                            .arg(journal, path_);
+  const QString read = testdb::asOtherAccount([&] {
+    const DatabasePtr db = Database::open(path_);
+    // The crash comes while this station has the file open.
+    if (!QFile::rename(left, journal)) return QStringLiteral("not moved");
+    return db->scalar("SELECT COUNT(*) FROM Standards").toString();
+  });
+  EXPECT_TRUE(read.startsWith("error 3024: unable to open database file: " + named)) << read.toStdString();
+  const QString opened = testdb::asOtherAccount([&] {
+    Database::open(path_);
+    return QStringLiteral("opened");
+  });
+  EXPECT_EQ(opened, QStringLiteral("error 3343: '%1' cannot be opened: '%2' beside it cannot be read by this account "
+                                   "(Permission denied; owner root, group root, permissions 0600). Nothing was "
+                                   "opened or deleted; every file is kept.")
+                        .arg(path_, journal));
 }
 
 // The server folder renamed away while the database is open: a write names
