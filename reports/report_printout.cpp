@@ -44,7 +44,7 @@ QString gridLine(int index, const QStringList& cells) {
     if (c > 0) line += QLatin1Char(' ');
     // A cell's line breaks are blanks before it is filled to its width, so
     // that the columns after it keep their places.
-    line += lineBreaksAsBlanks(cells.value(c)).leftJustified(size.columns[size_t(c)], QLatin1Char(' '), true);
+    line += fitToCells(cells.value(c), size.columns[size_t(c)]);
   }
   return line;
 }

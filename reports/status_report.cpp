@@ -82,7 +82,7 @@ std::array<qint64, 10> countsOf(store::Database& db, const KindTables& k, const 
   return out;
 }
 
-QString cut(const QString& text, int width) { return text.leftJustified(width, QLatin1Char(' '), true); }
+QString cut(const QString& text, int width) { return fitToCells(text, width); }
 
 // Paper: every line through the sink; the not-used lists count their rows.
 class Writer {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vel {
 
@@ -38,7 +39,7 @@ QString lineBreaksAsBlanks(const QString& text) {
   for (qsizetype i = 0; i < text.size(); ++i) {
     const char16_t c = text.at(i).unicode();
     const bool lineBreak = c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == 0x0085 || c == 0x2028 ||
-                           c == 0x2029;
+                           c == 0x2029 || c == u'\t';
     if (!lineBreak) {
       out += text.at(i);
       continue;
@@ -47,6 +48,57 @@ QString lineBreaksAsBlanks(const QString& text) {
     out += QLatin1Char(' ');
   }
   return out;
+}
+
+namespace {
+
+// The cells of one character (a whole code point).
+int cellsOf(char32_t c) {
+  const QChar::Category cat = QChar::category(c);
+  if (cat == QChar::Mark_NonSpacing || cat == QChar::Mark_Enclosing || c == 0x200B || c == 0x200C || c == 0x200D)
+    return 0;
+  const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) || (c >= 0x3041 && c <= 0x33FF) ||
+                    (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF) ||
+                    (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
+                    (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1F64F) ||
+                    (c >= 0x1F900 && c <= 0x1F9FF) || (c >= 0x20000 && c <= 0x2FFFD) || (c >= 0x30000 && c <= 0x3FFFD);
+  return wide ? 2 : 1;
+}
+
+// The code point at i and its length in UTF-16 units (a lone surrogate is
+// one unit of its own).
+std::pair<char32_t, qsizetype> codePointAt(const QString& text, qsizetype i) {
+  const QChar c = text.at(i);
+  if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+    return {QChar::surrogateToUcs4(c, text.at(i + 1)), 2};
+  return {c.unicode(), 1};
+}
+
+}  // namespace
+
+int printedCells(const QString& text) {
+  int cells = 0;
+  for (qsizetype i = 0; i < text.size();) {
+    const auto [c, n] = codePointAt(text, i);
+    cells += cellsOf(c);
+    i += n;
+  }
+  return cells;
+}
+
+QString fitToCells(const QString& text, int cells) {
+  const QString line = lineBreaksAsBlanks(text);
+  QString out;
+  int used = 0;
+  for (qsizetype i = 0; i < line.size();) {
+    const auto [c, n] = codePointAt(line, i);
+    const int w = cellsOf(c);
+    if (used + w > cells) break;
+    out += line.mid(i, n);
+    used += w;
+    i += n;
+  }
+  return out + QString(std::max(0, cells - used), QLatin1Char(' '));
 }
 
 void fitFontToLines(PrinterDevice& printer, const QStringList& lines, double left) {

@@ -25,12 +25,26 @@ QString pageHeaderLine(int page, const QDateTime& when);
 void headNewPage(PrinterDevice& printer, long& iPage, double left, const QDateTime& when);
 
 // A text as one printed line: each line break in it (CR LF, LF, CR, a
-// vertical tab, a form feed, NEL, a line or paragraph separator) is a blank,
-// so that the words on either side stay apart. The one rule of every printed
-// line: both printers print and measure a text so; a line laid out in
-// columns takes it for each value before filling it to its width, so that
-// the columns after it keep their places.
+// vertical tab, a form feed, NEL, a line or paragraph separator) and each
+// TAB is a blank, so that the words on either side stay apart and no TAB
+// jumps to a tab stop. The one rule of every printed line: both printers
+// print and measure a text so; a line laid out in columns takes it for each
+// value (fitToCells) before filling it to its width, so that the columns
+// after it keep their places.
 QString lineBreaksAsBlanks(const QString& text);
+
+// The character cells a printed text takes in a fixed-pitch face: a wide
+// character (the ideographs, kana and Hangul of East Asian scripts, the
+// full-width forms, the pictographs) two, which the printers give it
+// whatever its glyph's own width (a fallback face draws it wider than one
+// cell); a mark that joins the character before it none; any other one.
+int printedCells(const QString& text);
+
+// A value as one column of a printed line: as one line (lineBreaksAsBlanks),
+// cut to at most `cells` cells (a wide character that would cross the
+// column's end is left out) and filled with blanks to exactly that many, so
+// that the next column starts at the same place on every line.
+QString fitToCells(const QString& text, int cells);
 
 // Makes the lines fit across the page: when the widest of them, printed in
 // the printer's font from left twips, would end beyond the printable width,

@@ -19,9 +19,13 @@
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QTemporaryFile>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <optional>
+#include <vector>
 #include <cerrno>
 
 namespace vel {
@@ -45,6 +49,57 @@ void preferCourierNewMetrics() {
     return true;
   }();
   (void)done;
+}
+
+// A line in a fixed-pitch face laid on its character cells: runs of
+// characters of one cell whose glyphs are one cell wide are drawn as they
+// are; any other character (a wide one, one a fallback face draws wider or
+// narrower than the cell) is drawn at the start of its own cells
+// (printedCells), and what follows it starts at the next cell, so that a
+// line's columns start at the same place whatever their values hold.
+struct CellRun {
+  QString text;
+  int cell = 0;  // the cell it starts at
+};
+struct CellLine {
+  std::vector<CellRun> runs;
+  int cells = 0;
+};
+CellLine cellLine(const QString& text, const QFontMetricsF& fm, double cell) {
+  CellLine out;
+  QString run;
+  int runStart = 0;
+  auto flush = [&] {
+    if (!run.isEmpty()) out.runs.push_back({run, runStart});
+    run.clear();
+  };
+  QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
+  qsizetype from = 0;
+  for (qsizetype to = clusters.toNextBoundary(); to > 0; to = clusters.toNextBoundary()) {
+    const QString cluster = text.mid(from, to - from);
+    from = to;
+    const int cells = std::max(1, printedCells(cluster));
+    if (cells == 1 && std::abs(fm.horizontalAdvance(cluster) - cell) <= cell / 100) {
+      if (run.isEmpty()) runStart = out.cells;
+      run += cluster;
+    } else {
+      flush();
+      out.runs.push_back({cluster, out.cells});
+    }
+    out.cells += cells;
+  }
+  flush();
+  return out;
+}
+
+// The width of one cell of a fixed-pitch face; nullopt for a face of
+// characters of different widths.
+std::optional<double> cellWidth(const QFontMetricsF& fm) {
+  const double cell = fm.horizontalAdvance(QLatin1Char('0'));
+  if (cell <= 0 || std::abs(fm.horizontalAdvance(QLatin1Char('i')) - cell) > cell / 100 ||
+      std::abs(fm.horizontalAdvance(QLatin1Char('M')) - cell) > cell / 100)
+    return std::nullopt;
+  return cell;
 }
 
 QFont qtFont(const PrintFont& f) {
@@ -159,7 +214,7 @@ void RecordingPrinter::print(const QString& lineText, bool newLine) {
 }
 
 double RecordingPrinter::textWidth(const QString& text) const {
-  return double(lineBreaksAsBlanks(text).size()) * 120.0 * font.size / 10.0;
+  return double(printedCells(lineBreaksAsBlanks(text))) * 120.0 * font.size / 10.0;
 }
 
 double RecordingPrinter::textHeight(const QString&) const { return 240.0 * font.size / 10.0; }
@@ -645,7 +700,10 @@ double DevicePrinter::scaleHeight() const {
 }
 
 double DevicePrinter::textWidth(const QString& text) const {
-  return d->toTwips(QFontMetricsF(qtFont(font), d->device()).horizontalAdvance(lineBreaksAsBlanks(text)));
+  const QFontMetricsF fm(qtFont(font), d->device());
+  const QString line = lineBreaksAsBlanks(text);
+  if (const std::optional<double> cell = cellWidth(fm)) return d->toTwips(cellLine(line, fm, *cell).cells * *cell);
+  return d->toTwips(fm.horizontalAdvance(line));
 }
 
 double DevicePrinter::textHeight(const QString&) const {
@@ -659,16 +717,23 @@ void DevicePrinter::print(const QString& lineText, bool newLine) {
   const QFontMetricsF fm(f, d->writer.get());
   const double h = d->toTwips(fm.height());
   if (currentY > 0 && currentY + h > scaleHeight()) newPage();
+  const std::optional<double> cell = cellWidth(fm);
+  const CellLine cells = cell ? cellLine(text, fm, *cell) : CellLine{};
   if (!text.isEmpty()) {
     d->painter.setFont(f);
     d->painter.setPen(colourOf(foreColor));
-    d->painter.drawText(QPointF(d->toDevice(currentX), d->toDevice(currentY) + fm.ascent()), text);
+    const double x = d->toDevice(currentX), y = d->toDevice(currentY) + fm.ascent();
+    if (cell) {
+      for (const CellRun& run : cells.runs) d->painter.drawText(QPointF(x + run.cell * *cell, y), run.text);
+    } else {
+      d->painter.drawText(QPointF(x, y), text);
+    }
   }
   if (newLine) {
     currentX = 0;
     currentY += h;
   } else {
-    currentX += d->toTwips(fm.horizontalAdvance(text));
+    currentX += d->toTwips(cell ? cells.cells * *cell : fm.horizontalAdvance(text));
   }
 }
 

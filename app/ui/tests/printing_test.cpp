@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QPainter>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -238,5 +239,66 @@ TEST(FitFontToLines, TheWidestLineEndsWithinThePrintableWidth) {
       p.font.size += 0.25;
       EXPECT_GT(200 + p.textWidth(lines[1]), c.pageWidth);
     }
+  }
+}
+
+// A value as a printed column: a TAB and each line break are one blank; a
+// wide character takes two cells; a mark joining the character before it
+// none; a wide character that would cross the column's end is left out.
+TEST(PrintedColumns, AValueFillsItsColumnByCells) {
+  const struct {
+    QString text;
+    int cells;
+    QString column;
+  } cases[] = {
+      {QStringLiteral("AB\tCD"), 8, QStringLiteral("AB CD   ")},
+      {QStringLiteral("a\r\nb"), 4, QStringLiteral("a b ")},
+      {QStringLiteral("\u6e2c\u5b9a"), 6, QStringLiteral("\u6e2c\u5b9a  ")},
+      {QStringLiteral("\u7528\u6237X"), 4, QStringLiteral("\u7528\u6237")},
+      {QStringLiteral("\u7528\u6237"), 3, QStringLiteral("\u7528 ")},
+      {QStringLiteral("e\u0301t\u00e9"), 4, QStringLiteral("e\u0301t\u00e9 ")},
+      {QStringLiteral("\U0001F600x"), 2, QStringLiteral("\U0001F600")},
+      {QStringLiteral("toolong"), 3, QStringLiteral("too")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    EXPECT_EQ(vel::fitToCells(c.text, c.cells), c.column);
+    EXPECT_EQ(vel::printedCells(vel::fitToCells(c.text, c.cells)), c.cells);
+  }
+  EXPECT_EQ(vel::lineBreaksAsBlanks(QStringLiteral("a\tb")), QStringLiteral("a b"));
+}
+
+// Lines laid out in columns, printed in the fixed-pitch face of the
+// reports: whatever a value holds (a TAB, ideographs the face has no glyph
+// for and a fallback draws in its own width), the column after it starts at
+// the same place on every line of the PDF.
+TEST_F(DevicePrinterTest, EveryLinesColumnsStartAtTheSamePlace) {
+  vel::DevicePrinter p(vel::DevicePrinter::Target::PdfFile);
+  p.font.name = QStringLiteral("Courier New");
+  p.font.size = 8;
+  const QStringList values{QStringLiteral("plain"), QStringLiteral("AB\tCD"), QStringLiteral("\u6e2c\u5b9a"),
+                           QStringLiteral("\u7528\u6237 x"), QStringLiteral("\u6e2c\u5b9a\u7528\u6237\u6e2c\u5b9a")};
+  for (int i = 0; i < values.size(); ++i) {
+    p.currentX = 300;
+    p.print(vel::fitToCells(values[i], 10) + QStringLiteral(" C%1 ").arg(i) +
+            vel::fitToCells(values[(i + 1) % values.size()], 10) + QStringLiteral(" D%1").arg(i));
+  }
+  p.endDoc();
+  QProcess bbox;
+  bbox.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), p.destination(), QStringLiteral("-")});
+  ASSERT_TRUE(bbox.waitForFinished(30000));
+  const QString html = QString::fromUtf8(bbox.readAllStandardOutput());
+  // Where each marker word starts.
+  auto startOf = [&html](const QString& word) {
+    const QRegularExpression re(QStringLiteral("<word xMin=\"([0-9.]+)\"[^>]*>%1</word>").arg(word));
+    const QRegularExpressionMatch m = re.match(html);
+    return m.hasMatch() ? m.captured(1).toDouble() : -1.0;
+  };
+  for (const char* column : {"C", "D"}) {
+    const double first = startOf(QLatin1String(column) + QLatin1Char('0'));
+    ASSERT_GT(first, 0) << column << "\n" << html.toStdString();
+    for (int i = 1; i < values.size(); ++i)
+      EXPECT_NEAR(startOf(QLatin1String(column) + QString::number(i)), first, 0.2)
+          << column << i << " after " << values[i].toStdString();
   }
 }
