@@ -313,6 +313,8 @@ struct RecordReader::State {
   qint64 left = 0;                 // bytes of the text not read yet
   std::optional<QString> notText;  // why the text ends before the file does
   QStringDecoder decoder{QStringDecoder::Utf8};  // a byte order mark at the start is no text, as QString::fromUtf8() reads it
+  store::Utf8Check again;  // the second reading's bytes, judged as the first judged them
+  qint64 readBytes = 0;    // bytes of the text read the second time
   QByteArray raw;
   QString decoded;
   qsizetype at = 0;
@@ -346,10 +348,44 @@ struct RecordReader::State {
         return -1;
       }
       left -= raw.size();
+      judgeAgain();
       decoded = utf8 ? decoder.decode(raw) : fmt::fromWindows1252(raw);
       at = 0;
     }
     return decoded.at(at).unicode();
+  }
+  // The second reading judges its bytes as the first did: a file changed
+  // between the two (a byte that is no text, no UTF-8 where the first
+  // found UTF-8, an unassigned byte of the code page) ends the text at that
+  // byte, which is the fault; nothing from it on is decoded, so no record
+  // holds a character the first reading would have refused.
+  void judgeAgain() {
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+      const auto c = static_cast<unsigned char>(raw.at(i));
+      bool bad = (c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7f;
+      if (utf8) {
+        again.take(c);
+        bad = bad || again.failed();
+      } else {
+        bad = bad || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
+      }
+      if (bad) return changed(i, c);
+    }
+    readBytes += raw.size();
+    // A character cut short where the text now ends.
+    if (left == 0 && utf8 && !again.complete()) {
+      notText = QStringLiteral("The file changed while it was imported: its text now ends inside a character (byte "
+                               "%1).")
+                    .arg(readBytes);
+    }
+  }
+  void changed(qsizetype at, unsigned char code) {
+    notText = QStringLiteral("The file changed while it was imported: it now holds a byte that is not text as it was "
+                             "read before (code %1 at byte %2).")
+                  .arg(code)
+                  .arg(readBytes + at + 1);
+    raw.truncate(at);
+    left = 0;
   }
   int take() {
     const int c = peek();

@@ -18,6 +18,7 @@
 #include <sqlite3.h>
 
 #include <csignal>
+#include <cstring>
 #include <random>
 
 using namespace vel::olddata;
@@ -283,6 +284,70 @@ class MadeRecords : public QIODevice {
 };
 
 }  // namespace
+
+namespace {
+
+// A file that another program rewrites between the import's two readings:
+// the first reading (the judging) gets one content, every reading after the
+// reader goes back to the start gets the other.
+class ChangingFile : public QIODevice {
+ public:
+  ChangingFile(QByteArray first, QByteArray second) : now_(std::move(first)), later_(std::move(second)) {
+    open(QIODevice::ReadOnly);
+  }
+  qint64 size() const override { return now_.size(); }
+  bool seek(qint64 to) override {
+    if (to == 0 && pos() > 0) now_ = later_;
+    return QIODevice::seek(to);
+  }
+
+ protected:
+  qint64 readData(char* data, qint64 most) override {
+    const qint64 n = std::max<qint64>(0, std::min(most, qint64(now_.size()) - pos()));
+    std::memcpy(data, now_.constData() + pos(), size_t(n));
+    return n;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+ private:
+  QByteArray now_, later_;
+};
+
+}  // namespace
+
+// The second reading judges what it reads as the first did: a file changed
+// between the two stops at the first byte the first reading would have
+// refused, and no record holds a zero byte, a control character or a
+// replacement character.
+TEST(OldDataReader, AFileChangedBetweenTheTwoReadingsIsJudgedAgain) {
+  const struct {
+    const char* name;
+    QByteArray first, second;
+    int records;  // whole records before the fault
+  } cases[] = {
+      {"a zero byte", QByteArray("Unit\nmm\nin\ncm\n"), QByteArray("Unit\nmm\ni\0\ncm\n", 14), 1},
+      {"a control character", "Unit\nmm\nin\ncm\n", "Unit\nmm\nin\nc\x01\n", 2},
+      {"no UTF-8 where the first reading found UTF-8", "Unit\nmm\n\xc2\xb5m\ncm\n", "Unit\nmm\n\xc2(m\ncm\n", 1},
+      {"a byte no code page has", "Unit\nmm\n\xb5m\ncm\n", "Unit\nmm\n\x81m\ncm\n", 1},
+      {"a character cut short at the end", "Unit\nmm\nab\xc2\xb5", "Unit\nmm\nabc\xc2", 1},
+      {"an end-of-file mark", "Unit\nmm\nin\ncm\n", "Unit\nmm\nin\x1a\x1a\x1a\n", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(c.first.size(), c.second.size());
+    ASSERT_FALSE(readRecords(c.first, 1).fault);
+    ChangingFile file(c.first, c.second);
+    const ReadResult r = readRecords(file, 1);
+    ASSERT_TRUE(r.fault);
+    EXPECT_TRUE(r.fault->reason.startsWith(QLatin1String("The file changed while it was imported"))) << r.fault->reason.toStdString();
+    EXPECT_EQ(r.records.size(), c.records);
+    for (const Record& rec : r.records)
+      for (const QString& item : rec.items)
+        for (const QChar ch : item)
+          EXPECT_TRUE(ch.unicode() >= 0x20 && ch.unicode() != 0x7f && ch != QChar::ReplacementCharacter)
+              << item.toStdString();
+  }
+}
 
 // A valid file far larger than what the reader may hold is read record by
 // record: the reader holds its chunk of the file (as read and as decoded),

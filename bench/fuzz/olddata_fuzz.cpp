@@ -1,5 +1,7 @@
 // Fuzzing the old-data record readers: any bytes in, records or a fault out,
-// never a crash, a hang or a leak.
+// never a crash, a hang or a leak; and a file that changes between the
+// reader's two readings (judged, then split) gives no record holding a
+// character the judging refuses.
 //
 // With clang: built as a libFuzzer target (-DVELTRANOR_FUZZ=ON with
 // CMAKE_CXX_COMPILER=clang++). With another compiler: a bounded random
@@ -12,13 +14,59 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QIODevice>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <vector>
+
+namespace {
+
+// A file that reads as `first` until the reader goes back to its start, and
+// as `second` (of the same size) from then on.
+class ChangingFile : public QIODevice {
+ public:
+  ChangingFile(QByteArray first, QByteArray second) : now_(std::move(first)), later_(std::move(second)) {
+    open(QIODevice::ReadOnly);
+  }
+  qint64 size() const override { return now_.size(); }
+  bool seek(qint64 to) override {
+    if (to == 0 && pos() > 0) now_ = later_;
+    return QIODevice::seek(to);
+  }
+
+ protected:
+  qint64 readData(char* data, qint64 most) override {
+    const qint64 n = std::max<qint64>(0, std::min(most, qint64(now_.size()) - pos()));
+    std::memcpy(data, now_.constData() + pos(), size_t(n));
+    return n;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+ private:
+  QByteArray now_, later_;
+};
+
+// No item holds a character the judging of the file refuses: a control
+// character (a TAB and the line ends a quoted item holds aside), and a
+// replacement character that the text read does not itself hold.
+void checkItems(const vel::olddata::ReadResult& r, const QByteArray& read) {
+  const bool replacementRead = read.contains("\xEF\xBF\xBD");
+  for (const vel::olddata::Record& rec : r.records)
+    for (const QString& item : rec.items)
+      for (const QChar ch : item) {
+        const char16_t c = ch.unicode();
+        if ((c < 0x20 && c != u'\t' && c != u'\r' && c != u'\n') || c == 0x7f) std::abort();
+        if (c == 0xFFFD && !replacementRead) std::abort();
+      }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vel::olddata;
@@ -34,6 +82,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (index < 0 || index >= rec.items.size() || characters < 0) std::abort();
       (void)checkRecord(l, rec);
       for (const FieldMap& f : l.fields) (void)fieldValue(rec.items.value(f.item - 1), f.take);
+    }
+    checkItems(r, bytes);
+    // The same bytes turned round between the two readings.
+    if (bytes.size() > 1) {
+      const qsizetype turn = qsizetype(data[0]) % bytes.size();
+      const QByteArray turned = bytes.mid(turn) + bytes.left(turn);
+      ChangingFile file(bytes, turned);
+      checkItems(readRecords(file, l.itemsPerRecord), turned);
     }
   }
   return 0;
