@@ -1,6 +1,7 @@
 #include "admin/customer_db.h"
 #include "admin/olddata.h"
 #include "admin/olddata_import.h"
+#include "tests/support/changing_file.h"
 
 #include "app/core/datafiles.h"
 #include "app/core/settings.h"
@@ -285,36 +286,6 @@ class MadeRecords : public QIODevice {
 
 }  // namespace
 
-namespace {
-
-// A file that another program rewrites between the import's two readings:
-// the first reading (the judging) gets one content, every reading after the
-// reader goes back to the start gets the other.
-class ChangingFile : public QIODevice {
- public:
-  ChangingFile(QByteArray first, QByteArray second) : now_(std::move(first)), later_(std::move(second)) {
-    open(QIODevice::ReadOnly);
-  }
-  qint64 size() const override { return now_.size(); }
-  bool seek(qint64 to) override {
-    if (to == 0 && pos() > 0) now_ = later_;
-    return QIODevice::seek(to);
-  }
-
- protected:
-  qint64 readData(char* data, qint64 most) override {
-    const qint64 n = std::max<qint64>(0, std::min(most, qint64(now_.size()) - pos()));
-    std::memcpy(data, now_.constData() + pos(), size_t(n));
-    return n;
-  }
-  qint64 writeData(const char*, qint64) override { return -1; }
-
- private:
-  QByteArray now_, later_;
-};
-
-}  // namespace
-
 // The second reading judges what it reads as the first did: a file changed
 // between the two stops at the first byte the first reading would have
 // refused, and no record holds a zero byte, a control character or a
@@ -336,7 +307,7 @@ TEST(OldDataReader, AFileChangedBetweenTheTwoReadingsIsJudgedAgain) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(c.first.size(), c.second.size());
     ASSERT_FALSE(readRecords(c.first, 1).fault);
-    ChangingFile file(c.first, c.second);
+    testenv::ChangingFile file(c.first, c.second);
     const ReadResult r = readRecords(file, 1);
     ASSERT_TRUE(r.fault);
     EXPECT_TRUE(r.fault->reason.startsWith(QLatin1String("The file changed while it was imported"))) << r.fault->reason.toStdString();

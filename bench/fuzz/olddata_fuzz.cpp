@@ -9,12 +9,12 @@
 // address sanitizer (--smoke: each seed file as it is, then a fixed number of
 // mutated inputs, whatever the time). See the README for the commands.
 #include "admin/olddata.h"
+#include "tests/support/changing_file.h"
 #include "bench/fuzz/fuzz_driver.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QIODevice>
 
 #include <algorithm>
 #include <chrono>
@@ -26,31 +26,6 @@
 #include <vector>
 
 namespace {
-
-// A file that reads as `first` until the reader goes back to its start, and
-// as `second` (of the same size) from then on.
-class ChangingFile : public QIODevice {
- public:
-  ChangingFile(QByteArray first, QByteArray second) : now_(std::move(first)), later_(std::move(second)) {
-    open(QIODevice::ReadOnly);
-  }
-  qint64 size() const override { return now_.size(); }
-  bool seek(qint64 to) override {
-    if (to == 0 && pos() > 0) now_ = later_;
-    return QIODevice::seek(to);
-  }
-
- protected:
-  qint64 readData(char* data, qint64 most) override {
-    const qint64 n = std::max<qint64>(0, std::min(most, qint64(now_.size()) - pos()));
-    std::memcpy(data, now_.constData() + pos(), size_t(n));
-    return n;
-  }
-  qint64 writeData(const char*, qint64) override { return -1; }
-
- private:
-  QByteArray now_, later_;
-};
 
 // No item holds a character the judging of the file refuses: a control
 // character (a TAB and the line ends a quoted item holds aside), and a
@@ -88,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (bytes.size() > 1) {
       const qsizetype turn = qsizetype(data[0]) % bytes.size();
       const QByteArray turned = bytes.mid(turn) + bytes.left(turn);
-      ChangingFile file(bytes, turned);
+      testenv::ChangingFile file(bytes, turned);
       checkItems(readRecords(file, l.itemsPerRecord), turned);
     }
   }
