@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QDir>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
 
 using namespace vel;
@@ -276,4 +277,42 @@ TEST_F(Certificates, TheMasterSheetGoesToAPdfWhenNoPrinterIsInstalled) {
   EXPECT_TRUE(text.contains("Master Information (Printed: 14/12/2026)")) << text.toStdString();
   EXPECT_TRUE(text.contains("Instrument Number :      M1"));
   EXPECT_TRUE(text.contains("Status            :      SCRAP"));
+}
+
+// A master storing what its boxes cannot show as stored (a calibration item
+// longer than its box holds with a byte that is no UTF-8, a status in
+// another letter case than the list's entry): an untouched Save writes it
+// back byte for byte and adds nothing to the calibration items' list; Copy
+// and Paste carry the long item whole into a new master.
+TEST_F(Certificates, AnUntouchedMasterSaveKeepsWhatItsBoxesCannotShow) {
+  const QByteArray item = QByteArray("Cal\xff") + QByteArray(40000, 'c');
+  db().execute("INSERT INTO Masters VALUES ('M1', CAST(? AS TEXT), 'Lab', 'C1', 'mm', '1', '2', '12', '01/02/2020', "
+               "'scrap', ' ')",
+               {item});
+  const QString asStored = "SELECT hex(CalibrationItem) = hex(CAST(? AS TEXT)), Status FROM Masters WHERE "
+                           "InstrumentNumber = ?";
+  ASSERT_EQ(rows(asStored, {item, "M1"}), QStringList({"1|scrap"}));
+  editMaster("M1");
+  {
+    FrmMasters w(request);
+    ASSERT_TRUE(realinput::showActive(&w, true));
+    realinput::click(get<QWidget>(w, "cmbStatus"));
+    realinput::click(get<QWidget>(w, "txtProc"));
+    realinput::click(get<QPushButton>(w, "cmdCopy"));
+    clickSave(w);
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+  }
+  EXPECT_EQ(rows(asStored, {item, "M1"}), QStringList({"1|scrap"}));
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM Calibration"), QStringList({"0"}));
+
+  request.rowId = 0;
+  FrmMasters w(request);
+  ASSERT_TRUE(realinput::showActive(&w, true));
+  realinput::click(get<QPushButton>(w, "cmdPaste"));
+  realinput::type("M2");
+  clickSave(w);
+  ASSERT_EQ(w.result(), QDialog::Accepted);
+  EXPECT_EQ(rows("SELECT length(CalibrationItem), Status FROM Masters WHERE InstrumentNumber = 'M2'"),
+            QStringList({"40004|scrap"}));
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM Calibration"), QStringList({"0"}));
 }
