@@ -1,6 +1,7 @@
 #include "program/disk_merge.h"
 
 #include "admin/customer_db.h"
+#include "admin/sent_record.h"
 #include "app/core/datafiles.h"
 #include "app/core/errors.h"
 #include "app/core/settings.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 
 #include <optional>
 
@@ -134,6 +136,9 @@ MergeOutcome mergeCheckedFile(store::Database& db, store::Database& disk, const 
                               const ProgressClock& clock) {
   ProgressRate report(progress, clock);
   MergeOutcome out;
+  // The record of this station's last copy to the disk, when kept: which
+  // rows each side changed, added or deleted since.
+  const std::unique_ptr<admin::SentRecord> sent = admin::SentRecord::open(QFileInfo(db.path()).absolutePath());
   // The write lock from the start: a transaction that has read waits for
   // no other station's lock when it comes to write, it gives up at once.
   store::Transaction tx(db, store::Transaction::Lock::Write);
@@ -182,9 +187,32 @@ MergeOutcome mergeCheckedFile(store::Database& db, store::Database& disk, const 
     // Which customer row each disk row goes over, decided before any row is
     // written, so that a row added here is no partner for a later one. Rows
     // are compared over the disk's columns.
-    const QHash<qint64, qint64> partner =
-        store::pairRows(store::keyedRows(disk, diskTable, diskKey),
-                        store::keyedRows(db, table, customerKey, int(diskFields.size())));
+    const QList<store::KeyedRow> diskRows = store::keyedRows(disk, diskTable, diskKey);
+    const QList<store::KeyedRow> customerRows = store::keyedRows(db, table, customerKey, int(diskFields.size()));
+    QSet<qint64> diskIds, customerIds;
+    for (const store::KeyedRow& r : diskRows) diskIds.insert(r.rowid);
+    for (const store::KeyedRow& r : customerRows) customerIds.insert(r.rowid);
+    store::Statement diskRow(disk, QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(store::quoteName(diskTable)));
+    store::Statement customerRow(db, QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(quotedTable));
+    store::PairingEvidence evidence;
+    evidence.fromHolds = [&](qint64 id) { return diskIds.contains(id); };
+    evidence.intoHolds = [&](qint64 id) { return customerIds.contains(id); };
+    evidence.distance = [&](qint64 from, qint64 into) {
+      diskRow.bind(1, from);
+      customerRow.bind(1, into);
+      int differ = 0;
+      if (diskRow.step() && customerRow.step())
+        for (int c = 0; c < diskFields.size(); ++c) differ += diskRow.storedForm(c) != customerRow.storedForm(c);
+      diskRow.reset();
+      customerRow.reset();
+      return differ;
+    };
+    if (sent && sent->holds(table)) {
+      evidence.recorded = true;
+      evidence.sent = [&](qint64 id) { return sent->digest(table, id); };
+    }
+    const store::Pairing pairing = store::pairRows(diskRows, customerRows, evidence);
+    const QHash<qint64, qint64>& partner = pairing.over;
 
     // Every value is bound as the disk stores it (its kind and its bytes):
     // a text is never decoded and encoded again on its way.
@@ -196,6 +224,10 @@ MergeOutcome mergeCheckedFile(store::Database& db, store::Database& disk, const 
     store::Statement rows(disk,
                           QStringLiteral("SELECT rowid, * FROM %1 ORDER BY rowid").arg(store::quoteName(diskTable)));
     while (rows.step()) {
+      if (pairing.leftOut.contains(rows.integer(0))) {
+        ++out.rowsLeftOut;
+        continue;
+      }
       const auto over = partner.constFind(rows.integer(0));
       store::Statement& write = over != partner.cend() ? update : insert;
       for (int i = 0; i < diskFields.size(); ++i) write.bindColumn(i + 1, rows, i + 1);

@@ -5,6 +5,7 @@
 // of values. Every table is compared row by row.
 #include "program/disk_merge.h"
 #include "admin/disk_copy.h"
+#include "admin/sent_record.h"
 #include "tests/support/customer_db.h"
 #include "app/core/datafiles.h"
 #include "app/core/settings.h"
@@ -237,23 +238,28 @@ TEST_F(DiskRoundTrip, ARoundTripWithNoChangeChangesNoRow) {
   for (const OldShape* s : all) runs.push_back({s->name, {s}});
   runs.push_back({"every shape in one file", all});
 
-  for (const auto& [name, shapes] : runs) {
-    SCOPED_TRACE(name);
-    emptyEveryTable();
-    for (const OldShape* s : shapes) s->add(db());
-    const QMap<QString, QStringList> before = storedTables(db());
-    copyToDisk();
-    const QMap<QString, QStringList> onDisk = diskTables();
-    expectSameTables(onDisk, before, "the disk copy");
+  // With the record of the copy sent, every row is known unchanged and
+  // none is written; without it, each row goes over its own.
+  for (const bool recorded : {true, false})
+    for (const auto& [name, shapes] : runs) {
+      SCOPED_TRACE(name + (recorded ? ", the record kept" : ", no record"));
+      emptyEveryTable();
+      for (const OldShape* s : shapes) s->add(db());
+      const QMap<QString, QStringList> before = storedTables(db());
+      copyToDisk();
+      const QMap<QString, QStringList> onDisk = diskTables();
+      expectSameTables(onDisk, before, "the disk copy");
+      if (!recorded) vel::admin::removeSentRecord(QFileInfo(db().path()).absolutePath());
 
-    int diskRows = 0;
-    for (const QStringList& rows : onDisk) diskRows += int(rows.size());
-    const MergeOutcome out = mergeFromDisk(db(), vel::diskDatabasePath());
-    expectSameTables(storedTables(db()), before, "after the update from disk");
-    EXPECT_EQ(out.rowsAdded, 0);
-    EXPECT_EQ(out.rowsUpdated, diskRows);
-    removeDiskFile(vel::diskDatabasePath());
-  }
+      int diskRows = 0;
+      for (const QStringList& rows : onDisk) diskRows += int(rows.size());
+      const MergeOutcome out = mergeFromDisk(db(), vel::diskDatabasePath());
+      expectSameTables(storedTables(db()), before, "after the update from disk");
+      EXPECT_EQ(out.rowsAdded, 0);
+      EXPECT_EQ(out.rowsUpdated, recorded ? 0 : diskRows);
+      EXPECT_EQ(out.rowsLeftOut, recorded ? diskRows : 0);
+      removeDiskFile(vel::diskDatabasePath());
+    }
 }
 
 // The other site's clean-up of rows sharing a key (its Duplicates window,
@@ -286,8 +292,8 @@ TEST_F(DiskRoundTrip, TheOtherSitesDeletionOfOneOfTheRowsOfAKeyChangesNoRowHere)
 // rows over the rows they were copied from, its new rows added, each disk
 // reading row a row of its own. Local rows the disk does not hold (a row
 // added here, an item added here) stay as they are; a local row the disk
-// also holds takes the disk's fields, as the merge always has. No disk row
-// is written over another's, none is dropped.
+// holds unchanged since To keeps its local change. No disk row is written
+// over another's, none is dropped.
 TEST_F(DiskRoundTrip, ChangesOnBothSidesComeTogetherRowByRow) {
   addRows(db(), "Masters", {masterWithMemo("M05", "first"), masterWithMemo("M05", "second")});
   addRows(db(), "FixedGauges", {gaugeWithMemo("G01", "")});
@@ -322,7 +328,7 @@ TEST_F(DiskRoundTrip, ChangesOnBothSidesComeTogetherRowByRow) {
   const MergeOutcome out = mergeFromDisk(db(), vel::diskDatabasePath());
 
   EXPECT_EQ(storedRows(db(), "Masters"),
-            QStringList({quotedRow(1, masterWithMemo("M05", "first")),  // its local status replaced by the disk's
+            QStringList({quotedRow(1, masterWithMemo("M05", "first", "SCRAP")),  // unchanged there: the local change stays
                          quotedRow(2, masterWithMemo("M05", "second, seen on site")),
                          quotedRow(3, masterWithMemo("M20", "local only")),
                          quotedRow(4, masterWithMemo("M05", "third, found on site"))}));
@@ -332,21 +338,24 @@ TEST_F(DiskRoundTrip, ChangesOnBothSidesComeTogetherRowByRow) {
                 quotedRow(2, reading("G01", 5, "05/05/2025", "5.0010")),
                 quotedRow(3, reading("G01", 5, "09/09/2025", "5.0025")),
                 // G02's entry left here is the disk's second, unchanged: it
-                // stays; the disk's first, deleted here, comes back as a new row.
+                // stays; the disk's first, deleted here and unchanged there
+                // since To (its record says so), stays deleted.
                 quotedRow(5, reading("G02", 5, "09/09/2025", "2.0020")),
                 quotedRow(6, reading("G01", 7, "12/12/2025", "7.0010")),
-                quotedRow(7, reading("G02", 5, "05/05/2025", "2.0010")),
-                quotedRow(8, reading("G01", 6, "10/10/2025", "6.0010")),
-                quotedRow(9, reading("G01", 6, "11/10/2025", "6.0020")),
+                quotedRow(7, reading("G01", 6, "10/10/2025", "6.0010")),
+                quotedRow(8, reading("G01", 6, "11/10/2025", "6.0020")),
             }));
   // A disk row whose key differs only in letter case goes over the row it
   // came from, once no row of its exact key is left; one that has its own
   // exact partner never goes over a row of another case.
   EXPECT_EQ(storedRows(db(), "Standards"), QStringList({"1 'STD-B'", "2 'std-B'"}));
   EXPECT_EQ(storedRows(db(), "MeasurementUnits"), QStringList({"1 'mm'", "2 'MM'"}));
-  // Every disk row written once: over a row of its own, or added.
-  EXPECT_EQ(out.rowsUpdated + out.rowsAdded, diskRows);
-  EXPECT_EQ(out.rowsAdded, 4);
+  // Every disk row written once (over a row of its own, or added), or
+  // left out.
+  EXPECT_EQ(out.rowsUpdated + out.rowsAdded + out.rowsLeftOut, diskRows);
+  EXPECT_EQ(out.rowsAdded, 3);
+  EXPECT_EQ(out.rowsUpdated, 3);  // G01's changed entry, M05 "second", std-B
+  EXPECT_EQ(out.rowsLeftOut, 9);  // every row unchanged there, G02's entry deleted here among them
 }
 
 }  // namespace
