@@ -59,7 +59,9 @@ std::unique_ptr<SentRecord> SentRecord::open(const QString& dataFolder) {
   const QString path = sentRecordPath(dataFolder);
   if (!QFileInfo(path).isFile()) return nullptr;
   try {
-    return std::unique_ptr<SentRecord>(new SentRecord(store::Database::open(path, QString(), /*readOnly=*/true)));
+    store::DatabasePtr db = store::Database::open(path, QString(), /*readOnly=*/true);
+    db->tableNames();  // read once: a file that is no database is refused here
+    return std::unique_ptr<SentRecord>(new SentRecord(std::move(db)));
   } catch (const store::StoreError&) {
     return nullptr;
   }
