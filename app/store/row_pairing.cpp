@@ -60,6 +60,7 @@ struct GroupRow {
   bool sent = false;          // its rowid was held by the copy sent
   bool unchanged = false;     // (from) it holds what the copy sent held under its rowid
   bool goneOtherSide = false; // its rowid was sent and the other copy no longer holds it
+  bool reused = false;        // (from) its rowid seems given again to a row stored anew
 };
 
 class GroupPairing {
@@ -94,10 +95,21 @@ class GroupPairing {
         }
     }
     // 2. The same rowid: of the same key, then of a key in other letter case.
+    // With a record, a rowid the disk's side deleted may have been given
+    // again to a row it stored anew (the engine takes the highest rowid
+    // plus one): a changed row closer to a row that side no longer holds
+    // than to the row of its rowid is left to the closest pairing.
     for (const bool exact : {true, false})
-      for (GroupRow& f : from_)
-        if (!f.taken && (!ev_.recorded || f.sent))
-          sameRowid(f, [&](const KeyedRow& i) { return !exact || i.key == f.row->key; });
+      for (GroupRow& f : from_) {
+        if (f.taken || (ev_.recorded && !f.sent)) continue;
+        const auto it = intoByRowid.constFind(f.row->rowid);
+        if (it == intoByRowid.cend() || into_[*it].taken || (exact && into_[*it].row->key != f.row->key)) continue;
+        if (ev_.recorded && !f.unchanged && closerElsewhere(f, into_[*it])) {
+          f.reused = true;
+          continue;
+        }
+        take(f, into_[*it]);
+      }
     // 3. and 4. By the evidence, the closest first.
     closest(/*exact=*/true);
     if (!ev_.recorded) closest(/*exact=*/false);
@@ -135,12 +147,24 @@ class GroupPairing {
     // its rowid, or none left (deleted or stored again here): it goes over
     // no other. A row added on the disk's side goes only over a row the
     // disk's side no longer holds (deleted, or stored again there).
-    if (ev_.recorded) return !f.sent && i.goneOtherSide;
+    if (ev_.recorded) return (!f.sent || f.reused) && i.goneOtherSide;
     if (exact) return true;
     // Never over a row whose exact key the disk's copy still holds.
     for (const GroupRow& other : from_)
       if (other.row->key == i.row->key) return false;
     return true;
+  }
+  // Whether a row left here that the disk's side no longer holds, of the
+  // `from` row's exact key, differs from it in fewer values than `own`.
+  bool closerElsewhere(const GroupRow& f, const GroupRow& own) const {
+    if (!ev_.distance) return false;
+    std::optional<int> ownDistance;
+    for (const GroupRow& i : into_) {
+      if (i.taken || &i == &own || !i.goneOtherSide || i.row->key != f.row->key) continue;
+      if (!ownDistance) ownDistance = ev_.distance(f.row->rowid, own.row->rowid);
+      if (ev_.distance(f.row->rowid, i.row->rowid) < *ownDistance) return true;
+    }
+    return false;
   }
   // Pairs the closest rows that may pair, the fewest values differing first,
   // ties in stored order of `from`, then of `into`.

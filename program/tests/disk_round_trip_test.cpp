@@ -5,6 +5,8 @@
 // of values. Every table is compared row by row.
 #include "program/disk_merge.h"
 #include "admin/disk_copy.h"
+#include "certificates/instruments/page_store.h"
+#include "program/item_commands.h"
 #include "admin/sent_record.h"
 #include "tests/support/customer_db.h"
 #include "app/core/datafiles.h"
@@ -356,6 +358,95 @@ TEST_F(DiskRoundTrip, ChangesOnBothSidesComeTogetherRowByRow) {
   EXPECT_EQ(out.rowsAdded, 3);
   EXPECT_EQ(out.rowsUpdated, 3);  // G01's changed entry, M05 "second", std-B
   EXPECT_EQ(out.rowsLeftOut, 9);  // every row unchanged there, G02's entry deleted here among them
+}
+
+// The shapes of the issue, each through the program's own writes at the
+// other site (on the disk's copy) and here, after a real To.
+TEST_F(DiskRoundTrip, EachDiskRowGoesOverItsOwnRowThroughTheProgramsWrites) {
+  auto values = [&](const QString& sql) {
+    QStringList out;
+    store::Statement st(db(), sql);
+    while (st.step()) out << st.text(0);
+    return out;
+  };
+  // 1. The other site saves an instrument page holding two entries under
+  // one row number: its correction of the entry shown (99.5 to 99.6) goes
+  // over that entry; the other entry, which that Save dropped, stays here.
+  addRows(db(), "Instruments", {instrumentWithMemo("I60", "")});
+  addRows(db(), "InstrumentSave",
+          {pageReading("I60", 1, 5, "01/05/2025", 23.0), pageReading("I60", 1, 5, "02/05/2025", 99.5)});
+  // 2. Three masters M10; the other site deletes "one", this station "two"
+  // (the main window's Delete, by its row); two readings of one row of a
+  // gauge, one deleted at each site (the Duplicates window, by rowid).
+  addRows(db(), "Masters", {masterWithMemo("M10", "one"), masterWithMemo("M10", "two"), masterWithMemo("M10", "three")});
+  addRows(db(), "FixedGauges", {gaugeWithMemo("G61", "")});
+  addRows(db(), "GaugeSave", {reading("G61", 2, "01/01/2025", "2.0010"), reading("G61", 2, "02/01/2025", "2.0020")});
+  // 3. Gauges G03 and g03, each with a reading; the other site deletes G03
+  // and renames g03 to G03.
+  addRows(db(), "FixedGauges", {gaugeWithMemo("G03", "upper G03"), gaugeWithMemo("g03", "lower g03")});
+  addRows(db(), "GaugeSave", {reading("G03", 1, "01/01/2025", "3.0010"), reading("g03", 1, "01/01/2025", "3.0020")});
+  // 4. An instrument's R+R study stored twice; the other site stores the
+  // second again under new rowids, one reading changed.
+  addStudy(db(), "I62I", "01/02/2025", 10.0);
+  addStudy(db(), "I62I", "03/02/2025", 20.0);
+  const QMap<QString, QStringList> before = storedTables(db());
+  copyToDisk();
+
+  auto rowidOf = [](store::Database& db, const QString& sql) { return db.scalar(sql).toLongLong(); };
+  {
+    store::DatabasePtr disk = store::Database::open(vel::diskDatabasePath());
+    vel::inst::PageStore pages(*disk);
+    const vel::inst::StoredPage shown = pages.load("I60", 1);
+    ASSERT_EQ(shown.grid.at(5, vel::inst::cOne), "99.5000");  // the later entry is shown
+    vel::inst::PageGrid grid = shown.grid;
+    grid.at(5, vel::inst::cOne) = "99.6000";
+    pages.save("I60", 1, shown.pageName, grid, &shown);
+
+    ASSERT_EQ(vel::cmds::deleteItem(*disk, vel::lists::kMasters, "M10",
+                                    rowidOf(*disk, "SELECT rowid FROM Masters WHERE MasterMemo = 'one'")),
+              vel::cmds::DeleteOutcome::Deleted);
+    disk->execute("DELETE FROM GaugeSave WHERE rowid = ?",
+                  {rowidOf(*disk, "SELECT rowid FROM GaugeSave WHERE LeadGo = '2.0010'")});
+
+    ASSERT_EQ(vel::cmds::deleteItem(*disk, vel::lists::kGauges, "G03",
+                                    rowidOf(*disk, "SELECT rowid FROM FixedGauges WHERE GaugeMemo = 'upper G03'")),
+              vel::cmds::DeleteOutcome::Deleted);
+    disk->execute("UPDATE FixedGauges SET FixedGaugeNum = 'G03' WHERE FixedGaugeNum = 'g03' COLLATE BINARY");
+    disk->execute("UPDATE GaugeSave SET FixedGaugeNum = 'G03' WHERE FixedGaugeNum = 'g03' COLLATE BINARY");
+
+    store::Transaction tx(*disk);
+    disk->execute("CREATE TEMP TABLE again AS SELECT * FROM RRDetails WHERE rowid > 15");
+    disk->execute("DELETE FROM RRDetails WHERE rowid > 15");
+    disk->execute("UPDATE again SET Value2 = 'changed there' WHERE Operator = 2 AND Trial = 3");
+    disk->execute("INSERT INTO RRDetails SELECT * FROM again");
+    disk->execute("DROP TABLE again");
+    tx.commit();
+  }
+  ASSERT_EQ(vel::cmds::deleteItem(db(), vel::lists::kMasters, "M10",
+                                  rowidOf(db(), "SELECT rowid FROM Masters WHERE MasterMemo = 'two'")),
+            vel::cmds::DeleteOutcome::Deleted);
+  db().execute("DELETE FROM GaugeSave WHERE LeadGo = '2.0020'");
+
+  mergeFromDisk(db(), vel::diskDatabasePath());
+
+  EXPECT_EQ(values("SELECT One FROM InstrumentSave WHERE InstrumentNum = 'I60' ORDER BY rowid"),
+            QStringList({"23.0", "99.6"}));
+  EXPECT_EQ(values("SELECT MasterMemo FROM Masters WHERE InstrumentNumber = 'M10' ORDER BY rowid"),
+            QStringList({"one", "three"}));
+  // Of the two readings, the one deleted here stays deleted; the one deleted
+  // there stays here (a deletion on the disk's copy does not carry over).
+  EXPECT_EQ(values("SELECT LeadGo FROM GaugeSave WHERE FixedGaugeNum = 'G61'"), QStringList({"2.0010"}));
+  // upper G03 and its reading stay; the gauge renamed there is G03 here too.
+  EXPECT_EQ(values("SELECT FixedGaugeNum || ' ' || GaugeMemo FROM FixedGauges WHERE FixedGaugeNum = 'G03' "
+                   "ORDER BY rowid"),
+            QStringList({"G03 upper G03", "G03 lower g03"}));
+  EXPECT_EQ(values("SELECT FixedGaugeNum || ' ' || LeadGo FROM GaugeSave WHERE FixedGaugeNum = 'G03' ORDER BY rowid"),
+            QStringList({"G03 3.0010", "G03 3.0020"}));
+  // Study 1 as it was; study 2 with the change, each row over its own.
+  EXPECT_EQ(storedRows(db(), "RRDetails").mid(0, 15), before.value("RRDetails").mid(0, 15));
+  EXPECT_EQ(values("SELECT Value2 FROM RRDetails WHERE rowid > 15").count("changed there"), 1);
+  EXPECT_EQ(values("SELECT Value2 FROM RRDetails WHERE rowid > 15").size(), 15);
+  EXPECT_EQ(testdb::count(db(), "RRDetails"), 30);
 }
 
 }  // namespace
