@@ -2,6 +2,8 @@
 
 #include <QCryptographicHash>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -46,6 +48,62 @@ QList<KeyedRow> keyedRows(Database& db, const QString& table, const QStringList&
                    rowDigest(st, 2, whole)});
   }
   return out;
+}
+
+namespace {
+
+// foldedKey() in SQL, so that the engine sorts by the very fold the pairing
+// groups by (its own lower() may fold more letters).
+void foldInSql(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const unsigned char* text = sqlite3_value_text(argv[0]);
+  if (!text) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  const QByteArray folded =
+      foldedKey(QByteArray(reinterpret_cast<const char*>(text), qsizetype(sqlite3_value_bytes(argv[0]))));
+  sqlite3_result_blob(ctx, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
+QString keyOrderedSql(Database& db, const QString& table, const QStringList& quotedKeyFields) {
+  db.check(sqlite3_create_function(db.handle(), "vel_folded_key", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                   foldInSql, nullptr, nullptr),
+           QStringLiteral("vel_folded_key"));
+  return QStringLiteral("SELECT rowid, %1, vel_folded_key(%1), * FROM %2 ORDER BY 3, rowid")
+      .arg(rowKeySql(quotedKeyFields), quoteName(table));
+}
+
+}  // namespace
+
+KeyOrderedRows::KeyOrderedRows(Database& db, const QString& table, const QStringList& quotedKeyFields,
+                               int wholeColumns)
+    : st_(db, keyOrderedSql(db, table, quotedKeyFields)) {
+  const int columns = st_.columnCount() - 3;
+  whole_ = wholeColumns < 0 ? columns : std::min(wholeColumns, columns);
+}
+
+bool KeyOrderedRows::next() {
+  rows_.clear();
+  if (done_) return false;
+  if (!pending_ && !st_.step()) {
+    done_ = true;
+    return false;
+  }
+  auto bytes = [&](int col) {
+    const auto text = st_.utf8(col);
+    return text ? QByteArray(text->data(), qsizetype(text->size())) : QByteArray();
+  };
+  folded_ = bytes(2);
+  do {
+    if (bytes(2) != folded_) {
+      pending_ = true;
+      return true;
+    }
+    rows_.push_back({st_.integer(0), bytes(1), rowDigest(st_, 3, whole_)});
+  } while (st_.step());
+  pending_ = false;
+  done_ = true;
+  return true;
 }
 
 namespace {

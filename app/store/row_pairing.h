@@ -50,6 +50,29 @@ QByteArray rowDigest(const Statement& st, int first, int count);
 QList<KeyedRow> keyedRows(Database& db, const QString& table, const QStringList& quotedKeyFields,
                           int wholeColumns = -1);
 
+// The rows of a table one group of keys at a time (keys equal but for the
+// letters A to Z's case, as foldedKey() folds them), the groups in the
+// order of their folded keys (bytes compared as unsigned), each group's rows
+// in stored order: the engine sorts the table (in its temporary files for a
+// large one), so that only one group is held at a time. Two readers of the
+// two copies of a table give their groups in the same order.
+class KeyOrderedRows {
+ public:
+  KeyOrderedRows(Database& db, const QString& table, const QStringList& quotedKeyFields, int wholeColumns = -1);
+  // The next group: false when none is left.
+  bool next();
+  const QByteArray& folded() const { return folded_; }
+  const QList<KeyedRow>& rows() const { return rows_; }
+
+ private:
+  Statement st_;
+  int whole_ = 0;
+  bool pending_ = false;  // the statement stands on the first row of the next group
+  bool done_ = false;
+  QByteArray folded_;
+  QList<KeyedRow> rows_;
+};
+
 // What the pairing knows beyond the rows of one key: whether a row of a
 // rowid is held at all by either copy, how many values two rows differ in,
 // and, when a record of the copy the disk's file started from was kept (the
