@@ -25,6 +25,7 @@
 #include "app/core/items.h"
 #include "app/core/settings.h"
 #include "app/store/schema.h"
+#include "certificates/instruments/page_store.h"
 #include "rr/study_store.h"
 #include "tests/support/customer_db.h"
 
@@ -134,10 +135,15 @@ void fill(store::Database& db) {
            reading("G04", 1, 9)});
   addRows(db, "Instruments",
           {withMemo(testdb::instrument("I01", "12"), 9, "i01"), withMemo(testdb::instrument("I02", "12"), 9, "i02")});
+  auto entry = [](const char* num, int page, int grid, double one, const char* date) {
+    QVariantList row = testdb::instrumentReading(num, page, grid, one);
+    row[4] = date;
+    return row;
+  };
   addRows(db, "InstrumentSave",
-          {testdb::instrumentReading("I01", 1, 1, 23.0), testdb::instrumentReading("I01", 1, 2, 99.5),
-           testdb::instrumentReading("I01", 1, 2, 99.7), testdb::instrumentReading("I01", 1, 3, 3.0),
-           testdb::instrumentReading("I02", 1, 1, 1.5), testdb::instrumentReading("I02", 2, 1, 2.5)});
+          {entry("I01", 1, 1, 23.0, "01/05/2025"), entry("I01", 1, 2, 99.5, "02/05/2025"),
+           entry("I01", 1, 2, 99.7, "03/05/2025"), entry("I01", 1, 3, 3.0, "04/05/2025"),
+           entry("I02", 1, 1, 1.5, "05/05/2025"), entry("I02", 2, 1, 2.5, "06/05/2025")});
   for (int study = 1; study <= 2; ++study) {
     addRows(db, "RRList", {{"I01I", 5, 3, "0.05", QStringLiteral("0%1/02/2025").arg(study)}});
     QList<QVariantList> details;
@@ -181,38 +187,44 @@ class Writes {
     return v.isValid() ? v.toLongLong() : 0;
   }
 
-  // An instrument page's Save: the page's rows deleted and stored again under
-  // new rowids, one entry's first reading changed.
+  // An instrument page's Save (the page as its window shows it, one entry's
+  // first reading changed): the page's rows deleted and stored again under
+  // new rowids, the entries of a row number not shown dropped.
   void pageSave() {
     const qint64 any = anyRow("InstrumentSave");
     if (!any) return;
     const Snapshot before = snapshot(db());
-    const auto key = db().scalar("SELECT InstrumentNum || char(1) || Page FROM InstrumentSave WHERE rowid = ?", {any})
-                         .toString()
-                         .split(QChar(1));
-    store::Statement rows(db(), "SELECT rowid, * FROM InstrumentSave WHERE InstrumentNum = ? COLLATE BINARY AND "
-                                "Page = ? ORDER BY GridNum, rowid",
-                          {key[0], key[1].toInt()});
-    QList<QVariantList> again;
-    std::vector<int> ids;
-    while (rows.step()) {
-      QVariantList row;
-      for (int c = 1; c < rows.columnCount(); ++c) row << rows.value(c);
-      again << row;
-      ids.push_back(s_.ids["InstrumentSave"][rows.integer(0)]);
+    const QString key = db().scalar("SELECT InstrumentNum FROM InstrumentSave WHERE rowid = ?", {any}).toString();
+    const int page = db().scalar("SELECT Page FROM InstrumentSave WHERE rowid = ?", {any}).toInt();
+    vel::inst::PageStore pages(db());
+    const vel::inst::StoredPage shown = pages.load(key, page);
+    std::vector<int> dated;
+    for (int r = 1; r <= vel::inst::kRows; ++r)
+      if (shown.stored[size_t(r)]) dated.push_back(r);
+    if (dated.empty()) return;
+    const int changed = dated[size_t(pick(int(dated.size())))];
+    vel::inst::PageGrid grid = shown.grid;
+    grid.at(changed, vel::inst::cOne) = QStringLiteral("%1.2500").arg(++fresh_);
+    // The rows of the row number before the Save, each with its content
+    // but for the reading changed.
+    auto withoutOne = [](const Content& c) {
+      QStringList parts = c.split(QLatin1Char(' '));
+      parts[6] = QString();  // the table's name, then InstrumentNum, Page, PageName, GridNum, Date, One
+      return parts.join(QLatin1Char(' '));
+    };
+    std::map<Content, int> wasAt;
+    for (const auto& [rowid, c] : before.at("InstrumentSave")) {
+      store::Statement st(db(), "SELECT InstrumentNum = ? COLLATE BINARY AND Page = ? AND GridNum = ? FROM "
+                                "InstrumentSave WHERE rowid = ?",
+                          {key, page, changed, rowid});
+      if (st.step() && st.integer(0)) wasAt[withoutOne(c)] = s_.ids["InstrumentSave"][rowid];
     }
-    const int changed = pick(int(again.size()));
-    again[changed][5] = double(++fresh_) + 0.25;
-    store::Transaction tx(db());
-    db().execute("DELETE FROM InstrumentSave WHERE InstrumentNum = ? COLLATE BINARY AND Page = ?",
-                 {key[0], key[1].toInt()});
-    addRows(db(), "InstrumentSave", again);
-    tx.commit();
-    // The changed entry is the one it was made from.
+    pages.save(key, page, shown.pageName, grid, &shown);
+    // The changed entry is the one shown at its row number.
     std::map<Content, int> hint;
     const Snapshot after = snapshot(db());
     for (const auto& [rowid, c] : after.at("InstrumentSave"))
-      if (!known_.versionOf.count(c)) hint[c] = ids[size_t(changed)];
+      if (!known_.versionOf.count(c) && wasAt.count(withoutOne(c))) hint[c] = wasAt.at(withoutOne(c));
     follow(s_, known_, before, true, hint);
   }
   // A gauge's Save: the reading row shown written in place.
