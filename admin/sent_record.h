@@ -3,7 +3,8 @@
 // digest of its values (store::rowDigest()). The update from disk reads it
 // to tell which rows of the disk's copy were changed, added or deleted since
 // that copy was made, and which rows here were; each copy to the disk
-// replaces it, and a From (the file replaced) removes it.
+// replaces it; a From (the file replaced), a compaction and a repair (rows
+// under other rowids) remove it.
 #pragma once
 
 #include "app/store/database.h"

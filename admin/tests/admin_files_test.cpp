@@ -1514,7 +1514,7 @@ TEST_F(AdminFiles, ConverterStartsDetachedOrReportsWhy) {
 // of what it wrote: every row of each customer table, its rowid and the
 // digest of its values, and no work file; a row changed since reads as
 // changed, a rowid not sent as none. From removes it with the file it
-// described; a record that is no database is as none.
+// described, as a compaction does; a record that is no database is as none.
 TEST_F(AdminFiles, ToRecordsWhatItWroteAndFromRemovesTheRecord) {
   for (const bool zipped : {false, true}) {
     SCOPED_TRACE(zipped ? "zipped" : "plain");
@@ -1544,6 +1544,12 @@ TEST_F(AdminFiles, ToRecordsWhatItWroteAndFromRemovesTheRecord) {
   }
   writeAll(sentRecordPath(data), QByteArray(4096, 'x'));
   EXPECT_FALSE(SentRecord::open(data));
+
+  // A compaction (rows may take other rowids) removes it too.
+  ASSERT_TRUE(copyToDisk(data, disk, false, QStringLiteral("pw"), progress).ok());
+  ASSERT_TRUE(QFileInfo::exists(sentRecordPath(data)));
+  compactCustomerDatabase(data);
+  EXPECT_FALSE(QFileInfo::exists(sentRecordPath(data)));
 
   ASSERT_TRUE(copyToDisk(data, disk, false, QStringLiteral("pw"), progress).ok());
   ASSERT_TRUE(QFileInfo::exists(sentRecordPath(data)));
