@@ -356,8 +356,15 @@ TEST_F(DiskMergeModel, RandomWorkAtTwoSitesMergesByTheRule) {
   ASSERT_TRUE(QFileInfo::exists(QDir(baseFolder).filePath(vel::admin::kSentRecord)));
   const QString templatePath = vel::pathIn(vel::ProgramFolder(), vel::kTemplateDb);
 
+  // Fewer under the sanitizers, which run each sequence several times slower.
 #if defined(__SANITIZE_ADDRESS__)
   const int kSequences = 40;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  const int kSequences = 40;
+#else
+  const int kSequences = 200;
+#endif
 #else
   const int kSequences = 200;
 #endif
