@@ -110,13 +110,16 @@ Pairing pairGroup(const QList<KeyedRow>& from, const QList<KeyedRow>& into, cons
 //   2. the row of the same rowid, of the same key, then of a key differing
 //      only in letter case (a copy made of the whole file keeps the rowids;
 //      a number renamed keeps its rowid); with a record, only for a rowid
-//      the copy sent held (a row added on each side may take one rowid);
+//      the copy sent held (a row added on each side may take one rowid),
+//      and not for a changed row closer to a row of its key the disk's side
+//      no longer holds than to the row of its rowid (the engine gives a
+//      deleted rowid again to a row stored anew);
 //   3. the closest row of the same key: the fewest values differing, ties
 //      in stored order. With a record, only a row added on the disk's side
-//      (its rowid unknown to the copy sent) goes over a row the disk's side
-//      deleted (or stored again under another rowid); a row the copy sent
-//      held whose own row here is gone is added, never written over
-//      another;
+//      (its rowid unknown to the copy sent, or given again) goes over a row
+//      the disk's side deleted (or stored again under another rowid); a row
+//      the copy sent held whose own row here is gone is added, never
+//      written over another;
 //   4. without a record, the closest row of a key differing only in letter
 //      case, but never a row whose exact key the disk's copy holds.
 // With a record, a row the disk's side never changed since the copy was
