@@ -66,9 +66,11 @@ void foldInSql(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 QString keyOrderedSql(Database& db, const QString& table, const QStringList& quotedKeyFields) {
-  db.check(sqlite3_create_function(db.handle(), "vel_folded_key", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                   foldInSql, nullptr, nullptr),
-           QStringLiteral("vel_folded_key"));
+  // Busy: another reader of the connection is running with the function,
+  // which is already there.
+  const int rc = sqlite3_create_function(db.handle(), "vel_folded_key", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                         nullptr, foldInSql, nullptr, nullptr);
+  if (rc != SQLITE_BUSY) db.check(rc, QStringLiteral("vel_folded_key"));
   return QStringLiteral("SELECT rowid, %1, vel_folded_key(%1), * FROM %2 ORDER BY 3, rowid")
       .arg(rowKeySql(quotedKeyFields), quoteName(table));
 }

@@ -286,4 +286,29 @@ TEST(RowPairing, KeysAndDigestsAsTheTableStoresThem) {
   EXPECT_NE(first[4].whole, first[5].whole);
 }
 
+// Two readers of one table, one running while the other starts: both give
+// the groups of keys in the order of their folded keys, each group's rows in
+// stored order, twins of letter case together.
+TEST(RowPairing, AReaderGivesOneGroupOfKeysAtATimeInKeyOrder) {
+  auto dir = testenv::scratch();
+  DatabasePtr db = Database::create(dir->filePath("k.mdb"));
+  db->execute("CREATE TABLE T (Num TEXT, Memo)");
+  for (const char* num : {"b", "A", "B", "a", "C", "b"}) db->execute("INSERT INTO T VALUES (?, 'x')", {QString(num)});
+  auto groups = [&](KeyOrderedRows& r) {
+    QStringList out;
+    while (r.next()) {
+      QStringList ids;
+      for (const KeyedRow& row : r.rows()) ids << QString::number(row.rowid);
+      out << QString::fromUtf8(r.folded()) + ":" + ids.join(",");
+    }
+    return out;
+  };
+  KeyOrderedRows first(*db, "T", {"\"Num\""});
+  ASSERT_TRUE(first.next());
+  KeyOrderedRows second(*db, "T", {"\"Num\""});
+  const QStringList expected = {"'a':2,4", "'b':1,3,6", "'c':5"};
+  EXPECT_EQ(groups(second), expected);
+  EXPECT_EQ(first.rows().size(), 2);
+}
+
 }  // namespace
