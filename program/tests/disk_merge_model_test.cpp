@@ -292,13 +292,20 @@ class Writes {
     follow(s_, known_, before, false);
   }
   // A gauge renumbered by its window's Save: the item and its rows move to
-  // the new number, in place.
+  // the new number, in place (at times the same number in other letter
+  // case, once its twin is gone).
   void renumber() {
     const qint64 row = anyRow("FixedGauges");
     if (!row) return;
     const Snapshot before = snapshot(db());
     const QString old = db().scalar("SELECT FixedGaugeNum FROM FixedGauges WHERE rowid = ?", {row}).toString();
-    const QString now = QStringLiteral("GN%1").arg(++fresh_);
+    // A new number, or the number in the other letter case where no other
+    // gauge carries it (the window refuses a number another gauge has).
+    QString now = QStringLiteral("GN%1").arg(++fresh_);
+    const QString flipped = old == old.toUpper() ? old.toLower() : old.toUpper();
+    if (pick(2) && flipped != old &&
+        db().scalar("SELECT COUNT(*) FROM FixedGauges WHERE FixedGaugeNum = ? AND rowid <> ?", {flipped, row}).toInt() == 0)
+      now = flipped;
     store::Transaction tx(db());
     db().execute(QStringLiteral("UPDATE GaugeSave SET FixedGaugeNum = ?2 WHERE %1")
                      .arg(lists::ownReadingRows(lists::kGauges, 1)),
