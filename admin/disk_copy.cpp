@@ -3,6 +3,7 @@
 #include "admin/admin_error.h"
 #include "admin/customer_db.h"
 #include "admin/file_ops.h"
+#include "admin/sent_record.h"
 #include "app/core/datafiles.h"
 #include "app/core/errors.h"
 #include "app/store/page_walk.h"
@@ -215,6 +216,27 @@ DiskSource sourceOnDisk(const QString& diskFolder) {
   return DiskSource::None;
 }
 
+namespace {
+
+// Once a copy is on the disk, the record of what it holds replaces the
+// older one beside the customer database. A record that cannot be written
+// leaves none (the update from disk then pairs rows without it); the copy
+// stands.
+CopyOutcome recordSent(const CopyOutcome& placed, const QString& snapshot, const QString& dataFolder) {
+  if (!placed.ok()) return placed;
+  try {
+    writeSentRecord(snapshot, dataFolder);
+  } catch (const store::StoreError&) {
+    try {
+      removeSentRecord(dataFolder);
+    } catch (const store::StoreError&) {
+    }
+  }
+  return placed;
+}
+
+}  // namespace
+
 CopyOutcome copyToDisk(const QString& dataFolder, const QString& diskFolder, bool zipped, const QString& password,
                        const CopyProgress& progress) {
   const QString source = customerDb(dataFolder);
@@ -308,7 +330,7 @@ CopyOutcome copyToDisk(const QString& dataFolder, const QString& diskFolder, boo
     stage(progress, "!! Varifying Disk !!");
     if (QFileInfo(work).size() != size) return failed(CopyOutcome::SizeDiffers);
     if (auto r = damaged(work)) return *r;
-    return putInPlace(diskFolder, work, false);
+    return recordSent(putInPlace(diskFolder, work, false), snapshot, dataFolder);
   }
   const QString entry = QString::fromLatin1(kCustomerDb);
   const QString zip = pathIn(scratch.path(), QString::fromLatin1(kDiskZip));
@@ -329,7 +351,7 @@ CopyOutcome copyToDisk(const QString& dataFolder, const QString& diskFolder, boo
     return notWritten(QString(e.description()).replace(work, dest));
   }
   if (auto r = damaged(readBack)) return *r;
-  return putInPlace(diskFolder, work, true);
+  return recordSent(putInPlace(diskFolder, work, true), snapshot, dataFolder);
 }
 
 CopyOutcome copyFromDisk(const QString& dataFolder, const QString& diskFolder, DiskSource source,
@@ -432,6 +454,8 @@ CopyOutcome copyFromDisk(const QString& dataFolder, const QString& diskFolder, D
     if (const std::optional<CopyOutcome> refused = refusedAsNewer(target)) return *refused;
     store::fitBesideDatabase(incoming, target);
     syncFile(incoming);
+    // The record of the last copy to the disk describes the file replaced.
+    removeSentRecord(dataFolder);
     replaceFile(incoming, target);
   } catch (const AdminError& e) {
     return failed(CopyOutcome::CopyFailed,

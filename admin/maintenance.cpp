@@ -3,6 +3,7 @@
 #include "admin/admin_error.h"
 #include "admin/customer_db.h"
 #include "admin/file_ops.h"
+#include "admin/sent_record.h"
 #include "app/core/datafiles.h"
 #include "app/core/errors.h"
 #include "app/core/file_copy.h"
@@ -206,6 +207,9 @@ void compactCustomerDatabase(const QString& folder) {
     store::fitBesideDatabase(lenk, db);
     source->close();
     syncFile(lenk);
+    // The compacted file's rows may stand under other rowids: the record of
+    // the last copy to the disk no longer describes it.
+    removeSentRecord(folder);
     replaceFile(lenk, db);
   } catch (const store::StoreError& e) {
     throw AdminError(e.number(), QStringLiteral("%1 The database '%2' was not compacted and is kept as it was.")
@@ -273,6 +277,7 @@ bool repairCustomerDatabase(const QString& folder, QString* report, QString* kep
   }
   try {
     syncFile(rebuilt);
+    removeSentRecord(folder);  // the rebuilt rows stand under other rowids
     replaceFile(rebuilt, db);
   } catch (const store::StoreError& e) {
     throw keptAsItWas(e);

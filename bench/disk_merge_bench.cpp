@@ -18,6 +18,7 @@
 #include "program/disk_merge.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <sqlite3.h>
 
@@ -80,7 +81,8 @@ int main(int argc, char** argv) {
     const int items = std::max(1, n / (2 * kReadingsPerItem));
     freshCopy(templ, disk);
     bench::fill(disk, items, kReadingsPerItem);
-    std::printf("N = %d reading rows (%d items of each kind)\n", rowsOf(disk), items);
+    std::printf("N = %d reading rows (%d items of each kind), disk copy %.1f MB\n", rowsOf(disk), items,
+                double(QFileInfo(disk).size()) / (1024.0 * 1024.0));
 
     bench::Samples added, roundTrip, floor;
     for (int r = 0; r < rounds; ++r) {

@@ -1,6 +1,7 @@
 #include "program/disk_merge.h"
 
 #include "admin/customer_db.h"
+#include "admin/sent_record.h"
 #include "app/core/datafiles.h"
 #include "app/core/errors.h"
 #include "app/core/settings.h"
@@ -134,6 +135,9 @@ MergeOutcome mergeCheckedFile(store::Database& db, store::Database& disk, const 
                               const ProgressClock& clock) {
   ProgressRate report(progress, clock);
   MergeOutcome out;
+  // The record of this station's last copy to the disk, when kept: which
+  // rows each side changed, added or deleted since.
+  const std::unique_ptr<admin::SentRecord> sent = admin::SentRecord::open(QFileInfo(db.path()).absolutePath());
   // The write lock from the start: a transaction that has read waits for
   // no other station's lock when it comes to write, it gives up at once.
   store::Transaction tx(db, store::Transaction::Lock::Write);
@@ -179,12 +183,41 @@ MergeOutcome mergeCheckedFile(store::Database& db, store::Database& disk, const 
       diskKey << store::quoteName(diskFields[pos]);
       customerKey << store::quoteName(fields[pos]);
     }
-    // Which customer row each disk row goes over, decided before any row is
-    // written, so that a row added here is no partner for a later one. Rows
-    // are compared over the disk's columns.
-    const QHash<qint64, qint64> partner =
-        store::pairRows(store::keyedRows(disk, diskTable, diskKey),
-                        store::keyedRows(db, table, customerKey, int(diskFields.size())));
+    // The two tables are read in the order of their keys, one group of
+    // keys at a time (keys equal but for letter case), so that memory does
+    // not grow with the disk's copy; which customer row each disk row of a
+    // group goes over is decided before any row of it is written. Rows are
+    // compared over the disk's columns.
+    store::KeyOrderedRows diskGroups(disk, diskTable, diskKey);
+    store::KeyOrderedRows customerGroups(db, table, customerKey, int(diskFields.size()));
+    // Rows this merge adds take rowids above the highest one now: they are
+    // no row the customer database held.
+    const qint64 highest = db.scalar(QStringLiteral("SELECT max(rowid) FROM %1").arg(quotedTable)).toLongLong();
+    store::Statement diskRow(disk, QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(store::quoteName(diskTable)));
+    store::Statement customerRow(db, QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(quotedTable));
+    auto holds = [](store::Statement& lookup, qint64 id) {
+      lookup.bind(1, id);
+      const bool found = lookup.step();
+      lookup.reset();
+      return found;
+    };
+    store::PairingEvidence evidence;
+    evidence.fromHolds = [&](qint64 id) { return holds(diskRow, id); };
+    evidence.intoHolds = [&](qint64 id) { return id <= highest && holds(customerRow, id); };
+    evidence.distance = [&](qint64 from, qint64 into) {
+      diskRow.bind(1, from);
+      customerRow.bind(1, into);
+      int differ = 0;
+      if (diskRow.step() && customerRow.step())
+        for (int c = 0; c < diskFields.size(); ++c) differ += diskRow.storedForm(c) != customerRow.storedForm(c);
+      diskRow.reset();
+      customerRow.reset();
+      return differ;
+    };
+    if (sent && sent->holds(table)) {
+      evidence.recorded = true;
+      evidence.sent = [&](qint64 id) { return sent->digest(table, id); };
+    }
 
     // Every value is bound as the disk stores it (its kind and its bytes):
     // a text is never decoded and encoded again on its way.
@@ -193,19 +226,25 @@ MergeOutcome mergeCheckedFile(store::Database& db, store::Database& disk, const 
     store::Statement update(db, QStringLiteral("UPDATE %1 SET (%2) = (%3) WHERE rowid = ?")
                                     .arg(quotedTable, columns, values));
     store::Statement insert(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quotedTable, columns, values));
-    store::Statement rows(disk,
-                          QStringLiteral("SELECT rowid, * FROM %1 ORDER BY rowid").arg(store::quoteName(diskTable)));
-    while (rows.step()) {
-      const auto over = partner.constFind(rows.integer(0));
-      store::Statement& write = over != partner.cend() ? update : insert;
-      for (int i = 0; i < diskFields.size(); ++i) write.bindColumn(i + 1, rows, i + 1);
+    // Rows to add are noted (in the connection's own temporary store) and
+    // added after the rows written over, in the disk's stored order.
+    db.execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS vel_merge_adds (id INTEGER PRIMARY KEY)"));
+    db.execute(QStringLiteral("DELETE FROM temp.vel_merge_adds"));
+    store::Statement noteAdd(db, QStringLiteral("INSERT INTO temp.vel_merge_adds (id) VALUES (?)"));
+    // Writes the disk row of the rowid over the customer row `over`, or adds it.
+    auto writeRow = [&](qint64 id, std::optional<qint64> over) {
+      store::Statement& write = over ? update : insert;
+      diskRow.bind(1, id);
+      if (!diskRow.step())
+        throw store::StoreError(store::errItemNotFound,
+                                QStringLiteral("Item not found in this collection (a row of table '%1').").arg(table));
+      for (int i = 0; i < diskFields.size(); ++i) write.bindColumn(i + 1, diskRow, i);
       // Read as text only once bound: the reading may convert the value.
       report.offer([&] {
-        const auto key = rows.utf8(matchAt.first() + 1);
-        return QStringLiteral("Working... [%1] %2='%3'")
-            .arg(table, keyName, key ? fmt::shownStart(*key) : QString());
+        const auto key = diskRow.utf8(matchAt.first());
+        return QStringLiteral("Working... [%1] %2='%3'").arg(table, keyName, key ? fmt::shownStart(*key) : QString());
       });
-      if (over != partner.cend()) {
+      if (over) {
         write.bind(int(diskFields.size()) + 1, *over);
         ++out.rowsUpdated;
       } else {
@@ -213,7 +252,29 @@ MergeOutcome mergeCheckedFile(store::Database& db, store::Database& disk, const 
       }
       write.step();
       write.reset();
+      diskRow.reset();
+    };
+    bool customerLeft = customerGroups.next();
+    while (diskGroups.next()) {
+      while (customerLeft && customerGroups.folded() < diskGroups.folded()) customerLeft = customerGroups.next();
+      const bool shared = customerLeft && customerGroups.folded() == diskGroups.folded();
+      const store::Pairing pairing =
+          store::pairGroup(diskGroups.rows(), shared ? customerGroups.rows() : QList<store::KeyedRow>(), evidence);
+      for (const store::KeyedRow& r : diskGroups.rows()) {
+        if (pairing.leftOut.contains(r.rowid)) {
+          ++out.rowsLeftOut;
+        } else if (const auto over = pairing.over.constFind(r.rowid); over != pairing.over.cend()) {
+          writeRow(r.rowid, *over);
+        } else {
+          noteAdd.execute({r.rowid});
+        }
+      }
     }
+    {
+      store::Statement adds(db, QStringLiteral("SELECT id FROM temp.vel_merge_adds ORDER BY id"));
+      while (adds.step()) writeRow(adds.integer(0), std::nullopt);
+    }
+    db.execute(QStringLiteral("DELETE FROM temp.vel_merge_adds"));
     out.tables << table;
   }
   tx.commit();

@@ -1,17 +1,15 @@
 // The update from disk: a customer database carried on the removable disk is
 // merged into the open customer database table by table, in one
 // transaction. Only the tables the program knows are touched. Each disk row
-// overwrites a customer row of its own with the same key, or is added when
-// none is left. Rows pair one to one in stored order: a key the same exactly
-// first, then one differing only in letter case; two disk rows never go over
-// one customer row, so that a copy brought back unchanged changes nothing
-// (two entries under one row number, two items sharing a number, numbers
-// differing in case, a study stored twice); among the rows of one key an
-// unchanged row and the row under the same rowid pair first
-// (store::pairRows()), so that a row the other site deleted takes no row
-// with it. Reading rows are matched on the item number together with their
-// row numbers. Customer rows the disk does not hold are kept. Values read
-// from the disk file are bound, never joined into statements.
+// goes over its own customer row or is added (store::pairRows()): rows of
+// one key pair one to one, so that a copy brought back unchanged changes
+// nothing and a row deleted on either side takes no other row with it. The
+// record of this station's last copy to the disk (admin::SentRecord), when
+// kept, tells which rows each side changed, added or deleted since: a disk
+// row unchanged since then is not written. Reading rows are matched on the
+// item number together with their row numbers. Customer rows the disk does
+// not hold are kept. Values read from the disk file are bound, never joined
+// into statements.
 #pragma once
 
 #include "app/core/datafiles.h"
@@ -34,6 +32,7 @@ struct MergeOutcome {
   QStringList tables;  // the tables merged, in order
   int rowsAdded = 0;
   int rowsUpdated = 0;
+  int rowsLeftOut = 0;  // unchanged since the last copy to the disk, deleted here since
 };
 
 // Called with a progress caption: "Working... [Masters]" as a table begins,

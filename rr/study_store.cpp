@@ -16,20 +16,29 @@ const QString kRRDetails = QStringLiteral("RRDetails");
 // A stored value that the window's choice lists cannot take.
 constexpr int errInvalidPropertyValue = 380;
 
-// The rows of a study that are the item's own (lists::ownRowsSql()): the
-// key, bound at ?1, compares as its column does, letter case ignored; but
-// where an item of the kind carries the number in other letter case
-// ("[x]-I12" beside "[X]-I12"), only the study under the exact key is the
-// item's. ?2 takes the item's number, the key without its last letter ("G"
-// for a fixed gauge, else an instrument).
+// The rows of a study that are the item's own. Where rows of the exact key,
+// bound at ?1, are stored (in either table), they alone are the study,
+// whether or not an item of the number in other letter case stands beside
+// it now: a twin renamed or deleted at another station changes nothing of
+// which rows a window read, checks, saves and deletes. Only where no row of
+// the exact key is stored does a study under the key in other letter case
+// count as the item's (lists::ownRowsSql()), and then only while no item of
+// the kind carries the number in other letter case ("[x]-I12" beside
+// "[X]-I12"). ?2 takes the item's number, the key without its last letter
+// ("G" for a fixed gauge, else an instrument).
 QString ownStudy() {
-  return QStringLiteral("(%1 OR %2)")
-      .arg(vel::lists::ownRowsSql(QStringLiteral("Instrument"), QStringLiteral("?1"), QStringLiteral("?2"),
-                                  QStringLiteral("FixedGauges"), QStringLiteral("FixedGaugeNum")) +
-               QStringLiteral(" AND substr(?1, -1) = 'G'"),
-           vel::lists::ownRowsSql(QStringLiteral("Instrument"), QStringLiteral("?1"), QStringLiteral("?2"),
-                                  QStringLiteral("Instruments"), QStringLiteral("InstrumentNum")) +
-               QStringLiteral(" AND substr(?1, -1) <> 'G'"));
+  const QString otherCase =
+      QStringLiteral("(%1 OR %2)")
+          .arg(vel::lists::ownRowsSql(QStringLiteral("Instrument"), QStringLiteral("?1"), QStringLiteral("?2"),
+                                      QStringLiteral("FixedGauges"), QStringLiteral("FixedGaugeNum")) +
+                   QStringLiteral(" AND substr(?1, -1) = 'G'"),
+               vel::lists::ownRowsSql(QStringLiteral("Instrument"), QStringLiteral("?1"), QStringLiteral("?2"),
+                                      QStringLiteral("Instruments"), QStringLiteral("InstrumentNum")) +
+                   QStringLiteral(" AND substr(?1, -1) <> 'G'"));
+  return QStringLiteral("(Instrument = ?1 COLLATE BINARY OR (NOT EXISTS (SELECT 1 FROM RRList AS exact_key WHERE "
+                        "exact_key.Instrument = ?1 COLLATE BINARY) AND NOT EXISTS (SELECT 1 FROM RRDetails AS "
+                        "exact_key WHERE exact_key.Instrument = ?1 COLLATE BINARY) AND %1))")
+      .arg(otherCase);
 }
 store::Params ownStudyParams(const QString& key) { return {key, key.chopped(std::min<qsizetype>(1, key.size()))}; }
 

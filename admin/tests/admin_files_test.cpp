@@ -6,10 +6,12 @@
 #include "admin/customer_db.h"
 #include "admin/disk_copy.h"
 #include "admin/maintenance.h"
+#include "admin/sent_record.h"
 #include "admin/zip_archive.h"
 #include "app/core/datafiles.h"
 #include "app/core/file_faults.h"
 #include "app/store/database.h"
+#include "app/store/row_pairing.h"
 #include "app/store/schema.h"
 #include "app/store/station_lock.h"
 #include "tests/support/hostile_files.h"
@@ -1504,4 +1506,53 @@ TEST_F(AdminFiles, ConverterStartsDetachedOrReportsWhy) {
   const QString marker = home + QStringLiteral("/krdt-ran");
   for (int i = 0; i < 100 && !QFileInfo::exists(marker); ++i) QThread::msleep(50);
   EXPECT_TRUE(QFileInfo::exists(marker));
+}
+
+// ------------------------------------------------------------------ the record of the copy sent
+
+// Each To (plain or zipped) leaves beside the customer database the record
+// of what it wrote: every row of each customer table, its rowid and the
+// digest of its values, and no work file; a row changed since reads as
+// changed, a rowid not sent as none. From removes it with the file it
+// described, as a compaction does; a record that is no database is as none.
+TEST_F(AdminFiles, ToRecordsWhatItWroteAndFromRemovesTheRecord) {
+  for (const bool zipped : {false, true}) {
+    SCOPED_TRACE(zipped ? "zipped" : "plain");
+    ASSERT_TRUE(copyToDisk(data, disk, zipped, QStringLiteral("pw"), progress).ok());
+    EXPECT_FALSE(QFileInfo::exists(sentRecordPath(data) + QStringLiteral(".part")));
+    std::unique_ptr<SentRecord> record = SentRecord::open(data);
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->holds(QStringLiteral("Masters")));
+    EXPECT_FALSE(record->holds(QStringLiteral("NoSuchTable")));
+    store::DatabasePtr customer = store::Database::open(db());
+    store::Statement rows(*customer, QStringLiteral("SELECT rowid, * FROM Masters"));
+    int n = 0;
+    while (rows.step()) {
+      ++n;
+      EXPECT_EQ(record->digest(QStringLiteral("Masters"), rows.integer(0)),
+                store::rowDigest(rows, 1, rows.columnCount() - 1));
+    }
+    EXPECT_EQ(n, 2);
+    EXPECT_FALSE(record->digest(QStringLiteral("Masters"), 99));
+    // The next To replaces it: a row changed since then reads as changed
+    // until the next To.
+    customer->execute("UPDATE Masters SET MasterMemo = ? WHERE rowid = 1", {zipped ? "changed again" : "changed"});
+    const std::optional<QByteArray> before = record->digest(QStringLiteral("Masters"), 1);
+    record.reset();
+    ASSERT_TRUE(copyToDisk(data, disk, zipped, QStringLiteral("pw"), progress).ok());
+    EXPECT_NE(SentRecord::open(data)->digest(QStringLiteral("Masters"), 1), before);
+  }
+  writeAll(sentRecordPath(data), QByteArray(4096, 'x'));
+  EXPECT_FALSE(SentRecord::open(data));
+
+  // A compaction (rows may take other rowids) removes it too.
+  ASSERT_TRUE(copyToDisk(data, disk, false, QStringLiteral("pw"), progress).ok());
+  ASSERT_TRUE(QFileInfo::exists(sentRecordPath(data)));
+  compactCustomerDatabase(data);
+  EXPECT_FALSE(QFileInfo::exists(sentRecordPath(data)));
+
+  ASSERT_TRUE(copyToDisk(data, disk, false, QStringLiteral("pw"), progress).ok());
+  ASSERT_TRUE(QFileInfo::exists(sentRecordPath(data)));
+  ASSERT_TRUE(copyFromDisk(data, disk, DiskSource::Plain, QString(), progress, {}).ok());
+  EXPECT_FALSE(QFileInfo::exists(sentRecordPath(data)));
 }

@@ -5,6 +5,9 @@
 // of values. Every table is compared row by row.
 #include "program/disk_merge.h"
 #include "admin/disk_copy.h"
+#include "certificates/instruments/page_store.h"
+#include "program/item_commands.h"
+#include "admin/sent_record.h"
 #include "tests/support/customer_db.h"
 #include "app/core/datafiles.h"
 #include "app/core/settings.h"
@@ -237,23 +240,28 @@ TEST_F(DiskRoundTrip, ARoundTripWithNoChangeChangesNoRow) {
   for (const OldShape* s : all) runs.push_back({s->name, {s}});
   runs.push_back({"every shape in one file", all});
 
-  for (const auto& [name, shapes] : runs) {
-    SCOPED_TRACE(name);
-    emptyEveryTable();
-    for (const OldShape* s : shapes) s->add(db());
-    const QMap<QString, QStringList> before = storedTables(db());
-    copyToDisk();
-    const QMap<QString, QStringList> onDisk = diskTables();
-    expectSameTables(onDisk, before, "the disk copy");
+  // With the record of the copy sent, every row is known unchanged and
+  // none is written; without it, each row goes over its own.
+  for (const bool recorded : {true, false})
+    for (const auto& [name, shapes] : runs) {
+      SCOPED_TRACE(name + (recorded ? ", the record kept" : ", no record"));
+      emptyEveryTable();
+      for (const OldShape* s : shapes) s->add(db());
+      const QMap<QString, QStringList> before = storedTables(db());
+      copyToDisk();
+      const QMap<QString, QStringList> onDisk = diskTables();
+      expectSameTables(onDisk, before, "the disk copy");
+      if (!recorded) vel::admin::removeSentRecord(QFileInfo(db().path()).absolutePath());
 
-    int diskRows = 0;
-    for (const QStringList& rows : onDisk) diskRows += int(rows.size());
-    const MergeOutcome out = mergeFromDisk(db(), vel::diskDatabasePath());
-    expectSameTables(storedTables(db()), before, "after the update from disk");
-    EXPECT_EQ(out.rowsAdded, 0);
-    EXPECT_EQ(out.rowsUpdated, diskRows);
-    removeDiskFile(vel::diskDatabasePath());
-  }
+      int diskRows = 0;
+      for (const QStringList& rows : onDisk) diskRows += int(rows.size());
+      const MergeOutcome out = mergeFromDisk(db(), vel::diskDatabasePath());
+      expectSameTables(storedTables(db()), before, "after the update from disk");
+      EXPECT_EQ(out.rowsAdded, 0);
+      EXPECT_EQ(out.rowsUpdated, recorded ? 0 : diskRows);
+      EXPECT_EQ(out.rowsLeftOut, recorded ? diskRows : 0);
+      removeDiskFile(vel::diskDatabasePath());
+    }
 }
 
 // The other site's clean-up of rows sharing a key (its Duplicates window,
@@ -286,8 +294,8 @@ TEST_F(DiskRoundTrip, TheOtherSitesDeletionOfOneOfTheRowsOfAKeyChangesNoRowHere)
 // rows over the rows they were copied from, its new rows added, each disk
 // reading row a row of its own. Local rows the disk does not hold (a row
 // added here, an item added here) stay as they are; a local row the disk
-// also holds takes the disk's fields, as the merge always has. No disk row
-// is written over another's, none is dropped.
+// holds unchanged since To keeps its local change. No disk row is written
+// over another's, none is dropped.
 TEST_F(DiskRoundTrip, ChangesOnBothSidesComeTogetherRowByRow) {
   addRows(db(), "Masters", {masterWithMemo("M05", "first"), masterWithMemo("M05", "second")});
   addRows(db(), "FixedGauges", {gaugeWithMemo("G01", "")});
@@ -322,7 +330,7 @@ TEST_F(DiskRoundTrip, ChangesOnBothSidesComeTogetherRowByRow) {
   const MergeOutcome out = mergeFromDisk(db(), vel::diskDatabasePath());
 
   EXPECT_EQ(storedRows(db(), "Masters"),
-            QStringList({quotedRow(1, masterWithMemo("M05", "first")),  // its local status replaced by the disk's
+            QStringList({quotedRow(1, masterWithMemo("M05", "first", "SCRAP")),  // unchanged there: the local change stays
                          quotedRow(2, masterWithMemo("M05", "second, seen on site")),
                          quotedRow(3, masterWithMemo("M20", "local only")),
                          quotedRow(4, masterWithMemo("M05", "third, found on site"))}));
@@ -332,21 +340,113 @@ TEST_F(DiskRoundTrip, ChangesOnBothSidesComeTogetherRowByRow) {
                 quotedRow(2, reading("G01", 5, "05/05/2025", "5.0010")),
                 quotedRow(3, reading("G01", 5, "09/09/2025", "5.0025")),
                 // G02's entry left here is the disk's second, unchanged: it
-                // stays; the disk's first, deleted here, comes back as a new row.
+                // stays; the disk's first, deleted here and unchanged there
+                // since To (its record says so), stays deleted.
                 quotedRow(5, reading("G02", 5, "09/09/2025", "2.0020")),
                 quotedRow(6, reading("G01", 7, "12/12/2025", "7.0010")),
-                quotedRow(7, reading("G02", 5, "05/05/2025", "2.0010")),
-                quotedRow(8, reading("G01", 6, "10/10/2025", "6.0010")),
-                quotedRow(9, reading("G01", 6, "11/10/2025", "6.0020")),
+                quotedRow(7, reading("G01", 6, "10/10/2025", "6.0010")),
+                quotedRow(8, reading("G01", 6, "11/10/2025", "6.0020")),
             }));
   // A disk row whose key differs only in letter case goes over the row it
   // came from, once no row of its exact key is left; one that has its own
   // exact partner never goes over a row of another case.
   EXPECT_EQ(storedRows(db(), "Standards"), QStringList({"1 'STD-B'", "2 'std-B'"}));
   EXPECT_EQ(storedRows(db(), "MeasurementUnits"), QStringList({"1 'mm'", "2 'MM'"}));
-  // Every disk row written once: over a row of its own, or added.
-  EXPECT_EQ(out.rowsUpdated + out.rowsAdded, diskRows);
-  EXPECT_EQ(out.rowsAdded, 4);
+  // Every disk row written once (over a row of its own, or added), or
+  // left out.
+  EXPECT_EQ(out.rowsUpdated + out.rowsAdded + out.rowsLeftOut, diskRows);
+  EXPECT_EQ(out.rowsAdded, 3);
+  EXPECT_EQ(out.rowsUpdated, 3);  // G01's changed entry, M05 "second", std-B
+  EXPECT_EQ(out.rowsLeftOut, 9);  // every row unchanged there, G02's entry deleted here among them
+}
+
+// The shapes of the issue, each through the program's own writes at the
+// other site (on the disk's copy) and here, after a real To.
+TEST_F(DiskRoundTrip, EachDiskRowGoesOverItsOwnRowThroughTheProgramsWrites) {
+  auto values = [&](const QString& sql) {
+    QStringList out;
+    store::Statement st(db(), sql);
+    while (st.step()) out << st.text(0);
+    return out;
+  };
+  // 1. The other site saves an instrument page holding two entries under
+  // one row number: its correction of the entry shown (99.5 to 99.6) goes
+  // over that entry; the other entry, which that Save dropped, stays here.
+  addRows(db(), "Instruments", {instrumentWithMemo("I60", "")});
+  addRows(db(), "InstrumentSave",
+          {pageReading("I60", 1, 5, "01/05/2025", 23.0), pageReading("I60", 1, 5, "02/05/2025", 99.5)});
+  // 2. Three masters M10; the other site deletes "one", this station "two"
+  // (the main window's Delete, by its row); two readings of one row of a
+  // gauge, one deleted at each site (the Duplicates window, by rowid).
+  addRows(db(), "Masters", {masterWithMemo("M10", "one"), masterWithMemo("M10", "two"), masterWithMemo("M10", "three")});
+  addRows(db(), "FixedGauges", {gaugeWithMemo("G61", "")});
+  addRows(db(), "GaugeSave", {reading("G61", 2, "01/01/2025", "2.0010"), reading("G61", 2, "02/01/2025", "2.0020")});
+  // 3. Gauges G03 and g03, each with a reading; the other site deletes G03
+  // and renames g03 to G03.
+  addRows(db(), "FixedGauges", {gaugeWithMemo("G03", "upper G03"), gaugeWithMemo("g03", "lower g03")});
+  addRows(db(), "GaugeSave", {reading("G03", 1, "01/01/2025", "3.0010"), reading("g03", 1, "01/01/2025", "3.0020")});
+  // 4. An instrument's R+R study stored twice; the other site stores the
+  // second again under new rowids, one reading changed.
+  addStudy(db(), "I62I", "01/02/2025", 10.0);
+  addStudy(db(), "I62I", "03/02/2025", 20.0);
+  const QMap<QString, QStringList> before = storedTables(db());
+  copyToDisk();
+
+  auto rowidOf = [](store::Database& db, const QString& sql) { return db.scalar(sql).toLongLong(); };
+  {
+    store::DatabasePtr disk = store::Database::open(vel::diskDatabasePath());
+    vel::inst::PageStore pages(*disk);
+    const vel::inst::StoredPage shown = pages.load("I60", 1);
+    ASSERT_EQ(shown.grid.at(5, vel::inst::cOne), "99.5000");  // the later entry is shown
+    vel::inst::PageGrid grid = shown.grid;
+    grid.at(5, vel::inst::cOne) = "99.6000";
+    pages.save("I60", 1, shown.pageName, grid, &shown);
+
+    ASSERT_EQ(vel::cmds::deleteItem(*disk, vel::lists::kMasters, "M10",
+                                    rowidOf(*disk, "SELECT rowid FROM Masters WHERE MasterMemo = 'one'")),
+              vel::cmds::DeleteOutcome::Deleted);
+    disk->execute("DELETE FROM GaugeSave WHERE rowid = ?",
+                  {rowidOf(*disk, "SELECT rowid FROM GaugeSave WHERE LeadGo = '2.0010'")});
+
+    ASSERT_EQ(vel::cmds::deleteItem(*disk, vel::lists::kGauges, "G03",
+                                    rowidOf(*disk, "SELECT rowid FROM FixedGauges WHERE GaugeMemo = 'upper G03'")),
+              vel::cmds::DeleteOutcome::Deleted);
+    disk->execute("UPDATE FixedGauges SET FixedGaugeNum = 'G03' WHERE FixedGaugeNum = 'g03' COLLATE BINARY");
+    disk->execute("UPDATE GaugeSave SET FixedGaugeNum = 'G03' WHERE FixedGaugeNum = 'g03' COLLATE BINARY");
+
+    store::Transaction tx(*disk);
+    disk->execute("CREATE TEMP TABLE again AS SELECT * FROM RRDetails WHERE rowid > 15");
+    disk->execute("DELETE FROM RRDetails WHERE rowid > 15");
+    disk->execute("UPDATE again SET Value2 = 'changed there' WHERE Operator = 2 AND Trial = 3");
+    disk->execute("INSERT INTO RRDetails SELECT * FROM again");
+    disk->execute("DROP TABLE again");
+    tx.commit();
+  }
+  ASSERT_EQ(vel::cmds::deleteItem(db(), vel::lists::kMasters, "M10",
+                                  rowidOf(db(), "SELECT rowid FROM Masters WHERE MasterMemo = 'two'")),
+            vel::cmds::DeleteOutcome::Deleted);
+  db().execute("DELETE FROM GaugeSave WHERE LeadGo = '2.0020'");
+
+  mergeFromDisk(db(), vel::diskDatabasePath());
+
+  EXPECT_EQ(values("SELECT One FROM InstrumentSave WHERE InstrumentNum = 'I60' ORDER BY rowid"),
+            QStringList({"23.0", "99.6"}));
+  EXPECT_EQ(values("SELECT MasterMemo FROM Masters WHERE InstrumentNumber = 'M10' ORDER BY rowid"),
+            QStringList({"one", "three"}));
+  // Of the two readings, the one deleted here stays deleted; the one deleted
+  // there stays here (a deletion on the disk's copy does not carry over).
+  EXPECT_EQ(values("SELECT LeadGo FROM GaugeSave WHERE FixedGaugeNum = 'G61'"), QStringList({"2.0010"}));
+  // upper G03 and its reading stay; the gauge renamed there is G03 here too.
+  EXPECT_EQ(values("SELECT FixedGaugeNum || ' ' || GaugeMemo FROM FixedGauges WHERE FixedGaugeNum = 'G03' "
+                   "ORDER BY rowid"),
+            QStringList({"G03 upper G03", "G03 lower g03"}));
+  EXPECT_EQ(values("SELECT FixedGaugeNum || ' ' || LeadGo FROM GaugeSave WHERE FixedGaugeNum = 'G03' ORDER BY rowid"),
+            QStringList({"G03 3.0010", "G03 3.0020"}));
+  // Study 1 as it was; study 2 with the change, each row over its own.
+  EXPECT_EQ(storedRows(db(), "RRDetails").mid(0, 15), before.value("RRDetails").mid(0, 15));
+  EXPECT_EQ(values("SELECT Value2 FROM RRDetails WHERE rowid > 15").count("changed there"), 1);
+  EXPECT_EQ(values("SELECT Value2 FROM RRDetails WHERE rowid > 15").size(), 15);
+  EXPECT_EQ(testdb::count(db(), "RRDetails"), 30);
 }
 
 }  // namespace

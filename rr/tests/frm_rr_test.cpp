@@ -432,6 +432,41 @@ TEST_F(RRWindow, ASaveAfterAnotherStationsSaveIsRefusedAndKeepsTheirStudy) {
   EXPECT_EQ(vel::state().dbData->scalar("SELECT COUNT(*) FROM RRDetails WHERE Value1 = '7.7'").toInt(), 1);
 }
 
+// Studies G03G and g03G, each of its own gauge; G03 renamed to G09 at
+// another station while g03's study is open. Nobody changed g03's study: a
+// click on Save is not refused, and writes g03G's rows only; G03G's stay as
+// stored, row for row.
+TEST_F(RRWindow, AStudyIsSavedWhenItsLetterCaseTwinIsRenamedAtAnotherStation) {
+  store::Database& db = *vel::state().dbData;
+  db.execute("INSERT INTO FixedGauges (FixedGaugeNum) VALUES ('G03'), ('g03')");
+  for (const char* key : {"G03G", "g03G"}) {
+    auto w = open(key);
+    w->txtSig->setText(QLatin1String(key) == QLatin1String("G03G") ? "0.3" : "0.4");
+    w->cmdSave_Click();
+  }
+  rr::StudyStore studies(db);
+  const rr::StudyRows upper = studies.storedRows("G03G");
+  ASSERT_EQ(upper.size(), 16u);
+  seam::clearShown();
+
+  auto w = open("g03G");
+  ASSERT_TRUE(realinput::activate(w.get()));
+  EXPECT_EQ(w->txtSig->text(), "0.4");
+  {
+    const store::DatabasePtr other = store::Database::open(db.path());
+    other->execute("UPDATE FixedGauges SET FixedGaugeNum = 'G09' WHERE FixedGaugeNum = 'G03' COLLATE BINARY");
+  }
+  realinput::click(w->txtTrial[0][0]);
+  realinput::type("5.5");
+  realinput::click(w->cmdSave);
+  EXPECT_TRUE(seam::shown().empty()) << (seam::shown().empty() ? "" : seam::last().prompt.toStdString());
+  EXPECT_EQ(studies.storedRows("G03G"), upper);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM RRDetails WHERE Instrument = 'g03G' COLLATE BINARY AND Value1 = '5.5'")
+                .toInt(),
+            1);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM RRList").toInt(), 2);
+}
+
 TEST_F(RRWindow, AFailedSaveShowsItsBoxClosesAndKeepsTheStoredStudy) {
   auto w = open("F1G");
   enter(w->txtTrial[0][0], "5");

@@ -289,3 +289,48 @@ TEST_F(StudyStorage, AUsersStudyBesideAnAdministratorsOfTheOtherCaseKeepsEachStu
     db_->execute(QStringLiteral("DELETE FROM %1").arg(table));
   }
 }
+
+// Studies X1G and x1G, each of its own gauge; the gauge X1 renamed or
+// deleted (at another station) while x1's study is open. The load, the check
+// and the save of x1's study touch x1G's rows only: nothing is refused as
+// changed, X1G's rows stay as stored, row for row. The other case counts
+// only where no row of the exact key is stored.
+TEST_F(StudyStorage, AStudyOfTheExactKeyIsTheItemsWhateverItsTwinBecomes) {
+  StudyStore studies(*db_);
+  studies.createMissingTables();
+  for (const bool renamed : {true, false}) {
+    SCOPED_TRACE(renamed ? "X1 renamed" : "X1 deleted");
+    for (const char* table : {"FixedGauges", "RRList", "RRDetails"}) db_->execute(QStringLiteral("DELETE FROM %1").arg(table));
+    db_->execute("INSERT INTO FixedGauges (FixedGaugeNum) VALUES ('X1'), ('x1')");
+    Study upper = sample(), lower = sample();
+    lower.data[0].Name = "lower";
+    studies.save("X1G", upper.header, upper.data);
+    studies.save("x1G", lower.header, lower.data);
+    const StudyRows upperRows = studies.storedRows("X1G"), lowerRows = studies.storedRows("x1G");
+    ASSERT_EQ(upperRows.size(), 16u);
+    ASSERT_EQ(lowerRows.size(), 16u);
+
+    Study open;
+    ASSERT_TRUE(studies.load("x1G", open));
+    EXPECT_EQ(open.headerRows, 1);
+    EXPECT_EQ(open.data[0].Name, "lower");
+    if (renamed) db_->execute("UPDATE FixedGauges SET FixedGaugeNum = 'X9' WHERE FixedGaugeNum = 'X1' COLLATE BINARY");
+    else db_->execute("DELETE FROM FixedGauges WHERE FixedGaugeNum = 'X1' COLLATE BINARY");
+    EXPECT_EQ(studies.storedRows("x1G"), lowerRows);
+    Study again;
+    ASSERT_TRUE(studies.load("x1G", again));
+    EXPECT_EQ(again.headerRows, 1);
+    EXPECT_EQ(again.data[0].Name, "lower");
+    open.data[0].Name = "saved";
+    EXPECT_NO_THROW(studies.save("x1G", open.header, open.data, {}, &open.asRead));
+    EXPECT_EQ(studies.storedRows("X1G"), upperRows);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM RRDetails WHERE Instrument = 'x1G' COLLATE BINARY AND OName = 'saved'"), 5);  // operator 1's five trials
+    EXPECT_EQ(count("SELECT COUNT(*) FROM RRDetails"), 30);
+
+    // x1's rows gone, X1G's study (the twin gone) is the item's by the
+    // case-blind look-up.
+    db_->execute("DELETE FROM RRList WHERE Instrument = 'x1G' COLLATE BINARY");
+    db_->execute("DELETE FROM RRDetails WHERE Instrument = 'x1G' COLLATE BINARY");
+    EXPECT_EQ(studies.storedRows("x1G"), upperRows);
+  }
+}

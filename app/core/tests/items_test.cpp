@@ -2,6 +2,7 @@
 // and the kind a heading names.
 #include "app/core/items.h"
 #include "app/core/clock.h"
+#include "app/store/database.h"
 
 #include <gtest/gtest.h>
 
@@ -121,3 +122,30 @@ TEST(ItemListsHeadings, TheKindIsTheTextBeforeTheFirstDash) {
   EXPECT_EQ(reportHeading(kMasters, 1234), " Report on Masters - 1234");
 }
 
+
+// The rows an item owns (ownRowsSql()): rows under its number in any letter
+// case, except where an item of the number in other case stands beside it;
+// then only the rows of the exact number. Each case fails with either half
+// of the condition taken out.
+TEST(ItemListsOwnRows, RowsOfTheNumberInAnyCaseUnlessATwinStandsBeside) {
+  store::DatabasePtr db = store::Database::create(":memory:");
+  db->execute("CREATE TABLE Items (Num TEXT COLLATE NOCASE)");
+  db->execute("CREATE TABLE Rows (Num TEXT COLLATE NOCASE)");
+  db->execute("INSERT INTO Rows VALUES ('G12'), ('g12'), ('G13'), ('Z-12'), ('z-12'), ('A')");
+  const QString own = ownRowsSql("Rows.Num", "?1", "?1", "Items", "Num");
+  auto owned = [&](const QString& number) {
+    QStringList out;
+    store::Statement st(*db, QStringLiteral("SELECT Num FROM Rows WHERE %1 ORDER BY rowid").arg(own), {number});
+    while (st.step()) out << st.text(0);
+    return out;
+  };
+  db->execute("INSERT INTO Items VALUES ('G12'), ('Z-12'), ('a')");
+  EXPECT_EQ(owned("G12"), QStringList({"G12", "g12"}));
+  EXPECT_EQ(owned("Z-12"), QStringList({"Z-12", "z-12"}));
+  EXPECT_EQ(owned("a"), QStringList({"A"}));
+  db->execute("INSERT INTO Items VALUES ('g12'), ('z-12')");
+  EXPECT_EQ(owned("G12"), QStringList({"G12"}));
+  EXPECT_EQ(owned("g12"), QStringList({"g12"}));
+  EXPECT_EQ(owned("z-12"), QStringList({"z-12"}));
+  EXPECT_EQ(owned("G13"), QStringList({"G13"}));  // no item: the number's rows
+}
