@@ -790,13 +790,37 @@ TEST_F(RebuildTest, AValueThatCannotBeReadIsKeptEmptyUnlessItIsTheItemNumber) {
   EXPECT_TRUE(rebuiltTableLines(outcome.tables).contains(QStringLiteral("FixedGauges: 1 memo could not be read")));
 }
 
-// A file whose first page cannot be read gives nothing to rebuild from: no
-// empty database is made in its place.
-TEST_F(RebuildTest, AFileWithNothingReadableIsNotRebuilt) {
+// A file whose first page cannot be read after its header: its list of
+// tables is lost, and every table is found by its pages' shape (the
+// program's own columns and their kinds), every row kept in its own table.
+// A file none of whose pages holds a row of the program's gives nothing to
+// rebuild from: no empty database is made in its place.
+TEST_F(RebuildTest, AFileWhoseListOfTablesIsLostIsReadByItsPagesShape) {
+  ASSERT_GT(map_->schemaPages.size(), 1u);  // the list spans pages: page 1 leads to its leaves
   QByteArray bytes = *sound_;
-  for (int i = 100; i < kPage; ++i) bytes[i] = char(0xFF);
+  RepairOutcome outcome;
+  // Page 1 alone (its leaves found by the scan), then every page of the list.
+  for (const bool wholeList : {false, true}) {
+    SCOPED_TRACE(wholeList);
+    for (const int page : map_->schemaPages)
+      if (page == 1 || wholeList)
+        for (int i = page == 1 ? 100 : 0; i < kPage; ++i) bytes[qint64(page - 1) * kPage + i] = char(0xFF);
+    testenv::writeFile(path_, bytes);
+    QFile::remove(rebuilt_);
+    outcome = repairCustomerFile(path_, rebuilt_);
+    EXPECT_FALSE(outcome.sound);
+    ASSERT_FALSE(outcome.nothingRead);
+    for (const char* t : kTables) {
+      SCOPED_TRACE(t);
+      EXPECT_EQ(rowsDiffer(exactRows(rebuilt_, QLatin1String(t)), (*rows_)[QLatin1String(t)]), QString());
+    }
+    EXPECT_EQ(outcome.unplacedRows, 0);
+  }
+
+  for (int i = 100; i < bytes.size(); ++i) bytes[i] = char(0xFF);
   testenv::writeFile(path_, bytes);
-  const RepairOutcome outcome = repairCustomerFile(path_, rebuilt_);
+  QFile::remove(rebuilt_);
+  outcome = repairCustomerFile(path_, rebuilt_);
   EXPECT_FALSE(outcome.sound);
   EXPECT_TRUE(outcome.nothingRead);
   EXPECT_FALSE(QFileInfo::exists(rebuilt_));
