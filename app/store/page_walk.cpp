@@ -413,7 +413,9 @@ struct FileRead::Impl {
       const std::optional<int> at = cellStart(n, *h, i);
       qint64 key = 0;
       int len = 0;
-      if (!at || *at + 4 >= usable || !readVarint(base + *at + 4, base + usable, &key, &len) || key < before ||
+      // Keys rise along the page: a cell whose key does not (a cell
+      // pointer naming another cell) has lost the page it stood for.
+      if (!at || *at + 4 >= usable || !readVarint(base + *at + 4, base + usable, &key, &len) || key <= before ||
           key > high) {
         // A cell of the page above that cannot be read: the page it
         // leads to is found by the scan.
