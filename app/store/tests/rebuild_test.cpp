@@ -989,56 +989,88 @@ TEST_F(RepairShapes, DamageConfinedToIndexPagesKeepsEveryRowInItsOwnTable) {
   }
 }
 
-// One next-page number in the middle of an instrument's memo chain naming
-// the first overflow page of a master's memo: the master's memo is whole;
-// the instrument's memo, and its date and status after it, could not be
-// read: kept empty and counted against the instrument, the date and status
-// as values.
+// One next-page number in the middle of a memo's chain naming the first
+// overflow page of another item's memo (an instrument's into a master's,
+// and a master's into an instrument's, whichever is read first): the other
+// memo is whole; the broken chain's memo, and any value after it, could not
+// be read: kept empty and counted against its own row, the values after the
+// memo as values.
 TEST_F(RepairShapes, AChainRunningIntoAnotherRecordsFirstOverflowPageStopsThere) {
-  const std::vector<int> instrument = chainOf(QStringLiteral("Instruments"), 7);
-  const std::vector<int> master = chainOf(QStringLiteral("Masters"), 3);
-  ASSERT_GE(instrument.size(), 2u);
-  ASSERT_GE(master.size(), 2u);
-  QByteArray bytes = *shapesSound_;
-  qToBigEndian<quint32>(quint32(master.front()), at(bytes, instrument.front(), 0));
-  const RepairOutcome outcome = repair(bytes);
-  ASSERT_FALSE(outcome.sound);
-  everyRowKept({QStringLiteral("Instruments")});
-  RebuildRows expected = (*shapesRows_)[QStringLiteral("Instruments")];
-  QStringList fields = expected.at(7).split(QLatin1Char('|'));
-  ASSERT_EQ(fields.size(), 12);
-  for (const int c : {9, 10, 11}) fields[c] = QStringLiteral("text:");
-  expected[7] = fields.join(QLatin1Char('|'));
-  EXPECT_EQ(rowsDiffer(exactRows(rebuilt_, QStringLiteral("Instruments")), expected), QString());
-  const RebuiltTable* masters = countedTable(outcome, QStringLiteral("Masters"));
-  const RebuiltTable* instruments = countedTable(outcome, QStringLiteral("Instruments"));
-  ASSERT_TRUE(masters && instruments);
-  EXPECT_EQ(masters->memosLost, 0);
-  EXPECT_EQ(instruments->memosLost, 1);
-  EXPECT_EQ(instruments->valuesLost, 2);
-  EXPECT_FALSE(instruments->lostRows());
-  const QStringList lines = rebuiltTableLines(outcome.tables, outcome.unplacedRows);
-  EXPECT_TRUE(lines.contains(QStringLiteral("Instruments: 1 memo could not be read"))) << lines.join('\n').toStdString();
-  EXPECT_TRUE(lines.contains(QStringLiteral("Instruments: 2 other values could not be read")))
-      << lines.join('\n').toStdString();
+  const struct {
+    const char* broken;
+    qint64 brokenRow;
+    const char* other;
+    qint64 otherRow;
+    std::vector<int> emptied;  // the broken row's columns read as empty
+    qint64 values;             // of those, values other than the memo
+  } cases[] = {{"Instruments", 7, "Masters", 3, {9, 10, 11}, 2}, {"Masters", 13, "Instruments", 17, {10}, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.broken);
+    const QString broken = QLatin1String(c.broken), other = QLatin1String(c.other);
+    const std::vector<int> chain = chainOf(broken, c.brokenRow);
+    const std::vector<int> otherChain = chainOf(other, c.otherRow);
+    ASSERT_GE(chain.size(), 2u);
+    ASSERT_GE(otherChain.size(), 2u);
+    QByteArray bytes = *shapesSound_;
+    qToBigEndian<quint32>(quint32(otherChain.front()), at(bytes, chain.front(), 0));
+    const RepairOutcome outcome = repair(bytes);
+    ASSERT_FALSE(outcome.sound);
+    everyRowKept({broken});
+    RebuildRows expected = (*shapesRows_)[broken];
+    QStringList fields = expected.at(c.brokenRow).split(QLatin1Char('|'));
+    for (const int col : c.emptied) fields[col] = QStringLiteral("text:");
+    expected[c.brokenRow] = fields.join(QLatin1Char('|'));
+    EXPECT_EQ(rowsDiffer(exactRows(rebuilt_, broken), expected), QString());
+    const RebuiltTable* brokenTable = countedTable(outcome, broken);
+    const RebuiltTable* otherTable = countedTable(outcome, other);
+    ASSERT_TRUE(brokenTable && otherTable);
+    EXPECT_EQ(otherTable->memosLost + otherTable->valuesLost, 0);
+    EXPECT_EQ(brokenTable->memosLost, 1);
+    EXPECT_EQ(brokenTable->valuesLost, c.values);
+    EXPECT_FALSE(brokenTable->lostRows());
+    EXPECT_FALSE(otherTable->lostRows());
+    const QStringList lines = rebuiltTableLines(outcome.tables, outcome.unplacedRows);
+    EXPECT_TRUE(lines.contains(broken + QStringLiteral(": 1 memo could not be read"))) << lines.join('\n').toStdString();
+    if (c.values > 0) {
+      EXPECT_TRUE(lines.contains(broken + QStringLiteral(": %1 other values could not be read").arg(c.values)))
+          << lines.join('\n').toStdString();
+    }
+  }
 }
 
-// One cell pointer of Deps' root equal to another, and RRList's root with
-// another type byte: no department goes into RRList (one value, where a
-// study has five), and every study keeps its own row id.
+// Rows go only into a table of their shape (as many values as its columns,
+// or as an older layout's, each of a kind its column holds): one cell
+// pointer of Deps' root equal to another and RRList's root with another
+// type byte puts no department into RRList (one value where a study has
+// five); a master leaf and a gauge leaf swapped puts no master into
+// FixedGauges (eleven values where a gauge has sixteen), nor a department
+// into RRList when their leaves are swapped. Every row keeps
+// its own table and row id.
 TEST_F(RepairShapes, ARowGoesOnlyIntoATableOfItsShape) {
   const PageMap& m = *shapesMap_;
   ASSERT_TRUE(m.internals.count("Deps") && m.internals.count("RRList"));
-  QByteArray bytes = *shapesSound_;
-  const int depsRoot = m.internals.at("Deps").front();
-  std::memcpy(at(bytes, depsRoot, 12 + 2), at(bytes, depsRoot, 12), 2);
-  *at(bytes, m.internals.at("RRList").front(), 0) = 2;
-  const RepairOutcome outcome = repair(bytes);
-  ASSERT_FALSE(outcome.sound);
-  everyRowKept();
-  const RebuiltTable* rr = countedTable(outcome, QStringLiteral("RRList"));
-  ASSERT_NE(rr, nullptr);
-  EXPECT_TRUE(rr->moved.empty());
+  const std::vector<std::pair<const char*, std::function<void(QByteArray&)>>> cases = {
+      {"a cell pointer of Deps' root equal to another, RRList's root's type byte",
+       [&](QByteArray& b) {
+         const int depsRoot = m.internals.at("Deps").front();
+         std::memcpy(at(b, depsRoot, 12 + 2), at(b, depsRoot, 12), 2);
+         *at(b, m.internals.at("RRList").front(), 0) = 2;
+       }},
+      {"a Deps leaf and an RRList leaf swapped",
+       [&](QByteArray& b) { swapPages(b, m.leaves.at("Deps")[0], m.leaves.at("RRList")[0]); }},
+      {"a Masters leaf and a FixedGauges leaf swapped",
+       [&](QByteArray& b) { swapPages(b, m.leaves.at("Masters")[2], m.leaves.at("FixedGauges")[2]); }},
+  };
+  for (const auto& [name, damage] : cases) {
+    SCOPED_TRACE(name);
+    QByteArray bytes = *shapesSound_;
+    damage(bytes);
+    const RepairOutcome outcome = repair(bytes);
+    ASSERT_FALSE(outcome.sound);
+    everyRowKept();
+    EXPECT_EQ(outcome.unplacedRows, 0);
+    for (const RebuiltTable& t : outcome.tables) EXPECT_TRUE(t.moved.empty()) << t.name.toStdString();
+  }
 }
 
 }  // namespace
