@@ -935,6 +935,27 @@ class RepairShapes : public testenv::Fresh {
     }
   }
 
+  using Shapes = std::vector<std::pair<const char*, std::function<void(QByteArray&)>>>;
+  // Each damage in turn on the sound file: every row is in its own table
+  // under its own row id, none counted as fitting no table; then what more
+  // the case asks.
+  void eachKeepsEveryRow(const Shapes& cases, const std::function<void(const RepairOutcome&)>& more = {}) {
+    for (const auto& [name, damage] : cases) {
+      SCOPED_TRACE(name);
+      QByteArray bytes = *shapesSound_;
+      damage(bytes);
+      const RepairOutcome outcome = repair(bytes);
+      if (outcome.sound) {
+        ADD_FAILURE() << "the damage went unnoticed";
+        continue;
+      }
+      everyRowKept();
+      EXPECT_EQ(outcome.unplacedRows, 0);
+      for (const RebuiltTable& t : outcome.tables) EXPECT_TRUE(t.moved.empty()) << t.name.toStdString();
+      if (more) more(outcome);
+    }
+  }
+
   static QByteArray* shapesSound_;
   static PageMap* shapesMap_;
   static std::map<QString, RebuildRows>* shapesRows_;
@@ -952,7 +973,7 @@ TEST_F(RepairShapes, DamageConfinedToIndexPagesKeepsEveryRowInItsOwnTable) {
   ASSERT_FALSE(m.internals.at("ixMasters").empty());
   ASSERT_FALSE(m.internals.at("ixFixedGauges").empty());
   const auto firstChild = [](QByteArray& b, int page) { return at(b, page, qFromBigEndian<quint16>(at(b, page, 12))); };
-  const std::vector<std::pair<const char*, std::function<void(QByteArray&)>>> cases = {
+  const Shapes cases = {
       {"the root of ixMasters and a leaf of ixFixedGauges swapped",
        [&](QByteArray& b) { swapPages(b, m.internals.at("ixMasters").front(), m.leaves.at("ixFixedGauges")[1]); }},
       {"a leaf of ixMasters and a leaf of ixInstruments swapped",
@@ -967,26 +988,18 @@ TEST_F(RepairShapes, DamageConfinedToIndexPagesKeepsEveryRowInItsOwnTable) {
        }},
       {"a leaf of ixMasters overwritten", [&](QByteArray& b) { std::memset(at(b, m.leaves.at("ixMasters")[0], 0), 0xFF, 64); }},
   };
-  for (const auto& [name, damage] : cases) {
-    SCOPED_TRACE(name);
-    QByteArray bytes = *shapesSound_;
-    damage(bytes);
-    const RepairOutcome outcome = repair(bytes);
-    ASSERT_FALSE(outcome.sound);
-    everyRowKept();
-    EXPECT_EQ(outcome.unplacedRows, 0);
+  eachKeepsEveryRow(cases, [this](const RepairOutcome& outcome) {
     for (const RebuiltTable& t : outcome.tables) {
       SCOPED_TRACE(t.name.toStdString());
       EXPECT_FALSE(t.lostRows()) << t.unreadable;
       EXPECT_EQ(t.memosLost + t.valuesLost, 0);
-      EXPECT_TRUE(t.moved.empty());
     }
     // A master's memo beginning with U+FEFF beside the damaged index is text.
     EXPECT_EQ(Database::open(rebuilt_, QString(), true)
                   ->scalar(QStringLiteral("SELECT unicode(MasterMemo) FROM Masters WHERE rowid = 17"))
                   .toInt(),
               0xFEFF);
-  }
+  });
 }
 
 // One next-page number in the middle of a memo's chain naming the first
@@ -1049,7 +1062,7 @@ TEST_F(RepairShapes, AChainRunningIntoAnotherRecordsFirstOverflowPageStopsThere)
 TEST_F(RepairShapes, ARowGoesOnlyIntoATableOfItsShape) {
   const PageMap& m = *shapesMap_;
   ASSERT_TRUE(m.internals.count("Deps") && m.internals.count("RRList"));
-  const std::vector<std::pair<const char*, std::function<void(QByteArray&)>>> cases = {
+  eachKeepsEveryRow({
       {"a cell pointer of Deps' root equal to another, RRList's root's type byte",
        [&](QByteArray& b) {
          const int depsRoot = m.internals.at("Deps").front();
@@ -1060,17 +1073,7 @@ TEST_F(RepairShapes, ARowGoesOnlyIntoATableOfItsShape) {
        [&](QByteArray& b) { swapPages(b, m.leaves.at("Deps")[0], m.leaves.at("RRList")[0]); }},
       {"a Masters leaf and a FixedGauges leaf swapped",
        [&](QByteArray& b) { swapPages(b, m.leaves.at("Masters")[2], m.leaves.at("FixedGauges")[2]); }},
-  };
-  for (const auto& [name, damage] : cases) {
-    SCOPED_TRACE(name);
-    QByteArray bytes = *shapesSound_;
-    damage(bytes);
-    const RepairOutcome outcome = repair(bytes);
-    ASSERT_FALSE(outcome.sound);
-    everyRowKept();
-    EXPECT_EQ(outcome.unplacedRows, 0);
-    for (const RebuiltTable& t : outcome.tables) EXPECT_TRUE(t.moved.empty()) << t.name.toStdString();
-  }
+  });
 }
 
 }  // namespace
