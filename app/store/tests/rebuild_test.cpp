@@ -827,6 +827,43 @@ TEST_F(RebuildTest, AValueThatCannotBeReadIsKeptEmptyUnlessItIsTheItemNumber) {
   EXPECT_TRUE(rebuiltTableLines(outcome.tables).contains(QStringLiteral("FixedGauges: 1 memo could not be read")));
 }
 
+// A file written before the newest two columns of Masters were added (its
+// records hold two values fewer), damaged: every master is kept, its values
+// in the program's columns by their place, the two newest Null.
+TEST_F(RebuildTest, RowsOfAnOlderLayoutAreKeptInTheProgramsColumns) {
+  const QString path = dir_->filePath(QStringLiteral("older.mdb"));
+  const std::vector<ColumnDef>& columns = findTable("Masters")->columns;
+  {
+    DatabasePtr db = testdb::createEmpty(path);
+    createIndexes(*db);
+    for (size_t c = columns.size() - 2; c < columns.size(); ++c)
+      db->execute(QStringLiteral("ALTER TABLE Masters DROP COLUMN %1").arg(quoteName(QLatin1String(columns[c].name))));
+    Transaction tx(*db);
+    for (int i = 0; i < 300; ++i)
+      db->execute(QStringLiteral("INSERT INTO Masters (InstrumentNumber, CalibrationItem) VALUES (?, 'Caliper')"),
+                  {QStringLiteral("O-%1").arg(i, 4, 10, QLatin1Char('0')) + QString(40, QLatin1Char('o'))});
+    tx.commit();
+  }
+  QByteArray bytes = testenv::readFile(path);
+  const PageMap m(path, bytes);
+  std::memset(bytes.data() + qint64(m.leaves.at("ixMasters").front() - 1) * kPage, 0xFF, 64);
+  testenv::writeFile(path_, bytes);
+  const RepairOutcome outcome = repairCustomerFile(path_, rebuilt_);
+  ASSERT_FALSE(outcome.sound);
+  DatabasePtr out = Database::open(rebuilt_, QString(), true);
+  EXPECT_EQ(out->scalar(QStringLiteral("SELECT COUNT(*) FROM Masters WHERE InstrumentNumber LIKE 'O-%' AND "
+                                       "CalibrationItem = 'Caliper' AND %1 IS NULL AND %2 IS NULL")
+                            .arg(quoteName(QLatin1String(columns[columns.size() - 2].name)),
+                                 quoteName(QLatin1String(columns.back().name))))
+                .toInt(),
+            300);
+  const RebuiltTable* n = countedTable(outcome, QStringLiteral("Masters"));
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(n->kept, 300);
+  EXPECT_FALSE(n->lostRows());
+  EXPECT_EQ(outcome.unplacedRows, 0);
+}
+
 // A file whose first page cannot be read after its header: its list of
 // tables is lost, and every table is found by its pages' shape (the
 // program's own columns and their kinds), every row kept in its own table.
