@@ -155,20 +155,22 @@ TEST_F(RepairFiles, CompactGivesBackTheIndexesAFileLacks) {
 }
 
 
-// A file whose first page cannot be read: the refusal says so in whole
-// sentences, and the file stays as it was.
-TEST_F(RepairFiles, AFileWhoseFirstPageCannotBeReadIsRefusedInWholeSentences) {
+// A file none of whose pages holds a row of the program's tables (every
+// byte after its header overwritten): the refusal says so in whole
+// sentences and sends the user to the last disk copy, and the file stays as
+// it was.
+TEST_F(RepairFiles, AFileWithNothingReadableIsRefusedInWholeSentences) {
   QByteArray bytes = testenv::readFile(db());
-  for (int i = 100; i < 4096; ++i) bytes[i] = char(0xFF);
+  for (qsizetype i = 100; i < bytes.size(); ++i) bytes[i] = char(0xFF);
   testenv::writeFile(db(), bytes);
   try {
     repairCustomerDatabase(data);
     ADD_FAILURE() << "repaired";
   } catch (const AdminError& e) {
     EXPECT_EQ(e.description(),
-              QStringLiteral("The database could not be rebuilt: the list of its tables, on the file's first page, "
-                             "could not be read. Unrecognized database format '%1' (database disk image is malformed). The "
-                             "database '%1' was not repaired and is kept as it was.")
+              QStringLiteral("The database could not be rebuilt: no page of the file holds a row of the program's "
+                             "tables. The database '%1' was not repaired and is kept as it was. Put back its last "
+                             "disk copy with Admin > From.")
                   .arg(db()));
   }
   EXPECT_EQ(testenv::readFile(db()), bytes);
@@ -235,30 +237,40 @@ TEST_F(RepairFiles, ADamagedFileThatCannotBeKeptSaysWhy) {
 // The box after a rebuild: its last line says what is missing, and what was
 // kept empty.
 TEST(RepairedText, SaysWhatIsMissingAndWhatIsEmpty) {
-  const auto table = [](qint64 lost, qint64 memos) {
+  const auto table = [](qint64 lost, qint64 memos, qint64 values) {
     store::RebuiltTable t;
     t.name = QStringLiteral("Masters");
     t.kept = 10;
     t.unreadable = lost;
     t.memosLost = memos;
+    t.valuesLost = values;
     return t;
   };
   const struct {
-    qint64 lost, memos;
+    qint64 lost, memos, values;
     const char* last;
   } cases[] = {
-      {0, 0, "Every row could be read. The damaged file is kept beside it as Veltranor.mdb.damaged."},
-      {2, 0, "The rows that could not be read are missing from the database. The damaged file is kept beside it, as "
-             "it was found, as Veltranor.mdb.damaged."},
-      {0, 1, "The memos that could not be read are empty. The damaged file is kept beside it, as it was found, as "
-             "Veltranor.mdb.damaged."},
-      {2, 1, "The rows that could not be read are missing from the database. The memos that could not be read are "
-             "empty. The damaged file is kept beside it, as it was found, as Veltranor.mdb.damaged."},
+      {0, 0, 0, "Every row could be read. The damaged file is kept beside it as Veltranor.mdb.damaged."},
+      {2, 0, 0, "The rows that could not be read are missing from the database. The damaged file is kept beside it, "
+                "as it was found, as Veltranor.mdb.damaged."},
+      {0, 1, 0, "The memos that could not be read are empty. The damaged file is kept beside it, as it was found, "
+                "as Veltranor.mdb.damaged."},
+      {2, 1, 0, "The rows that could not be read are missing from the database. The memos that could not be read "
+                "are empty. The damaged file is kept beside it, as it was found, as Veltranor.mdb.damaged."},
+      {0, 1, 2, "The memos that could not be read are empty. The other values that could not be read are empty. The "
+                "damaged file is kept beside it, as it was found, as Veltranor.mdb.damaged."},
+      {0, 0, 1, "The other values that could not be read are empty. The damaged file is kept beside it, as it was "
+                "found, as Veltranor.mdb.damaged."},
   };
   for (const auto& c : cases) {
-    const QStringList lines = repairedText({table(c.lost, c.memos)}, "/data/Veltranor.mdb.damaged").split('\n');
+    const QStringList lines =
+        repairedText({table(c.lost, c.memos, c.values)}, "/data/Veltranor.mdb.damaged").split('\n');
     EXPECT_EQ(lines.back(), QLatin1String(c.last));
     EXPECT_EQ(lines.contains("Masters: 1 memo could not be read"), c.memos == 1);
+    EXPECT_EQ(lines.contains(QStringLiteral("Masters: %1 other value%2 could not be read")
+                                 .arg(c.values)
+                                 .arg(c.values == 1 ? "" : "s")),
+              c.values > 0);
   }
 }
 

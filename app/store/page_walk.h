@@ -82,14 +82,23 @@ struct IndexRead {
   std::optional<bool> lists(qint64 rowid, const std::vector<Value>& row, const std::vector<int>& columns) const;
 };
 
+// A table whose rows are read: its root page (0 when it is not known: its
+// leaves are then found by their records' shape alone) and the shape of its
+// records, from the program's own layout of it.
 struct TableRoot {
   QString name;
   quint32 root = 0;
-  int columns = 0;  // the columns the file declares for it
-  // For each of those columns, whether it holds text only: a column the
-  // file declares with text affinity never holds a number (the engine turns
-  // one into text), so a record with a number there is not this table's.
+  int columns = 0;  // its columns
+  // For each column, whether it holds text only: a column of text affinity
+  // never holds a number (the engine turns one into text), so a record with
+  // a number there is not this table's.
   std::vector<bool> textOnly;
+  // The column counts of older layouts of the table: a row written before
+  // the newest columns were added holds that many values.
+  std::vector<int> olderLayouts;
+  // For each column, whether it holds numbers only (or Null): a column the
+  // program writes numbers into never holds a text.
+  std::vector<bool> numberOnly;
 };
 
 struct IndexRoot {
@@ -108,7 +117,10 @@ struct Listed {
 // by this reader (a file the engine will not open, being cut short or its
 // header's page count wrong, is read so too); nullopt when page 1 is no
 // database header and list the reader can read.
-std::optional<std::vector<Listed>> listedObjects(const QByteArray& file);
+// whole, when given: whether every page of the list could be read (or was
+// found again whole by the scan), so that a table it does not name is one
+// the file does not hold.
+std::optional<std::vector<Listed>> listedObjects(const QByteArray& file, bool* whole = nullptr);
 
 // Reads the whole file. Every page is classed once; each table leaf page
 // goes to the one table its evidence fits: the trees that reach it (by
@@ -148,7 +160,7 @@ class FileRead {
   qint64 unplacedRows() const;
 
  private:
-  friend std::optional<std::vector<Listed>> listedObjects(const QByteArray& file);
+  friend std::optional<std::vector<Listed>> listedObjects(const QByteArray&, bool*);
   struct Impl;
   std::unique_ptr<Impl> d_;
 };
