@@ -161,6 +161,48 @@ TEST_F(Commands, AnItemDeleteAskedWhenTheSystemEndsTheProgramDeletesNothing) {
   }
 }
 
+// The system ends the program while a list raises a box for each cell it
+// cannot show (150 gauges whose other fields are Null: 300 "Data Show
+// Error" boxes one after another): the box open closes as nobody answered
+// it, no box follows it, the list is laid out as read and the program ends
+// as Quit does.
+TEST_F(Commands, AListAskingBoxAfterBoxStopsWhenTheSystemEndsTheProgram) {
+  QList<QVariantList> rows;
+  for (int i = 1; i <= 150; ++i)
+    rows << gauge(QStringLiteral("G-%1").arg(i, 3, 10, QLatin1Char('0')), QVariant(), QVariant(), QVariant(), QVariant());
+  addRows(customerDbPath(), "FixedGauges", rows);
+  logOnAsAdministrator();
+  ASSERT_TRUE(realinput::showActive(win.get()));
+  for (const int signal : testenv::kEndingSignals) {
+    SCOPED_TRACE(signal);
+    click("cmdItems_0");
+    const testenv::EndingRecorder ending;
+    vel::seam::clearShown();
+    vel::seam::setScripted(false);
+    // The list looks at events before its first box: the signal comes once
+    // that box is on the screen.
+    QTimer firstBox;
+    firstBox.setInterval(5);
+    QObject::connect(&firstBox, &QTimer::timeout, win.get(), [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      firstBox.stop();
+      ASSERT_EQ(::raise(signal), 0);
+    });
+    firstBox.start();
+    click("cmdItems_1");
+    firstBox.stop();
+    vel::seam::setScripted(true);
+    testenv::runLoopsAgain();
+    EXPECT_EQ(ending.quits(), 1);
+    ASSERT_FALSE(vel::seam::shown().isEmpty());
+    EXPECT_EQ(vel::seam::shown().first().prompt, "94\nInvalid use of Null");
+    EXPECT_EQ(boxes("Data Show Error").size(), 1);
+    EXPECT_EQ(label("lblView"), " List of Gauges - 150");
+    EXPECT_EQ(list()->rows(), 151);
+  }
+}
+
 // The system ends the program while Update Data from Disk runs (it asks
 // nothing) or while one of its boxes shows: the merge is done wholly, and
 // the disk's file deleted as the command deletes it, or nothing is merged
