@@ -2,6 +2,7 @@
 // buttons by level, the launchers, archiving, the update from disk, the
 // report combo and the report printout.
 #include "program/disk_merge.h"
+#include "program/item_commands.h"
 #include "reports/report_printout.h"
 #include "program/tests/mainwin_fixture.h"
 #include "reports/report_builders.h"
@@ -371,6 +372,51 @@ TEST_F(Commands, RecycleOpenWhenTheSystemEndsTheProgramClosesAndMovesNothing) {
     EXPECT_TRUE(testenv::readFile(archive) == archiveBefore) << "the archive changed";
     EXPECT_EQ(column(list(), 0), QStringList{"M-2"});
   }
+}
+
+// A gauge number that begins with a byte order mark ('\ufeff[X]-G20') is a
+// number of its own beside '[X]-G20', as it is stored. Delete run by Enter on
+// its button: a User is refused at once ("Access Denied": the number as
+// stored does not begin with the user-entry prefix), nothing asked or
+// deleted; an Administrator's OK deletes that very gauge with its rows, the
+// other gauge and its rows staying.
+class MarkedNumberDelete : public Commands {
+ protected:
+  void SetUp() override {
+    Commands::SetUp();
+    addRows(customerDbPath(), "FixedGauges", {gauge(marked, 12), gauge("[X]-G20", 6)});
+    addRows(customerDbPath(), "GaugeSave", {gaugeReading(marked, 1), gaugeReading("[X]-G20", 2)});
+  }
+  void selectMarked() {
+    ASSERT_TRUE(realinput::showActive(win.get()));
+    click("cmdItems_1");
+    ASSERT_EQ(column(list(), 0).size(), 2);
+    selectListRow(marked);
+    ASSERT_EQ(list()->text(), marked);
+  }
+  QStringList readings() {
+    return testdb::column(vel::state().OpenDb(), "GaugeSave", "FixedGaugeNum");
+  }
+  const QString marked = QStringLiteral("\ufeff[X]-G20");
+};
+
+TEST_F(MarkedNumberDelete, AUserIsRefusedAtOnce) {
+  logOnAsUser();
+  selectMarked();
+  const testenv::KeyedBoxes boxes = testenv::runByKey(Qt::Key_Return, false, child("cmdDelete"));
+  EXPECT_EQ(boxes.asked, QStringList{vel::cmds::accessDeniedText()});
+  EXPECT_EQ(column(list(), 0).size(), 2);
+  EXPECT_EQ(readings().size(), 2);
+}
+
+TEST_F(MarkedNumberDelete, OKDeletesThatVeryGauge) {
+  logOnAsAdministrator();
+  selectMarked();
+  const testenv::KeyedBoxes boxes = testenv::runByKey(Qt::Key_Return, false, child("cmdDelete"));
+  EXPECT_EQ(boxes.asked, QStringList{vel::cmds::deleteQuestion(vel::lists::kGauges).prompt()});
+  EXPECT_EQ(column(list(), 0), QStringList{"[X]-G20"});
+  EXPECT_EQ(testdb::column(vel::state().OpenDb(), "FixedGauges", "CalibrationFrequency"), QStringList{"6"});
+  EXPECT_EQ(readings(), QStringList{"[X]-G20"});
 }
 
 TEST_F(Commands, UserLevelMatrixWithAndWithoutThePrefix) {
