@@ -6,6 +6,7 @@
 #include "program/frm_splash.h"
 #include "app/ui/placement.h"
 #include "program/pictures.h"
+#include "app/ui/input/event_rules.h"
 #include "app/ui/input/leaving.h"
 #include "app/ui/printing/letterhead.h"
 #include "program/startup.h"
@@ -555,7 +556,12 @@ bool FrmMain::loadKind(Kind kind) {
   for (int c = 0; c < lists::kGridCols; ++c) gridMasters_->setColWidth(c, k.listWidths[size_t(c)]);
   for (int c = 0; c < lists::kGridCols; ++c) gridMasterReps_->setColWidth(c, k.reportWidths[size_t(c)]);
 
-  for (const lists::CellError& e : loaded.errors) dataShowError(e.number, e.description);
+  // A box for each cell that cannot be shown, until the program is asked to
+  // end: the boxes left are not shown, and the list is laid out as read.
+  for (const lists::CellError& e : loaded.errors) {
+    if (EndingAsked()) break;
+    dataShowError(e.number, e.description);
+  }
   loaded.errors.clear();
   lists::sortLoaded(loaded);
   // The grids keep count + 1 rows (2 for an empty table) whatever was read.

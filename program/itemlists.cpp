@@ -60,7 +60,7 @@ class FoldedColumn {
         for (const char c : t) buffer_.push_back((c >= 'A' && c <= 'Z') ? char16_t(c + 32) : char16_t(c));
         offsets_.push_back(buffer_.size());
       } else {
-        add(QString::fromUtf8(t.data(), qsizetype(t.size())));
+        add(store::storedText(t));
       }
     }
   }

@@ -241,7 +241,7 @@ class FoldedTexts {
       if (std::all_of(t.begin(), t.end(), [](char c) { return uchar(c) < 0x80; })) {
         for (const char c : t) buffer_.push_back((c >= 'A' && c <= 'Z') ? char16_t(c + 32) : char16_t(c));
       } else {
-        const QString folded = QString::fromUtf8(t.data(), qsizetype(t.size())).toCaseFolded();
+        const QString folded = store::storedText(t).toCaseFolded();
         buffer_.insert(buffer_.end(), folded.utf16(), folded.utf16() + folded.size());
       }
       offsets_.push_back(buffer_.size());

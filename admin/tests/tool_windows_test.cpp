@@ -159,6 +159,38 @@ TEST_F(ToolWindows, RecycleRefusesANumberInUseByName) {
   EXPECT_EQ(store::Database::open(arc)->scalar("SELECT COUNT(*) FROM Instruments").toInt(), 1);
 }
 
+// An archived gauge whose number begins with a byte order mark
+// ('\ufeffG01') is an item of its own beside a gauge G01 in use: Recycle
+// moves it back with its reading row, refusing nothing, and G01 stays as it
+// was.
+TEST_F(ToolWindows, RecycleOfANumberBeginningWithAByteOrderMarkBesideItsPlainTwinMovesIt) {
+  const QString marked = QStringLiteral("\ufeffG01");
+  const QString arc = archivePathIn(DataFolder(vel::state().customer));
+  store::createTemplate(arc);
+  {
+    const store::DatabasePtr archive = store::Database::open(arc);
+    archive->execute("INSERT INTO FixedGauges (FixedGaugeNum, Status, CalibrationFrequency) VALUES (?, 'SCRAP', '99')",
+                     {marked});
+    archive->execute("INSERT INTO GaugeSave (FixedGaugeNum, GridNum, LeadGo) VALUES (?, 1, '7.5')", {marked});
+  }
+  db().execute("INSERT INTO FixedGauges (FixedGaugeNum, CalibrationFrequency) VALUES ('G01', '12')");
+  seam::pushModalHandler(QStringLiteral("frmRecycle"), [&](QWidget* w) {
+    auto* grid = w->findChild<FlexGrid*>(QStringLiteral("gridData"));
+    // The list is read once the window is up.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->rows() == 2 && !grid->textMatrix(1, 0).isEmpty(); }));
+    EXPECT_EQ(grid->textMatrix(1, 0), marked);
+    realinput::activate(w);
+    realinput::click(w->findChild<QPushButton*>(QStringLiteral("cmdRecycle")));
+    return 0;
+  });
+  const hooks::RecycleResult closed = FrmRecycle::ShowData(1);
+  EXPECT_TRUE(seam::shown().isEmpty());
+  EXPECT_EQ(closed.restored, QStringList{marked});
+  EXPECT_EQ(testdb::column(db(), "FixedGauges", "FixedGaugeNum"), QStringList({"G01", marked}));
+  EXPECT_EQ(testdb::column(db(), "GaugeSave", "FixedGaugeNum"), QStringList{marked});
+  EXPECT_EQ(store::Database::open(arc)->scalar("SELECT COUNT(*) FROM FixedGauges").toInt(), 0);
+}
+
 // Recycle run by Enter or Space on its focused button, on an archived item
 // whose number is in use: the box that says so opens while the key is down,
 // and the rest of the keystroke is no answer to it. It stays on the screen

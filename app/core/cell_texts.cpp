@@ -1,5 +1,7 @@
 #include "app/core/cell_texts.h"
 
+#include "app/store/database.h"
+
 #include <limits>
 #include <stdexcept>
 
@@ -28,9 +30,6 @@ CellTexts::Id CellTexts::add(const QString& text) {
   return add(std::string_view(utf8.constData(), size_t(utf8.size())));
 }
 
-QString CellTexts::text(Id id) const {
-  const std::string_view t = utf8(id);
-  return QString::fromUtf8(t.data(), qsizetype(t.size()));
-}
+QString CellTexts::text(Id id) const { return store::storedText(utf8(id)); }
 
 }  // namespace vel

@@ -34,6 +34,8 @@ class CellTexts {
     if (id >= Id(count())) return {};
     return std::string_view(bytes_.data() + starts_[id], starts_[id + 1] - starts_[id]);
   }
+  // The text decoded as it is stored (store::storedText(): a byte order
+  // mark at its start is kept).
   QString text(Id id) const;
 
  private:

@@ -1,5 +1,7 @@
 #include "app/core/shown_text.h"
 
+#include "app/store/database.h"
+
 #include <algorithm>
 
 namespace vel::fmt {
@@ -38,11 +40,11 @@ QString shownStart(std::string_view utf8) {
   // A character takes at most four bytes: the first 4 x kShownCharacters
   // bytes (cut before a continuation byte) hold every character shown.
   constexpr size_t kMostBytes = size_t(4 * kShownCharacters);
-  if (utf8.size() <= size_t(kShownCharacters)) return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+  if (utf8.size() <= size_t(kShownCharacters)) return store::storedText(utf8);
   size_t cut = std::min(utf8.size(), kMostBytes + 1);
   if (cut < utf8.size())
     while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;
-  const QString start = QString::fromUtf8(utf8.data(), qsizetype(cut));
+  const QString start = store::storedText(utf8.substr(0, cut));
   if (cut == utf8.size() || start.size() > kShownCharacters) return shownStart(start);
   return start + QChar(0x2026);
 }

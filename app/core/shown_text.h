@@ -31,7 +31,8 @@ inline constexpr qsizetype kShownCharacters = 1000;
 // The text as a list shows it: whole up to kShownCharacters characters,
 // else its start (never half a surrogate pair) followed by "\u2026".
 QString shownStart(const QString& text);
-// The same of a text in UTF-8, decoding no more than the start shown.
+// The same of a text in UTF-8, decoding no more than the start shown, as it
+// is stored (store::storedText(): a byte order mark at its start is kept).
 QString shownStart(std::string_view utf8);
 
 }  // namespace vel::fmt

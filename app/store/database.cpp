@@ -154,7 +154,7 @@ int bindValue(sqlite3_stmt* st, int idx, const QVariant& v) {
 // a byte order mark at the start for no character and drops it, so a value
 // read and written back would lose it (a number beginning with one would
 // become another number).
-QString storedText(const char* data, qsizetype size) {
+QString decodeStored(const char* data, qsizetype size) {
   static constexpr char kMark[] = "\xEF\xBB\xBF";
   QString out;
   while (size >= 3 && std::memcmp(data, kMark, 3) == 0) {
@@ -170,8 +170,8 @@ QVariant columnValue(sqlite3_stmt* st, int col) {
     case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(st, col)));
     case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, col));
     case SQLITE_TEXT:
-      return QVariant(storedText(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
-                                 sqlite3_column_bytes(st, col)));
+      return QVariant(decodeStored(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
+                                   sqlite3_column_bytes(st, col)));
     case SQLITE_BLOB:
       return QVariant(QByteArray(reinterpret_cast<const char*>(sqlite3_column_blob(st, col)),
                                  sqlite3_column_bytes(st, col)));
@@ -282,7 +282,7 @@ bool Statement::isNull(int col) const { return sqlite3_column_type(st_, col) == 
 QVariant Statement::value(int col) const { return columnValue(st_, col); }
 QString Statement::text(int col) const {
   const auto t = utf8(col);
-  return t ? storedText(t->data(), qsizetype(t->size())) : QString();
+  return t ? decodeStored(t->data(), qsizetype(t->size())) : QString();
 }
 qint64 Statement::integer(int col) const { return sqlite3_column_int64(st_, col); }
 double Statement::number(int col) const { return sqlite3_column_double(st_, col); }
@@ -1143,5 +1143,7 @@ void Recordset::deleteCurrent() {
   deletedCurrent_ = true;
   cached_ = false;
 }
+
+QString storedText(std::string_view utf8) { return decodeStored(utf8.data(), qsizetype(utf8.size())); }
 
 }  // namespace store

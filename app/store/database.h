@@ -20,6 +20,13 @@ struct sqlite3_stmt;
 
 namespace store {
 
+// A stored text (its UTF-8 bytes) as a QString, every character kept:
+// QString::fromUtf8 takes a byte order mark at the start for no character and
+// drops it, so that a number beginning with one would show, compare and be
+// looked up as another number. Every place that shows or compares a stored
+// text decodes it with this (as the recordsets and statements read it).
+QString storedText(std::string_view utf8);
+
 // Error numbers that callers test for.
 enum ErrorNumber {
   errNoCurrentRecord = 3021,

@@ -10,6 +10,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include <algorithm>
+#include <limits>
+#include <numeric>
+#include <vector>
+
 namespace vel {
 
 PickList::PickList(QWidget* parent) : QComboBox(parent) {
@@ -29,20 +34,110 @@ PickList::PickList(QWidget* parent) : QComboBox(parent) {
   });
 }
 
+namespace {
+
+quint64 entryComparisons = 0;
+
+// The order of a sorted list: alphabetical, letter case ignored.
+bool entryBefore(const QString& a, const QString& b) {
+  ++entryComparisons;
+  return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+}
+
+// Each character of the entries folded once, as QString::compare() with the
+// letter case ignored folds it (a low surrogate after a high one as the pair's
+// code point), the folded texts one after another. False when a value does
+// not fit a Unit.
+template <typename Unit>
+bool foldEntries(const QStringList& list, std::vector<Unit>& folded, std::vector<size_t>& starts) {
+  size_t total = 0;
+  for (const QString& s : list) total += size_t(s.size());
+  folded.resize(total);
+  starts.resize(size_t(list.size()) + 1);
+  size_t at = 0;
+  for (qsizetype e = 0; e < list.size(); ++e) {
+    starts[size_t(e)] = at;
+    const QString& s = list[e];
+    const auto* d = reinterpret_cast<const char16_t*>(s.constData());
+    for (qsizetype i = 0, m = s.size(); i < m; ++i) {
+      char32_t c = d[i];
+      if (c < 0x80) {
+        folded[at++] = Unit(c >= u'A' && c <= u'Z' ? c + 32 : c);
+        continue;
+      }
+      if (QChar::isLowSurrogate(c) && i > 0 && QChar::isHighSurrogate(d[i - 1]))
+        c = QChar::surrogateToUcs4(d[i - 1], char16_t(c));
+      c = QChar::toCaseFolded(c);
+      if (c > std::numeric_limits<Unit>::max()) return false;
+      folded[at++] = Unit(c);
+    }
+  }
+  starts[size_t(list.size())] = at;
+  return true;
+}
+
+template <typename Unit>
+QStringList sortFolded(const QStringList& list, const std::vector<Unit>& folded, const std::vector<size_t>& starts) {
+  std::vector<qsizetype> order(size_t(list.size()));
+  std::iota(order.begin(), order.end(), qsizetype(0));
+  // As QString::compare(): folded value by value, a text that is the start
+  // of another before it.
+  std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+    ++entryComparisons;
+    return std::lexicographical_compare(folded.begin() + ptrdiff_t(starts[size_t(a)]),
+                                        folded.begin() + ptrdiff_t(starts[size_t(a) + 1]),
+                                        folded.begin() + ptrdiff_t(starts[size_t(b)]),
+                                        folded.begin() + ptrdiff_t(starts[size_t(b) + 1]));
+  });
+  QStringList out;
+  out.reserve(list.size());
+  for (const qsizetype i : order) out << list[i];
+  return out;
+}
+
+}  // namespace
+
+QStringList PickList::sortedEntries(const QStringList& list) {
+  // Folded once, not at every one of the n log n comparisons; in 16 bits
+  // each unless a character folds beyond them.
+  {
+    std::vector<char16_t> folded;
+    std::vector<size_t> starts;
+    if (foldEntries(list, folded, starts)) return sortFolded(list, folded, starts);
+  }
+  std::vector<char32_t> folded;
+  std::vector<size_t> starts;
+  foldEntries(list, folded, starts);
+  return sortFolded(list, folded, starts);
+}
+
+quint64 PickList::comparisonsSoFar() { return entryComparisons; }
+
 void PickList::addEntry(const QString& text) {
   if (!sorted_) {
     addItem(text);
     return;
   }
-  int at = 0;
-  while (at < count() && QString::compare(itemText(at), text, Qt::CaseInsensitive) <= 0) ++at;
-  insertItem(at, text);
+  // After every entry that does not come after it.
+  int lo = 0, hi = count();
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (entryBefore(text, itemText(mid))) hi = mid;
+    else lo = mid + 1;
+  }
+  insertItem(lo, text);
 }
 
 void PickList::setEntries(const QStringList& list) {
   const QString keep = currentText();
   clear();
-  for (const QString& e : list) addEntry(e);
+  if (sorted_ && !std::is_sorted(list.begin(), list.end(), entryBefore)) {
+    addItems(sortedEntries(list));
+  } else {
+    // Entries read in their order (the engine's ORDER BY of a list table)
+    // are added as they come.
+    addItems(list);
+  }
   showListValue(this, keep);
 }
 

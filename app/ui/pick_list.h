@@ -31,11 +31,22 @@ class PickList : public QComboBox {
   // Whether the list drops down and completes (default on).
   void setCompleting(bool on) { completing_ = on; }
   // Keeps the entries in alphabetical order (letter case ignored) as they
-  // are added.
+  // are added; entries equal but for their letter case keep the order they
+  // came in.
   void setSortedEntries(bool on) { sorted_ = on; }
+  // Adds one entry, in a sorted list at its place (found by halving).
   void addEntry(const QString& text);
+  // Replaces the entries, the value shown kept: a sorted list's are sorted
+  // once (n log n comparisons) and all are added together, so that a list
+  // of a million entries fills in well under a second.
   void setEntries(const QStringList& entries);
   QStringList entries() const;
+  // How often the sorted lists of the program have compared two entries:
+  // what their filling costs, whatever the machine.
+  static quint64 comparisonsSoFar();
+  // The entries in a sorted list's order: QString::compare() with the letter
+  // case ignored, entries equal so in the order they came.
+  static QStringList sortedEntries(const QStringList& entries);
 
   // True from the focus until Enter ends completion or the list is left.
   bool autoFill() const { return autoFill_; }

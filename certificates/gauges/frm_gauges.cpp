@@ -1,5 +1,6 @@
 #include "certificates/gauges/frm_gauges.h"
 
+#include "app/ui/input/event_rules.h"
 #include "app/core/graph_feed.h"
 #include "app/core/program_state.h"
 #include "app/core/textfmt.h"
@@ -385,12 +386,15 @@ void FrmGauges::keepShown() {
 void FrmGauges::afterItem() {
   Ui& u = *ui_;
   store::Database& db = vel::state().OpenDb();
+  // A signal to end the program ends the lists' reading, however long they
+  // are: the window will not show.
+  const EndingWatch ending;
   // The lists keep the text the header gave them while they are filled.
-  auto fill = [&db](const QString& sql, PickList* list) {
+  auto fill = [&db, &ending](const QString& sql, PickList* list) {
     QStringList values;
     try {
       auto rs = db.openQuery(sql);
-      for (; !rs->eof(); rs->moveNext()) values << rs->text(0);
+      for (; !rs->eof() && !ending.ended(); rs->moveNext()) values << rs->text(0);
     } catch (const store::StoreError&) {
       // A list that cannot be read stays empty; the box still takes what is typed.
     }
@@ -400,8 +404,9 @@ void FrmGauges::afterItem() {
   fill(QStringLiteral("SELECT Standards FROM Standards ORDER BY Standards"), u.cmbRefStd);
   // The department, user and calibration-item lists with their buttons;
   // a value saved with a green button goes into the gauge opened too.
-  auto keep = [this, &db](QComboBox* list, const certs::PickListSpec& spec, Button* save, Button* del,
-                          const QString& field) -> std::shared_ptr<certs::PickListTable> {
+  auto keep = [this, &db, &ending](QComboBox* list, const certs::PickListSpec& spec, Button* save, Button* del,
+                                   const QString& field) -> std::shared_ptr<certs::PickListTable> {
+    if (ending.ended()) return nullptr;
     std::shared_ptr<certs::PickListTable> table;
     try {
       table = std::make_shared<certs::PickListTable>(db, spec);

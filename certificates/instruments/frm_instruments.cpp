@@ -1,5 +1,6 @@
 #include "certificates/instruments/frm_instruments.h"
 
+#include "app/ui/input/event_rules.h"
 #include "app/core/datafiles.h"
 #include "app/core/errors.h"
 #include "app/core/items.h"
@@ -421,9 +422,12 @@ void FrmInstruments::beforeItem() {
     return db.openTable(QString::fromLatin1(table), store::RecordsetType::Dynaset, QString(), {},
                         store::quoteName(QString::fromLatin1(order)));
   };
-  auto fill = [](QComboBox* c, store::Recordset& rs, const char* field) {
+  // A signal to end the program ends the lists' reading, however long they
+  // are: the window will not show.
+  const EndingWatch ending;
+  auto fill = [&ending](QComboBox* c, store::Recordset& rs, const char* field) {
     if (rs.BOF() && rs.EOF_()) return;
-    for (rs.moveFirst(); !rs.EOF_(); rs.moveNext()) {
+    for (rs.moveFirst(); !rs.EOF_() && !ending.ended(); rs.moveNext()) {
       const QVariant v = rs.value(QString::fromLatin1(field));
       if (!v.isNull()) c->addItem(v.toString());
     }

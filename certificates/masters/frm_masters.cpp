@@ -1,5 +1,6 @@
 #include "certificates/masters/frm_masters.h"
 
+#include "app/ui/input/event_rules.h"
 #include "app/core/program_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/input/entry_cell.h"
@@ -119,16 +120,21 @@ void FrmMasters::build() {
 void FrmMasters::beforeItem() {
   Ui& u = *ui_;
   store::Database& db = vel::state().OpenDb();
+  // A signal to end the program ends the lists' reading, however long they
+  // are: the window will not show.
+  const EndingWatch ending;
   try {
     const auto rsStandards = db.openTable(QStringLiteral("Standards"), store::RecordsetType::Dynaset, QString(), {},
                                           QStringLiteral("Standards"));
     QStringList standards;
-    for (rsStandards->moveFirst(); !rsStandards->eof(); rsStandards->moveNext()) standards << rsStandards->text(0);
+    for (rsStandards->moveFirst(); !rsStandards->eof() && !ending.ended(); rsStandards->moveNext())
+      standards << rsStandards->text(0);
     u.cmbRefStd->setEntries(standards);
   } catch (const store::StoreError&) {
     // A Standards table that cannot be read leaves the list empty; the box still takes what is typed.
   }
   fillStatusList(u.cmbStatus);
+  if (ending.ended()) return;
   try {
     u.rsCalItems = std::make_shared<certs::PickListTable>(db, certs::kCalItems);
     u.txtCalItem->addItems(u.rsCalItems->values());

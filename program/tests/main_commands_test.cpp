@@ -2,6 +2,7 @@
 // buttons by level, the launchers, archiving, the update from disk, the
 // report combo and the report printout.
 #include "program/disk_merge.h"
+#include "program/item_commands.h"
 #include "reports/report_printout.h"
 #include "program/tests/mainwin_fixture.h"
 #include "reports/report_builders.h"
@@ -158,6 +159,48 @@ TEST_F(Commands, AnItemDeleteAskedWhenTheSystemEndsTheProgramDeletesNothing) {
       EXPECT_EQ(testenv::readFile(customerDbPath()), before);
       EXPECT_EQ(column(list(), 0), QStringList{item.number});
     }
+  }
+}
+
+// The system ends the program while a list raises a box for each cell it
+// cannot show (150 gauges whose other fields are Null: 300 "Data Show
+// Error" boxes one after another): the box open closes as nobody answered
+// it, no box follows it, the list is laid out as read and the program ends
+// as Quit does.
+TEST_F(Commands, AListAskingBoxAfterBoxStopsWhenTheSystemEndsTheProgram) {
+  QList<QVariantList> rows;
+  for (int i = 1; i <= 150; ++i)
+    rows << gauge(QStringLiteral("G-%1").arg(i, 3, 10, QLatin1Char('0')), QVariant(), QVariant(), QVariant(), QVariant());
+  addRows(customerDbPath(), "FixedGauges", rows);
+  logOnAsAdministrator();
+  ASSERT_TRUE(realinput::showActive(win.get()));
+  for (const int signal : testenv::kEndingSignals) {
+    SCOPED_TRACE(signal);
+    click("cmdItems_0");
+    const testenv::EndingRecorder ending;
+    vel::seam::clearShown();
+    vel::seam::setScripted(false);
+    // The list looks at events before its first box: the signal comes once
+    // that box is on the screen.
+    QTimer firstBox;
+    firstBox.setInterval(5);
+    QObject::connect(&firstBox, &QTimer::timeout, win.get(), [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      firstBox.stop();
+      ASSERT_EQ(::raise(signal), 0);
+    });
+    firstBox.start();
+    click("cmdItems_1");
+    firstBox.stop();
+    vel::seam::setScripted(true);
+    testenv::runLoopsAgain();
+    EXPECT_EQ(ending.quits(), 1);
+    ASSERT_FALSE(vel::seam::shown().isEmpty());
+    EXPECT_EQ(vel::seam::shown().first().prompt, "94\nInvalid use of Null");
+    EXPECT_EQ(boxes("Data Show Error").size(), 1);
+    EXPECT_EQ(label("lblView"), " List of Gauges - 150");
+    EXPECT_EQ(list()->rows(), 151);
   }
 }
 
@@ -329,6 +372,51 @@ TEST_F(Commands, RecycleOpenWhenTheSystemEndsTheProgramClosesAndMovesNothing) {
     EXPECT_TRUE(testenv::readFile(archive) == archiveBefore) << "the archive changed";
     EXPECT_EQ(column(list(), 0), QStringList{"M-2"});
   }
+}
+
+// A gauge number that begins with a byte order mark ('\ufeff[X]-G20') is a
+// number of its own beside '[X]-G20', as it is stored. Delete run by Enter on
+// its button: a User is refused at once ("Access Denied": the number as
+// stored does not begin with the user-entry prefix), nothing asked or
+// deleted; an Administrator's OK deletes that very gauge with its rows, the
+// other gauge and its rows staying.
+class MarkedNumberDelete : public Commands {
+ protected:
+  void SetUp() override {
+    Commands::SetUp();
+    addRows(customerDbPath(), "FixedGauges", {gauge(marked, 12), gauge("[X]-G20", 6)});
+    addRows(customerDbPath(), "GaugeSave", {gaugeReading(marked, 1), gaugeReading("[X]-G20", 2)});
+  }
+  void selectMarked() {
+    ASSERT_TRUE(realinput::showActive(win.get()));
+    click("cmdItems_1");
+    ASSERT_EQ(column(list(), 0).size(), 2);
+    selectListRow(marked);
+    ASSERT_EQ(list()->text(), marked);
+  }
+  QStringList readings() {
+    return testdb::column(vel::state().OpenDb(), "GaugeSave", "FixedGaugeNum");
+  }
+  const QString marked = QStringLiteral("\ufeff[X]-G20");
+};
+
+TEST_F(MarkedNumberDelete, AUserIsRefusedAtOnce) {
+  logOnAsUser();
+  selectMarked();
+  const testenv::KeyedBoxes boxes = testenv::runByKey(Qt::Key_Return, false, child("cmdDelete"));
+  EXPECT_EQ(boxes.asked, QStringList{vel::cmds::accessDeniedText()});
+  EXPECT_EQ(column(list(), 0).size(), 2);
+  EXPECT_EQ(readings().size(), 2);
+}
+
+TEST_F(MarkedNumberDelete, OKDeletesThatVeryGauge) {
+  logOnAsAdministrator();
+  selectMarked();
+  const testenv::KeyedBoxes boxes = testenv::runByKey(Qt::Key_Return, false, child("cmdDelete"));
+  EXPECT_EQ(boxes.asked, QStringList{vel::cmds::deleteQuestion(vel::lists::kGauges).prompt()});
+  EXPECT_EQ(column(list(), 0), QStringList{"[X]-G20"});
+  EXPECT_EQ(testdb::column(vel::state().OpenDb(), "FixedGauges", "CalibrationFrequency"), QStringList{"6"});
+  EXPECT_EQ(readings(), QStringList{"[X]-G20"});
 }
 
 TEST_F(Commands, UserLevelMatrixWithAndWithoutThePrefix) {

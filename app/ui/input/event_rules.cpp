@@ -33,9 +33,12 @@ constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 // The pipe a signal writes its number into; the event loop reads it.
 int endingPipe[2] = {-1, -1};
+// Set by a signal until its byte is read: what EndingAsked() looks at.
+volatile std::sig_atomic_t endingSignalled = 0;
 
 extern "C" void wakeOnEndingSignal(int signal) {
   const int saved = errno;
+  endingSignalled = 1;
   const char byte = char(signal);
   // Only what a signal handler may do: a full pipe already holds a wake-up.
   [[maybe_unused]] const ssize_t written = ::write(endingPipe[1], &byte, 1);
@@ -43,6 +46,7 @@ extern "C" void wakeOnEndingSignal(int signal) {
 }
 
 void endOnEndingSignal() {
+  endingSignalled = 0;
   char bytes[16];
   int last = 0;
   for (ssize_t n; (n = ::read(endingPipe[0], bytes, sizeof bytes)) > 0;) last = bytes[n - 1];
@@ -77,6 +81,16 @@ void setQuitHook(std::function<void()> hook) {
 bool ProgramEnding() { return endingsCount != endingsAtHook; }
 
 int endingsSoFar() { return endingsCount; }
+
+bool EndingAsked() {
+  if (endingSignalled) endOnEndingSignal();
+  return ProgramEnding();
+}
+
+bool EndingWatch::ended() const {
+  EndingAsked();
+  return endingsSoFar() != before_;
+}
 
 void endOnSignals() {
   if (endingPipe[0] >= 0) return;

@@ -30,6 +30,23 @@ bool ProgramEnding();
 // the count changed was ended with the program, not closed by its user
 // (ShowModal, app/ui/seams/ui_seam.h).
 int endingsSoFar();
+// Whether the program is ending, a signal to end it that no event loop has
+// seen yet included: such a signal is taken here, and the program ends as
+// the event loop would end it. Work that runs long without the event loop
+// (a long list read and filled, boxes shown one after another) asks between
+// its steps and stops; asking costs next to nothing.
+bool EndingAsked();
+// A long step's look at the ending: whether the program was asked to end
+// since the step began (EndingAsked() between its parts). An ending that
+// came before leaves the step to run as it would.
+class EndingWatch {
+ public:
+  EndingWatch() : before_(endingsSoFar()) {}
+  bool ended() const;
+
+ private:
+  int before_;
+};
 
 // Ends the program as Quit does when the system asks it to end (SIGTERM,
 // SIGHUP as at log-out, SIGINT): the signal only wakes the event loop, which
@@ -40,7 +57,8 @@ int endingsSoFar();
 // shown: nobody is there to answer it, and the records are already stored.
 // A box open at that moment closes as if nobody had answered it: with the
 // answer that goes on with nothing (MsgBox, app/ui/seams/ui_seam.h), and so does
-// every box asked after it; a modal window ends its loop as it stands and
+// every box asked after it (a caller that asks box after box asks
+// EndingAsked() between them and stops); a modal window ends its loop as it stands and
 // runs none of its commands. When no event loop runs at all (a signal that
 // comes before the program's loop has started), the signal takes its usual
 // effect.

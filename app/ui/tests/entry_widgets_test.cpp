@@ -15,6 +15,10 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QStyledItemDelegate>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace vel;
 
@@ -232,6 +236,81 @@ TEST_F(EntryWidgets, PickListSearchStartsAtTheSecondEntryAndTriesTheFirstLast) {
   list->setSortedEntries(true);
   list->setEntries({"mm", "Inch", "cm"});
   EXPECT_EQ(list->entries(), (QStringList{"cm", "Inch", "mm"}));
+}
+
+namespace {
+
+// The order a sorted list keeps, one comparison at a time: what each entry
+// added on its own gets.
+QStringList sortedOneByOne(QStringList entries) {
+  std::stable_sort(entries.begin(), entries.end(), [](const QString& a, const QString& b) {
+    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+  });
+  return entries;
+}
+
+}  // namespace
+
+// A sorted list is sorted once, by its entries folded once: the order is
+// that of QString::compare() with the letter case ignored, entries equal so
+// in the order they came, for letters that fold to other letters (Kelvin
+// sign, long s, sharp s), surrogate pairs that fold (Deseret) and lone
+// surrogates; and entries added one by one take the same places.
+TEST_F(EntryWidgets, ASortedListKeepsTheOrderOfTheComparisonWithTheLetterCaseIgnored) {
+  const QString bmp[] = {"a", "A", "k", "K", "s", "S", "z", " ", "0", "\u00e9", "\u00c9", "\u00df", "\u1e9e",
+                         "\u212a", "\u017f", "\ufeff", "\u0130", "\u0131", "\uffff"};
+  const QString beyond[] = {QString::fromUcs4(U"\U00010400"), QString::fromUcs4(U"\U00010428"),
+                            QString(QChar(0xD801)), QString(QChar(0xDC00)), QString::fromUcs4(U"\U0001F600")};
+  for (const bool pairs : {false, true}) {
+    QRandomGenerator rng(pairs ? 7 : 3);
+    for (int round = 0; round < 40; ++round) {
+      QStringList entries;
+      for (int e = 0; e < 60; ++e) {
+        QString t;
+        for (int n = int(rng.bounded(4)); n >= 0; --n)
+          t += pairs && rng.bounded(3) == 0 ? beyond[rng.bounded(int(std::size(beyond)))]
+                                             : bmp[rng.bounded(int(std::size(bmp)))];
+        entries << t;
+      }
+      SCOPED_TRACE(entries.join(QLatin1Char('|')).toStdString());
+      const QStringList expected = sortedOneByOne(entries);
+      EXPECT_EQ(PickList::sortedEntries(entries), expected);
+      PickList oneByOne;
+      oneByOne.setSortedEntries(true);
+      for (const QString& e : entries) oneByOne.addEntry(e);
+      EXPECT_EQ(oneByOne.entries(), expected);
+    }
+  }
+}
+
+// 200,000 entries fill a sorted list in one pass: sorted with n log n
+// comparisons (an entry placed by a scan of the list would take some
+// 10,000,000,000), and, arriving in order, with one look at each.
+TEST_F(EntryWidgets, ASortedListOfManyEntriesFillsWithNLogNComparisons) {
+  constexpr int n = 200000;
+  QStringList entries;
+  entries.reserve(n);
+  for (int i = 0; i < n; ++i) {
+    const int k = int((qint64(i) * 7919) % n);
+    const QString t = QStringLiteral("Std %1").arg(k, 6, 10, QLatin1Char('0'));
+    entries << (k % 2 ? t.toUpper() : t);
+  }
+  list->setSortedEntries(true);
+  list->setEditText("std 100000");
+  quint64 before = PickList::comparisonsSoFar();
+  list->setEntries(entries);
+  const quint64 compared = PickList::comparisonsSoFar() - before;
+  EXPECT_LE(compared, quint64(2 * n * std::log2(double(n))));
+  const QStringList sorted = sortedOneByOne(entries);
+  ASSERT_EQ(list->count(), n);
+  EXPECT_EQ(list->itemText(0), sorted.first());
+  EXPECT_EQ(list->itemText(n / 2), sorted.at(n / 2));
+  EXPECT_EQ(list->itemText(n - 1), sorted.last());
+  EXPECT_EQ(list->currentText(), "std 100000");  // the value shown is kept
+  before = PickList::comparisonsSoFar();
+  list->setEntries(sorted);
+  EXPECT_EQ(PickList::comparisonsSoFar() - before, quint64(n - 1));
+  EXPECT_EQ(list->itemText(n - 1), sorted.last());
 }
 
 TEST_F(EntryWidgets, TypingCompletesFromTheListWhileItHasTheFocus) {

@@ -388,6 +388,35 @@ TEST(FlexGrid, BodyRowsKeepTextsUtf8CannotHold) {
   EXPECT_EQ(g.textMatrix(2, 1), QStringLiteral("x"));
 }
 
+// A stored text beginning with a byte order mark (U+FEFF) keeps it in the
+// grid, in the text it gives and in the text it shows, short or long, pooled
+// (the lists' cells, as read from their bytes) or set from rows: the number
+// '\ufeff[X]-G20' is no '[X]-G20'.
+TEST(FlexGrid, ATextBeginningWithAByteOrderMarkKeepsIt) {
+  const QString marked = QStringLiteral("\ufeff[X]-G20");
+  const QString twice = QStringLiteral("\ufeff\ufeffG01");
+  const QString longMarked = QStringLiteral("\ufeff") + QString(3 * vel::fmt::kShownCharacters, QLatin1Char('g'));
+  auto pool = std::make_shared<vel::CellTexts>();
+  const vel::CellTexts::Id a = pool->add(std::string_view("\xEF\xBB\xBF[X]-G20")), b = pool->add(twice),
+                           c = pool->add(longMarked);
+  EXPECT_EQ(pool->text(a), marked);
+  FlexGrid g;
+  g.setFormatString(QStringLiteral("<Number|<Twice|<Long"));
+  g.setBodyCells({pool, {a, b, c}, 3, {}});
+  const auto display = [&g](int row, int col) {
+    return g.gridModel()->data(g.gridModel()->index(row - 1, col), Qt::DisplayRole).toString();
+  };
+  EXPECT_EQ(g.textMatrix(1, 0), marked);
+  EXPECT_EQ(g.textMatrix(1, 1), twice);
+  EXPECT_EQ(g.textMatrix(1, 2), longMarked);
+  EXPECT_EQ(display(1, 0), marked);
+  EXPECT_EQ(display(1, 1), twice);
+  EXPECT_EQ(display(1, 2), longMarked.left(vel::fmt::kShownCharacters) + QChar(0x2026));
+  g.setBodyRows({{marked, QStringLiteral("G01")}});
+  EXPECT_EQ(g.textMatrix(1, 0), marked);
+  EXPECT_EQ(display(1, 0), marked);
+}
+
 // A cell of any length (an item of megabytes from another tool) is laid out
 // by its start: the view is given at most the characters a list shows and
 // an ellipsis, cut between characters, in a pooled cell as in a written

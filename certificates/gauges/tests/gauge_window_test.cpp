@@ -13,6 +13,7 @@
 #include "certificates/common/tests/certificate_window_fixture.h"
 #include "certificates/gauges/frm_gauges.h"
 #include "certificates/gauges/gauge_window.h"
+#include "tests/support/ending.h"
 #include "tests/support/real_input.h"
 #include "tests/support/window_test.h"
 
@@ -85,6 +86,36 @@ TEST_F(Certificates, AGaugeOpensWithItsHeaderAndFirstPageAndPagesThrough) {
   EXPECT_TRUE(get<QWidget>(w, "frmSet4")->isVisibleTo(&w));
   EXPECT_FALSE(get<QWidget>(w, "frmSet1")->isVisibleTo(&w));
   EXPECT_EQ(text(w, "txtDate_7"), "24/01/2017");
+}
+
+// The system ends the program as the window reads its lists (the signal
+// comes while no event loop runs, as it does during a long read): the
+// reading stops there, however long the lists, the window's other lists
+// are not read either, and the program ends as Quit does.
+TEST_F(Certificates, TheSystemEndingTheProgramStopsTheListsBeingRead) {
+  addGauge("G1", "a memo");
+  db().execute("INSERT INTO MeasurementUnits VALUES ('in'), ('cm')");
+  db().execute("INSERT INTO Standards VALUES ('ASME'), ('BS'), ('DIN')");
+  db().execute("INSERT INTO Deps VALUES ('Lab')");
+  editGauge("G1");
+  auto counts = [](FrmGauges& w) {
+    QList<int> out;
+    for (const char* list : {"cmbMeas", "cmbRefStd", "txtGDep"}) out << get<QComboBox>(w, list)->count();
+    return out;
+  };
+  for (const int signal : testenv::kEndingSignals) {
+    SCOPED_TRACE(signal);
+    const testenv::EndingRecorder ending;
+    QList<int> read;
+    testenv::endWhileRunning(signal, [&] {
+      FrmGauges w(request);
+      read = counts(w);
+    });
+    EXPECT_EQ(ending.quits(), 1);
+    EXPECT_EQ(read, QList<int>({0, 0, 0}));
+  }
+  FrmGauges w(request);
+  EXPECT_EQ(counts(w), QList<int>({2, 3, 1}));
 }
 
 // The gauge window is laid out across the main window's area, as the
