@@ -1,0 +1,190 @@
+// Every window of the program walked with keys held down as a user holds
+// them: each button with an access key held by that key, and each command
+// button without one (and every check box) held by Space and Enter with its
+// focus, the repeats marked and come unmarked in turn. Each acts exactly once
+// (its command is counted, not run), and no other button acts.
+#include "admin/frm_admin.h"
+#include "app/core/datafiles.h"
+#include "app/core/program_state.h"
+#include "app/store/database.h"
+#include "app/ui/seams/ui_seam.h"
+#include "app/ui/seams/window_hooks.h"
+#include "button/button.h"
+#include "definitions/frm_options.h"
+#include "program/startup.h"
+#include "tests/support/customer_db.h"
+#include "tests/support/real_input.h"
+#include "tests/support/window_test.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QKeySequence>
+#include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace vel;
+namespace ri = realinput;
+
+namespace {
+
+// A button of a window, its command taken off and its clicks counted.
+struct Command {
+  QPointer<QWidget> control;
+  QKeySequence accessKey;
+  bool push = false;  // Enter presses it too (a push button, a command button)
+  int clicks = 0;
+};
+
+class HeldKeysEverywhere : public testenv::WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    OpenCustomerDatabase();
+    installWindowHooks();
+    hooks::windowHooks().rr = {};
+    hooks::windowHooks().graph = {};
+    store::Database& db = *vel::state().dbData;
+    for (const char* sql :
+         {"INSERT INTO Deps VALUES ('Assembly'), ('Quality')", "INSERT INTO Users VALUES ('Anna'), ('Bert')",
+          "INSERT INTO Calibration VALUES ('Plug')", "INSERT INTO Standards VALUES ('NPL')",
+          "INSERT INTO MeasurementUnits VALUES ('mm')"})
+      db.execute(QString::fromLatin1(sql));
+    testdb::addRow(db, "Instruments", testdb::instrument("INS-2", "Quality", "12", "01/01/2024", "FIT FOR USE", "Bert"));
+    testdb::addRow(db, "FixedGauges",
+                   {"HG3", "Quality", "Bert", "Plug", "P1", "NPL", "mm", 12, "10", "1.0000", "0.9000", "1.1000",
+                    "1.0000", " ", "01/01/2024", "FIT FOR USE"});
+    testdb::addRow(db, "Masters", testdb::master("M-1", "Plug", "P1", "12", "01/01/2024"));
+  }
+
+  // The named buttons of the window, their commands taken off: a click is
+  // counted and runs nothing, so the window stays as it is for the next key.
+  static std::vector<std::unique_ptr<Command>> commandsOf(QWidget* window) {
+    std::vector<std::unique_ptr<Command>> out;
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+      if (b->objectName().isEmpty()) continue;
+      auto c = std::make_unique<Command>();
+      c->control = b;
+      c->accessKey = b->shortcut();
+      c->push = qobject_cast<QPushButton*>(b) != nullptr;
+      for (auto signal : {&QAbstractButton::clicked, &QAbstractButton::toggled})
+        QObject::disconnect(b, signal, nullptr, nullptr);
+      QObject::disconnect(b, &QAbstractButton::pressed, nullptr, nullptr);
+      QObject::disconnect(b, &QAbstractButton::released, nullptr, nullptr);
+      QObject::connect(b, &QAbstractButton::clicked, [counted = c.get()] { ++counted->clicks; });
+      out.push_back(std::move(c));
+    }
+    for (Button* b : window->findChildren<Button*>()) {
+      if (b->objectName().isEmpty()) continue;
+      auto c = std::make_unique<Command>();
+      c->control = b;
+      if (auto* key = b->findChild<QShortcut*>(); key && key->isEnabled()) c->accessKey = key->key();
+      c->push = true;
+      QObject::disconnect(b, &Button::Click, nullptr, nullptr);
+      QObject::connect(b, &Button::Click, [counted = c.get()] { ++counted->clicks; });
+      out.push_back(std::move(c));
+    }
+    return out;
+  }
+
+  // Whether a user can reach the control now.
+  static bool reachable(const Command& c, const QWidget* window) {
+    return c.control && c.control->window() == window && c.control->isVisible() && c.control->isEnabled();
+  }
+
+  // Holds the key and checks that `c` alone was clicked, once (`atMost`:
+  // once at most, for Enter, which not every button takes).
+  static void holdOn(QWidget* window, std::vector<std::unique_ptr<Command>>& all, Command& c, int key,
+                     Qt::KeyboardModifiers mods, bool atMost) {
+    for (auto& other : all) other->clicks = 0;
+    if (!window->isActiveWindow()) {
+      ASSERT_TRUE(ri::activate(window));
+    }
+    ri::hold(key, mods, ri::Repeats::Mixed);
+    if (atMost) {
+      EXPECT_LE(c.clicks, 1);
+    } else {
+      EXPECT_EQ(c.clicks, 1);
+    }
+    for (auto& other : all) {
+      if (other.get() == &c) continue;
+      EXPECT_EQ(other->clicks, 0) << "clicked as well: " << other->control->objectName().toStdString();
+    }
+  }
+
+  // Walks the window's buttons a user can reach.
+  static int walk(QWidget* window) {
+    auto all = commandsOf(window);
+    int walked = 0;
+    for (auto& c : all) {
+      if (!reachable(*c, window)) continue;
+      SCOPED_TRACE(window->objectName().toStdString() + " " + c->control->objectName().toStdString());
+      ++walked;
+      if (!c->accessKey.isEmpty()) {
+        // A key two controls share is no access key of either.
+        int sharing = 0;
+        for (auto& other : all) sharing += reachable(*other, window) && other->accessKey == c->accessKey;
+        if (sharing == 1) {
+          SCOPED_TRACE("its access key " + c->accessKey.toString().toStdString());
+          const QKeyCombination combination = c->accessKey[0];
+          holdOn(window, all, *c, combination.key(), combination.keyboardModifiers(), false);
+          continue;
+        }
+      }
+      if (!(c->control->focusPolicy() & Qt::TabFocus)) continue;
+      c->control->setFocus(Qt::TabFocusReason);
+      {
+        SCOPED_TRACE("Space");
+        holdOn(window, all, *c, Qt::Key_Space, Qt::NoModifier, false);
+      }
+      if (c->push && reachable(*c, window)) {
+        SCOPED_TRACE("Enter");
+        c->control->setFocus(Qt::TabFocusReason);
+        holdOn(window, all, *c, Qt::Key_Return, Qt::NoModifier, true);
+      }
+    }
+    return walked;
+  }
+
+  // Opens an item in its certificate window and walks it.
+  static void walkCertificate(lists::Kind kind, const char* windowName, const char* table) {
+    hooks::CertificateRequest request;
+    request.kind = kind;
+    request.rowId = vel::state().dbData->scalar(QStringLiteral("SELECT MAX(rowid) FROM %1").arg(table)).toLongLong();
+    int walked = 0;
+    seam::pushModalHandler(QString::fromLatin1(windowName), [&walked](QWidget* w) {
+      EXPECT_TRUE(ri::activate(w));
+      walked = walk(w);
+      return 0;
+    });
+    hooks::windowHooks().certificate(request);
+    seam::clearModalHandlers();
+    EXPECT_GT(walked, 3) << windowName;
+  }
+};
+
+TEST_F(HeldKeysEverywhere, EachButtonOfEveryWindowActsOnceForAKeyHeldOnIt) {
+  {
+    SCOPED_TRACE("the definitions window");
+    FrmOptions w;
+    ASSERT_TRUE(ri::showActive(&w, true));
+    EXPECT_GT(walk(&w), 5);
+  }
+  {
+    SCOPED_TRACE("the administration window");
+    FrmAdmin w;
+    w.tmrLoad_Timer();
+    ASSERT_TRUE(ri::showActive(&w, true));
+    EXPECT_GT(walk(&w), 5);
+  }
+  walkCertificate(lists::kMasters, "frmMasters", "Masters");
+  walkCertificate(lists::kGauges, "frmGauges", "FixedGauges");
+  walkCertificate(lists::kInstruments, "frmInstruments", "Instruments");
+}
+
+}  // namespace
