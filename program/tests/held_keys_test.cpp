@@ -55,7 +55,19 @@ class HeldKeysEverywhere : public testenv::WindowTest {
           "INSERT INTO Calibration VALUES ('Plug')", "INSERT INTO Standards VALUES ('NPL')",
           "INSERT INTO MeasurementUnits VALUES ('mm')"})
       db.execute(QString::fromLatin1(sql));
-    testdb::addRow(db, "Instruments", testdb::instrument("INS-2", "Quality", "12", "01/01/2024", "FIT FOR USE", "Bert"));
+    storeItems();
+  }
+
+  // The items, stored afresh.
+  static void storeItems() {
+    store::Database& db = *vel::state().dbData;
+    for (const char* sql : {"DELETE FROM Instruments", "DELETE FROM InstrumentSave", "DELETE FROM FixedGauges",
+                            "DELETE FROM GaugeSave", "DELETE FROM Masters"})
+      db.execute(QString::fromLatin1(sql));
+    testdb::addRow(db, "Instruments",
+                   testdb::instrument("INS-2", "Quality", "12", "01/01/2024", "FIT FOR USE", "Bert"));
+    testdb::addRow(db, "InstrumentSave",
+                   {"INS-2", 1, QVariant(), 1, "01/01/2024", 5.001, 10.002, 15.001, 20.003, 25.002, 15.0018, 20.001});
     testdb::addRow(db, "FixedGauges",
                    {"HG3", "Quality", "Bert", "Plug", "P1", "NPL", "mm", 12, "10", "1.0000", "0.9000", "1.1000",
                     "1.0000", " ", "01/01/2024", "FIT FOR USE"});
@@ -151,20 +163,47 @@ class HeldKeysEverywhere : public testenv::WindowTest {
     return walked;
   }
 
-  // Opens an item in its certificate window and walks it.
-  static void walkCertificate(lists::Kind kind, const char* windowName, const char* table) {
+  // Opens the last item of the table in its certificate window and runs
+  // `work` on the window once it is in front; a window `work` left open is
+  // cancelled.
+  static void openCertificate(lists::Kind kind, const char* windowName, const char* table,
+                              const std::function<void(QWidget*)>& work) {
     hooks::CertificateRequest request;
     request.kind = kind;
     request.rowId = vel::state().dbData->scalar(QStringLiteral("SELECT MAX(rowid) FROM %1").arg(table)).toLongLong();
-    int walked = 0;
-    seam::pushModalHandler(QString::fromLatin1(windowName), [&walked](QWidget* w) {
+    seam::pushModalHandler(QString::fromLatin1(windowName), [&work](QWidget* w) {
       EXPECT_TRUE(ri::activate(w));
-      walked = walk(w);
-      return 0;
+      work(w);
+      if (!w->isVisible()) return qobject_cast<QDialog*>(w)->result();
+      if (QApplication::activePopupWidget()) ri::escape();
+      ri::click(w->findChild<QWidget*>(QStringLiteral("cmdCancel")));
+      return qobject_cast<QDialog*>(w)->result();
     });
     hooks::windowHooks().certificate(request);
     seam::clearModalHandlers();
+  }
+  // Opens an item in its certificate window and walks it.
+  static void walkCertificate(lists::Kind kind, const char* windowName, const char* table) {
+    int walked = 0;
+    openCertificate(kind, windowName, table, [&walked](QWidget* w) {
+      walked = walk(w);
+      qobject_cast<QDialog*>(w)->done(0);
+    });
     EXPECT_GT(walked, 3) << windowName;
+  }
+
+  // Everything stored of the items.
+  static QStringList stored() {
+    QStringList out;
+    for (const char* table : {"Instruments", "InstrumentSave", "FixedGauges", "GaugeSave", "Masters"}) {
+      auto rs = vel::state().dbData->openQuery(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table));
+      for (; !rs->eof(); rs->moveNext()) {
+        QStringList row;
+        for (int i = 0; i < rs->fieldCount(); ++i) row << rs->text(i);
+        out << QLatin1String(table) + QLatin1Char(':') + row.join(QLatin1Char('|'));
+      }
+    }
+    return out;
   }
 };
 
@@ -188,3 +227,74 @@ TEST_F(HeldKeysEverywhere, EachButtonOfEveryWindowActsOnceForAKeyHeldOnIt) {
 }
 
 }  // namespace
+
+// Keys held in the certificate windows, the repeats marked or unmarked: Enter
+// held in a box moves the focus on once (the window neither saves nor closes),
+// and an Alt+letter that is no access key of the window types nothing. What
+// Save stores then is what it stores with no key held.
+TEST_F(HeldKeysEverywhere, KeysHeldInTheCertificateWindowsActOnce) {
+  constexpr int kSecond = 25;  // the repeats of a key held a second
+  const struct {
+    const char* name;
+    lists::Kind kind;
+    const char* window;
+    const char* table;
+    const char* box;    // clicked, and the typing done in it
+    const char* typed;  // "": nothing typed
+    bool movesOn;       // the focus moves on from the box
+    std::function<void()> keys;
+  } cases[] = {
+      {"Enter held in the master's number box", lists::kMasters, "frmMasters", "Masters", "txtInstNum", "", true,
+       [] { ri::hold(Qt::Key_Return, Qt::NoModifier, ri::Repeats::Marked, kSecond); }},
+      {"Enter held in the master's number box, unmarked", lists::kMasters, "frmMasters", "Masters", "txtInstNum", "",
+       true,
+       [] { ri::hold(Qt::Key_Return, Qt::NoModifier, ri::Repeats::Unmarked, kSecond); }},
+      {"Enter held in the instrument's procedure", lists::kInstruments, "frmInstruments", "Instruments",
+       "txtInstProc", "PX", true, [] { ri::hold(Qt::Key_Return, Qt::NoModifier, ri::Repeats::Marked, kSecond); }},
+      {"Enter held in the instrument's procedure, unmarked", lists::kInstruments, "frmInstruments", "Instruments",
+       "txtInstProc", "PX", true, [] { ri::hold(Qt::Key_Return, Qt::NoModifier, ri::Repeats::Unmarked, kSecond); }},
+      {"Alt+P then Alt+X, then Alt+P held, in the master's number box", lists::kMasters, "frmMasters", "Masters",
+       "txtInstNum", "", false,
+       [] {
+         ri::key(Qt::Key_P, Qt::AltModifier);
+         ri::key(Qt::Key_X, Qt::AltModifier);
+         ri::hold(Qt::Key_P, Qt::AltModifier, ri::Repeats::Mixed);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    storeItems();
+    const QStringList before = stored();
+    // What a click on Save stores after the same typing, no key held.
+    openCertificate(c.kind, c.window, c.table, [&c](QWidget* w) {
+      ri::click(w->findChild<QWidget*>(QString::fromLatin1(c.box)));
+      ri::type(QString::fromLatin1(c.typed));
+      ri::click(w->findChild<QWidget*>(QStringLiteral("cmdSave")));
+    });
+    const QStringList bySave = stored();
+    if (*c.typed) {
+      EXPECT_NE(bySave, before);
+    }
+    storeItems();
+    ASSERT_EQ(stored(), before);
+    openCertificate(c.kind, c.window, c.table, [&c, &before](QWidget* w) {
+      ri::click(w->findChild<QWidget*>(QString::fromLatin1(c.box)));
+      ri::type(QString::fromLatin1(c.typed));
+      QWidget* box = ri::focused();
+      c.keys();
+      EXPECT_TRUE(w->isVisible()) << "the held key closed the window";
+      if (!w->isVisible()) return;
+      if (c.movesOn) {
+        EXPECT_NE(ri::focused(), box);
+      } else {
+        EXPECT_EQ(ri::focused(), box);
+      }
+      EXPECT_EQ(stored(), before) << "the held key saved";
+      // A list the focus moved into drops; it is closed (its value kept) as a
+      // user does before using the mouse.
+      if (QApplication::activePopupWidget()) ri::escape();
+      ri::click(w->findChild<QWidget*>(QStringLiteral("cmdSave")));
+    });
+    EXPECT_EQ(stored(), bySave);
+  }
+}
