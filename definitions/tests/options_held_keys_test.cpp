@@ -237,3 +237,23 @@ TEST_F(HeldKeys, EachHeldKeyActsOnceOnTheStoredRows) {
 }
 
 }  // namespace
+
+// A key typed at once after an access key goes where the key's command put
+// the focus: Edit by Alt+E on the standard chosen in the list, then "I" typed
+// without a pause, goes into the entry being edited, never to the list's
+// type-ahead (which would choose "ISO 3650" for Edit to open on).
+TEST_F(HeldKeys, AKeyTypedRightAfterAnAccessKeyGoesWhereItsCommandPutTheFocus) {
+  seed(false);
+  open();
+  clickOn("optStandards");
+  QListWidget* standardsList = list("lstStandards");
+  const auto items = standardsList->findItems(QStringLiteral("ABC 1"), Qt::MatchExactly);
+  ASSERT_EQ(items.size(), 1);
+  realinput::click(standardsList->viewport(), standardsList->visualItemRect(items.first()).center());
+  ASSERT_EQ(focusName(), "lstStandards");
+  realinput::key(Qt::Key_E, Qt::AltModifier);
+  realinput::type("I");
+  realinput::key(Qt::Key_S, Qt::AltModifier);
+  EXPECT_EQ(standards(), (QStringList{"ABC 1I", "ISO 3650"}));
+  EXPECT_EQ(messages(), 0);
+}

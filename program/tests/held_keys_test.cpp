@@ -12,6 +12,7 @@
 #include "button/button.h"
 #include "definitions/frm_options.h"
 #include "program/startup.h"
+#include "program/tests/mainwin_fixture.h"
 #include "tests/support/customer_db.h"
 #include "tests/support/real_input.h"
 #include "tests/support/window_test.h"
@@ -40,6 +41,95 @@ struct Command {
   bool push = false;  // Enter presses it too (a push button, a command button)
   int clicks = 0;
 };
+
+// The named buttons of the window, their commands taken off: a click is
+// counted and runs nothing, so the window stays as it is for the next key.
+std::vector<std::unique_ptr<Command>> commandsOf(QWidget* window) {
+  std::vector<std::unique_ptr<Command>> out;
+  for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+    if (b->objectName().isEmpty()) continue;
+    auto c = std::make_unique<Command>();
+    c->control = b;
+    c->accessKey = b->shortcut();
+    c->push = qobject_cast<QPushButton*>(b) != nullptr;
+    for (auto signal : {&QAbstractButton::clicked, &QAbstractButton::toggled})
+      QObject::disconnect(b, signal, nullptr, nullptr);
+    QObject::disconnect(b, &QAbstractButton::pressed, nullptr, nullptr);
+    QObject::disconnect(b, &QAbstractButton::released, nullptr, nullptr);
+    QObject::connect(b, &QAbstractButton::clicked, [counted = c.get()] { ++counted->clicks; });
+    out.push_back(std::move(c));
+  }
+  for (Button* b : window->findChildren<Button*>()) {
+    if (b->objectName().isEmpty()) continue;
+    auto c = std::make_unique<Command>();
+    c->control = b;
+    if (auto* key = b->findChild<QShortcut*>(); key && key->isEnabled()) c->accessKey = key->key();
+    c->push = true;
+    QObject::disconnect(b, &Button::Click, nullptr, nullptr);
+    QObject::connect(b, &Button::Click, [counted = c.get()] { ++counted->clicks; });
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+// Whether a user can reach the control now.
+bool reachable(const Command& c, const QWidget* window) {
+  return c.control && c.control->window() == window && c.control->isVisible() && c.control->isEnabled();
+}
+
+// Holds the key and checks that `c` alone was clicked, once (`atMost`:
+// once at most, for Enter, which not every button takes).
+void holdOn(QWidget* window, std::vector<std::unique_ptr<Command>>& all, Command& c, int key,
+                   Qt::KeyboardModifiers mods, bool atMost) {
+  for (auto& other : all) other->clicks = 0;
+  if (!window->isActiveWindow()) {
+    ASSERT_TRUE(ri::activate(window));
+  }
+  ri::hold(key, mods, ri::Repeats::Mixed);
+  if (atMost) {
+    EXPECT_LE(c.clicks, 1);
+  } else {
+    EXPECT_EQ(c.clicks, 1);
+  }
+  for (auto& other : all) {
+    if (other.get() == &c) continue;
+    EXPECT_EQ(other->clicks, 0) << "clicked as well: " << other->control->objectName().toStdString();
+  }
+}
+
+// Walks the window's buttons a user can reach.
+int walk(QWidget* window) {
+  auto all = commandsOf(window);
+  int walked = 0;
+  for (auto& c : all) {
+    if (!reachable(*c, window)) continue;
+    SCOPED_TRACE(window->objectName().toStdString() + " " + c->control->objectName().toStdString());
+    ++walked;
+    if (!c->accessKey.isEmpty()) {
+      // A key two controls share is no access key of either.
+      int sharing = 0;
+      for (auto& other : all) sharing += reachable(*other, window) && other->accessKey == c->accessKey;
+      if (sharing == 1) {
+        SCOPED_TRACE("its access key " + c->accessKey.toString().toStdString());
+        const QKeyCombination combination = c->accessKey[0];
+        holdOn(window, all, *c, combination.key(), combination.keyboardModifiers(), false);
+        continue;
+      }
+    }
+    if (!(c->control->focusPolicy() & Qt::TabFocus)) continue;
+    c->control->setFocus(Qt::TabFocusReason);
+    {
+      SCOPED_TRACE("Space");
+      holdOn(window, all, *c, Qt::Key_Space, Qt::NoModifier, false);
+    }
+    if (c->push && reachable(*c, window)) {
+      SCOPED_TRACE("Enter");
+      c->control->setFocus(Qt::TabFocusReason);
+      holdOn(window, all, *c, Qt::Key_Return, Qt::NoModifier, true);
+    }
+  }
+  return walked;
+}
 
 class HeldKeysEverywhere : public testenv::WindowTest {
  protected:
@@ -72,95 +162,6 @@ class HeldKeysEverywhere : public testenv::WindowTest {
                    {"HG3", "Quality", "Bert", "Plug", "P1", "NPL", "mm", 12, "10", "1.0000", "0.9000", "1.1000",
                     "1.0000", " ", "01/01/2024", "FIT FOR USE"});
     testdb::addRow(db, "Masters", testdb::master("M-1", "Plug", "P1", "12", "01/01/2024"));
-  }
-
-  // The named buttons of the window, their commands taken off: a click is
-  // counted and runs nothing, so the window stays as it is for the next key.
-  static std::vector<std::unique_ptr<Command>> commandsOf(QWidget* window) {
-    std::vector<std::unique_ptr<Command>> out;
-    for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
-      if (b->objectName().isEmpty()) continue;
-      auto c = std::make_unique<Command>();
-      c->control = b;
-      c->accessKey = b->shortcut();
-      c->push = qobject_cast<QPushButton*>(b) != nullptr;
-      for (auto signal : {&QAbstractButton::clicked, &QAbstractButton::toggled})
-        QObject::disconnect(b, signal, nullptr, nullptr);
-      QObject::disconnect(b, &QAbstractButton::pressed, nullptr, nullptr);
-      QObject::disconnect(b, &QAbstractButton::released, nullptr, nullptr);
-      QObject::connect(b, &QAbstractButton::clicked, [counted = c.get()] { ++counted->clicks; });
-      out.push_back(std::move(c));
-    }
-    for (Button* b : window->findChildren<Button*>()) {
-      if (b->objectName().isEmpty()) continue;
-      auto c = std::make_unique<Command>();
-      c->control = b;
-      if (auto* key = b->findChild<QShortcut*>(); key && key->isEnabled()) c->accessKey = key->key();
-      c->push = true;
-      QObject::disconnect(b, &Button::Click, nullptr, nullptr);
-      QObject::connect(b, &Button::Click, [counted = c.get()] { ++counted->clicks; });
-      out.push_back(std::move(c));
-    }
-    return out;
-  }
-
-  // Whether a user can reach the control now.
-  static bool reachable(const Command& c, const QWidget* window) {
-    return c.control && c.control->window() == window && c.control->isVisible() && c.control->isEnabled();
-  }
-
-  // Holds the key and checks that `c` alone was clicked, once (`atMost`:
-  // once at most, for Enter, which not every button takes).
-  static void holdOn(QWidget* window, std::vector<std::unique_ptr<Command>>& all, Command& c, int key,
-                     Qt::KeyboardModifiers mods, bool atMost) {
-    for (auto& other : all) other->clicks = 0;
-    if (!window->isActiveWindow()) {
-      ASSERT_TRUE(ri::activate(window));
-    }
-    ri::hold(key, mods, ri::Repeats::Mixed);
-    if (atMost) {
-      EXPECT_LE(c.clicks, 1);
-    } else {
-      EXPECT_EQ(c.clicks, 1);
-    }
-    for (auto& other : all) {
-      if (other.get() == &c) continue;
-      EXPECT_EQ(other->clicks, 0) << "clicked as well: " << other->control->objectName().toStdString();
-    }
-  }
-
-  // Walks the window's buttons a user can reach.
-  static int walk(QWidget* window) {
-    auto all = commandsOf(window);
-    int walked = 0;
-    for (auto& c : all) {
-      if (!reachable(*c, window)) continue;
-      SCOPED_TRACE(window->objectName().toStdString() + " " + c->control->objectName().toStdString());
-      ++walked;
-      if (!c->accessKey.isEmpty()) {
-        // A key two controls share is no access key of either.
-        int sharing = 0;
-        for (auto& other : all) sharing += reachable(*other, window) && other->accessKey == c->accessKey;
-        if (sharing == 1) {
-          SCOPED_TRACE("its access key " + c->accessKey.toString().toStdString());
-          const QKeyCombination combination = c->accessKey[0];
-          holdOn(window, all, *c, combination.key(), combination.keyboardModifiers(), false);
-          continue;
-        }
-      }
-      if (!(c->control->focusPolicy() & Qt::TabFocus)) continue;
-      c->control->setFocus(Qt::TabFocusReason);
-      {
-        SCOPED_TRACE("Space");
-        holdOn(window, all, *c, Qt::Key_Space, Qt::NoModifier, false);
-      }
-      if (c->push && reachable(*c, window)) {
-        SCOPED_TRACE("Enter");
-        c->control->setFocus(Qt::TabFocusReason);
-        holdOn(window, all, *c, Qt::Key_Return, Qt::NoModifier, true);
-      }
-    }
-    return walked;
   }
 
   // Opens the last item of the table in its certificate window and runs
@@ -297,4 +298,13 @@ TEST_F(HeldKeysEverywhere, KeysHeldInTheCertificateWindowsActOnce) {
     });
     EXPECT_EQ(stored(), bySave);
   }
+}
+
+// The main window, logged on as the administrator, walked as the others are.
+class HeldKeysInTheMainWindow : public mainwintest::MainWindow {};
+
+TEST_F(HeldKeysInTheMainWindow, EachButtonActsOnceForAKeyHeldOnIt) {
+  logOnAsAdministrator();
+  ASSERT_TRUE(ri::showActive(win.get()));
+  EXPECT_GT(walk(win.get()), 5);
 }
