@@ -42,14 +42,14 @@ class HeldKeys : public Window {
     // One opening of the password database: each opening derives its key.
     const store::DatabasePtr users = passwords();
     users->execute("DELETE FROM Passwords");
-    for (const char *user : {"Ann:Administrator", "Bob:User", "Cid:User", "Dee:Administrator", "Eve:User"}) {
+    for (const char* user : {"Ann:Administrator", "Bob:User", "Cid:User", "Dee:Administrator", "Eve:User"}) {
       const QStringList parts = QString::fromLatin1(user).split(':');
       users->execute("INSERT INTO Passwords (User, Password, Level) VALUES (?, ?, ?)", {parts[0], hashed, parts[1]});
     }
   }
   // Chooses a row of a grid panel as a click on it does.
-  void selectRow(const QString &gridName, const QString &key) {
-    vel::FlexGrid *g = grid(gridName);
+  void selectRow(const QString& gridName, const QString& key) {
+    vel::FlexGrid* g = grid(gridName);
     for (int r = 1; r < g->rows(); ++r)
       if (g->textMatrix(r, 0) == key) {
         g->setRow(r);
@@ -58,8 +58,8 @@ class HeldKeys : public Window {
       }
     ADD_FAILURE() << "no row " << key.toStdString();
   }
-  void clickOn(const QString &name) { realinput::click(find(name)); }
-  void typeInto(const QString &name, const QString &text) {
+  void clickOn(const QString& name) { realinput::click(find(name)); }
+  void typeInto(const QString& name, const QString& text) {
     clickOn(name);
     realinput::type(text);
   }
@@ -68,12 +68,12 @@ class HeldKeys : public Window {
 // Each key held with four repeats of each kind.
 TEST_F(HeldKeys, EachHeldKeyActsOnceOnTheStoredRows) {
   const struct {
-    const char *name;
+    const char* name;
     std::function<void()> before;  // the window made ready, the focus where the key goes
     int key;
     Qt::KeyboardModifiers mods;
-    const char *focus;  // the control with the focus once the key is up
-    const char *box;    // a box and its text once the key is up ("": none)
+    const char* focus;  // the control with the focus once the key is up
+    const char* box;    // a box and its text once the key is up ("": none)
     QString boxText;
     std::function<void()> after;  // a user's next step (a Save by its access key)
     QStringList users;            // the rows stored at the end
@@ -208,7 +208,7 @@ TEST_F(HeldKeys, EachHeldKeyActsOnceOnTheStoredRows) {
        {},
        "optPasswords"},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     for (const Repeats kind : {Repeats::Marked, Repeats::Unmarked}) {
       SCOPED_TRACE(std::string(c.name) + (kind == Repeats::Marked ? ", marked repeats" : ", unmarked repeats"));
       // The users are seeded and read where the panel is theirs (each opening

@@ -19,22 +19,22 @@ namespace vel {
 namespace {
 
 // The control a key that reaches its window goes to.
-QWidget *keyTarget() {
-  if (QWidget *grabber = QWidget::keyboardGrabber()) return grabber;
-  if (QWidget *popup = QApplication::activePopupWidget()) return popup->focusWidget() ? popup->focusWidget() : popup;
+QWidget* keyTarget() {
+  if (QWidget* grabber = QWidget::keyboardGrabber()) return grabber;
+  if (QWidget* popup = QApplication::activePopupWidget()) return popup->focusWidget() ? popup->focusWidget() : popup;
   return QApplication::focusWidget();
 }
 
-bool multiLine(const QWidget *w) {
-  if (auto *text = qobject_cast<const QTextEdit *>(w)) return !text->isReadOnly();
-  if (auto *plain = qobject_cast<const QPlainTextEdit *>(w)) return !plain->isReadOnly();
+bool multiLine(const QWidget* w) {
+  if (auto* text = qobject_cast<const QTextEdit*>(w)) return !text->isReadOnly();
+  if (auto* plain = qobject_cast<const QPlainTextEdit*>(w)) return !plain->isReadOnly();
   return false;
 }
 
-bool textBox(const QWidget *w) {
-  if (auto *line = qobject_cast<const QLineEdit *>(w)) return !line->isReadOnly();
-  if (auto *spin = qobject_cast<const QAbstractSpinBox *>(w)) return !spin->isReadOnly();
-  if (auto *list = qobject_cast<const QComboBox *>(w)) return list->isEditable();
+bool textBox(const QWidget* w) {
+  if (auto* line = qobject_cast<const QLineEdit*>(w)) return !line->isReadOnly();
+  if (auto* spin = qobject_cast<const QAbstractSpinBox*>(w)) return !spin->isReadOnly();
+  if (auto* list = qobject_cast<const QComboBox*>(w)) return list->isEditable();
   return multiLine(w);
 }
 
@@ -54,26 +54,26 @@ bool movingKey(int key) {
   }
 }
 
-bool printable(const QKeyEvent *k) { return !k->text().isEmpty() && k->text().at(0).isPrint(); }
+bool printable(const QKeyEvent* k) { return !k->text().isEmpty() && k->text().at(0).isPrint(); }
 
 // Whether the repeat of a held key still does what holding it does on every
 // platform where it goes: typing into a text box, moving in a text or a list.
-bool repeatTypes(const QKeyEvent *k, const QWidget *target) {
+bool repeatTypes(const QKeyEvent* k, const QWidget* target) {
   if (!target) return false;
   if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
   const int key = k->key();
   if (key == Qt::Key_Return || key == Qt::Key_Enter) return multiLine(target);
   if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Escape) return false;
   if (textBox(target)) return movingKey(key) || key == Qt::Key_Backspace || key == Qt::Key_Delete || printable(k);
-  if (qobject_cast<const QAbstractButton *>(target)) return false;
+  if (qobject_cast<const QAbstractButton*>(target)) return false;
   if (movingKey(key)) return true;
-  const bool typeAhead = qobject_cast<const QAbstractItemView *>(target) || qobject_cast<const QComboBox *>(target);
+  const bool typeAhead = qobject_cast<const QAbstractItemView*>(target) || qobject_cast<const QComboBox*>(target);
   return typeAhead && printable(k) && key != Qt::Key_Space;
 }
 
 class KeyOnce : public QObject {
  public:
-  static KeyOnce &instance() {
+  static KeyOnce& instance() {
     static QPointer<KeyOnce> rule;
     if (!rule) {
       rule = new KeyOnce(qApp);
@@ -82,14 +82,14 @@ class KeyOnce : public QObject {
     return *rule;
   }
 
-  bool eventFilter(QObject *o, QEvent *e) override {
+  bool eventFilter(QObject* o, QEvent* e) override {
     const QEvent::Type type = e->type();
-    if (type == QEvent::Shortcut) return clickAtOnce(o, static_cast<QShortcutEvent *>(e));
+    if (type == QEvent::Shortcut) return clickAtOnce(o, static_cast<QShortcutEvent*>(e));
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) return false;
     // Each keystroke reaches its window once, before the control in it.
     if (!o->isWindowType()) return false;
-    auto *k = static_cast<QKeyEvent *>(e);
-    Held &held = keys_[k->key()];
+    auto* k = static_cast<QKeyEvent*>(e);
+    Held& held = keys_[k->key()];
     if (type == QEvent::KeyRelease) {
       // A release marked as a repeat's is one every control passes over.
       if (k->isAutoRepeat()) return false;
@@ -119,12 +119,12 @@ class KeyOnce : public QObject {
   }
 
  private:
-  explicit KeyOnce(QObject *parent) : QObject(parent) {}
+  explicit KeyOnce(QObject* parent) : QObject(parent) {}
 
   // A button's access key clicks it now, not a moment later as the button's
   // own animation would: the keys typed next come after its command.
-  static bool clickAtOnce(QObject *o, const QShortcutEvent *e) {
-    auto *button = qobject_cast<QAbstractButton *>(o);
+  static bool clickAtOnce(QObject* o, const QShortcutEvent* e) {
+    auto* button = qobject_cast<QAbstractButton*>(o);
     if (!button || e->isAmbiguous() || !button->isEnabled()) return false;
     if (button->isCheckable() && (button->focusPolicy() & Qt::TabFocus)) button->setFocus(Qt::ShortcutFocusReason);
     button->click();
@@ -140,8 +140,6 @@ class KeyOnce : public QObject {
 
 }  // namespace
 
-void installKeyOnceRule() {
-  KeyOnce::instance();
-}
+void installKeyOnceRule() { KeyOnce::instance(); }
 
 }  // namespace vel

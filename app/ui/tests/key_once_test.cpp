@@ -25,7 +25,7 @@ class KeyOnce : public testenv::WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
-    auto *layout = new QVBoxLayout(&window);
+    auto* layout = new QVBoxLayout(&window);
     first = new vel::EntryCell(&window);
     first->setObjectName("first");
     second = new vel::EntryCell(&window);
@@ -37,21 +37,21 @@ class KeyOnce : public testenv::WindowTest {
     compact = new QPushButton(QStringLiteral("Compact"), &window);
     compact->setObjectName("cmdCompact");
     compact->setAutoDefault(true);
-    for (QWidget *w : {static_cast<QWidget *>(first), static_cast<QWidget *>(second), static_cast<QWidget *>(name),
-                       static_cast<QWidget *>(del), static_cast<QWidget *>(compact)})
+    for (QWidget* w : {static_cast<QWidget*>(first), static_cast<QWidget*>(second), static_cast<QWidget*>(name),
+                       static_cast<QWidget*>(del), static_cast<QWidget*>(compact)})
       layout->addWidget(w);
     QObject::connect(del, &QPushButton::clicked, &window, [this] { name->setFocus(); });
     ASSERT_TRUE(realinput::showActive(&window));
   }
   QWidget window;
-  vel::EntryCell *first = nullptr;
-  vel::EntryCell *second = nullptr;
-  QLineEdit *name = nullptr;
-  QPushButton *del = nullptr;
-  QPushButton *compact = nullptr;
+  vel::EntryCell* first = nullptr;
+  vel::EntryCell* second = nullptr;
+  QLineEdit* name = nullptr;
+  QPushButton* del = nullptr;
+  QPushButton* compact = nullptr;
 };
 
-const char *nameOf(Repeats kind) {
+const char* nameOf(Repeats kind) {
   switch (kind) {
     case Repeats::Marked:
       return "marked repeats";
@@ -66,8 +66,8 @@ const char *nameOf(Repeats kind) {
 // Each key held down with four repeats of each kind acts once.
 TEST_F(KeyOnce, AHeldKeyActsOnce) {
   const struct {
-    const char *name;
-    const char *from;  // the control with the focus before the key
+    const char* name;
+    const char* from;  // the control with the focus before the key
     int key;
     Qt::KeyboardModifiers mods;
     QString nameText;    // the text box's text before the key
@@ -85,12 +85,12 @@ TEST_F(KeyOnce, AHeldKeyActsOnce) {
       {"an Alt+letter that is no access key, in a text box", "name", Qt::Key_E, Qt::AltModifier, "Ann", "name", 0, 0,
        "Ann"},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     for (const Repeats kind : {Repeats::Marked, Repeats::Unmarked, Repeats::Mixed}) {
       SCOPED_TRACE(std::string(c.name) + ", " + nameOf(kind));
       name->setText(c.nameText);
       name->end(false);
-      window.findChild<QWidget *>(c.from)->setFocus();
+      window.findChild<QWidget*>(c.from)->setFocus();
       ASSERT_EQ(realinput::focusedName(), c.from);
       QSignalSpy deletes(del, &QPushButton::clicked);
       QSignalSpy compactions(compact, &QPushButton::clicked);
