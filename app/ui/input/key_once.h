@@ -18,10 +18,11 @@ namespace vel {
 //   a list or a grid it moves in (the arrows, Page Up/Down, Home and End) or
 //   a list's type-ahead (a printable key); Enter, Space, Escape, Tab and
 //   every Ctrl or Alt chord repeat into nothing;
-// - of the releases of one press only the first reaches the window: the
-//   release and the press at one instant that follow it are the held key's
-//   repeats, and so is every release after them until a fresh press (the
-//   releases of a key typing into a text box aside);
+// - of the unmarked releases of one press only the first reaches the
+//   window: the release and the press at one instant that follow it are the
+//   held key's repeats, and so is every release after them until a fresh
+//   press (the releases of a key typing into a text box aside); a release
+//   marked as a repeat's goes on, as every control passes over it;
 // - an Alt+key that types a character and is no access key of the window
 //   (nor a shortcut) types nothing (a dropped list aside, whose own rule
 //   passes such a key on to its window);
