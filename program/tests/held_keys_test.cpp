@@ -1,4 +1,4 @@
-// Every window of the program walked with keys held down as a user holds
+// The windows of the program walked with keys held down as a user holds
 // them: each button with an access key held by that key, and each command
 // button without one (and every check box) held by Space and Enter with its
 // focus, the repeats marked and come unmarked in turn. Each acts exactly once
@@ -13,6 +13,7 @@
 #include "definitions/frm_options.h"
 #include "program/startup.h"
 #include "program/tests/mainwin_fixture.h"
+#include "rr/frm_rr.h"
 #include "tests/support/customer_db.h"
 #include "tests/support/real_input.h"
 #include "tests/support/window_test.h"
@@ -225,6 +226,23 @@ TEST_F(HeldKeysEverywhere, EachButtonOfEveryWindowActsOnceForAKeyHeldOnIt) {
   walkCertificate(lists::kMasters, "frmMasters", "Masters");
   walkCertificate(lists::kGauges, "frmGauges", "FixedGauges");
   walkCertificate(lists::kInstruments, "frmInstruments", "Instruments");
+  {
+    SCOPED_TRACE("the R&R window");
+    installWindowHooks();
+    int walked = 0;
+    seam::pushModalHandler(QStringLiteral("frmRR"), [&walked](QWidget* w) {
+      auto* rr = qobject_cast<FrmRR*>(w);
+      if (rr->tmrLoad->isActive()) rr->tmrLoad_Timer();
+      for (int i = 0; i < 3; ++i) rr->tmrOpt_Timer(i);
+      EXPECT_TRUE(ri::activate(w));
+      walked = walk(w);
+      rr->done(0);
+      return 0;
+    });
+    hooks::windowHooks().rr(QStringLiteral("INS-2"));
+    seam::clearModalHandlers();
+    EXPECT_GT(walked, 3);
+  }
 }
 
 }  // namespace
