@@ -13,6 +13,7 @@
 #include "definitions/frm_options.h"
 #include "program/startup.h"
 #include "program/tests/mainwin_fixture.h"
+#include "reports/frm_history.h"
 #include "rr/frm_rr.h"
 #include "tests/support/customer_db.h"
 #include "tests/support/real_input.h"
@@ -242,6 +243,22 @@ TEST_F(HeldKeysEverywhere, EachButtonOfEveryWindowActsOnceForAKeyHeldOnIt) {
     hooks::windowHooks().rr(QStringLiteral("INS-2"));
     seam::clearModalHandlers();
     EXPECT_GT(walked, 3);
+  }
+  {
+    SCOPED_TRACE("the history window");
+    int walked = 0;
+    seam::queueAnswer(vbNo);  // "Print Not Used?", asked as the window loads
+    seam::pushModalHandler(QStringLiteral("frmHistory"), [&walked](QWidget* w) {
+      auto* history = qobject_cast<FrmHistory*>(w);
+      history->tmrLoad_Timer();
+      EXPECT_TRUE(ri::activate(w));
+      walked = walk(w);
+      history->done(0);
+      return 0;
+    });
+    hooks::windowHooks().history();
+    seam::clearModalHandlers();
+    EXPECT_GT(walked, 0);
   }
 }
 
