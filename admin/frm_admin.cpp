@@ -122,6 +122,12 @@ void FrmAdmin::build() {
   cmbCustomer->setEditable(true);
   cmbCustomer->setInsertPolicy(QComboBox::NoInsert);
   cmbCustomer->lineEdit()->setReadOnly(true);  // typing is discarded
+  // A customer is switched to only when an entry is chosen (a click on it,
+  // an arrow key). The list's own box would choose the entry that names its
+  // text in another letter case as it is left or takes Enter (a stored "cb"
+  // beside a folder "CB": the click that opens the list leaves the box).
+  disconnect(cmbCustomer->lineEdit(), &QLineEdit::editingFinished, cmbCustomer, nullptr);
+  disconnect(cmbCustomer->lineEdit(), &QLineEdit::returnPressed, cmbCustomer, nullptr);
   // A name longer than the box shows its start.
   connect(cmbCustomer, &QComboBox::editTextChanged, cmbCustomer->lineEdit(),
           [box = cmbCustomer->lineEdit()] { box->setCursorPosition(0); });

@@ -1546,3 +1546,73 @@ TEST_F(AdminWindow, AKeyThatAnsweredADeleteOrAnImportOrRanAToolNeverAnswersTheBo
     }
   }
 }
+
+// The customer list switches only on an entry chosen, by the mouse or by an
+// arrow key. A current customer stored in another letter case than its
+// folder ("cb" beside a folder "CB") is shown as stored, and opening the list
+// with a click on its arrow, closing it by Escape, leaving it by Tab and
+// Enter on it choose nothing: the stored name, the open database and the
+// main window's list stay.
+TEST_F(AdminWindow, TheCustomerListSwitchesOnlyOnAnEntryChosen) {
+  QDir(home + QStringLiteral("/Beta")).removeRecursively();
+  makeCustomerDb(home + QStringLiteral("/CB"), {QStringLiteral("C-1")});
+  settings::set(QString::fromLatin1(settings::kCurrCust), QStringLiteral("cb"));
+  auto w = open();
+  ASSERT_TRUE(realinput::showActive(w.get()));
+  auto* combo = find<QComboBox>(w.get(), "cmbCustomer");
+  ASSERT_EQ(combo->currentText(), QStringLiteral("cb"));
+  const auto unchanged = [&](const char* after) {
+    SCOPED_TRACE(after);
+    EXPECT_EQ(settings::currCust(), QStringLiteral("cb"));
+    EXPECT_EQ(combo->currentText(), QStringLiteral("cb"));
+    EXPECT_EQ(openPath(), acmeDb());
+    EXPECT_TRUE(main.selected.isEmpty());
+  };
+  const QPoint arrow(combo->width() - 6, combo->height() / 2);
+  realinput::click(combo, arrow);
+  ASSERT_TRUE(combo->view()->isVisible());
+  realinput::escape();
+  unchanged("the list opened by a click on its arrow and closed by Escape");
+  ASSERT_EQ(realinput::focused(), combo);
+  realinput::tab();
+  unchanged("the list left by Tab");
+  combo->setFocus();
+  realinput::enter();
+  unchanged("Enter on the closed list");
+
+  // An entry chosen with the mouse, then the one above it by an arrow key.
+  realinput::click(combo, arrow);
+  ASSERT_TRUE(combo->view()->isVisible());
+  const QModelIndex cb = combo->model()->index(combo->findText(QStringLiteral("CB")), 0);
+  realinput::click(combo->view()->viewport(), combo->view()->visualRect(cb).center());
+  EXPECT_EQ(settings::currCust(), QStringLiteral("CB"));
+  EXPECT_EQ(openPath(), home + QStringLiteral("/CB/Veltranor.mdb"));
+  EXPECT_EQ(main.selected.size(), 1);
+  ASSERT_EQ(realinput::focused(), combo);
+  realinput::key(Qt::Key_Up);
+  EXPECT_EQ(settings::currCust(), QStringLiteral("Acme"));
+  EXPECT_EQ(openPath(), acmeDb());
+  EXPECT_EQ(main.selected.size(), 2);
+}
+
+// Enter or Space held on Compact, the repeats marked or come unmarked: one
+// compaction (the main window's list refreshed once), the database open.
+TEST_F(AdminWindow, AKeyHeldOnCompactCompactsOnce) {
+  auto w = open();
+  choose(w.get(), QStringLiteral("Acme"));
+  ASSERT_TRUE(realinput::showActive(w.get()));
+  for (const int key : {int(Qt::Key_Return), int(Qt::Key_Space)}) {
+    for (const realinput::Repeats kind : {realinput::Repeats::Marked, realinput::Repeats::Unmarked}) {
+      SCOPED_TRACE(std::string(key == Qt::Key_Space ? "Space" : "Enter") +
+                   (kind == realinput::Repeats::Marked ? ", marked repeats" : ", unmarked repeats"));
+      find<Button>(w.get(), "cmdCompact")->setFocus();
+      main.selected.clear();
+      seam::clearShown();
+      realinput::hold(key, Qt::NoModifier, kind);
+      EXPECT_EQ(main.selected.size(), 1);
+      EXPECT_TRUE(seam::shown().isEmpty());
+      EXPECT_EQ(openPath(), acmeDb());
+      EXPECT_EQ(masterNumbers(*vel::state().dbData), (QStringList{QStringLiteral("A-1"), QStringLiteral("A-2")}));
+    }
+  }
+}

@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTest>
 #include <QtTest/qtestspontaneevent.h>
@@ -199,6 +200,56 @@ QString x11Text(int key, Qt::KeyboardModifiers mods) {
 void press(int key, Qt::KeyboardModifiers mods) { send(true, key, mods); }
 void release(int key, Qt::KeyboardModifiers mods) { send(false, key, mods); }
 void repeat(int key, Qt::KeyboardModifiers mods) { send(true, key, mods, true); }
+
+void heldRepeat(int key, Qt::KeyboardModifiers mods, bool marked) {
+  settle();
+  QWindow* window = focusWindow();
+  if (!window) {
+    ADD_FAILURE() << "no window has the focus for the repeat of key " << key;
+    return;
+  }
+  const QString text = x11Text(key, mods);
+  if (marked) {
+    qt_handleKeyEvent(window, QEvent::KeyRelease, key, mods, text, true);
+    qt_handleKeyEvent(window, QEvent::KeyPress, key, mods, text, true);
+  } else {
+    // One instant far from any the platform's clock gives (the
+    // milliseconds since the program started), a new one for each repeat.
+    static ulong instant = 4000000000UL;
+    instant += 40;
+    QPointer<QWindow> alive(window);
+    QKeyEvent up(QEvent::KeyRelease, key, mods, text);
+    up.setTimestamp(instant);
+    QSpontaneKeyEvent::setSpontaneous(&up);
+    qApp->notify(window, &up);
+    // The press: to the shortcuts first, then to the window.
+    if (alive && !qt_sendShortcutOverrideEvent(window, instant, key, mods, text) && alive) {
+      QKeyEvent down(QEvent::KeyPress, key, mods, text);
+      down.setTimestamp(instant);
+      QSpontaneKeyEvent::setSpontaneous(&down);
+      qApp->notify(window, &down);
+    }
+  }
+  settle();
+}
+
+void hold(int k, Qt::KeyboardModifiers mods, Repeats kind, int repeats) {
+  // The platform's delay before a held key repeats (660 ms under X) and its
+  // rate (25 a second), the delay shortened: what the press started for a
+  // moment (a button's pressed look of 100 ms before its click) is over when
+  // the repeats come, and what each repeat starts is over once the key is up.
+  constexpr int kDelayMs = 150;
+  constexpr int kRepeatMs = 40;
+  press(k, mods);
+  QTest::qWait(kDelayMs);
+  for (int i = 0; i < repeats; ++i) {
+    heldRepeat(k, mods, kind == Repeats::Marked || (kind == Repeats::Mixed && i % 2 == 0));
+    QTest::qWait(kRepeatMs);
+  }
+  release(k, mods);
+  QTest::qWait(kDelayMs);
+  settle();
+}
 
 void key(int k, Qt::KeyboardModifiers mods) {
   press(k, mods);

@@ -38,6 +38,15 @@ void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
 void release(int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
 // A repeat of a key held down (a press the platform marks as auto-repeat).
 void repeat(int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
+// A repeat of a key held down as the platform sends it under X: a release
+// and a press both marked as the held key's repeat, or (unmarked) a release
+// and a press at one instant as a busy program reads them. The press goes to
+// the shortcuts first, as every press from the platform does.
+void heldRepeat(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, bool marked = true);
+// A key held down: its press, a moment later `repeats` repeats (marked, unmarked, or the
+// two in turn) and its release.
+enum class Repeats { Marked, Unmarked, Mixed };
+void hold(int key, Qt::KeyboardModifiers mods, Repeats kind, int repeats = 4);
 // Types text one key at a time (a capital letter with Shift).
 void type(const QString& text);
 // Keys by name, for the keys a test uses most.

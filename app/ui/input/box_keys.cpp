@@ -1,5 +1,7 @@
 #include "app/ui/input/box_keys.h"
 
+#include "app/ui/input/key_once.h"
+
 #include <QApplication>
 #include <QHash>
 #include <QKeyEvent>
@@ -33,6 +35,9 @@ class KeyTail : public QObject {
   static KeyTail& instance() {
     static QPointer<KeyTail> tail;
     if (!tail) {
+      // Installed before this rule, the rule that a key acts once sees a
+      // shortcut's key once this one has taken it for down.
+      installKeyOnceRule();
       tail = new KeyTail(qApp);
       qApp->installEventFilter(tail);
     }

@@ -2,6 +2,7 @@
 
 #include "app/ui/input/box_keys.h"
 #include "app/ui/input/entry_cell.h"
+#include "app/ui/input/key_once.h"
 #include "app/ui/input/list_tab_rule.h"
 #include "app/ui/printing/print_system.h"
 #include "app/ui/input/wheel_rule.h"
@@ -110,6 +111,9 @@ void endOnSignals() {
 }
 
 void installEventRules() {
+  // First: the rule that a key acts once sees each key after every other
+  // rule has (after the box rule has taken a shortcut's key for down).
+  installKeyOnceRule();
   installEditKeyRule();
   installWheelRule();
   installListTabRule();

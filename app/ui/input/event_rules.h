@@ -8,12 +8,14 @@
 namespace vel {
 
 // Installs, for the whole application, every program-wide rule of events:
-// the boxes' edit keys (installEditKeyRule(), app/ui/input/entry_cell.h), the wheel
-// (installWheelRule(), app/ui/input/wheel_rule.h), Tab on a dropped list
-// (installListTabRule(), app/ui/input/list_tab_rule.h), the keystrokes a message box
-// takes (installBoxKeyRule(), app/ui/input/box_keys.h) and the ending on the system's signals
-// (endOnSignals()). Call it once the application object exists and before
-// the first window; a second call does nothing.
+// a key pressed once acting once (installKeyOnceRule(),
+// app/ui/input/key_once.h), the boxes' edit keys (installEditKeyRule(),
+// app/ui/input/entry_cell.h), the wheel (installWheelRule(),
+// app/ui/input/wheel_rule.h), Tab on a dropped list (installListTabRule(),
+// app/ui/input/list_tab_rule.h), the keystrokes a message box takes
+// (installBoxKeyRule(), app/ui/input/box_keys.h) and the ending on the
+// system's signals (endOnSignals()). Call it once the application object
+// exists and before the first window; a second call does nothing.
 void installEventRules();
 
 // Ends the program at once: every window goes without further handlers.
