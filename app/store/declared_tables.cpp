@@ -352,6 +352,20 @@ std::optional<QString> differingReading(Database& db, const std::vector<Declared
 
 }  // namespace
 
+bool isDeclaredAs(const QString& type, const QString& sql, const std::vector<DeclaredTable>& tables,
+                  const std::vector<DeclaredIndex>& indexes) {
+  if (nonAsciiOutsideQuotedName(sql) >= 0) return false;
+  const std::vector<Word> words = wordsOf(sql);
+  if (type == QLatin1String("index")) {
+    for (const DeclaredIndex& ix : indexes)
+      if (indexName(words) == asciiLower(ix.name) && words == wordsOf(ix.sql)) return true;
+    return false;
+  }
+  if (type != QLatin1String("table") || words.size() < 3) return false;
+  const DeclaredTable* own = findDeclared(tables, words[2].text, words[2].text);
+  return own && !differingTable(*own, sql);
+}
+
 std::optional<QString> differingDeclaration(Database& db, const std::vector<DeclaredTable>& tables,
                                             const std::vector<DeclaredIndex>& indexes) {
   Statement st(db, QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE type IN ('table', 'index') AND "

@@ -41,4 +41,11 @@ struct DeclaredIndex {
 std::optional<QString> differingDeclaration(Database& db, const std::vector<DeclaredTable>& tables,
                                             const std::vector<DeclaredIndex>& indexes);
 
+// Whether the text of a declaration from a file's own list ("table" or
+// "index") declares one of tables or indexes as the program does, word for
+// word, with no character outside ASCII but in a quoted name: compared as
+// text, never made by the engine (the text may be anything a file holds).
+bool isDeclaredAs(const QString& type, const QString& sql, const std::vector<DeclaredTable>& tables,
+                  const std::vector<DeclaredIndex>& indexes);
+
 }  // namespace store

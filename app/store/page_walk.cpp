@@ -1,5 +1,7 @@
 #include "app/store/page_walk.h"
 
+#include "app/store/utf8_text.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -17,6 +19,10 @@ constexpr char kHeaderMagic[] = "SQLite format 3";
 // The deepest tree the reader follows: a file of 2^32 pages of 512 bytes
 // has fewer levels; a loop of pointers stops here at the latest.
 constexpr int kMostLevels = 40;
+// The page size of the program's own files (the engine's default, which
+// the program never changes): what a file whose header cannot be read is
+// read with.
+constexpr int kOwnPageSize = 4096;
 // The longest payload a cell can have (the engine's own limit on a row).
 constexpr qint64 kLongestPayload = qint64(1) << 31;
 
@@ -133,6 +139,7 @@ struct FileRead::Impl {
   std::vector<quint8> treePage;      // a tree reaches it (never an overflow page then)
   std::vector<quint8> onFreelist;    // the freelist names it
   std::vector<quint8> overflowUsed;  // a cell's overflow chain took it
+  std::vector<quint8> firstOverflow;  // a cell names it as its first overflow page
   std::vector<int> walkedBy;         // the table or index whose walk last passed it: a loop stops
   std::multimap<quint32, Range> reaches;  // a table leaf page: each tree reaching it, with its range
   std::vector<Range> lost;                // ranges of row ids whose page could not be read
@@ -146,14 +153,21 @@ struct FileRead::Impl {
   const uchar* page(quint32 n) const { return bytes + qint64(n - 1) * pageSize; }
   bool inFile(quint32 n) const { return n >= 1 && n <= pageCount; }
 
+  // The header's page size, reserved bytes and text encoding; where the
+  // header is not one (its first bytes overwritten) or gives a page size or
+  // a reserve no file has, what the program's own files have: pages of
+  // kOwnPageSize bytes, none reserved, UTF-8.
   bool readHeader() {
-    if (file.size() < kHeaderSize || !file.startsWith(QByteArray(kHeaderMagic, sizeof kHeaderMagic))) return false;
+    if (file.size() < kHeaderSize) return false;
+    const bool header = file.startsWith(QByteArray(kHeaderMagic, sizeof kHeaderMagic));
     const int size = be16(bytes + 16);
     pageSize = size == 1 ? 65536 : size;
-    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1))) return false;
     usable = pageSize - bytes[20];
-    if (usable < 480) return false;
-    encoding = int(be32(bytes + 56));
+    if (!header || pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) || usable < 480) {
+      pageSize = kOwnPageSize;
+      usable = kOwnPageSize;
+    }
+    encoding = header ? int(be32(bytes + 56)) : 1;
     if (encoding < 1 || encoding > 3) encoding = 1;
     // The pages the file holds, whatever its header says: a file cut short
     // is read as far as it goes.
@@ -163,6 +177,7 @@ struct FileRead::Impl {
     treePage.assign(size_t(pageCount) + 1, 0);
     onFreelist.assign(size_t(pageCount) + 1, 0);
     overflowUsed.assign(size_t(pageCount) + 1, 0);
+    firstOverflow.assign(size_t(pageCount) + 1, 0);
     walkedBy.assign(size_t(pageCount) + 1, -1);
     return true;
   }
@@ -207,7 +222,9 @@ struct FileRead::Impl {
     quint32 next = first;
     std::vector<quint32> taken;
     while (out.size() < total) {
-      if (!inFile(next) || next == 1 || treePage[next] || overflowUsed[next] ||
+      // A page a cell names as its first overflow page is that record's:
+      // a chain that runs into it stops there.
+      if (!inFile(next) || next == 1 || treePage[next] || overflowUsed[next] || (next != first && firstOverflow[next]) ||
           std::find(taken.begin(), taken.end(), next) != taken.end())
         break;
       const uchar* ov = page(next);
@@ -227,6 +244,41 @@ struct FileRead::Impl {
     const qint64 m = ((usable - 12) * 32 / 255) - 23;
     const qint64 k = m + ((total - m) % (usable - 4));
     return k <= x ? k : m;
+  }
+
+  // The first overflow page a cell names, from `at` of page n where its
+  // payload of `total` bytes starts; 0 when it names none that can be read.
+  quint32 firstOverflowOf(quint32 n, int at, bool index, qint64 total) const {
+    const qint64 local = localSize(total, index);
+    if (local >= total || qint64(at) + local + 4 > usable) return 0;
+    const quint32 first = be32(page(n) + at + local);
+    return inFile(first) && first != 1 ? first : 0;
+  }
+
+  // Every page a cell of a b-tree page names as its first overflow page.
+  void markFirstOverflows() {
+    for (quint32 n = 1; n <= pageCount; ++n) {
+      const std::optional<Header> h = btreeHeader(n);
+      if (!h) continue;
+      const uchar* base = page(n);
+      for (int i = 0; i < h->cells; ++i) {
+        const std::optional<int> cell = cellStart(n, *h, i);
+        if (!cell) continue;
+        int at = *cell;
+        if (h->type == kTableInterior) continue;  // no payload
+        if (h->type == kIndexInterior) at += 4;
+        qint64 total = 0, rowid = 0;
+        int len = 0;
+        if (at >= usable || !readVarint(base + at, base + usable, &total, &len) || total < 0 || total > kLongestPayload)
+          continue;
+        at += len;
+        if (h->type == kTableLeaf) {
+          if (!readVarint(base + at, base + usable, &rowid, &len)) continue;
+          at += len;
+        }
+        if (const quint32 first = firstOverflowOf(n, at, h->type != kTableLeaf, total)) firstOverflow[first] = 1;
+      }
+    }
   }
 
   // The payload of a cell whose length is at `at` of page n; nullopt when
@@ -306,7 +358,7 @@ struct FileRead::Impl {
         v.kind = (type & 1) ? Value::Text : Value::Blob;
         v.bytes = data.mid(qsizetype(offset), qsizetype(size));
         if (v.kind == Value::Text && encoding == 1 && size > local - offset &&
-            QString::fromUtf8(v.bytes).toUtf8() != v.bytes) {
+            !isUtf8Text(std::string_view(v.bytes.constData(), size_t(v.bytes.size())))) {
           v.kind = Value::Unreadable;
           v.bytes.clear();
         }
@@ -346,6 +398,8 @@ struct FileRead::Impl {
       return lostRange(table, low, high);
     walkedBy[n] = table;
     std::optional<Header> h = btreeHeader(n);
+    // Page 1 is a table's page whatever its type byte says.
+    if (n == 1 && (!h || (h->type != kTableLeaf && h->type != kTableInterior))) h = btreeHeader(n, kTableLeaf);
     if (h && h->type == kTableLeaf && interiorReadAsLeaf(n)) h = btreeHeader(n, kTableInterior);
     if (!h || (h->type != kTableLeaf && h->type != kTableInterior)) return lostRange(table, low, high);
     treePage[n] = 1;
@@ -359,7 +413,9 @@ struct FileRead::Impl {
       const std::optional<int> at = cellStart(n, *h, i);
       qint64 key = 0;
       int len = 0;
-      if (!at || *at + 4 >= usable || !readVarint(base + *at + 4, base + usable, &key, &len) || key < before ||
+      // Keys rise along the page: a cell whose key does not (a cell
+      // pointer naming another cell) has lost the page it stood for.
+      if (!at || *at + 4 >= usable || !readVarint(base + *at + 4, base + usable, &key, &len) || key <= before ||
           key > high) {
         // A cell of the page above that cannot be read: the page it
         // leads to is found by the scan.
@@ -448,13 +504,19 @@ struct FileRead::Impl {
     return out;
   }
 
-  // A record fits a table when it has no more values than the table's
-  // columns and no number in a text-only column.
+  // A record fits a table when it holds as many values as the table has
+  // columns, or as an older layout of it had, and no number in a text-only
+  // column.
   bool fits(int table, const std::vector<Value>& values) const {
     const TableRoot& t = tableRoots[size_t(table)];
-    if (values.empty() || qint64(values.size()) > t.columns) return false;
+    const qint64 count = qint64(values.size());
+    if (count != t.columns &&
+        std::none_of(t.olderLayouts.begin(), t.olderLayouts.end(), [count](int n) { return n == count; }))
+      return false;
     for (size_t i = 0; i < values.size() && i < t.textOnly.size(); ++i)
       if (t.textOnly[i] && (values[i].kind == Value::Integer || values[i].kind == Value::Real)) return false;
+    for (size_t i = 0; i < values.size() && i < t.numberOnly.size(); ++i)
+      if (t.numberOnly[i] && (values[i].kind == Value::Text || values[i].kind == Value::Blob)) return false;
     return true;
   }
 
@@ -567,7 +629,8 @@ struct FileRead::Impl {
   void placeLeaves() {
     std::vector<std::pair<quint32, std::vector<Cell>>> later;
     for (quint32 n = 1; n <= pageCount; ++n) {
-      const std::optional<Header> h = btreeHeader(n);
+      std::optional<Header> h = btreeHeader(n);
+      if (n == 1 && reaches.count(n)) h = btreeHeader(n, kTableLeaf);  // read as a leaf whatever its type byte
       if (!h || h->type != kTableLeaf) continue;
       const auto [from, to] = reaches.equal_range(n);
       if (from == to) {
@@ -583,7 +646,17 @@ struct FileRead::Impl {
         return std::any_of(ranges.begin(), ranges.end(), [&](const Range& r) { return r.table == table && r.holds(id); });
       };
       for (const Range& r : ranges) fits.push_back(fitOf(r.table, cells, inReach));
-      std::optional<int> owner = bestOf(fits, decoded);
+      // A leaf one table's tree alone reaches is that table's when its
+      // records are of the table's shape and lie in the range the page
+      // above gives it, whatever an index or the freelist says of them;
+      // one several trees reach goes to the one the evidence names.
+      std::optional<int> owner;
+      if (ranges.size() == 1) {
+        const Fit& f = fits.front();
+        if (f.fitting > 0 && 2 * f.fitting >= decoded && 2 * f.inRange >= f.fitting) owner = f.table;
+      } else {
+        owner = bestOf(fits, decoded);
+      }
       if (!owner && ranges.size() == 1 && decoded == 0) owner = ranges.front().table;  // nothing on it could be read
       for (const Range& r : ranges)
         if (!owner || r.table != *owner) lostRange(r.table, r.low, r.high);
@@ -596,7 +669,9 @@ struct FileRead::Impl {
         later.push_back({n, std::move(cells)});
       }
     }
-    if (schemaTable() == 0) return;  // only the file's own list was asked for
+    // Only the file's own list was asked for: the other pages are looked at
+    // for its rows when a page of its tree could not be read.
+    if (schemaTable() == 0 && !tables.back().uncountedPages) return;
     const std::vector<std::vector<std::pair<qint64, qint64>>> lostOf = mergedLost();
     const auto inLost = [&lostOf](int table, qint64 id) {
       const auto& ranges = lostOf[size_t(table)];
@@ -610,7 +685,8 @@ struct FileRead::Impl {
       const qint64 decoded = decodedOf(cells);
       if (decoded == 0) continue;
       std::vector<Fit> fits;
-      for (int t = 0; t < schemaTable(); ++t) fits.push_back(fitOf(t, cells, inLost));
+      // The file's own list among them: a page of it its tree lost.
+      for (int t = 0; t <= schemaTable(); ++t) fits.push_back(fitOf(t, cells, inLost));
       std::optional<int> owner = bestOf(fits, decoded);
       // A page the freelist names is taken only on the evidence of its
       // rows (an index read whole lists no deleted row), and counted when
@@ -628,7 +704,7 @@ FileRead::FileRead(const QByteArray& file, const std::vector<TableRoot>& tables,
                    bool rowsLater)
     : d_(std::make_unique<Impl>(file)) {
   d_->tableRoots = tables;
-  d_->tableRoots.push_back({QStringLiteral("sqlite_master"), 1, 5, {true, true, true, false, true}});
+  d_->tableRoots.push_back({QStringLiteral("sqlite_master"), 1, 5, {true, true, true, false, true}, {}, {}});
   d_->indexRoots = indexes;
   d_->tables.resize(d_->tableRoots.size());
   d_->indexes.resize(indexes.size());
@@ -653,6 +729,7 @@ FileRead::FileRead(const QByteArray& file, const std::vector<TableRoot>& tables,
     keys.erase(keys.begin(), last.base());
   }
   d_->markFreelist();
+  d_->markFirstOverflows();
   if (!rowsLater) d_->placeLeaves();
 }
 
@@ -694,11 +771,10 @@ QString textOf(const Value& v, int encoding) {
 
 std::optional<std::vector<Listed>> listedObjects(const QByteArray& file) {
   const FileRead read(file, {}, {});
-  const std::optional<Header> first = read.d_->valid ? read.d_->btreeHeader(1) : std::nullopt;
-  if (!first || (first->type != kTableLeaf && first->type != kTableInterior)) return std::nullopt;
+  if (!read.d_->valid) return std::nullopt;
   std::vector<Listed> out;
   for (const Row& row : read.d_->tables.back().rows) {
-    if (row.values.size() < 5) continue;
+    if (row.values.size() != 5) continue;
     Listed l;
     l.type = textOf(row.values[0], read.d_->encoding);
     l.name = textOf(row.values[1], read.d_->encoding);

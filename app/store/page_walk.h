@@ -82,14 +82,23 @@ struct IndexRead {
   std::optional<bool> lists(qint64 rowid, const std::vector<Value>& row, const std::vector<int>& columns) const;
 };
 
+// A table whose rows are read: its root page (0 when it is not known: its
+// leaves are then found by their records' shape alone) and the shape of its
+// records, from the program's own layout of it.
 struct TableRoot {
   QString name;
   quint32 root = 0;
-  int columns = 0;  // the columns the file declares for it
-  // For each of those columns, whether it holds text only: a column the
-  // file declares with text affinity never holds a number (the engine turns
-  // one into text), so a record with a number there is not this table's.
+  int columns = 0;  // its columns
+  // For each column, whether it holds text only: a column of text affinity
+  // never holds a number (the engine turns one into text), so a record with
+  // a number there is not this table's.
   std::vector<bool> textOnly;
+  // The column counts of older layouts of the table: a row written before
+  // the newest columns were added holds that many values.
+  std::vector<int> olderLayouts;
+  // For each column, whether it holds numbers only (or Null): a column the
+  // program writes numbers into never holds a text.
+  std::vector<bool> numberOnly;
 };
 
 struct IndexRoot {

@@ -20,92 +20,12 @@ namespace {
 
 using pages::Value;
 
+// What the engine says of a file whose bytes are damaged: its pages, or its
+// header's fields ("unsupported file format").
 bool isDamageError(const StoreError& e) {
   const int code = e.number() - errGeneric;
-  return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+  return code == SQLITE_CORRUPT || code == SQLITE_NOTADB || code == SQLITE_ERROR;
 }
-
-// The columns of the damaged file's tables and indexes, from the
-// declarations its own list holds, made again in a database of the
-// rebuild's own in memory: the damaged file may be one the engine will not
-// open. Only a declaration of one table or index is made; a statement that
-// runs longer than a declaration can is stopped.
-class Declarations {
- public:
-  Declarations() {
-    sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (db_) sqlite3_progress_handler(db_, 1000, &Declarations::tooLong, &steps_);
-  }
-  ~Declarations() { sqlite3_close_v2(db_); }
-  Declarations(const Declarations&) = delete;
-  Declarations& operator=(const Declarations&) = delete;
-
-  // Makes what the declaration declares; false when it is no declaration
-  // of one table or index that the engine takes.
-  bool declare(const QString& sql) {
-    const QString head = sql.simplified().left(20).toUpper();
-    if (!db_ || !(head.startsWith(QLatin1String("CREATE TABLE ")) || head.startsWith(QLatin1String("CREATE INDEX ")) ||
-                  head.startsWith(QLatin1String("CREATE UNIQUE INDEX "))))
-      return false;
-    const QByteArray text = sql.toUtf8();
-    sqlite3_stmt* st = nullptr;
-    const char* tail = nullptr;
-    steps_ = 0;
-    if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &st, &tail) != SQLITE_OK || !st) return false;
-    const bool one = QByteArray(tail).trimmed().isEmpty();
-    const bool made = one && sqlite3_step(st) == SQLITE_DONE;
-    sqlite3_finalize(st);
-    return made;
-  }
-
-  // The table's columns in the file's order, each with whether it holds
-  // text only (text affinity); none when the table was not declared.
-  std::vector<std::pair<QString, bool>> columns(const QString& table) const {
-    std::vector<std::pair<QString, bool>> out;
-    for (const QStringList& row : rows("SELECT name, type FROM pragma_table_info(?) ORDER BY cid", table)) {
-      const QString type = row.value(1).toUpper();
-      const bool text = !type.contains(QLatin1String("INT")) &&
-                        (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("CLOB")) ||
-                         type.contains(QLatin1String("TEXT")));
-      out.push_back({row.value(0), text});
-    }
-    return out;
-  }
-
-  // The positions of an index's columns in its table; none when one is an
-  // expression or the index was not declared.
-  std::vector<int> indexColumns(const QString& index) const {
-    std::vector<int> out;
-    for (const QStringList& row : rows("SELECT cid FROM pragma_index_info(?) ORDER BY seqno", index)) {
-      const int cid = row.value(0).toInt();
-      if (cid < 0) return {};
-      out.push_back(cid);
-    }
-    return out;
-  }
-
- private:
-  static int tooLong(void* steps) { return ++*static_cast<int*>(steps) > 100; }
-
-  std::vector<QStringList> rows(const char* sql, const QString& name) const {
-    std::vector<QStringList> out;
-    sqlite3_stmt* st = nullptr;
-    if (!db_ || sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) return out;
-    const QByteArray bound = name.toUtf8();
-    sqlite3_bind_text(st, 1, bound.constData(), int(bound.size()), SQLITE_TRANSIENT);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      QStringList row;
-      for (int i = 0; i < sqlite3_column_count(st); ++i)
-        row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
-      out.push_back(row);
-    }
-    sqlite3_finalize(st);
-    return out;
-  }
-
-  sqlite3* db_ = nullptr;
-  int steps_ = 0;
-};
 
 // A hash of a row's values: two rows met under one row id with the same
 // values are one row met twice.
@@ -120,27 +40,26 @@ size_t valuesHash(const std::vector<Value>& values) {
 struct FileIndex {
   const pages::IndexRead* read = nullptr;
   std::vector<int> columns;
+  // Rows kept that it lists under their row id with another key: a page of
+  // its own is damaged (or another index's), and it counts nothing.
+  qint64 contradicted = 0;
 };
 
 // The rows of one table of the damaged file, as its pages hold them, written
 // into the rebuilt file.
 class TableRebuild {
  public:
-  TableRebuild(Database& dst, const TableDef& def, const QStringList& fileColumns, int encoding)
-      : dst_(dst), encoding_(encoding) {
+  // The file's values are the program's columns by their place in the
+  // record, as the engine stores them.
+  TableRebuild(Database& dst, const TableDef& def, int encoding) : dst_(dst), encoding_(encoding) {
     result_.name = QString::fromLatin1(def.name);
     QStringList cols{QStringLiteral("rowid")}, marks{QStringLiteral("?")};
     for (size_t d = 0; d < def.columns.size(); ++d) {
       const ColumnDef& c = def.columns[d];
-      const QString name = QString::fromLatin1(c.name);
-      int at = -1;
-      for (int i = 0; i < fileColumns.size(); ++i)
-        if (fileColumns[i].compare(name, Qt::CaseInsensitive) == 0) at = i;
-      if (at < 0) continue;  // an older layout: Null in the rebuilt file
-      cols << quoteName(name);
+      cols << quoteName(QString::fromLatin1(c.name));
       marks << QStringLiteral("?");
-      taken_.push_back({at, c.kind == ColumnKind::Text || c.kind == ColumnKind::Memo || c.kind == ColumnKind::Binary,
-                        int(d) == def.keyColumn});
+      taken_.push_back({int(d), c.kind == ColumnKind::Text || c.kind == ColumnKind::Memo || c.kind == ColumnKind::Binary,
+                        int(d) == def.keyColumn, c.kind == ColumnKind::Memo});
     }
     const QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                .arg(quoteName(result_.name), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
@@ -158,6 +77,8 @@ class TableRebuild {
   // under a row id already written waits for finish().
   void offer(pages::Row&& row) {
     const int score = placeScore(row, indexes_);
+    for (FileIndex& ix : indexes_)
+      if (!ix.read->lists(row.rowid, row.values, ix.columns).value_or(true)) ++ix.contradicted;
     const size_t hash = valuesHash(row.values);
     switch (write(row.rowid, row)) {
       case Written::Yes: written_.push_back({row.rowid, hash, score}); break;
@@ -212,6 +133,13 @@ class TableRebuild {
     int fileColumn;
     bool text;  // a value that cannot be read is kept as an empty text, else as Null
     bool key;   // the item number: a row without it is lost
+    bool memo;
+  };
+
+  // What of a row could not be read, as it was written.
+  struct Unread {
+    bool memo = false;
+    qint64 values = 0;  // values other than the memo
   };
 
   // How well the row's place agrees with the table: in order among its
@@ -225,7 +153,7 @@ class TableRebuild {
 
   // Binds one value as the file held it; false when the row's item number
   // cannot be read. Any other value that cannot be read is kept empty.
-  bool bind(int place, const Value& v, const Taken& column, bool* valueLost) {
+  bool bind(int place, const Value& v, const Taken& column, Unread* unread) {
     int rc = SQLITE_OK;
     switch (v.kind) {
       case Value::Null: rc = sqlite3_bind_null(insert_, place); break;
@@ -243,7 +171,8 @@ class TableRebuild {
         break;
       case Value::Unreadable:
         if (column.key) return false;
-        *valueLost = true;
+        if (column.memo) unread->memo = true;
+        else ++unread->values;
         rc = column.text ? sqlite3_bind_text(insert_, place, "", 0, SQLITE_STATIC) : sqlite3_bind_null(insert_, place);
         break;
     }
@@ -260,12 +189,12 @@ class TableRebuild {
     sqlite3_reset(insert_);
     sqlite3_clear_bindings(insert_);
     dst_.check(sqlite3_bind_int64(insert_, 1, id));
-    bool memoLost = false;
+    Unread unread;
     for (size_t i = 0; i < taken_.size(); ++i) {
       const size_t at = size_t(taken_[i].fileColumn);
       // A row written before the column was added holds no value of it: Null.
       const Value v = at < row.values.size() ? row.values[at] : Value{};
-      if (!bind(int(i) + 2, v, taken_[i], &memoLost)) return Written::Lost;
+      if (!bind(int(i) + 2, v, taken_[i], &unread)) return Written::Lost;
     }
     const int rc = sqlite3_step(insert_);
     if ((rc & 0xff) == SQLITE_CONSTRAINT && sqlite3_extended_errcode(dst_.handle()) == SQLITE_CONSTRAINT_ROWID) {
@@ -274,13 +203,17 @@ class TableRebuild {
     }
     if (rc != SQLITE_DONE) dst_.check(rc);
     ++result_.kept;
-    if (memoLost) ++result_.memosLost;
+    if (unread.memo) ++result_.memosLost;
+    result_.valuesLost += unread.values;
     return Written::Yes;
   }
 
   // What was lost, counted against every source that can tell: an index read
-  // whole lists every row; else the cells of the pages whose headers could
-  // be read, and the rows the readable parts of the indexes list.
+  // whole that lists no kept row under another key lists every row; else
+  // the table's own tree read whole counts its cells; else the cells of the
+  // pages whose headers could be read, and the rows the readable parts of
+  // the indexes list, are the least that was lost. An index that lists a
+  // kept row under another key counts nothing.
   void count(const pages::TableRead& read, const std::vector<FileIndex>& indexes, qint64 rowsDropped) {
     // A row kept under a new row id is one the file held under another:
     // the row id an index lists for it holds no row, yet nothing was lost.
@@ -296,18 +229,25 @@ class TableRebuild {
       return std::max<qint64>(0, n - moved);
     };
     for (const FileIndex& ix : indexes) {
-      if (!ix.read->whole) continue;
+      if (!ix.read->whole || ix.contradicted > 0) continue;
       result_.unreadable = missing(*ix.read);
       result_.countKnown = true;
       return;
     }
+    if (!read.uncountedPages) {
+      result_.unreadable = read.cellsLost + rowsDropped;
+      result_.countKnown = true;
+      return;
+    }
     std::set<qint64> listedMissing;
-    for (const FileIndex& ix : indexes)
+    for (const FileIndex& ix : indexes) {
+      if (ix.contradicted > 0) continue;
       for (const auto& entry : ix.read->keys)
         if (!kept(entry.first)) listedMissing.insert(entry.first);
+    }
     result_.unreadable =
         std::max(std::max<qint64>(0, qint64(listedMissing.size()) - moved), read.cellsLost + rowsDropped);
-    result_.countKnown = !read.uncountedPages;
+    result_.countKnown = false;
   }
 
   Database& dst_;
@@ -335,117 +275,144 @@ class TableRebuild {
   qint64 rowsDropped_ = 0;
 };
 
-// Rebuilds the damaged file into destPath (see repairCustomerFile()), from
-// its bytes alone.
-void rebuildInto(const QString& path, const QString& destPath, RepairOutcome& out) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    throw StoreError(errGeneric + SQLITE_CANTOPEN, QStringLiteral("'%1' could not be read: %2").arg(path, file.errorString()));
-  // Mapped, not read: the file's pages are read where they lie.
-  QByteArray bytes;
-  if (uchar* mapped = file.size() > 0 ? file.map(0, file.size()) : nullptr)
-    bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(file.size()));
-  else
-    bytes = file.readAll();
-
-  const std::optional<std::vector<pages::Listed>> listed = pages::listedObjects(bytes);
-  if (!listed) {
-    out.nothingRead = true;
-    return;
+// The damaged file's bytes, mapped where it can be (its pages are read
+// where they lie), else read.
+class FileBytes {
+ public:
+  explicit FileBytes(const QString& path) : file_(path) {
+    if (!file_.open(QIODevice::ReadOnly))
+      throw StoreError(errGeneric + SQLITE_CANTOPEN,
+                       QStringLiteral("'%1' could not be read: %2").arg(path, file_.errorString()));
+    if (uchar* mapped = file_.size() > 0 ? file_.map(0, file_.size()) : nullptr)
+      bytes_ = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(file_.size()));
+    else
+      bytes_ = file_.readAll();
   }
+  const QByteArray& bytes() const { return bytes_; }
+
+ private:
+  QFile file_;
+  QByteArray bytes_;
+};
+
+// The rows of the file's own list that name a table or an index.
+std::vector<pages::Listed> tablesAndIndexes(const std::optional<std::vector<pages::Listed>>& listed) {
+  std::vector<pages::Listed> out;
+  if (!listed) return out;
+  for (const pages::Listed& l : *listed)
+    if (l.type == QLatin1String("table") || l.type == QLatin1String("index")) out.push_back(l);
+  return out;
+}
+
+// Why the engine is not let read the file: its list holds a declaration the
+// program never makes (the engine would act on it as it reads and checks the
+// file), or cannot be read; nullopt when every row of it is the program's own.
+std::optional<QString> notForTheEngine(const std::optional<std::vector<pages::Listed>>& listed) {
+  if (!listed || listed->empty()) return QStringLiteral("the list of the file's tables could not be read");
+  for (const pages::Listed& l : *listed)
+    if (!isOwnCustomerDeclaration(l.type, l.sql))
+      return QStringLiteral("the file lists the %1 '%2', which the program never declares so (it was not run)")
+          .arg(l.type.isEmpty() ? QStringLiteral("object") : l.type, l.name);
+  return std::nullopt;
+}
+
+// Rebuilds the damaged file into destPath (see repairCustomerFile()), from
+// its bytes alone: the program's own tables and indexes, each table's rows
+// from the pages its root page in the file's list leads to (by the table's
+// name), and the pages no tree reaches by their records' shape. Nothing the
+// file declares is made or run.
+void rebuildInto(const QByteArray& bytes, const std::vector<pages::Listed>& listed, const QString& destPath,
+                 RepairOutcome& out) {
   const auto find = [&listed](const QString& type, const QString& name) -> const pages::Listed* {
-    for (const pages::Listed& l : *listed)
+    for (const pages::Listed& l : listed)
       if (l.type == type && l.name.compare(name, Qt::CaseInsensitive) == 0) return &l;
     return nullptr;
   };
-  bool anyHeld = false;
-  for (const TableDef& t : customerTables()) anyHeld = anyHeld || find(QStringLiteral("table"), QLatin1String(t.name));
-  if (!anyHeld) {
-    out.nothingRead = true;
-    return;
-  }
+  // Where no table of the program is listed (the list lost), every table
+  // is looked for by its pages' shape.
+  bool anyListed = false;
+  for (const TableDef& t : customerTables()) anyListed = anyListed || find(QStringLiteral("table"), QLatin1String(t.name));
 
-  // The tables of the program the file holds, their columns as the file
-  // declares them, and their indexes (whole ones: no index of a part of the
-  // rows, none of expressions).
-  Declarations declared;
   std::vector<pages::TableRoot> tableRoots;
-  std::map<QString, QStringList> fileColumns;
   for (const TableDef& t : customerTables()) {
     const pages::Listed* table = find(QStringLiteral("table"), QLatin1String(t.name));
-    if (!table) continue;
-    // A declaration that cannot be made again: none of the table's rows can be read.
-    pages::TableRoot root{QLatin1String(t.name), table->root, 0, {}};
-    QStringList cols;
-    if (declared.declare(table->sql))
-      for (const auto& [name, text] : declared.columns(table->name)) {
-        cols << name;
-        root.textOnly.push_back(text);
-      }
-    root.columns = int(cols.size());
-    fileColumns[QLatin1String(t.name)] = cols;
-    if (!cols.isEmpty() && table->root > 0) tableRoots.push_back(root);
+    if (anyListed && !table) continue;  // the file does not hold it
+    pages::TableRoot root{QLatin1String(t.name), table ? table->root : 0, int(t.columns.size()), {}, olderLayoutColumns(t), {}};
+    for (const ColumnDef& c : t.columns) {
+      root.textOnly.push_back(c.kind == ColumnKind::Text || c.kind == ColumnKind::Memo || c.kind == ColumnKind::Binary);
+      root.numberOnly.push_back(c.kind == ColumnKind::Integer || c.kind == ColumnKind::Double);
+    }
+    tableRoots.push_back(root);
   }
   std::vector<pages::IndexRoot> indexRoots;
-  for (const pages::Listed& l : *listed) {
-    if (l.type != QLatin1String("index") || l.root == 0) continue;
-    const TableDef* t = findTable(l.table);
-    if (!t || fileColumns[QLatin1String(t->name)].isEmpty()) continue;
-    if (l.sql.contains(QLatin1String("WHERE"), Qt::CaseInsensitive) || !declared.declare(l.sql)) continue;
-    const std::vector<int> cids = declared.indexColumns(l.name);
-    if (!cids.empty()) indexRoots.push_back({QLatin1String(t->name), l.root, cids});
+  for (const IndexDef& ix : customerIndexes()) {
+    const pages::Listed* index = find(QStringLiteral("index"), ix.name);
+    if (!index || index->root == 0) continue;
+    const bool held = std::any_of(tableRoots.begin(), tableRoots.end(),
+                                  [&ix](const pages::TableRoot& t) { return t.name == ix.table; });
+    if (held) indexRoots.push_back({ix.table, index->root, ix.columns});
   }
 
   pages::FileRead read(bytes, tableRoots, indexRoots, /*rowsLater=*/true);
+  if (!read.valid() || tableRoots.empty()) {
+    out.nothingRead = true;
+    return;
+  }
 
   DatabasePtr dst = Database::create(destPath);
   // The rebuild's sorting stays in memory: a full disk is then the rebuilt file's.
   dst->execute(QStringLiteral("PRAGMA temp_store = MEMORY"));
-  Transaction tx(*dst);
+  auto tx = std::make_unique<Transaction>(*dst);
   // Every table made first; each row is written as its page is decided.
   std::map<QString, std::unique_ptr<TableRebuild>> rebuilds;
-  for (const TableDef& t : customerTables()) {
-    const QString name = QString::fromLatin1(t.name);
-    const bool held = fileColumns.count(name) > 0;
-    if (!held && isCreatedByProgram(name)) continue;
+  for (const pages::TableRoot& root : tableRoots) {
+    const TableDef& t = *findTable(root.name);
     createTable(*dst, t);
-    if (!held) continue;
-    auto rebuild = std::make_unique<TableRebuild>(*dst, t, fileColumns[name], read.textEncoding());
+    auto rebuild = std::make_unique<TableRebuild>(*dst, t, read.textEncoding());
     std::vector<FileIndex> indexes;
-    const std::vector<const pages::IndexRead*> reads = read.indexesOf(name);
+    const std::vector<const pages::IndexRead*> reads = read.indexesOf(root.name);
     size_t r = 0;
     for (const pages::IndexRoot& ix : indexRoots)
-      if (ix.table == name) indexes.push_back({reads[r++], ix.columns});
+      if (ix.table == root.name) indexes.push_back({reads[r++], ix.columns});
     rebuild->setIndexes(std::move(indexes));
-    rebuilds[name] = std::move(rebuild);
+    rebuilds[root.name] = std::move(rebuild);
   }
   std::vector<TableRebuild*> byRoot;
   for (const pages::TableRoot& root : tableRoots) byRoot.push_back(rebuilds.at(root.name).get());
   read.readRows([&byRoot](size_t table, pages::Row&& row) { byRoot[table]->offer(std::move(row)); });
   out.unplacedRows = read.unplacedRows();
+  qint64 kept = 0;
   for (const TableDef& t : customerTables()) {
     const QString name = QString::fromLatin1(t.name);
-    const bool held = fileColumns.count(name) > 0;
-    if (!held && isCreatedByProgram(name)) continue;
-    if (!held) {
+    const auto rebuild = rebuilds.find(name);
+    if (rebuild == rebuilds.end()) {
+      if (isCreatedByProgram(name)) continue;
+      createTable(*dst, t);
       RebuiltTable none;
       none.name = name;
       out.tables.push_back(none);
       continue;
     }
-    TableRebuild& rebuild = *rebuilds.at(name);
-    if (fileColumns[name].isEmpty()) {
-      RebuiltTable unread = rebuild.result();
-      unread.countKnown = false;
-      out.tables.push_back(unread);
-      continue;
-    }
-    rebuild.finish(read.table(name));
-    out.tables.push_back(rebuild.result());
+    rebuild->second->finish(read.table(name));
+    RebuiltTable result = rebuild->second->result();
+    // A table whose root the list does not give: how many rows it held is not known.
+    if (!anyListed && result.unreadable == 0) result.countKnown = result.countKnown && result.kept > 0;
+    kept += result.kept;
+    out.tables.push_back(result);
+  }
+  if (!anyListed && kept == 0) {
+    // Nothing of the program's was found on any page.
+    rebuilds.clear();
+    tx.reset();  // rolled back
+    dst->close();
+    QFile::remove(destPath);
+    out.tables.clear();
+    out.nothingRead = true;
+    return;
   }
   createIndexes(*dst);
   markLayoutVersion(*dst, customerLayoutVersion());
-  tx.commit();
+  tx->commit();
   dst->close();
 }
 
@@ -458,23 +425,37 @@ RepairOutcome repairCustomerFile(const QString& path, const QString& destPath) {
   // a journal left beside it), and left byte for byte as it is.
   if (const std::optional<qint32> version = pages::fileLayoutVersion(path); version && *version > customerLayoutVersion())
     throw newerLayoutWriteRefusal(path, *version, customerLayoutVersion());
-  DatabasePtr src;
-  try {
-    src = Database::open(path);
-    out.report = src->integrityReport();
-  } catch (const StoreError& e) {
-    // A file the engine will not open (cut short, its header's page count
-    // wrong) is read from its bytes all the same.
-    if (!isDamageError(e) && !src) throw;
-    out.report = e.description();
+  if (!QFileInfo(path).isFile())
+    throw StoreError(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+  // The file's own list of tables, read by the page reader: the engine reads
+  // and checks only a file that declares nothing but the program's own.
+  std::optional<std::vector<pages::Listed>> listed;
+  {
+    const FileBytes file(path);
+    listed = pages::listedObjects(file.bytes());
   }
-  out.sound = out.report == QLatin1String("ok");
-  if (out.sound) {
-    src->compactTo(destPath);
-    return out;
+  if (const std::optional<QString> why = notForTheEngine(listed)) {
+    out.report = *why;
+  } else {
+    DatabasePtr src;
+    try {
+      src = Database::open(path);
+      out.report = src->integrityReport();
+    } catch (const StoreError& e) {
+      // A file the engine will not open (cut short, its header's page count
+      // or fields wrong) is read from its bytes all the same.
+      if (!isDamageError(e) && !src) throw;
+      out.report = e.description();
+    }
+    out.sound = out.report == QLatin1String("ok");
+    if (out.sound) {
+      src->compactTo(destPath);
+      return out;
+    }
+    if (src) src->close();
   }
-  if (src) src->close();
-  rebuildInto(path, destPath, out);
+  const FileBytes file(path);
+  rebuildInto(file.bytes(), tablesAndIndexes(listed), destPath, out);
   return out;
 }
 
@@ -498,6 +479,10 @@ QStringList rebuiltTableLines(const std::vector<RebuiltTable>& tables, qint64 un
       lines << QStringLiteral("%1: %2 %3 could not be read")
                    .arg(t.name, numbers.toString(t.memosLost),
                         t.memosLost == 1 ? QStringLiteral("memo") : QStringLiteral("memos"));
+    if (t.valuesLost > 0)
+      lines << QStringLiteral("%1: %2 %3 could not be read")
+                   .arg(t.name, numbers.toString(t.valuesLost),
+                        t.valuesLost == 1 ? QStringLiteral("other value") : QStringLiteral("other values"));
   }
   if (unplacedRows > 0)
     lines << (unplacedRows == 1 ? QStringLiteral("1 row read fits no table, or more than one, and is not kept")

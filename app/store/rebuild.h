@@ -27,6 +27,9 @@ struct RebuiltTable {
   // Rows kept with an empty value (a memo, mostly): its bytes lay on a page
   // that could not be read. A row whose item number cannot be read is lost.
   qint64 memosLost = 0;
+  // Values other than the memo kept empty (or Null) so: their bytes lay on
+  // a page that could not be read.
+  qint64 valuesLost = 0;
   // Rows read under a row id another row holds (the one the table's order
   // and its indexes place there): each is kept under a new row id, as
   // {row id read, row id kept}.

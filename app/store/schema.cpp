@@ -223,6 +223,37 @@ std::vector<DeclaredIndex> ownIndexDeclarations() {
 
 }  // namespace
 
+std::vector<int> olderLayoutColumns(const TableDef& table) {
+  const QString name = QString::fromLatin1(table.name);
+  const int n = int(table.columns.size());
+  if (name == QLatin1String("Masters")) return {n - 1, n - 2};
+  for (const char* item : {"FixedGauges", "GaugeSave", "Instruments", "InstrumentSave"})
+    if (name == QLatin1String(item)) return {n - 1};
+  return {};
+}
+
+std::vector<IndexDef> customerIndexes() {
+  std::vector<IndexDef> out;
+  for (const OwnIndex& ix : ownIndexes()) {
+    const TableDef* t = findTable(ix.table);
+    if (!t) continue;
+    IndexDef def{ix.name, ix.table, {}};
+    for (const QString& c : ix.columns)
+      for (size_t i = 0; i < t->columns.size(); ++i)
+        if (c.compare(QLatin1String(t->columns[i].name), Qt::CaseInsensitive) == 0) def.columns.push_back(int(i));
+    out.push_back(def);
+  }
+  return out;
+}
+
+bool isOwnCustomerDeclaration(const QString& type, const QString& sql) {
+  std::vector<DeclaredTable> tables;
+  for (const TableDef& t : customerTables())
+    tables.push_back(declared(QString::fromLatin1(t.name), t.columns, /*whole=*/false));
+  tables.push_back(guardTable());
+  return isDeclaredAs(type, sql, tables, ownIndexDeclarations());
+}
+
 int customerLayoutVersion() { return kCustomerLayoutVersion; }
 
 QString customerLayoutText() {

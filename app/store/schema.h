@@ -45,6 +45,27 @@ bool isCreatedByProgram(const QString& table);
 // The template holds every table but those four.
 const std::vector<TableDef>& templateTables();
 
+// The column counts of the table's older layouts, newest first: an item
+// table's rows written before its newest column was added (Masters: its
+// newest two) hold fewer values. What a damaged file's rows are told apart
+// by, with the table's own column count.
+std::vector<int> olderLayoutColumns(const TableDef& table);
+
+// An index the program makes: its name, its table, and the positions of the
+// columns it orders by in that table.
+struct IndexDef {
+  QString name;
+  QString table;
+  std::vector<int> columns;
+};
+// Every index the program makes on the customer tables.
+std::vector<IndexDef> customerIndexes();
+
+// Whether a row of a file's own list of tables ("table" or "index", the
+// declaration's text) declares a table or index as the program does, word
+// for word: compared as text, nothing of it run.
+bool isOwnCustomerDeclaration(const QString& type, const QString& sql);
+
 // CREATE TABLE statement for a known table (text compares without regard to case).
 QString createTableSql(const TableDef& table, const QString& schema = QStringLiteral("main"));
 void createTable(Database& db, const TableDef& table, const QString& schema = QStringLiteral("main"));

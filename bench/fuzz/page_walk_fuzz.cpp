@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<TableRoot> tables;
   std::vector<IndexRoot> indexes;
   for (const Listed& l : *listed) {
-    if (l.type == QLatin1String("table")) tables.push_back({l.name, l.root, 3, {true, false, true}});
+    if (l.type == QLatin1String("table")) tables.push_back({l.name, l.root, 3, {true, false, true}, {2}, {false, true, false}});
     if (l.type == QLatin1String("index")) indexes.push_back({l.table, l.root, {0}});
   }
   const FileRead read(bytes, tables, indexes);

@@ -59,7 +59,7 @@ QByteArray twoPageFile() {
   return testenv::readFile(QString::fromLocal8Bit(path));
 }
 
-const std::vector<TableRoot> kT = {{QStringLiteral("T"), 2, 3, {true, false, true}}};
+const std::vector<TableRoot> kT = {{QStringLiteral("T"), 2, 3, {true, false, true}, {}, {}}};
 
 // Page 2 made again as a table leaf of one cell, of the bytes given, at
 // `at`; cells: the count its header gives.

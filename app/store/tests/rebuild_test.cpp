@@ -675,16 +675,290 @@ TEST_F(RebuildTest, AValueThatCannotBeReadIsKeptEmptyUnlessItIsTheItemNumber) {
   EXPECT_TRUE(rebuiltTableLines(outcome.tables).contains(QStringLiteral("FixedGauges: 1 memo could not be read")));
 }
 
-// A file whose first page cannot be read gives nothing to rebuild from: no
-// empty database is made in its place.
-TEST_F(RebuildTest, AFileWithNothingReadableIsNotRebuilt) {
+// A file whose first page cannot be read after its header: its list of
+// tables is lost, and every table is found by its pages' shape (the
+// program's own columns and their kinds), every row kept in its own table.
+// A file none of whose pages holds a row of the program's gives nothing to
+// rebuild from: no empty database is made in its place.
+TEST_F(RebuildTest, AFileWhoseListOfTablesIsLostIsReadByItsPagesShape) {
+  ASSERT_GT(map_->schemaPages.size(), 1u);  // the list spans pages: page 1 leads to its leaves
   QByteArray bytes = *sound_;
-  for (int i = 100; i < kPage; ++i) bytes[i] = char(0xFF);
+  RepairOutcome outcome;
+  // Page 1 alone (its leaves found by the scan), then every page of the list.
+  for (const bool wholeList : {false, true}) {
+    SCOPED_TRACE(wholeList);
+    for (const int page : map_->schemaPages)
+      if (page == 1 || wholeList)
+        for (int i = page == 1 ? 100 : 0; i < kPage; ++i) bytes[qint64(page - 1) * kPage + i] = char(0xFF);
+    testenv::writeFile(path_, bytes);
+    QFile::remove(rebuilt_);
+    outcome = repairCustomerFile(path_, rebuilt_);
+    EXPECT_FALSE(outcome.sound);
+    ASSERT_FALSE(outcome.nothingRead);
+    for (const char* t : kTables) {
+      SCOPED_TRACE(t);
+      EXPECT_EQ(rowsDiffer(exactRows(rebuilt_, QLatin1String(t)), (*rows_)[QLatin1String(t)]), QString());
+    }
+    EXPECT_EQ(outcome.unplacedRows, 0);
+  }
+
+  for (int i = 100; i < bytes.size(); ++i) bytes[i] = char(0xFF);
   testenv::writeFile(path_, bytes);
-  const RepairOutcome outcome = repairCustomerFile(path_, rebuilt_);
+  QFile::remove(rebuilt_);
+  outcome = repairCustomerFile(path_, rebuilt_);
   EXPECT_FALSE(outcome.sound);
   EXPECT_TRUE(outcome.nothingRead);
   EXPECT_FALSE(QFileInfo::exists(rebuilt_));
+}
+
+// A file of every table of the program's layout, as a customer's holds
+// them: items of each kind with long item numbers (their indexes of several
+// pages), memos in Masters, FixedGauges and Instruments running onto
+// overflow pages (the gauges' and instruments' memo is not their last
+// column), one master's memo beginning with U+FEFF, rows deleted, and a
+// list of tables spanning two pages.
+class RepairShapes : public testenv::Fresh {
+ protected:
+  static constexpr const char* kShapeTables[] = {"Masters", "FixedGauges", "Instruments", "Deps", "RRList",
+                                                 "GaugeSave", "InstrumentSave", "DataFormats"};
+  static void SetUpTestSuite() {
+    auto dir = testenv::scratch();
+    const QString path = dir->filePath(QStringLiteral("shapes.mdb"));
+    {
+      DatabasePtr db = testdb::createEmpty(path);
+      createIndexes(*db);
+      markLayoutVersion(*db, customerLayoutVersion());
+      Transaction tx(*db);
+      const auto memo = [](int i, int every, QChar c) {
+        return i % 10 == every ? QString(9000 + i, c) : QStringLiteral("memo %1").arg(i);
+      };
+      for (int i = 1; i <= 300; ++i) {
+        const QString pad(40, QLatin1Char('0' + i % 10));
+        QString masterMemo = memo(i, 3, QLatin1Char('m'));
+        if (i == 17) masterMemo = QChar(0xFEFF) + QString(5000, QLatin1Char('b'));
+        db->execute(QStringLiteral("INSERT INTO Masters VALUES (?, 'Caliper', 'STD-1', 'P-1', 'mm', '0', '150', '12', "
+                                   "'01/02/2024', 'FIT FOR USE', ?)"),
+                    {QStringLiteral("M-%1-").arg(i, 4, 10, QLatin1Char('0')) + pad, masterMemo});
+        db->execute(QStringLiteral("INSERT INTO FixedGauges VALUES (?, 'Tools', 'Ann', 'Plug', 'P-2', 'STD-2', 'mm', 12, "
+                                   "'10', '10.01', '10.00', '10.03', '10.02', ?, '05/06/2024', 'FIT FOR USE')"),
+                    {QStringLiteral("G-%1-").arg(i, 4, 10, QLatin1Char('0')) + pad, memo(i, 5, QLatin1Char('g'))});
+        db->execute(QStringLiteral("INSERT INTO Instruments VALUES ('Micrometer', ?, 'F1', 'Make', 'P-3', 'Tools', "
+                                   "'Bob', 'STD-3', '12', ?, '07/08/2024', 'IN USE')"),
+                    {QStringLiteral("I-%1-").arg(i, 4, 10, QLatin1Char('0')) + pad, memo(i, 7, QLatin1Char('i'))});
+      }
+      for (int i = 1; i <= 400; ++i) {
+        db->execute(QStringLiteral("INSERT INTO Deps VALUES (?)"), {QStringLiteral("Department %1").arg(i)});
+        db->execute(QStringLiteral("INSERT INTO RRList VALUES (?, 3, 2, 'Sig', '01/01/2024')"),
+                    {QStringLiteral("R-%1").arg(i)});
+      }
+      for (int i = 1; i <= 20; ++i) {
+        db->execute(QStringLiteral("INSERT INTO GaugeSave VALUES ('G-0001', ?, '01/01/2024', '1', '2', '3', '4', "
+                                   "'5', '6')"),
+                    {i});
+        db->execute(QStringLiteral("INSERT INTO InstrumentSave VALUES ('I-0001', 1, 'Page', ?, '01/01/2024', 1.5, 2, "
+                                   "3, 4, 5, 3.1, 3.5)"),
+                    {i});
+        db->execute(QStringLiteral("INSERT INTO DataFormats VALUES (?, 'A', '1', '2')"), {QStringLiteral("F%1").arg(i)});
+      }
+      for (const char* t : {"Masters", "FixedGauges", "Instruments"})
+        db->execute(QStringLiteral("DELETE FROM %1 WHERE rowid % 12 = 0 AND rowid <> 17").arg(QLatin1String(t)));
+      tx.commit();
+    }
+    shapesSound_ = new QByteArray(testenv::readFile(path));
+    shapesMap_ = new PageMap(path, *shapesSound_);
+    for (const char* t : kShapeTables) (*shapesRows_)[QLatin1String(t)] = exactRows(path, QLatin1String(t));
+  }
+  static void TearDownTestSuite() {
+    delete shapesSound_;
+    delete shapesMap_;
+    shapesRows_->clear();
+  }
+
+  void SetUp() override {
+    testenv::Fresh::SetUp();
+    dir_ = testenv::scratch();
+    path_ = dir_->filePath(QStringLiteral("Veltranor.mdb"));
+    rebuilt_ = dir_->filePath(QStringLiteral("Veltranor.mdb.repair"));
+  }
+
+  static char* at(QByteArray& b, int page, int offset) { return b.data() + qint64(page - 1) * kPage + offset; }
+  static void swapPages(QByteArray& b, int one, int other) {
+    const QByteArray first = b.mid(qint64(one - 1) * kPage, kPage);
+    std::memcpy(at(b, one, 0), at(b, other, 0), kPage);
+    std::memcpy(at(b, other, 0), first.constData(), kPage);
+  }
+  // The overflow pages of a table's row, in the order of its chain.
+  static std::vector<int> chainOf(const QString& table, qint64 rowid) {
+    std::set<int> pages;
+    for (const auto& [page, of] : shapesMap_->overflowOf)
+      if (of == rowid && shapesMap_->tableOf(page) == table) pages.insert(page);
+    std::set<int> named;
+    for (const int p : pages) named.insert(int(qFromBigEndian<quint32>(shapesSound_->constData() + qint64(p - 1) * kPage)));
+    std::vector<int> chain;
+    for (const int p : pages)
+      if (!named.count(p)) chain.push_back(p);
+    while (!chain.empty()) {
+      const int next = int(qFromBigEndian<quint32>(shapesSound_->constData() + qint64(chain.back() - 1) * kPage));
+      if (!pages.count(next)) break;
+      chain.push_back(next);
+    }
+    return chain;
+  }
+
+  RepairOutcome repair(const QByteArray& bytes) {
+    testenv::writeFile(path_, bytes);
+    QFile::remove(rebuilt_);
+    return repairCustomerFile(path_, rebuilt_);
+  }
+  // Every row of the tables but those given is in its own table byte for
+  // byte, under its row id.
+  void everyRowKept(const std::set<QString>& except = {}) {
+    for (const char* t : kShapeTables) {
+      if (except.count(QLatin1String(t))) continue;
+      SCOPED_TRACE(t);
+      EXPECT_EQ(rowsDiffer(exactRows(rebuilt_, QLatin1String(t)), (*shapesRows_)[QLatin1String(t)]), QString());
+    }
+  }
+
+  using Shapes = std::vector<std::pair<const char*, std::function<void(QByteArray&)>>>;
+  // Each damage in turn on the sound file: every row is in its own table
+  // under its own row id, none counted as fitting no table; then what more
+  // the case asks.
+  void eachKeepsEveryRow(const Shapes& cases, const std::function<void(const RepairOutcome&)>& more = {}) {
+    for (const auto& [name, damage] : cases) {
+      SCOPED_TRACE(name);
+      QByteArray bytes = *shapesSound_;
+      damage(bytes);
+      const RepairOutcome outcome = repair(bytes);
+      if (outcome.sound) {
+        ADD_FAILURE() << "the damage went unnoticed";
+        continue;
+      }
+      everyRowKept();
+      EXPECT_EQ(outcome.unplacedRows, 0);
+      for (const RebuiltTable& t : outcome.tables) EXPECT_TRUE(t.moved.empty()) << t.name.toStdString();
+      if (more) more(outcome);
+    }
+  }
+
+  static QByteArray* shapesSound_;
+  static PageMap* shapesMap_;
+  static std::map<QString, RebuildRows>* shapesRows_;
+  std::unique_ptr<QTemporaryDir> dir_;
+  QString path_, rebuilt_;
+};
+QByteArray* RepairShapes::shapesSound_ = nullptr;
+PageMap* RepairShapes::shapesMap_ = nullptr;
+std::map<QString, RebuildRows>* RepairShapes::shapesRows_ = new std::map<QString, RebuildRows>;
+
+// Damage confined to index pages: the tables' own trees are sound, and
+// every row stays in its own table, none counted as lost.
+TEST_F(RepairShapes, DamageConfinedToIndexPagesKeepsEveryRowInItsOwnTable) {
+  const PageMap& m = *shapesMap_;
+  ASSERT_FALSE(m.internals.at("ixMasters").empty());
+  ASSERT_FALSE(m.internals.at("ixFixedGauges").empty());
+  const auto firstChild = [](QByteArray& b, int page) { return at(b, page, qFromBigEndian<quint16>(at(b, page, 12))); };
+  const Shapes cases = {
+      {"the root of ixMasters and a leaf of ixFixedGauges swapped",
+       [&](QByteArray& b) { swapPages(b, m.internals.at("ixMasters").front(), m.leaves.at("ixFixedGauges")[1]); }},
+      {"a leaf of ixMasters and a leaf of ixInstruments swapped",
+       [&](QByteArray& b) { swapPages(b, m.leaves.at("ixMasters")[1], m.leaves.at("ixInstruments")[2]); }},
+      {"a child pointer of ixFixedGauges' root naming a leaf of ixMasters",
+       [&](QByteArray& b) {
+         qToBigEndian<quint32>(quint32(m.leaves.at("ixMasters")[0]), firstChild(b, m.internals.at("ixFixedGauges").front()));
+       }},
+      {"a child pointer of ixMasters' root naming a leaf of ixInstruments",
+       [&](QByteArray& b) {
+         qToBigEndian<quint32>(quint32(m.leaves.at("ixInstruments")[1]), firstChild(b, m.internals.at("ixMasters").front()));
+       }},
+      {"a leaf of ixMasters overwritten", [&](QByteArray& b) { std::memset(at(b, m.leaves.at("ixMasters")[0], 0), 0xFF, 64); }},
+  };
+  eachKeepsEveryRow(cases, [this](const RepairOutcome& outcome) {
+    for (const RebuiltTable& t : outcome.tables) {
+      SCOPED_TRACE(t.name.toStdString());
+      EXPECT_FALSE(t.lostRows()) << t.unreadable;
+      EXPECT_EQ(t.memosLost + t.valuesLost, 0);
+    }
+    // A master's memo beginning with U+FEFF beside the damaged index is text.
+    EXPECT_EQ(Database::open(rebuilt_, QString(), true)
+                  ->scalar(QStringLiteral("SELECT unicode(MasterMemo) FROM Masters WHERE rowid = 17"))
+                  .toInt(),
+              0xFEFF);
+  });
+}
+
+// One next-page number in the middle of a memo's chain naming the first
+// overflow page of another item's memo (an instrument's into a master's,
+// and a master's into an instrument's, whichever is read first): the other
+// memo is whole; the broken chain's memo, and any value after it, could not
+// be read: kept empty and counted against its own row, the values after the
+// memo as values.
+TEST_F(RepairShapes, AChainRunningIntoAnotherRecordsFirstOverflowPageStopsThere) {
+  const struct {
+    const char* broken;
+    qint64 brokenRow;
+    const char* other;
+    qint64 otherRow;
+    std::vector<int> emptied;  // the broken row's columns read as empty
+    qint64 values;             // of those, values other than the memo
+  } cases[] = {{"Instruments", 7, "Masters", 3, {9, 10, 11}, 2}, {"Masters", 13, "Instruments", 17, {10}, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.broken);
+    const QString broken = QLatin1String(c.broken), other = QLatin1String(c.other);
+    const std::vector<int> chain = chainOf(broken, c.brokenRow);
+    const std::vector<int> otherChain = chainOf(other, c.otherRow);
+    ASSERT_GE(chain.size(), 2u);
+    ASSERT_GE(otherChain.size(), 2u);
+    QByteArray bytes = *shapesSound_;
+    qToBigEndian<quint32>(quint32(otherChain.front()), at(bytes, chain.front(), 0));
+    const RepairOutcome outcome = repair(bytes);
+    ASSERT_FALSE(outcome.sound);
+    everyRowKept({broken});
+    RebuildRows expected = (*shapesRows_)[broken];
+    QStringList fields = expected.at(c.brokenRow).split(QLatin1Char('|'));
+    for (const int col : c.emptied) fields[col] = QStringLiteral("text:");
+    expected[c.brokenRow] = fields.join(QLatin1Char('|'));
+    EXPECT_EQ(rowsDiffer(exactRows(rebuilt_, broken), expected), QString());
+    const RebuiltTable* brokenTable = countedTable(outcome, broken);
+    const RebuiltTable* otherTable = countedTable(outcome, other);
+    ASSERT_TRUE(brokenTable && otherTable);
+    EXPECT_EQ(otherTable->memosLost + otherTable->valuesLost, 0);
+    EXPECT_EQ(brokenTable->memosLost, 1);
+    EXPECT_EQ(brokenTable->valuesLost, c.values);
+    EXPECT_FALSE(brokenTable->lostRows());
+    EXPECT_FALSE(otherTable->lostRows());
+    const QStringList lines = rebuiltTableLines(outcome.tables, outcome.unplacedRows);
+    EXPECT_TRUE(lines.contains(broken + QStringLiteral(": 1 memo could not be read"))) << lines.join('\n').toStdString();
+    if (c.values > 0) {
+      EXPECT_TRUE(lines.contains(broken + QStringLiteral(": %1 other values could not be read").arg(c.values)))
+          << lines.join('\n').toStdString();
+    }
+  }
+}
+
+// Rows go only into a table of their shape (as many values as its columns,
+// or as an older layout's, each of a kind its column holds): one cell
+// pointer of Deps' root equal to another and RRList's root with another
+// type byte puts no department into RRList (one value where a study has
+// five); a master leaf and a gauge leaf swapped puts no master into
+// FixedGauges (eleven values where a gauge has sixteen), nor a department
+// into RRList when their leaves are swapped. Every row keeps
+// its own table and row id.
+TEST_F(RepairShapes, ARowGoesOnlyIntoATableOfItsShape) {
+  const PageMap& m = *shapesMap_;
+  ASSERT_TRUE(m.internals.count("Deps") && m.internals.count("RRList"));
+  eachKeepsEveryRow({
+      {"a cell pointer of Deps' root equal to another, RRList's root's type byte",
+       [&](QByteArray& b) {
+         const int depsRoot = m.internals.at("Deps").front();
+         std::memcpy(at(b, depsRoot, 12 + 2), at(b, depsRoot, 12), 2);
+         *at(b, m.internals.at("RRList").front(), 0) = 2;
+       }},
+      {"a Deps leaf and an RRList leaf swapped",
+       [&](QByteArray& b) { swapPages(b, m.leaves.at("Deps")[0], m.leaves.at("RRList")[0]); }},
+      {"a Masters leaf and a FixedGauges leaf swapped",
+       [&](QByteArray& b) { swapPages(b, m.leaves.at("Masters")[2], m.leaves.at("FixedGauges")[2]); }},
+  });
 }
 
 }  // namespace
