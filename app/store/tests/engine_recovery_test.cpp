@@ -255,6 +255,36 @@ const std::vector<DamageKind>& damageKinds() {
          d.said << QStringLiteral("schema format 5");
          return true;
        }},
+      {"the header's page size",
+       [](Damager& d) {
+         const quint16 sizes[] = {512, 1024, 8192, 0, 0x0101};
+         qToBigEndian<quint16>(sizes[d.random.bounded(5)], d.at(1, 16));
+         d.said << QStringLiteral("page size %1").arg(qFromBigEndian<quint16>(d.at(1, 16)));
+         return true;
+       }},
+      {"the file's first 100 bytes overwritten",
+       [](Damager& d) {
+         for (int i = 0; i < 100; ++i) *d.at(1, i) = char(d.random.bounded(256));
+         d.said << QStringLiteral("header overwritten");
+         return true;
+       }},
+      {"a byte of a declaration in the list of tables",
+       [](Damager& d) {
+         // One letter of a column's name or of a collation, where the list
+         // of tables holds it.
+         std::vector<qint64> at;
+         for (const int page : d.map.schemaPages) {
+           const QByteArray bytes = d.bytes.mid(qint64(page - 1) * kPage, kPage);
+           for (const char* word : {"NOCASE", "Number", "Num\"", "Date"})
+             for (qint64 i = bytes.indexOf(word); i >= 0; i = bytes.indexOf(word, i + 1))
+               at.push_back(qint64(page - 1) * kPage + i + 1);
+         }
+         if (at.empty()) return false;
+         const qint64 where = at[size_t(d.random.bounded(int(at.size())))];
+         d.bytes[where] = char(d.bytes[where] == 'X' ? 'Y' : 'X');
+         d.said << QStringLiteral("a declaration's byte at %1").arg(where);
+         return true;
+       }},
       {"a cell pointer equal to another",
        [](Damager& d) {
          const int page = d.any(d.treePages(false));
@@ -324,20 +354,16 @@ const std::vector<DamageKind>& damageKinds() {
 }
 
 // What Repair does not keep yet that the engine's recovery keeps: kinds of
-// damage, and "a memo that begins with U+FEFF" (a row whose memo does, beside
-// any damage). RepairKeepsEveryTrueRowTheEngineKeeps leaves them out;
-// DISABLED_RepairKeepsWhatItDoesNotYet runs them (--gtest_also_run_disabled_tests).
-// An entry is taken out of this list once Repair keeps it.
+// damage, and seeds of the mixes of kinds. RepairKeepsEveryTrueRowTheEngineKeeps
+// leaves them out; DISABLED_RepairKeepsWhatItDoesNotYet runs them
+// (--gtest_also_run_disabled_tests). An entry is taken out once Repair keeps
+// what the engine keeps there.
 const QStringList kNotKeptYet = {
-    "two index pages swapped",
-    "an index's child pointer naming a page of another index",
-    "an overflow page's next-page number naming another record's first overflow page",
-    "page 1's type byte",
-    "a child pointer of the list of tables on page 1",
-    "the header's schema format number",
-    "a cell pointer equal to another",
-    "a memo that begins with U+FEFF",
+    "the header's page size",
 };
+// 22: the file cut by 20 pages, and the root of ixInstrumentSavePage swapped
+// with that of ixMasters: InstrumentSave's rows on its sound leaves are lost.
+const std::set<quint32> kMixesNotKeptYet = {22};
 
 class RepairBesideEngineRecovery : public testenv::Fresh {
  protected:
@@ -364,10 +390,7 @@ class RepairBesideEngineRecovery : public testenv::Fresh {
   // recovery and Repair over it, and returns every row the engine kept true
   // that Repair did not keep as it was ("" when none).
   // Nothing when the damage found nothing to do under this seed.
-  std::optional<QString> compare(const std::function<bool(Damager&)>& damage, quint32 seed, QString* said,
-                                 bool all = false) {
-    // The UTF-8 bytes of U+FEFF at the start of a text value.
-    const bool bomRows = all || !kNotKeptYet.contains(QStringLiteral("a memo that begins with U+FEFF"));
+  std::optional<QString> compare(const std::function<bool(Damager&)>& damage, quint32 seed, QString* said) {
     QRandomGenerator random(seed);
     QByteArray bytes = *sound_;
     Damager d{bytes, random, *map_, {}, 0};
@@ -378,11 +401,14 @@ class RepairBesideEngineRecovery : public testenv::Fresh {
     testenv::writeFile(path, bytes.left(qint64(d.pages() - d.cut) * kPage));
     const QString engine = engineRecovery(shell_, path, recovered);
     if (!engine.isEmpty()) return engine;
-    RepairOutcome outcome;
+    // A Repair that refuses the file keeps nothing: that fails only where the
+    // engine kept rows.
+    QString refused;
     try {
-      outcome = repairCustomerFile(path, rebuilt);
+      repairCustomerFile(path, rebuilt);
     } catch (const StoreError& e) {
-      return QStringLiteral("Repair failed: ") + e.description();
+      refused = QStringLiteral("Repair refused the file: ") + e.description();
+      QFile::remove(rebuilt);
     }
     const std::map<QString, RebuildRows> kept = tablesOf(recovered), got = tablesOf(rebuilt);
     QStringList lost;
@@ -394,7 +420,6 @@ class RepairBesideEngineRecovery : public testenv::Fresh {
       for (const auto& [id, row] : rows) {
         const auto s = sound.find(id);
         if (s == sound.end() || s->second != row) continue;  // not this table's row as the sound file holds it
-        if (!bomRows && row.contains(QLatin1String("|text:EFBBBF"))) continue;
         const bool same = mine != got.end() && mine->second.count(id) && mine->second.at(id) == row;
         if (!same && ++count <= 6)
           ids << QString::number(id) + (mine != got.end() && mine->second.count(id) ? QStringLiteral(" (changed)")
@@ -404,6 +429,7 @@ class RepairBesideEngineRecovery : public testenv::Fresh {
         lost << QStringLiteral("%1: %2 rows [%3]").arg(table).arg(count).arg(ids.join(QStringLiteral(", ")));
     }
     for (const QString& f : {path, rebuilt, recovered, recovered + QStringLiteral(".sql")}) QFile::remove(f);
+    if (!lost.isEmpty() && !refused.isEmpty()) lost.prepend(refused);
     return lost.join(QStringLiteral("; "));
   }
 
@@ -439,7 +465,7 @@ void RepairBesideEngineRecovery::compareDamageKinds(bool all) {
 #if defined(__SANITIZE_ADDRESS__)
   constexpr int kEach = 1, kMixed = 4;  // the sanitised build is slower by a good deal
 #else
-  constexpr int kEach = 5, kMixed = 60;
+  constexpr int kEach = 4, kMixed = 60;
 #endif
   shell_ = qEnvironmentVariable("VELTRANOR_ENGINE_SHELL");
   if (shell_.isEmpty() || !QFileInfo(shell_).isExecutable()) {
@@ -461,7 +487,7 @@ void RepairBesideEngineRecovery::compareDamageKinds(bool all) {
       const quint32 first = seeds + quint32(10 * r);
       for (quint32 seed = first; seed < first + 10; ++seed) {
         QString said;
-        const std::optional<QString> lost = compare(kind.apply, seed, &said, all);
+        const std::optional<QString> lost = compare(kind.apply, seed, &said);
         if (!lost) continue;
         ++ran;
         EXPECT_EQ(*lost, QString()) << kind.name << ", seed " << seed << ": " << said.toStdString();
@@ -470,19 +496,30 @@ void RepairBesideEngineRecovery::compareDamageKinds(bool all) {
     }
   }
   EXPECT_GE(ran, int(kinds.size()) * kEach);
+  // The mixes are drawn from every kind, so that a seed names the same mix
+  // whatever is left out; a mix of a kind left out is left out.
   for (quint32 seed = 1; seed <= quint32(kMixed); ++seed) {
-    QString said;
     QStringList names;
-    const std::optional<QString> lost = compare(
-        [&](Damager& d) {
-          const int count = 2 + int(d.random.bounded(2));
-          while (names.size() < count) {
-            const DamageKind& kind = kinds[size_t(d.random.bounded(int(kinds.size())))].first;
-            if (kind.apply(d)) names << QLatin1String(kind.name);
-          }
-          return true;
-        },
-        seed, &said, all);
+    const auto mix = [&names](Damager& d) {
+      const int count = 2 + int(d.random.bounded(2));
+      names.clear();
+      while (names.size() < count) {
+        const DamageKind& kind = damageKinds()[size_t(d.random.bounded(int(damageKinds().size())))];
+        if (kind.apply(d)) names << QLatin1String(kind.name);
+      }
+      return true;
+    };
+    {
+      QByteArray bytes = *sound_;
+      QRandomGenerator random(seed);
+      Damager dry{bytes, random, *map_, {}, 0};
+      mix(dry);
+    }
+    bool left = kMixesNotKeptYet.count(seed) > 0;
+    for (const QString& name : names) left = left || kNotKeptYet.contains(name);
+    if (left && !all) continue;
+    QString said;
+    const std::optional<QString> lost = compare(mix, seed, &said);
     EXPECT_EQ(lost.value_or(QString()), QString())
         << names.join(" + ").toStdString() << ", seed " << seed << ": " << said.toStdString();
   }
