@@ -260,9 +260,10 @@ bool repairCustomerDatabase(const QString& folder, QString* report, QString* kep
   if (tables) *tables = outcome.tables;
   if (unplaced) *unplaced = outcome.unplacedRows;
   if (outcome.nothingRead)
-    throw AdminError(errPathFileAccess, QStringLiteral("The database could not be rebuilt: the list of its tables, on "
-                                                       "the file's first page, could not be read. %1 %2")
-                                            .arg(asSentence(fewLines(outcome.report)), keptText));
+    throw AdminError(errPathFileAccess,
+                     QStringLiteral("The database could not be rebuilt: no page of the file holds a row of the "
+                                    "program's tables. %1 Put back its last disk copy with Admin > From.")
+                         .arg(keptText));
   store::fitBesideDatabase(rebuilt, db);
   // The damaged original is kept beside the rebuilt one, under a name no
   // file has: a damaged file kept by an earlier repair may hold the only
@@ -301,12 +302,16 @@ QString repairedText(const std::vector<store::RebuiltTable>& tables, const QStri
   const bool lost = unplaced > 0 ||
                     std::any_of(tables.begin(), tables.end(), [](const store::RebuiltTable& t) { return t.lostRows(); });
   const bool memos = std::any_of(tables.begin(), tables.end(), [](const store::RebuiltTable& t) { return t.memosLost > 0; });
+  const bool values = std::any_of(tables.begin(), tables.end(), [](const store::RebuiltTable& t) { return t.valuesLost > 0; });
   QStringList lines{QStringLiteral("The database was damaged and has been rebuilt from what could be read:")};
   lines << store::rebuiltTableLines(tables, unplaced);
   QString end;
   if (lost) end = QStringLiteral("The rows that could not be read are missing from the database.");
   if (memos) end += QStringLiteral("%1The memos that could not be read are empty.").arg(lost ? QStringLiteral(" ") : QString());
-  lines << (lost || memos ? QStringLiteral("%1 The damaged file is kept beside it, as it was found, as %2.").arg(end)
+  if (values)
+    end += QStringLiteral("%1The other values that could not be read are empty.")
+               .arg(lost || memos ? QStringLiteral(" ") : QString());
+  lines << (lost || memos || values ? QStringLiteral("%1 The damaged file is kept beside it, as it was found, as %2.").arg(end)
                           : QStringLiteral("Every row could be read. The damaged file is kept beside it as %2."))
                    .arg(QFileInfo(kept).fileName());
   return lines.join(QLatin1Char('\n'));

@@ -155,20 +155,22 @@ TEST_F(RepairFiles, CompactGivesBackTheIndexesAFileLacks) {
 }
 
 
-// A file whose first page cannot be read: the refusal says so in whole
-// sentences, and the file stays as it was.
-TEST_F(RepairFiles, AFileWhoseFirstPageCannotBeReadIsRefusedInWholeSentences) {
+// A file none of whose pages holds a row of the program's tables (every
+// byte after its header overwritten): the refusal says so in whole
+// sentences and sends the user to the last disk copy, and the file stays as
+// it was.
+TEST_F(RepairFiles, AFileWithNothingReadableIsRefusedInWholeSentences) {
   QByteArray bytes = testenv::readFile(db());
-  for (int i = 100; i < 4096; ++i) bytes[i] = char(0xFF);
+  for (qsizetype i = 100; i < bytes.size(); ++i) bytes[i] = char(0xFF);
   testenv::writeFile(db(), bytes);
   try {
     repairCustomerDatabase(data);
     ADD_FAILURE() << "repaired";
   } catch (const AdminError& e) {
     EXPECT_EQ(e.description(),
-              QStringLiteral("The database could not be rebuilt: the list of its tables, on the file's first page, "
-                             "could not be read. Unrecognized database format '%1' (database disk image is malformed). The "
-                             "database '%1' was not repaired and is kept as it was.")
+              QStringLiteral("The database could not be rebuilt: no page of the file holds a row of the program's "
+                             "tables. The database '%1' was not repaired and is kept as it was. Put back its last "
+                             "disk copy with Admin > From.")
                   .arg(db()));
   }
   EXPECT_EQ(testenv::readFile(db()), bytes);

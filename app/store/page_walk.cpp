@@ -153,17 +153,31 @@ struct FileRead::Impl {
   const uchar* page(quint32 n) const { return bytes + qint64(n - 1) * pageSize; }
   bool inFile(quint32 n) const { return n >= 1 && n <= pageCount; }
 
+  // Whether page 1's b-tree header (whatever its type byte) fits a page of
+  // the size given: its cell pointers and content within the usable bytes.
+  bool pageOneFits(int size, int usableBytes) const {
+    if (file.size() < size) return false;
+    const uchar* p = bytes + kHeaderSize;
+    const int cells = be16(p + 3);
+    const int contentStart = be16(p + 5) == 0 ? 65536 : be16(p + 5);
+    const int pointers = kHeaderSize + (p[0] == kTableInterior ? 12 : 8);
+    return pointers + 2 * cells <= usableBytes &&
+           (cells == 0 || (contentStart >= pointers + 2 * cells && contentStart <= usableBytes));
+  }
+
   // The header's page size, reserved bytes and text encoding; where the
   // header is not one (its first bytes overwritten) or gives a page size or
-  // a reserve no file has, what the program's own files have: pages of
-  // kOwnPageSize bytes, none reserved, UTF-8.
+  // a reserve no file has, or one page 1 does not fit where the program's
+  // does, what the program's own files have: pages of kOwnPageSize bytes,
+  // none reserved, UTF-8.
   bool readHeader() {
     if (file.size() < kHeaderSize) return false;
     const bool header = file.startsWith(QByteArray(kHeaderMagic, sizeof kHeaderMagic));
     const int size = be16(bytes + 16);
     pageSize = size == 1 ? 65536 : size;
     usable = pageSize - bytes[20];
-    if (!header || pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) || usable < 480) {
+    if (!header || pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) || usable < 480 ||
+        (!pageOneFits(pageSize, usable) && pageOneFits(kOwnPageSize, kOwnPageSize))) {
       pageSize = kOwnPageSize;
       usable = kOwnPageSize;
     }
@@ -198,9 +212,11 @@ struct FileRead::Impl {
     if (h.cellPointers + 2 * h.cells > usable) return std::nullopt;
     const int contentStart = be16(p + 5) == 0 ? 65536 : be16(p + 5);
     if (h.cells > 0 && (contentStart < h.cellPointers + 2 * h.cells || contentStart > usable)) return std::nullopt;
+    // A right child that names no page of the file leaves the page's other
+    // children: only its own range is lost (walked as page 0).
     if (interior) {
       h.rightChild = be32(p + 8);
-      if (!inFile(h.rightChild) || h.rightChild == 1) return std::nullopt;
+      if (!inFile(h.rightChild) || h.rightChild == 1) h.rightChild = 0;
     }
     return h;
   }
@@ -382,7 +398,7 @@ struct FileRead::Impl {
   // payload's length, never 0, and makes a page number past 2^24.)
   bool interiorReadAsLeaf(quint32 n) const {
     const std::optional<Header> h = btreeHeader(n, kTableInterior);
-    if (!h || h->cells == 0) return false;
+    if (!h || h->cells == 0 || h->rightChild == 0) return false;
     for (int i = 0; i < h->cells; ++i) {
       const std::optional<int> at = cellStart(n, *h, i);
       if (!at || *at + 4 >= usable) return false;

@@ -45,22 +45,27 @@ struct RepairOutcome {
   // file holds, and the template's tables it lacks (empty).
   std::vector<RebuiltTable> tables;
   // A rebuild that found none of the program's tables in the damaged file
-  // (its first page, which lists them, could not be read): destPath holds
+  // (neither by its list of tables nor by any page's shape): destPath holds
   // nothing.
   bool nothingRead = false;
   // Rows read from pages that fit no table, or two alike: in none.
   qint64 unplacedRows = 0;
 };
 
-// Checks the customer database at path (the engine's full check). A sound
-// file is compacted into destPath. A damaged one, or one the engine will
-// not open (cut short, its header's page count wrong), is rebuilt into
-// destPath from its bytes (the list of its tables read from page 1):
-// every table of the program's own (in its column order, taking the columns
-// the damaged file holds by their names, the others Null), and every row of
-// every leaf page of its tables that can be decoded (read from the file's
-// pages, app/store/page_walk.h), each under its own row id; then every
-// index the program makes, and its layout version. A file whose header
+// Checks the customer database at path. Its list of tables is read first by
+// the page reader (app/store/page_walk.h): only a file that declares
+// nothing but the program's own tables and indexes is opened and checked by
+// the engine (which would act on a declaration as it reads the file), and a
+// sound one is compacted into destPath. A damaged one, one the engine will
+// not open (cut short, its header's fields wrong), or one that declares
+// anything else, is rebuilt into destPath from its bytes, nothing of its
+// declarations run: every table of the program's own (its columns, the
+// values of each record by their place, a row written before the newest
+// columns were added Null in them), each table's rows from the pages its
+// root page leads to (the root found in the file's list by the table's
+// name; a table whose root is not known found by its pages' shape), every
+// row of every leaf page that can be decoded under its own row id; then
+// every index the program makes, and its layout version. A file whose header
 // marks a layout above this version's is refused first (newerLayoutError(),
 // "Nothing was written: ...") and never opened, so that it stays byte for
 // byte as it was. Only reading the damaged file may fail: a write to

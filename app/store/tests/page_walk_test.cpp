@@ -109,8 +109,10 @@ TEST(PageWalk, ARecordWhoseValuesAddUpOnlyModulo2To64IsRefused) {
 }
 
 // Each bound on what a page gives, met by a page that would lead the
-// reader past the file's end: the count of cells, a cell's local payload,
-// an overflow chain's page number, a freelist trunk's count.
+// reader past the file's end: the count of cells, a cell's local payload
+// and its first overflow page's number, an overflow chain's page number, a
+// record header's size against the bytes read, a variable-length integer's
+// end, a freelist trunk's count.
 TEST(PageWalk, NothingIsReadPastTheFile) {
   const QByteArray sound = twoPageFile();
   const auto spilling = [](quint32 overflow) {
@@ -130,6 +132,7 @@ TEST(PageWalk, NothingIsReadPastTheFile) {
   struct Case {
     const char* name;
     QByteArray file;
+    std::vector<TableRoot> tables = kT;
   };
   std::vector<Case> cases;
   {
@@ -148,6 +151,30 @@ TEST(PageWalk, NothingIsReadPastTheFile) {
     cases.push_back({"an overflow page past the file", withLeaf(sound, cell, kSmallPage - int(cell.size()))});
   }
   {
+    // A spilling cell whose local part ends at the page's end: the first
+    // overflow page's number would be the 4 bytes past the file.
+    QByteArray cell = spilling(3);
+    cell.chop(4);
+    cases.push_back({"a first overflow page number past the page", withLeaf(sound, cell, kSmallPage - int(cell.size()))});
+  }
+  {
+    // A payload of 1,000 bytes whose record header claims one byte more than
+    // its local part of 39 holds, its overflow chain past the file: the
+    // header is not read past the bytes read (whatever lies there, a zero
+    // the last of 38 values).
+    constexpr int kTotal = 1000, kLocal = 39;
+    const QByteArray types = varint(2 * quint64(kTotal - kLocal - 1) + 13);
+    QByteArray record = varint(kLocal + 1) + types + QByteArray(kLocal - 1 - int(types.size()), 0);
+    ASSERT_EQ(record.size(), kLocal);
+    QByteArray cell = varint(kTotal) + varint(1) + record + QByteArray(4, 0);
+    qToBigEndian<quint32>(3, cell.data() + cell.size() - 4);
+    cases.push_back({"a record header longer than the bytes read", withLeaf(sound, cell, kSmallPage - int(cell.size())),
+                     {{QStringLiteral("T"), 2, kLocal - int(types.size()) + 1, {}, {}, {}}}});
+  }
+  // A cell whose payload length runs on to the page's end.
+  cases.push_back({"a variable-length integer running to the page's end",
+                   withLeaf(sound, QByteArray(3, char(0xFF)), kSmallPage - 3)});
+  {
     // The freelist's trunk is page 2, counting 1,000 leaves.
     QByteArray f = sound;
     qToBigEndian<quint32>(2, f.data() + 32);
@@ -159,7 +186,7 @@ TEST(PageWalk, NothingIsReadPastTheFile) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(c.file.size(), 2 * kSmallPage);
     const GuardedBytes file(c.file);
-    const FileRead read(file.bytes(), kT, {});
+    const FileRead read(file.bytes(), c.tables, {});
     EXPECT_TRUE(read.valid());
     EXPECT_TRUE(read.table("T").rows.empty());
   }

@@ -19,6 +19,10 @@
 #include <QtEndian>
 #include <sqlite3.h>
 
+#include <QElapsedTimer>
+#include <sys/resource.h>
+
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -30,6 +34,7 @@ using namespace rebuildpages;
 
 namespace {
 
+constexpr int kHeaderBytes = 100;
 const char* const kTables[] = {"Masters", "InstrumentSave", "DataFormats"};
 
 // A row's values with its memo (the last column) read as empty.
@@ -959,6 +964,126 @@ TEST_F(RepairShapes, ARowGoesOnlyIntoATableOfItsShape) {
       {"a Masters leaf and a FixedGauges leaf swapped",
        [&](QByteArray& b) { swapPages(b, m.leaves.at("Masters")[2], m.leaves.at("FixedGauges")[2]); }},
   });
+}
+
+// The list of tables and the header, damaged while every page of the
+// tables is sound: a page number on page 1 (the list spans two pages), page
+// 1's type byte, the header's schema format, page size and first 100 bytes,
+// one byte of a collation or of a column's name in a declaration. Every row
+// is read by the program's own layout, in its own table and column.
+TEST_F(RepairShapes, TheListOfTablesAndTheHeaderDamagedLoseNoRow) {
+  const PageMap& m = *shapesMap_;
+  ASSERT_GT(m.schemaPages.size(), 1u);
+  // Where a text of the list stands in the file: the first place after page 1's header.
+  const auto textAt = [](const QByteArray& b, const char* text) { return b.indexOf(QByteArray(text), kHeaderBytes); };
+  Shapes cases = {
+      {"the page number of the list's first leaf on page 1",
+       [](QByteArray& b) {
+         const int cell = qFromBigEndian<quint16>(b.constData() + 100 + 12);
+         qToBigEndian<quint32>(7777, b.data() + cell);
+       }},
+      {"the right child on page 1", [](QByteArray& b) { qToBigEndian<quint32>(0, b.data() + 100 + 8); }},
+      {"the header's schema format 5", [](QByteArray& b) { qToBigEndian<quint32>(5, b.data() + 44); }},
+      {"the header's page size 3000", [](QByteArray& b) { qToBigEndian<quint16>(3000, b.data() + 16); }},
+      {"the header's page size 1024", [](QByteArray& b) { qToBigEndian<quint16>(1024, b.data() + 16); }},
+      {"the header's 100 bytes overwritten", [](QByteArray& b) { std::memset(b.data(), 0xA5, 100); }},
+      {"NOCASE read as NOXASE in a declaration",
+       [&textAt](QByteArray& b) { b[textAt(b, "COLLATE NOCASE") + 10] = 'X'; }},
+      {"InstrumentNumber read as InstrumentNumbar in Masters' declaration",
+       [&textAt](QByteArray& b) { b[textAt(b, "\"InstrumentNumber\"") + 15] = 'a'; }},
+  };
+  for (const char type : {char(2), char(0), char(10), char(251)})
+    cases.push_back({"page 1's type byte", [type](QByteArray& b) { b[100] = type; }});
+  eachKeepsEveryRow(cases, [](const RepairOutcome& outcome) {
+    EXPECT_FALSE(outcome.nothingRead);
+    for (const RebuiltTable& t : outcome.tables) EXPECT_FALSE(t.lostRows()) << t.name.toStdString();
+  });
+}
+
+// The sum of the calls of the SQL functions the declarations below call, in
+// any connection of the program: none may run.
+std::atomic<int> declarationCalls{0};
+
+void countCall(sqlite3_context* ctx, int, sqlite3_value**) {
+  ++declarationCalls;
+  sqlite3_result_null(ctx);
+}
+
+// Put in place of the engine's own in every connection opened, and usable
+// in a file's declarations (as the engine's own are).
+int countingFunctions(sqlite3* db, const char**, const sqlite3_api_routines*) {
+  for (const char* name : {"zeroblob", "randomblob", "printf", "fts3_tokenizer", "hostile_mark"})
+    sqlite3_create_function_v2(db, name, -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                               &countCall, nullptr, nullptr, nullptr);
+  return SQLITE_OK;
+}
+
+// Declarations in the file's list of tables that would allocate gigabytes,
+// write into the engine's temporary folder or call the engine's library
+// with a made-up address if they were made, or that the engine's check of
+// the file would work out for every row: Repair makes and checks none of
+// them (the functions they call count every call, in every connection),
+// keeps every row by the program's own layout, and takes little time and
+// memory.
+TEST_F(RepairShapes, NothingTheFileDeclaresIsRun) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"tables made from queries, in the file and in temp, and indexes on expressions",
+       "UPDATE sqlite_master SET sql = 'CREATE TABLE Masters AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT "
+       "x + 1 FROM c WHERE x < 100) SELECT zeroblob(250000000), hostile_mark() FROM c' WHERE name = 'Masters';"
+       "UPDATE sqlite_master SET sql = 'CREATE TABLE temp.Deps AS SELECT randomblob(250000000) AS a, "
+       "printf(''%.*c'', 250000000, ''x'') AS b, hostile_mark()' WHERE name = 'Deps';"
+       "UPDATE sqlite_master SET sql = 'CREATE INDEX ixFixedGauges ON FixedGauges (length(zeroblob(250000000)), "
+       "hostile_mark())' WHERE name = 'ixFixedGauges';"
+       "UPDATE sqlite_master SET sql = 'CREATE INDEX ixInstruments ON Instruments (fts3_tokenizer(''simple'', "
+       "x''4141414141414141''), hostile_mark())' WHERE name = 'ixInstruments';"},
+      // Every table the program's: the engine would open the file and, checking it, work out the index's
+      // expression for every row.
+      {"one index on an expression, every table the program's",
+       "UPDATE sqlite_master SET sql = 'CREATE INDEX ixFixedGauges ON FixedGauges (hostile_mark(FixedGaugeNum), "
+       "length(zeroblob(250000000)))' WHERE name = 'ixFixedGauges';"},
+  };
+  for (const auto& [name, declarations] : cases) {
+    SCOPED_TRACE(name);
+    const QString hostile = dir_->filePath(QStringLiteral("hostile.mdb"));
+    testenv::writeFile(hostile, *shapesSound_);
+    {
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(QFile::encodeName(hostile).constData(), &db), SQLITE_OK);
+      const QByteArray sql = QByteArray("PRAGMA writable_schema = ON;") + declarations;
+      ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+      sqlite3_close(db);
+    }
+    const QByteArray bytes = testenv::readFile(hostile);
+    ASSERT_NE(bytes.indexOf("zeroblob(250000000)"), -1);
+    ASSERT_EQ(sqlite3_auto_extension(reinterpret_cast<void (*)()>(&countingFunctions)), SQLITE_OK);
+    {
+      // The counting is in force: a connection that made a declaration would call it.
+      sqlite3* probe = nullptr;
+      sqlite3_open(":memory:", &probe);
+      sqlite3_exec(probe, "SELECT hostile_mark()", nullptr, nullptr, nullptr);
+      sqlite3_close(probe);
+      ASSERT_EQ(declarationCalls.exchange(0), 1);
+    }
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    QElapsedTimer timer;
+    timer.start();
+    RepairOutcome outcome;
+    EXPECT_NO_THROW(outcome = repair(bytes));
+    const qint64 ms = timer.elapsed();
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&countingFunctions));
+    EXPECT_EQ(declarationCalls.exchange(0), 0);
+    EXPECT_LT(ms, 20000);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 200L * 1024);  // kilobytes
+    EXPECT_FALSE(outcome.sound);
+    everyRowKept();
+    EXPECT_EQ(outcome.unplacedRows, 0);
+    // The rebuilt file declares the program's own tables and indexes.
+    DatabasePtr out = Database::open(rebuilt_, QString(), true);
+    EXPECT_NO_THROW(checkCustomerDatabase(*out));
+  }
 }
 
 }  // namespace
