@@ -359,11 +359,10 @@ const std::vector<DamageKind>& damageKinds() {
 // (--gtest_also_run_disabled_tests). An entry is taken out once Repair keeps
 // what the engine keeps there.
 const QStringList kNotKeptYet = {
+    // 8192 in a file of 4096-byte pages: Repair keeps no row of most tables.
     "the header's page size",
 };
-// 22: the file cut by 20 pages, and the root of ixInstrumentSavePage swapped
-// with that of ixMasters: InstrumentSave's rows on its sound leaves are lost.
-const std::set<quint32> kMixesNotKeptYet = {22};
+const std::set<quint32> kMixesNotKeptYet = {};
 
 class RepairBesideEngineRecovery : public testenv::Fresh {
  protected:
