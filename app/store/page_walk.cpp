@@ -72,6 +72,9 @@ struct Range {
   int table;
   qint64 low;
   qint64 high;
+  // Lost: it stood for one leaf (a page whose neighbours under the same
+  // page above are leaves), which the scan may find again whole.
+  bool oneLeaf;
   bool holds(qint64 id) const { return id > low && id <= high; }
 };
 
@@ -387,15 +390,18 @@ struct FileRead::Impl {
 
   // --- the trees ------------------------------------------------------------
 
-  void lostRange(int table, qint64 low, qint64 high) {
+  void lostRange(int table, qint64 low, qint64 high, bool oneLeaf = false) {
     tables[size_t(table)].uncountedPages = true;
-    lost.push_back({table, low, high});
+    lost.push_back({table, low, high, oneLeaf});
   }
 
-  // A page whose type byte says table leaf but which reads as a table's
-  // interior page, each cell leading to a page of the file: its type byte
-  // is damaged. (A leaf's cell read so never does: its first byte is a
-  // payload's length, never 0, and makes a page number past 2^24.)
+  enum class Walked { Lost, Leaf, Interior };
+
+  // A page whose type byte says table leaf (or, for a root, any other kind)
+  // but which reads as a table's interior page, each cell leading to a page
+  // of the file: its type byte is damaged. (A leaf's cell read so never
+  // does: its first byte is a payload's length, never 0, and makes a page
+  // number past 2^24.)
   bool interiorReadAsLeaf(quint32 n) const {
     const std::optional<Header> h = btreeHeader(n, kTableInterior);
     if (!h || h->cells == 0 || h->rightChild == 0) return false;
@@ -408,23 +414,39 @@ struct FileRead::Impl {
     return true;
   }
 
-  void walkTable(int table, quint32 n, qint64 low, qint64 high, int depth) {
+  Walked walkTable(int table, quint32 n, qint64 low, qint64 high, int depth) {
     // Page 1 is the root of the file's own list of tables, and of nothing else.
-    if (!inFile(n) || (n == 1 && (table != schemaTable() || depth > 0)) || walkedBy[n] == table || depth > kMostLevels)
-      return lostRange(table, low, high);
+    if (!inFile(n) || (n == 1 && (table != schemaTable() || depth > 0)) || walkedBy[n] == table ||
+        depth > kMostLevels) {
+      lostRange(table, low, high);
+      return Walked::Lost;
+    }
     walkedBy[n] = table;
     std::optional<Header> h = btreeHeader(n);
     // Page 1 is a table's page whatever its type byte says.
     if (n == 1 && (!h || (h->type != kTableLeaf && h->type != kTableInterior))) h = btreeHeader(n, kTableLeaf);
     if (h && h->type == kTableLeaf && interiorReadAsLeaf(n)) h = btreeHeader(n, kTableInterior);
-    if (!h || (h->type != kTableLeaf && h->type != kTableInterior)) return lostRange(table, low, high);
+    // A table's root (the page the list names for it) whose type byte says
+    // no table page but which reads as a table's interior page is one.
+    if (depth == 0 && (!h || (h->type != kTableLeaf && h->type != kTableInterior)) && interiorReadAsLeaf(n))
+      h = btreeHeader(n, kTableInterior);
+    if (!h || (h->type != kTableLeaf && h->type != kTableInterior)) {
+      lostRange(table, low, high);
+      return Walked::Lost;
+    }
     treePage[n] = 1;
     if (h->type == kTableLeaf) {
-      reaches.emplace(n, Range{table, low, high});
-      return;
+      reaches.emplace(n, Range{table, low, high, true});
+      return Walked::Leaf;
     }
     const uchar* base = page(n);
     qint64 before = low;
+    const size_t lostBefore = lost.size();
+    bool leaves = false, interiors = false;
+    const auto walked = [&leaves, &interiors](Walked w) {
+      leaves = leaves || w == Walked::Leaf;
+      interiors = interiors || w == Walked::Interior;
+    };
     for (int i = 0; i < h->cells; ++i) {
       const std::optional<int> at = cellStart(n, *h, i);
       qint64 key = 0;
@@ -438,10 +460,14 @@ struct FileRead::Impl {
         lostRange(table, before, high);
         continue;
       }
-      walkTable(table, be32(base + *at), before, key, depth + 1);
+      walked(walkTable(table, be32(base + *at), before, key, depth + 1));
       before = key;
     }
-    walkTable(table, h->rightChild, before, high, depth + 1);
+    walked(walkTable(table, h->rightChild, before, high, depth + 1));
+    // The ranges lost right under a page of leaves stood for one leaf each.
+    if (leaves && !interiors)
+      for (size_t i = lostBefore; i < lost.size(); ++i) lost[i].oneLeaf = true;
+    return Walked::Interior;
   }
 
   void indexCell(IndexRead& ix, quint32 n, int at) {
@@ -659,7 +685,8 @@ struct FileRead::Impl {
       std::vector<Fit> fits;
       for (auto r = from; r != to; ++r) ranges.push_back(r->second);
       const auto inReach = [&ranges](int table, qint64 id) {
-        return std::any_of(ranges.begin(), ranges.end(), [&](const Range& r) { return r.table == table && r.holds(id); });
+        return std::any_of(ranges.begin(), ranges.end(),
+                           [&](const Range& r) { return r.table == table && r.holds(id); });
       };
       for (const Range& r : ranges) fits.push_back(fitOf(r.table, cells, inReach));
       // A leaf one table's tree alone reaches is that table's when its
@@ -675,7 +702,7 @@ struct FileRead::Impl {
       }
       if (!owner && ranges.size() == 1 && decoded == 0) owner = ranges.front().table;  // nothing on it could be read
       for (const Range& r : ranges)
-        if (!owner || r.table != *owner) lostRange(r.table, r.low, r.high);
+        if (!owner || r.table != *owner) lostRange(r.table, r.low, r.high, r.oneLeaf);
       if (owner) {
         std::optional<Range> range;
         for (const Range& r : ranges)
@@ -696,6 +723,7 @@ struct FileRead::Impl {
                                       [](const std::pair<qint64, qint64>& range, qint64 v) { return range.second < v; });
       return r != ranges.end() && r->first < id;
     };
+    std::vector<Range> found;  // the pages the scan placed: the row ids each holds
     for (auto& [n, cells] : later) {
       if (cells.empty()) cells = readCells(n, *btreeHeader(n));
       const qint64 decoded = decodedOf(cells);
@@ -712,6 +740,38 @@ struct FileRead::Impl {
         continue;
       }
       take(*owner, cells, std::nullopt);
+      qint64 first = kNoHigh, last = kNoLow;
+      for (const Cell& c : cells) {
+        if (!c.values) continue;
+        first = std::min(first, c.rowid);
+        last = std::max(last, c.rowid);
+      }
+      found.push_back({*owner, first, last, true});
+    }
+    countFoundAgain(found);
+  }
+
+  // A table whose lost ranges each stood for one leaf, each of which the
+  // scan found again (one page whose rows lie in it, and no more pages
+  // than ranges), lost no page: its cells count what it lost.
+  void countFoundAgain(const std::vector<Range>& found) {
+    for (int t = 0; t < int(tables.size()); ++t) {
+      if (!tables[size_t(t)].uncountedPages) continue;
+      qint64 ranges = 0;
+      bool whole = true;
+      std::set<size_t> pagesIn;
+      for (const Range& r : lost) {
+        if (r.table != t || r.low >= r.high) continue;
+        ++ranges;
+        bool one = false;
+        for (size_t i = 0; i < found.size(); ++i) {
+          if (found[i].table != t || found[i].low <= r.low || found[i].high > r.high) continue;
+          one = true;
+          pagesIn.insert(i);
+        }
+        whole = whole && r.oneLeaf && one;
+      }
+      if (whole && qint64(pagesIn.size()) <= ranges) tables[size_t(t)].uncountedPages = false;
     }
   }
 };

@@ -963,6 +963,9 @@ TEST_F(RepairShapes, ARowGoesOnlyIntoATableOfItsShape) {
        [&](QByteArray& b) { swapPages(b, m.leaves.at("Deps")[0], m.leaves.at("RRList")[0]); }},
       {"a Masters leaf and a FixedGauges leaf swapped",
        [&](QByteArray& b) { swapPages(b, m.leaves.at("Masters")[2], m.leaves.at("FixedGauges")[2]); }},
+  }, [](const RepairOutcome& outcome) {
+    // Each leaf found again whole: no table, with an index or without (Deps, RRList), says it lost rows.
+    for (const RebuiltTable& t : outcome.tables) EXPECT_FALSE(t.lostRows()) << t.name.toStdString();
   });
 }
 
