@@ -157,7 +157,8 @@ std::map<QString, RebuildRows> tablesOf(const QString& path) {
 }
 
 // A set of damage as it is drawn: the bytes of the file, the page map of the
-// sound one, the pages touched and what was done, said for a failure.
+// sound one, what was done (said for a failure) and how many pages are cut
+// off its end.
 struct Damager {
   QByteArray& bytes;
   QRandomGenerator& random;
@@ -387,8 +388,8 @@ class RepairBesideEngineRecovery : public testenv::Fresh {
 
   // Damages a copy of the sound file as `damage` says, runs the engine's
   // recovery and Repair over it, and returns every row the engine kept true
-  // that Repair did not keep as it was ("" when none).
-  // Nothing when the damage found nothing to do under this seed.
+  // that Repair did not keep as it was ("" when none); nothing when the
+  // damage found nothing to do under this seed.
   std::optional<QString> compare(const std::function<bool(Damager&)>& damage, quint32 seed, QString* said) {
     QRandomGenerator random(seed);
     QByteArray bytes = *sound_;
