@@ -200,6 +200,18 @@ struct Damager {
     said << QStringLiteral("a child pointer of %1 names %2").arg(page).arg(target);
     return true;
   }
+  // One cell pointer of one of the pages made equal to another of its own.
+  bool duplicateCellPointer(const std::vector<int>& from) {
+    const int page = any(from);
+    const int cells = qFromBigEndian<quint16>(at(page, 3));
+    const int header = *at(page, 0) == 13 ? 8 : 12;
+    if (cells < 2) return false;
+    const int one = int(random.bounded(cells)), other = int(random.bounded(cells));
+    if (one == other) return false;
+    std::memcpy(at(page, header + 2 * one), at(page, header + 2 * other), 2);
+    said << QStringLiteral("cell %1 of %2 points at cell %3's").arg(one).arg(page).arg(other);
+    return true;
+  }
   // Pages of the tables' trees, or of the indexes' (the list of tables is
   // neither).
   std::vector<int> treePages(bool indexes, bool leavesOnly = false, bool interiorsOnly = false) const {
@@ -286,18 +298,7 @@ const std::vector<DamageKind>& damageKinds() {
          d.said << QStringLiteral("a declaration's byte at %1").arg(where);
          return true;
        }},
-      {"a cell pointer equal to another",
-       [](Damager& d) {
-         const int page = d.any(d.treePages(false));
-         const int cells = qFromBigEndian<quint16>(d.at(page, 3));
-         const int header = *d.at(page, 0) == 13 ? 8 : 12;
-         if (cells < 2) return false;
-         const int one = int(d.random.bounded(cells)), other = int(d.random.bounded(cells));
-         if (one == other) return false;
-         std::memcpy(d.at(page, header + 2 * one), d.at(page, header + 2 * other), 2);
-         d.said << QStringLiteral("cell %1 of %2 points at cell %3's").arg(one).arg(page).arg(other);
-         return true;
-       }},
+      {"a cell pointer equal to another", [](Damager& d) { return d.duplicateCellPointer(d.treePages(false)); }},
       {"cell pointer bytes",
        [](Damager& d) {
          const int page = d.any(d.treePages(false, true));
@@ -350,6 +351,8 @@ const std::vector<DamageKind>& damageKinds() {
          d.said << QStringLiteral("0xFF on %1 at %2").arg(page).arg(from);
          return true;
        }},
+      {"a cell pointer of a table's interior page equal to another",
+       [](Damager& d) { return d.duplicateCellPointer(d.treePages(false, false, true)); }},
   };
   return kinds;
 }
@@ -362,8 +365,15 @@ const std::vector<DamageKind>& damageKinds() {
 const QStringList kNotKeptYet = {
     // 8192 in a file of 4096-byte pages: Repair keeps no row of most tables.
     "the header's page size",
+    // The root of RRDetails, cell 1 pointing at cell 9's (seed 18001): the
+    // rows of the leaves its cells 2 to 8 name, each still named by its own
+    // cell, are lost (296).
+    "a cell pointer of a table's interior page equal to another",
 };
-const std::set<quint32> kMixesNotKeptYet = {};
+// 15: the same on the root of RRDetails (cell 14 pointing at cell 19's),
+// with a byte of GaugeSave's declaration and a cell pointer of a leaf of
+// InstrumentTypes: 169 rows of RRDetails lost.
+const std::set<quint32> kMixesNotKeptYet = {15};
 
 class RepairBesideEngineRecovery : public testenv::Fresh {
  protected:
