@@ -45,6 +45,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtEndian>
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 #include <csignal>
@@ -923,6 +925,94 @@ TEST_F(AdminWindow, RepairOfADamagedDatabaseSaysWhatEachTableKept) {
                 .arg(3002 - kept));
   EXPECT_EQ(seam::last().title, QStringLiteral("Repair Database"));
   EXPECT_EQ(openPath(), acmeDb());
+}
+
+// Damage that leaves every row readable, through Admin > Repair as a user
+// does it on the real window: a real click on Repair Database, and the real
+// box closed by Enter. The root of ixMasters and a leaf of ixFixedGauges
+// swapped, a master's memo chain running into another master's first
+// overflow page, one byte of a column's name in the list of tables: every
+// master and gauge is kept with its item number, and the box says so (the
+// broken chain's memo, and only it, counted, as a memo).
+TEST_F(AdminWindow, RepairOfDamageToIndexesChainsOrTheListKeepsEveryItem) {
+  {
+    store::Transaction tx(*vel::state().dbData);
+    for (int i = 0; i < 400; ++i) {
+      const QString pad(40, QLatin1Char('0' + i % 10));
+      const QString memo = i % 100 == 7 ? QString(9000, QLatin1Char('a' + i / 100)) : QStringLiteral("memo");
+      vel::state().dbData->execute(QStringLiteral("INSERT INTO Masters (InstrumentNumber, MasterMemo) VALUES (?, ?)"),
+                                   {QStringLiteral("M-%1-").arg(i, 4, 10, QLatin1Char('0')) + pad, memo});
+      vel::state().dbData->execute(QStringLiteral("INSERT INTO FixedGauges (FixedGaugeNum) VALUES (?)"),
+                                   {QStringLiteral("G-%1-").arg(i, 4, 10, QLatin1Char('0')) + pad});
+    }
+    tx.commit();
+  }
+  admin::closeCustomerDatabase();
+  const QByteArray sound = testenv::readFile(acmeDb());
+  // Pages by what the engine's own page list says of the sound file.
+  const auto pagesOf = [this](const char* sql) {
+    std::vector<int> out;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(acmeDb()).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) out.push_back(sqlite3_column_int(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+  };
+  const std::vector<int> ixRoot = pagesOf("SELECT pageno FROM dbstat WHERE name = 'ixMasters' AND pagetype = 'internal'");
+  const std::vector<int> gaugeLeaves =
+      pagesOf("SELECT pageno FROM dbstat WHERE name = 'ixFixedGauges' AND pagetype = 'leaf' ORDER BY path");
+  const std::vector<int> firstOverflows = pagesOf(
+      "SELECT pageno FROM dbstat WHERE name = 'Masters' AND pagetype = 'overflow' AND path LIKE '%+000000' ORDER BY path");
+  ASSERT_FALSE(ixRoot.empty());
+  ASSERT_GE(gaugeLeaves.size(), 2u);
+  ASSERT_EQ(firstOverflows.size(), 4u);
+  constexpr int kPage = 4096;
+  const auto page = [](QByteArray& b, int n) { return b.data() + qint64(n - 1) * kPage; };
+  const struct {
+    const char* name;
+    std::function<void(QByteArray&)> damage;
+    const char* memoLine;  // the box's line for the memo lost, if any
+  } cases[] = {
+      {"ixMasters' root and a leaf of ixFixedGauges swapped",
+       [&](QByteArray& b) {
+         const QByteArray root(page(b, ixRoot.front()), kPage);
+         std::memcpy(page(b, ixRoot.front()), page(b, gaugeLeaves[1]), kPage);
+         std::memcpy(page(b, gaugeLeaves[1]), root.constData(), kPage);
+       },
+       nullptr},
+      {"a memo's chain running into another master's first overflow page",
+       [&](QByteArray& b) { qToBigEndian<quint32>(quint32(firstOverflows[2]), page(b, firstOverflows[1])); },
+       "Masters: 1 memo could not be read"},
+      {"InstrumentNumber read as InstrumentNumbar in the list of tables",
+       [](QByteArray& b) { b[b.indexOf("\"InstrumentNumber\"", 100) + 15] = 'a'; }, nullptr},
+  };
+  auto w = open();
+  ASSERT_TRUE(realinput::showActive(w.get()));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    admin::closeCustomerDatabase();
+    QByteArray bytes = sound;
+    c.damage(bytes);
+    testenv::writeFile(acmeDb(), bytes);
+    ASSERT_TRUE(realinput::activate(w.get()));
+    auto* button = find<Button>(w.get(), "cmdRepair");
+    const testenv::KeyedBoxes boxes = testenv::answerByKey(Qt::Key_Return, false, [&] { realinput::click(button); });
+    ASSERT_EQ(boxes.asked.size(), 1) << boxes.asked.join(QStringLiteral(" | ")).toStdString();
+    const QStringList lines = boxes.asked[0].split(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Masters: 402 kept"))) << boxes.asked[0].toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("FixedGauges: 400 kept"))) << boxes.asked[0].toStdString();
+    EXPECT_EQ(lines.contains(QLatin1String(c.memoLine ? c.memoLine : "")), c.memoLine != nullptr);
+    EXPECT_TRUE(lines.back().startsWith(c.memoLine ? QStringLiteral("The memos that could not be read are empty.")
+                                                   : QStringLiteral("Every row could be read.")))
+        << lines.back().toStdString();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    ASSERT_EQ(openPath(), acmeDb());
+    EXPECT_EQ(vel::state().dbData->scalar(QStringLiteral("SELECT COUNT(InstrumentNumber) FROM Masters")).toInt(), 402);
+    EXPECT_EQ(vel::state().dbData->scalar(QStringLiteral("SELECT COUNT(FixedGaugeNum) FROM FixedGauges")).toInt(), 400);
+  }
 }
 
 TEST_F(AdminWindow, CopyToDiskClearsTheFlagOnlyAfterACopyReadBack) {

@@ -612,14 +612,17 @@ struct FileRead::Impl {
 
   // The one table of those given whose fit is best (a majority of the
   // page's records fit it, most of those lie in the table's ranges or its
-  // indexes list them, its indexes read whole do not place them elsewhere, and its evidence is the
-  // highest, alone); nullopt when none fits or two fit alike.
-  static std::optional<int> bestOf(const std::vector<Fit>& fits, qint64 decoded) {
+  // indexes list them, and its evidence is the highest, alone); nullopt
+  // when none fits or two fit alike. An index only weighs in the evidence
+  // (its own pages may be damaged), but for a page the freelist names: its
+  // rows are taken only where the indexes read whole do not place them
+  // elsewhere (they list no deleted row).
+  static std::optional<int> bestOf(const std::vector<Fit>& fits, qint64 decoded, bool free) {
     std::optional<Fit> best;
     bool tie = false;
     for (const Fit& f : fits) {
       if (f.fitting == 0 || 2 * f.fitting < decoded) continue;
-      if ((2 * f.inRange < f.fitting && 2 * f.listed <= f.fitting) || f.contradicted > f.listed) continue;
+      if ((2 * f.inRange < f.fitting && 2 * f.listed <= f.fitting) || (free && f.contradicted > f.listed)) continue;
       if (!best || f.evidence() > best->evidence()) {
         best = f;
         tie = false;
@@ -698,7 +701,7 @@ struct FileRead::Impl {
         const Fit& f = fits.front();
         if (f.fitting > 0 && 2 * f.fitting >= decoded && 2 * f.inRange >= f.fitting) owner = f.table;
       } else {
-        owner = bestOf(fits, decoded);
+        owner = bestOf(fits, decoded, onFreelist[n]);
       }
       if (!owner && ranges.size() == 1 && decoded == 0) owner = ranges.front().table;  // nothing on it could be read
       for (const Range& r : ranges)
@@ -731,7 +734,7 @@ struct FileRead::Impl {
       std::vector<Fit> fits;
       // The file's own list among them: a page of it its tree lost.
       for (int t = 0; t <= schemaTable(); ++t) fits.push_back(fitOf(t, cells, inLost));
-      std::optional<int> owner = bestOf(fits, decoded);
+      std::optional<int> owner = bestOf(fits, decoded, onFreelist[n]);
       // A page the freelist names is taken only on the evidence of its
       // rows (an index read whole lists no deleted row), and counted when
       // it fits no table only when no tree reached it.
@@ -753,10 +756,11 @@ struct FileRead::Impl {
 
   // A table whose lost ranges each stood for one leaf, each of which the
   // scan found again (one page whose rows lie in it, and no more pages
-  // than ranges), lost no page: its cells count what it lost.
+  // than ranges), lost no page: its cells count what it lost. One that the
+  // scan gave a page lying in no range it lost (its root swapped with a
+  // leaf) may have lost pages its tree does not show.
   void countFoundAgain(const std::vector<Range>& found) {
     for (int t = 0; t < int(tables.size()); ++t) {
-      if (!tables[size_t(t)].uncountedPages) continue;
       qint64 ranges = 0;
       bool whole = true;
       std::set<size_t> pagesIn;
@@ -771,7 +775,9 @@ struct FileRead::Impl {
         }
         whole = whole && r.oneLeaf && one;
       }
-      if (whole && qint64(pagesIn.size()) <= ranges) tables[size_t(t)].uncountedPages = false;
+      const qint64 foundHere = std::count_if(found.begin(), found.end(), [t](const Range& f) { return f.table == t; });
+      if (qint64(pagesIn.size()) < foundHere) tables[size_t(t)].uncountedPages = true;
+      else if (ranges > 0 && whole && qint64(pagesIn.size()) <= ranges) tables[size_t(t)].uncountedPages = false;
     }
   }
 };
@@ -845,8 +851,9 @@ QString textOf(const Value& v, int encoding) {
   return QString::fromUtf16(reinterpret_cast<const char16_t*>(units.constData()), units.size() / 2);
 }
 
-std::optional<std::vector<Listed>> listedObjects(const QByteArray& file) {
+std::optional<std::vector<Listed>> listedObjects(const QByteArray& file, bool* whole) {
   const FileRead read(file, {}, {});
+  if (whole) *whole = read.d_->valid && !read.d_->tables.back().uncountedPages && read.d_->tables.back().cellsLost == 0;
   if (!read.d_->valid) return std::nullopt;
   std::vector<Listed> out;
   for (const Row& row : read.d_->tables.back().rows) {

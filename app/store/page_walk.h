@@ -117,7 +117,10 @@ struct Listed {
 // by this reader (a file the engine will not open, being cut short or its
 // header's page count wrong, is read so too); nullopt when page 1 is no
 // database header and list the reader can read.
-std::optional<std::vector<Listed>> listedObjects(const QByteArray& file);
+// whole, when given: whether every page of the list could be read (or was
+// found again whole by the scan), so that a table it does not name is one
+// the file does not hold.
+std::optional<std::vector<Listed>> listedObjects(const QByteArray& file, bool* whole = nullptr);
 
 // Reads the whole file. Every page is classed once; each table leaf page
 // goes to the one table its evidence fits: the trees that reach it (by
@@ -157,7 +160,7 @@ class FileRead {
   qint64 unplacedRows() const;
 
  private:
-  friend std::optional<std::vector<Listed>> listedObjects(const QByteArray& file);
+  friend std::optional<std::vector<Listed>> listedObjects(const QByteArray&, bool*);
   struct Impl;
   std::unique_ptr<Impl> d_;
 };

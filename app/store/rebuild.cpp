@@ -208,12 +208,12 @@ class TableRebuild {
     return Written::Yes;
   }
 
-  // What was lost, counted against every source that can tell: an index read
-  // whole that lists no kept row under another key lists every row; else
-  // the table's own tree read whole counts its cells; else the cells of the
-  // pages whose headers could be read, and the rows the readable parts of
-  // the indexes list, are the least that was lost. An index that lists a
-  // kept row under another key counts nothing.
+  // What was lost, counted against every source that can tell: the table's
+  // own tree read whole (or each leaf it lost found again) counts its cells;
+  // else an index read whole that lists no kept row under another key lists
+  // every row; else the cells of the pages whose headers could be read, and
+  // the rows the readable parts of the indexes list, are the least that was
+  // lost. An index that lists a kept row under another key counts nothing.
   void count(const pages::TableRead& read, const std::vector<FileIndex>& indexes, qint64 rowsDropped) {
     // A row kept under a new row id is one the file held under another:
     // the row id an index lists for it holds no row, yet nothing was lost.
@@ -228,14 +228,14 @@ class TableRebuild {
         if (!kept(entry.first)) ++n;
       return std::max<qint64>(0, n - moved);
     };
-    for (const FileIndex& ix : indexes) {
-      if (!ix.read->whole || ix.contradicted > 0) continue;
-      result_.unreadable = missing(*ix.read);
+    if (!read.uncountedPages) {
+      result_.unreadable = read.cellsLost + rowsDropped;
       result_.countKnown = true;
       return;
     }
-    if (!read.uncountedPages) {
-      result_.unreadable = read.cellsLost + rowsDropped;
+    for (const FileIndex& ix : indexes) {
+      if (!ix.read->whole || ix.contradicted > 0) continue;
+      result_.unreadable = missing(*ix.read);
       result_.countKnown = true;
       return;
     }
@@ -321,22 +321,23 @@ std::optional<QString> notForTheEngine(const std::optional<std::vector<pages::Li
 // from the pages its root page in the file's list leads to (by the table's
 // name), and the pages no tree reaches by their records' shape. Nothing the
 // file declares is made or run.
-void rebuildInto(const QByteArray& bytes, const std::vector<pages::Listed>& listed, const QString& destPath,
-                 RepairOutcome& out) {
+void rebuildInto(const QByteArray& bytes, const std::vector<pages::Listed>& listed, bool wholeList,
+                 const QString& destPath, RepairOutcome& out) {
   const auto find = [&listed](const QString& type, const QString& name) -> const pages::Listed* {
     for (const pages::Listed& l : listed)
       if (l.type == type && l.name.compare(name, Qt::CaseInsensitive) == 0) return &l;
     return nullptr;
   };
   // Where no table of the program is listed (the list lost), every table
-  // is looked for by its pages' shape.
+  // is looked for by its pages' shape; so is every table the list does not
+  // name when a page of the list was lost.
   bool anyListed = false;
   for (const TableDef& t : customerTables()) anyListed = anyListed || find(QStringLiteral("table"), QLatin1String(t.name));
 
   std::vector<pages::TableRoot> tableRoots;
   for (const TableDef& t : customerTables()) {
     const pages::Listed* table = find(QStringLiteral("table"), QLatin1String(t.name));
-    if (anyListed && !table) continue;  // the file does not hold it
+    if (anyListed && wholeList && !table) continue;  // the file does not hold it
     pages::TableRoot root{QLatin1String(t.name), table ? table->root : 0, int(t.columns.size()), {}, olderLayoutColumns(t), {}};
     for (const ColumnDef& c : t.columns) {
       root.textOnly.push_back(c.kind == ColumnKind::Text || c.kind == ColumnKind::Memo || c.kind == ColumnKind::Binary);
@@ -430,9 +431,10 @@ RepairOutcome repairCustomerFile(const QString& path, const QString& destPath) {
   // The file's own list of tables, read by the page reader: the engine reads
   // and checks only a file that declares nothing but the program's own.
   std::optional<std::vector<pages::Listed>> listed;
+  bool wholeList = false;
   {
     const FileBytes file(path);
-    listed = pages::listedObjects(file.bytes());
+    listed = pages::listedObjects(file.bytes(), &wholeList);
   }
   if (const std::optional<QString> why = notForTheEngine(listed)) {
     out.report = *why;
@@ -455,7 +457,7 @@ RepairOutcome repairCustomerFile(const QString& path, const QString& destPath) {
     if (src) src->close();
   }
   const FileBytes file(path);
-  rebuildInto(file.bytes(), tablesAndIndexes(listed), destPath, out);
+  rebuildInto(file.bytes(), tablesAndIndexes(listed), wholeList, destPath, out);
   return out;
 }
 

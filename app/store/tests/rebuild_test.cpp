@@ -37,8 +37,91 @@ namespace {
 constexpr int kHeaderBytes = 100;
 const char* const kTables[] = {"Masters", "InstrumentSave", "DataFormats"};
 
+// Random cases from fixed seeds: a fifth of them in the sanitised build,
+// slower by a good deal.
+constexpr int randomTrials(int n) {
+#if defined(__SANITIZE_ADDRESS__)
+  return n / 5;
+#else
+  return n;
+#endif
+}
+
 // A row's values with its memo (the last column) read as empty.
 QString withoutMemo(const QString& row) { return row.left(row.lastIndexOf(QLatin1Char('|')) + 1) + "text:"; }
+
+// Checks one table of a file rebuilt from randomly damaged pages against the
+// sound file's page map: every row whose leaf and overflow pages were not
+// touched is in it byte for byte under its row id (one whose overflow pages
+// were touched keeps every value before its memo); a row id the table never
+// had is met only where a page of its own was touched; an index none of
+// whose pages was touched counts exactly what is missing. Rows of untouched
+// leaves that are missing fail the test, but where mayBeAlike (the table's
+// entry of the list lost, and its shape, one column, another's too): those
+// are returned, to be counted as fitting two tables alike.
+qint64 checkUntouchedRows(const PageMap& m, const RebuildRows& sound, const QString& rebuilt,
+                          const RepairOutcome& outcome, const QString& table, const std::set<int>& touched,
+                          const QByteArray& damaged, const QByteArray& soundBytes, bool mayBeAlike) {
+  const RebuildRows got = exactRows(rebuilt, table);
+  const RebuiltTable* n = countedTable(outcome, table);
+  if (!n) {
+    ADD_FAILURE() << "no count";
+    return 0;
+  }
+  std::set<qint64> movedTo;
+  for (const auto& [read, keptAs] : n->moved) movedTo.insert(keptAs);
+  std::set<qint64> overflowTouched;
+  for (const auto& [page, of] : m.overflowOf)
+    if (touched.count(page) && m.tableOf(page) == table) overflowTouched.insert(of);
+  bool ownTouched = false;
+  for (const int p : m.all.at(table)) ownTouched = ownTouched || touched.count(p);
+  // The columns before the memo (all of them in a table without one).
+  const TableDef& def = *findTable(table);
+  int beforeMemo = int(def.columns.size());
+  for (size_t c = 0; c < def.columns.size(); ++c)
+    if (def.columns[c].kind == ColumnKind::Memo) beforeMemo = std::min(beforeMemo, int(c));
+  std::map<int, int> missingOn;  // untouched leaves whose rows are missing: how many
+  for (const auto& [page, ids] : m.rowsOn) {
+    if (m.tableOf(page) != table || touched.count(page)) continue;
+    for (const qint64 id : ids) {
+      const auto row = got.find(id);
+      if (row == got.end()) {
+        ++missingOn[page];
+        continue;
+      }
+      if (overflowTouched.count(id))
+        EXPECT_EQ(row->second.split('|').mid(0, beforeMemo), sound.at(id).split('|').mid(0, beforeMemo)) << id;
+      else
+        EXPECT_EQ(row->second, sound.at(id)) << id;
+    }
+  }
+  qint64 alike = 0;
+  for (const auto& [page, count] : missingOn) {
+    if (mayBeAlike && def.columns.size() == 1) alike += count;
+    else ADD_FAILURE() << count << " rows of untouched leaf " << page << " missing";
+  }
+  qint64 foreign = 0;
+  for (const auto& [id, row] : got) foreign += !sound.count(id) && !movedTo.count(id) ? 1 : 0;
+  if (!ownTouched) {
+    EXPECT_EQ(foreign, 0) << "rows under row ids the table never had";
+  }
+  bool wholeIndex = false;
+  for (const auto& [name, indexPages] : m.all) {
+    if (!name.startsWith(QLatin1String("ix") + table)) continue;
+    bool untouched = true;
+    for (const int p : indexPages)
+      untouched = untouched && !touched.count(p) &&
+                  damaged.mid(qint64(p - 1) * kPage, kPage) == soundBytes.mid(qint64(p - 1) * kPage, kPage);
+    wholeIndex = wholeIndex || untouched;
+  }
+  if (wholeIndex) {
+    qint64 missing = 0;
+    for (const auto& [id, row] : sound) missing += got.count(id) ? 0 : 1;
+    EXPECT_TRUE(n->countKnown);
+    EXPECT_EQ(n->unreadable, std::max<qint64>(0, missing - qint64(n->moved.size())));
+  }
+  return alike;
+}
 
 // The sound file, made once: three tables of several leaves each (one with
 // no index), a few masters whose memo runs onto overflow pages, and a table
@@ -470,11 +553,7 @@ TEST_F(RebuildTest, EveryRowOnASoundLeafGoesToItsOwnTable) {
 // its memo); a row id a table never had is met only where a page of its
 // own was touched; what an untouched index counts is what was lost.
 TEST_F(RebuildTest, RandomDamageKeepsEveryRowOfTheUntouchedPagesInItsOwnTable) {
-#if defined(__SANITIZE_ADDRESS__)
-  constexpr int kTrials = 40;  // the sanitised build is slower by a good deal
-#else
-  constexpr int kTrials = 200;
-#endif
+  constexpr int kTrials = randomTrials(200);
   const PageMap& m = *map_;
   const int pages = int(sound_->size() / kPage);
   std::vector<int> tablePages, leaves, interiors, overflows;
@@ -575,55 +654,8 @@ TEST_F(RebuildTest, RandomDamageKeepsEveryRowOfTheUntouchedPagesInItsOwnTable) {
     ASSERT_FALSE(outcome.nothingRead);
     for (const char* t : kTables) {
       SCOPED_TRACE(t);
-      const QString table = QLatin1String(t);
-      const RebuildRows& sound = (*rows_)[table];
-      const RebuildRows got = exactRows(rebuilt_, table);
-      const RebuiltTable* n = countedTable(outcome, table);
-      ASSERT_NE(n, nullptr);
-      std::set<qint64> movedTo;
-      for (const auto& [read, keptAs] : n->moved) movedTo.insert(keptAs);
-      std::set<qint64> overflowTouched;
-      for (const auto& [page, of] : m.overflowOf)
-        if (touched.count(page) && m.tableOf(page) == table) overflowTouched.insert(of);
-      bool ownTouched = false;
-      for (const int p : m.all.at(table)) ownTouched = ownTouched || touched.count(p);
-      std::map<int, int> missingOn;  // untouched leaves whose rows are missing: how many
-      for (const auto& [page, ids] : m.rowsOn) {
-        if (m.tableOf(page) != table || touched.count(page)) continue;
-        for (const qint64 id : ids) {
-          const auto row = got.find(id);
-          if (row == got.end()) {
-            ++missingOn[page];
-            continue;
-          }
-          if (overflowTouched.count(id))
-            EXPECT_EQ(row->second.left(row->second.lastIndexOf('|')), sound.at(id).left(sound.at(id).lastIndexOf('|')))
-                << id;
-          else
-            EXPECT_EQ(row->second, sound.at(id)) << id;
-        }
-      }
-      for (const auto& [page, count] : missingOn)
-        ADD_FAILURE() << count << " rows of untouched leaf " << page << " missing";
-      qint64 foreign = 0;
-      for (const auto& [id, row] : got) foreign += !sound.count(id) && !movedTo.count(id) ? 1 : 0;
-      if (!ownTouched) {
-        EXPECT_EQ(foreign, 0) << "rows under row ids the table never had";
-      }
-      // An index none of whose pages was touched counts exactly what is missing.
-      bool wholeIndex = false;
-      for (const auto& [name, indexPages] : m.all) {
-        if (!name.startsWith(QLatin1String("ix") + table)) continue;
-        bool untouched = true;
-        for (const int p : indexPages) untouched = untouched && !touched.count(p);
-        wholeIndex = wholeIndex || untouched;
-      }
-      if (wholeIndex) {
-        qint64 missing = 0;
-        for (const auto& [id, row] : sound) missing += got.count(id) ? 0 : 1;
-        EXPECT_TRUE(n->countKnown);
-        EXPECT_EQ(n->unreadable, std::max<qint64>(0, missing - qint64(n->moved.size())));
-      }
+      checkUntouchedRows(m, (*rows_)[QLatin1String(t)], rebuilt_, outcome, QLatin1String(t), touched, bytes, *sound_,
+                         false);
     }
   }
 }
@@ -1086,6 +1118,149 @@ TEST_F(RepairShapes, NothingTheFileDeclaresIsRun) {
     // The rebuilt file declares the program's own tables and indexes.
     DatabasePtr out = Database::open(rebuilt_, QString(), true);
     EXPECT_NO_THROW(checkCustomerDatabase(*out));
+  }
+}
+
+// Random damage from fixed seeds on the file of every table, against the
+// sound file's page map: index pages swapped (two leaves, or any two pages
+// of the index trees), a pointer of an index tree naming another page, page
+// 1's bytes (its type byte, a child pointer), a page of the list of tables
+// overwritten, an overflow next-page number naming another record's first
+// overflow page, the header's fields (schema format, page size, page count,
+// its first 100 bytes), and, as before, table pages swapped and type bytes.
+// Every row whose leaf and overflow pages were not touched is in its own
+// table byte for byte under its row id (one whose overflow pages were
+// touched keeps every value before its memo); a row id a table never had is
+// met only where a page of its own was touched; an index none of whose pages
+// was touched counts exactly what is missing.
+TEST_F(RepairShapes, RandomDamageOfEveryKindKeepsEveryRowOfTheUntouchedPages) {
+  constexpr int kTrials = randomTrials(60);
+  const PageMap& m = *shapesMap_;
+  std::vector<int> indexPages, indexLeaves, indexInteriors, tablePages, overflows, schemaLeaves;
+  for (const auto& [name, pages] : m.all) {
+    const bool index = name.startsWith(QLatin1String("ix"));
+    for (const int p : pages) (index ? indexPages : tablePages).push_back(p);
+    if (index && m.leaves.count(name)) indexLeaves.insert(indexLeaves.end(), m.leaves.at(name).begin(), m.leaves.at(name).end());
+    if (index && m.internals.count(name))
+      indexInteriors.insert(indexInteriors.end(), m.internals.at(name).begin(), m.internals.at(name).end());
+  }
+  for (const int p : m.schemaPages)
+    if (p != 1) schemaLeaves.push_back(p);
+  // The first overflow page of each record that has one.
+  std::vector<int> firsts;
+  for (const auto& [page, of] : m.overflowOf) {
+    overflows.push_back(page);
+    const std::vector<int> chain = chainOf(m.tableOf(page), of);
+    if (!chain.empty() && chain.front() == page) firsts.push_back(page);
+  }
+  ASSERT_FALSE(indexInteriors.empty());
+  ASSERT_FALSE(schemaLeaves.empty());
+  ASSERT_GT(firsts.size(), 10u);
+  const int pages = int(shapesSound_->size() / kPage);
+  for (quint32 seed = 1; seed <= quint32(kTrials); ++seed) {
+    SCOPED_TRACE(seed);
+    QRandomGenerator random(seed);
+    QByteArray bytes = *shapesSound_;
+    std::set<int> touched;
+    QStringList said;
+    bool listLost = false;  // the tables a lost page of the list named are found by their shape
+    const auto any = [&random](const std::vector<int>& from) { return from[random.bounded(int(from.size()))]; };
+    const int kinds = 1 + int(random.bounded(3));
+    for (int k = 0; k < kinds; ++k) {
+      switch (random.bounded(9)) {
+        case 0: {
+          const int one = any(indexLeaves), other = any(indexLeaves);
+          swapPages(bytes, one, other);
+          said << QStringLiteral("index leaves %1 %2 swapped").arg(one).arg(other);
+          break;
+        }
+        case 1: {
+          const int one = any(indexPages), other = any(indexPages);
+          swapPages(bytes, one, other);
+          said << QStringLiteral("index pages %1 %2 swapped").arg(one).arg(other);
+          break;
+        }
+        case 2: {
+          const int page = any(indexInteriors);
+          const int cells = qFromBigEndian<quint16>(at(bytes, page, 3));
+          const int cell = int(random.bounded(cells + 1));
+          char* pointer = cell == cells ? at(bytes, page, 8) : at(bytes, page, qFromBigEndian<quint16>(at(bytes, page, 12 + 2 * cell)));
+          const int target = 2 + int(random.bounded(pages - 1));
+          qToBigEndian<quint32>(quint32(target), pointer);
+          said << QStringLiteral("index pointer of %1 cell %2 to %3").arg(page).arg(cell).arg(target);
+          break;
+        }
+        case 3: {
+          if (random.bounded(2)) {
+            const char types[] = {0, 2, 10, 13, char(251)};
+            bytes[kHeaderBytes] = types[random.bounded(5)];
+            said << QStringLiteral("page 1's type byte");
+          } else {
+            const int cells = qFromBigEndian<quint16>(bytes.constData() + kHeaderBytes + 3);
+            const int cell = int(random.bounded(cells + 1));
+            char* pointer = cell == cells ? bytes.data() + kHeaderBytes + 8
+                                          : bytes.data() + qFromBigEndian<quint16>(bytes.constData() + kHeaderBytes + 12 + 2 * cell);
+            qToBigEndian<quint32>(quint32(random.bounded(pages + 50)), pointer);
+            said << QStringLiteral("page 1's pointer %1").arg(cell);
+          }
+          touched.insert(1);
+          break;
+        }
+        case 4: {
+          const int page = any(schemaLeaves);
+          std::memset(at(bytes, page, 0), 0xFF, 64);
+          touched.insert(page);
+          listLost = true;
+          said << QStringLiteral("list page %1 overwritten").arg(page);
+          break;
+        }
+        case 5: {
+          const int page = any(overflows), first = any(firsts);
+          if (page == first) break;
+          qToBigEndian<quint32>(quint32(first), at(bytes, page, 0));
+          touched.insert(page);
+          said << QStringLiteral("next of overflow %1 to first overflow %2").arg(page).arg(first);
+          break;
+        }
+        case 6: {
+          switch (random.bounded(4)) {
+            case 0: qToBigEndian<quint32>(1 + random.bounded(9), bytes.data() + 44); break;
+            case 1: qToBigEndian<quint16>(quint16(random.bounded(65536)), bytes.data() + 16); break;
+            case 2: qToBigEndian<quint32>(random.bounded(100000), bytes.data() + 28); break;
+            default: std::memset(bytes.data(), int(random.bounded(256)), kHeaderBytes); break;
+          }
+          said << QStringLiteral("header fields");
+          break;
+        }
+        case 7: {
+          const int one = any(tablePages), other = any(tablePages);
+          swapPages(bytes, one, other);
+          touched.insert({one, other});
+          said << QStringLiteral("table pages %1 %2 swapped").arg(one).arg(other);
+          break;
+        }
+        default: {
+          const int page = any(tablePages);
+          const char types[] = {2, 5, 10, 13};
+          *at(bytes, page, 0) = types[random.bounded(4)];
+          touched.insert(page);
+          said << QStringLiteral("type of %1").arg(page);
+          break;
+        }
+      }
+    }
+    SCOPED_TRACE(said.join(QStringLiteral("; ")).toStdString());
+    RepairOutcome outcome;
+    ASSERT_NO_THROW(outcome = repair(bytes));
+    if (outcome.sound) continue;  // a change the engine does not notice (an index page swapped with itself)
+    ASSERT_FALSE(outcome.nothingRead);
+    qint64 alikeMissing = 0;  // rows of tables of one column, alike, whose entries of the list were lost
+    for (const char* t : kShapeTables) {
+      SCOPED_TRACE(t);
+      alikeMissing += checkUntouchedRows(m, (*shapesRows_)[QLatin1String(t)], rebuilt_, outcome, QLatin1String(t),
+                                         touched, bytes, *shapesSound_, listLost);
+    }
+    EXPECT_GE(outcome.unplacedRows, alikeMissing) << "rows missing and not counted as fitting two tables alike";
   }
 }
 
