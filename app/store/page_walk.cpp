@@ -811,7 +811,9 @@ FileRead::FileRead(const QByteArray& file, const std::vector<TableRoot>& tables,
     keys.erase(keys.begin(), last.base());
   }
   d_->markFreelist();
-  d_->markFirstOverflows();
+  // The list's own records are too short to run onto overflow pages of
+  // another's: the pass is for the tables' rows.
+  if (!tables.empty()) d_->markFirstOverflows();
   if (!rowsLater) d_->placeLeaves();
 }
 

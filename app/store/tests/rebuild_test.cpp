@@ -662,8 +662,10 @@ TEST_F(RebuildTest, RandomDamageKeepsEveryRowOfTheUntouchedPagesInItsOwnTable) {
 
 // A value whose bytes lay on an overflow page that cannot be read is kept
 // empty and counted, whatever its column: a gauge's memo is not its last
-// column, and the Null and empty values after it are read as they were.
-// Only a row whose item number cannot be read is lost.
+// column, and the Null and empty values after it are read as they were, as
+// are a date and status after it on the overflow page past its overwritten
+// bytes (the memo alone is counted). Only a row whose item number cannot be
+// read is lost.
 TEST_F(RebuildTest, AValueThatCannotBeReadIsKeptEmptyUnlessItIsTheItemNumber) {
   const QString path = dir_->filePath(QStringLiteral("gauges.mdb"));
   {
@@ -675,6 +677,10 @@ TEST_F(RebuildTest, AValueThatCannotBeReadIsKeptEmptyUnlessItIsTheItemNumber) {
     db->execute(QStringLiteral("INSERT INTO FixedGauges (FixedGaugeNum, Department) VALUES (?, ?)"),
                 {QStringLiteral("G-002-") + QString(6000, QLatin1Char('n')), QStringLiteral("Tools")});
     db->execute(QStringLiteral("INSERT INTO FixedGauges (FixedGaugeNum, Department) VALUES ('G-003', 'Tools')"));
+    // A memo followed by a date and a status: they lie on the memo's overflow page too, past its start.
+    db->execute(QStringLiteral("INSERT INTO FixedGauges (FixedGaugeNum, Department, GaugeMemo, GaugeDate, Status) "
+                               "VALUES ('G-004', 'Tools', ?, '05/06/2024', 'FIT FOR USE')"),
+                {QString(6000, QLatin1Char('h'))});
   }
   QByteArray bytes = testenv::readFile(path);
   {
@@ -689,7 +695,7 @@ TEST_F(RebuildTest, AValueThatCannotBeReadIsKeptEmptyUnlessItIsTheItemNumber) {
       for (int i = 0; i < 64; ++i) bytes[qint64(sqlite3_column_int(st, 0) - 1) * kPage + i] = char(0xFF);
     sqlite3_finalize(st);
     sqlite3_close_v2(raw);
-    ASSERT_EQ(damaged, 2);
+    ASSERT_EQ(damaged, 3);
   }
   testenv::writeFile(path_, bytes);
   const RepairOutcome outcome = repairCustomerFile(path_, rebuilt_);
@@ -702,14 +708,53 @@ TEST_F(RebuildTest, AValueThatCannotBeReadIsKeptEmptyUnlessItIsTheItemNumber) {
     rows << QStringLiteral("%1 %2 %3 [%4] %5 [%6]")
                 .arg(st.integer(0))
                 .arg(st.text(1), st.text(2), st.text(3), st.text(4), st.text(5));
-  EXPECT_EQ(rows, (QStringList{"1 G-001 Tools [] null []", "3 G-003 Tools [] null []"}));
+  EXPECT_EQ(rows, (QStringList{"1 G-001 Tools [] null []", "3 G-003 Tools [] null []", "4 G-004 Tools [] text [FIT FOR USE]"}));
   const RebuiltTable* n = countedTable(outcome, QStringLiteral("FixedGauges"));
   ASSERT_NE(n, nullptr);
-  EXPECT_EQ(n->kept, 2);
-  EXPECT_EQ(n->memosLost, 1);
+  EXPECT_EQ(n->kept, 3);
+  EXPECT_EQ(n->memosLost, 2);
+  EXPECT_EQ(n->valuesLost, 0);  // G-004's date and status lie past the overwritten bytes: read
   EXPECT_EQ(n->unreadable, 1);
   EXPECT_TRUE(n->countKnown);
-  EXPECT_TRUE(rebuiltTableLines(outcome.tables).contains(QStringLiteral("FixedGauges: 1 memo could not be read")));
+  EXPECT_EQ(rebuiltTableLines(outcome.tables),
+            (QStringList{"FixedGauges: 3 kept, 1 could not be read", "FixedGauges: 2 memos could not be read"}));
+}
+
+// A file written before the newest two columns of Masters were added (its
+// records hold two values fewer), damaged: every master is kept, its values
+// in the program's columns by their place, the two newest Null.
+TEST_F(RebuildTest, RowsOfAnOlderLayoutAreKeptInTheProgramsColumns) {
+  const QString path = dir_->filePath(QStringLiteral("older.mdb"));
+  const std::vector<ColumnDef>& columns = findTable("Masters")->columns;
+  {
+    DatabasePtr db = testdb::createEmpty(path);
+    createIndexes(*db);
+    for (size_t c = columns.size() - 2; c < columns.size(); ++c)
+      db->execute(QStringLiteral("ALTER TABLE Masters DROP COLUMN %1").arg(quoteName(QLatin1String(columns[c].name))));
+    Transaction tx(*db);
+    for (int i = 0; i < 300; ++i)
+      db->execute(QStringLiteral("INSERT INTO Masters (InstrumentNumber, CalibrationItem) VALUES (?, 'Caliper')"),
+                  {QStringLiteral("O-%1").arg(i, 4, 10, QLatin1Char('0')) + QString(40, QLatin1Char('o'))});
+    tx.commit();
+  }
+  QByteArray bytes = testenv::readFile(path);
+  const PageMap m(path, bytes);
+  std::memset(bytes.data() + qint64(m.leaves.at("ixMasters").front() - 1) * kPage, 0xFF, 64);
+  testenv::writeFile(path_, bytes);
+  const RepairOutcome outcome = repairCustomerFile(path_, rebuilt_);
+  ASSERT_FALSE(outcome.sound);
+  DatabasePtr out = Database::open(rebuilt_, QString(), true);
+  EXPECT_EQ(out->scalar(QStringLiteral("SELECT COUNT(*) FROM Masters WHERE InstrumentNumber LIKE 'O-%' AND "
+                                       "CalibrationItem = 'Caliper' AND %1 IS NULL AND %2 IS NULL")
+                            .arg(quoteName(QLatin1String(columns[columns.size() - 2].name)),
+                                 quoteName(QLatin1String(columns.back().name))))
+                .toInt(),
+            300);
+  const RebuiltTable* n = countedTable(outcome, QStringLiteral("Masters"));
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(n->kept, 300);
+  EXPECT_FALSE(n->lostRows());
+  EXPECT_EQ(outcome.unplacedRows, 0);
 }
 
 // A file whose first page cannot be read after its header: its list of
