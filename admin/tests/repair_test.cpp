@@ -237,30 +237,40 @@ TEST_F(RepairFiles, ADamagedFileThatCannotBeKeptSaysWhy) {
 // The box after a rebuild: its last line says what is missing, and what was
 // kept empty.
 TEST(RepairedText, SaysWhatIsMissingAndWhatIsEmpty) {
-  const auto table = [](qint64 lost, qint64 memos) {
+  const auto table = [](qint64 lost, qint64 memos, qint64 values) {
     store::RebuiltTable t;
     t.name = QStringLiteral("Masters");
     t.kept = 10;
     t.unreadable = lost;
     t.memosLost = memos;
+    t.valuesLost = values;
     return t;
   };
   const struct {
-    qint64 lost, memos;
+    qint64 lost, memos, values;
     const char* last;
   } cases[] = {
-      {0, 0, "Every row could be read. The damaged file is kept beside it as Veltranor.mdb.damaged."},
-      {2, 0, "The rows that could not be read are missing from the database. The damaged file is kept beside it, as "
-             "it was found, as Veltranor.mdb.damaged."},
-      {0, 1, "The memos that could not be read are empty. The damaged file is kept beside it, as it was found, as "
-             "Veltranor.mdb.damaged."},
-      {2, 1, "The rows that could not be read are missing from the database. The memos that could not be read are "
-             "empty. The damaged file is kept beside it, as it was found, as Veltranor.mdb.damaged."},
+      {0, 0, 0, "Every row could be read. The damaged file is kept beside it as Veltranor.mdb.damaged."},
+      {2, 0, 0, "The rows that could not be read are missing from the database. The damaged file is kept beside it, "
+                "as it was found, as Veltranor.mdb.damaged."},
+      {0, 1, 0, "The memos that could not be read are empty. The damaged file is kept beside it, as it was found, "
+                "as Veltranor.mdb.damaged."},
+      {2, 1, 0, "The rows that could not be read are missing from the database. The memos that could not be read "
+                "are empty. The damaged file is kept beside it, as it was found, as Veltranor.mdb.damaged."},
+      {0, 1, 2, "The memos that could not be read are empty. The other values that could not be read are empty. The "
+                "damaged file is kept beside it, as it was found, as Veltranor.mdb.damaged."},
+      {0, 0, 1, "The other values that could not be read are empty. The damaged file is kept beside it, as it was "
+                "found, as Veltranor.mdb.damaged."},
   };
   for (const auto& c : cases) {
-    const QStringList lines = repairedText({table(c.lost, c.memos)}, "/data/Veltranor.mdb.damaged").split('\n');
+    const QStringList lines =
+        repairedText({table(c.lost, c.memos, c.values)}, "/data/Veltranor.mdb.damaged").split('\n');
     EXPECT_EQ(lines.back(), QLatin1String(c.last));
     EXPECT_EQ(lines.contains("Masters: 1 memo could not be read"), c.memos == 1);
+    EXPECT_EQ(lines.contains(QStringLiteral("Masters: %1 other value%2 could not be read")
+                                 .arg(c.values)
+                                 .arg(c.values == 1 ? "" : "s")),
+              c.values > 0);
   }
 }
 
