@@ -8,6 +8,7 @@
 #include "app/core/errors.h"
 #include "app/core/file_copy.h"
 #include "app/store/database.h"
+#include "app/store/page_walk.h"
 #include "app/store/schema.h"
 #include "app/store/station_lock.h"
 
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace vel::admin {
 
@@ -166,10 +168,22 @@ QString deleteCustomer(const QString& programFolder, const QString& name) {
 void compactCustomerDatabase(const QString& folder) {
   const QString db = customerDb(folder);
   const QString lenk = pathIn(folder, QString::fromLatin1(kCompactDb));
-  auto source = store::Database::open(db);
+  if (!QFileInfo(db).isFile()) throw AdminError(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(db));
   // The compacted file takes the database's place: no other station may
   // have the old one open (its saves would go into a file that is gone).
   const auto alone = store::StationLock::whole(db);
+  // A file a newer version of the program upgraded is that version's: the
+  // compacted copy would take its place, with this version's indexes made
+  // in it. Read from its header alone, now that no station can change it
+  // and before the engine opens it (which may roll back a journal left
+  // beside it), and refused in the words of every write.
+  if (const std::optional<qint32> version = store::pages::fileLayoutVersion(db);
+      version && *version > store::customerLayoutVersion())
+    throw AdminError(store::errUnrecognizedFormat,
+                     QStringLiteral("%1 The database '%2' was not compacted and is kept as it was.")
+                         .arg(store::newerLayoutWriteRefusal(db, *version, store::customerLayoutVersion()).description(),
+                              db));
+  auto source = store::Database::open(db);
   // A Lenk.mdb found now is the program's own, left by a compaction that was
   // cut off: until its rename it is only a copy of the database, which stands
   // untouched beside it, so it goes (with a journal the engine may have left).

@@ -1,8 +1,8 @@
 // Times Repair of a customer database of about 100 MB with one damaged page
 // (a leaf of the instruments' readings, its start overwritten) beside the
-// engine's own copy of the sound file (VACUUM INTO) in the same run, and
-// gives the peak memory of the process after the repair (the file is mapped,
-// not read; the rows read are held until their table is written).
+// engine's own copy of the sound file (VACUUM INTO) in the same run, with
+// their ratio, and gives the peak memory of the process during the repair
+// (the file is mapped, not read).
 //
 // Run by hand from the build folder:  ./bench/repair_bench [MB]
 // (--smoke: about 1 MB, one round).
@@ -96,6 +96,9 @@ int main(int argc, char** argv) {
     sqlite3_finalize(st);
     sqlite3_close(db);
   }
+  // The peak from here on is the repair's: the process's own copy of the
+  // file and the engine's copy are let go before it.
+  bench::resetPeak();
   const long before = bench::peakKb();
   store::RepairOutcome outcome;
   for (int r = 0; r < rounds; ++r) {
@@ -111,8 +114,8 @@ int main(int argc, char** argv) {
   }
   std::printf("%-34s %7.2f s\n", "VACUUM INTO of the sound file", vacuum);
   std::printf("%-34s %7.2f s   ratio %.2f\n", "Repair of the damaged file", repair, repair / vacuum);
-  std::printf("peak memory: %.0f MB (%.0f MB before the repair)\n", double(bench::peakKb()) / 1024,
-              double(before) / 1024);
+  std::printf("peak memory during the repair: %.0f MB (the process held %.0f MB as it began)\n",
+              double(bench::peakKb()) / 1024, double(before) / 1024);
   for (const QString& line : store::rebuiltTableLines(outcome.tables, outcome.unplacedRows))
     std::printf("  %s\n", qPrintable(line));
   return 0;

@@ -14,6 +14,7 @@
 #include "app/store/row_pairing.h"
 #include "app/store/schema.h"
 #include "app/store/station_lock.h"
+#include "tests/support/customer_db.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/engine_faults.h"
 #include "tests/support/shared_folder.h"
@@ -1035,6 +1036,50 @@ TEST_F(AdminFiles, ADamagedFileIsNotCompactedAndTheBoxSendsTheUserToRepair) {
           << e.description().toStdString();
     }
     EXPECT_EQ(readAll(db()), before);
+    EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("/Lenk.mdb")));
+  }
+}
+
+// A file a newer version of the program upgraded (a column and an index of
+// its own, an index of this version's dropped, its layout version) is that
+// version's: Compact refuses it in the words of every write before anything
+// is written, with or without a journal of a commit cut off beside it, and
+// the database stays the same file (its inode), byte for byte, its journal
+// too, with no Lenk.mdb beside it.
+TEST_F(AdminFiles, ANewerVersionsFileIsNotCompacted) {
+  const int newer = store::customerLayoutVersion() + 1;
+  addMasters(db(), 300, QString(1000, QLatin1Char('c')));
+  {
+    auto d = store::Database::open(db());
+    d->execute(QStringLiteral("ALTER TABLE Masters ADD COLUMN \"Extra\" TEXT"));
+    d->execute(QStringLiteral("CREATE INDEX ixExtra ON Masters (\"Extra\")"));
+    d->execute(QStringLiteral("DROP INDEX ixMasters"));
+    d->execute(QStringLiteral("DELETE FROM Masters WHERE rowid % 2 = 0"));
+    d->execute(QStringLiteral("PRAGMA user_version = %1").arg(newer));
+  }
+  const QString journal = db() + QStringLiteral("-journal");
+  for (const bool hotJournal : {false, true}) {
+    SCOPED_TRACE(hotJournal ? "a journal beside it" : "alone");
+    if (hotJournal) testdb::leaveHotJournal(db());
+    const QByteArray before = readAll(db()), journalBefore = readAll(journal);
+    const ino_t inode = testdb::statOf(db()).st_ino;
+    try {
+      compactCustomerDatabase(data);
+      ADD_FAILURE() << "compacted";
+    } catch (const store::StoreError& e) {
+      EXPECT_EQ(e.number(), store::errUnrecognizedFormat);
+      EXPECT_EQ(e.description(),
+                QStringLiteral("'%1' was written by a newer version of the program (its layout %2; this version knows "
+                               "the layouts up to %3). Nothing was written: a station of that version has upgraded "
+                               "the shared files, and this station must be upgraded to it too. The database '%1' was "
+                               "not compacted and is kept as it was.")
+                    .arg(db())
+                    .arg(newer)
+                    .arg(store::customerLayoutVersion()));
+    }
+    EXPECT_EQ(testdb::statOf(db()).st_ino, inode);
+    EXPECT_EQ(readAll(db()), before);
+    EXPECT_EQ(readAll(journal), journalBefore);
     EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("/Lenk.mdb")));
   }
 }

@@ -875,6 +875,35 @@ TEST_F(AdminWindow, CompactionAndRepairReopenTheDatabaseAndRefreshTheList) {
   }
 }
 
+// Compaction of a customer database a newer version of the program wrote:
+// the box gives the refusal every write gives, naming the file and the
+// version, and the file is the same file, byte for byte; nothing is left
+// beside it.
+TEST_F(AdminWindow, CompactionOfANewerVersionsDatabaseIsRefusedInTheWordsOfEveryWrite) {
+  auto w = open();
+  choose(w.get(), QStringLiteral("Acme"));
+  const QString refusal = upgradeAcmeToANewerVersion();
+  const QByteArray newer = testenv::readFile(acmeDb());
+  const ino_t inode = testdb::statOf(acmeDb()).st_ino;
+  seam::clearShown();
+  seam::queueAnswer(vbOK);
+  seam::queueAnswer(vbOK);
+  click(w.get(), "cmdCompact");
+  // Then the database is opened again, and that is refused as every opening
+  // of the file is.
+  ASSERT_EQ(seam::shown().size(), 2);
+  EXPECT_EQ(seam::shown()[0].prompt,
+            errorText(store::errUnrecognizedFormat,
+                      refusal + QStringLiteral(" The database '%1' was not compacted and is kept as it was.")
+                                    .arg(acmeDb())));
+  EXPECT_TRUE(seam::shown()[1].prompt.endsWith(QStringLiteral("It was not opened for work, and the file is kept as "
+                                                              "it is: use it with that version.")))
+      << seam::shown()[1].prompt.toStdString();
+  EXPECT_EQ(testenv::readFile(acmeDb()), newer);
+  EXPECT_EQ(testdb::statOf(acmeDb()).st_ino, inode);
+  EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/Acme/Lenk.mdb")));
+}
+
 // Repair of a database with a damaged page: one box says what each table
 // kept and lost and where the damaged file is, and the rebuilt database is
 // open again.

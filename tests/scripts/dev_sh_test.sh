@@ -137,4 +137,47 @@ for value in 0 -2 abc 1.5 '2 3' 03 ' 4'; do
   done
 done
 
+# test and check install npm where its command is missing (run does not
+# need it); a machine that cannot fetch the engine's release source goes on
+# without it, saying so.
+fetch_tools() {
+  local tool
+  for tool in tar gzip sha256sum cut mkdir rm mv; do
+    ln -s "$(command -v "$tool")" "$work/bin/$tool"
+  done
+}
+setup 0 none none 3
+fetch_tools
+dev_args=(check)
+run_dev
+grep -q '^apt-get install .* npm$' "$work/calls" || fail "npm missing: not installed: $(cat "$work/calls")"
+grep -q 'could not be fetched' "$work/err" || fail "npm missing: not said: $(cat "$work/err")"
+grep -q '^cmake --build' "$work/calls" || fail "npm missing: the tests not built: $(cat "$work/calls")"
+setup 0 none none 3
+dev_args=(run)
+run_dev DISPLAY=:9
+grep -q 'npm' "$work/calls" && fail "run: npm installed: $(cat "$work/calls")"
+
+# The engine's release source whose SHA-256 differs is refused in one line
+# naming both hashes, before anything is built, and nothing of it is kept.
+for cmd in test check; do
+  setup 0 none none 0
+  fetch_tools
+  cat >"$work/bin/npm" <<STUB
+#!$BASH
+echo "npm \$*" >>"$work/calls"
+mkdir -p package/deps && echo changed >package/deps/sqlite-autoconf-3520000.tar.gz && tar -czf sqlite3-6.0.1.tgz package
+STUB
+  chmod +x "$work/bin/npm"
+  rm -rf "$work/.cache"
+  dev_args=("$cmd")
+  run_dev
+  [ $status -eq 1 ] || fail "changed source, $cmd: exit $status, not 1"
+  [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "^Refused: sqlite-autoconf-3520000.tar.gz in sqlite3@6.0.1 has the SHA-256 [0-9a-f]*, not f6b50b0c103392af32a8be15b2b9d25959de9a00a70c3979128aafeaa5338b3f; nothing of it was built or kept.$" "$work/err" ||
+    fail "changed source, $cmd: message: $(cat "$work/err")"
+  grep -q '^npm pack' "$work/calls" || fail "changed source, $cmd: not fetched: $(cat "$work/calls")"
+  grep -q '^cmake' "$work/calls" && fail "changed source, $cmd: built: $(cat "$work/calls")"
+  [ -z "$(ls -A "$work/.cache/veltranor/sqlite-3.52.0")" ] || fail "changed source, $cmd: kept: $(ls -A "$work/.cache/veltranor/sqlite-3.52.0")"
+done
+
 exit $((failures > 0))

@@ -8,6 +8,7 @@
 #include "app/store/database.h"
 #include "app/store/rebuild.h"
 #include "app/store/schema.h"
+#include "app/store/tests/rebuild_pages.h"
 #include "tests/support/customer_db.h"
 #include "tests/support/engine_faults.h"
 #include "tests/support/test_env.h"
@@ -29,10 +30,10 @@
 #include <set>
 
 using namespace store;
+using namespace rebuildpages;
 
 namespace {
 
-constexpr int kPage = 4096;
 constexpr int kHeaderBytes = 100;
 const char* const kTables[] = {"Masters", "InstrumentSave", "DataFormats"};
 
@@ -46,124 +47,8 @@ constexpr int randomTrials(int n) {
 #endif
 }
 
-// A table's rows, by row id: each column's type and bytes.
-using RebuildRows = std::map<qint64, QString>;
-
-// Every column of every row of a table, exactly: its type and its bytes (a
-// real to its last digit). The Masters memo is the last column.
-RebuildRows exactRows(const QString& path, const QString& table) {
-  DatabasePtr db = Database::open(path, QString(), true);
-  QStringList cols;
-  for (const QString& f : db->fieldNames(table))
-    cols << QStringLiteral("typeof(%1) || ':' || CASE typeof(%1) WHEN 'real' THEN printf('%!.17g', %1) ELSE hex(%1) END")
-                .arg(quoteName(f));
-  RebuildRows out;
-  Statement st(*db, QStringLiteral("SELECT rowid, %1 FROM %2").arg(cols.join(" || '|' || "), quoteName(table)));
-  while (st.step()) out[st.integer(0)] = st.text(1);
-  return out;
-}
-
-// The row ids a table leaf page holds, in the order of its cells (each cell:
-// the payload's length, then the row id, both variable-length integers).
-std::vector<qint64> leafRowIds(const QByteArray& file, int page) {
-  const auto* p = reinterpret_cast<const uchar*>(file.constData()) + qint64(page - 1) * kPage;
-  const auto varint = [](const uchar* q, int* len) {
-    qint64 v = 0;
-    for (int i = 0; i < 9; ++i) {
-      if (i == 8) {
-        *len = 9;
-        return qint64(quint64(v) << 8 | q[i]);
-      }
-      v = (v << 7) | (q[i] & 0x7f);
-      if (!(q[i] & 0x80)) {
-        *len = i + 1;
-        return v;
-      }
-    }
-    return v;
-  };
-  std::vector<qint64> out;
-  const int cells = qFromBigEndian<quint16>(p + 3);
-  for (int i = 0; i < cells; ++i) {
-    const int at = qFromBigEndian<quint16>(p + 8 + 2 * i);
-    int a = 0, b = 0;
-    varint(p + at, &a);
-    out.push_back(varint(p + at + a, &b));
-  }
-  return out;
-}
-
-// Where each row of the sound file lies: its leaf page and its overflow pages,
-// and every page of each table and index.
-struct PageMap {
-  std::map<QString, std::vector<int>> leaves, internals, all;  // by table or index, in key order
-  std::map<int, std::vector<qint64>> rowsOn;                    // a table leaf page: its rows, in cell order
-  std::map<int, qint64> overflowOf;                             // an overflow page: the row it continues
-  std::set<int> schemaPages;
-
-  PageMap(const QString& path, const QByteArray& file) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT name, path, pageno, pagetype FROM dbstat ORDER BY path", -1, &st, nullptr);
-    std::map<QString, int> leafByPath;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-      const QString where = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
-      const int page = sqlite3_column_int(st, 2);
-      const QByteArray kind = reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
-      if (name == QLatin1String("sqlite_schema")) schemaPages.insert(page);
-      all[name].push_back(page);
-      if (kind == "leaf") {
-        leaves[name].push_back(page);
-        leafByPath[name + where] = page;
-        if (findTable(name)) rowsOn[page] = leafRowIds(file, page);
-      } else if (kind == "internal") {
-        internals[name].push_back(page);
-      } else if (kind == "overflow" && findTable(name)) {
-        // "/002/004+000001": the second overflow page of cell 4 of leaf /002/.
-        const int plus = where.indexOf(QLatin1Char('+'));
-        const QString leafPath = where.left(plus - 3);
-        const int cell = where.mid(plus - 3, 3).toInt(nullptr, 16);
-        overflowOf[page] = rowsOn.at(leafByPath.at(name + leafPath))[size_t(cell)];
-      }
-    }
-    sqlite3_finalize(st);
-    sqlite3_close_v2(db);
-  }
-
-  // The table a page of a table's tree belongs to ("" for none).
-  QString tableOf(int page) const {
-    for (const auto& [name, pages] : all)
-      if (findTable(name) && std::find(pages.begin(), pages.end(), page) != pages.end()) return name;
-    return QString();
-  }
-};
-
 // A row's values with its memo (the last column) read as empty.
 QString withoutMemo(const QString& row) { return row.left(row.lastIndexOf(QLatin1Char('|')) + 1) + "text:"; }
-
-// What differs between two tables' rows, said shortly: the row ids only one
-// holds, and those whose values differ (the first few of each).
-QString rowsDiffer(const RebuildRows& got, const RebuildRows& want) {
-  QStringList onlyGot, onlyWant, differ;
-  for (const auto& [id, row] : got) {
-    const auto w = want.find(id);
-    if (w == want.end()) onlyGot << QString::number(id);
-    else if (w->second != row) differ << QString::number(id);
-  }
-  for (const auto& [id, row] : want)
-    if (!got.count(id)) onlyWant << QString::number(id);
-  const auto few = [](const QStringList& l) { return QStringLiteral("%1 [%2]").arg(l.size()).arg(l.mid(0, 8).join(',')); };
-  if (onlyGot.isEmpty() && onlyWant.isEmpty() && differ.isEmpty()) return QString();
-  return QStringLiteral("only rebuilt %1; only expected %2; differing %3").arg(few(onlyGot), few(onlyWant), few(differ));
-}
-
-const RebuiltTable* countedTable(const RepairOutcome& outcome, const QString& table) {
-  for (const RebuiltTable& t : outcome.tables)
-    if (t.name == table) return &t;
-  return nullptr;
-}
 
 // Checks one table of a file rebuilt from randomly damaged pages against the
 // sound file's page map: every row whose leaf and overflow pages were not
