@@ -230,6 +230,10 @@ CopyOutcome recordSent(const CopyOutcome& placed, const QString& snapshot, const
     try {
       removeSentRecord(dataFolder);
     } catch (const store::StoreError&) {
+      // The copy on the disk is whole and stays the outcome. A record that
+      // can be neither written nor removed is one of an earlier To: its
+      // rows still match the customer's rows it was made from, so the
+      // update pairs by it as by an older record.
     }
   }
   return placed;
