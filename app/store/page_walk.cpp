@@ -168,22 +168,77 @@ struct FileRead::Impl {
            (cells == 0 || (contentStart >= pointers + 2 * cells && contentStart <= usableBytes));
   }
 
-  // The header's page size, reserved bytes and text encoding; where the
-  // header is not one (its first bytes overwritten) or gives a page size or
-  // a reserve no file has, or one page 1 does not fit where the program's
-  // does, what the program's own files have: pages of kOwnPageSize bytes,
-  // none reserved, UTF-8.
+  // The evidence that the file's pages are `size` bytes (`usableBytes` of
+  // each used): its pages that read as b-tree pages holding cells, and the
+  // child pointers of its interior pages that name a page of the file of
+  // their own tree's kind. Read with a size larger than its own, only some
+  // of the file's pages are seen where a page starts, and the numbers their
+  // pointers hold name other pages; with a smaller one, a page's cells lie
+  // past its end.
+  qint64 evidenceOfPageSize(int size, int usableBytes) {
+    const qint64 pages = file.size() / size;
+    if (pages < 1 || pages > qint64(std::numeric_limits<quint32>::max() - 1)) return -1;
+    pageSize = size;
+    usable = usableBytes;
+    pageCount = quint32(pages);
+    qint64 evidence = 0;
+    for (quint32 n = 1; n <= pageCount; ++n) {
+      const std::optional<Header> h = btreeHeader(n);
+      if (!h || h->cells == 0) continue;
+      ++evidence;
+      if (h->type != kTableInterior && h->type != kIndexInterior) continue;
+      const bool table = h->type == kTableInterior;
+      const auto ofThisTree = [&](quint32 child) {
+        const std::optional<Header> c = child > 1 ? btreeHeader(child) : std::nullopt;
+        return c && (table ? c->type == kTableLeaf || c->type == kTableInterior
+                           : c->type == kIndexLeaf || c->type == kIndexInterior);
+      };
+      for (int i = 0; i < h->cells; ++i) {
+        const std::optional<int> at = cellStart(n, *h, i);
+        if (at && *at + 4 <= usable && ofThisTree(be32(page(n) + *at))) ++evidence;
+      }
+      if (ofThisTree(h->rightChild)) ++evidence;
+    }
+    return evidence;
+  }
+
+  // The page size, reserved bytes and text encoding. The page size is the
+  // one the file's pages bear out best, among the sizes that page 1 fits
+  // (the header's own, the program's own, and every other that divides the
+  // file); a tie goes to the header's, then to the program's. One field of
+  // the header is never taken alone: page 1 of a file of 4096-byte pages
+  // fits 8192 bytes as well. Where page 1 fits none, or the header is not
+  // one (its first bytes overwritten) or gives a size or a reserve no file
+  // has, the program's own files' values are taken: pages of kOwnPageSize
+  // bytes, none reserved, UTF-8.
   bool readHeader() {
     if (file.size() < kHeaderSize) return false;
     const bool header = file.startsWith(QByteArray(kHeaderMagic, sizeof kHeaderMagic));
-    const int size = be16(bytes + 16);
-    pageSize = size == 1 ? 65536 : size;
-    usable = pageSize - bytes[20];
-    if (!header || pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) || usable < 480 ||
-        (!pageOneFits(pageSize, usable) && pageOneFits(kOwnPageSize, kOwnPageSize))) {
-      pageSize = kOwnPageSize;
-      usable = kOwnPageSize;
+    const int field = be16(bytes + 16);
+    const int headerSize = field == 1 ? 65536 : field;
+    const bool sizeValid = header && headerSize >= 512 && headerSize <= 65536 && !(headerSize & (headerSize - 1)) &&
+                           headerSize - bytes[20] >= 480;
+    const int reserve = sizeValid ? bytes[20] : 0;
+    const auto usableOf = [reserve](int size) { return size - reserve >= 480 ? size - reserve : size; };
+    // In the order a tie goes.
+    std::vector<int> candidates;
+    if (sizeValid) candidates.push_back(headerSize);
+    candidates.push_back(kOwnPageSize);
+    for (int size = 512; size <= 65536; size *= 2)
+      if (file.size() % size == 0 && std::find(candidates.begin(), candidates.end(), size) == candidates.end())
+        candidates.push_back(size);
+    std::optional<int> chosen;
+    qint64 best = -1;
+    for (const int size : candidates) {
+      if (!pageOneFits(size, usableOf(size))) continue;
+      const qint64 evidence = evidenceOfPageSize(size, usableOf(size));
+      if (evidence > best) {
+        best = evidence;
+        chosen = size;
+      }
     }
+    pageSize = chosen.value_or(sizeValid ? headerSize : kOwnPageSize);
+    usable = usableOf(pageSize);
     encoding = header ? int(be32(bytes + 56)) : 1;
     if (encoding < 1 || encoding > 3) encoding = 1;
     // The pages the file holds, whatever its header says: a file cut short

@@ -363,8 +363,6 @@ const std::vector<DamageKind>& damageKinds() {
 // (--gtest_also_run_disabled_tests). An entry is taken out once Repair keeps
 // what the engine keeps there.
 const QStringList kNotKeptYet = {
-    // 8192 in a file of 4096-byte pages: Repair keeps no row of most tables.
-    "the header's page size",
     // The root of RRDetails, cell 1 pointing at cell 9's (seed 18001): the
     // rows of the leaves its cells 2 to 8 name, each still named by its own
     // cell, are lost (296).

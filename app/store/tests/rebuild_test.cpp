@@ -1048,9 +1048,11 @@ TEST_F(RepairShapes, ARowGoesOnlyIntoATableOfItsShape) {
 
 // The list of tables and the header, damaged while every page of the
 // tables is sound: a page number on page 1 (the list spans two pages), page
-// 1's type byte, the header's schema format, page size and first 100 bytes,
-// one byte of a collation or of a column's name in a declaration. Every row
-// is read by the program's own layout, in its own table and column.
+// 1's type byte, the header's schema format, page size (one that page 1
+// does not fit, and larger ones that it fits as well as its own) and first
+// 100 bytes, one byte of a collation or of a column's name in a
+// declaration. Every row is read by the program's own layout, in its own
+// table and column.
 TEST_F(RepairShapes, TheListOfTablesAndTheHeaderDamagedLoseNoRow) {
   const PageMap& m = *shapesMap_;
   ASSERT_GT(m.schemaPages.size(), 1u);
@@ -1066,6 +1068,10 @@ TEST_F(RepairShapes, TheListOfTablesAndTheHeaderDamagedLoseNoRow) {
       {"the header's schema format 5", [](QByteArray& b) { qToBigEndian<quint32>(5, b.data() + 44); }},
       {"the header's page size 3000", [](QByteArray& b) { qToBigEndian<quint16>(3000, b.data() + 16); }},
       {"the header's page size 1024", [](QByteArray& b) { qToBigEndian<quint16>(1024, b.data() + 16); }},
+      // Page 1 fits these sizes too, and 8192 divides the file.
+      {"the header's page size 8192", [](QByteArray& b) { qToBigEndian<quint16>(8192, b.data() + 16); }},
+      {"the header's page size 16384", [](QByteArray& b) { qToBigEndian<quint16>(16384, b.data() + 16); }},
+      {"the header's page size 65536", [](QByteArray& b) { qToBigEndian<quint16>(1, b.data() + 16); }},
       {"the header's 100 bytes overwritten", [](QByteArray& b) { std::memset(b.data(), 0xA5, 100); }},
       {"NOCASE read as NOXASE in a declaration",
        [&textAt](QByteArray& b) { b[textAt(b, "COLLATE NOCASE") + 10] = 'X'; }},
