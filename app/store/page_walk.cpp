@@ -452,6 +452,52 @@ struct FileRead::Impl {
 
   enum class Walked { Lost, Leaf, Interior };
 
+  // A cell of a table's interior page: where it starts, the page it leads
+  // to and its key.
+  struct ChildCell {
+    int at = 0;
+    quint32 child = 0;
+    qint64 key = 0;
+  };
+
+  // The cells of a table's interior page whose range is (low, high]; none
+  // for a cell that cannot be read or whose key lies outside the range.
+  std::vector<std::optional<ChildCell>> childCells(quint32 n, const Header& h, qint64 low, qint64 high) const {
+    const uchar* base = page(n);
+    std::vector<std::optional<ChildCell>> out(size_t(h.cells));
+    for (int i = 0; i < h.cells; ++i) {
+      const std::optional<int> at = cellStart(n, h, i);
+      qint64 key = 0;
+      int len = 0;
+      if (!at || *at + 4 >= usable || !readVarint(base + *at + 4, base + usable, &key, &len) || key <= low ||
+          key > high)
+        continue;
+      out[size_t(i)] = ChildCell{*at, be32(base + *at), key};
+    }
+    return out;
+  }
+
+  // Keys rise along a page: the cells that keep the most keys rising (a
+  // longest rising run, not necessarily next to one another) are the sound
+  // ones. One damaged cell then costs its own page, never the pages of the
+  // sound cells after it, whatever key it holds.
+  static std::vector<bool> risingCells(const std::vector<std::optional<ChildCell>>& cells) {
+    std::vector<size_t> ends;  // by length - 1: the cell ending a rising run of that length with the lowest key
+    std::vector<std::optional<size_t>> before(cells.size());
+    for (size_t i = 0; i < cells.size(); ++i) {
+      if (!cells[i]) continue;
+      const auto at = std::lower_bound(ends.begin(), ends.end(), cells[i]->key,
+                                       [&cells](size_t e, qint64 key) { return cells[e]->key < key; });
+      if (at != ends.begin()) before[i] = *(at - 1);
+      if (at == ends.end()) ends.push_back(i);
+      else *at = i;
+    }
+    std::vector<bool> sound(cells.size(), false);
+    for (std::optional<size_t> i = ends.empty() ? std::nullopt : std::optional<size_t>(ends.back()); i; i = before[*i])
+      sound[*i] = true;
+    return sound;
+  }
+
   // A page whose type byte says table leaf (or, for a root, any other kind)
   // but which reads as a table's interior page, each cell leading to a page
   // of the file: its type byte is damaged. (A leaf's cell read so never
@@ -494,7 +540,8 @@ struct FileRead::Impl {
       reaches.emplace(n, Range{table, low, high, true});
       return Walked::Leaf;
     }
-    const uchar* base = page(n);
+    const std::vector<std::optional<ChildCell>> cells = childCells(n, *h, low, high);
+    const std::vector<bool> sound = risingCells(cells);
     qint64 before = low;
     const size_t lostBefore = lost.size();
     bool leaves = false, interiors = false;
@@ -502,21 +549,31 @@ struct FileRead::Impl {
       leaves = leaves || w == Walked::Leaf;
       interiors = interiors || w == Walked::Interior;
     };
-    for (int i = 0; i < h->cells; ++i) {
-      const std::optional<int> at = cellStart(n, *h, i);
-      qint64 key = 0;
-      int len = 0;
-      // Keys rise along the page: a cell whose key does not (a cell
-      // pointer naming another cell) has lost the page it stood for.
-      if (!at || *at + 4 >= usable || !readVarint(base + *at + 4, base + usable, &key, &len) || key <= before ||
-          key > high) {
-        // A cell of the page above that cannot be read: the page it
-        // leads to is found by the scan.
-        lostRange(table, before, high);
+    for (size_t i = 0; i < cells.size(); ++i) {
+      if (!sound[i]) {
+        // A cell that cannot be read, or whose key does not rise (a cell
+        // pointer naming another cell, its key damaged), has lost the page
+        // it stood for, and that page only: its row ids lie between the
+        // keys of the sound cells around it (past a sound cell at the same
+        // place, which may be the one standing where this cell should),
+        // and the scan finds it there. The other cells' pages are read.
+        const auto same = [&](size_t j) { return cells[i] && cells[j]->at == cells[i]->at; };
+        qint64 from = low, to = high;
+        for (size_t j = i; j-- > 0;)
+          if (sound[j] && !same(j)) {
+            from = cells[j]->key;
+            break;
+          }
+        for (size_t j = i + 1; j < cells.size(); ++j)
+          if (sound[j] && !same(j)) {
+            to = cells[j]->key;
+            break;
+          }
+        lostRange(table, from, to);
         continue;
       }
-      walked(walkTable(table, be32(base + *at), before, key, depth + 1));
-      before = key;
+      walked(walkTable(table, cells[i]->child, before, cells[i]->key, depth + 1));
+      before = cells[i]->key;
     }
     walked(walkTable(table, h->rightChild, before, high, depth + 1));
     // The ranges lost right under a page of leaves stood for one leaf each.

@@ -486,8 +486,10 @@ TEST_F(RebuildTest, AFileCutShortOrWithAWrongPageCountIsReadFromItsBytes) {
 
 // Every shape of damage that leaves each leaf sound, each by the bytes a
 // disk or a copy changes: a table's root read as a leaf, a pointer of one
-// table's tree naming another table's page, two tables' leaves swapped,
-// the freelist naming a live leaf and a memo's overflow page. Every row
+// table's tree naming another table's page, a cell pointer of a root equal
+// to another cell's (later or earlier, far or next to it, in a table with
+// no index and in one with an index), two tables' leaves swapped, the
+// freelist naming a live leaf and a memo's overflow page. Every row
 // stays in its own table, byte for byte, and only the swapped pages' rows
 // are read anew from where they now lie.
 TEST_F(RebuildTest, EveryRowOnASoundLeafGoesToItsOwnTable) {
@@ -504,8 +506,23 @@ TEST_F(RebuildTest, EveryRowOnASoundLeafGoesToItsOwnTable) {
   const auto firstChild = [&at](QByteArray& b, int page) {
     return at(b, page, qFromBigEndian<quint16>(at(b, page, 12)));
   };
+  // One cell pointer of a root made equal to another's: only the damaged
+  // cell's leaf is in doubt (found again by the scan, no cell naming it);
+  // the others are read by their own cells.
+  const auto pointAt = [&at, &m](const char* table, int cell, int other) {
+    return [=, &m](QByteArray& b) {
+      const int root = m.internals.at(QLatin1String(table)).front();
+      ASSERT_GT(qFromBigEndian<quint16>(at(b, root, 3)), std::max(cell, other));
+      std::memcpy(at(b, root, 12 + 2 * cell), at(b, root, 12 + 2 * other), 2);
+    };
+  };
   const std::vector<std::pair<const char*, std::function<void(QByteArray&)>>> cases = {
       {"InstrumentSave's root with a leaf's type byte", [&](QByteArray& b) { *at(b, saveRoot, 0) = 13; }},
+      {"cell 0 of DataFormats' root pointing at cell 3's", pointAt("DataFormats", 0, 3)},
+      {"cell 1 of DataFormats' root pointing at cell 2's", pointAt("DataFormats", 1, 2)},
+      {"cell 3 of DataFormats' root pointing at cell 2's", pointAt("DataFormats", 3, 2)},
+      {"cell 4 of DataFormats' root pointing at cell 0's", pointAt("DataFormats", 4, 0)},
+      {"cell 1 of Masters' root pointing at cell 9's", pointAt("Masters", 1, 9)},
       {"a child pointer of InstrumentSave naming a DataFormats leaf",
        [&](QByteArray& b) { qToBigEndian<quint32>(quint32(m.leaves.at("DataFormats")[2]), firstChild(b, saveRoot)); }},
       {"the right child of Masters' root naming an InstrumentSave leaf",
