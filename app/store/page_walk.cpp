@@ -168,22 +168,77 @@ struct FileRead::Impl {
            (cells == 0 || (contentStart >= pointers + 2 * cells && contentStart <= usableBytes));
   }
 
-  // The header's page size, reserved bytes and text encoding; where the
-  // header is not one (its first bytes overwritten) or gives a page size or
-  // a reserve no file has, or one page 1 does not fit where the program's
-  // does, what the program's own files have: pages of kOwnPageSize bytes,
-  // none reserved, UTF-8.
+  // The evidence that the file's pages are `size` bytes (`usableBytes` of
+  // each used): its pages that read as b-tree pages holding cells, and the
+  // child pointers of its interior pages that name a page of the file of
+  // their own tree's kind. Read with a size larger than its own, only some
+  // of the file's pages are seen where a page starts, and the numbers their
+  // pointers hold name other pages; with a smaller one, a page's cells lie
+  // past its end.
+  qint64 evidenceOfPageSize(int size, int usableBytes) {
+    const qint64 pages = file.size() / size;
+    if (pages < 1 || pages > qint64(std::numeric_limits<quint32>::max() - 1)) return -1;
+    pageSize = size;
+    usable = usableBytes;
+    pageCount = quint32(pages);
+    qint64 evidence = 0;
+    for (quint32 n = 1; n <= pageCount; ++n) {
+      const std::optional<Header> h = btreeHeader(n);
+      if (!h || h->cells == 0) continue;
+      ++evidence;
+      if (h->type != kTableInterior && h->type != kIndexInterior) continue;
+      const bool table = h->type == kTableInterior;
+      const auto ofThisTree = [&](quint32 child) {
+        const std::optional<Header> c = child > 1 ? btreeHeader(child) : std::nullopt;
+        return c && (table ? c->type == kTableLeaf || c->type == kTableInterior
+                           : c->type == kIndexLeaf || c->type == kIndexInterior);
+      };
+      for (int i = 0; i < h->cells; ++i) {
+        const std::optional<int> at = cellStart(n, *h, i);
+        if (at && *at + 4 <= usable && ofThisTree(be32(page(n) + *at))) ++evidence;
+      }
+      if (ofThisTree(h->rightChild)) ++evidence;
+    }
+    return evidence;
+  }
+
+  // The page size, reserved bytes and text encoding. The page size is the
+  // one the file's pages bear out best, among the sizes that page 1 fits
+  // (the header's own, the program's own, and every other that divides the
+  // file); a tie goes to the header's, then to the program's. One field of
+  // the header is never taken alone: page 1 of a file of 4096-byte pages
+  // fits 8192 bytes as well. Where page 1 fits none, or the header is not
+  // one (its first bytes overwritten) or gives a size or a reserve no file
+  // has, the program's own files' values are taken: pages of kOwnPageSize
+  // bytes, none reserved, UTF-8.
   bool readHeader() {
     if (file.size() < kHeaderSize) return false;
     const bool header = file.startsWith(QByteArray(kHeaderMagic, sizeof kHeaderMagic));
-    const int size = be16(bytes + 16);
-    pageSize = size == 1 ? 65536 : size;
-    usable = pageSize - bytes[20];
-    if (!header || pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) || usable < 480 ||
-        (!pageOneFits(pageSize, usable) && pageOneFits(kOwnPageSize, kOwnPageSize))) {
-      pageSize = kOwnPageSize;
-      usable = kOwnPageSize;
+    const int field = be16(bytes + 16);
+    const int headerSize = field == 1 ? 65536 : field;
+    const bool sizeValid = header && headerSize >= 512 && headerSize <= 65536 && !(headerSize & (headerSize - 1)) &&
+                           headerSize - bytes[20] >= 480;
+    const int reserve = sizeValid ? bytes[20] : 0;
+    const auto usableOf = [reserve](int size) { return size - reserve >= 480 ? size - reserve : size; };
+    // In the order a tie goes.
+    std::vector<int> candidates;
+    if (sizeValid) candidates.push_back(headerSize);
+    candidates.push_back(kOwnPageSize);
+    for (int size = 512; size <= 65536; size *= 2)
+      if (file.size() % size == 0 && std::find(candidates.begin(), candidates.end(), size) == candidates.end())
+        candidates.push_back(size);
+    std::optional<int> chosen;
+    qint64 best = -1;
+    for (const int size : candidates) {
+      if (!pageOneFits(size, usableOf(size))) continue;
+      const qint64 evidence = evidenceOfPageSize(size, usableOf(size));
+      if (evidence > best) {
+        best = evidence;
+        chosen = size;
+      }
     }
+    pageSize = chosen.value_or(sizeValid ? headerSize : kOwnPageSize);
+    usable = usableOf(pageSize);
     encoding = header ? int(be32(bytes + 56)) : 1;
     if (encoding < 1 || encoding > 3) encoding = 1;
     // The pages the file holds, whatever its header says: a file cut short
@@ -397,6 +452,52 @@ struct FileRead::Impl {
 
   enum class Walked { Lost, Leaf, Interior };
 
+  // A cell of a table's interior page: where it starts, the page it leads
+  // to and its key.
+  struct ChildCell {
+    int at = 0;
+    quint32 child = 0;
+    qint64 key = 0;
+  };
+
+  // The cells of a table's interior page whose range is (low, high]; none
+  // for a cell that cannot be read or whose key lies outside the range.
+  std::vector<std::optional<ChildCell>> childCells(quint32 n, const Header& h, qint64 low, qint64 high) const {
+    const uchar* base = page(n);
+    std::vector<std::optional<ChildCell>> out(size_t(h.cells));
+    for (int i = 0; i < h.cells; ++i) {
+      const std::optional<int> at = cellStart(n, h, i);
+      qint64 key = 0;
+      int len = 0;
+      if (!at || *at + 4 >= usable || !readVarint(base + *at + 4, base + usable, &key, &len) || key <= low ||
+          key > high)
+        continue;
+      out[size_t(i)] = ChildCell{*at, be32(base + *at), key};
+    }
+    return out;
+  }
+
+  // Keys rise along a page: the cells that keep the most keys rising (a
+  // longest rising run, not necessarily next to one another) are the sound
+  // ones. One damaged cell then costs its own page, never the pages of the
+  // sound cells after it, whatever key it holds.
+  static std::vector<bool> risingCells(const std::vector<std::optional<ChildCell>>& cells) {
+    std::vector<size_t> ends;  // by length - 1: the cell ending a rising run of that length with the lowest key
+    std::vector<std::optional<size_t>> before(cells.size());
+    for (size_t i = 0; i < cells.size(); ++i) {
+      if (!cells[i]) continue;
+      const auto at = std::lower_bound(ends.begin(), ends.end(), cells[i]->key,
+                                       [&cells](size_t e, qint64 key) { return cells[e]->key < key; });
+      if (at != ends.begin()) before[i] = *(at - 1);
+      if (at == ends.end()) ends.push_back(i);
+      else *at = i;
+    }
+    std::vector<bool> sound(cells.size(), false);
+    for (std::optional<size_t> i = ends.empty() ? std::nullopt : std::optional<size_t>(ends.back()); i; i = before[*i])
+      sound[*i] = true;
+    return sound;
+  }
+
   // A page whose type byte says table leaf (or, for a root, any other kind)
   // but which reads as a table's interior page, each cell leading to a page
   // of the file: its type byte is damaged. (A leaf's cell read so never
@@ -439,7 +540,8 @@ struct FileRead::Impl {
       reaches.emplace(n, Range{table, low, high, true});
       return Walked::Leaf;
     }
-    const uchar* base = page(n);
+    const std::vector<std::optional<ChildCell>> cells = childCells(n, *h, low, high);
+    const std::vector<bool> sound = risingCells(cells);
     qint64 before = low;
     const size_t lostBefore = lost.size();
     bool leaves = false, interiors = false;
@@ -447,21 +549,31 @@ struct FileRead::Impl {
       leaves = leaves || w == Walked::Leaf;
       interiors = interiors || w == Walked::Interior;
     };
-    for (int i = 0; i < h->cells; ++i) {
-      const std::optional<int> at = cellStart(n, *h, i);
-      qint64 key = 0;
-      int len = 0;
-      // Keys rise along the page: a cell whose key does not (a cell
-      // pointer naming another cell) has lost the page it stood for.
-      if (!at || *at + 4 >= usable || !readVarint(base + *at + 4, base + usable, &key, &len) || key <= before ||
-          key > high) {
-        // A cell of the page above that cannot be read: the page it
-        // leads to is found by the scan.
-        lostRange(table, before, high);
+    for (size_t i = 0; i < cells.size(); ++i) {
+      if (!sound[i]) {
+        // A cell that cannot be read, or whose key does not rise (a cell
+        // pointer naming another cell, its key damaged), has lost the page
+        // it stood for, and that page only: its row ids lie between the
+        // keys of the sound cells around it (past a sound cell at the same
+        // place, which may be the one standing where this cell should),
+        // and the scan finds it there. The other cells' pages are read.
+        const auto same = [&](size_t j) { return cells[i] && cells[j]->at == cells[i]->at; };
+        qint64 from = low, to = high;
+        for (size_t j = i; j-- > 0;)
+          if (sound[j] && !same(j)) {
+            from = cells[j]->key;
+            break;
+          }
+        for (size_t j = i + 1; j < cells.size(); ++j)
+          if (sound[j] && !same(j)) {
+            to = cells[j]->key;
+            break;
+          }
+        lostRange(table, from, to);
         continue;
       }
-      walked(walkTable(table, be32(base + *at), before, key, depth + 1));
-      before = key;
+      walked(walkTable(table, cells[i]->child, before, cells[i]->key, depth + 1));
+      before = cells[i]->key;
     }
     walked(walkTable(table, h->rightChild, before, high, depth + 1));
     // The ranges lost right under a page of leaves stood for one leaf each.

@@ -357,24 +357,6 @@ const std::vector<DamageKind>& damageKinds() {
   return kinds;
 }
 
-// What Repair does not keep yet that the engine's recovery keeps: kinds of
-// damage, and seeds of the mixes of kinds. RepairKeepsEveryTrueRowTheEngineKeeps
-// leaves them out; DISABLED_RepairKeepsWhatItDoesNotYet runs them
-// (--gtest_also_run_disabled_tests). An entry is taken out once Repair keeps
-// what the engine keeps there.
-const QStringList kNotKeptYet = {
-    // 8192 in a file of 4096-byte pages: Repair keeps no row of most tables.
-    "the header's page size",
-    // The root of RRDetails, cell 1 pointing at cell 9's (seed 18001): the
-    // rows of the leaves its cells 2 to 8 name, each still named by its own
-    // cell, are lost (296).
-    "a cell pointer of a table's interior page equal to another",
-};
-// 15: the same on the root of RRDetails (cell 14 pointing at cell 19's),
-// with a byte of GaugeSave's declaration and a cell pointer of a leaf of
-// InstrumentTypes: 169 rows of RRDetails lost.
-const std::set<quint32> kMixesNotKeptYet = {15};
-
 class RepairBesideEngineRecovery : public testenv::Fresh {
  protected:
   static void SetUpTestSuite() {
@@ -443,8 +425,6 @@ class RepairBesideEngineRecovery : public testenv::Fresh {
     return lost.join(QStringLiteral("; "));
   }
 
-  void compareDamageKinds(bool all);
-
   static QByteArray* sound_;
   static PageMap* map_;
   static std::map<QString, RebuildRows>* rows_;
@@ -470,8 +450,8 @@ TEST_F(RepairBesideEngineRecovery, TheSoundFileIsACustomersFile) {
 }
 
 // Each kind of damage alone, a few times from fixed seeds, then two or three
-// kinds at once; with all, the kinds Repair does not keep yet too.
-void RepairBesideEngineRecovery::compareDamageKinds(bool all) {
+// kinds at once.
+TEST_F(RepairBesideEngineRecovery, RepairKeepsEveryTrueRowTheEngineKeeps) {
 #if defined(__SANITIZE_ADDRESS__)
   constexpr int kEach = 1, kMixed = 4;  // the sanitised build is slower by a good deal
 #else
@@ -485,16 +465,12 @@ void RepairBesideEngineRecovery::compareDamageKinds(bool all) {
     if (qEnvironmentVariable("CI") == QLatin1String("true")) FAIL() << why.toStdString();
     GTEST_SKIP() << why.toStdString();
   }
-  // Each kind keeps its seeds whichever kinds are left out.
-  std::vector<std::pair<DamageKind, quint32>> kinds;
-  for (size_t k = 0; k < damageKinds().size(); ++k)
-    if (all || !kNotKeptYet.contains(QLatin1String(damageKinds()[k].name)))
-      kinds.emplace_back(damageKinds()[k], quint32(1000 * (k + 1)));
   int ran = 0;
-  for (const auto& [kind, seeds] : kinds) {
+  for (size_t k = 0; k < damageKinds().size(); ++k) {
+    const DamageKind& kind = damageKinds()[k];
     for (int r = 0; r < kEach; ++r) {
       // A kind that finds nothing to do under one seed is drawn again.
-      const quint32 first = seeds + quint32(10 * r);
+      const quint32 first = quint32(1000 * (k + 1) + 10 * r);
       for (quint32 seed = first; seed < first + 10; ++seed) {
         QString said;
         const std::optional<QString> lost = compare(kind.apply, seed, &said);
@@ -505,9 +481,7 @@ void RepairBesideEngineRecovery::compareDamageKinds(bool all) {
       }
     }
   }
-  EXPECT_GE(ran, int(kinds.size()) * kEach);
-  // The mixes are drawn from every kind, so that a seed names the same mix
-  // whatever is left out; a mix of a kind left out is left out.
+  EXPECT_GE(ran, int(damageKinds().size()) * kEach);
   for (quint32 seed = 1; seed <= quint32(kMixed); ++seed) {
     QStringList names;
     const auto mix = [&names](Damager& d) {
@@ -519,24 +493,11 @@ void RepairBesideEngineRecovery::compareDamageKinds(bool all) {
       }
       return true;
     };
-    {
-      QByteArray bytes = *sound_;
-      QRandomGenerator random(seed);
-      Damager dry{bytes, random, *map_, {}, 0};
-      mix(dry);
-    }
-    bool left = kMixesNotKeptYet.count(seed) > 0;
-    for (const QString& name : names) left = left || kNotKeptYet.contains(name);
-    if (left && !all) continue;
     QString said;
     const std::optional<QString> lost = compare(mix, seed, &said);
     EXPECT_EQ(lost.value_or(QString()), QString())
         << names.join(" + ").toStdString() << ", seed " << seed << ": " << said.toStdString();
   }
 }
-
-TEST_F(RepairBesideEngineRecovery, RepairKeepsEveryTrueRowTheEngineKeeps) { compareDamageKinds(false); }
-
-TEST_F(RepairBesideEngineRecovery, DISABLED_RepairKeepsWhatItDoesNotYet) { compareDamageKinds(true); }
 
 }  // namespace

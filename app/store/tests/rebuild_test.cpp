@@ -486,8 +486,10 @@ TEST_F(RebuildTest, AFileCutShortOrWithAWrongPageCountIsReadFromItsBytes) {
 
 // Every shape of damage that leaves each leaf sound, each by the bytes a
 // disk or a copy changes: a table's root read as a leaf, a pointer of one
-// table's tree naming another table's page, two tables' leaves swapped,
-// the freelist naming a live leaf and a memo's overflow page. Every row
+// table's tree naming another table's page, a cell pointer of a root equal
+// to another cell's (later or earlier, far or next to it, in a table with
+// no index and in one with an index), two tables' leaves swapped, the
+// freelist naming a live leaf and a memo's overflow page. Every row
 // stays in its own table, byte for byte, and only the swapped pages' rows
 // are read anew from where they now lie.
 TEST_F(RebuildTest, EveryRowOnASoundLeafGoesToItsOwnTable) {
@@ -504,8 +506,23 @@ TEST_F(RebuildTest, EveryRowOnASoundLeafGoesToItsOwnTable) {
   const auto firstChild = [&at](QByteArray& b, int page) {
     return at(b, page, qFromBigEndian<quint16>(at(b, page, 12)));
   };
+  // One cell pointer of a root made equal to another's: only the damaged
+  // cell's leaf is in doubt (found again by the scan, no cell naming it);
+  // the others are read by their own cells.
+  const auto pointAt = [&at, &m](const char* table, int cell, int other) {
+    return [=, &m](QByteArray& b) {
+      const int root = m.internals.at(QLatin1String(table)).front();
+      ASSERT_GT(qFromBigEndian<quint16>(at(b, root, 3)), std::max(cell, other));
+      std::memcpy(at(b, root, 12 + 2 * cell), at(b, root, 12 + 2 * other), 2);
+    };
+  };
   const std::vector<std::pair<const char*, std::function<void(QByteArray&)>>> cases = {
       {"InstrumentSave's root with a leaf's type byte", [&](QByteArray& b) { *at(b, saveRoot, 0) = 13; }},
+      {"cell 0 of DataFormats' root pointing at cell 3's", pointAt("DataFormats", 0, 3)},
+      {"cell 1 of DataFormats' root pointing at cell 2's", pointAt("DataFormats", 1, 2)},
+      {"cell 3 of DataFormats' root pointing at cell 2's", pointAt("DataFormats", 3, 2)},
+      {"cell 4 of DataFormats' root pointing at cell 0's", pointAt("DataFormats", 4, 0)},
+      {"cell 1 of Masters' root pointing at cell 9's", pointAt("Masters", 1, 9)},
       {"a child pointer of InstrumentSave naming a DataFormats leaf",
        [&](QByteArray& b) { qToBigEndian<quint32>(quint32(m.leaves.at("DataFormats")[2]), firstChild(b, saveRoot)); }},
       {"the right child of Masters' root naming an InstrumentSave leaf",
@@ -1048,9 +1065,11 @@ TEST_F(RepairShapes, ARowGoesOnlyIntoATableOfItsShape) {
 
 // The list of tables and the header, damaged while every page of the
 // tables is sound: a page number on page 1 (the list spans two pages), page
-// 1's type byte, the header's schema format, page size and first 100 bytes,
-// one byte of a collation or of a column's name in a declaration. Every row
-// is read by the program's own layout, in its own table and column.
+// 1's type byte, the header's schema format, page size (one that page 1
+// does not fit, and larger ones that it fits as well as its own) and first
+// 100 bytes, one byte of a collation or of a column's name in a
+// declaration. Every row is read by the program's own layout, in its own
+// table and column.
 TEST_F(RepairShapes, TheListOfTablesAndTheHeaderDamagedLoseNoRow) {
   const PageMap& m = *shapesMap_;
   ASSERT_GT(m.schemaPages.size(), 1u);
@@ -1066,6 +1085,10 @@ TEST_F(RepairShapes, TheListOfTablesAndTheHeaderDamagedLoseNoRow) {
       {"the header's schema format 5", [](QByteArray& b) { qToBigEndian<quint32>(5, b.data() + 44); }},
       {"the header's page size 3000", [](QByteArray& b) { qToBigEndian<quint16>(3000, b.data() + 16); }},
       {"the header's page size 1024", [](QByteArray& b) { qToBigEndian<quint16>(1024, b.data() + 16); }},
+      // Page 1 fits these sizes too, and 8192 divides the file.
+      {"the header's page size 8192", [](QByteArray& b) { qToBigEndian<quint16>(8192, b.data() + 16); }},
+      {"the header's page size 16384", [](QByteArray& b) { qToBigEndian<quint16>(16384, b.data() + 16); }},
+      {"the header's page size 65536", [](QByteArray& b) { qToBigEndian<quint16>(1, b.data() + 16); }},
       {"the header's 100 bytes overwritten", [](QByteArray& b) { std::memset(b.data(), 0xA5, 100); }},
       {"NOCASE read as NOXASE in a declaration",
        [&textAt](QByteArray& b) { b[textAt(b, "COLLATE NOCASE") + 10] = 'X'; }},
