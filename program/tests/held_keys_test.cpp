@@ -15,6 +15,7 @@
 #include "button/button.h"
 #include "definitions/frm_options.h"
 #include "graphs/frm_graphs.h"
+#include "program/frm_login.h"
 #include "program/startup.h"
 #include "program/tests/mainwin_fixture.h"
 #include "reports/frm_history.h"
@@ -378,11 +379,14 @@ TEST_F(HeldKeysEverywhere, KeysHeldInTheCertificateWindowsActOnce) {
   }
 }
 
-// The main window, logged on as the administrator, walked as the others are.
+// The main window, logged on as the administrator, walked as the others are;
+// then the log-on window over it.
 class HeldKeysInTheMainWindow : public mainwintest::MainWindow {};
 
 TEST_F(HeldKeysInTheMainWindow, EachButtonActsOnceForAKeyHeldOnIt) {
   logOnAsAdministrator();
   ASSERT_TRUE(ri::showActive(win.get()));
   EXPECT_GT(walk(win.get()), 5);
+  FrmLogin logOn(win.get());
+  showAndWalk(logOn, "the log-on window", 1);
 }
