@@ -4,6 +4,9 @@
 // focus, the repeats marked and come unmarked in turn. Each acts exactly once
 // (its command is counted, not run), and no other button acts.
 #include "admin/frm_admin.h"
+#include "admin/frm_duplicates.h"
+#include "admin/frm_recycle.h"
+#include "admin/frm_update.h"
 #include "app/core/datafiles.h"
 #include "app/core/program_state.h"
 #include "app/store/database.h"
@@ -11,9 +14,12 @@
 #include "app/ui/seams/window_hooks.h"
 #include "button/button.h"
 #include "definitions/frm_options.h"
+#include "graphs/frm_graphs.h"
+#include "program/frm_login.h"
 #include "program/startup.h"
 #include "program/tests/mainwin_fixture.h"
 #include "reports/frm_history.h"
+#include "reports/frm_rep_dates.h"
 #include "rr/frm_rr.h"
 #include "tests/support/customer_db.h"
 #include "tests/support/real_input.h"
@@ -29,6 +35,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace vel;
@@ -133,6 +140,15 @@ int walk(QWidget* window) {
   return walked;
 }
 
+// Brings the window to the front, runs `first` (what a user does there
+// before) and walks it: more than `fewest` buttons.
+void showAndWalk(QWidget& window, const std::string& what, int fewest, const std::function<void()>& first = {}) {
+  SCOPED_TRACE(what);
+  ASSERT_TRUE(ri::showActive(&window, true));
+  if (first) first();
+  EXPECT_GT(walk(&window), fewest);
+}
+
 class HeldKeysEverywhere : public testenv::WindowTest {
  protected:
   void SetUp() override {
@@ -212,17 +228,45 @@ class HeldKeysEverywhere : public testenv::WindowTest {
 
 TEST_F(HeldKeysEverywhere, EachButtonOfEveryWindowActsOnceForAKeyHeldOnIt) {
   {
-    SCOPED_TRACE("the definitions window");
     FrmOptions w;
-    ASSERT_TRUE(ri::showActive(&w, true));
-    EXPECT_GT(walk(&w), 5);
+    showAndWalk(w, "the definitions window", 5);
+  }
+  // Each other panel of the definitions window, switched to by its menu
+  // button in a window of its own (the walk takes the commands off).
+  for (const char* menu : {"optStandards", "optFormats", "optUnits", "optTypes", "optPasswords"}) {
+    FrmOptions w;
+    showAndWalk(w, std::string("the definitions window's panel ") + menu, 5,
+                [&w, menu] {
+                  auto* button = w.findChild<QAbstractButton*>(QString::fromLatin1(menu));
+                  ri::click(button);
+                  EXPECT_TRUE(button->isChecked()) << "the panel was not switched to";
+                });
   }
   {
-    SCOPED_TRACE("the administration window");
     FrmAdmin w;
     w.tmrLoad_Timer();
-    ASSERT_TRUE(ri::showActive(&w, true));
-    EXPECT_GT(walk(&w), 5);
+    showAndWalk(w, "the administration window", 5);
+  }
+  {
+    FrmRepDates w;
+    showAndWalk(w, "the report dates window", 0);
+  }
+  {
+    graph::FrmGraphs w;
+    showAndWalk(w, "the graphs window", 1);
+  }
+  {
+    FrmUpdate w;
+    showAndWalk(w, "the bulk rename window", 3);
+  }
+  {
+    FrmDuplicates w;
+    ASSERT_FALSE(w.loadFailed());
+    showAndWalk(w, "the duplicate readings window", 1);
+  }
+  {
+    FrmRecycle w(lists::kInstruments);
+    showAndWalk(w, "the recycle window", 0, [&w] { w.loadList(); });
   }
   walkCertificate(lists::kMasters, "frmMasters", "Masters");
   walkCertificate(lists::kGauges, "frmGauges", "FixedGauges");
@@ -335,11 +379,14 @@ TEST_F(HeldKeysEverywhere, KeysHeldInTheCertificateWindowsActOnce) {
   }
 }
 
-// The main window, logged on as the administrator, walked as the others are.
+// The main window, logged on as the administrator, walked as the others are;
+// then the log-on window over it.
 class HeldKeysInTheMainWindow : public mainwintest::MainWindow {};
 
 TEST_F(HeldKeysInTheMainWindow, EachButtonActsOnceForAKeyHeldOnIt) {
   logOnAsAdministrator();
   ASSERT_TRUE(ri::showActive(win.get()));
   EXPECT_GT(walk(win.get()), 5);
+  FrmLogin logOn(win.get());
+  showAndWalk(logOn, "the log-on window", 1);
 }
