@@ -222,18 +222,19 @@ namespace {
 // older one beside the customer database. A record that cannot be written
 // leaves none (the update from disk then pairs rows without it); the copy
 // stands.
-CopyOutcome recordSent(const CopyOutcome& placed, const QString& snapshot, const QString& dataFolder) {
+CopyOutcome recordSent(const CopyOutcome& placed, const QString& snapshot, const QByteArray& mark,
+                       const QString& dataFolder) {
   if (!placed.ok()) return placed;
   try {
-    writeSentRecord(snapshot, dataFolder);
+    writeSentRecord(snapshot, mark, dataFolder);
   } catch (const store::StoreError&) {
     try {
       removeSentRecord(dataFolder);
     } catch (const store::StoreError&) {
       // The copy on the disk is whole and stays the outcome. A record that
-      // can be neither written nor removed is one of an earlier To: its
-      // rows still match the customer's rows it was made from, so the
-      // update pairs by it as by an older record.
+      // can be neither written nor removed is one of an earlier To: it names
+      // the mark of that To's copy, which the new copy (and any copy made
+      // from it) does not carry, so the update never pairs by it.
     }
   }
   return placed;
@@ -285,8 +286,11 @@ CopyOutcome copyToDisk(const QString& dataFolder, const QString& diskFolder, boo
                                                           "not be locked for the copy.")
                                                .arg(temporary, scratch.path()));
   const QString snapshot = pathIn(scratch.path(), QString::fromLatin1(kCustomerDb));
+  QByteArray mark;
   try {
     store::Database::open(source, QString(), /*readOnly=*/true)->backupTo(snapshot);
+    // The copy carries its own mark, which its record names.
+    mark = markCopy(snapshot);
   } catch (const store::StoreError& e) {
     return notWritten(QStringLiteral("The database '%1' could not be copied: %2").arg(source, e.description()));
   }
@@ -334,7 +338,7 @@ CopyOutcome copyToDisk(const QString& dataFolder, const QString& diskFolder, boo
     stage(progress, "!! Varifying Disk !!");
     if (QFileInfo(work).size() != size) return failed(CopyOutcome::SizeDiffers);
     if (auto r = damaged(work)) return *r;
-    return recordSent(putInPlace(diskFolder, work, false), snapshot, dataFolder);
+    return recordSent(putInPlace(diskFolder, work, false), snapshot, mark, dataFolder);
   }
   const QString entry = QString::fromLatin1(kCustomerDb);
   const QString zip = pathIn(scratch.path(), QString::fromLatin1(kDiskZip));
@@ -355,7 +359,7 @@ CopyOutcome copyToDisk(const QString& dataFolder, const QString& diskFolder, boo
     return notWritten(QString(e.description()).replace(work, dest));
   }
   if (auto r = damaged(readBack)) return *r;
-  return recordSent(putInPlace(diskFolder, work, true), snapshot, dataFolder);
+  return recordSent(putInPlace(diskFolder, work, true), snapshot, mark, dataFolder);
 }
 
 CopyOutcome copyFromDisk(const QString& dataFolder, const QString& diskFolder, DiskSource source,

@@ -220,9 +220,11 @@ void compactCustomerDatabase(const QString& folder) {
     store::createIndexes(*store::Database::open(lenk));
     store::fitBesideDatabase(lenk, db);
     source->close();
+    // The compacted file's rows may stand under other rowids: neither the
+    // record of the last copy to the disk nor the copies its marks name
+    // describe it any more.
+    dropCopyMarks(lenk);
     syncFile(lenk);
-    // The compacted file's rows may stand under other rowids: the record of
-    // the last copy to the disk no longer describes it.
     removeSentRecord(folder);
     replaceFile(lenk, db);
   } catch (const store::StoreError& e) {
@@ -291,8 +293,11 @@ bool repairCustomerDatabase(const QString& folder, QString* report, QString* kep
     if (kept) *kept = damaged;
   }
   try {
+    // The rebuilt rows stand under other rowids than in the copies its
+    // marks name and in the record of the last copy to the disk.
+    dropCopyMarks(rebuilt);
     syncFile(rebuilt);
-    removeSentRecord(folder);  // the rebuilt rows stand under other rowids
+    removeSentRecord(folder);
     replaceFile(rebuilt, db);
   } catch (const store::StoreError& e) {
     throw keptAsItWas(e);

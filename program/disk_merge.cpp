@@ -135,9 +135,10 @@ MergeOutcome mergeCheckedFile(store::Database& db, store::Database& disk, const 
                               const ProgressClock& clock) {
   ProgressRate report(progress, clock);
   MergeOutcome out;
-  // The record of this station's last copy to the disk, when kept: which
-  // rows each side changed, added or deleted since.
-  const std::unique_ptr<admin::SentRecord> sent = admin::SentRecord::open(QFileInfo(db.path()).absolutePath());
+  // The record of this station's last copy to the disk, when kept and the
+  // disk's copy comes from that copy: which rows each side changed, added or
+  // deleted since.
+  const std::unique_ptr<admin::SentRecord> sent = admin::SentRecord::open(QFileInfo(db.path()).absolutePath(), disk);
   // The write lock from the start: a transaction that has read waits for
   // no other station's lock when it comes to write, it gives up at once.
   store::Transaction tx(db, store::Transaction::Lock::Write);

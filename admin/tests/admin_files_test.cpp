@@ -226,8 +226,12 @@ TEST_F(AdminFiles, CopyToDiskPlainAndZippedAreReadBack) {
   CopyOutcome zipped = copyToDisk(data, disk, true, QStringLiteral("secret"), progress);
   ASSERT_TRUE(zipped.ok()) << zipped.description.toStdString();
   EXPECT_EQ(stages, (QStringList{QStringLiteral("!! Creating VLT ZIP File !!"), QStringLiteral("!! Varifying Disk !!")}));
+  // The entry is the whole database (with the copy's marks).
+  const QString entry = dir->path() + QStringLiteral("/entry.mdb");
+  ZipArchive::extractEntry(diskZip(), QStringLiteral("Veltranor.mdb"), QStringLiteral("secret"), entry);
   EXPECT_EQ(ZipArchive::testEntry(diskZip(), QStringLiteral("Veltranor.mdb"), QStringLiteral("secret")),
-            QFileInfo(db()).size());
+            QFileInfo(entry).size());
+  EXPECT_EQ(admintest::contents(entry), admintest::contents(db()));
   EXPECT_FALSE(QFileInfo::exists(diskMdb()));  // the older plain copy goes: the disk holds one copy
 }
 
@@ -1555,6 +1559,22 @@ TEST_F(AdminFiles, ConverterStartsDetachedOrReportsWhy) {
 
 // ------------------------------------------------------------------ the record of the copy sent
 
+namespace {
+
+// The database of the disk's copy (the zip's entry taken out beside it).
+store::DatabasePtr openDiskCopy(const QString& disk, bool zipped) {
+  QString path = disk + QStringLiteral("/Veltranor.mdb");
+  if (zipped) {
+    path = disk + QStringLiteral("/entry.mdb");
+    QFile::remove(path);
+    ZipArchive::extractEntry(disk + QStringLiteral("/Veltranor.zip"), QStringLiteral("Veltranor.mdb"),
+                             QStringLiteral("pw"), path);
+  }
+  return store::Database::open(path, QString(), /*readOnly=*/true);
+}
+
+}  // namespace
+
 // Each To (plain or zipped) leaves beside the customer database the record
 // of what it wrote: every row of each customer table, its rowid and the
 // digest of its values, and no work file; a row changed since reads as
@@ -1565,7 +1585,7 @@ TEST_F(AdminFiles, ToRecordsWhatItWroteAndFromRemovesTheRecord) {
     SCOPED_TRACE(zipped ? "zipped" : "plain");
     ASSERT_TRUE(copyToDisk(data, disk, zipped, QStringLiteral("pw"), progress).ok());
     EXPECT_FALSE(QFileInfo::exists(sentRecordPath(data) + QStringLiteral(".part")));
-    std::unique_ptr<SentRecord> record = SentRecord::open(data);
+    std::unique_ptr<SentRecord> record = SentRecord::open(data, *openDiskCopy(disk, zipped));
     ASSERT_TRUE(record);
     EXPECT_TRUE(record->holds(QStringLiteral("Masters")));
     EXPECT_FALSE(record->holds(QStringLiteral("NoSuchTable")));
@@ -1585,10 +1605,11 @@ TEST_F(AdminFiles, ToRecordsWhatItWroteAndFromRemovesTheRecord) {
     const std::optional<QByteArray> before = record->digest(QStringLiteral("Masters"), 1);
     record.reset();
     ASSERT_TRUE(copyToDisk(data, disk, zipped, QStringLiteral("pw"), progress).ok());
-    EXPECT_NE(SentRecord::open(data)->digest(QStringLiteral("Masters"), 1), before);
+    EXPECT_NE(SentRecord::open(data, *openDiskCopy(disk, zipped))->digest(QStringLiteral("Masters"), 1), before);
   }
+  ASSERT_TRUE(copyToDisk(data, disk, false, QStringLiteral("pw"), progress).ok());
   writeAll(sentRecordPath(data), QByteArray(4096, 'x'));
-  EXPECT_FALSE(SentRecord::open(data));
+  EXPECT_FALSE(SentRecord::open(data, *openDiskCopy(disk, false)));
 
   // A compaction (rows may take other rowids) removes it too.
   ASSERT_TRUE(copyToDisk(data, disk, false, QStringLiteral("pw"), progress).ok());
@@ -1600,4 +1621,79 @@ TEST_F(AdminFiles, ToRecordsWhatItWroteAndFromRemovesTheRecord) {
   ASSERT_TRUE(QFileInfo::exists(sentRecordPath(data)));
   ASSERT_TRUE(copyFromDisk(data, disk, DiskSource::Plain, QString(), progress, {}).ok());
   EXPECT_FALSE(QFileInfo::exists(sentRecordPath(data)));
+}
+
+// A record tells about a disk copy only when that copy comes from the copy
+// the record's To made: that copy, or one another station made after taking
+// it in with From. Not about a copy of a later To that could neither replace
+// nor remove the record (To still reports it done: the copy is whole), nor
+// one made from that, nor a copy without marks (made before copies were
+// marked), nor a copy the other station made after compacting or repairing
+// (its rows under other rowids); nor is a record that names no mark (one written before
+// records did) used at all.
+TEST_F(AdminFiles, ARecordIsUsedOnlyForACopyThatComesFromTheCopyItDescribes) {
+  const QString kept = dir->path() + QStringLiteral("/kept");
+  const QString siteB = dir->path() + QStringLiteral("/siteB");
+  const QString diskB = dir->path() + QStringLiteral("/diskB");
+  QDir().mkpath(kept);
+  QDir().mkpath(diskB);
+  makeCustomerDb(siteB, {QStringLiteral("B-1")});
+  // Keeps the database of a disk copy under a name.
+  auto keep = [&](const QString& from, bool zipped, const QString& name) {
+    const store::DatabasePtr copy = openDiskCopy(from, zipped);
+    copy->close();
+    ASSERT_TRUE(QFile::copy(copy->path(), kept + QLatin1Char('/') + name));
+  };
+  // The other station takes the disk's copy in with From, compacts or
+  // repairs it when told, and makes its own copy.
+  enum { AsIs, Compacted, Repaired };
+  auto throughB = [&](bool zipped, int made, const QString& name) {
+    ASSERT_TRUE(copyFromDisk(siteB, disk, zipped ? DiskSource::Zip : DiskSource::Plain, QStringLiteral("pw"), {}, {})
+                    .ok());
+    if (made == Compacted) compactCustomerDatabase(siteB);
+    if (made == Repaired) {
+      EXPECT_TRUE(repairCustomerDatabase(siteB));  // found sound
+    }
+    ASSERT_TRUE(copyToDisk(siteB, diskB, false, QString(), {}).ok());
+    keep(diskB, false, name);
+  };
+
+  ASSERT_TRUE(copyToDisk(data, disk, false, QStringLiteral("pw"), {}).ok());
+  keep(disk, false, QStringLiteral("sent"));
+  throughB(false, AsIs, QStringLiteral("sent-then-B"));
+  throughB(false, Compacted, QStringLiteral("sent-then-B-compacted"));
+  throughB(false, Repaired, QStringLiteral("sent-then-B-repaired"));
+  ASSERT_TRUE(QFile::copy(kept + QStringLiteral("/sent"), kept + QStringLiteral("/unmarked")));
+  dropCopyMarks(kept + QStringLiteral("/unmarked"));
+  const QByteArray record = readAll(sentRecordPath(data));
+
+  // A later To whose record can be neither written nor removed.
+  store::Database::open(db())->execute(QStringLiteral("UPDATE Masters SET MasterMemo = 'since' WHERE rowid = 1"));
+  {
+    testenv::FileFaults faults([&](vel::FileStep step, const QString& file) {
+      return (step == vel::FileStep::Rename || step == vel::FileStep::Remove) && file == sentRecordPath(data) ? EIO
+                                                                                                            : 0;
+    });
+    ASSERT_TRUE(copyToDisk(data, disk, true, QStringLiteral("pw"), {}).ok());
+  }
+  EXPECT_EQ(readAll(sentRecordPath(data)), record);  // the earlier To's record stands
+  keep(disk, true, QStringLiteral("later"));
+  throughB(true, AsIs, QStringLiteral("later-then-B"));
+
+  const struct {
+    const char* copy;
+    bool used;
+  } cases[] = {{"sent", true},      {"sent-then-B", true}, {"sent-then-B-compacted", false},
+               {"sent-then-B-repaired", false}, {"unmarked", false}, {"later", false},
+               {"later-then-B", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.copy);
+    const store::DatabasePtr copy =
+        store::Database::open(kept + QLatin1Char('/') + QLatin1String(c.copy), QString(), /*readOnly=*/true);
+    EXPECT_EQ(SentRecord::open(data, *copy) != nullptr, c.used);
+  }
+
+  // A record without a mark names no copy.
+  store::Database::open(sentRecordPath(data))->execute(QStringLiteral("DROP TABLE %1").arg(QLatin1String(kCopyMarks)));
+  EXPECT_FALSE(SentRecord::open(data, *store::Database::open(kept + QStringLiteral("/sent"), QString(), true)));
 }

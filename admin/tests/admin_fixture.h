@@ -98,10 +98,12 @@ inline int damageLeaf(const QString& path, const char* table, double where) {
 
 // Every row of every table of a database file, as text, tables by name and
 // rows in order: two copies of one database give the same whatever their
-// bytes (a copy's header counts its own changes).
+// bytes (a copy's header counts its own changes), and whatever marks a copy
+// to the disk gave them (store::kCopyMarksTable: they name the copy).
 inline QStringList contents(const QString& path) {
   auto db = store::Database::open(path, QString(), true);
   QStringList tables = db->tableNames();
+  tables.removeAll(QLatin1String(store::kCopyMarksTable));
   tables.sort(Qt::CaseInsensitive);
   QStringList out;
   for (const QString& table : tables) {

@@ -1,7 +1,8 @@
 // The steps of the program's own file work (opening a file to write, writing
-// it, pushing it to its medium, renaming it into place) ask here first
-// whether a test has made them fail: a failing disk, a pulled stick or a
-// full folder shown without timing. Nothing fails unless a test says so.
+// it, pushing it to its medium, renaming it into place, removing it) ask
+// here first whether a test has made them fail: a failing disk, a pulled
+// stick or a full folder shown without timing. Nothing fails unless a test
+// says so.
 #pragma once
 
 #include <QString>
@@ -10,7 +11,7 @@
 
 namespace vel {
 
-enum class FileStep { Open, Write, Sync, Rename };
+enum class FileStep { Open, Write, Sync, Rename, Remove };
 
 // Given a step and the file (or folder) it works on, returns the system
 // error number the step fails with, or 0 to let it run.

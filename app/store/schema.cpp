@@ -207,6 +207,8 @@ const std::vector<ColumnDef>& passwordColumns() {
 // The table a protected file keeps its password's hash in (database.cpp).
 DeclaredTable guardTable() { return {QStringLiteral("_VelGuard"), {QStringLiteral("Hash TEXT")}, 1}; }
 
+DeclaredTable marksTable() { return {QLatin1String(kCopyMarksTable), {QStringLiteral("Token BLOB")}, 1}; }
+
 DeclaredTable declared(const QString& name, const std::vector<ColumnDef>& columns, bool whole) {
   DeclaredTable t{name, {}, 1};
   for (const ColumnDef& c : columns)
@@ -251,6 +253,7 @@ bool isOwnCustomerDeclaration(const QString& type, const QString& sql) {
   for (const TableDef& t : customerTables())
     tables.push_back(declared(QString::fromLatin1(t.name), t.columns, /*whole=*/false));
   tables.push_back(guardTable());
+  tables.push_back(marksTable());
   return isDeclaredAs(type, sql, tables, ownIndexDeclarations());
 }
 
@@ -294,6 +297,7 @@ std::optional<QString> differingCustomerDeclaration(Database& db) {
   for (const TableDef& t : customerTables())
     tables.push_back(declared(QString::fromLatin1(t.name), t.columns, /*whole=*/false));
   tables.push_back(guardTable());
+  tables.push_back(marksTable());
   return differingDeclaration(db, tables, ownIndexDeclarations());
 }
 

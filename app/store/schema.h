@@ -44,6 +44,10 @@ int fieldLength(const ColumnDef& column);
 bool isCreatedByProgram(const QString& table);
 // The template holds every table but those four.
 const std::vector<TableDef>& templateTables();
+// The table of the marks a copy of the customer database carries
+// (admin/sent_record.h), declared as the program makes it: one column,
+// `Token BLOB`. A customer database may hold it; no customer row is in it.
+inline constexpr const char* kCopyMarksTable = "_VelSent";
 
 // The column counts of the table's older layouts, newest first: an item
 // table's rows written before its newest column was added (Masters: its

@@ -255,6 +255,37 @@ TEST(StoredNumbers, IsUtf8TextTellsTextFromOtherBytes) {
   for (const auto& [bytes, text] : cases) EXPECT_EQ(isUtf8Text(bytes), text) << bytes;
 }
 
+// A customer database may carry the table of a copy's marks as the program
+// declares it (and a repair reads such a file through the engine); declared
+// otherwise (another kind, a check the engine would run at each write) the
+// file is refused by the table's name.
+TEST_F(HostileFiles, TheTableOfMarksIsTakenOnlyAsTheProgramDeclaresIt) {
+  const QString path = data("Veltranor.mdb");
+  const struct {
+    const char* declaration;
+    bool taken;
+  } cases[] = {{"CREATE TABLE _VelSent (Token BLOB)", true},
+               {"CREATE TABLE _VelSent (Token TEXT)", false},
+               {"CREATE TABLE _VelSent (Token BLOB CHECK (length(Token) = 16))", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.declaration);
+    QFile::remove(path);
+    createTemplate(path);
+    Database::open(path)->execute(QString::fromLatin1(c.declaration));
+    EXPECT_EQ(isOwnCustomerDeclaration(QStringLiteral("table"), QString::fromLatin1(c.declaration)), c.taken);
+    if (c.taken) {
+      EXPECT_NO_THROW(checkCustomerFile(path));
+      continue;
+    }
+    try {
+      checkCustomerFile(path);
+      ADD_FAILURE() << "taken";
+    } catch (const StoreError& e) {
+      EXPECT_TRUE(e.description().contains(QLatin1String(kCopyMarksTable))) << e.description().toStdString();
+    }
+  }
+}
+
 // A file marked with this version's layout, or with none (an older one),
 // opens; the program's own writes mark it.
 TEST_F(HostileFiles, TheProgramsFilesCarryTheirLayoutVersion) {
