@@ -121,12 +121,15 @@ std::optional<QString> saveGauge(store::Database& db, GaugeReadings& readings, c
     if (q.editing && q.asRead) q.asRead->check(db);
     if (certs::numberTakenByAnother(db, "FixedGauges", "FixedGaugeNum", q.number, q.editing ? q.recordId : 0))
       return std::nullopt;
+    // Only another gauge of exactly the old number shares its rows: a twin
+    // in other letter case owns its own number's rows alone, and the rows
+    // left here would become the twin's once this gauge's number is gone.
     bool oldNumberStillUsed = false;
     if (q.editing && readings.key() != q.number)
-      oldNumberStillUsed =
-          db.scalar(QStringLiteral("SELECT 1 FROM FixedGauges WHERE FixedGaugeNum = ? AND rowid <> ? LIMIT 1"),
-                    {readings.key(), q.recordId})
-              .isValid();
+      oldNumberStillUsed = db.scalar(QStringLiteral("SELECT 1 FROM FixedGauges WHERE FixedGaugeNum = ? COLLATE "
+                                                    "BINARY AND rowid <> ? LIMIT 1"),
+                                     {readings.key(), q.recordId})
+                               .isValid();
     readings.writeForSave(q.page, q.rows, q.number, oldNumberStillUsed);
     // The gauge's date as its rows are now stored.
     const std::optional<QString> dated = gaugeDate(clearedPage(), q.page, readings.storedDates());

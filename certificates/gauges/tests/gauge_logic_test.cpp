@@ -340,6 +340,30 @@ TEST_F(Customer, ARenumberedGaugeLeavesTheRowsOfAnotherGaugeWithItsOldNumber) {
   EXPECT_EQ(rowsOf("G5"), QStringList({"1:02/02/2002:1.0000", "3:01/01/2001:1.0000"}));
 }
 
+// A gauge renumbered beside its twin in other letter case (G1 beside g1, or
+// g1 beside G1) takes its rows along: they are its own, not the twin's. Rows
+// left under the old number would become the twin's once no gauge of that
+// exact number is left (the twin then owns its number's rows in any case).
+TEST_F(Customer, ARenumberedGaugeTakesItsRowsAlongFromBesideItsLetterCaseTwin) {
+  for (const auto& [number, twin] : {std::pair<QString, QString>{"G1", "g1"}, {"g1", "G1"}}) {
+    SCOPED_TRACE(number.toStdString());
+    db_->execute("DELETE FROM FixedGauges");
+    db_->execute("DELETE FROM GaugeSave");
+    const qint64 id = addGauge(number);
+    addGauge(twin);
+    addRow(number, 3, "01/01/2001", "7.0000");
+    addRow(twin, 3, "05/05/2005", "8.0000");
+    GaugeReadings readings = GaugeReadings::opened(*db_, number);
+    GaugeSaveRequest q{true, id, "G9", fullHeader("G9"), "", 1, clearedPage(), {}};
+    q.rows[0] = dated("02/02/2002");
+    ASSERT_TRUE(saveGauge(*db_, readings, q));
+    EXPECT_EQ(rowsOf("G9"), QStringList({"1:02/02/2002:1.0000", "3:01/01/2001:7.0000"}));
+    const QString exact = "SELECT COUNT(*) FROM GaugeSave WHERE FixedGaugeNum = ? COLLATE BINARY";
+    EXPECT_EQ(count(exact, {number}), 0);
+    EXPECT_EQ(count(exact, {twin}), 1);
+  }
+}
+
 TEST_F(Customer, AddModeSaveAfterAPageChangeKeepsOneRowPerNumber) {
   addGauge("7");
   addRow("7", 1, "01/01/2001", "8.0000");
