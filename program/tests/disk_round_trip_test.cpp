@@ -9,12 +9,16 @@
 #include "program/item_commands.h"
 #include "admin/sent_record.h"
 #include "tests/support/customer_db.h"
+#include "tests/support/test_env.h"
 #include "app/core/datafiles.h"
+#include "app/core/file_faults.h"
 #include "app/core/settings.h"
 #include "app/store/schema.h"
 
 #include <QFileInfo>
 #include <QMap>
+
+#include <cerrno>
 
 #include <functional>
 
@@ -358,6 +362,28 @@ TEST_F(DiskRoundTrip, ChangesOnBothSidesComeTogetherRowByRow) {
   EXPECT_EQ(out.rowsAdded, 3);
   EXPECT_EQ(out.rowsUpdated, 3);  // G01's changed entry, M05 "second", std-B
   EXPECT_EQ(out.rowsLeftOut, 9);  // every row unchanged there, G02's entry deleted here among them
+}
+
+// A later To whose record could be neither written nor removed (the data
+// folder refusing both) leaves the record of the To before it. The update
+// from disk does not judge the later copy by it: the other site set the memo
+// back to what the earlier copy held, which that record would take for "not
+// changed there since", and the other site's change would be lost.
+TEST_F(DiskRoundTrip, ARecordLeftByAnEarlierToDoesNotJudgeALaterCopy) {
+  addRows(db(), "Masters", {masterWithMemo("M01", "as sent first")});
+  copyToDisk();
+  db().execute("UPDATE Masters SET MasterMemo = 'changed here'");
+  const QString record = vel::admin::sentRecordPath(QFileInfo(db().path()).absolutePath());
+  {
+    testenv::FileFaults faults([&](vel::FileStep step, const QString& file) {
+      return (step == vel::FileStep::Rename || step == vel::FileStep::Remove) && file == record ? EIO : 0;
+    });
+    copyToDisk();
+  }
+  ASSERT_TRUE(QFileInfo::exists(record));
+  store::Database::open(vel::diskDatabasePath())->execute("UPDATE Masters SET MasterMemo = 'as sent first'");
+  mergeFromDisk(db(), vel::diskDatabasePath());
+  EXPECT_EQ(storedRows(db(), "Masters"), QStringList({quotedRow(1, masterWithMemo("M01", "as sent first"))}));
 }
 
 // The shapes of the issue, each through the program's own writes at the
