@@ -609,6 +609,7 @@ struct FileRead::Impl {
     treePage[n] = 1;
     if (h->type == kTableLeaf) {
       reaches.emplace(n, Range{table, low, high, true});
+      tables[size_t(table)].cellsReached += h->cells;
       return Walked::Leaf;
     }
     const std::vector<std::optional<ChildCell>> cells = childCells(n, *h, low, high);
@@ -677,6 +678,25 @@ struct FileRead::Impl {
       ix.whole = false;
     }
     entry.clear();  // its texts read bytes that are let go now
+  }
+
+  // The cells of the index's pages that walkIndex() will read from page n
+  // (each page once): what its keys take is made room for at once, rather
+  // than grown and copied over as they are read.
+  qint64 indexCells(quint32 n, int depth, std::vector<quint8>& seen) const {
+    if (!inFile(n) || n == 1 || seen[n] || depth > kMostLevels) return 0;
+    seen[n] = 1;
+    const std::optional<Header> h = btreeHeader(n);
+    if (!h || (h->type != kIndexLeaf && h->type != kIndexInterior)) return 0;
+    qint64 cells = h->cells;
+    if (h->type == kIndexInterior) {
+      for (int i = 0; i < h->cells; ++i) {
+        const std::optional<int> at = cellStart(n, *h, i);
+        if (at && *at + 4 < usable) cells += indexCells(be32(page(n) + *at), depth + 1, seen);
+      }
+      cells += indexCells(h->rightChild, depth + 1, seen);
+    }
+    return cells;
   }
 
   void walkIndex(int index, quint32 n, int depth) {
@@ -1029,6 +1049,10 @@ void FileRead::read(const std::vector<TableRoot>& tables, const std::vector<Inde
   for (size_t i = 0; i < d_->tableRoots.size(); ++i)
     d_->walkTable(int(i), d_->tableRoots[i].root, kNoLow, kNoHigh, 0);
   for (size_t i = 0; i < indexes.size(); ++i) {
+    std::vector<quint8> seen(size_t(d_->pageCount) + 1, 0);
+    // An entry takes a few bytes of its page at the least: a count of cells
+    // a damaged page makes up is held to what the file could hold.
+    d_->indexes[i].keys.reserve(size_t(std::min(d_->indexCells(indexes[i].root, 0, seen), d_->fileSize / 6)));
     d_->walkIndex(int(i), indexes[i].root, 0);
     // In row id order, each row id once (the last entry met of one listed twice).
     std::vector<std::pair<qint64, quint64>>& keys = d_->indexes[i].keys;

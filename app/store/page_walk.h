@@ -72,6 +72,9 @@ struct TableRead {
   // A page of the table's tree could not be read at all (its header, or a
   // page above it): how many rows it held is not known from its pages.
   bool uncountedPages = false;
+  // The cells of the leaf pages its tree reaches, as their headers count
+  // them: about how many rows it will give (known before they are read).
+  qint64 cellsReached = 0;
 };
 
 // A hash of a key's values (a few bytes an index entry, never its values).

@@ -76,6 +76,10 @@ class TableRebuild {
   // The table's indexes in the damaged file: what places a row met twice.
   void setIndexes(std::vector<FileIndex> indexes) { indexes_ = std::move(indexes); }
 
+  // About how many rows will be offered: room for what is kept of each is
+  // made at once, rather than grown and copied over row by row.
+  void expect(qint64 rows) { written_.reserve(size_t(std::max<qint64>(0, rows))); }
+
   // Writes a row the pages gave, as it is decided, under its row id. One
   // under a row id already written waits for finish().
   void offer(pages::Row&& row) {
@@ -396,6 +400,9 @@ void rebuildInto(const pages::FileSource& file, const std::vector<pages::Listed>
     for (const pages::IndexRoot& ix : indexRoots)
       if (ix.table == root.name) indexes.push_back({reads[r++], ix.columns});
     rebuild->setIndexes(std::move(indexes));
+    // A row takes a few bytes of its page at the least: a count of cells a
+    // damaged page makes up is held to what the file could hold.
+    rebuild->expect(std::min(read.table(root.name).cellsReached, file.size / 6));
     rebuilds[root.name] = std::move(rebuild);
   }
   std::vector<TableRebuild*> byRoot;
