@@ -609,7 +609,9 @@ struct FileRead::Impl {
     treePage[n] = 1;
     if (h->type == kTableLeaf) {
       reaches.emplace(n, Range{table, low, high, true});
-      tables[size_t(table)].cellsReached += h->cells;
+      // A cell takes a few bytes of its page at the least: a count that
+      // damaged headers make up is held to what the file could hold.
+      tables[size_t(table)].cellsReached = std::min(tables[size_t(table)].cellsReached + h->cells, fileSize / 6);
       return Walked::Leaf;
     }
     const std::vector<std::optional<ChildCell>> cells = childCells(n, *h, low, high);
@@ -1051,7 +1053,7 @@ void FileRead::read(const std::vector<TableRoot>& tables, const std::vector<Inde
   for (size_t i = 0; i < indexes.size(); ++i) {
     std::vector<quint8> seen(size_t(d_->pageCount) + 1, 0);
     // An entry takes a few bytes of its page at the least: a count of cells
-    // a damaged page makes up is held to what the file could hold.
+    // that damaged headers make up is held to what the file could hold.
     d_->indexes[i].keys.reserve(size_t(std::min(d_->indexCells(indexes[i].root, 0, seen), d_->fileSize / 6)));
     d_->walkIndex(int(i), indexes[i].root, 0);
     // In row id order, each row id once (the last entry met of one listed twice).

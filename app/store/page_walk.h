@@ -73,7 +73,8 @@ struct TableRead {
   // page above it): how many rows it held is not known from its pages.
   bool uncountedPages = false;
   // The cells of the leaf pages its tree reaches, as their headers count
-  // them: about how many rows it will give (known before they are read).
+  // them (at most a sixth of the file's size: no more cells fit): about how
+  // many rows it will give, known before they are read.
   qint64 cellsReached = 0;
 };
 

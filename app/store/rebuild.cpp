@@ -400,9 +400,7 @@ void rebuildInto(const pages::FileSource& file, const std::vector<pages::Listed>
     for (const pages::IndexRoot& ix : indexRoots)
       if (ix.table == root.name) indexes.push_back({reads[r++], ix.columns});
     rebuild->setIndexes(std::move(indexes));
-    // A row takes a few bytes of its page at the least: a count of cells a
-    // damaged page makes up is held to what the file could hold.
-    rebuild->expect(std::min(read.table(root.name).cellsReached, file.size / 6));
+    rebuild->expect(read.table(root.name).cellsReached);
     rebuilds[root.name] = std::move(rebuild);
   }
   std::vector<TableRebuild*> byRoot;
