@@ -156,8 +156,9 @@ class Database : public std::enable_shared_from_this<Database> {
   // removed.
   void backupTo(const QString& destPath);
   // Runs the engine's full check, which also compares every index with its
-  // table; returns its report, "ok" for a sound file.
-  QString integrityReport();
+  // table; returns its report, "ok" for a sound file. mostFindings > 0: the
+  // check stops at that many findings (a sound file is still checked whole).
+  QString integrityReport(int mostFindings = 0);
   sqlite3* handle() const { return db_; }
   void check(int rc, const QString& what = QString()) const;
   [[noreturn]] void raise(const QString& what = QString()) const;

@@ -90,14 +90,27 @@ struct Header {
 struct Cell {
   qint64 rowid = 0;
   std::optional<std::vector<Value>> values;  // nullopt: the cell could not be decoded
+  QByteArray record;  // the bytes its values are read from
 };
 
 }  // namespace
 
+namespace {
+size_t hashStep(size_t h, const Value& v) {
+  return qHashMulti(h, int(v.kind), v.integer, v.kind == Value::Real ? qHash(v.real) : size_t(0), qHash(v.bytes));
+}
+}  // namespace
+
 quint64 keyHash(const std::vector<Value>& key) {
   size_t h = qHash(key.size());
-  for (const Value& v : key)
-    h = qHashMulti(h, int(v.kind), v.integer, v.kind == Value::Real ? qHash(v.real) : size_t(0), qHash(v.bytes));
+  for (const Value& v : key) h = hashStep(h, v);
+  return quint64(h);
+}
+
+quint64 keyHash(const std::vector<Value>& row, const std::vector<int>& columns) {
+  static const Value null;
+  size_t h = qHash(columns.size());
+  for (const int c : columns) h = hashStep(h, c >= 0 && size_t(c) < row.size() ? row[size_t(c)] : null);
   return quint64(h);
 }
 
@@ -105,10 +118,7 @@ std::optional<bool> IndexRead::lists(qint64 rowid, const std::vector<Value>& row
   const auto at = std::lower_bound(keys.begin(), keys.end(), rowid,
                                    [](const std::pair<qint64, quint64>& k, qint64 id) { return k.first < id; });
   if (at == keys.end() || at->first != rowid) return std::nullopt;
-  std::vector<Value> key;
-  key.reserve(columns.size());
-  for (const int c : columns) key.push_back(c >= 0 && size_t(c) < row.size() ? row[size_t(c)] : Value{});
-  return at->second == keyHash(key);
+  return at->second == keyHash(row, columns);
 }
 
 std::optional<qint32> headerLayoutVersion(const QByteArray& head) {
@@ -123,7 +133,11 @@ std::optional<qint32> fileLayoutVersion(const QString& path) {
 }
 
 struct FileRead::Impl {
-  const QByteArray& file;
+  // The file: its bytes in memory, or its source.
+  QByteArray file;
+  const FileSource* source = nullptr;
+  qint64 fileSize = 0;
+  // The file's first bytes (its header and page 1's), wherever it is read from.
   const uchar* bytes = nullptr;
   quint32 pageCount = 0;
   int pageSize = 0;
@@ -151,15 +165,56 @@ struct FileRead::Impl {
   // the tables asked for.
   int schemaTable() const { return int(tableRoots.size()) - 1; }
 
-  explicit Impl(const QByteArray& f) : file(f), bytes(reinterpret_cast<const uchar*>(f.constData())) {}
+  // The file in memory (not copied: it must outlive the reader).
+  explicit Impl(const QByteArray& f)
+      : file(QByteArray::fromRawData(f.constData(), f.size())), fileSize(f.size()),
+        bytes(reinterpret_cast<const uchar*>(f.constData())) {}
+  // The file read from its source: only its first bytes are kept whole.
+  explicit Impl(const FileSource& s) : source(&s), fileSize(std::max<qint64>(0, s.size)) {
+    constexpr qint64 kHeadBytes = 512;
+    file = QByteArray(qsizetype(std::min(fileSize, kHeadBytes)), '\0');
+    if (!file.isEmpty() && !s.read(0, file.size(), file.data())) file.fill('\0');
+    bytes = reinterpret_cast<const uchar*>(file.constData());
+  }
 
-  const uchar* page(quint32 n) const { return bytes + qint64(n - 1) * pageSize; }
+  // Pages read from a source: the last few blocks of pages, each block read
+  // at once. A pointer page() gives stays good until page() is asked for
+  // another page.
+  static constexpr qint64 kBlockBytes = 64 * 1024;
+  quint32 blocksKept = 1;
+  mutable std::vector<uchar> blocks;
+  mutable std::vector<quint32> blockHeld;  // by place: the block held there, + 1 (0: none)
+  quint32 pagesPerBlock = 1;
+
+  // The cache of blocks is emptied: the page size changed.
+  void resetBlocks() {
+    if (!source) return;
+    pagesPerBlock = quint32(std::max<qint64>(1, kBlockBytes / pageSize));
+    blocksKept = quint32(std::clamp(source->blocksKept, 1, 4096));
+    blocks.assign(size_t(blocksKept) * pagesPerBlock * size_t(pageSize), 0);
+    blockHeld.assign(blocksKept, 0);
+  }
+
+  const uchar* page(quint32 n) const {
+    if (!source) return bytes + qint64(n - 1) * pageSize;
+    const quint32 block = (n - 1) / pagesPerBlock;
+    const size_t place = block % blocksKept;
+    uchar* at = blocks.data() + place * pagesPerBlock * size_t(pageSize);
+    if (blockHeld[place] != block + 1) {
+      // Every page asked for lies within the file; a block at its end is shorter.
+      const qint64 offset = qint64(block) * pagesPerBlock * pageSize;
+      const qint64 length = std::min<qint64>(qint64(pagesPerBlock) * pageSize, fileSize - offset);
+      if (!source->read(offset, length, reinterpret_cast<char*>(at))) std::memset(at, 0, size_t(length));
+      blockHeld[place] = block + 1;
+    }
+    return at + size_t((n - 1) % pagesPerBlock) * size_t(pageSize);
+  }
   bool inFile(quint32 n) const { return n >= 1 && n <= pageCount; }
 
   // Whether page 1's b-tree header (whatever its type byte) fits a page of
   // the size given: its cell pointers and content within the usable bytes.
   bool pageOneFits(int size, int usableBytes) const {
-    if (file.size() < size) return false;
+    if (fileSize < size) return false;
     const uchar* p = bytes + kHeaderSize;
     const int cells = be16(p + 3);
     const int contentStart = be16(p + 5) == 0 ? 65536 : be16(p + 5);
@@ -176,11 +231,12 @@ struct FileRead::Impl {
   // pointers hold name other pages; with a smaller one, a page's cells lie
   // past its end.
   qint64 evidenceOfPageSize(int size, int usableBytes) {
-    const qint64 pages = file.size() / size;
+    const qint64 pages = fileSize / size;
     if (pages < 1 || pages > qint64(std::numeric_limits<quint32>::max() - 1)) return -1;
     pageSize = size;
     usable = usableBytes;
     pageCount = quint32(pages);
+    resetBlocks();
     qint64 evidence = 0;
     for (quint32 n = 1; n <= pageCount; ++n) {
       const std::optional<Header> h = btreeHeader(n);
@@ -212,7 +268,7 @@ struct FileRead::Impl {
   // has, the program's own files' values are taken: pages of kOwnPageSize
   // bytes, none reserved, UTF-8.
   bool readHeader() {
-    if (file.size() < kHeaderSize) return false;
+    if (fileSize < kHeaderSize) return false;
     const bool header = file.startsWith(QByteArray(kHeaderMagic, sizeof kHeaderMagic));
     const int field = be16(bytes + 16);
     const int headerSize = field == 1 ? 65536 : field;
@@ -225,10 +281,21 @@ struct FileRead::Impl {
     if (sizeValid) candidates.push_back(headerSize);
     candidates.push_back(kOwnPageSize);
     for (int size = 512; size <= 65536; size *= 2)
-      if (file.size() % size == 0 && std::find(candidates.begin(), candidates.end(), size) == candidates.end())
+      if (fileSize % size == 0 && std::find(candidates.begin(), candidates.end(), size) == candidates.end())
         candidates.push_back(size);
     std::optional<int> chosen;
     qint64 best = -1;
+    // A header whose page size and page count give the file's size, the
+    // count written by the last change of the file (its valid-for number
+    // equal to the change counter, as the engine itself requires before it
+    // trusts the count), is borne out by the file itself: two fields and the
+    // file's length agree.
+    const quint32 headerPages = header ? be32(bytes + 28) : 0;
+    if (sizeValid && headerPages > 0 && be32(bytes + 92) == be32(bytes + 24) &&
+        qint64(headerPages) * headerSize == fileSize && pageOneFits(headerSize, usableOf(headerSize))) {
+      chosen = headerSize;
+      candidates.clear();
+    }
     for (const int size : candidates) {
       if (!pageOneFits(size, usableOf(size))) continue;
       const qint64 evidence = evidenceOfPageSize(size, usableOf(size));
@@ -243,9 +310,10 @@ struct FileRead::Impl {
     if (encoding < 1 || encoding > 3) encoding = 1;
     // The pages the file holds, whatever its header says: a file cut short
     // is read as far as it goes.
-    const qint64 pages = file.size() / pageSize;
+    const qint64 pages = fileSize / pageSize;
     if (pages < 1 || pages > qint64(std::numeric_limits<quint32>::max() - 1)) return false;
     pageCount = quint32(pages);
+    resetBlocks();
     treePage.assign(size_t(pageCount) + 1, 0);
     onFreelist.assign(size_t(pageCount) + 1, 0);
     overflowUsed.assign(size_t(pageCount) + 1, 0);
@@ -355,16 +423,6 @@ struct FileRead::Impl {
     }
   }
 
-  // The payload of a cell whose length is at `at` of page n; nullopt when
-  // the cell does not fit its page.
-  std::optional<QByteArray> cellPayload(quint32 n, int at, bool index, qint64* total) {
-    const uchar* base = page(n);
-    int len = 0;
-    if (at >= usable || !readVarint(base + at, base + usable, total, &len) || *total < 0 || *total > kLongestPayload)
-      return std::nullopt;
-    return restOfCell(n, at + len, index, *total);
-  }
-
   // The rest of a cell from `at` of page n, its payload of `total` bytes.
   std::optional<QByteArray> restOfCell(quint32 n, int at, bool index, qint64 total) {
     const uchar* base = page(n);
@@ -377,39 +435,51 @@ struct FileRead::Impl {
   }
 
   // Decodes a record of `total` bytes, of which `data` holds the first
-  // (`local` of them on the cell's own page); nullopt when its header is not
+  // (`local` of them on the cell's own page), its texts and blobs reading
+  // data's bytes where they lie (data is kept as long as they are: a row's
+  // record); nullopt when its header is not
   // a record's (a value larger than the record is refused at once). Values
   // whose bytes lie past data (an overflow chain that could not be read),
   // and a text reaching onto an overflow page that is no text in the file's
   // encoding (the page overwritten), are Unreadable.
   std::optional<std::vector<Value>> decode(const QByteArray& data, qint64 total, qint64 local) const {
-    const uchar* p = reinterpret_cast<const uchar*>(data.constData());
-    const uchar* end = p + data.size();
+    std::vector<Value> out;
+    if (!decodeInto(reinterpret_cast<const uchar*>(data.constData()), data.size(), total, local, out))
+      return std::nullopt;
+    return out;
+  }
+
+  mutable std::vector<qint64> types;  // decodeInto()'s, kept between records
+
+  // The same of the `dataSize` bytes at p, into out (emptied first); false
+  // when the header is not a record's.
+  bool decodeInto(const uchar* p, qint64 dataSize, qint64 total, qint64 local, std::vector<Value>& out) const {
+    out.clear();
+    const uchar* end = p + dataSize;
     qint64 headerSize = 0;
     int len = 0;
-    if (!readVarint(p, end, &headerSize, &len) || headerSize < len || headerSize > total || headerSize > data.size())
-      return std::nullopt;
+    if (!readVarint(p, end, &headerSize, &len) || headerSize < len || headerSize > total || headerSize > dataSize)
+      return false;
     const qint64 room = total - headerSize;  // the bytes of the values
-    std::vector<qint64> types;
+    types.clear();
     qint64 at = len, body = 0;
     while (at < headerSize) {
       qint64 type = 0;
-      if (!readVarint(p + at, p + headerSize, &type, &len)) return std::nullopt;
+      if (!readVarint(p + at, p + headerSize, &type, &len)) return false;
       const qint64 size = serialSize(type);
       // body <= room throughout: no sum can overflow.
-      if (size < 0 || size > room - body) return std::nullopt;
+      if (size < 0 || size > room - body) return false;
       types.push_back(type);
       body += size;
       at += len;
     }
-    if (at != headerSize || body != room) return std::nullopt;
-    std::vector<Value> out;
+    if (at != headerSize || body != room) return false;
     out.reserve(types.size());
     qint64 offset = headerSize;
     for (const qint64 type : types) {
       const qint64 size = serialSize(type);
       Value v;
-      if (size > data.size() - offset) {
+      if (size > dataSize - offset) {
         v.kind = Value::Unreadable;
       } else if (type == 0) {
         v.kind = Value::Null;
@@ -430,7 +500,8 @@ struct FileRead::Impl {
         v.integer = type - 8;
       } else {
         v.kind = (type & 1) ? Value::Text : Value::Blob;
-        v.bytes = data.mid(qsizetype(offset), qsizetype(size));
+        // The record's own bytes, not a copy: data must outlive the value.
+        v.bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(p + offset), qsizetype(size));
         if (v.kind == Value::Text && encoding == 1 && size > local - offset &&
             !isUtf8Text(std::string_view(v.bytes.constData(), size_t(v.bytes.size())))) {
           v.kind = Value::Unreadable;
@@ -440,7 +511,7 @@ struct FileRead::Impl {
       out.push_back(std::move(v));
       offset += size;
     }
-    return out;
+    return true;
   }
 
   // --- the trees ------------------------------------------------------------
@@ -538,6 +609,9 @@ struct FileRead::Impl {
     treePage[n] = 1;
     if (h->type == kTableLeaf) {
       reaches.emplace(n, Range{table, low, high, true});
+      // A cell takes a few bytes of its page at the least: a count that
+      // damaged headers make up is held to what the file could hold.
+      tables[size_t(table)].cellsReached = std::min(tables[size_t(table)].cellsReached + h->cells, fileSize / 6);
       return Walked::Leaf;
     }
     const std::vector<std::optional<ChildCell>> cells = childCells(n, *h, low, high);
@@ -582,18 +656,49 @@ struct FileRead::Impl {
     return Walked::Interior;
   }
 
+  std::vector<Value> entry;  // indexCell()'s, kept between entries
+
   void indexCell(IndexRead& ix, quint32 n, int at) {
     qint64 total = 0;
-    const std::optional<QByteArray> data = cellPayload(n, at, true, &total);
-    std::optional<std::vector<Value>> values;
-    if (data) values = decode(*data, total, localSize(total, true));
-    if (!values || values->empty() || values->back().kind != Value::Integer) {
-      ix.whole = false;
-      return;
+    int len = 0;
+    const uchar* base = page(n);
+    std::optional<QByteArray> spilled;  // an entry that runs onto overflow pages, put together
+    bool read = false;
+    if (at < usable && readVarint(base + at, base + usable, &total, &len) && total >= 0 && total <= kLongestPayload) {
+      const qint64 local = localSize(total, true);
+      // An entry on its page alone is read where it lies.
+      if (local >= total && qint64(at) + len + total <= usable)
+        read = decodeInto(base + at + len, total, total, local, entry);
+      else if ((spilled = restOfCell(n, at + len, true, total)))
+        read = decodeInto(reinterpret_cast<const uchar*>(spilled->constData()), spilled->size(), total, local, entry);
     }
-    const qint64 rowid = values->back().integer;
-    values->pop_back();
-    ix.keys.push_back({rowid, keyHash(*values)});
+    if (read && !entry.empty() && entry.back().kind == Value::Integer) {
+      const qint64 rowid = entry.back().integer;
+      entry.pop_back();
+      ix.keys.push_back({rowid, keyHash(entry)});
+    } else {
+      ix.whole = false;
+    }
+    entry.clear();  // its texts read bytes that are let go now
+  }
+
+  // The cells of the index's pages that walkIndex() will read from page n
+  // (each page once): what its keys take is made room for at once, rather
+  // than grown and copied over as they are read.
+  qint64 indexCells(quint32 n, int depth, std::vector<quint8>& seen) const {
+    if (!inFile(n) || n == 1 || seen[n] || depth > kMostLevels) return 0;
+    seen[n] = 1;
+    const std::optional<Header> h = btreeHeader(n);
+    if (!h || (h->type != kIndexLeaf && h->type != kIndexInterior)) return 0;
+    qint64 cells = h->cells;
+    if (h->type == kIndexInterior) {
+      for (int i = 0; i < h->cells; ++i) {
+        const std::optional<int> at = cellStart(n, *h, i);
+        if (at && *at + 4 < usable) cells += indexCells(be32(page(n) + *at), depth + 1, seen);
+      }
+      cells += indexCells(h->rightChild, depth + 1, seen);
+    }
+    return cells;
   }
 
   void walkIndex(int index, quint32 n, int depth) {
@@ -642,18 +747,21 @@ struct FileRead::Impl {
   // --- the leaves -----------------------------------------------------------
 
   std::vector<Cell> readCells(quint32 n, const Header& h) {
-    const uchar* base = page(n);
     std::vector<Cell> out(size_t(h.cells));
     for (int i = 0; i < h.cells; ++i) {
       const std::optional<int> at = cellStart(n, h, i);
       if (!at) continue;
+      const uchar* base = page(n);  // again for each cell: a cell's overflow pages are read in between
       qint64 total = 0;
       int len = 0, next = 0;
       if (!readVarint(base + *at, base + usable, &total, &len) || total < 0 || total > kLongestPayload) continue;
       if (!readVarint(base + *at + len, base + usable, &out[size_t(i)].rowid, &next)) continue;
-      const std::optional<QByteArray> data = restOfCell(n, *at + len + next, false, total);
-      if (data) out[size_t(i)].values = decode(*data, total, localSize(total, false));
+      std::optional<QByteArray> data = restOfCell(n, *at + len + next, false, total);
+      if (!data) continue;
+      out[size_t(i)].values = decode(*data, total, localSize(total, false));
       if (out[size_t(i)].values && out[size_t(i)].values->empty()) out[size_t(i)].values.reset();
+      // Moved, its bytes stay where they are: the values still read them.
+      if (out[size_t(i)].values) out[size_t(i)].record = std::move(*data);
     }
     return out;
   }
@@ -760,6 +868,7 @@ struct FileRead::Impl {
       Row row;
       row.rowid = c.rowid;
       row.values = std::move(*c.values);
+      row.record = std::move(c.record);
       row.inOrder = !range || range->holds(c.rowid);
       rows.push_back(std::move(row));
     }
@@ -785,14 +894,16 @@ struct FileRead::Impl {
   // whose evidence it fits best.
   void placeLeaves() {
     std::vector<std::pair<quint32, std::vector<Cell>>> later;
-    for (quint32 n = 1; n <= pageCount; ++n) {
+    // A table leaf page: one a tree reaches goes to a table now, one no tree
+    // reaches (or that fits none of those reaching it) waits for the scan.
+    const auto place = [&](quint32 n) {
       std::optional<Header> h = btreeHeader(n);
       if (n == 1 && reaches.count(n)) h = btreeHeader(n, kTableLeaf);  // read as a leaf whatever its type byte
-      if (!h || h->type != kTableLeaf) continue;
+      if (!h || h->type != kTableLeaf) return;
       const auto [from, to] = reaches.equal_range(n);
       if (from == to) {
         if (n > 1 && !treePage[n]) later.push_back({n, {}});
-        continue;
+        return;
       }
       std::vector<Cell> cells = readCells(n, *h);
       const qint64 decoded = decodedOf(cells);
@@ -826,6 +937,21 @@ struct FileRead::Impl {
       } else {
         later.push_back({n, std::move(cells)});
       }
+    };
+    if (schemaTable() == 0 && !tables.back().uncountedPages) {
+      // Only the file's own list was asked for, and its tree was read whole:
+      // the pages it reaches are read, and the others only when one of them
+      // turns out not to be the list's.
+      for (auto r = reaches.begin(); r != reaches.end(); r = reaches.upper_bound(r->first)) place(r->first);
+      if (!tables.back().uncountedPages) return;
+      for (quint32 n = 2; n <= pageCount; ++n) {
+        if (reaches.count(n) || treePage[n]) continue;
+        const std::optional<Header> h = btreeHeader(n);
+        if (h && h->type == kTableLeaf) later.push_back({n, {}});
+      }
+      std::stable_sort(later.begin(), later.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    } else {
+      for (quint32 n = 1; n <= pageCount; ++n) place(n);
     }
     // Only the file's own list was asked for: the other pages are looked at
     // for its rows when a page of its tree could not be read.
@@ -897,6 +1023,16 @@ struct FileRead::Impl {
 FileRead::FileRead(const QByteArray& file, const std::vector<TableRoot>& tables, const std::vector<IndexRoot>& indexes,
                    bool rowsLater)
     : d_(std::make_unique<Impl>(file)) {
+  read(tables, indexes, rowsLater);
+}
+
+FileRead::FileRead(const FileSource& file, const std::vector<TableRoot>& tables, const std::vector<IndexRoot>& indexes,
+                   bool rowsLater)
+    : d_(std::make_unique<Impl>(file)) {
+  read(tables, indexes, rowsLater);
+}
+
+void FileRead::read(const std::vector<TableRoot>& tables, const std::vector<IndexRoot>& indexes, bool rowsLater) {
   d_->tableRoots = tables;
   d_->tableRoots.push_back({QStringLiteral("sqlite_master"), 1, 5, {true, true, true, false, true}, {}, {}});
   d_->indexRoots = indexes;
@@ -915,6 +1051,10 @@ FileRead::FileRead(const QByteArray& file, const std::vector<TableRoot>& tables,
   for (size_t i = 0; i < d_->tableRoots.size(); ++i)
     d_->walkTable(int(i), d_->tableRoots[i].root, kNoLow, kNoHigh, 0);
   for (size_t i = 0; i < indexes.size(); ++i) {
+    std::vector<quint8> seen(size_t(d_->pageCount) + 1, 0);
+    // An entry takes a few bytes of its page at the least: a count of cells
+    // that damaged headers make up is held to what the file could hold.
+    d_->indexes[i].keys.reserve(size_t(std::min(d_->indexCells(indexes[i].root, 0, seen), d_->fileSize / 6)));
     d_->walkIndex(int(i), indexes[i].root, 0);
     // In row id order, each row id once (the last entry met of one listed twice).
     std::vector<std::pair<qint64, quint64>>& keys = d_->indexes[i].keys;
@@ -965,8 +1105,17 @@ QString textOf(const Value& v, int encoding) {
   return QString::fromUtf16(reinterpret_cast<const char16_t*>(units.constData()), units.size() / 2);
 }
 
+std::optional<std::vector<Listed>> listedObjectsOf(const FileRead& read, bool* whole);
+
 std::optional<std::vector<Listed>> listedObjects(const QByteArray& file, bool* whole) {
-  const FileRead read(file, {}, {});
+  return listedObjectsOf(FileRead(file, {}, {}), whole);
+}
+
+std::optional<std::vector<Listed>> listedObjects(const FileSource& file, bool* whole) {
+  return listedObjectsOf(FileRead(file, {}, {}), whole);
+}
+
+std::optional<std::vector<Listed>> listedObjectsOf(const FileRead& read, bool* whole) {
   if (whole) *whole = read.d_->valid && !read.d_->tables.back().uncountedPages && read.d_->tables.back().cellsLost == 0;
   if (!read.d_->valid) return std::nullopt;
   std::vector<Listed> out;

@@ -38,7 +38,9 @@ struct Value {
   Kind kind = Null;
   qint64 integer = 0;
   double real = 0;
-  QByteArray bytes;  // Text (in the file's encoding) and Blob
+  // Text (in the file's encoding) and Blob. Read from a page, it shares the
+  // bytes of its row's record (Row::record), without a copy of its own.
+  QByteArray bytes;
   bool operator==(const Value& o) const {
     return kind == o.kind && integer == o.integer && (kind != Real || real == o.real) && bytes == o.bytes;
   }
@@ -55,6 +57,10 @@ struct Row {
   // Its place agrees with the tree: its row id lies between its neighbours'
   // on the page and within the range the page above gives the page.
   bool inOrder = true;
+  // The record's bytes, which its Text and Blob values are read from: they
+  // hold no copy of their own, and stay good as long as the row (or a copy
+  // of it) does.
+  QByteArray record;
 };
 
 // What the pages of one table gave.
@@ -66,10 +72,17 @@ struct TableRead {
   // A page of the table's tree could not be read at all (its header, or a
   // page above it): how many rows it held is not known from its pages.
   bool uncountedPages = false;
+  // The cells of the leaf pages its tree reaches, as their headers count
+  // them (at most a sixth of the file's size: no more cells fit): about how
+  // many rows it will give, known before they are read.
+  qint64 cellsReached = 0;
 };
 
 // A hash of a key's values (a few bytes an index entry, never its values).
 quint64 keyHash(const std::vector<Value>& key);
+// The same of the key made of the row's values at the columns given (a
+// column past the row's values: Null).
+quint64 keyHash(const std::vector<Value>& row, const std::vector<int>& columns);
 
 // What the pages of one index gave: the key of each row id it lists.
 struct IndexRead {
@@ -122,6 +135,20 @@ struct Listed {
 // the file does not hold.
 std::optional<std::vector<Listed>> listedObjects(const QByteArray& file, bool* whole = nullptr);
 
+// A file read where it lies, a few pages at a time, never held whole in
+// memory: its size, and a read of `length` bytes at `offset` into `to`
+// (false when they could not be read: those pages are read as empty).
+struct FileSource {
+  qint64 size = 0;
+  std::function<bool(qint64 offset, qint64 length, char* to)> read;
+  // How many blocks of pages (64 KB each, or one page where a page is
+  // larger) the reader keeps at once.
+  int blocksKept = 128;
+};
+
+// The same, of the file the source reads.
+std::optional<std::vector<Listed>> listedObjects(const FileSource& file, bool* whole = nullptr);
+
 // Reads the whole file. Every page is classed once; each table leaf page
 // goes to the one table its evidence fits: the trees that reach it (by
 // their root pages, from the file's own list), its records' shape (no more
@@ -146,6 +173,9 @@ class FileRead {
   // decided with the indexes at hand (memory then holds no table's rows).
   FileRead(const QByteArray& file, const std::vector<TableRoot>& tables, const std::vector<IndexRoot>& indexes,
            bool rowsLater = false);
+  // The file read from the source (the source must outlive the reader).
+  FileRead(const FileSource& file, const std::vector<TableRoot>& tables, const std::vector<IndexRoot>& indexes,
+           bool rowsLater = false);
   void readRows(const RowSink& sink);
   FileRead(const FileRead&) = delete;
   FileRead& operator=(const FileRead&) = delete;
@@ -160,7 +190,8 @@ class FileRead {
   qint64 unplacedRows() const;
 
  private:
-  friend std::optional<std::vector<Listed>> listedObjects(const QByteArray&, bool*);
+  friend std::optional<std::vector<Listed>> listedObjectsOf(const FileRead&, bool*);
+  void read(const std::vector<TableRoot>& tables, const std::vector<IndexRoot>& indexes, bool rowsLater);
   struct Impl;
   std::unique_ptr<Impl> d_;
 };

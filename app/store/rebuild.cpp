@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QLocale>
 #include <sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <limits>
@@ -73,12 +76,21 @@ class TableRebuild {
   // The table's indexes in the damaged file: what places a row met twice.
   void setIndexes(std::vector<FileIndex> indexes) { indexes_ = std::move(indexes); }
 
+  // About how many rows will be offered: room for what is kept of each is
+  // made at once, rather than grown and copied over row by row.
+  void expect(qint64 rows) { written_.reserve(size_t(std::max<qint64>(0, rows))); }
+
   // Writes a row the pages gave, as it is decided, under its row id. One
   // under a row id already written waits for finish().
   void offer(pages::Row&& row) {
-    const int score = placeScore(row, indexes_);
-    for (FileIndex& ix : indexes_)
-      if (!ix.read->lists(row.rowid, row.values, ix.columns).value_or(true)) ++ix.contradicted;
+    // How well the row's place agrees with the table: in order among its
+    // neighbours, and listed under its row id with its values by each index.
+    int score = row.inOrder ? 2 * int(indexes_.size() + 1) : 0;
+    for (FileIndex& ix : indexes_) {
+      const std::optional<bool> listed = ix.read->lists(row.rowid, row.values, ix.columns);
+      if (listed.value_or(false)) ++score;
+      else if (listed) ++ix.contradicted;
+    }
     const size_t hash = valuesHash(row.values);
     switch (write(row.rowid, row)) {
       case Written::Yes: written_.push_back({row.rowid, hash, score}); break;
@@ -142,15 +154,6 @@ class TableRebuild {
     qint64 values = 0;  // values other than the memo
   };
 
-  // How well the row's place agrees with the table: in order among its
-  // neighbours, and listed under its row id with its values by each index.
-  static int placeScore(const pages::Row& row, const std::vector<FileIndex>& indexes) {
-    int score = row.inOrder ? 2 * int(indexes.size() + 1) : 0;
-    for (const FileIndex& ix : indexes)
-      if (ix.read->lists(row.rowid, row.values, ix.columns).value_or(false)) ++score;
-    return score;
-  }
-
   // Binds one value as the file held it; false when the row's item number
   // cannot be read. Any other value that cannot be read is kept empty.
   bool bind(int place, const Value& v, const Taken& column, Unread* unread) {
@@ -159,10 +162,12 @@ class TableRebuild {
       case Value::Null: rc = sqlite3_bind_null(insert_, place); break;
       case Value::Integer: rc = sqlite3_bind_int64(insert_, place, v.integer); break;
       case Value::Real: rc = sqlite3_bind_double(insert_, place, v.real); break;
-      case Value::Blob: rc = sqlite3_bind_blob(insert_, place, v.bytes.constData(), int(v.bytes.size()), SQLITE_TRANSIENT); break;
+      // The row's bytes stay as they are until write() has stepped and let
+      // go of its bindings: the engine need not copy them.
+      case Value::Blob: rc = sqlite3_bind_blob(insert_, place, v.bytes.constData(), int(v.bytes.size()), SQLITE_STATIC); break;
       case Value::Text:
         if (encoding_ == SQLITE_UTF8) {
-          rc = sqlite3_bind_text(insert_, place, v.bytes.constData(), int(v.bytes.size()), SQLITE_TRANSIENT);
+          rc = sqlite3_bind_text(insert_, place, v.bytes.constData(), int(v.bytes.size()), SQLITE_STATIC);
         } else {
           // The file's UTF-16, in its byte order, as the engine's own text.
           const QByteArray text = pages::textOf(v, encoding_).toUtf8();
@@ -186,8 +191,14 @@ class TableRebuild {
   // read, Taken when a row holds the row id already. A failure of the
   // rebuilt file ends the repair.
   Written write(qint64 id, const pages::Row& row) {
-    sqlite3_reset(insert_);
-    sqlite3_clear_bindings(insert_);
+    // However it ends, the statement holds none of the row's bytes after.
+    struct Unbind {
+      sqlite3_stmt* st;
+      ~Unbind() {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+      }
+    } unbind{insert_};
     dst_.check(sqlite3_bind_int64(insert_, 1, id));
     Unread unread;
     for (size_t i = 0; i < taken_.size(); ++i) {
@@ -197,10 +208,8 @@ class TableRebuild {
       if (!bind(int(i) + 2, v, taken_[i], &unread)) return Written::Lost;
     }
     const int rc = sqlite3_step(insert_);
-    if ((rc & 0xff) == SQLITE_CONSTRAINT && sqlite3_extended_errcode(dst_.handle()) == SQLITE_CONSTRAINT_ROWID) {
-      sqlite3_reset(insert_);
+    if ((rc & 0xff) == SQLITE_CONSTRAINT && sqlite3_extended_errcode(dst_.handle()) == SQLITE_CONSTRAINT_ROWID)
       return Written::Taken;
-    }
     if (rc != SQLITE_DONE) dst_.check(rc);
     ++result_.kept;
     if (unread.memo) ++result_.memosLost;
@@ -275,24 +284,32 @@ class TableRebuild {
   qint64 rowsDropped_ = 0;
 };
 
-// The damaged file's bytes, mapped where it can be (its pages are read
-// where they lie), else read.
-class FileBytes {
+// The damaged file, read where it lies a few pages at a time (never mapped
+// or held whole: memory holds no more of it than the reader asks for).
+class DamagedFile {
  public:
-  explicit FileBytes(const QString& path) : file_(path) {
+  explicit DamagedFile(const QString& path) : file_(path) {
     if (!file_.open(QIODevice::ReadOnly))
       throw StoreError(errGeneric + SQLITE_CANTOPEN,
                        QStringLiteral("'%1' could not be read: %2").arg(path, file_.errorString()));
-    if (uchar* mapped = file_.size() > 0 ? file_.map(0, file_.size()) : nullptr)
-      bytes_ = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(file_.size()));
-    else
-      bytes_ = file_.readAll();
+    source_.size = file_.size();
+    source_.read = [fd = file_.handle()](qint64 offset, qint64 length, char* to) {
+      while (length > 0) {
+        const ssize_t got = ::pread(fd, to, size_t(length), off_t(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        to += got;
+        offset += got;
+        length -= got;
+      }
+      return true;
+    };
   }
-  const QByteArray& bytes() const { return bytes_; }
+  const pages::FileSource& source() const { return source_; }
 
  private:
   QFile file_;
-  QByteArray bytes_;
+  pages::FileSource source_;
 };
 
 // The rows of the file's own list that name a table or an index.
@@ -321,7 +338,7 @@ std::optional<QString> notForTheEngine(const std::optional<std::vector<pages::Li
 // from the pages its root page in the file's list leads to (by the table's
 // name), and the pages no tree reaches by their records' shape. Nothing the
 // file declares is made or run.
-void rebuildInto(const QByteArray& bytes, const std::vector<pages::Listed>& listed, bool wholeList,
+void rebuildInto(const pages::FileSource& file, const std::vector<pages::Listed>& listed, bool wholeList,
                  const QString& destPath, RepairOutcome& out) {
   const auto find = [&listed](const QString& type, const QString& name) -> const pages::Listed* {
     for (const pages::Listed& l : listed)
@@ -354,7 +371,7 @@ void rebuildInto(const QByteArray& bytes, const std::vector<pages::Listed>& list
     if (held) indexRoots.push_back({ix.table, index->root, ix.columns});
   }
 
-  pages::FileRead read(bytes, tableRoots, indexRoots, /*rowsLater=*/true);
+  pages::FileRead read(file, tableRoots, indexRoots, /*rowsLater=*/true);
   if (!read.valid() || tableRoots.empty()) {
     out.nothingRead = true;
     return;
@@ -363,6 +380,13 @@ void rebuildInto(const QByteArray& bytes, const std::vector<pages::Listed>& list
   DatabasePtr dst = Database::create(destPath);
   // The rebuild's sorting stays in memory: a full disk is then the rebuilt file's.
   dst->execute(QStringLiteral("PRAGMA temp_store = MEMORY"));
+  // Nothing reads the rebuilt file before it is whole: it is written with no
+  // journal and without waiting for the disk. A rebuild cut off (a crash, a
+  // full disk) leaves only a part-written destPath, which the caller removes;
+  // the damaged file is only ever read. The caller puts the finished file on
+  // the disk (fsync) before it takes the database's place.
+  dst->execute(QStringLiteral("PRAGMA journal_mode = OFF"));
+  dst->execute(QStringLiteral("PRAGMA synchronous = OFF"));
   auto tx = std::make_unique<Transaction>(*dst);
   // Every table made first; each row is written as its page is decided.
   std::map<QString, std::unique_ptr<TableRebuild>> rebuilds;
@@ -376,6 +400,7 @@ void rebuildInto(const QByteArray& bytes, const std::vector<pages::Listed>& list
     for (const pages::IndexRoot& ix : indexRoots)
       if (ix.table == root.name) indexes.push_back({reads[r++], ix.columns});
     rebuild->setIndexes(std::move(indexes));
+    rebuild->expect(read.table(root.name).cellsReached);
     rebuilds[root.name] = std::move(rebuild);
   }
   std::vector<TableRebuild*> byRoot;
@@ -433,8 +458,8 @@ RepairOutcome repairCustomerFile(const QString& path, const QString& destPath) {
   std::optional<std::vector<pages::Listed>> listed;
   bool wholeList = false;
   {
-    const FileBytes file(path);
-    listed = pages::listedObjects(file.bytes(), &wholeList);
+    const DamagedFile file(path);
+    listed = pages::listedObjects(file.source(), &wholeList);
   }
   if (const std::optional<QString> why = notForTheEngine(listed)) {
     out.report = *why;
@@ -442,7 +467,9 @@ RepairOutcome repairCustomerFile(const QString& path, const QString& destPath) {
     DatabasePtr src;
     try {
       src = Database::open(path);
-      out.report = src->integrityReport();
+      // The first finding tells a damaged file: the check stops there
+      // rather than going on through every index of the file.
+      out.report = src->integrityReport(1);
     } catch (const StoreError& e) {
       // A file the engine will not open (cut short, its header's page count
       // or fields wrong) is read from its bytes all the same.
@@ -456,8 +483,8 @@ RepairOutcome repairCustomerFile(const QString& path, const QString& destPath) {
     }
     if (src) src->close();
   }
-  const FileBytes file(path);
-  rebuildInto(file.bytes(), tablesAndIndexes(listed), wholeList, destPath, out);
+  const DamagedFile file(path);
+  rebuildInto(file.source(), tablesAndIndexes(listed), wholeList, destPath, out);
   return out;
 }
 

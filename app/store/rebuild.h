@@ -40,7 +40,7 @@ struct RebuiltTable {
 // What a repair found and did.
 struct RepairOutcome {
   bool sound = false;   // the engine's full check found nothing wrong: the file was only compacted
-  QString report;       // that check's report ("ok" for a sound file)
+  QString report;       // that check's report ("ok" for a sound file; of a damaged one, its first finding)
   // The tables of a rebuild, in the program's order; each table the damaged
   // file holds, and the template's tables it lacks (empty).
   std::vector<RebuiltTable> tables;
@@ -72,7 +72,9 @@ struct RepairOutcome {
 // destPath that fails ends the repair at once with its StoreError (a full
 // disk: errGeneric + 13, naming destPath; no step writes in the engine's
 // temporary folder). destPath must not exist; a part-written destPath is
-// left to the caller.
+// left to the caller. A rebuilt destPath is written without a journal and
+// not synced: the caller syncs it before it takes the database's place. The
+// engine's report of a damaged file names its first finding only.
 RepairOutcome repairCustomerFile(const QString& path, const QString& destPath);
 
 // One line per table that held rows or lost some: "Masters: 2,972 kept, 28

@@ -76,9 +76,10 @@ void Database::backupTo(const QString& destPath) {
   made.keep = true;
 }
 
-QString Database::integrityReport() {
+QString Database::integrityReport(int mostFindings) {
   QStringList lines;
-  Statement check(*this, QStringLiteral("PRAGMA integrity_check"));
+  Statement check(*this, mostFindings > 0 ? QStringLiteral("PRAGMA integrity_check(%1)").arg(mostFindings)
+                                          : QStringLiteral("PRAGMA integrity_check"));
   while (check.step()) lines << check.text(0);
   return lines.join(QLatin1Char('\n'));
 }

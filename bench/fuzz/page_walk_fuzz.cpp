@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -39,6 +40,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const TableRoot& t : tables)
     for (const Row& row : read.table(t.name).rows)
       if (row.values.empty() || row.values.size() > 3) std::abort();  // a row fits its table
+  // The same file read where it lies, one block of pages kept at a time (as
+  // Repair reads it): the same rows.
+  FileSource source;
+  source.size = bytes.size();
+  source.blocksKept = 1;
+  source.read = [&bytes](qint64 offset, qint64 length, char* to) {
+    if (offset < 0 || length < 0 || offset > bytes.size() || length > bytes.size() - offset) std::abort();
+    std::memcpy(to, bytes.constData() + offset, size_t(length));
+    return true;
+  };
+  const FileRead fromSource(source, tables, indexes);
+  for (const TableRoot& t : tables) {
+    const std::vector<Row>& inMemory = read.table(t.name).rows;
+    const std::vector<Row>& asRead = fromSource.table(t.name).rows;
+    if (inMemory.size() != asRead.size()) std::abort();
+    for (size_t i = 0; i < inMemory.size(); ++i)
+      if (inMemory[i].rowid != asRead[i].rowid || inMemory[i].values != asRead[i].values) std::abort();
+  }
   return 0;
 }
 

@@ -230,6 +230,56 @@ TEST(PageWalk, AStrayNextPageOnAChainsLastPageIsIgnored) {
 
 // The layout version is read from a header's own bytes; anything that is
 // no database header has none.
+// Pages whose headers claim as many cells as their pointer arrays can hold,
+// none of them readable: the room the reader makes for a table's rows and
+// an index's keys before it reads them is held to what a file of that size
+// could hold, not what the headers claim.
+TEST(PageWalk, RoomMadeForRowsAndKeysIsHeldToTheFilesSize) {
+  const QByteArray two = twoPageFile();
+  const auto page = [](QByteArray& file, int n) { return file.data() + qint64(n - 1) * kSmallPage; };
+  // A page of the kind given claiming every cell its pointers can hold.
+  const auto full = [&page](QByteArray& file, int n, char type, quint32 rightChild = 0) {
+    char* p = page(file, n);
+    std::memset(p, 0, kSmallPage);
+    p[0] = type;
+    const int pointers = (type == 2 || type == 5) ? 12 : 8;
+    qToBigEndian<quint16>(quint16((kSmallPage - pointers) / 2), p + 3);
+    qToBigEndian<quint16>(quint16(kSmallPage), p + 5);
+    if (rightChild) qToBigEndian<quint32>(rightChild, p + 8);
+  };
+  {
+    // T: an interior root (page 2) over three such leaves.
+    QByteArray file = two + QByteArray(3 * kSmallPage, '\0');
+    char* root = page(file, 2);
+    std::memset(root, 0, kSmallPage);
+    root[0] = 5;
+    qToBigEndian<quint16>(2, root + 3);
+    qToBigEndian<quint16>(490, root + 5);
+    qToBigEndian<quint32>(5, root + 8);
+    qToBigEndian<quint16>(500, root + 12);
+    qToBigEndian<quint16>(490, root + 14);
+    qToBigEndian<quint32>(3, root + 500);
+    root[504] = 10;
+    qToBigEndian<quint32>(4, root + 490);
+    root[494] = 20;
+    for (int leaf = 3; leaf <= 5; ++leaf) full(file, leaf, 13);
+    const GuardedBytes bytes(file);
+    const FileRead read(bytes.bytes(), kT, {});
+    EXPECT_GT(read.table(QStringLiteral("T")).cellsReached, 0);
+    EXPECT_LE(read.table(QStringLiteral("T")).cellsReached, file.size() / 6);
+  }
+  {
+    // An index of T: an interior root (page 3) over such a leaf (page 4).
+    QByteArray file = two + QByteArray(2 * kSmallPage, '\0');
+    full(file, 3, 2, 4);
+    full(file, 4, 10);
+    const GuardedBytes bytes(file);
+    const FileRead read(bytes.bytes(), kT, {{QStringLiteral("T"), 3, {0}}});
+    ASSERT_EQ(read.indexesOf(QStringLiteral("T")).size(), 1u);
+    EXPECT_LE(qint64(read.indexesOf(QStringLiteral("T")).front()->keys.capacity()), file.size() / 6);
+  }
+}
+
 TEST(PageWalk, TheLayoutVersionIsReadFromTheHeader) {
   QByteArray head = twoPageFile().left(kHeaderSize);
   qToBigEndian<qint32>(42, head.data() + 60);

@@ -6,6 +6,7 @@
 // engine's page list, and each leaf's cells read by their row ids), never by
 // asking the rebuild.
 #include "app/store/database.h"
+#include "app/store/page_walk.h"
 #include "app/store/rebuild.h"
 #include "app/store/schema.h"
 #include "app/store/tests/rebuild_pages.h"
@@ -1089,6 +1090,14 @@ TEST_F(RepairShapes, TheListOfTablesAndTheHeaderDamagedLoseNoRow) {
       {"the header's page size 8192", [](QByteArray& b) { qToBigEndian<quint16>(8192, b.data() + 16); }},
       {"the header's page size 16384", [](QByteArray& b) { qToBigEndian<quint16>(16384, b.data() + 16); }},
       {"the header's page size 65536", [](QByteArray& b) { qToBigEndian<quint16>(1, b.data() + 16); }},
+      // The page count agrees, but the last write did not keep it (its
+      // valid-for number is not the change counter): the size is not taken on it.
+      {"the header's page size 8192 and a page count to match, the count left stale",
+       [](QByteArray& b) {
+         qToBigEndian<quint16>(8192, b.data() + 16);
+         qToBigEndian<quint32>(quint32(b.size() / 8192), b.data() + 28);
+         qToBigEndian<quint32>(qFromBigEndian<quint32>(b.constData() + 24) + 1, b.data() + 92);
+       }},
       {"the header's 100 bytes overwritten", [](QByteArray& b) { std::memset(b.data(), 0xA5, 100); }},
       {"NOCASE read as NOXASE in a declaration",
        [&textAt](QByteArray& b) { b[textAt(b, "COLLATE NOCASE") + 10] = 'X'; }},
@@ -1330,6 +1339,92 @@ TEST_F(RepairShapes, RandomDamageOfEveryKindKeepsEveryRowOfTheUntouchedPages) {
     }
     EXPECT_GE(outcome.unplacedRows, alikeMissing) << "rows missing and not counted as fitting two tables alike";
   }
+}
+
+// Everything a read of the file gives (each table's rows with their values,
+// what it lost, each index's keys, the rows placed nowhere), as text, with
+// every table and index of the file's list given by its root.
+QStringList everythingRead(const std::function<std::unique_ptr<pages::FileRead>(
+                               const std::vector<pages::TableRoot>&, const std::vector<pages::IndexRoot>&)>& read,
+                           const std::optional<std::vector<pages::Listed>>& listed) {
+  std::vector<pages::TableRoot> tables;
+  std::vector<pages::IndexRoot> indexes;
+  for (const pages::Listed& l : listed.value_or(std::vector<pages::Listed>{})) {
+    if (l.type == QLatin1String("table") && l.root > 1) tables.push_back({l.name, l.root, 16, {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, {}});
+    if (l.type == QLatin1String("index") && l.root > 1) indexes.push_back({l.table, l.root, {0}});
+  }
+  const std::unique_ptr<pages::FileRead> r = read(tables, indexes);
+  QStringList out{QStringLiteral("valid %1 unplaced %2").arg(r->valid()).arg(r->unplacedRows())};
+  for (const pages::TableRoot& t : tables) {
+    const pages::TableRead& rows = r->table(t.name);
+    out << QStringLiteral("%1: %2 lost, uncounted %3").arg(t.name).arg(rows.cellsLost).arg(rows.uncountedPages);
+    for (const pages::Row& row : rows.rows) {
+      QStringList values;
+      for (const pages::Value& v : row.values)
+        values << QStringLiteral("%1 %2 %3 %4").arg(v.kind).arg(v.integer).arg(v.real).arg(QLatin1String(v.bytes.toHex()));
+      out << QStringLiteral("%1%2 %3").arg(row.rowid).arg(row.inOrder ? "" : "?", values.join(QLatin1Char('|')));
+    }
+    for (const pages::IndexRead* ix : r->indexesOf(t.name)) {
+      out << QStringLiteral("index of %1, whole %2").arg(t.name).arg(ix->whole);
+      for (const auto& [rowid, key] : ix->keys) out << QStringLiteral("%1 %2").arg(rowid).arg(key);
+    }
+  }
+  return out;
+}
+
+// The file read a block of pages at a time from where it lies, keeping one
+// block, so that each read of another block evicts the pages read before
+// (a cell's overflow pages, an index's pages all over the file), gives
+// exactly what the file held in memory gives, on damage of every kind; a
+// block that cannot be read is read as empty pages.
+TEST_F(RepairShapes, AFileReadABlockAtATimeGivesWhatTheWholeFileGives) {
+  const qint64 kBlock = 64 * 1024;
+  ASSERT_GT(shapesSound_->size(), 8 * kBlock) << "the file must span more blocks than are kept";
+  const int pages = int(shapesSound_->size() / kPage);
+  qsizetype compared = 0;
+  for (quint32 seed = 1; seed <= quint32(randomTrials(40)); ++seed) {
+    SCOPED_TRACE(seed);
+    QRandomGenerator random(seed);
+    QByteArray bytes = *shapesSound_;
+    const int changes = int(random.bounded(4));
+    for (int c = 0; c < changes; ++c) {
+      const int page = 1 + int(random.bounded(pages));
+      switch (random.bounded(3)) {
+        case 0: swapPages(bytes, page, 1 + int(random.bounded(pages))); break;
+        case 1: qToBigEndian<quint32>(quint32(random.bounded(pages + 9)), at(bytes, page, int(random.bounded(kPage / 4)) * 4)); break;
+        default: std::memset(at(bytes, page, int(random.bounded(kPage - 64))), int(random.bounded(256)), 64); break;
+      }
+    }
+    // One block, at times, cannot be read: the same as its pages emptied in memory.
+    const qint64 unreadable = random.bounded(2) ? qint64(random.bounded(int(bytes.size() / kBlock))) : -1;
+    QByteArray asRead = bytes;
+    if (unreadable >= 0) std::memset(asRead.data() + unreadable * kBlock, 0, size_t(kBlock));
+    pages::FileSource source;
+    source.size = bytes.size();
+    source.blocksKept = 1;
+    source.read = [&bytes, unreadable, kBlock](qint64 offset, qint64 length, char* to) {
+      if (offset < 0 || length < 0 || offset + length > bytes.size()) return false;
+      if (unreadable >= 0 && offset < (unreadable + 1) * kBlock && offset + length > unreadable * kBlock) return false;
+      std::memcpy(to, bytes.constData() + offset, size_t(length));
+      return true;
+    };
+    const auto listedInMemory = pages::listedObjects(asRead);
+    const auto listedFromSource = pages::listedObjects(source);
+    ASSERT_EQ(listedInMemory.has_value(), listedFromSource.has_value());
+    const auto inMemory = everythingRead(
+        [&asRead](const auto& tables, const auto& indexes) {
+          return std::make_unique<pages::FileRead>(asRead, tables, indexes);
+        },
+        listedInMemory);
+    const auto fromSource = everythingRead(
+        [&source](const auto& tables, const auto& indexes) {
+          return std::make_unique<pages::FileRead>(source, tables, indexes);
+        },
+        listedFromSource);
+    compared += inMemory.size();
+    EXPECT_EQ(inMemory, fromSource);
+  }
+  EXPECT_GT(compared, 1000 * randomTrials(40) / 2) << "the rows of the files are compared";
 }
 
 }  // namespace
