@@ -971,7 +971,8 @@ struct FileRead::Impl {
       if (decoded == 0) continue;
       std::vector<Fit> fits;
       // The file's own list among them: a page of it its tree lost.
-      for (int t = 0; t <= schemaTable(); ++t) fits.push_back(fitOf(t, cells, inLost));
+      for (int t = 0; t <= schemaTable(); ++t)
+        if (t == schemaTable() || !tableRoots[size_t(t)].ownTreeOnly) fits.push_back(fitOf(t, cells, inLost));
       std::optional<int> owner = bestOf(fits, decoded, onFreelist[n]);
       // A page the freelist names is taken only on the evidence of its
       // rows (an index read whole lists no deleted row), and counted when

@@ -112,6 +112,10 @@ struct TableRoot {
   // For each column, whether it holds numbers only (or Null): a column the
   // program writes numbers into never holds a text.
   std::vector<bool> numberOnly;
+  // Its pages are only those its own tree reaches: a page no tree reaches
+  // is never given to it by its records' shape (a table of the program's
+  // own that holds no customer row, whose shape another table shares).
+  bool ownTreeOnly = false;
 };
 
 struct IndexRoot {

@@ -362,6 +362,17 @@ void rebuildInto(const pages::FileSource& file, const std::vector<pages::Listed>
     }
     tableRoots.push_back(root);
   }
+  // The marks of the copies to the disk hold no customer row and are not
+  // kept (a rebuilt file's rows may stand under other row ids than in the
+  // copies they name): their tree is read only so that its pages are known
+  // as theirs, never taken by another table of their shape or counted as
+  // rows that fit no table.
+  if (const pages::Listed* marks = find(QStringLiteral("table"), QLatin1String(kCopyMarksTable));
+      marks && marks->root != 0) {
+    pages::TableRoot root{QLatin1String(kCopyMarksTable), marks->root, 1, {false}, {}, {false}};
+    root.ownTreeOnly = true;
+    tableRoots.push_back(root);
+  }
   std::vector<pages::IndexRoot> indexRoots;
   for (const IndexDef& ix : customerIndexes()) {
     const pages::Listed* index = find(QStringLiteral("index"), ix.name);
@@ -391,6 +402,7 @@ void rebuildInto(const pages::FileSource& file, const std::vector<pages::Listed>
   // Every table made first; each row is written as its page is decided.
   std::map<QString, std::unique_ptr<TableRebuild>> rebuilds;
   for (const pages::TableRoot& root : tableRoots) {
+    if (root.ownTreeOnly) continue;
     const TableDef& t = *findTable(root.name);
     createTable(*dst, t);
     auto rebuild = std::make_unique<TableRebuild>(*dst, t, read.textEncoding());
@@ -404,8 +416,11 @@ void rebuildInto(const pages::FileSource& file, const std::vector<pages::Listed>
     rebuilds[root.name] = std::move(rebuild);
   }
   std::vector<TableRebuild*> byRoot;
-  for (const pages::TableRoot& root : tableRoots) byRoot.push_back(rebuilds.at(root.name).get());
-  read.readRows([&byRoot](size_t table, pages::Row&& row) { byRoot[table]->offer(std::move(row)); });
+  for (const pages::TableRoot& root : tableRoots)
+    byRoot.push_back(root.ownTreeOnly ? nullptr : rebuilds.at(root.name).get());
+  read.readRows([&byRoot](size_t table, pages::Row&& row) {
+    if (byRoot[table]) byRoot[table]->offer(std::move(row));
+  });
   out.unplacedRows = read.unplacedRows();
   qint64 kept = 0;
   for (const TableDef& t : customerTables()) {

@@ -410,6 +410,63 @@ TEST_F(RebuildTest, ARebuildNeedsNoRoomInTheTemporaryFolder) {
 // The box's lines: one for each table that held rows or lost some (one
 // that kept none and lost some too), what was kept and lost, the rows kept
 // under new row ids as one number; the rows that fit no table last.
+// A customer database that took in a copy from the disk holds the copies'
+// marks: one-column rows of 16 random bytes, of the shape of the one-column
+// lists. Their pages are theirs alone: never rows of a list, never counted
+// as rows that fit no table, and not kept (the rebuilt file's row ids need
+// not be those the marks stand for); their own page lost, the pages of a
+// list no tree reaches still go to the list.
+TEST(RebuildMarks, TheCopiesMarksAreNeitherRowsOfAListNorCountedAsLost) {
+  auto dir = testenv::scratch();
+  const QString path = dir->filePath(QStringLiteral("Veltranor.mdb"));
+  const QString rebuilt = dir->filePath(QStringLiteral("Veltranor.mdb.repair"));
+  {
+    DatabasePtr db = testdb::createEmpty(path);
+    createIndexes(*db);
+    markLayoutVersion(*db, customerLayoutVersion());
+    Transaction tx(*db);
+    for (int i = 0; i < 300; ++i)
+      db->execute(QStringLiteral("INSERT INTO Masters (InstrumentNumber, Status) VALUES (?, 'FIT FOR USE')"),
+                  {QStringLiteral("M%1").arg(i)});
+    for (int i = 0; i < 1500; ++i)
+      db->execute(QStringLiteral("INSERT INTO Deps VALUES (?)"), {QStringLiteral("Department %1").arg(i, 20, 10, QLatin1Char('0'))});
+    db->execute(QStringLiteral("CREATE TABLE %1 (Token BLOB)").arg(QLatin1String(kCopyMarksTable)));
+    QRandomGenerator random(5);
+    for (int i = 0; i < 3; ++i) {
+      QByteArray mark(16, '\0');
+      for (char& c : mark) c = char(random.bounded(256));
+      db->execute(QStringLiteral("INSERT INTO %1 VALUES (?)").arg(QLatin1String(kCopyMarksTable)), {mark});
+    }
+    tx.commit();
+  }
+  const QByteArray sound = testenv::readFile(path);
+  const PageMap m(path, sound);
+  const RebuildRows deps = exactRows(path, QStringLiteral("Deps"));
+  ASSERT_FALSE(m.internals.at("Deps").empty());
+  const struct {
+    const char* name;
+    std::vector<int> pages;
+  } cases[] = {
+      {"a leaf of Masters", {m.leaves.at("Masters")[1]}},
+      {"the page above the departments' leaves, and the marks' own page",
+       {m.internals.at("Deps").front(), m.all.at(QLatin1String(kCopyMarksTable)).front()}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QByteArray bytes = sound;
+    for (const int page : c.pages) std::memset(bytes.data() + qint64(page - 1) * kPage, 0xFF, 64);
+    testenv::writeFile(path, bytes);
+    QFile::remove(rebuilt);
+    const RepairOutcome outcome = repairCustomerFile(path, rebuilt);
+    ASSERT_FALSE(outcome.sound);
+    EXPECT_EQ(outcome.unplacedRows, 0);
+    EXPECT_EQ(rowsDiffer(exactRows(rebuilt, QStringLiteral("Deps")), deps), QString());
+    for (const RebuiltTable& t : outcome.tables) EXPECT_NE(t.name, QLatin1String(kCopyMarksTable));
+    DatabasePtr db = Database::open(rebuilt);
+    EXPECT_FALSE(db->tableExists(QLatin1String(kCopyMarksTable)));
+  }
+}
+
 TEST(RebuildLines, SayWhatEachTableKeptAndLost) {
   const auto table = [](const char* name, qint64 kept, qint64 lost, bool known, qint64 memos = 0) {
     RebuiltTable t;
