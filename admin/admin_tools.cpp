@@ -1,5 +1,6 @@
 #include "admin/admin_tools.h"
 
+#include "app/core/items.h"
 #include "app/core/textfmt.h"
 #include "app/store/schema.h"
 
@@ -42,10 +43,17 @@ std::vector<ArchivedItem> archivedItems(const QString& archivePath, int kind) {
   store::DatabasePtr arc = store::Database::open(archivePath, QString(), true);
   // A file that is no archive is named as such, not met as a missing table.
   store::checkCustomerDatabase(*arc);
-  auto rs = arc->openQuery(QStringLiteral("SELECT %1, \"Status\", \"CalibrationFrequency\" FROM %2 ORDER BY %1")
-                               .arg(q(k.numberField), q(k.table)));
+  // An archive an older version wrote may lack a column the list shows (the
+  // newest, Status): it lists empty there, and a recycle adds the column.
+  const QStringList present = arc->fieldNames(QLatin1String(k.table));
+  auto shown = [&](const char* field) {
+    return present.contains(QLatin1String(field), Qt::CaseInsensitive) ? q(field) : QStringLiteral("NULL");
+  };
+  auto rs = arc->openQuery(QStringLiteral("SELECT rowid, %1, %3, %4 FROM %2 ORDER BY %1, rowid")
+                               .arg(q(k.numberField), q(k.table), shown("Status"), shown("CalibrationFrequency")));
   std::vector<ArchivedItem> out;
-  for (; !rs->eof(); rs->moveNext()) out.push_back({rs->text(0), rs->text(1), rs->text(2)});
+  for (; !rs->eof(); rs->moveNext())
+    out.push_back({rs->value(0).toLongLong(), rs->text(1), rs->text(2), rs->text(3)});
   return out;
 }
 
@@ -57,17 +65,50 @@ QString recycleNumberInUseText(int kind, const QString& number) {
 }
 
 namespace {
-// An item of the kind in the customer database carrying the number already.
-void refuseLiveRecycleNumber(store::Database& customer, int kind, const QString& number) {
+// The chosen archive row, while it still holds the number read from it, byte
+// for byte.
+bool stillArchived(store::Database& customer, int kind, const ArchivedItem& chosen) {
   const RecycleKind& k = recycleKind(kind);
-  if (customer.scalar(QStringLiteral("SELECT COUNT(*) FROM main.%1 WHERE %2 = ?").arg(q(k.table), q(k.numberField)),
-                      {number})
+  return customer
+             .scalar(QStringLiteral("SELECT COUNT(*) FROM %1.%2 WHERE rowid = ? AND %3 = ? COLLATE BINARY")
+                         .arg(q(kArchiveAlias), q(k.table), q(k.numberField)),
+                     {chosen.rowId, chosen.number})
+             .toInt() > 0;
+}
+
+// An item of the kind in the customer database carrying the number the
+// archive row holds (as the number column compares, letter case ignored).
+void refuseLiveRecycleNumber(store::Database& customer, int kind, const ArchivedItem& chosen) {
+  const RecycleKind& k = recycleKind(kind);
+  const QString number = q(k.numberField);
+  if (customer
+          .scalar(QStringLiteral("SELECT COUNT(*) FROM main.%1 WHERE %2 = (SELECT %2 FROM %3.%1 WHERE rowid = ?)")
+                      .arg(q(k.table), number, q(kArchiveAlias)),
+                  {chosen.rowId})
           .toInt() > 0)
-    throw store::StoreError(kErrRecycleNumberInUse, recycleNumberInUseText(kind, number));
+    throw store::StoreError(kErrRecycleNumberInUse, recycleNumberInUseText(kind, chosen.number));
+}
+
+// The archived reading rows that are the chosen item's own and no other
+// archived item's: bound ?1 is the chosen row's id. Decided while the item
+// is still in the archive, as its letter-case twins there decide whose rows
+// are whose.
+QString ownArchivedReadings(int kind, ReadingKind r) {
+  const RecycleKind& k = recycleKind(kind);
+  const QString items = q(kArchiveAlias) + QLatin1Char('.') + q(k.table);
+  const QString number = q(k.numberField);
+  const QString reading = q(readingsTable(r)) + QLatin1Char('.') + q(readingsNumber(r));
+  auto ownOf = [&](const QString& item) {
+    const QString itemNumber = item + QLatin1Char('.') + number;
+    return lists::ownRowsSql(reading, itemNumber, itemNumber, items, number);
+  };
+  return QStringLiteral("EXISTS (SELECT 1 FROM %1 AS chosen WHERE chosen.rowid = ?1 AND %2) AND "
+                        "NOT EXISTS (SELECT 1 FROM %1 AS kept WHERE kept.rowid <> ?1 AND %3)")
+      .arg(items, ownOf(QStringLiteral("chosen")), ownOf(QStringLiteral("kept")));
 }
 }  // namespace
 
-int restoreItem(store::Database& customer, const QString& archivePath, int kind, const QString& number) {
+int restoreItem(store::Database& customer, const QString& archivePath, int kind, const ArchivedItem& chosen) {
   const RecycleKind& k = recycleKind(kind);
   // The archive may have been put in place since its list was read.
   store::checkCustomerFile(archivePath);
@@ -75,19 +116,20 @@ int restoreItem(store::Database& customer, const QString& archivePath, int kind,
   // The write lock from the start: a transaction that has read waits for
   // no other station's lock when it comes to write, it gives up at once.
   store::Transaction tx(customer, store::Transaction::Lock::Write);
-  refuseLiveRecycleNumber(customer, kind, number);
-  auto moveBack = [&](const char* table, const char* numberField) {
-    return store::moveRows(customer, QLatin1String(kArchiveAlias), QStringLiteral("main"), table,
-                           QStringLiteral("%1 = ?").arg(q(numberField)), {number},
-                           QStringLiteral("customer database"));
+  // Moved back by another station since the list was read.
+  if (!stillArchived(customer, kind, chosen)) return 0;
+  refuseLiveRecycleNumber(customer, kind, chosen);
+  auto moveBack = [&](const char* table, const QString& where) {
+    return store::moveRows(customer, QLatin1String(kArchiveAlias), QStringLiteral("main"), table, where,
+                           {chosen.rowId}, QStringLiteral("customer database"));
   };
-  const int moved = moveBack(k.table, k.numberField);
   // Archiving took the gauge's or instrument's reading rows along: they come
   // back with it, or the restored item would have lost its certificates.
   if (kind == 1 || kind == 2) {
     const ReadingKind r = kind == 1 ? ReadingKind::Gauges : ReadingKind::Instruments;
-    moveBack(readingsTable(r), readingsNumber(r));
+    moveBack(readingsTable(r), ownArchivedReadings(kind, r));
   }
+  const int moved = moveBack(k.table, QStringLiteral("rowid = ?1"));
   tx.commit();
   return moved;
 }

@@ -26,11 +26,15 @@ struct RecycleKind {
 // Kind 0 masters, 1 fixed gauges, 2 instruments.
 const RecycleKind& recycleKind(int kind);
 
+// One archived item: its row in the archive's table of the kind, and the
+// number that row held when it was read, as stored.
 struct ArchivedItem {
+  qint64 rowId = 0;
   QString number, status, frequency;
 };
 
-// The archived items of the kind in the archive file, by number.
+// The archived items of the kind in the archive file, by number (rows of
+// one number in the order they were archived).
 std::vector<ArchivedItem> archivedItems(const QString& archivePath, int kind);
 
 // The refusal of a restore whose number an item of the customer database
@@ -39,13 +43,21 @@ std::vector<ArchivedItem> archivedItems(const QString& archivePath, int kind);
 inline constexpr int kErrRecycleNumberInUse = 3022;
 QString recycleNumberInUseText(int kind, const QString& number);
 
-// Moves every archived row of the kind with this number back into the
-// customer database, a gauge's or instrument's reading rows with it. Copy
-// and delete are one transaction: nothing leaves the archive unless it has
-// arrived. Refused (StoreError kErrRecycleNumberInUse, nothing moved) when
-// an item of the kind in the customer database carries the number.
-// Returns the rows moved; throws StoreError when a step fails.
-int restoreItem(store::Database& customer, const QString& archivePath, int kind, const QString& number);
+// Moves the archived item chosen, its own row and no other, back into the
+// customer database: while the row of its id still holds the number read
+// (byte for byte; a row id the engine gave to another item after the chosen
+// one left is not it), else nothing moves and 0 is returned. A gauge's or
+// instrument's reading rows that are its own (lists::ownRowsSql() among
+// the archived items: by exact number where an archived item of the number
+// in other letter case stands beside it) come with it, unless another
+// archived item whose own they are too stays behind: they stay with that
+// one, as Arc 99 takes them along only with the last item of their number.
+// Copy and delete are one transaction: nothing leaves the archive unless it
+// has arrived. Refused (StoreError kErrRecycleNumberInUse, nothing moved)
+// when an item of the kind in the customer database carries the number the
+// row holds (letter case ignored). Returns the item rows moved (1 or 0);
+// throws StoreError when a step fails.
+int restoreItem(store::Database& customer, const QString& archivePath, int kind, const ArchivedItem& chosen);
 
 // ---- Duplicate readings -------------------------------------------------
 

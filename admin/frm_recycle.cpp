@@ -95,6 +95,8 @@ void FrmRecycle::loadList() {
   rows.reserve(qsizetype(items.size()));
   for (const admintools::ArchivedItem& it : items) rows.push_back({it.number, it.status, it.frequency});
   gridData_->setBodyRows(std::move(rows));
+  // Each row keeps the archive row it shows: Recycle moves that row.
+  for (int r = 1; r < gridData_->rows(); ++r) gridData_->setRowData(r, items[size_t(r - 1)].rowId);
   gridData_->setFixedRows(1);
   gridData_->setFormatString(QLatin1String(k.listFormat));
   gridData_->setColWidth(0, 4000);
@@ -119,9 +121,13 @@ void FrmRecycle::cmdRecycle_Click() {
   const QString arc = archiveInDataFolder();
   if (arc.isEmpty() || !QFileInfo(arc).isFile()) return;
   if (gridData_->row() < 1 || gridData_->row() >= gridData_->rows()) return;
-  const QString number = gridData_->textMatrix(gridData_->row(), 0);
+  // The archive row of the grid's current row, as read: the number shown
+  // only tells whether that row still holds it.
+  admintools::ArchivedItem chosen;
+  chosen.rowId = gridData_->rowData(gridData_->row());
+  chosen.number = gridData_->textMatrix(gridData_->row(), 0);
   try {
-    if (admintools::restoreItem(vel::state().OpenDb(), arc, recycleKind_, number) > 0) restored_ << number;
+    if (admintools::restoreItem(vel::state().OpenDb(), arc, recycleKind_, chosen) > 0) restored_ << chosen.number;
   } catch (const store::StoreError& e) {
     if (e.number() == admintools::kErrRecycleNumberInUse)
       MsgBox(e.description(), vbCritical | vbOKOnly, QStringLiteral("Duplicate"));

@@ -1,5 +1,5 @@
 // The archive restore window: the archived items of one kind, a search box,
-// and the button (or a double click) that moves the chosen number back into
+// and the button (or a double click) that moves the chosen item back into
 // the customer database. Opened by the main window's Recycle button, to
 // which it hands back what it moved.
 #pragma once

@@ -31,9 +31,20 @@ class ToolsDb : public testdb::OpenCustomerDb {
   }
 };
 
+// The nth archived item of the kind listed under exactly this number.
+ArchivedItem archived(const QString& arc, int kind, const QString& number, int nth = 0) {
+  for (const ArchivedItem& item : archivedItems(arc, kind))
+    if (item.number == number && nth-- == 0) return item;
+  ADD_FAILURE() << number.toStdString() << " is not archived";
+  return {};
+}
+int restore(store::Database& db, const QString& arc, int kind, const QString& number) {
+  return restoreItem(db, arc, kind, archived(arc, kind, number));
+}
+
 }  // namespace
 
-TEST_F(ToolsDb, RestoreMovesEveryRowOfTheNumberBackWithItsReadings) {
+TEST_F(ToolsDb, RestoreMovesTheChosenRowBackWithItsReadings) {
   const QString arc = vel::pathIn(testenv::home(), "VelArc.mdb");
   store::createTemplate(arc);
   {
@@ -51,13 +62,15 @@ TEST_F(ToolsDb, RestoreMovesEveryRowOfTheNumberBackWithItsReadings) {
   EXPECT_EQ(listed[0].number, "G-1");
   EXPECT_EQ(listed[0].frequency, "99");
 
-  EXPECT_EQ(restoreItem(db(), arc, 1, "G-1"), 2);  // both rows of the number, in any case
-  EXPECT_EQ(restoreItem(db(), arc, 1, "O'Brien"), 1);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM FixedGauges WHERE CalibrationFrequency = 99"), 3);
-  EXPECT_EQ(archivedItems(arc, 1).size(), 1u);
+  EXPECT_EQ(restore(db(), arc, 1, "G-1"), 1);  // that row alone, not its letter-case twin g-1
+  EXPECT_EQ(restore(db(), arc, 1, "O'Brien"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM FixedGauges WHERE CalibrationFrequency = 99"), 2);
+  EXPECT_EQ(archivedItems(arc, 1).size(), 2u);
   // The readings that archiving took along come back with their gauge; another gauge's stay.
   EXPECT_EQ(count("SELECT COUNT(*) FROM GaugeSave WHERE FixedGaugeNum = 'G-1' AND LeadGo = '1.0000'"), 2);
-  EXPECT_EQ(restoreItem(db(), arc, 2, "I-1"), 1);
+  // g-1 now meets G-1 in use.
+  EXPECT_THROW(restore(db(), arc, 1, "g-1"), store::StoreError);
+  EXPECT_EQ(restore(db(), arc, 2, "I-1"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM InstrumentSave WHERE InstrumentNum = 'I-1' AND Page = 2 AND One = 1.5"), 1);
   store::DatabasePtr a = store::Database::open(arc);
   EXPECT_EQ(a->scalar("SELECT COUNT(*) FROM GaugeSave").toInt(), 1);
@@ -70,9 +83,40 @@ TEST_F(ToolsDb, ARestoreThatCannotArriveLeavesTheArchiveWhole) {
   store::createTemplate(arc);
   store::Database::open(arc)->execute("INSERT INTO Masters (InstrumentNumber, CalibrationFrequency) VALUES ('M-1', '99')");
   db().execute("DROP TABLE Masters");
-  EXPECT_THROW(restoreItem(db(), arc, 0, "M-1"), store::StoreError);
+  EXPECT_THROW(restore(db(), arc, 0, "M-1"), store::StoreError);
   EXPECT_EQ(archivedItems(arc, 0).size(), 1u);
-  EXPECT_THROW(restoreItem(db(), arc + ".none", 0, "M-1"), store::StoreError);
+  EXPECT_THROW(restoreItem(db(), arc + ".none", 0, archived(arc, 0, "M-1")), store::StoreError);
+}
+
+// The archived item chosen from the list, its row changed by another station
+// since: nothing moves, whatever row now stands under its row id.
+TEST_F(ToolsDb, ARestoreOfARowChangedSinceItWasListedMovesNothing) {
+  const QString arc = vel::pathIn(testenv::home(), "VelArc.mdb");
+  const struct {
+    const char* name;
+    QStringList change;  // on the archive, once the list was read
+  } cases[] = {
+      {"moved back by another station", {"DELETE FROM Masters WHERE InstrumentNumber = 'M-2'"}},
+      {"its row id given to another item",
+       {"DELETE FROM Masters WHERE InstrumentNumber = 'M-2'",
+        "INSERT INTO Masters (InstrumentNumber, CalibrationFrequency) VALUES ('M-3', '99')"}},
+      {"its number rewritten in other letter case", {"UPDATE Masters SET InstrumentNumber = 'm-2' WHERE rowid = 2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(arc);
+    store::createTemplate(arc);
+    for (const char* n : {"M-1", "M-2"})
+      store::Database::open(arc)->execute(
+          "INSERT INTO Masters (InstrumentNumber, CalibrationFrequency) VALUES (?, '99')", {QString(n)});
+    const ArchivedItem chosen = archived(arc, 0, "M-2");
+    ASSERT_EQ(chosen.rowId, 2);
+    for (const QString& sql : c.change) store::Database::open(arc)->execute(sql);
+    const QString before = testdb::tableBytes(*store::Database::open(arc), "Masters");
+    EXPECT_EQ(restoreItem(db(), arc, 0, chosen), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Masters"), 0);
+    EXPECT_EQ(testdb::tableBytes(*store::Database::open(arc), "Masters"), before);
+  }
 }
 
 // A restore meets another station's save: it waits for it, whether the save
@@ -91,14 +135,16 @@ TEST_F(ToolsDb, ARestoreWaitsForAnotherStationsSaveAndNamesTheFileHeld) {
     const QString waits = "M-WAIT " + QFileInfo(held).fileName(), kept = "M-HELD " + QFileInfo(held).fileName();
     archiveMaster(waits);
     {
+      const ArchivedItem waiting = archived(arc, 0, waits);
       const store::DatabasePtr other = store::Database::open(held);
       other->beginImmediate();
       other->execute("INSERT INTO Masters (InstrumentNumber) VALUES ('M-OTHER')");
       const testdb::OtherStationCommitsWhenMet commits(*other, db());
-      EXPECT_EQ(restoreItem(db(), arc, 0, waits), 1);
+      EXPECT_EQ(restoreItem(db(), arc, 0, waiting), 1);
       EXPECT_EQ(commits.met(), 1);
     }
     archiveMaster(kept);
+    const ArchivedItem keptItem = archived(arc, 0, kept);
     // Held by a save not yet committed, then while it is written out.
     for (const bool writingOut : {false, true}) {
       std::unique_ptr<testdb::HeldLock> writes;
@@ -110,7 +156,7 @@ TEST_F(ToolsDb, ARestoreWaitsForAnotherStationsSaveAndNamesTheFileHeld) {
         saves->beginImmediate();
       }
       try {
-        restoreItem(db(), arc, 0, kept);
+        restoreItem(db(), arc, 0, keptItem);
         ADD_FAILURE() << "restored while the file was held";
       } catch (const store::StoreError& e) {
         EXPECT_EQ(e.number(), store::errLocked);
@@ -119,7 +165,7 @@ TEST_F(ToolsDb, ARestoreWaitsForAnotherStationsSaveAndNamesTheFileHeld) {
       }
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM Masters WHERE InstrumentNumber = ?", {kept}), 0);
-    EXPECT_EQ(restoreItem(db(), arc, 0, kept), 1);
+    EXPECT_EQ(restoreItem(db(), arc, 0, keptItem), 1);
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM Masters WHERE InstrumentNumber = 'M-OTHER'"), 1);
   EXPECT_EQ(archivedItems(arc, 0).size(), 1u);  // the other station's, saved there while it waited
@@ -235,7 +281,7 @@ TEST_F(ToolsDb, ARecycleIntoANumberInUseIsRefusedAndMovesNothing) {
   other->execute("INSERT INTO Masters (InstrumentNumber, CalibrationFrequency) VALUES ('M-2', '12')");
   for (const auto& [kind, number] : {std::pair{2, "AI-2"}, {0, "M-2"}}) {
     try {
-      restoreItem(db(), arc, kind, number);
+      restore(db(), arc, kind, number);
       ADD_FAILURE() << number << " recycled beside the item in use";
     } catch (const store::StoreError& e) {
       EXPECT_EQ(e.number(), kErrRecycleNumberInUse);
@@ -251,7 +297,7 @@ TEST_F(ToolsDb, ARecycleIntoANumberInUseIsRefusedAndMovesNothing) {
   // Once the item in use has gone, the archived one comes back with its reading.
   other->execute("DELETE FROM Instruments");
   other->execute("DELETE FROM InstrumentSave");
-  EXPECT_EQ(restoreItem(db(), arc, 2, "AI-2"), 1);
+  EXPECT_EQ(restore(db(), arc, 2, "AI-2"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM InstrumentSave WHERE One = 7.5"), 1);
 }
 

@@ -191,6 +191,102 @@ TEST_F(ToolWindows, RecycleOfANumberBeginningWithAByteOrderMarkBesideItsPlainTwi
   EXPECT_EQ(store::Database::open(arc)->scalar("SELECT COUNT(*) FROM FixedGauges").toInt(), 0);
 }
 
+// Archived items whose numbers differ in letter case only (G01, g01), and two
+// archived items of one number (G02): the row chosen in the list moves back
+// alone, by a click and Recycle, by an arrow key and Space on Recycle, or by
+// a double click, with the reading rows that are its own; every other row
+// stays in the archive byte for byte. Readings under G02 are both its items'
+// and stay with the one left in the archive.
+TEST_F(ToolWindows, RecycleMovesTheChosenArchiveRowAloneBesideItsTwins) {
+  const QString arc = archivePathIn(DataFolder(vel::state().customer));
+  enum class Way { ClickAndButton, ArrowAndSpace, DoubleClick };
+  struct Case {
+    const char* name;
+    int listRow;  // 1 G01, 2 g01, 3 and 4 G02
+    Way way;
+    QString movedItem;      // the status of the row that moves
+    QStringList movedRows;  // LeadGo of the readings that move with it
+  };
+  const Case cases[] = {
+      {"G01 clicked", 1, Way::ClickAndButton, "C-G01", {"1.1", "1.2"}},
+      {"g01 reached by an arrow key", 2, Way::ArrowAndSpace, "C-g01", {"2.1"}},
+      {"the second G02 double clicked", 4, Way::DoubleClick, "C-G02b", {}},
+      {"the first G02 clicked", 3, Way::ClickAndButton, "C-G02a", {}},
+  };
+  const Case* current = nullptr;
+  QString chosen;
+  seam::pushModalHandler(QStringLiteral("frmRecycle"), [&](QWidget* w) {
+    const Case& c = *current;
+    auto* grid = w->findChild<FlexGrid*>(QStringLiteral("gridData"));
+    auto* recycle = w->findChild<QPushButton*>(QStringLiteral("cmdRecycle"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->rows() == 5 && !grid->textMatrix(4, 0).isEmpty(); }));
+    EXPECT_TRUE(realinput::activate(w));
+    // The model holds the rows below the heading.
+    const auto rowPoint = [&](int row) { return grid->visualRect(grid->gridModel()->index(row - 1, 0)).center(); };
+    switch (c.way) {
+      case Way::ClickAndButton:
+        realinput::click(grid->viewport(), rowPoint(c.listRow));
+        chosen = grid->textMatrix(grid->row(), 1);
+        realinput::click(recycle);
+        break;
+      case Way::ArrowAndSpace:
+        realinput::click(grid->viewport(), rowPoint(c.listRow - 1));
+        realinput::key(Qt::Key_Down);
+        chosen = grid->textMatrix(grid->row(), 1);
+        realinput::backtab();
+        EXPECT_EQ(realinput::focused(), recycle);
+        realinput::key(Qt::Key_Space);
+        break;
+      case Way::DoubleClick:
+        chosen = grid->textMatrix(c.listRow, 1);
+        realinput::doubleClick(grid->viewport(), rowPoint(c.listRow));
+        break;
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->rows() == 4; }));
+    return 0;
+  });
+  const auto withoutRowIds = [](const QString& bytes) {
+    QStringList rows;
+    for (const QString& row : bytes.split('\n', Qt::SkipEmptyParts)) rows << row.section(' ', 1);
+    return rows;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    current = &c;
+    QFile::remove(arc);
+    db().execute("DELETE FROM FixedGauges");
+    db().execute("DELETE FROM GaugeSave");
+    store::createTemplate(arc);
+    {
+      const store::DatabasePtr a = store::Database::open(arc);
+      for (const auto& [n, status] : {std::pair{"G01", "C-G01"}, {"g01", "C-g01"}, {"G02", "C-G02a"}, {"G02", "C-G02b"}})
+        a->execute("INSERT INTO FixedGauges (FixedGaugeNum, Status, CalibrationFrequency) VALUES (?, ?, 99)",
+                   {QString(n), QString(status)});
+      for (const auto& [n, lead] : {std::pair{"G01", "1.1"}, {"G01", "1.2"}, {"g01", "2.1"}, {"G02", "3.1"}})
+        a->execute("INSERT INTO GaugeSave (FixedGaugeNum, GridNum, LeadGo) VALUES (?, 1, ?)",
+                   {QString(n), QString(lead)});
+    }
+    const store::DatabasePtr before = store::Database::open(arc, QString(), true);
+    const QString statusOf = QStringLiteral("Status = ? COLLATE BINARY");
+    const QString leadOf = QStringLiteral("LeadGo IN ('%1')").arg(c.movedRows.join("', '"));
+    const QString itemsMoved = testdb::tableBytes(*before, "FixedGauges", statusOf, {c.movedItem});
+    const QString itemsKept = testdb::tableBytes(*before, "FixedGauges", "NOT " + statusOf, {c.movedItem});
+    const QString rowsMoved = testdb::tableBytes(*before, "GaugeSave", leadOf);
+    const QString rowsKept = testdb::tableBytes(*before, "GaugeSave", "NOT " + leadOf);
+
+    const hooks::RecycleResult closed = FrmRecycle::ShowData(1);
+    EXPECT_TRUE(seam::shown().isEmpty());
+    EXPECT_EQ(chosen, c.movedItem);
+    EXPECT_EQ(closed.restored.size(), 1);
+    // What moved arrived whole; what stayed is as it was, row ids included.
+    EXPECT_EQ(withoutRowIds(testdb::tableBytes(db(), "FixedGauges")), withoutRowIds(itemsMoved));
+    EXPECT_EQ(withoutRowIds(testdb::tableBytes(db(), "GaugeSave")), withoutRowIds(rowsMoved));
+    const store::DatabasePtr after = store::Database::open(arc, QString(), true);
+    EXPECT_EQ(testdb::tableBytes(*after, "FixedGauges"), itemsKept);
+    EXPECT_EQ(testdb::tableBytes(*after, "GaugeSave"), rowsKept);
+  }
+}
+
 // Recycle run by Enter or Space on its focused button, on an archived item
 // whose number is in use: the box that says so opens while the key is down,
 // and the rest of the keystroke is no answer to it. It stays on the screen

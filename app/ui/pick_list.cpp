@@ -176,6 +176,11 @@ bool broughtHere(Qt::FocusReason reason) {
 
 void PickList::focusInEvent(QFocusEvent* e) {
   QComboBox::focusInEvent(e);
+  // The window given the keyboard back (the user coming back to it, or the
+  // platform handing it back a moment after the dropped list has closed)
+  // goes on with the visit the focus never left.
+  const bool windowCameBack = e->reason() == Qt::ActiveWindowFocusReason && awayWithWindow_;
+  awayWithWindow_ = false;
   // The text is whole selected however the list is entered, so that typing
   // replaces it; the click that brings the focus leaves it so. The focus
   // coming back as the dropped list closes, or with its window, selects
@@ -187,10 +192,13 @@ void PickList::focusInEvent(QFocusEvent* e) {
   // The focus coming back as the list's own drop-down closes is no new
   // visit: dropping the list again would send the next keys to it.
   if (e->reason() == Qt::PopupFocusReason) return;
+  // Nor is the window coming back: completion goes on as the visit left it,
+  // ended by an Enter or not.
+  if (windowCameBack) return;
   autoFill_ = true;
-  // A window activated (opened, or come back to) gives the focus back where
-  // it was: the list stays up, or the next key would go to it wherever the
-  // window then puts the focus.
+  // A window activated as it opens gives the focus where it was put: the
+  // list stays up, or the next key would go to it wherever the window then
+  // puts the focus.
   if (count() > 0 && isVisible() && broughtHere(e->reason())) {
     // A click drops the list once its button is released: the release would
     // otherwise go to the list it had just dropped, and close it.
@@ -238,8 +246,11 @@ void PickList::focusOutEvent(QFocusEvent* e) {
   QComboBox::focusOutEvent(e);
   // The dropped list takes the focus for a moment, and the window losing the
   // focus to another keeps it here: neither is leaving the list.
-  if (view()->isVisible() || e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason)
+  if (view()->isVisible() || e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason) {
+    if (e->reason() == Qt::ActiveWindowFocusReason) awayWithWindow_ = true;
     return;
+  }
+  awayWithWindow_ = false;
   pressSelects_ = false;
   dropOnRelease_ = false;
   autoFill_ = false;

@@ -88,6 +88,7 @@ class PickList : public QComboBox {
   bool pressSelects_ = false;  // the click that gave the focus selects the text
   bool releaseSwallowed_ = false;
   bool dropOnRelease_ = false;  // the click that gave the focus drops the list as it ends
+  bool awayWithWindow_ = false;  // the focus went with the window, not out of the list
   int droppedAt_ = -1;          // the entry highlighted as the list dropped
 };
 

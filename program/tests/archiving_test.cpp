@@ -27,6 +27,18 @@ using testdb::count;
 
 namespace {
 
+// Recycle of the archived item of exactly this number (the first archived,
+// when several are).
+int recycle(store::Database& db, const QString& arc, int kind, const QString& number) {
+  const vel::admintools::RecycleKind& k = vel::admintools::recycleKind(kind);
+  const QVariant id = store::Database::open(arc, QString(), true)
+                          ->scalar(QStringLiteral("SELECT MIN(rowid) FROM %1 WHERE %2 = ? COLLATE BINARY")
+                                       .arg(store::quoteName(QLatin1String(k.table)),
+                                            store::quoteName(QLatin1String(k.numberField))),
+                                   {number});
+  return vel::admintools::restoreItem(db, arc, kind, {id.toLongLong(), number, {}, {}});
+}
+
 class Archiving : public testdb::OpenCustomerDb {
  protected:
   QString folder() { return vel::DataFolder(vel::state().customer); }
@@ -154,7 +166,7 @@ TEST_F(Archiving, AFileANewerVersionUpgradedTakesNoArcRecycleOrSave) {
     };
     const std::vector<Step> steps = {
         {"Arc 99", [&] { run(kMasters); }},
-        {"Recycle", [&] { vel::admintools::restoreItem(db(), arcPath(), 0, "M-1"); }},
+        {"Recycle", [&] { recycle(db(), arcPath(), 0, "M-1"); }},
         {"Save", [&] { vel::masters::saveMaster(db(), save); }},
     };
     for (const Step& step : steps) {
@@ -312,7 +324,7 @@ TEST_F(Archiving, Arc99AndRecycleMoveExactlyTheItemsOwnRowsBesideALetterCaseTwin
     EXPECT_EQ(rowBytes(db(), items), QStringList());
     EXPECT_EQ(rowBytes(db(), readings), QStringList());
 
-    EXPECT_EQ(vel::admintools::restoreItem(db(), arcPath(), gauge ? 1 : 2, p.archived), 1);
+    EXPECT_EQ(recycle(db(), arcPath(), gauge ? 1 : 2, p.archived), 1);
     EXPECT_EQ(rowBytes(db(), items), archivedItem);
     EXPECT_EQ(rowBytes(db(), readings), archivedRows);
     EXPECT_EQ(rowBytes(*archive(), readings), QStringList());
@@ -503,7 +515,7 @@ class ArchivingTwoAccounts : public Archiving {
     return testdb::asOtherAccount([=, this] {
       auto own = store::Database::open(dbPath);
       const ArchiveOutcome out = archiveKind(*own, kMasters, arcPath(), templ());
-      const int restored = vel::admintools::restoreItem(*own, arcPath(), kMasters, back);
+      const int restored = recycle(*own, arcPath(), kMasters, back);
       return QStringLiteral("archived %1, restored %2").arg(out.itemsMoved).arg(restored);
     });
   }
@@ -547,19 +559,19 @@ TEST_F(Archiving, RecycleFromAnArchiveThisAccountMayNotWriteNamesTheArchive) {
   ASSERT_EQ(run(kMasters).itemsMoved, 1);
   testdb::setMode(arcPath(), 0444);
   const QString dbPath = db().path();
-  auto recycle = [=, this] {
+  auto recycleM1 = [=, this] {
     auto own = store::Database::open(dbPath);
-    return QString::number(vel::admintools::restoreItem(*own, arcPath(), kMasters, "M-1"));
+    return QString::number(recycle(*own, arcPath(), kMasters, "M-1"));
   };
   QString said;
   if (testdb::otherAccountPossible()) {
     testdb::letOthersThrough(folder());
     testdb::setMode(folder(), 0777);
     testdb::setMode(dbPath, 0666);
-    said = testdb::asOtherAccount(recycle);
+    said = testdb::asOtherAccount(recycleM1);
   } else {
     try {
-      said = recycle();
+      said = recycleM1();
     } catch (const store::StoreError& e) {
       said = QStringLiteral("error %1: %2").arg(e.number()).arg(e.description());
     }

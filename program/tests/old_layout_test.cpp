@@ -122,9 +122,13 @@ TEST_F(OldLayoutFiles, AnOldArchiveTakesItemsAndGivesThemBack) {
       EXPECT_EQ(archive->fieldNames(table), schemaColumns(table)) << table;
   }
 
-  // Moved back from an archive that an older version wrote.
+  // Listed and moved back from an archive that an older version wrote.
   writtenBeforeTheLastFields(arc);
-  EXPECT_EQ(vel::admintools::restoreItem(db, arc, 1, "G-1"), 1);
+  const std::vector<vel::admintools::ArchivedItem> archived = vel::admintools::archivedItems(arc, 1);
+  ASSERT_EQ(archived.size(), 1u);
+  EXPECT_EQ(archived[0].number, "G-1");
+  EXPECT_EQ(archived[0].status, "");  // the column the older version had not
+  EXPECT_EQ(vel::admintools::restoreItem(db, arc, 1, archived[0]), 1);
   EXPECT_EQ(column(db, "FixedGauges", "FixedGaugeNum"), QStringList{"G-1"});
   EXPECT_EQ(testdb::count(db, "GaugeSave"), 2);
 }

@@ -7,6 +7,7 @@
 #include "tests/support/shared_folder.h"
 #include "app/core/program_state.h"
 #include "app/store/station_lock.h"
+#include "app/ui/input/event_rules.h"
 #include "app/ui/seams/window_hooks.h"
 
 #include <QComboBox>
@@ -206,6 +207,9 @@ TEST_F(SharedFolder, AJournalThatCannotBeRolledBackIsNamedOnceAtLogOn) {
   for (const bool admin : {false, true}) {
     SCOPED_TRACE(admin ? "administrator pair" : "user of the table");
     if (admin) {
+      // That Cancel of the first log-on ended the program: the log-on
+      // again is the next run's.
+      vel::forgetEnding();
       vel::seam::clearShown();
       answerOK(2);
       logOnAsAdministrator();

@@ -14,6 +14,8 @@ namespace testenv {
 void runLoopsAgain() {
   QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
   QCoreApplication::exec();
+  // The next case is a new run of the program: its boxes show again.
+  vel::forgetEnding();
 }
 
 EndingRecorder::EndingRecorder() {

@@ -37,7 +37,8 @@ QString endWhileAsked(int signal, const std::function<void()>& step);
 void endWhileRunning(int signal, const std::function<void()>& step);
 
 // The application's own loop, run and ended at once: the loops an ending
-// left are gone, and the next loop runs again.
+// left are gone, and the next loop runs again; the ending is forgotten, so
+// that the next case's boxes and windows show again.
 void runLoopsAgain();
 
 // The signals that end the program, for a table of cases.

@@ -33,6 +33,16 @@ QWindow* focusWindow() {
   return nullptr;
 }
 
+// The window a key pressed now goes to. The window system gives a window the
+// keyboard back a moment after a dropped list or a window in front of it has
+// closed (under X its focus comes in as an event of its own); a user's key
+// comes after that, so a press waits for it, for 2 s at most.
+QWindow* keyboardWindow() {
+  if (QWindow* w = focusWindow()) return w;
+  [[maybe_unused]] const bool came = QTest::qWaitFor([] { return focusWindow() != nullptr; }, 2000);
+  return focusWindow();
+}
+
 void send(bool down, int key, Qt::KeyboardModifiers mods, bool autoRepeat = false) {
   settle();
   // A user's next press of a key comes later than its release: at the same
@@ -45,7 +55,7 @@ void send(bool down, int key, Qt::KeyboardModifiers mods, bool autoRepeat = fals
     if (at != released.constEnd() && !at->hasExpired(2)) QThread::msleep(2);
   }
   if (!down) released[key].start();
-  QWindow* window = focusWindow();
+  QWindow* window = down ? keyboardWindow() : focusWindow();
   if (!window) {
     // The release of a key whose press closed the last window in front (Enter
     // on a modal window's list, a shortcut that ran a modal window): no window
@@ -203,7 +213,7 @@ void repeat(int key, Qt::KeyboardModifiers mods) { send(true, key, mods, true); 
 
 void heldRepeat(int key, Qt::KeyboardModifiers mods, bool marked) {
   settle();
-  QWindow* window = focusWindow();
+  QWindow* window = keyboardWindow();
   if (!window) {
     ADD_FAILURE() << "no window has the focus for the repeat of key " << key;
     return;
@@ -265,7 +275,7 @@ void type(const QString& text) {
     else {
       // Latin-1 keys carry their own character as the key code.
       settle();
-      QWindow* window = focusWindow();
+      QWindow* window = keyboardWindow();
       if (!window) {
         ADD_FAILURE() << "no window has the focus to type " << QString(c).toStdString();
         return;

@@ -31,7 +31,10 @@ bool showActivatedBeforeTimers(QWidget* w);
 QString x11Text(int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
 
 // One key, pressed and released, to the focus window; the events queued by
-// it (focus moves, zero-time timers) are run before it returns.
+// it (focus moves, zero-time timers) are run before it returns. A press with
+// no window holding the keyboard waits for one (2 s at most): the window
+// system gives it back a moment after a dropped list or a window in front
+// has closed, and a user's key comes after that.
 void key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
 // Only the press, or only the release, of a key.
 void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier);

@@ -76,10 +76,12 @@ void QuitProgram() {
 
 void setQuitHook(std::function<void()> hook) {
   quitHookSlot() = std::move(hook);
-  endingsAtHook = endingsCount;
+  forgetEnding();
 }
 
 bool ProgramEnding() { return endingsCount != endingsAtHook; }
+
+void forgetEnding() { endingsAtHook = endingsCount; }
 
 int endingsSoFar() { return endingsCount; }
 

@@ -28,6 +28,10 @@ void setQuitHook(std::function<void()> hook);
 // was last set). A caller whose question the ending closed unanswered then
 // does nothing more, not even what it does after a No.
 bool ProgramEnding();
+// Starts afresh after an ending: ProgramEnding() is false until the next
+// QuitProgram(), as in a new run of the program (tests end the program case
+// after case in one process).
+void forgetEnding();
 // How often QuitProgram() has run: a modal window whose loop returns with
 // the count changed was ended with the program, not closed by its user
 // (ShowModal, app/ui/seams/ui_seam.h).
@@ -58,10 +62,11 @@ class EndingWatch {
 // take) and quits. The Quit button's reminder to copy the data first is not
 // shown: nobody is there to answer it, and the records are already stored.
 // A box open at that moment closes as if nobody had answered it: with the
-// answer that goes on with nothing (MsgBox, app/ui/seams/ui_seam.h), and so does
-// every box asked after it (a caller that asks box after box asks
-// EndingAsked() between them and stops); a modal window ends its loop as it stands and
-// runs none of its commands. When no event loop runs at all (a signal that
+// answer that goes on with nothing (MsgBox, app/ui/seams/ui_seam.h); a box or
+// modal window asked after it is not shown at all and answers so too (a
+// caller that asks box after box asks EndingAsked() between them and
+// stops); a modal window ends its loop as it stands and runs none of its
+// commands. When no event loop runs at all (a signal that
 // comes before the program's loop has started), the signal takes its usual
 // effect.
 void endOnSignals();

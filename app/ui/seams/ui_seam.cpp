@@ -365,6 +365,15 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
   SeamState& s = state();
   const QString shownTitle = title.isEmpty() ? QString::fromLatin1(kAppTitle) : title;
   seam::ShownMessage m{prompt, style, shownTitle, 0};
+  // Once the program is ending (the system's signal, or Quit) nobody is
+  // there to answer: no box goes on the screen, not even for the instant
+  // before the ending would close it, and the answer is the one a box the
+  // ending closed gives, which goes on with nothing.
+  if (EndingAsked()) {
+    m.answer = unansweredAnswer(style);
+    s.shown.append(m);
+    return m.answer;
+  }
   const boxkeys::BoxOpen open(!s.scripted);
   if (s.scripted) {
     int key = 0;
@@ -423,15 +432,22 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
   }
   QAbstractButton* clicked = box.clickedButton();
   m.answer = clicked ? resultFor(box.standardButton(clicked)) : unansweredAnswer(style);
+  m.onScreen = true;
   s.shown.append(m);
   return m.answer;
 }
 
 int ShowModal(QWidget* window) {
   SeamState& s = state();
+  s.modals.append(window->objectName());
+  // Once the program is ending the window is not shown at all, and answers
+  // as one the ending closed.
+  if (EndingAsked()) {
+    if (auto* d = qobject_cast<QDialog*>(window)) d->setResult(QDialog::Rejected);
+    return QDialog::Rejected;
+  }
   const ReactivateAfter reactivate;
   QPointer<QWidget> w(window);
-  s.modals.append(window->objectName());
   // A window placed over the main window stays on the screen with its frame.
   keepOnScreen(window);
   if (s.scripted) {

@@ -37,7 +37,9 @@ enum MsgResult { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5,
 inline const char* const kAppTitle = "Veltranor";
 
 // Shows a message box and returns the button pressed. An empty title gives
-// the program's own title.
+// the program's own title. Once the program is ending (EndingAsked(),
+// app/ui/input/event_rules.h) no box is shown: the answer is the one that goes
+// on with nothing (Cancel, No, Abort; OK on a box of OK alone).
 int MsgBox(const QString& prompt, int style = vbOKOnly, const QString& title = QString());
 
 // The box of a trapped error: number, a line break, description.
@@ -51,9 +53,10 @@ QString breakLongRuns(const QString& text, const QFontMetrics& metrics, int widt
 
 // Shows a window modally and returns its result (QDialog::Accepted / Rejected
 // for dialogs, 0 for other windows once they have closed). A window the
-// program's ending closes (endOnSignals(), app/ui/input/event_rules.h), and one
-// shown once the ending has begun, is hidden with nothing of its own run and
-// answers Rejected (0), whatever came in with the ending.
+// program's ending closes (endOnSignals(), app/ui/input/event_rules.h) is
+// hidden with nothing of its own run and answers Rejected (0), whatever came
+// in with the ending; one asked for once the program is ending
+// (EndingAsked()) is not shown at all and answers so too.
 int ShowModal(QWidget* window);
 
 namespace seam {
@@ -63,6 +66,7 @@ struct ShownMessage {
   int style = 0;
   QString title;  // as shown (the program's title when none was given)
   int answer = 0;
+  bool onScreen = false;  // a real box was put on the screen for it (unscripted)
 };
 
 // While scripted, no box or modal window is really shown: boxes answer from
@@ -90,7 +94,8 @@ using ModalHandler = std::function<int(QWidget*)>;
 // an empty name matches any window.
 void pushModalHandler(const QString& objectName, ModalHandler handler);
 void clearModalHandlers();
-// The object names of the modal windows shown, in order.
+// The object names of the modal windows asked for, in order (one asked once
+// the program is ending among them, though it was never shown).
 const QStringList& shownModals();
 
 // Progress dialogs (file copies) report Cancel at their first step while set.

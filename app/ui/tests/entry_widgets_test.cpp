@@ -56,7 +56,8 @@ class EntryWidgets : public testenv::WindowTest {
     last->move(0, 100);
     ASSERT_TRUE(realinput::showActive(&window));
   }
-  // Where the focus went once the queued moves have run.
+  // The window's own focus, where its keys go once it has the keyboard, once
+  // the queued moves have run.
   QString focused() {
     QApplication::processEvents();
     return window.focusWidget() ? window.focusWidget()->objectName() : QString();
@@ -431,24 +432,48 @@ TEST_F(EntryWidgets, TheListDropsWhenTheFocusIsBroughtNotWhenItsWindowComesBack)
   EXPECT_FALSE(list->view()->isVisible());
 }
 
+// Typed through the platform: the first Enter after the focus is brought to
+// the list ends completion and stays, what is typed next is not completed,
+// and the second Enter moves on; in FirstEnter mode the first Enter moves on.
+// The window losing the keyboard and getting it back in between (the user
+// going to another window and back; the platform handing it back a moment
+// after the dropped list has closed) is no new visit: completion stays ended.
 TEST_F(EntryWidgets, SecondEnterMovesOnFirstEnterModeMovesAtOnce) {
   list->setEntries({"Assembly", "Paint"});
-  list->setFocus();
-  ASSERT_EQ(focused(), "list");
-  list->hidePopup();
-  press(list, Qt::Key_Return, "\r");  // ends completion, stays
-  EXPECT_EQ(focused(), "list");
-  EXPECT_FALSE(list->autoFill());
-  type(list, "as");
-  EXPECT_EQ(list->currentText(), "as");  // no completion after that Enter
-  press(list, Qt::Key_Return, "\r");
-  EXPECT_EQ(focused(), "last");
+  const struct {
+    const char* name;
+    bool windowLeftAndBack;
+  } cases[] = {{"straight on", false}, {"the window left and come back", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    list->setEditText(QString());
+    first->setFocus();
+    ASSERT_EQ(focused(), "first");
+    realinput::tab();
+    ASSERT_TRUE(list->view()->isVisible());
+    realinput::enter();  // closes the list, ends completion, stays
+    EXPECT_FALSE(list->view()->isVisible());
+    EXPECT_EQ(focused(), "list");
+    EXPECT_FALSE(list->autoFill());
+    if (c.windowLeftAndBack) {
+      QWidget other;
+      other.resize(200, 100);
+      ASSERT_TRUE(realinput::showActive(&other));
+      ASSERT_TRUE(realinput::activate(&window));
+      ASSERT_EQ(focused(), "list");
+    }
+    realinput::type("as");
+    EXPECT_EQ(list->currentText(), "as");  // no completion after that Enter
+    realinput::enter();
+    EXPECT_EQ(focused(), "last");
+  }
 
   list->setEnterMode(PickList::EnterMode::FirstEnter);
-  list->setFocus();
-  ASSERT_EQ(focused(), "list");
-  list->hidePopup();
-  press(list, Qt::Key_Return, "\r");
+  first->setFocus();
+  ASSERT_EQ(focused(), "first");
+  realinput::tab();
+  ASSERT_TRUE(list->view()->isVisible());
+  realinput::enter();
   EXPECT_EQ(focused(), "last");
   EXPECT_FALSE(list->autoFill());
 }

@@ -716,15 +716,12 @@ class EndedWhileAsked : public RealBox {
     });
   }
   int quits = 0;
-};
-
-TEST_F(EndedWhileAsked, TheOpenBoxAndEveryLaterOneAnswerAsNobodyChoseAndTheProgramEnds) {
-  vel::installEventRules();  // as the program and the test support have them: once is enough
-  EXPECT_FALSE(vel::ProgramEnding());
-  const struct {
+  // Boxes of every kind, each with the answer that goes on with nothing.
+  struct UnansweredBox {
     int style;
     int answer;
-  } boxes[] = {
+  };
+  static constexpr UnansweredBox kBoxes[] = {
       {vel::vbOKCancel | vel::vbQuestion, vel::vbCancel},
       {vel::vbYesNo | vel::vbQuestion, vel::vbNo},
       {vel::vbYesNo | vel::vbQuestion | vel::vbDefaultButton2, vel::vbNo},
@@ -733,8 +730,13 @@ TEST_F(EndedWhileAsked, TheOpenBoxAndEveryLaterOneAnswerAsNobodyChoseAndTheProgr
       {vel::vbAbortRetryIgnore, vel::vbAbort},
       {vel::vbOKOnly | vel::vbCritical, vel::vbOK},
   };
+};
+
+TEST_F(EndedWhileAsked, TheOpenBoxAndEveryLaterOneAnswerAsNobodyChoseAndTheProgramEnds) {
+  vel::installEventRules();  // as the program and the test support have them: once is enough
+  EXPECT_FALSE(vel::ProgramEnding());
   for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
-    for (const auto& b : boxes) {
+    for (const auto& b : kBoxes) {
       SCOPED_TRACE(std::to_string(signal) + " style " + std::to_string(b.style));
       const int quitsBefore = quits;
       onBox([signal](QMessageBox* box) {
@@ -814,6 +816,90 @@ TEST_F(EndedWhileAsked, AModalWindowOpenAtTheEndingClosesUnacceptedAndEveryLater
     realinput::click(ok);
   });
   EXPECT_EQ(vel::ShowModal(&dialog), QDialog::Accepted);
+  ASSERT_TRUE(realinput::activate(&window));
+}
+
+// A box or modal window asked once the program is ending, whether its loop
+// has read the system's signal yet or not, never goes on the screen: a box
+// answers as one the ending closed (the question that would replace a file
+// No, so the file is kept), a window Rejected.
+TEST_F(EndedWhileAsked, NothingAskedOnceTheProgramIsEndingGoesOnTheScreen) {
+  vel::installEventRules();
+  // Every window put on the screen meanwhile.
+  class ShownWindows : public QObject {
+   public:
+    QStringList names;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Show && o->isWidgetType() && static_cast<QWidget*>(o)->isWindow())
+        names << QString::fromLatin1(o->metaObject()->className());
+      return false;
+    }
+  };
+  const QString from = QDir(testenv::home()).filePath("new.dat"), to = QDir(testenv::home()).filePath("kept.dat");
+  writeFile(from, "new");
+  writeFile(to, "kept");
+  for (const int signal : testenv::kEndingSignals) {
+    for (const bool readByTheLoop : {false, true}) {
+      SCOPED_TRACE(std::to_string(signal) + (readByTheLoop ? " read by the loop" : " not yet read"));
+      seam::clearShown();
+      const qsizetype modalsBefore = seam::shownModals().size();
+      const int quitsBefore = quits;
+      QWidgetList before = QApplication::topLevelWidgets();
+      ShownWindows shown;
+      qApp->installEventFilter(&shown);
+      bool copied = true;
+      QList<int> answers;
+      int dialogResult = -1, windowResult = -1;
+      QTimer::singleShot(0, &window, [&] {
+        ASSERT_EQ(::raise(signal), 0);
+        if (readByTheLoop) {
+          QCoreApplication::processEvents();
+          ASSERT_EQ(quits, quitsBefore + 1);
+        }
+        copied = vel::ShellFileCopy(from, to, /*confirm=*/true, /*showProgress=*/false);
+        for (const auto& b : kBoxes) answers << vel::MsgBox("Delete it all?", b.style, "Delete");
+        QDialog dialog(&window);
+        dialog.setObjectName("dlgLater");
+        dialogResult = vel::ShowModal(&dialog);
+        QWidget plain(&window, Qt::Window);
+        plain.setObjectName("frmLater");
+        windowResult = vel::ShowModal(&plain);
+      });
+      QCoreApplication::exec();
+      qApp->removeEventFilter(&shown);
+      EXPECT_EQ(shown.names, QStringList());
+      QWidgetList after = QApplication::topLevelWidgets();
+      std::sort(before.begin(), before.end());
+      std::sort(after.begin(), after.end());
+      EXPECT_EQ(after, before);
+      EXPECT_EQ(quits, quitsBefore + 1);
+      EXPECT_FALSE(copied);
+      EXPECT_EQ(readFile(to), "kept");
+      ASSERT_EQ(seam::shown().size(), qsizetype(std::size(kBoxes)) + 1);
+      EXPECT_EQ(seam::shown().first().title, "Confirm File Replace");
+      EXPECT_EQ(seam::shown().first().answer, vel::vbNo);
+      for (const seam::ShownMessage& m : seam::shown()) EXPECT_FALSE(m.onScreen) << m.prompt.toStdString();
+      QList<int> expected;
+      for (const auto& b : kBoxes) expected << b.answer;
+      EXPECT_EQ(answers, expected);
+      EXPECT_EQ(seam::shownModals().mid(modalsBefore), (QStringList{"dlgLater", "frmLater"}));  // asked, not shown
+      EXPECT_EQ(dialogResult, QDialog::Rejected);
+      EXPECT_EQ(windowResult, 0);
+      testenv::runLoopsAgain();
+    }
+  }
+  // Once the program runs again its boxes show.
+  QTimer::singleShot(0, &window, [] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(realinput::activate(box));
+    realinput::key(Qt::Key_Return);
+  });
+  seam::clearShown();
+  EXPECT_TRUE(vel::ShellFileCopy(from, to, true, false));
+  ASSERT_EQ(seam::shown().size(), 1);
+  EXPECT_TRUE(seam::last().onScreen);
+  EXPECT_EQ(readFile(to), "new");
   ASSERT_TRUE(realinput::activate(&window));
 }
 
