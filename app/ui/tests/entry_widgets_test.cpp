@@ -9,6 +9,7 @@
 #include "tests/support/window_test.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -311,6 +312,85 @@ TEST_F(EntryWidgets, ASortedListOfManyEntriesFillsWithNLogNComparisons) {
   list->setEntries(sorted);
   EXPECT_EQ(PickList::comparisonsSoFar() - before, quint64(n - 1));
   EXPECT_EQ(list->itemText(n - 1), sorted.last());
+}
+
+// A pick list holds its entries in one compact store of their texts: through
+// the box's own calls (items added, put between, renamed, taken out, the
+// list emptied) it holds what a box of one item per entry holds, and finds
+// a text (whole, in its letter case or any, from a row on and round) as
+// that box finds it; an entry longer than a block of the store, and empty
+// entries, are held whole.
+TEST_F(EntryWidgets, APickListHoldsAndFindsItsEntriesAsABoxOfItemsDoes) {
+  const QString texts[] = {"", "a", "A", "ab", "Ab", "aB", "b", "STD 1", "std 1", "\u00df", "\u1e9e", "s", "\u017f",
+                           "\ufeffa", "\u212a", "k", "K"};
+  const QString longTexts[] = {QString(1100000, QLatin1Char('L')), QString(1100000, QLatin1Char('l'))};
+  const Qt::MatchFlags flags[] = {Qt::MatchExactly, Qt::MatchExactly | Qt::MatchCaseSensitive, Qt::MatchFixedString,
+                                  Qt::MatchFixedString | Qt::MatchCaseSensitive, Qt::MatchFixedString | Qt::MatchWrap,
+                                  Qt::MatchExactly | Qt::MatchWrap};
+  QComboBox items;
+  items.setEditable(true);
+  PickList pick;
+  auto rows = [](const QComboBox& box) {
+    QStringList out;
+    for (int i = 0; i < box.count(); ++i) out << box.itemText(i);
+    return out;
+  };
+  QRandomGenerator rng(11);
+  auto text = [&] { return texts[rng.bounded(int(std::size(texts)))]; };
+  for (int step = 0; step < 300; ++step) {
+    const QString t = text();
+    const int at = int(rng.bounded(items.count() + 1));
+    switch (rng.bounded(12)) {
+      case 0: items.insertItem(at, t); pick.insertItem(at, t); break;
+      case 1:
+        if (items.count()) {
+          items.removeItem(at % items.count());
+          pick.removeItem(at % pick.count());
+        }
+        break;
+      case 2:
+        if (items.count()) {
+          items.setItemText(at % items.count(), t);
+          pick.setItemText(at % pick.count(), t);
+        }
+        break;
+      case 3: {
+        const QStringList some{t, text(), text()};
+        items.addItems(some);
+        pick.addItems(some);
+        break;
+      }
+      case 4:
+        if (rng.bounded(4) == 0) {
+          items.clear();
+          pick.clear();
+        }
+        break;
+      default: items.addItem(t); pick.addItem(t);
+    }
+    ASSERT_EQ(rows(pick), rows(items)) << step;
+    const QString probe = text();
+    for (const Qt::MatchFlags f : flags) {
+      EXPECT_EQ(pick.findText(probe, f), items.findText(probe, f)) << step << " flags " << int(f);
+      if (items.count() == 0) continue;
+      const int from = int(rng.bounded(items.count()));
+      auto found = [&](const QComboBox& box) {
+        QList<int> out;
+        for (const QModelIndex& i : box.model()->match(box.model()->index(from, 0), Qt::DisplayRole, probe, -1, f))
+          out << i.row();
+        return out;
+      };
+      EXPECT_EQ(found(pick), found(items)) << step << " flags " << int(f) << " from " << from;
+    }
+  }
+  EXPECT_EQ(pick.entries(), rows(items));
+  // Texts longer than a block of the store, between short ones.
+  const QStringList withLong{"a", longTexts[0], "", "b", longTexts[1], "c"};
+  pick.setEntries(withLong);
+  EXPECT_TRUE(pick.entries() == withLong);
+  EXPECT_EQ(pick.findText(longTexts[1], Qt::MatchExactly | Qt::MatchCaseSensitive), 4);
+  EXPECT_EQ(pick.findText(longTexts[1], Qt::MatchFixedString), 1);
+  EXPECT_EQ(pick.findText("c", Qt::MatchFixedString), 5);
 }
 
 TEST_F(EntryWidgets, TypingCompletesFromTheListWhileItHasTheFocus) {
