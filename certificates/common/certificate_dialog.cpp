@@ -203,6 +203,7 @@ hooks::CertificateResult CertificateDialog::certificateResult() const {
 void CertificateDialog::load() {
   certframe::placeAtMainWindow(this);
   cancelled_ = false;
+  opening_ = EndingWatch();
   beforeItem();
   if (editing_) {
     f_.lblHeading->setText(kind_.editingHeading);
@@ -392,7 +393,10 @@ void CertificateDialog::fillStatusList(QComboBox* status) {
   try {
     const auto rsStatus = vel::state().dbData->openTable(QStringLiteral("Status"), store::RecordsetType::Dynaset,
                                                          QString(), {}, QStringLiteral("Status"));
-    for (rsStatus->moveFirst(); !rsStatus->eof(); rsStatus->moveNext()) tableStatuses << rsStatus->text(0);
+    for (rsStatus->moveFirst(); !rsStatus->eof(); rsStatus->moveNext()) {
+      if (opening_.ended()) return;
+      tableStatuses << rsStatus->text(0);
+    }
   } catch (const store::StoreError&) {
     // A Status table that cannot be read adds no statuses: the program's own fixed ones are still listed.
   }
