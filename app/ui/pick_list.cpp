@@ -29,6 +29,9 @@ class PickListModel final : public QAbstractListModel {
   using QAbstractListModel::QAbstractListModel;
 
   const PickEntries& entries() const { return entries_; }
+  // Whether the entries stand in a sorted list's order (filled or placed so,
+  // nothing put in or renamed by the box's own calls since).
+  bool inOrder() const { return inOrder_; }
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override {
     return parent.isValid() ? 0 : int(entries_.size());
@@ -44,6 +47,7 @@ class PickListModel final : public QAbstractListModel {
   bool setData(const QModelIndex& index, const QVariant& value, int role) override {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return false;
     entries_.replace(index.row(), value.toString());
+    inOrder_ = false;
     emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
     return true;
   }
@@ -51,6 +55,7 @@ class PickListModel final : public QAbstractListModel {
     if (parent.isValid() || row < 0 || row > rowCount() || count <= 0) return false;
     beginInsertRows(QModelIndex(), row, row + count - 1);
     entries_.insertEmpty(row, count);
+    inOrder_ = false;
     endInsertRows();
     return true;
   }
@@ -58,18 +63,22 @@ class PickListModel final : public QAbstractListModel {
     if (parent.isValid() || row < 0 || count <= 0 || row + count > rowCount()) return false;
     beginRemoveRows(QModelIndex(), row, row + count - 1);
     entries_.remove(row, count);
+    if (entries_.isEmpty()) inOrder_ = true;
     endRemoveRows();
     return true;
   }
-  // One entry put at its place.
-  void insertEntry(int row, QStringView text) {
+  // One entry put at its place (`ordered`: its place in a sorted list).
+  void insertEntry(int row, QStringView text, bool ordered) {
+    inOrder_ = inOrder_ && ordered;
     beginInsertRows(QModelIndex(), row, row);
     entries_.insertEmpty(row, 1);
     entries_.replace(row, text);
     endInsertRows();
   }
-  // The entries of an empty list, added together.
-  void fill(PickEntries entries) {
+  // The entries of an empty list, added together (`ordered`: in a sorted
+  // list's order).
+  void fill(PickEntries entries, bool ordered) {
+    inOrder_ = ordered;
     if (entries.isEmpty()) return;
     if (entries.size() > std::numeric_limits<int>::max()) throw std::length_error("pick list too long");
     beginInsertRows(QModelIndex(), 0, int(entries.size()) - 1);
@@ -92,18 +101,37 @@ class PickListModel final : public QAbstractListModel {
         type == Qt::MatchExactly || (flags & Qt::MatchCaseSensitive) ? Qt::CaseSensitive : Qt::CaseInsensitive;
     QModelIndexList found;
     const int n = rowCount();
-    const int from = start.row();
+    int from = start.row();
+    // In a sorted list the entries equal to a text but for letter case stand
+    // together from the first not before it: the first such is found by
+    // halving, and the look-up goes on from there.
+    if (inOrder_ && from == 0 && hits == 1) from = firstNotBefore(text);
     const int to = flags & Qt::MatchWrap ? from + n : n;
     for (int k = from; k < to && (hits == -1 || found.size() < hits); ++k) {
       const int r = k % n;
       const QStringView entry = entries_.at(r);
-      if ((cs == Qt::CaseInsensitive || entry.size() == text.size()) && entry.compare(text, cs) == 0) found << index(r);
+      const int order = entry.compare(text, Qt::CaseInsensitive);
+      if (order == 0 && (cs == Qt::CaseInsensitive || entry == text)) found << index(r);
+      else if (inOrder_ && order > 0 && start.row() == 0 && hits == 1) break;  // past the equal ones
     }
     return found;
   }
 
+  // The first entry of a sorted list that does not come before `text`
+  // (letter case ignored).
+  int firstNotBefore(QStringView text) const {
+    int lo = 0, hi = rowCount();
+    while (lo < hi) {
+      const int mid = lo + (hi - lo) / 2;
+      if (entries_.at(mid).compare(text, Qt::CaseInsensitive) < 0) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
+  }
+
  private:
   PickEntries entries_;
+  bool inOrder_ = true;
 };
 
 }  // namespace
@@ -244,7 +272,7 @@ const PickEntries& PickList::entryTexts() const { return static_cast<const PickL
 void PickList::addEntry(const QString& text) {
   auto* entries = static_cast<PickListModel*>(model());
   if (!sorted_) {
-    entries->insertEntry(count(), text);
+    entries->insertEntry(count(), text, false);
     return;
   }
   // After every entry that does not come after it.
@@ -255,7 +283,7 @@ void PickList::addEntry(const QString& text) {
     if (entryBefore(text, held.at(mid))) hi = mid;
     else lo = mid + 1;
   }
-  entries->insertEntry(lo, text);
+  entries->insertEntry(lo, text, true);
 }
 
 void PickList::setEntries(const QStringList& list) { setEntries(PickEntries(list)); }
@@ -266,13 +294,28 @@ void PickList::setEntries(PickEntries list) {
   // Entries read in their order (the engine's ORDER BY of a list table) are
   // added as they come; others are sorted once.
   if (sorted_) list = sortedEntries(std::move(list));
-  static_cast<PickListModel*>(model())->fill(std::move(list));
+  static_cast<PickListModel*>(model())->fill(std::move(list), sorted_);
   showListValue(this, keep);
 }
 
 QStringList PickList::entries() const { return entryTexts().toList(); }
 
 int PickList::findEntry(const QStringList& entries, const QString& text) { return findIn(entries, text); }
+
+int PickList::entryBeginningWith(const QString& text) const {
+  const auto* entries = static_cast<const PickListModel*>(model());
+  const PickEntries& held = entries->entries();
+  const bool pairs = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); });
+  if (!sorted_ || !entries->inOrder() || pairs || text.isEmpty()) return findIn(held, text);
+  // In a sorted list the entries that begin with the text (letter case
+  // ignored, which folds each character of a text without surrogates on its
+  // own) stand together from the first not before it.
+  const int n = count();
+  const int first = entries->firstNotBefore(text);
+  auto begins = [&](int i) { return i < n && held.at(i).startsWith(text, Qt::CaseInsensitive); };
+  if (first == 0) return begins(1) ? 1 : begins(0) ? 0 : -1;
+  return begins(first) ? first : -1;
+}
 
 namespace {
 
@@ -370,7 +413,7 @@ void PickList::complete() {
   QLineEdit* edit = lineEdit();
   const QString typed = edit->text().left(edit->cursorPosition());
   if (typed.isEmpty() || edit->cursorPosition() != edit->text().size()) return;
-  const int i = findIn(entryTexts(), typed);
+  const int i = entryBeginningWith(typed);
   if (i < 0) return;
   const QString entry = itemText(i);
   setCurrentIndex(i);

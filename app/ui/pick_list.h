@@ -62,6 +62,9 @@ class PickList : public QComboBox {
   // last and then index 0, that begins with the text, letter case ignored;
   // -1 when none does.
   static int findEntry(const QStringList& entries, const QString& text);
+  // The entry typing `text` completes to: findEntry() over the list's
+  // entries, found by halving in a sorted list.
+  int entryBeginningWith(const QString& text) const;
 
   void showPopup() override;
   // The user moved the dropped list's highlight off the entry it dropped

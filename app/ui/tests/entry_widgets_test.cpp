@@ -284,6 +284,53 @@ TEST_F(EntryWidgets, ASortedListKeepsTheOrderOfTheComparisonWithTheLetterCaseIgn
   }
 }
 
+// A sorted list finds by halving what a search of its entries in turn
+// finds: the entry that typing a text completes to (the first from the
+// second on that begins with it, letter case ignored, the first tried last),
+// and a text whole, in its letter case or any; so it does after entries are
+// added one by one, and after the box's own calls put entries out of order.
+TEST_F(EntryWidgets, ASortedListFindsByHalvingWhatASearchInTurnFinds) {
+  const QString units[] = {"a", "A", "b", "B", "k", "K", "s", "S", " ", "0", "\u00df", "\u1e9e", "\u212a", "\u017f",
+                           "\ufeff", "\u0130", "\u0131", "\u00e9", "\u00c9", QString::fromUcs4(U"\U00010400"),
+                           QString::fromUcs4(U"\U00010428"), QString(QChar(0xD801))};
+  const Qt::MatchFlags flags[] = {Qt::MatchExactly | Qt::MatchCaseSensitive, Qt::MatchFixedString,
+                                  Qt::MatchFixedString | Qt::MatchCaseSensitive};
+  QRandomGenerator rng(5);
+  auto randomText = [&](int most) {
+    QString t;
+    for (int n = int(rng.bounded(most)); n >= 0; --n) t += units[rng.bounded(int(std::size(units)))];
+    return t;
+  };
+  for (int round = 0; round < 30; ++round) {
+    PickList sorted;
+    sorted.setSortedEntries(true);
+    QStringList entries;
+    for (int e = int(rng.bounded(40)); e >= 0; --e) entries << randomText(4);
+    if (round % 3 == 1) {
+      for (const QString& e : entries) sorted.addEntry(e);
+    } else {
+      sorted.setEntries(entries);
+    }
+    if (round % 3 == 2)  // out of order now
+      for (int k = 0; k < 5; ++k) sorted.insertItem(int(rng.bounded(sorted.count() + 1)), randomText(3));
+    SCOPED_TRACE(sorted.entries().join(QLatin1Char('|')).toStdString());
+    QComboBox items;
+    items.addItems(sorted.entries());
+    for (int probe = 0; probe < 40; ++probe) {
+      QString text = randomText(3);
+      if (probe % 2 && sorted.count()) {
+        // The start of an entry, in another letter case.
+        const QString entry = sorted.itemText(int(rng.bounded(sorted.count())));
+        text = entry.left(qsizetype(rng.bounded(int(entry.size()) + 1)));
+        text = rng.bounded(2) ? text.toUpper() : text.toLower();
+      }
+      SCOPED_TRACE(text.toStdString());
+      EXPECT_EQ(sorted.entryBeginningWith(text), PickList::findEntry(sorted.entries(), text));
+      for (const Qt::MatchFlags f : flags) EXPECT_EQ(sorted.findText(text, f), items.findText(text, f)) << int(f);
+    }
+  }
+}
+
 // 200,000 entries fill a sorted list in one pass: sorted with n log n
 // comparisons (an entry placed by a scan of the list would take some
 // 10,000,000,000), and, arriving in order, with one look at each.
