@@ -391,6 +391,7 @@ void CertificateDialog::checkDateLeft(QLineEdit* box, Qt::FocusReason reason, bo
 void CertificateDialog::fillStatusList(QComboBox* status) {
   QStringList tableStatuses;
   try {
+    const auto stop = stopListReadsAtTheEnding(*vel::state().dbData);
     const auto rsStatus = vel::state().dbData->openTable(QStringLiteral("Status"), store::RecordsetType::Dynaset,
                                                          QString(), {}, QStringLiteral("Status"));
     for (rsStatus->moveFirst(); !rsStatus->eof(); rsStatus->moveNext()) {
@@ -398,6 +399,7 @@ void CertificateDialog::fillStatusList(QComboBox* status) {
       tableStatuses << rsStatus->text(0);
     }
   } catch (const store::StoreError&) {
+    if (opening_.ended()) return;  // cut short by the ending
     // A Status table that cannot be read adds no statuses: the program's own fixed ones are still listed.
   }
   status->addItems(certs::statusList(tableStatuses));

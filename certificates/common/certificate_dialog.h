@@ -11,6 +11,7 @@
 
 #include "app/ui/seams/window_hooks.h"
 #include "app/core/program_state.h"
+#include "app/store/stop_when.h"
 #include "app/ui/input/event_rules.h"
 #include "certificates/common/info_sheet.h"
 
@@ -272,6 +273,13 @@ class CertificateDialog : public QDialog {
   // every list the window reads as it opens, however long, stops there and
   // is left as it was (the window will not show).
   const EndingWatch& opening() const { return opening_; }
+  // While it lives, a statement of `db` stops at once when the program is
+  // asked to end as the window opens, even inside the engine's sort of a
+  // long list before its first row (the statement fails; opening() says
+  // why).
+  store::StopWhen stopListReadsAtTheEnding(store::Database& db) const {
+    return store::StopWhen(db, [this] { return opening_.came(); });
+  }
   // A store failure while writing, in the window's saving-error box: the
   // error's number, a line break and its description.
   void savingError(const store::StoreError& e) const;

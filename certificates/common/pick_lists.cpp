@@ -48,19 +48,25 @@ std::optional<PickEntries> PickListTable::values() const { return values(EndingW
 
 std::optional<PickEntries> PickListTable::values(const EndingWatch& ending) const {
   PickEntries out;
-  if (rs_->BOF() && rs_->EOF_()) return out;
-  rs_->moveFirst();
-  rs_->forgetCurrent();  // the row last read may have gone since
-  for (; !rs_->EOF_(); rs_->moveNext()) {
-    if (ending.ended()) return std::nullopt;
-    QVariant v;
-    try {
-      v = rs_->value(0);
-    } catch (const store::StoreError& e) {
-      if (e.number() == store::errNoCurrentRecord) continue;  // deleted by another station
-      throw;
+  try {
+    if (rs_->BOF() && rs_->EOF_()) return out;
+    rs_->moveFirst();
+    rs_->forgetCurrent();  // the row last read may have gone since
+    for (; !rs_->EOF_(); rs_->moveNext()) {
+      if (ending.ended()) return std::nullopt;
+      QVariant v;
+      try {
+        v = rs_->value(0);
+      } catch (const store::StoreError& e) {
+        if (e.number() == store::errNoCurrentRecord) continue;  // deleted by another station
+        throw;
+      }
+      if (!v.isNull()) out.append(v.toString());
     }
-    if (!v.isNull()) out.append(v.toString());
+  } catch (const store::StoreError&) {
+    // A reading the ending cut short (store::StopWhen) gives nothing.
+    if (ending.ended()) return std::nullopt;
+    throw;
   }
   return out;
 }

@@ -400,10 +400,12 @@ void FrmGauges::afterItem() {
         values.append(rs->text(0));
       }
     } catch (const store::StoreError&) {
+      if (ending.ended()) return;  // cut short by the ending
       // A list that cannot be read stays empty; the box still takes what is typed.
     }
     list->setEntries(std::move(values));
   };
+  const auto stop = stopListReadsAtTheEnding(db);
   fill(QStringLiteral("SELECT Unit FROM MeasurementUnits ORDER BY Unit"), u.cmbMeas);
   fill(QStringLiteral("SELECT Standards FROM Standards ORDER BY Standards"), u.cmbRefStd);
   // The department, user and calibration-item lists with their buttons;

@@ -425,6 +425,7 @@ void FrmInstruments::beforeItem() {
   // A signal to end the program ends the lists' reading, however long they
   // are: the window will not show.
   const EndingWatch& ending = opening();
+  const auto stop = stopListReadsAtTheEnding(db);
   // A list whose reading the ending stopped is left as it was.
   auto fill = [&ending](QComboBox* c, store::Recordset& rs, const char* field) {
     PickEntries values;
@@ -534,6 +535,7 @@ CertificateDialog::ViewOnlyControls FrmInstruments::viewOnlyControls() const {
 }
 
 void FrmInstruments::openPickLists() {
+  const auto stop = stopListReadsAtTheEnding(vel::state().OpenDb());
   const bool sorted[] = {false, false, true};
   const certs::PickListSpec* specs[] = {&certs::kDepartments, &certs::kUsers, &certs::kMakes};
   QComboBox* lists[] = {txtInstDep_, txtInstUser_, txtInstMake_};

@@ -123,6 +123,7 @@ void FrmMasters::beforeItem() {
   // A signal to end the program ends the lists' reading, however long they
   // are: the window will not show.
   const EndingWatch& ending = opening();
+  const auto stop = stopListReadsAtTheEnding(db);
   try {
     const auto rsStandards = db.openTable(QStringLiteral("Standards"), store::RecordsetType::Dynaset, QString(), {},
                                           QStringLiteral("Standards"));

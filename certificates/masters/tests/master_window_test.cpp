@@ -332,8 +332,8 @@ TEST_F(Certificates, TheSystemEndingTheProgramStopsTheMastersListsBeingRead) {
   const int fixed = int(certs::standardStatuses().size());
   certtest::expectListReadsStopAtTheEnding(
       db(), {"Standards", "Calibration", "Status"},
-      {{"standards", {"INSERT INTO Standards VALUES ('ASME'), ('BS')"}, {0, fixed, 0}, {2, fixed, 0}},
-       {"calibration items only", {"INSERT INTO Calibration VALUES ('Block'), ('Ring')"}, {0, fixed, 0}, {0, fixed, 2}},
+      {{"standards", {"INSERT INTO Standards VALUES ('ASME'), ('BS')"}, {0, 0, 0}, {2, fixed, 0}},
+       {"calibration items only", {"INSERT INTO Calibration VALUES ('Block'), ('Ring')"}, {0, 0, 0}, {0, fixed, 2}},
        {"the status table only", {"INSERT INTO Status VALUES ('IN STORE')"}, {0, 0, 0}, {0, fixed + 1, 0}}},
       [this] {
         FrmMasters w(request);
