@@ -461,13 +461,19 @@ void FrmInstruments::beforeItem() {
     rsInstrumentTypes_ = open("InstrumentTypes", "InstrumentName");
     fill(txtInstType_, *rsInstrumentTypes_, "InstrumentName");
   });
+  // Read through one statement, not a row at a time by row id: a list of
+  // millions opens in seconds.
+  auto query = [&db](const char* table, const char* field) {
+    return db.openQuery(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1")
+                            .arg(store::quoteName(QString::fromLatin1(field)), store::quoteName(QString::fromLatin1(table))));
+  };
   guarded([&] {
     txtInstFormat_->clear();
-    fill(txtInstFormat_, *open("DataFormats", "FormatDescription"), "FormatDescription");
+    fill(txtInstFormat_, *query("DataFormats", "FormatDescription"), "FormatDescription");
   });
   guarded([&] {
     txtInstStandard_->clear();
-    fill(txtInstStandard_, *open("Standards", "Standards"), "Standards");
+    fill(txtInstStandard_, *query("Standards", "Standards"), "Standards");
   });
   for (QComboBox* c : {txtInstType_, txtInstFormat_, txtInstStandard_, cmbStatus_}) {
     showListValue(c, QString());

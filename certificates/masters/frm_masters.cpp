@@ -125,11 +125,12 @@ void FrmMasters::beforeItem() {
   const EndingWatch& ending = opening();
   const auto stop = stopListReadsAtTheEnding(db);
   try {
-    const auto rsStandards = db.openTable(QStringLiteral("Standards"), store::RecordsetType::Dynaset, QString(), {},
-                                          QStringLiteral("Standards"));
+    // Read through one statement, not a row at a time by row id: a list of
+    // millions opens in seconds.
+    const auto rsStandards = db.openQuery(QStringLiteral("SELECT Standards FROM Standards ORDER BY Standards"));
     PickEntries standards;
     bool whole = true;
-    for (rsStandards->moveFirst(); !rsStandards->eof() && (whole = !ending.ended()); rsStandards->moveNext())
+    for (; !rsStandards->eof() && (whole = !ending.ended()); rsStandards->moveNext())
       standards.append(rsStandards->text(0));
     if (whole) u.cmbRefStd->setEntries(std::move(standards));
   } catch (const store::StoreError&) {
