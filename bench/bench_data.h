@@ -26,13 +26,17 @@ namespace bench {
 // peakKb() tells the peak of what ran since.
 inline void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-inline long peakKb() {
+// A line of /proc/self/status in kB ("VmHWM:" the peak, "VmRSS:" now).
+inline long statusKb(const char* field) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    if (line.rfind(field, 0) == 0) return std::strtol(line.c_str() + std::char_traits<char>::length(field), nullptr, 10);
   return -1;
 }
+
+inline long peakKb() { return statusKb("VmHWM:"); }
+inline long residentKb() { return statusKb("VmRSS:"); }
 
 // The times of one step over the runs, in milliseconds.
 struct Samples {

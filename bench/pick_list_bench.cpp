@@ -4,11 +4,14 @@
 // floor of reading the same N standards through a bare statement. Then its
 // parts: the standards read as the window reads them, and the sorted pick
 // list filled with them, in the engine's order and in their stored order
-// (which the list sorts), with the comparisons it made (n log2 n beside it). Reports the process's peak
-// memory.
+// (which the list sorts), with the comparisons it made (n log2 n beside it). Reports the memory
+// of the window's opening: its peak over what the program held before, what
+// the open window holds per standard, and what the standards list holds per
+// entry; and the process's peak memory.
 //
 // Run by hand from the build folder:  ./bench/pick_list_bench [N ...]
-// (default N = 10000 1000000); --smoke: N = 200.
+// (default N = 10000 1000000); --smoke: N = 200. N = 9118001 (what a 100 MB
+// old-data file of standards gives) takes some minutes.
 // VELTRANOR_BENCH_CACHE=<folder> keeps the databases.
 #include "app/core/program_state.h"
 #include "app/store/database.h"
@@ -59,12 +62,30 @@ int main(int argc, char** argv) {
   const int runs = run.smoke ? 1 : 3;
   vel::state().sUserLevel = QStringLiteral("Administrator");
   for (const int n : sizes) {
-    bench::resetPeak();
     const QString dbPath = bench::customerDatabase(QStringLiteral("standards-%1.mdb").arg(n),
                                                    QStringLiteral("N = %1 standards").arg(n),
                                                    [n](const QString& path) { fill(path, n); });
     store::Database& db = *vel::state().dbData;
     const qint64 id = db.scalar(QStringLiteral("SELECT rowid FROM FixedGauges")).toLongLong();
+    // The memory first, before anything else of the run is held: the peak
+    // of the opening over what the program held, and what the open window
+    // and its standards list hold.
+    const vel::hooks::CertificateRequest request{.kind = vel::lists::kGauges, .rowId = id};
+    bench::resetPeak();
+    const long before = bench::residentKb();
+    long heldKb = 0;
+    size_t listBytes = 0;
+    {
+      const vel::FrmGauges w(request);
+      heldKb = bench::residentKb() - before;
+      const auto* standards = w.findChild<const vel::PickList*>(QStringLiteral("cmbRefStd"));
+      if (!standards || standards->count() != n) {
+        std::fprintf(stderr, "the window's standards list does not hold %d entries\n", n);
+        std::exit(1);
+      }
+      listBytes = standards->entryTexts().bytesHeld();
+    }
+    const long openingPeakKb = bench::peakKb() - before;
     bench::Samples open, floor;
     for (int r = 0; r < runs; ++r) {
       floor.time([&] {
@@ -72,9 +93,7 @@ int main(int argc, char** argv) {
         sqlite3_stmt* st = bare.prepare("SELECT Standards FROM Standards ORDER BY Standards");
         bare.drain(st);
       });
-      open.time([&] {
-        vel::FrmGauges w(vel::hooks::CertificateRequest{.kind = vel::lists::kGauges, .rowId = id});
-      });
+      open.time([&] { vel::FrmGauges w(request); });
     }
     // The list work alone: the standards as the window reads them (in the
     // engine's order), then in their stored order, which the list sorts.
@@ -110,6 +129,11 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(comparedOrdered));
     std::printf("  %-36s %8.3f ms   %llu comparisons (n log2 n = %.0f)\n", "sorted list filled, out of order",
                 unordered.median(), static_cast<unsigned long long>(compared), n * std::log2(double(n)));
+    std::printf("  window opened: peak %.1f MB over the %.1f MB before; held while open %.1f MB (%.0f bytes a "
+                "standard)\n",
+                openingPeakKb / 1024.0, before / 1024.0, heldKb / 1024.0, heldKb * 1024.0 / n);
+    std::printf("  standards list holds %.1f MB (%.1f bytes an entry)\n", double(listBytes) / (1 << 20),
+                double(listBytes) / n);
     std::printf("  peak memory %.1f MB\n", bench::peakKb() / 1024.0);
   }
   return 0;

@@ -6,6 +6,8 @@
 #include "app/ui/placement.h"
 
 #include <QAbstractItemView>
+#include <QAbstractListModel>
+#include <QListView>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -13,11 +15,133 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <stdexcept>
 #include <vector>
 
 namespace vel {
 
+namespace {
+
+// The entries of a pick list as its view and box read them: one text per
+// row, looked up without making a text of every row.
+class PickListModel final : public QAbstractListModel {
+ public:
+  using QAbstractListModel::QAbstractListModel;
+
+  const PickEntries& entries() const { return entries_; }
+  // Whether the entries stand in a sorted list's order (filled or placed so,
+  // nothing put in or renamed by the box's own calls since).
+  bool inOrder() const { return inOrder_; }
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+    return parent.isValid() ? 0 : int(entries_.size());
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() >= entries_.size()) return {};
+    if (role == Qt::DisplayRole || role == Qt::EditRole) return entries_.text(index.row());
+    return {};
+  }
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+  }
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return false;
+    entries_.replace(index.row(), value.toString());
+    inOrder_ = false;
+    emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    return true;
+  }
+  bool insertRows(int row, int count, const QModelIndex& parent = QModelIndex()) override {
+    if (parent.isValid() || row < 0 || row > rowCount() || count <= 0) return false;
+    beginInsertRows(QModelIndex(), row, row + count - 1);
+    entries_.insertEmpty(row, count);
+    inOrder_ = false;
+    endInsertRows();
+    return true;
+  }
+  bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override {
+    if (parent.isValid() || row < 0 || count <= 0 || row + count > rowCount()) return false;
+    beginRemoveRows(QModelIndex(), row, row + count - 1);
+    entries_.remove(row, count);
+    if (entries_.isEmpty()) inOrder_ = true;
+    endRemoveRows();
+    return true;
+  }
+  // One entry put at its place (`ordered`: its place in a sorted list).
+  void insertEntry(int row, QStringView text, bool ordered) {
+    inOrder_ = inOrder_ && ordered;
+    beginInsertRows(QModelIndex(), row, row);
+    entries_.insertEmpty(row, 1);
+    entries_.replace(row, text);
+    endInsertRows();
+  }
+  // The entries of an empty list, added together (`ordered`: in a sorted
+  // list's order).
+  void fill(PickEntries entries, bool ordered) {
+    inOrder_ = ordered;
+    if (entries.isEmpty()) return;
+    if (entries.size() > std::numeric_limits<int>::max()) throw std::length_error("pick list too long");
+    beginInsertRows(QModelIndex(), 0, int(entries.size()) - 1);
+    entries_ = std::move(entries);
+    endInsertRows();
+  }
+
+  // The box's look-ups (QComboBox::findText: a text whole, in its letter case
+  // or any) compare each entry where it lies; any other look-up as usual.
+  QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                        Qt::MatchFlags flags) const override {
+    const Qt::MatchFlags type = flags & Qt::MatchTypeMask;
+    const bool textual = (role == Qt::DisplayRole || role == Qt::EditRole) && start.isValid() &&
+                         !start.parent().isValid() && value.metaType() == QMetaType::fromType<QString>() &&
+                         (type == Qt::MatchExactly || type == Qt::MatchFixedString) &&
+                         !(flags & ~(Qt::MatchTypeMask | Qt::MatchCaseSensitive | Qt::MatchWrap));
+    if (!textual) return QAbstractListModel::match(start, role, value, hits, flags);
+    const QString text = value.toString();
+    const Qt::CaseSensitivity cs =
+        type == Qt::MatchExactly || (flags & Qt::MatchCaseSensitive) ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    QModelIndexList found;
+    const int n = rowCount();
+    int from = start.row();
+    // In a sorted list the entries equal to a text but for letter case stand
+    // together from the first not before it: the first such is found by
+    // halving, and the look-up goes on from there.
+    if (inOrder_ && from == 0 && hits == 1) from = firstNotBefore(text);
+    const int to = flags & Qt::MatchWrap ? from + n : n;
+    for (int k = from; k < to && (hits == -1 || found.size() < hits); ++k) {
+      const int r = k % n;
+      const QStringView entry = entries_.at(r);
+      const int order = entry.compare(text, Qt::CaseInsensitive);
+      if (order == 0 && (cs == Qt::CaseInsensitive || entry == text)) found << index(r);
+      else if (inOrder_ && order > 0 && start.row() == 0 && hits == 1) break;  // past the equal ones
+    }
+    return found;
+  }
+
+  // The first entry of a sorted list that does not come before `text`
+  // (letter case ignored).
+  int firstNotBefore(QStringView text) const {
+    int lo = 0, hi = rowCount();
+    while (lo < hi) {
+      const int mid = lo + (hi - lo) / 2;
+      if (entries_.at(mid).compare(text, Qt::CaseInsensitive) < 0) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
+  }
+
+ private:
+  PickEntries entries_;
+  bool inOrder_ = true;
+};
+
+}  // namespace
+
 PickList::PickList(QWidget* parent) : QComboBox(parent) {
+  // The entries held compactly (a list of millions opens in bounded
+  // memory); the dropped list lays its rows out as of one height, not each
+  // measured.
+  setModel(new PickListModel(this));
+  if (auto* rows = qobject_cast<QListView*>(view())) rows->setUniformItemSizes(true);
   setEditable(true);
   setInsertPolicy(QComboBox::NoInsert);
   setCompleter(nullptr);  // completion is ours
@@ -39,26 +163,26 @@ namespace {
 quint64 entryComparisons = 0;
 
 // The order of a sorted list: alphabetical, letter case ignored.
-bool entryBefore(const QString& a, const QString& b) {
+bool entryBefore(QStringView a, QStringView b) {
   ++entryComparisons;
-  return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+  return a.compare(b, Qt::CaseInsensitive) < 0;
 }
 
 // Each character of the entries folded once, as QString::compare() with the
 // letter case ignored folds it (a low surrogate after a high one as the pair's
 // code point), the folded texts one after another. False when a value does
 // not fit a Unit.
-template <typename Unit>
-bool foldEntries(const QStringList& list, std::vector<Unit>& folded, std::vector<size_t>& starts) {
+template <typename Unit, typename Entries>
+bool foldEntries(const Entries& list, std::vector<Unit>& folded, std::vector<size_t>& starts) {
   size_t total = 0;
-  for (const QString& s : list) total += size_t(s.size());
+  for (qsizetype e = 0; e < list.size(); ++e) total += size_t(list.at(e).size());
   folded.resize(total);
   starts.resize(size_t(list.size()) + 1);
   size_t at = 0;
   for (qsizetype e = 0; e < list.size(); ++e) {
     starts[size_t(e)] = at;
-    const QString& s = list[e];
-    const auto* d = reinterpret_cast<const char16_t*>(s.constData());
+    const QStringView s = list.at(e);
+    const char16_t* d = s.utf16();
     for (qsizetype i = 0, m = s.size(); i < m; ++i) {
       char32_t c = d[i];
       if (c < 0x80) {
@@ -77,8 +201,9 @@ bool foldEntries(const QStringList& list, std::vector<Unit>& folded, std::vector
 }
 
 template <typename Unit>
-QStringList sortFolded(const QStringList& list, const std::vector<Unit>& folded, const std::vector<size_t>& starts) {
-  std::vector<qsizetype> order(size_t(list.size()));
+std::vector<qsizetype> sortFolded(qsizetype n, const std::vector<Unit>& folded, const std::vector<size_t>& starts) {
+  std::vector<qsizetype> order{};
+  order.resize(size_t(n));
   std::iota(order.begin(), order.end(), qsizetype(0));
   // As QString::compare(): folded value by value, a text that is the start
   // of another before it.
@@ -89,71 +214,107 @@ QStringList sortFolded(const QStringList& list, const std::vector<Unit>& folded,
                                         folded.begin() + ptrdiff_t(starts[size_t(b)]),
                                         folded.begin() + ptrdiff_t(starts[size_t(b) + 1]));
   });
-  QStringList out;
-  out.reserve(list.size());
-  for (const qsizetype i : order) out << list[i];
-  return out;
+  return order;
+}
+
+// The sorted list's order of the entries: folded once, not at every one of
+// the n log n comparisons; in 16 bits each unless a character folds beyond
+// them.
+template <typename Entries>
+std::vector<qsizetype> sortedOrder(const Entries& list) {
+  {
+    std::vector<char16_t> folded;
+    std::vector<size_t> starts;
+    if (foldEntries(list, folded, starts)) return sortFolded(list.size(), folded, starts);
+  }
+  std::vector<char32_t> folded;
+  std::vector<size_t> starts;
+  foldEntries(list, folded, starts);
+  return sortFolded(list.size(), folded, starts);
+}
+
+template <typename Entries>
+bool inOrder(const Entries& list) {
+  for (qsizetype i = 1; i < list.size(); ++i)
+    if (entryBefore(list.at(i), list.at(i - 1))) return false;
+  return true;
+}
+
+// The search of findEntry() over any entries.
+template <typename Entries>
+int findIn(const Entries& entries, QStringView text) {
+  const qsizetype n = entries.size();
+  for (qsizetype k = 1; k <= n; ++k) {
+    const qsizetype i = k % n;
+    if (entries.at(i).startsWith(text, Qt::CaseInsensitive)) return int(i);
+  }
+  return -1;
 }
 
 }  // namespace
 
 QStringList PickList::sortedEntries(const QStringList& list) {
-  // Folded once, not at every one of the n log n comparisons; in 16 bits
-  // each unless a character folds beyond them.
-  {
-    std::vector<char16_t> folded;
-    std::vector<size_t> starts;
-    if (foldEntries(list, folded, starts)) return sortFolded(list, folded, starts);
-  }
-  std::vector<char32_t> folded;
-  std::vector<size_t> starts;
-  foldEntries(list, folded, starts);
-  return sortFolded(list, folded, starts);
+  QStringList out;
+  out.reserve(list.size());
+  for (const qsizetype i : sortedOrder(list)) out << list[i];
+  return out;
+}
+
+PickEntries PickList::sortedEntries(PickEntries list) {
+  if (inOrder(list)) return list;
+  return list.reordered(sortedOrder(list));
 }
 
 quint64 PickList::comparisonsSoFar() { return entryComparisons; }
 
+const PickEntries& PickList::entryTexts() const { return static_cast<const PickListModel*>(model())->entries(); }
+
 void PickList::addEntry(const QString& text) {
+  auto* entries = static_cast<PickListModel*>(model());
   if (!sorted_) {
-    addItem(text);
+    entries->insertEntry(count(), text, false);
     return;
   }
   // After every entry that does not come after it.
+  const PickEntries& held = entries->entries();
   int lo = 0, hi = count();
   while (lo < hi) {
     const int mid = lo + (hi - lo) / 2;
-    if (entryBefore(text, itemText(mid))) hi = mid;
+    if (entryBefore(text, held.at(mid))) hi = mid;
     else lo = mid + 1;
   }
-  insertItem(lo, text);
+  entries->insertEntry(lo, text, true);
 }
 
-void PickList::setEntries(const QStringList& list) {
+void PickList::setEntries(const QStringList& list) { setEntries(PickEntries(list)); }
+
+void PickList::setEntries(PickEntries list) {
   const QString keep = currentText();
   clear();
-  if (sorted_ && !std::is_sorted(list.begin(), list.end(), entryBefore)) {
-    addItems(sortedEntries(list));
-  } else {
-    // Entries read in their order (the engine's ORDER BY of a list table)
-    // are added as they come.
-    addItems(list);
-  }
+  // Entries read in their order (the engine's ORDER BY of a list table) are
+  // added as they come; others are sorted once.
+  if (sorted_) list = sortedEntries(std::move(list));
+  static_cast<PickListModel*>(model())->fill(std::move(list), sorted_);
   showListValue(this, keep);
 }
 
-QStringList PickList::entries() const {
-  QStringList out;
-  for (int i = 0; i < count(); ++i) out << itemText(i);
-  return out;
-}
+QStringList PickList::entries() const { return entryTexts().toList(); }
 
-int PickList::findEntry(const QStringList& entries, const QString& text) {
-  const int n = int(entries.size());
-  for (int k = 1; k <= n; ++k) {
-    const int i = k % n;
-    if (entries[i].startsWith(text, Qt::CaseInsensitive)) return i;
-  }
-  return -1;
+int PickList::findEntry(const QStringList& entries, const QString& text) { return findIn(entries, text); }
+
+int PickList::entryBeginningWith(const QString& text) const {
+  const auto* entries = static_cast<const PickListModel*>(model());
+  const PickEntries& held = entries->entries();
+  const bool pairs = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); });
+  if (!sorted_ || !entries->inOrder() || pairs || text.isEmpty()) return findIn(held, text);
+  // In a sorted list the entries that begin with the text (letter case
+  // ignored, which folds each character of a text without surrogates on its
+  // own) stand together from the first not before it.
+  const int n = count();
+  const int first = entries->firstNotBefore(text);
+  auto begins = [&](int i) { return i < n && held.at(i).startsWith(text, Qt::CaseInsensitive); };
+  if (first == 0) return begins(1) ? 1 : begins(0) ? 0 : -1;
+  return begins(first) ? first : -1;
 }
 
 namespace {
@@ -263,7 +424,7 @@ void PickList::complete() {
   QLineEdit* edit = lineEdit();
   const QString typed = edit->text().left(edit->cursorPosition());
   if (typed.isEmpty() || edit->cursorPosition() != edit->text().size()) return;
-  const int i = findEntry(entries(), typed);
+  const int i = entryBeginningWith(typed);
   if (i < 0) return;
   const QString entry = itemText(i);
   setCurrentIndex(i);

@@ -12,6 +12,8 @@
 // closes it, keeps its value and reaches the window.
 #pragma once
 
+#include "app/ui/pick_entries.h"
+
 #include <QComboBox>
 #include <QStringList>
 
@@ -38,15 +40,20 @@ class PickList : public QComboBox {
   void addEntry(const QString& text);
   // Replaces the entries, the value shown kept: a sorted list's are sorted
   // once (n log n comparisons) and all are added together, so that a list
-  // of a million entries fills in well under a second.
+  // of a million entries fills in well under a second. The list holds its
+  // entries compactly (PickEntries): a list read straight into PickEntries
+  // costs its characters and 8 bytes an entry.
   void setEntries(const QStringList& entries);
+  void setEntries(PickEntries entries);
   QStringList entries() const;
+  const PickEntries& entryTexts() const;
   // How often the sorted lists of the program have compared two entries:
   // what their filling costs, whatever the machine.
   static quint64 comparisonsSoFar();
   // The entries in a sorted list's order: QString::compare() with the letter
   // case ignored, entries equal so in the order they came.
   static QStringList sortedEntries(const QStringList& entries);
+  static PickEntries sortedEntries(PickEntries entries);
 
   // True from the focus until Enter ends completion or the list is left.
   bool autoFill() const { return autoFill_; }
@@ -55,6 +62,9 @@ class PickList : public QComboBox {
   // last and then index 0, that begins with the text, letter case ignored;
   // -1 when none does.
   static int findEntry(const QStringList& entries, const QString& text);
+  // The entry typing `text` completes to: findEntry() over the list's
+  // entries, found by halving in a sorted list.
+  int entryBeginningWith(const QString& text) const;
 
   void showPopup() override;
   // The user moved the dropped list's highlight off the entry it dropped

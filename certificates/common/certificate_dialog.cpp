@@ -203,6 +203,7 @@ hooks::CertificateResult CertificateDialog::certificateResult() const {
 void CertificateDialog::load() {
   certframe::placeAtMainWindow(this);
   cancelled_ = false;
+  opening_ = EndingWatch();
   beforeItem();
   if (editing_) {
     f_.lblHeading->setText(kind_.editingHeading);
@@ -390,10 +391,15 @@ void CertificateDialog::checkDateLeft(QLineEdit* box, Qt::FocusReason reason, bo
 void CertificateDialog::fillStatusList(QComboBox* status) {
   QStringList tableStatuses;
   try {
+    const auto stop = stopListReadsAtTheEnding(*vel::state().dbData);
     const auto rsStatus = vel::state().dbData->openTable(QStringLiteral("Status"), store::RecordsetType::Dynaset,
                                                          QString(), {}, QStringLiteral("Status"));
-    for (rsStatus->moveFirst(); !rsStatus->eof(); rsStatus->moveNext()) tableStatuses << rsStatus->text(0);
+    for (rsStatus->moveFirst(); !rsStatus->eof(); rsStatus->moveNext()) {
+      if (opening_.ended()) return;
+      tableStatuses << rsStatus->text(0);
+    }
   } catch (const store::StoreError&) {
+    if (opening_.ended()) return;  // cut short by the ending
     // A Status table that cannot be read adds no statuses: the program's own fixed ones are still listed.
   }
   status->addItems(certs::statusList(tableStatuses));

@@ -11,6 +11,8 @@
 
 #include "app/ui/seams/window_hooks.h"
 #include "app/core/program_state.h"
+#include "app/store/stop_when.h"
+#include "app/ui/input/event_rules.h"
 #include "certificates/common/info_sheet.h"
 
 #include <QDialog>
@@ -264,8 +266,20 @@ class CertificateDialog : public QDialog {
   // Brings a control into view before it takes the focus back.
   virtual void showCell(QWidget*) {}
   // The status list: the fixed statuses and the Status table's (read
-  // afresh; a table that cannot be read adds none), no text.
+  // afresh; a table that cannot be read adds none), no text. Left as it was
+  // when the program is asked to end as the table is read.
   void fillStatusList(QComboBox* status);
+  // The program asked to end (a signal) since the window began to load:
+  // every list the window reads as it opens, however long, stops there and
+  // is left as it was (the window will not show).
+  const EndingWatch& opening() const { return opening_; }
+  // While it lives, a statement of `db` stops at once when the program is
+  // asked to end as the window opens, even inside the engine's sort of a
+  // long list before its first row (the statement fails; opening() says
+  // why).
+  store::StopWhen stopListReadsAtTheEnding(store::Database& db) const {
+    return store::StopWhen(db, [this] { return opening_.came(); });
+  }
   // A store failure while writing, in the window's saving-error box: the
   // error's number, a line break and its description.
   void savingError(const store::StoreError& e) const;
@@ -299,6 +313,7 @@ class CertificateDialog : public QDialog {
   bool closing_ = false;
   bool checkingDate_ = false;
   bool loadFailed_ = false;
+  EndingWatch opening_;
   QString oldKey_;
   QString savedNumber_;
   QString memo_;

@@ -1,5 +1,7 @@
 #include "certificates/common/certificate_lists.h"
 
+#include <QSet>
+
 namespace vel::certs {
 
 const QStringList& standardStatuses() {
@@ -18,9 +20,14 @@ const QStringList& standardStatuses() {
 
 QStringList statusList(const QStringList& tableRows) {
   QStringList out = standardStatuses();
+  // Each status looked up once, however many rows the table holds.
+  QSet<QString> listed(out.begin(), out.end());
   for (const QString& row : tableRows) {
     const QString status = row.trimmed();
-    if (!status.isEmpty() && !out.contains(status)) out << status;
+    if (!status.isEmpty() && !listed.contains(status)) {
+      listed.insert(status);
+      out << status;
+    }
   }
   return out;
 }

@@ -1,5 +1,6 @@
 #include "certificates/common/pick_lists.h"
 
+#include "app/ui/input/event_rules.h"
 #include "app/ui/pick_list.h"
 #include "app/ui/seams/ui_seam.h"
 #include "button/button.h"
@@ -43,22 +44,47 @@ bool PickListTable::remove(const QString& value) {
   return true;
 }
 
-QStringList PickListTable::values() const {
-  QStringList out;
-  if (rs_->BOF() && rs_->EOF_()) return out;
-  rs_->moveFirst();
-  rs_->forgetCurrent();  // the row last read may have gone since
-  for (; !rs_->EOF_(); rs_->moveNext()) {
-    QVariant v;
-    try {
-      v = rs_->value(0);
-    } catch (const store::StoreError& e) {
-      if (e.number() == store::errNoCurrentRecord) continue;  // deleted by another station
-      throw;
+std::optional<PickEntries> PickListTable::values() const { return values(EndingWatch()); }
+
+std::optional<PickEntries> PickListTable::values(const EndingWatch& ending) const {
+  PickEntries out;
+  try {
+    if (rs_->BOF() && rs_->EOF_()) return out;
+    rs_->moveFirst();
+    rs_->forgetCurrent();  // the row last read may have gone since
+    for (; !rs_->EOF_(); rs_->moveNext()) {
+      if (ending.ended()) return std::nullopt;
+      QVariant v;
+      try {
+        v = rs_->value(0);
+      } catch (const store::StoreError& e) {
+        if (e.number() == store::errNoCurrentRecord) continue;  // deleted by another station
+        throw;
+      }
+      if (!v.isNull()) out.append(v.toString());
     }
-    if (!v.isNull()) out << v.toString();
+  } catch (const store::StoreError&) {
+    // A reading the ending cut short (store::StopWhen) gives nothing.
+    if (ending.ended()) return std::nullopt;
+    throw;
   }
   return out;
+}
+
+bool fillList(QComboBox* list, const PickListTable& table, bool sorted, const EndingWatch& ending) {
+  std::optional<PickEntries> values = table.values(ending);
+  if (!values) return false;
+  if (auto* pick = qobject_cast<PickList*>(list)) {
+    pick->setEntries(sorted ? PickList::sortedEntries(std::move(*values)) : std::move(*values));
+    return true;
+  }
+  QStringList texts = values->toList();
+  if (sorted) texts = PickList::sortedEntries(texts);
+  const QString kept = list->currentText();
+  list->clear();
+  list->addItems(texts);
+  showListValue(list, kept);
+  return true;
 }
 
 PickListUpkeep::PickListUpkeep(QComboBox* list, std::shared_ptr<PickListTable> table, bool sortedList,
@@ -70,13 +96,13 @@ void PickListUpkeep::connectButtons(Button* save, Button* remove) {
   if (remove) connect(remove, &Button::Click, this, &PickListUpkeep::remove);
 }
 
-void PickListUpkeep::refill() {
-  if (!list_) return;
-  list_->clear();
-  QStringList values = table_->values();
-  if (sorted_) values.sort(Qt::CaseInsensitive);
-  list_->addItems(values);
+bool PickListUpkeep::refill() { return refill(EndingWatch()); }
+
+bool PickListUpkeep::refill(const EndingWatch& ending) {
+  if (!list_) return true;
+  if (!fillList(list_, *table_, sorted_, ending)) return false;
   showListValue(list_, QString());
+  return true;
 }
 
 void PickListUpkeep::save() {
@@ -86,7 +112,7 @@ void PickListUpkeep::save() {
   try {
     if (table_->add(v) != PickListTable::AddResult::Nothing) {
       const QString kept = list_->currentText();
-      refill();
+      if (!refill()) return;  // the program is ending
       showListValue(list_, kept);
     }
     if (writeItem_) writeItem_(v);
@@ -110,7 +136,7 @@ void PickListUpkeep::remove() {
       MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Delete Error"));
     }
     try {
-      refill();
+      if (!refill()) return;  // the program is ending
       if (!refused.isEmpty()) showListValue(list_, refused);
     } catch (const store::StoreError& e) {
       MsgBox(errorText(e.number(), e.description()), vbCritical | vbOKOnly, QStringLiteral("Delete Error"));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/store/database.h"
+#include "app/ui/pick_entries.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,12 +15,14 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <utility>
 
 class QComboBox;
 
 namespace vel {
 class Button;
+class EndingWatch;
 }
 
 namespace vel::certs {
@@ -55,8 +58,11 @@ class PickListTable {
   // Deletes the first row holding the value (trimmed); true when one went.
   bool remove(const QString& value);
   // The rows' values; a row that another station has deleted since the
-  // table was opened is passed over.
-  QStringList values() const;
+  // table was opened is passed over. The reading stops when the program is
+  // asked to end (a signal, since `ending` began): then there are no values
+  // at all, never the part read, and the caller shows and writes nothing.
+  std::optional<PickEntries> values(const EndingWatch& ending) const;
+  std::optional<PickEntries> values() const;
 
  private:
   PickListSpec spec_;
@@ -75,8 +81,11 @@ class PickListUpkeep : public QObject {
   // Connects the buttons' clicks; either may be null.
   void connectButtons(Button* save, Button* remove);
 
-  // Empties the list (entries and text) and fills it from the table.
-  void refill();
+  // Empties the list (entries and text) and fills it from the table. False,
+  // the list as it was, when the program was asked to end as the table was
+  // read (PickListTable::values()).
+  bool refill(const EndingWatch& ending);
+  bool refill();
   // Green button: the typed value joins the table (the list is refilled
   // with the typed text kept), then writeItem. Blank text does nothing.
   // A failure shows its box, titled "Saving Error", and ends the step.
@@ -100,6 +109,11 @@ class PickListUpkeep : public QObject {
   bool sorted_;
   std::function<void(const QString&)> writeItem_;
 };
+
+// Fills the list with the table's values, its text kept (a sorted list's
+// values in its order, letter case ignored). False, the list as it was, when
+// the program was asked to end as the table was read.
+bool fillList(QComboBox* list, const PickListTable& table, bool sorted, const EndingWatch& ending);
 
 // The red Delete and green Save buttons beside a pick list: flat, with
 // their tool tips, and never reached with Tab (`focus`: a click's, or none).

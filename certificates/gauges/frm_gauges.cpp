@@ -388,31 +388,34 @@ void FrmGauges::afterItem() {
   store::Database& db = vel::state().OpenDb();
   // A signal to end the program ends the lists' reading, however long they
   // are: the window will not show.
-  const EndingWatch ending;
-  // The lists keep the text the header gave them while they are filled.
+  const EndingWatch& ending = opening();
+  // The lists keep the text the header gave them while they are filled;
+  // a list whose reading the ending stopped is left as it was.
   auto fill = [&db, &ending](const QString& sql, PickList* list) {
-    QStringList values;
+    PickEntries values;
     try {
       auto rs = db.openQuery(sql);
-      for (; !rs->eof() && !ending.ended(); rs->moveNext()) values << rs->text(0);
+      for (; !rs->eof(); rs->moveNext()) {
+        if (ending.ended()) return;
+        values.append(rs->text(0));
+      }
     } catch (const store::StoreError&) {
+      if (ending.ended()) return;  // cut short by the ending
       // A list that cannot be read stays empty; the box still takes what is typed.
     }
-    list->setEntries(values);
+    list->setEntries(std::move(values));
   };
+  const auto stop = stopListReadsAtTheEnding(db);
   fill(QStringLiteral("SELECT Unit FROM MeasurementUnits ORDER BY Unit"), u.cmbMeas);
   fill(QStringLiteral("SELECT Standards FROM Standards ORDER BY Standards"), u.cmbRefStd);
   // The department, user and calibration-item lists with their buttons;
   // a value saved with a green button goes into the gauge opened too.
   auto keep = [this, &db, &ending](QComboBox* list, const certs::PickListSpec& spec, Button* save, Button* del,
                                    const QString& field) -> std::shared_ptr<certs::PickListTable> {
-    if (ending.ended()) return nullptr;
     std::shared_ptr<certs::PickListTable> table;
     try {
       table = std::make_shared<certs::PickListTable>(db, spec);
-      const QString text = list->currentText();
-      list->addItems(table->values());
-      showListValue(list, text);
+      if (!certs::fillList(list, *table, false, ending)) return nullptr;
     } catch (const store::StoreError&) {
       return nullptr;
     }

@@ -424,13 +424,18 @@ void FrmInstruments::beforeItem() {
   };
   // A signal to end the program ends the lists' reading, however long they
   // are: the window will not show.
-  const EndingWatch ending;
+  const EndingWatch& ending = opening();
+  const auto stop = stopListReadsAtTheEnding(db);
+  // A list whose reading the ending stopped is left as it was.
   auto fill = [&ending](QComboBox* c, store::Recordset& rs, const char* field) {
-    if (rs.BOF() && rs.EOF_()) return;
-    for (rs.moveFirst(); !rs.EOF_() && !ending.ended(); rs.moveNext()) {
-      const QVariant v = rs.value(QString::fromLatin1(field));
-      if (!v.isNull()) c->addItem(v.toString());
-    }
+    PickEntries values;
+    if (!(rs.BOF() && rs.EOF_()))
+      for (rs.moveFirst(); !rs.EOF_(); rs.moveNext()) {
+        if (ending.ended()) return;
+        const QVariant v = rs.value(QString::fromLatin1(field));
+        if (!v.isNull()) values.append(v.toString());
+      }
+    static_cast<PickList*>(c)->setEntries(std::move(values));
   };
   auto guarded = [](const std::function<void()>& step) {
     try {
@@ -443,7 +448,10 @@ void FrmInstruments::beforeItem() {
     const auto rsStatus = open("Status", "Status");
     QStringList rows;
     if (!(rsStatus->BOF() && rsStatus->EOF_()))
-      for (rsStatus->moveFirst(); !rsStatus->EOF_(); rsStatus->moveNext()) rows << rsStatus->text(0);
+      for (rsStatus->moveFirst(); !rsStatus->EOF_(); rsStatus->moveNext()) {
+        if (ending.ended()) return;
+        rows << rsStatus->text(0);
+      }
     cmbStatus_->clear();
     cmbStatus_->addItems(certs::statusList(rows));
   });
@@ -453,13 +461,19 @@ void FrmInstruments::beforeItem() {
     rsInstrumentTypes_ = open("InstrumentTypes", "InstrumentName");
     fill(txtInstType_, *rsInstrumentTypes_, "InstrumentName");
   });
+  // Read through one statement, not a row at a time by row id: a list of
+  // millions opens in seconds.
+  auto query = [&db](const char* table, const char* field) {
+    return db.openQuery(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1")
+                            .arg(store::quoteName(QString::fromLatin1(field)), store::quoteName(QString::fromLatin1(table))));
+  };
   guarded([&] {
     txtInstFormat_->clear();
-    fill(txtInstFormat_, *open("DataFormats", "FormatDescription"), "FormatDescription");
+    fill(txtInstFormat_, *query("DataFormats", "FormatDescription"), "FormatDescription");
   });
   guarded([&] {
     txtInstStandard_->clear();
-    fill(txtInstStandard_, *open("Standards", "Standards"), "Standards");
+    fill(txtInstStandard_, *query("Standards", "Standards"), "Standards");
   });
   for (QComboBox* c : {txtInstType_, txtInstFormat_, txtInstStandard_, cmbStatus_}) {
     showListValue(c, QString());
@@ -527,6 +541,7 @@ CertificateDialog::ViewOnlyControls FrmInstruments::viewOnlyControls() const {
 }
 
 void FrmInstruments::openPickLists() {
+  const auto stop = stopListReadsAtTheEnding(vel::state().OpenDb());
   const bool sorted[] = {false, false, true};
   const certs::PickListSpec* specs[] = {&certs::kDepartments, &certs::kUsers, &certs::kMakes};
   QComboBox* lists[] = {txtInstDep_, txtInstUser_, txtInstMake_};
@@ -550,9 +565,14 @@ void FrmInstruments::openPickLists() {
     *upkeeps[i] = std::make_unique<certs::PickListUpkeep>(lists[i], *tables[i], sorted[i], write);
     (*upkeeps[i])->connectButtons(saves[i], dels[i]);
     connect(upkeeps[i]->get(), &certs::PickListUpkeep::boxSet, this, [this, list = lists[i]] { changes_->mark(list); });
-    // The list is filled keeping the loaded text.
+    // The list is filled keeping the loaded text; a reading the ending
+    // stopped leaves this list and the next as they are.
     const QString text = lists[i]->currentText();
-    (*upkeeps[i])->refill();
+    if (!(*upkeeps[i])->refill(opening())) {
+      upkeeps[i]->reset();
+      tables[i]->reset();
+      return;
+    }
     showListValue(lists[i], text);
   }
 }

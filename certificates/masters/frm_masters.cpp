@@ -122,22 +122,27 @@ void FrmMasters::beforeItem() {
   store::Database& db = vel::state().OpenDb();
   // A signal to end the program ends the lists' reading, however long they
   // are: the window will not show.
-  const EndingWatch ending;
+  const EndingWatch& ending = opening();
+  const auto stop = stopListReadsAtTheEnding(db);
   try {
-    const auto rsStandards = db.openTable(QStringLiteral("Standards"), store::RecordsetType::Dynaset, QString(), {},
-                                          QStringLiteral("Standards"));
-    QStringList standards;
-    for (rsStandards->moveFirst(); !rsStandards->eof() && !ending.ended(); rsStandards->moveNext())
-      standards << rsStandards->text(0);
-    u.cmbRefStd->setEntries(standards);
+    // Read through one statement, not a row at a time by row id: a list of
+    // millions opens in seconds.
+    const auto rsStandards = db.openQuery(QStringLiteral("SELECT Standards FROM Standards ORDER BY Standards"));
+    PickEntries standards;
+    bool whole = true;
+    for (; !rsStandards->eof() && (whole = !ending.ended()); rsStandards->moveNext())
+      standards.append(rsStandards->text(0));
+    if (whole) u.cmbRefStd->setEntries(std::move(standards));
   } catch (const store::StoreError&) {
     // A Standards table that cannot be read leaves the list empty; the box still takes what is typed.
   }
   fillStatusList(u.cmbStatus);
-  if (ending.ended()) return;
   try {
     u.rsCalItems = std::make_shared<certs::PickListTable>(db, certs::kCalItems);
-    u.txtCalItem->addItems(u.rsCalItems->values());
+    if (!certs::fillList(u.txtCalItem, *u.rsCalItems, false, ending)) {
+      u.rsCalItems.reset();
+      return;
+    }
     showListValue(u.txtCalItem, QString());
     auto* upkeep = new certs::PickListUpkeep(u.txtCalItem, u.rsCalItems, false, {}, this);
     upkeep->connectButtons(u.cmdSaveCalItem, u.cmdDelCalItem);

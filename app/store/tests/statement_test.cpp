@@ -1,6 +1,7 @@
 // Prepared statements run many times with new values, and transactions that
 // nest as savepoints.
 #include "app/store/database.h"
+#include "app/store/stop_when.h"
 #include "tests/support/test_env.h"
 
 using namespace store;
@@ -24,6 +25,42 @@ class StatementTest : public ::testing::Test {
   std::unique_ptr<QTemporaryDir> dir_;
   DatabasePtr db_;
 };
+
+namespace stopflag {
+bool raised = false;
+bool asked() { return raised; }
+}  // namespace stopflag
+
+// A read that sorts its rows before the first comes stops in the middle of
+// that sort once the flag is raised, while a StopWhen lives: the query, and
+// a table's recordset in an order, fail with a StoreError and give no row.
+// With the flag down, or once the StopWhen is gone, they read every row.
+TEST_F(StatementTest, AStopWhenCutsALongReadShortInsideItsSort) {
+  {
+    Transaction tx(*db_);
+    Statement insert(*db_, "INSERT INTO T (Num, Val) VALUES (?, ?)");
+    for (int i = 0; i < 5000; ++i) insert.execute({QString::number((i * 7919) % 5000), i});
+    tx.commit();
+  }
+  auto readAll = [this] {
+    int n = 0;
+    for (auto rs = db_->openQuery("SELECT Num FROM T ORDER BY Num"); !rs->eof(); rs->moveNext()) ++n;
+    auto table = db_->openTable("T", RecordsetType::Dynaset, QString(), {}, "Val DESC");
+    table->moveLast();
+    return n + table->recordCount();
+  };
+  for (const bool raised : {false, true}) {
+    SCOPED_TRACE(raised);
+    stopflag::raised = raised;
+    {
+      const StopWhen stop(*db_, stopflag::asked);
+      if (raised) EXPECT_THROW(readAll(), StoreError);
+      else EXPECT_EQ(readAll(), 10000);
+    }
+    EXPECT_EQ(readAll(), 10000);
+  }
+  stopflag::raised = false;
+}
 
 TEST_F(StatementTest, PreparedOnceRunManyTimesWithBoundValues) {
   Statement insert(*db_, "INSERT INTO T (Num, Val) VALUES (?, ?)");

@@ -90,6 +90,8 @@ bool EndingAsked() {
   return ProgramEnding();
 }
 
+bool EndingWatch::came() const { return endingSignalled != 0 || endingsSoFar() != before_; }
+
 bool EndingWatch::ended() const {
   EndingAsked();
   return endingsSoFar() != before_;

@@ -49,6 +49,11 @@ class EndingWatch {
  public:
   EndingWatch() : before_(endingsSoFar()) {}
   bool ended() const;
+  // Whether an ending came since the step began, taken or not, without
+  // taking it: it only looks at a flag and a count, so it may be asked
+  // where nothing else may run, such as inside the engine's step
+  // (store::StopWhen), and a long read stops at once.
+  bool came() const;
 
  private:
   int before_;

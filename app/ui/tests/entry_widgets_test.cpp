@@ -9,6 +9,7 @@
 #include "tests/support/window_test.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -284,6 +285,53 @@ TEST_F(EntryWidgets, ASortedListKeepsTheOrderOfTheComparisonWithTheLetterCaseIgn
   }
 }
 
+// A sorted list finds by halving what a search of its entries in turn
+// finds: the entry that typing a text completes to (the first from the
+// second on that begins with it, letter case ignored, the first tried last),
+// and a text whole, in its letter case or any; so it does after entries are
+// added one by one, and after the box's own calls put entries out of order.
+TEST_F(EntryWidgets, ASortedListFindsByHalvingWhatASearchInTurnFinds) {
+  const QString units[] = {"a", "A", "b", "B", "k", "K", "s", "S", " ", "0", "\u00df", "\u1e9e", "\u212a", "\u017f",
+                           "\ufeff", "\u0130", "\u0131", "\u00e9", "\u00c9", QString::fromUcs4(U"\U00010400"),
+                           QString::fromUcs4(U"\U00010428"), QString(QChar(0xD801))};
+  const Qt::MatchFlags flags[] = {Qt::MatchExactly | Qt::MatchCaseSensitive, Qt::MatchFixedString,
+                                  Qt::MatchFixedString | Qt::MatchCaseSensitive};
+  QRandomGenerator rng(5);
+  auto randomText = [&](int most) {
+    QString t;
+    for (int n = int(rng.bounded(most)); n >= 0; --n) t += units[rng.bounded(int(std::size(units)))];
+    return t;
+  };
+  for (int round = 0; round < 30; ++round) {
+    PickList sorted;
+    sorted.setSortedEntries(true);
+    QStringList entries;
+    for (int e = int(rng.bounded(40)); e >= 0; --e) entries << randomText(4);
+    if (round % 3 == 1) {
+      for (const QString& e : entries) sorted.addEntry(e);
+    } else {
+      sorted.setEntries(entries);
+    }
+    if (round % 3 == 2)  // out of order now
+      for (int k = 0; k < 5; ++k) sorted.insertItem(int(rng.bounded(sorted.count() + 1)), randomText(3));
+    SCOPED_TRACE(sorted.entries().join(QLatin1Char('|')).toStdString());
+    QComboBox items;
+    items.addItems(sorted.entries());
+    for (int probe = 0; probe < 40; ++probe) {
+      QString text = randomText(3);
+      if (probe % 2 && sorted.count()) {
+        // The start of an entry, in another letter case.
+        const QString entry = sorted.itemText(int(rng.bounded(sorted.count())));
+        text = entry.left(qsizetype(rng.bounded(int(entry.size()) + 1)));
+        text = rng.bounded(2) ? text.toUpper() : text.toLower();
+      }
+      SCOPED_TRACE(text.toStdString());
+      EXPECT_EQ(sorted.entryBeginningWith(text), PickList::findEntry(sorted.entries(), text));
+      for (const Qt::MatchFlags f : flags) EXPECT_EQ(sorted.findText(text, f), items.findText(text, f)) << int(f);
+    }
+  }
+}
+
 // 200,000 entries fill a sorted list in one pass: sorted with n log n
 // comparisons (an entry placed by a scan of the list would take some
 // 10,000,000,000), and, arriving in order, with one look at each.
@@ -312,6 +360,85 @@ TEST_F(EntryWidgets, ASortedListOfManyEntriesFillsWithNLogNComparisons) {
   list->setEntries(sorted);
   EXPECT_EQ(PickList::comparisonsSoFar() - before, quint64(n - 1));
   EXPECT_EQ(list->itemText(n - 1), sorted.last());
+}
+
+// A pick list holds its entries in one compact store of their texts: through
+// the box's own calls (items added, put between, renamed, taken out, the
+// list emptied) it holds what a box of one item per entry holds, and finds
+// a text (whole, in its letter case or any, from a row on and round) as
+// that box finds it; an entry longer than a block of the store, and empty
+// entries, are held whole.
+TEST_F(EntryWidgets, APickListHoldsAndFindsItsEntriesAsABoxOfItemsDoes) {
+  const QString texts[] = {"", "a", "A", "ab", "Ab", "aB", "b", "STD 1", "std 1", "\u00df", "\u1e9e", "s", "\u017f",
+                           "\ufeffa", "\u212a", "k", "K"};
+  const QString longTexts[] = {QString(1100000, QLatin1Char('L')), QString(1100000, QLatin1Char('l'))};
+  const Qt::MatchFlags flags[] = {Qt::MatchExactly, Qt::MatchExactly | Qt::MatchCaseSensitive, Qt::MatchFixedString,
+                                  Qt::MatchFixedString | Qt::MatchCaseSensitive, Qt::MatchFixedString | Qt::MatchWrap,
+                                  Qt::MatchExactly | Qt::MatchWrap};
+  QComboBox items;
+  items.setEditable(true);
+  PickList pick;
+  auto rows = [](const QComboBox& box) {
+    QStringList out;
+    for (int i = 0; i < box.count(); ++i) out << box.itemText(i);
+    return out;
+  };
+  QRandomGenerator rng(11);
+  auto text = [&] { return texts[rng.bounded(int(std::size(texts)))]; };
+  for (int step = 0; step < 300; ++step) {
+    const QString t = text();
+    const int at = int(rng.bounded(items.count() + 1));
+    switch (rng.bounded(12)) {
+      case 0: items.insertItem(at, t); pick.insertItem(at, t); break;
+      case 1:
+        if (items.count()) {
+          items.removeItem(at % items.count());
+          pick.removeItem(at % pick.count());
+        }
+        break;
+      case 2:
+        if (items.count()) {
+          items.setItemText(at % items.count(), t);
+          pick.setItemText(at % pick.count(), t);
+        }
+        break;
+      case 3: {
+        const QStringList some{t, text(), text()};
+        items.addItems(some);
+        pick.addItems(some);
+        break;
+      }
+      case 4:
+        if (rng.bounded(4) == 0) {
+          items.clear();
+          pick.clear();
+        }
+        break;
+      default: items.addItem(t); pick.addItem(t);
+    }
+    ASSERT_EQ(rows(pick), rows(items)) << step;
+    const QString probe = text();
+    for (const Qt::MatchFlags f : flags) {
+      EXPECT_EQ(pick.findText(probe, f), items.findText(probe, f)) << step << " flags " << int(f);
+      if (items.count() == 0) continue;
+      const int from = int(rng.bounded(items.count()));
+      auto found = [&](const QComboBox& box) {
+        QList<int> out;
+        for (const QModelIndex& i : box.model()->match(box.model()->index(from, 0), Qt::DisplayRole, probe, -1, f))
+          out << i.row();
+        return out;
+      };
+      EXPECT_EQ(found(pick), found(items)) << step << " flags " << int(f) << " from " << from;
+    }
+  }
+  EXPECT_EQ(pick.entries(), rows(items));
+  // Texts longer than a block of the store, between short ones.
+  const QStringList withLong{"a", longTexts[0], "", "b", longTexts[1], "c"};
+  pick.setEntries(withLong);
+  EXPECT_TRUE(pick.entries() == withLong);
+  EXPECT_EQ(pick.findText(longTexts[1], Qt::MatchExactly | Qt::MatchCaseSensitive), 4);
+  EXPECT_EQ(pick.findText(longTexts[1], Qt::MatchFixedString), 1);
+  EXPECT_EQ(pick.findText("c", Qt::MatchFixedString), 5);
 }
 
 TEST_F(EntryWidgets, TypingCompletesFromTheListWhileItHasTheFocus) {

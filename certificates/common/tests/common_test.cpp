@@ -230,10 +230,10 @@ TEST_F(PickLists, AddRuleTrimsIgnoresCaseAndKeepsOrder) {
             QStringLiteral("Lab"));
   EXPECT_EQ(table->add(QStringLiteral("Bench")), Added::Added);
   // Loaded rows in their order, then the added ones in the order added.
-  EXPECT_EQ(table->values(), QStringList({"Assembly", "Stores", "Lab", "Bench"}));
+  EXPECT_EQ(table->values()->toList(), QStringList({"Assembly", "Stores", "Lab", "Bench"}));
   EXPECT_TRUE(table->remove(QStringLiteral("STORES")));
   EXPECT_FALSE(table->remove(QStringLiteral("Nowhere")));
-  EXPECT_EQ(table->values(), QStringList({"Assembly", "Lab", "Bench"}));
+  EXPECT_EQ(table->values()->toList(), QStringList({"Assembly", "Lab", "Bench"}));
   EXPECT_EQ(rows(QStringLiteral("Stores")), 0);
 }
 
@@ -242,14 +242,14 @@ TEST_F(PickLists, AddRuleTrimsIgnoresCaseAndKeepsOrder) {
 // again, and lists it); the list passes over the deleted row.
 TEST_F(PickLists, AnotherStationsAdditionsAndDeletionsAreKept) {
   using Added = certs::PickListTable::AddResult;
-  ASSERT_EQ(table->values(), QStringList({"Assembly", "Stores"}));  // read as the window opens
+  ASSERT_EQ(table->values()->toList(), QStringList({"Assembly", "Stores"}));  // read as the window opens
   const store::DatabasePtr other = store::Database::open(vel::state().dbData->path());
   other->execute(QStringLiteral("INSERT INTO Deps (Departments) VALUES ('DEPZ')"));
   other->execute(QStringLiteral("DELETE FROM Deps WHERE Departments = 'Stores'"));
-  EXPECT_EQ(table->values(), QStringList({"Assembly"}));
+  EXPECT_EQ(table->values()->toList(), QStringList({"Assembly"}));
   EXPECT_EQ(table->add(QStringLiteral("depz")), Added::AddedElsewhere);
   EXPECT_EQ(rows(QStringLiteral("DEPZ")), 1);
-  EXPECT_EQ(table->values(), QStringList({"Assembly", "DEPZ"}));
+  EXPECT_EQ(table->values()->toList(), QStringList({"Assembly", "DEPZ"}));
 }
 
 TEST_F(PickLists, SaveAndDeleteButtons) {

@@ -9,7 +9,9 @@
 #include "app/ui/textfit.h"
 #include "app/ui/seams/window_hooks.h"
 #include "button/button.h"
+#include "certificates/common/certificate_lists.h"
 #include "certificates/common/row_as_read.h"
+#include "certificates/common/tests/certificate_ending.h"
 #include "certificates/common/tests/certificate_window_fixture.h"
 #include "certificates/gauges/frm_gauges.h"
 #include "certificates/gauges/gauge_window.h"
@@ -90,32 +92,32 @@ TEST_F(Certificates, AGaugeOpensWithItsHeaderAndFirstPageAndPagesThrough) {
 
 // The system ends the program as the window reads its lists (the signal
 // comes while no event loop runs, as it does during a long read): the
-// reading stops there, however long the lists, the window's other lists
-// are not read either, and the program ends as Quit does.
+// reading stops there, however long the lists, whichever list is read
+// first (the statuses, the units and standards, or the department, user
+// and calibration-item tables), the window's other lists are not read
+// either, no list shows a part of its table, and the program ends as Quit
+// does.
 TEST_F(Certificates, TheSystemEndingTheProgramStopsTheListsBeingRead) {
   addGauge("G1", "a memo");
-  db().execute("INSERT INTO MeasurementUnits VALUES ('in'), ('cm')");
-  db().execute("INSERT INTO Standards VALUES ('ASME'), ('BS'), ('DIN')");
-  db().execute("INSERT INTO Deps VALUES ('Lab')");
   editGauge("G1");
-  auto counts = [](FrmGauges& w) {
-    QList<int> out;
-    for (const char* list : {"cmbMeas", "cmbRefStd", "txtGDep"}) out << get<QComboBox>(w, list)->count();
-    return out;
-  };
-  for (const int signal : testenv::kEndingSignals) {
-    SCOPED_TRACE(signal);
-    const testenv::EndingRecorder ending;
-    QList<int> read;
-    testenv::endWhileRunning(signal, [&] {
-      FrmGauges w(request);
-      read = counts(w);
-    });
-    EXPECT_EQ(ending.quits(), 1);
-    EXPECT_EQ(read, QList<int>({0, 0, 0}));
-  }
-  FrmGauges w(request);
-  EXPECT_EQ(counts(w), QList<int>({2, 3, 1}));
+  const int fixed = int(certs::standardStatuses().size());
+  certtest::expectListReadsStopAtTheEnding(
+      db(), {"MeasurementUnits", "Standards", "Deps", "Users", "Calibration", "Status"},
+      {{"units, standards and departments",
+        {"INSERT INTO MeasurementUnits VALUES ('in'), ('cm')", "INSERT INTO Standards VALUES ('ASME'), ('BS'), ('DIN')",
+         "INSERT INTO Deps VALUES ('Lab')"},
+        {0, 0, 0, 0, 0, 0},
+        {fixed, 2, 3, 1, 0, 0}},
+       {"the item lists' tables only",
+        {"INSERT INTO Deps VALUES ('Lab')", "INSERT INTO Users VALUES ('Ann'), ('Bob')",
+         "INSERT INTO Calibration VALUES ('Block')"},
+        {0, 0, 0, 0, 0, 0},
+        {fixed, 0, 0, 1, 2, 1}},
+       {"the status table only", {"INSERT INTO Status VALUES ('IN STORE')"}, {0, 0, 0, 0, 0, 0}, {fixed + 1, 0, 0, 0, 0, 0}}},
+      [this] {
+        FrmGauges w(request);
+        return certtest::listCounts(&w, {"cmbStatus", "cmbMeas", "cmbRefStd", "txtGDep", "txtGUser", "txtGCalibItem"});
+      });
 }
 
 // The gauge window is laid out across the main window's area, as the

@@ -6,6 +6,7 @@
 #include "app/core/program_state.h"
 #include "app/ui/seams/ui_seam.h"
 #include "button/button.h"
+#include "certificates/common/certificate_lists.h"
 #include "certificates/common/tests/certificate_ending.h"
 #include "certificates/instruments/frm_instruments.h"
 #include "certificates/instruments/instrument_window.h"
@@ -162,6 +163,38 @@ TEST_F(InstrumentEnding, TheWindowOpenWhenTheSystemEndsTheProgramClosesAndWrites
       window.reset();
     }
   }
+}
+
+// The system ends the program as the window reads its lists (the signal
+// comes while no event loop runs, as it does during a long read): whichever
+// table is read first (the statuses, the types, formats and standards, or
+// the department, user and make tables), the reading stops there and the
+// window's other lists are not read either; no list shows a part of its
+// table, and the program ends as Quit does.
+TEST_F(InstrumentEnding, TheSystemEndingTheProgramStopsTheListsBeingRead) {
+  editA1();
+  const int fixed = int(certs::standardStatuses().size());
+  certtest::expectListReadsStopAtTheEnding(
+      *db, {"InstrumentTypes", "DataFormats", "Standards", "Deps", "Users", "InstrumentMake", "Status"},
+      {{"types, formats and standards",
+        {"INSERT INTO InstrumentTypes (InstrumentName) VALUES ('Caliper'), ('Gauge')",
+         "INSERT INTO DataFormats (FormatDescription) VALUES ('A')", "INSERT INTO Standards VALUES ('ISO 1')"},
+        {fixed, 0, 0, 0, 0, 0, 0},
+        {fixed, 2, 1, 1, 0, 0, 0}},
+       {"the item lists' tables only",
+        {"INSERT INTO Deps VALUES ('Stores')", "INSERT INTO Users VALUES ('Ann'), ('Bob')",
+         "INSERT INTO InstrumentMake VALUES ('Acme')"},
+        {fixed, 0, 0, 0, 0, 0, 0},
+        {fixed, 0, 0, 0, 1, 2, 1}},
+       {"the status table only",
+        {"INSERT INTO Status VALUES ('IN STORE')"},
+        {fixed, 0, 0, 0, 0, 0, 0},  // the fixed statuses it had
+        {fixed + 1, 0, 0, 0, 0, 0, 0}}},
+      [this] {
+        FrmInstruments w(request);
+        return certtest::listCounts(&w, {"cmbStatus", "txtInstType", "txtInstFormat", "txtInstStandard", "txtInstDep",
+                                         "txtInstUser", "txtInstMake"});
+      });
 }
 
 }  // namespace

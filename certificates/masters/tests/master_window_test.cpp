@@ -6,6 +6,8 @@
 #include "app/ui/printing/printing.h"
 #include "app/ui/textfit.h"
 #include "button/button.h"
+#include "certificates/common/certificate_lists.h"
+#include "certificates/common/tests/certificate_ending.h"
 #include "certificates/common/tests/certificate_window_fixture.h"
 #include "certificates/masters/frm_masters.h"
 #include "tests/support/real_input.h"
@@ -315,4 +317,26 @@ TEST_F(Certificates, AnUntouchedMasterSaveKeepsWhatItsBoxesCannotShow) {
   EXPECT_EQ(rows("SELECT length(CalibrationItem), Status FROM Masters WHERE InstrumentNumber = 'M2'"),
             QStringList({"40004|scrap"}));
   EXPECT_EQ(rows("SELECT COUNT(*) FROM Calibration"), QStringList({"0"}));
+}
+
+// The system ends the program as the window reads its lists (the signal
+// comes while no event loop runs, as it does during a long read): whichever
+// table is read first (the standards, the statuses or the calibration
+// items), the reading stops there and the window's other lists are not read
+// either; no list shows a part of its table, and the program ends as Quit
+// does.
+TEST_F(Certificates, TheSystemEndingTheProgramStopsTheMastersListsBeingRead) {
+  db().execute("INSERT INTO Masters VALUES ('M1', 'Block', 'Lab', 'C1', 'mm', '1', '2', '12', '01/02/2020', "
+               "'FIT FOR USE', ' ')");
+  editMaster("M1");
+  const int fixed = int(certs::standardStatuses().size());
+  certtest::expectListReadsStopAtTheEnding(
+      db(), {"Standards", "Calibration", "Status"},
+      {{"standards", {"INSERT INTO Standards VALUES ('ASME'), ('BS')"}, {0, 0, 0}, {2, fixed, 0}},
+       {"calibration items only", {"INSERT INTO Calibration VALUES ('Block'), ('Ring')"}, {0, 0, 0}, {0, fixed, 2}},
+       {"the status table only", {"INSERT INTO Status VALUES ('IN STORE')"}, {0, 0, 0}, {0, fixed + 1, 0}}},
+      [this] {
+        FrmMasters w(request);
+        return certtest::listCounts(&w, {"cmbRefStd", "cmbStatus", "txtCalItem"});
+      });
 }
