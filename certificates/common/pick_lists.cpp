@@ -8,6 +8,10 @@
 
 #include <QComboBox>
 
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
 namespace vel::certs {
 
 PickListTable::PickListTable(store::Database& db, const PickListSpec& spec) : spec_(spec) {
@@ -47,28 +51,45 @@ bool PickListTable::remove(const QString& value) {
 std::optional<PickEntries> PickListTable::values() const { return values(EndingWatch()); }
 
 std::optional<PickEntries> PickListTable::values(const EndingWatch& ending) const {
-  PickEntries out;
   try {
-    if (rs_->BOF() && rs_->EOF_()) return out;
-    rs_->moveFirst();
-    rs_->forgetCurrent();  // the row last read may have gone since
-    for (; !rs_->EOF_(); rs_->moveNext()) {
+    // The recordset says which rows the list holds and in what order; their
+    // values are read through one statement in that same order, not a row
+    // at a time by row id, so that a table of millions reads in seconds.
+    const int count = rs_->recordCount();
+    if (count == 0) return PickEntries();
+    std::vector<qint64> keys;
+    keys.reserve(size_t(count));
+    for (rs_->moveFirst(); !rs_->EOF_(); rs_->moveNext()) keys.push_back(rs_->currentRowId());
+    const QString field = store::quoteName(QString::fromLatin1(spec_.field));
+    store::Statement st(rs_->database(), QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %1 IS NOT NULL ORDER BY %1, rowid")
+                                             .arg(field, store::quoteName(QString::fromLatin1(spec_.table))));
+    std::vector<qint64> rows;
+    PickEntries read;
+    while (st.step()) {
       if (ending.ended()) return std::nullopt;
-      QVariant v;
-      try {
-        v = rs_->value(0);
-      } catch (const store::StoreError& e) {
-        if (e.number() == store::errNoCurrentRecord) continue;  // deleted by another station
-        throw;
-      }
-      if (!v.isNull()) out.append(v.toString());
+      rows.push_back(st.integer(0));
+      read.append(st.value(1).toString());
     }
+    if (rows == keys) return read;
+    // Rows added or deleted since the table was opened, or holding nothing:
+    // each row of the recordset is looked up by its row id, and a row
+    // another station has deleted is passed over.
+    std::vector<qsizetype> byId(rows.size());
+    std::iota(byId.begin(), byId.end(), qsizetype(0));
+    std::sort(byId.begin(), byId.end(), [&](qsizetype a, qsizetype b) { return rows[size_t(a)] < rows[size_t(b)]; });
+    std::vector<qsizetype> order;
+    order.reserve(keys.size());
+    for (const qint64 key : keys) {
+      const auto it = std::lower_bound(byId.begin(), byId.end(), key,
+                                       [&](qsizetype i, qint64 k) { return rows[size_t(i)] < k; });
+      if (it != byId.end() && rows[size_t(*it)] == key) order.push_back(*it);
+    }
+    return read.reordered(order);
   } catch (const store::StoreError&) {
     // A reading the ending cut short (store::StopWhen) gives nothing.
     if (ending.ended()) return std::nullopt;
     throw;
   }
-  return out;
 }
 
 bool fillList(QComboBox* list, const PickListTable& table, bool sorted, const EndingWatch& ending) {

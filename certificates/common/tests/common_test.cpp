@@ -252,6 +252,31 @@ TEST_F(PickLists, AnotherStationsAdditionsAndDeletionsAreKept) {
   EXPECT_EQ(table->values()->toList(), QStringList({"Assembly", "DEPZ"}));
 }
 
+// The list holds the rows of the table as it was opened, in that order,
+// each with the value another station has since stored in it.
+TEST_F(PickLists, EachRowKeepsItsPlaceWhateverAnotherStationStoresInIt) {
+  const struct {
+    const char* change;
+    QStringList expected;
+  } cases[] = {
+      {"UPDATE Deps SET Departments = 'Yard' WHERE Departments = 'Stores'", {"Assembly", "Yard"}},
+      {"UPDATE Deps SET Departments = 'Zeta' WHERE Departments = 'Assembly'", {"Zeta", "Stores"}},
+      {"UPDATE Deps SET Departments = NULL WHERE Departments = 'Assembly'", {"Stores"}},
+      {"DELETE FROM Deps WHERE Departments = 'Assembly'", {"Stores"}},
+      {"INSERT INTO Deps (Departments) VALUES ('Annex')", {"Assembly", "Stores"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    vel::state().dbData->execute(QStringLiteral("DELETE FROM Deps"));
+    for (const char* v : {"Stores", "Assembly"})
+      vel::state().dbData->execute(QStringLiteral("INSERT INTO Deps (Departments) VALUES (?)"), {QString::fromLatin1(v)});
+    table = std::make_shared<certs::PickListTable>(*vel::state().dbData, certs::kDepartments);
+    ASSERT_EQ(table->values()->toList(), QStringList({"Assembly", "Stores"}));  // read as the window opens
+    store::Database::open(vel::state().dbData->path())->execute(QString::fromLatin1(c.change));
+    EXPECT_EQ(table->values()->toList(), c.expected);
+  }
+}
+
 TEST_F(PickLists, SaveAndDeleteButtons) {
   QComboBox combo;
   combo.setEditable(true);
