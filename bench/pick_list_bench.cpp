@@ -1,7 +1,9 @@
 // Times the opening of a fixed-gauge window whose standards list holds N
-// entries (a customer database with N standards in a scrambled order and one
-// gauge): the window built, its lists filled and page 1 shown, against the
-// floor of reading the same N standards through a bare statement. Then its
+// entries (a customer database with N standards in a scrambled order, as
+// many instrument types, one gauge and one instrument): the window built,
+// its lists filled and page 1 shown, against the floor of reading the same
+// N standards through a bare statement; and the instrument window's, whose
+// standards and types lists hold N entries each. Then its
 // parts: the standards read as the window reads them, and the sorted pick
 // list filled with them, in the engine's order and in their stored order
 // (which the list sorts), with the comparisons it made (n log2 n beside it). Reports the memory
@@ -19,6 +21,7 @@
 #include "bench/bench_data.h"
 #include "bench/bench_program.h"
 #include "certificates/gauges/frm_gauges.h"
+#include "certificates/instruments/frm_instruments.h"
 
 #include <QApplication>
 
@@ -45,6 +48,12 @@ void fill(const QString& path, int n) {
       const int k = int((qint64(i) * 7919) % n);
       row.text(k % 2 ? standard(k).toUpper() : standard(k)).run();
     }
+    bench::Insert type(db, "INSERT INTO InstrumentTypes VALUES (?, '1', 'mm', '0', '150', '10', '20', '30', '40', '50')");
+    for (int i = 0; i < n; ++i) type.text(QStringLiteral("Type %1").arg((qint64(i) * 7919) % n, 7, 10, QLatin1Char('0'))).run();
+    bench::Insert instrument(db, "INSERT INTO Instruments VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
+    instrument.text(QStringLiteral("Type %1").arg(n / 2, 7, 10, QLatin1Char('0'))).text("I-1").text("0.01").text("Acme")
+        .text("WI-12").text("Dept").text("User").text(standard(n / 2)).text("12").text(" ").text(bench::date(1))
+        .text("FIT FOR USE").run();
     bench::Insert gauge(db, "INSERT INTO FixedGauges VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     gauge.text("G-1").text("Dept").text("User").text("Plug gauge").text("P-7").text(standard(n / 2)).text("mm")
         .integer(6).text("10.000").text("10.0050").text("10.0000").text("10.0150").text("10.0100").text(" ")
@@ -62,8 +71,8 @@ int main(int argc, char** argv) {
   const int runs = run.smoke ? 1 : 3;
   vel::state().sUserLevel = QStringLiteral("Administrator");
   for (const int n : sizes) {
-    const QString dbPath = bench::customerDatabase(QStringLiteral("standards-%1.mdb").arg(n),
-                                                   QStringLiteral("N = %1 standards").arg(n),
+    const QString dbPath = bench::customerDatabase(QStringLiteral("lists-%1.mdb").arg(n),
+                                                   QStringLiteral("N = %1 standards and instrument types").arg(n),
                                                    [n](const QString& path) { fill(path, n); });
     store::Database& db = *vel::state().dbData;
     const qint64 id = db.scalar(QStringLiteral("SELECT rowid FROM FixedGauges")).toLongLong();
@@ -86,8 +95,19 @@ int main(int argc, char** argv) {
       listBytes = standards->entryTexts().bytesHeld();
     }
     const long openingPeakKb = bench::peakKb() - before;
-    bench::Samples open, floor;
+    const qint64 instrumentId = db.scalar(QStringLiteral("SELECT rowid FROM Instruments")).toLongLong();
+    const vel::hooks::CertificateRequest instrumentRequest{.kind = vel::lists::kInstruments, .rowId = instrumentId};
+    {
+      const vel::FrmInstruments w(instrumentRequest);
+      const auto* types = w.findChild<const vel::PickList*>(QStringLiteral("txtInstType"));
+      if (!types || types->count() != n) {
+        std::fprintf(stderr, "the instrument window's types list does not hold %d entries\n", n);
+        std::exit(1);
+      }
+    }
+    bench::Samples open, floor, openInstrument;
     for (int r = 0; r < runs; ++r) {
+      openInstrument.time([&] { vel::FrmInstruments w(instrumentRequest); });
       floor.time([&] {
         bench::BareDb bare(dbPath);
         sqlite3_stmt* st = bare.prepare("SELECT Standards FROM Standards ORDER BY Standards");
@@ -124,6 +144,7 @@ int main(int argc, char** argv) {
     for (int r = 0; r < runs; ++r) fillList(unordered, stored);
     std::printf("  median of %d:\n", runs);
     bench::report("gauge window opened (built, filled)", open, floor);
+    std::printf("  %-36s %8.3f ms\n", "instrument window opened", openInstrument.median());
     std::printf("  %-36s %8.3f ms\n", "standards read (store)", read.median());
     std::printf("  %-36s %8.3f ms   %llu comparisons\n", "sorted list filled, in order", ordered.median(),
                 static_cast<unsigned long long>(comparedOrdered));

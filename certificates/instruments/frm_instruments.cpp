@@ -455,18 +455,16 @@ void FrmInstruments::beforeItem() {
     cmbStatus_->clear();
     cmbStatus_->addItems(certs::statusList(rows));
   });
-  guarded([&] {
-    txtInstType_->clear();
-    rsInstrumentTypes_.reset();
-    rsInstrumentTypes_ = open("InstrumentTypes", "InstrumentName");
-    fill(txtInstType_, *rsInstrumentTypes_, "InstrumentName");
-  });
   // Read through one statement, not a row at a time by row id: a list of
   // millions opens in seconds.
   auto query = [&db](const char* table, const char* field) {
     return db.openQuery(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1")
                             .arg(store::quoteName(QString::fromLatin1(field)), store::quoteName(QString::fromLatin1(table))));
   };
+  guarded([&] {
+    txtInstType_->clear();
+    fill(txtInstType_, *query("InstrumentTypes", "InstrumentName"), "InstrumentName");
+  });
   guarded([&] {
     txtInstFormat_->clear();
     fill(txtInstFormat_, *query("DataFormats", "FormatDescription"), "FormatDescription");
@@ -597,15 +595,18 @@ void FrmInstruments::fillProcedures() {
 
 void FrmInstruments::txtInstType_Click() {
   try {
-    store::Recordset* rs = rsInstrumentTypes_.get();
-    const bool found =
-        rs && rs->findFirst({{QStringLiteral("InstrumentName"), txtInstType_->currentText()}});
+    // The type's own row, looked up when it is chosen (the first of its name,
+    // letter case aside): the list itself holds only the names.
+    const auto rs = vel::state().OpenDb().openQuery(
+        QStringLiteral("SELECT * FROM InstrumentTypes WHERE InstrumentName = ? ORDER BY InstrumentName, rowid LIMIT 1"),
+        {txtInstType_->currentText()});
+    const bool found = !(rs->BOF() && rs->EOF_());
     if (!found) {
       // A type that names no row: no range, no nominal values.
       lblMeasWidth_->clear();
       for (QLabel* l : lblNom_) l->clear();
     } else {
-      auto text = [rs](const char* f) { return rs->text(QString::fromLatin1(f)); };
+      auto text = [&rs](const char* f) { return rs->text(QString::fromLatin1(f)); };
       lblMeasWidth_->setText(text("MeasurementWidthMin") + QLatin1Char(' ') + text("UnitType") +
                              QStringLiteral(" to ") + text("MeasurementWidthMax") + QLatin1Char(' ') +
                              text("UnitType"));

@@ -122,7 +122,6 @@ class FrmInstruments final : public CertificateDialog {
   std::shared_ptr<certs::PickListTable> rsDeps_, rsUsers_, rsMakes_;
   // The instrument types read by the load: the chosen type's row gives the
   // range, the nominal values and the row labels.
-  std::unique_ptr<store::Recordset> rsInstrumentTypes_;
   std::unique_ptr<certs::PickListUpkeep> depUpkeep_, userUpkeep_, makeUpkeep_;
 
   QPushButton* cmdCopy_ = nullptr;

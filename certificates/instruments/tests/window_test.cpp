@@ -166,6 +166,16 @@ TEST_F(InstrumentWindow, EditLoadsHeaderPageOneAndTypeLabels) {
   window->txtInstType_Click();
   EXPECT_TRUE(w<QLabel>("lblMeasWidth")->text().isEmpty());
   EXPECT_TRUE(w<QLabel>("lblNom1")->text().isEmpty());
+  // A type is looked up letter case aside, when it is chosen: of two rows of
+  // one name, the first stored; a type another station added since the
+  // window opened is found too.
+  db->execute(QStringLiteral("INSERT INTO InstrumentTypes VALUES ('CALIPER', '1', 'in', '0', '6', '1', '2', '3', '4', "
+                             "'5'), ('Depth', '1', 'mm', '0', '25', '', '', '', '', '')"));
+  for (const auto& [typed, range] : {std::pair{"caliper", "0 mm to 150 mm"}, std::pair{"Depth", "0 mm to 25 mm"}}) {
+    typeText(w<QComboBox>("txtInstType"), QString::fromLatin1(typed));
+    window->txtInstType_Click();
+    EXPECT_EQ(w<QLabel>("lblMeasWidth")->text(), QString::fromLatin1(range)) << typed;
+  }
 }
 
 // Nominal standards of nine characters fit their boxes, clear of the next
