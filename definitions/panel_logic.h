@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -124,6 +125,18 @@ QString maskedPassword(const QString& stored);
 // Finds the first row whose column equals value (letter case ignored by the
 // table's own rule), from the first row; false when none or the set is empty.
 bool findKey(store::Recordset& rs, const QString& column, const QString& value);
+
+// Reads `columns` of every row a table recordset holds, in its order, through
+// one statement (not a row at a time by row id, which takes a minute for a
+// million rows): `row` is called for each with the statement on that row, its
+// column 0 the row id and the columns from 1. A row another station has
+// deleted since the recordset read its row ids is passed over; a row added
+// since is not read (the recordset does not hold it). Asks `stop` between
+// rows and returns false, having read no further, once it says so. Leaves
+// the recordset past its last row. Throws store::StoreError; the rows handed
+// to `row` before stay read.
+bool readRows(store::Recordset& rs, const QStringList& columns, const std::function<void(const store::Statement&)>& row,
+              const std::function<bool()>& stop = {});
 
 enum class SaveResult {
   Added,             // a new row was written
