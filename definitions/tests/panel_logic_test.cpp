@@ -319,3 +319,53 @@ TEST_F(SaveOnTables, UserNamesAreOneNameWhateverTheirLetterCaseInFull) {
 }
 
 }  // namespace
+
+namespace {
+
+// The values of the first column read for the recordset, in the order
+// given; the reading is stopped once `most` are read (-1: never).
+QStringList readFirstColumn(store::Recordset& rs, qsizetype most = -1, bool* whole = nullptr) {
+  QStringList out;
+  const bool done = vel::defs::readRows(
+      rs, {rs.fieldName(0)}, [&out](const store::Statement& st) { out << st.value(1).toString(); },
+      [&] { return most >= 0 && out.size() >= most; });
+  if (whole) *whole = done;
+  return out;
+}
+
+}  // namespace
+
+// A panel's rows are read in one statement, in the recordset's order (the
+// table's, or an order of its own), each value as stored (a byte order mark,
+// letter case); a row another station deleted after the recordset read its
+// row ids is passed over, and one added since is not read; `stop` ends the
+// reading between rows.
+TEST_F(SaveOnTables, RowsAreReadInTheRecordsetsOrderPassingOverRowsDeletedSince) {
+  store::Database& db = *vel::state().dbData;
+  const QString bom = QString::fromUtf8("\xEF\xBB\xBF" "bom");
+  for (const QString& orderBy : {QString(), QStringLiteral("Standards DESC")}) {
+    SCOPED_TRACE(orderBy.toStdString());
+    db.execute("DELETE FROM Standards");
+    db.execute("INSERT INTO Standards VALUES ('beta'), ('ALPHA'), (?), ('Alpha'), ('gamma'), ('delta')", {bom});
+    auto rs = db.openTable("Standards", store::RecordsetType::Dynaset, QString(), {}, orderBy);
+    // What a walk of the recordset a row at a time reads, without the rows
+    // deleted below.
+    QStringList walked;
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) walked << rs->text(0);
+    walked.removeOne("ALPHA");
+    walked.removeOne("gamma");
+    ASSERT_EQ(walked.size(), 4);
+    if (orderBy.isEmpty()) {
+      EXPECT_EQ(walked, (QStringList{"beta", bom, "Alpha", "delta"}));
+    }
+    // Another station, after this one read the row ids.
+    auto other = store::Database::open(db.path());
+    other->execute("DELETE FROM Standards WHERE Standards COLLATE BINARY IN ('ALPHA', 'gamma')");
+    other->execute("INSERT INTO Standards VALUES ('epsilon')");
+    EXPECT_EQ(readFirstColumn(*rs), walked);
+    EXPECT_TRUE(rs->eof());
+    bool whole = true;
+    EXPECT_EQ(readFirstColumn(*rs, 2, &whole), walked.mid(0, 2));
+    EXPECT_FALSE(whole);
+  }
+}
