@@ -6,7 +6,8 @@
 // sorted where the panel sorts, the list or grid filled, its first entry
 // shown), against the floor of reading the same columns through a bare
 // statement; then the widget alone: the list or grid filled with N texts
-// already read. Reports the process's peak memory.
+// already read, and the data formats panel's rows read and sorted as it
+// reads and sorts them. Reports the process's peak memory.
 //
 // Run by hand from the build folder:  ./bench/options_lists_bench [N ...]
 // (default N = 10000 1000000; median of 3, one run at a million and more);
@@ -17,6 +18,7 @@
 #include "bench/bench_data.h"
 #include "bench/bench_program.h"
 #include "definitions/frm_options.h"
+#include "definitions/panel_logic.h"
 
 #include <QComboBox>
 #include <QListWidget>
@@ -110,6 +112,23 @@ int main(int argc, char** argv) {
       bench::report(p.name, open, floor);
     }
     general->click();
+
+    // The parts of the data formats panel's opening: its rows read as the
+    // panel reads them, then sorted as it sorts them.
+    bench::Samples read, sorted;
+    for (int r = 0; r < runs; ++r) {
+      std::vector<QStringList> rows;
+      const auto rs = vel::state().dbData->openTable(QStringLiteral("DataFormats"));
+      read.time([&] {
+        vel::defs::readRows(*rs, {QStringLiteral("FormatDescription"), QStringLiteral("AccuracyClass")},
+                            [&rows](const store::Statement& st) {
+                              rows.push_back({st.value(1).toString(), st.value(2).toString()});
+                            });
+      });
+      sorted.time([&] { vel::defs::sortRows(rows); });
+    }
+    std::printf("  %-36s %8.3f ms\n", "data formats read (readRows)", read.median());
+    std::printf("  %-36s %8.3f ms\n", "data formats sorted (sortRows)", sorted.median());
 
     // The widgets alone, with the texts already read.
     QStringList texts;

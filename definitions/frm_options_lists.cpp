@@ -11,6 +11,8 @@
 
 #include <QSignalBlocker>
 
+#include <algorithm>
+
 namespace vel {
 
 using defs::PanelMode;
@@ -64,8 +66,11 @@ std::optional<store::StoreError> FrmOptions::listFill(ListPanel& p) {
     }
   }
   if (p.def->sorted) {
-    std::stable_sort(values.begin(), values.end(),
-                     [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+    const auto before = [](const QString& a, const QString& b) {
+      return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    };
+    // Values stored in their order are left as they are, for a comparison each.
+    if (!std::is_sorted(values.begin(), values.end(), before)) std::stable_sort(values.begin(), values.end(), before);
   }
   const QSignalBlocker quiet(p.list);
   p.list->clear();

@@ -213,11 +213,14 @@ void sortRows(std::vector<QStringList>& rows) {
   const auto cell = [](const QStringList& row, qsizetype i) -> const QString& {
     return i < row.size() ? row.at(i) : none;
   };
-  std::stable_sort(rows.begin(), rows.end(), [&cell](const QStringList& a, const QStringList& b) {
+  const auto before = [&cell](const QStringList& a, const QStringList& b) {
     const int c = QString::compare(cell(a, 0), cell(b, 0), Qt::CaseInsensitive);
     if (c != 0) return c < 0;
     return QString::compare(cell(a, 1), cell(b, 1), Qt::CaseInsensitive) < 0;
-  });
+  };
+  // Rows stored in their order (an import of a sorted list) are left as they
+  // are, for a comparison a row.
+  if (!std::is_sorted(rows.begin(), rows.end(), before)) std::stable_sort(rows.begin(), rows.end(), before);
 }
 
 QString maskedPassword(const QString& stored) {
