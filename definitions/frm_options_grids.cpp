@@ -73,7 +73,8 @@ void FrmOptions::gridSwitch(GridPanel& p) {
       report(e);
     }
   }
-  defs::sortRows(rows);
+  // The ending stops the sorting of a long table too.
+  if (!defs::sortRows(rows, [&ending] { return ending.came(); }) && ending.ended()) return;
   {
     // The grid is rebuilt whole; its row handlers run once it is complete.
     const QSignalBlocker quiet(p.grid);

@@ -11,8 +11,6 @@
 
 #include <QSignalBlocker>
 
-#include <algorithm>
-
 namespace vel {
 
 using defs::PanelMode;
@@ -65,13 +63,13 @@ std::optional<store::StoreError> FrmOptions::listFill(ListPanel& p) {
       failure = e;
     }
   }
-  if (p.def->sorted) {
-    const auto before = [](const QString& a, const QString& b) {
-      return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-    };
-    // Values stored in their order are left as they are, for a comparison each.
-    if (!std::is_sorted(values.begin(), values.end(), before)) std::stable_sort(values.begin(), values.end(), before);
-  }
+  // The ending stops the sorting of a long list too.
+  if (p.def->sorted &&
+      !defs::sortUnlessStopped(
+          values, [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; },
+          [&ending] { return ending.came(); }) &&
+      ending.ended())
+    return std::nullopt;
   const QSignalBlocker quiet(p.list);
   p.list->clear();
   p.list->addItems(values);

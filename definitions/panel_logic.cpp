@@ -206,21 +206,21 @@ QString shownValue(const FieldDef& field, const QString& stored, bool formatted)
   return (formatted && !field.pattern.isEmpty()) ? formatIfNumber(stored, field.pattern) : stored;
 }
 
-void sortRows(std::vector<QStringList>& rows) {
+bool sortRows(std::vector<QStringList>& rows, const std::function<bool()>& stop) {
   // The cells are compared where they lie, not copied: a million rows sort
   // in a fraction of the time.
   static const QString none;
   const auto cell = [](const QStringList& row, qsizetype i) -> const QString& {
     return i < row.size() ? row.at(i) : none;
   };
-  const auto before = [&cell](const QStringList& a, const QStringList& b) {
-    const int c = QString::compare(cell(a, 0), cell(b, 0), Qt::CaseInsensitive);
-    if (c != 0) return c < 0;
-    return QString::compare(cell(a, 1), cell(b, 1), Qt::CaseInsensitive) < 0;
-  };
-  // Rows stored in their order (an import of a sorted list) are left as they
-  // are, for a comparison a row.
-  if (!std::is_sorted(rows.begin(), rows.end(), before)) std::stable_sort(rows.begin(), rows.end(), before);
+  return sortUnlessStopped(
+      rows,
+      [&cell](const QStringList& a, const QStringList& b) {
+        const int c = QString::compare(cell(a, 0), cell(b, 0), Qt::CaseInsensitive);
+        if (c != 0) return c < 0;
+        return QString::compare(cell(a, 1), cell(b, 1), Qt::CaseInsensitive) < 0;
+      },
+      stop);
 }
 
 QString maskedPassword(const QString& stored) {

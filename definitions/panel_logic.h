@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -110,9 +111,28 @@ FieldValues valuesToWrite(const GridPanelDef& def, const QStringList& values);
 // pattern).
 QString shownValue(const FieldDef& field, const QString& stored, bool formatted);
 
+// Sorts `items` stably by `less`, unless they are in order already (a
+// comparison an item then). `stop` is asked at each comparison: once it says
+// so, the sorting stops, the items are left in no particular order, and the
+// answer is false.
+template <class Items, class Less>
+bool sortUnlessStopped(Items& items, Less less, const std::function<bool()>& stop = {}) {
+  struct Stopped {};
+  const auto checked = [&](const auto& a, const auto& b) {
+    if (stop && stop()) throw Stopped{};
+    return less(a, b);
+  };
+  try {
+    if (!std::is_sorted(items.begin(), items.end(), checked)) std::stable_sort(items.begin(), items.end(), checked);
+  } catch (const Stopped&) {
+    return false;
+  }
+  return true;
+}
+
 // Grid rows sorted as the grid panels show them: by the first column, then by
-// the second, letter case ignored.
-void sortRows(std::vector<QStringList>& rows);
+// the second, letter case ignored; false when `stop` stopped the sorting.
+bool sortRows(std::vector<QStringList>& rows, const std::function<bool()>& stop = {});
 
 // ------------------------------------------------------------- the users
 

@@ -11,6 +11,8 @@
 #include "tests/support/shared_folder.h"
 #include "tests/support/test_env.h"
 
+#include <QRandomGenerator>
+
 #include <gtest/gtest.h>
 
 using namespace vel::defs;
@@ -85,6 +87,35 @@ TEST(GridPanels, RowsSortByFirstColumnThenSecondIgnoringCase) {
   EXPECT_EQ(rows[1], (QStringList{"Alpha", "2"}));
   EXPECT_EQ(rows[2][0], QStringLiteral("beta"));
   EXPECT_EQ(rows[3][0], QStringLiteral("gamma"));
+}
+
+// Rows in random orders (fixed seeds), with case variants and ties, sort as
+// a stable sort of them does, whether stored in order or not; a stop asked
+// for stops the sorting at once, and one never asked for lets it finish.
+TEST(GridPanels, RowsSortAsAStableSortDoesAndTheSortingStopsWhenAsked) {
+  const QStringList words = {"alpha", "Alpha", "ALPHA", "beta", "Beta", QString::fromUtf8("\xC3\xA9t\xC3\xA9"),
+                             QString::fromUtf8("\xC3\x89T\xC3\x89"), QString::fromUtf8("\xEF\xBB\xBF" "bom"), ""};
+  for (quint32 seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    QRandomGenerator random(seed);
+    std::vector<QStringList> rows;
+    for (int i = 0; i < 60; ++i)
+      rows.push_back({words[random.bounded(int(words.size()))], words[random.bounded(int(words.size()))],
+                      QString::number(i)});
+    std::vector<QStringList> expected = rows;
+    std::stable_sort(expected.begin(), expected.end(), [](const QStringList& a, const QStringList& b) {
+      const int c = QString::compare(a[0], b[0], Qt::CaseInsensitive);
+      return c != 0 ? c < 0 : QString::compare(a[1], b[1], Qt::CaseInsensitive) < 0;
+    });
+    std::vector<QStringList> stopped = rows;
+    int asked = 0;
+    EXPECT_FALSE(sortRows(stopped, [&asked] { return ++asked > 5; }));
+    EXPECT_EQ(asked, 6);
+    EXPECT_TRUE(sortRows(rows, [] { return false; }));
+    EXPECT_EQ(rows, expected);
+    EXPECT_TRUE(sortRows(rows));  // in order already
+    EXPECT_EQ(rows, expected);
+  }
 }
 
 // ------------------------------------------------------------ Save on tables
