@@ -3,12 +3,15 @@
 
 #include "app/core/errors.h"
 #include "app/ui/fonts.h"
+#include "app/ui/input/event_rules.h"
 #include "app/ui/pick_list.h"
 #include "app/ui/placement.h"
 #include "app/ui/seams/ui_seam.h"
 
 #include "app/core/textfmt.h"
 #include "app/ui/grid/flexgrid.h"
+
+#include "app/store/stop_when.h"
 
 #include <QSignalBlocker>
 
@@ -42,31 +45,47 @@ void FrmOptions::gridSwitch(GridPanel& p) {
     }
   }
 
+  // A signal to end the program stops the reading at once, however long the
+  // tables: the grid and the units' list are left as they were.
+  const EndingWatch ending;
+  const auto ended = [&ending] { return ending.ended(); };
   int count = 0;
   std::vector<QStringList> rows;
   if (*p.slot) {
     store::Recordset& rs = **p.slot;
     try {
+      const store::StopWhen stop(rs.database(), [&ending] { return ending.came(); });
       count = rs.recordCount();
-      if (!rs.bof()) rs.moveFirst();
-      for (; !rs.eof(); rs.moveNext()) {
-        const QString second = rs.text(def.gridSecondColumn);
-        rows.push_back({rs.text(def.keyColumn()),
-                        def.gridSecondPattern.isEmpty() ? second : defs::formatIfNumber(second, def.gridSecondPattern)});
-      }
+      const bool read = defs::readRows(
+          rs, {def.keyColumn(), def.gridSecondColumn},
+          [&](const store::Statement& st) {
+            const QString second = st.value(2).toString();
+            rows.push_back({st.value(1).toString(), def.gridSecondPattern.isEmpty()
+                                                        ? second
+                                                        : defs::formatIfNumber(second, def.gridSecondPattern)});
+          },
+          ended);
+      if (!read) return;
+      // Rows another station deleted since the table was opened have no line.
+      count = int(rows.size());
     } catch (const store::StoreError& e) {
+      if (ending.ended()) return;
       report(e);
     }
   }
-  defs::sortRows(rows);
+  // The ending stops the sorting of a long table too.
+  if (!defs::sortRows(rows, [&ending] { return ending.came(); }) && ending.ended()) return;
   {
     // The grid is rebuilt whole; its row handlers run once it is complete.
     const QSignalBlocker quiet(p.grid);
-    p.grid->setRows(count == 0 ? 2 : count + 1);
     p.grid->clear();
     p.grid->setFormatString(def.gridFormat);
     for (size_t c = 0; c < def.gridWidths.size(); ++c) p.grid->setColWidth(int(c), def.gridWidths[c]);
-    for (size_t i = 0; i < rows.size() && int(i) + 1 < p.grid->rows(); ++i) p.grid->setRowTexts(int(i) + 1, rows[i]);
+    // The rows a failure left unread keep empty lines.
+    QList<QStringList> body(count == 0 ? 1 : count);
+    for (size_t i = 0; i < rows.size() && qsizetype(i) < body.size(); ++i) body[qsizetype(i)] = std::move(rows[i]);
+    rows = {};
+    p.grid->setBodyRows(std::move(body));
     p.grid->setRow(1);
     p.grid->setCol(0);
     p.grid->setRowSel(1);
@@ -81,9 +100,13 @@ void FrmOptions::gridSwitch(GridPanel& p) {
     if (ui_->rsMeasurementUnits) {
       store::Recordset& rs = *ui_->rsMeasurementUnits;
       try {
-        if (!rs.bof()) rs.moveFirst();
-        for (; !rs.eof(); rs.moveNext()) units << rs.text(QStringLiteral("Unit"));
+        const store::StopWhen stop(rs.database(), [&ending] { return ending.came(); });
+        if (!defs::readRows(
+                rs, {QStringLiteral("Unit")}, [&units](const store::Statement& st) { units << st.value(1).toString(); },
+                ended))
+          return;
       } catch (const store::StoreError& e) {
+        if (ending.ended()) return;
         report(e);
       }
     }

@@ -3,8 +3,11 @@
 
 #include "app/core/errors.h"
 #include "app/ui/fonts.h"
+#include "app/ui/input/event_rules.h"
 #include "app/ui/placement.h"
 #include "app/ui/seams/ui_seam.h"
+
+#include "app/store/stop_when.h"
 
 #include <QSignalBlocker>
 
@@ -39,23 +42,34 @@ void FrmOptions::listSwitch(ListPanel& p) {
 std::optional<store::StoreError> FrmOptions::listFill(ListPanel& p) {
   QStringList values;
   std::optional<store::StoreError> failure;
+  const EndingWatch ending;
   if (*p.slot) {
     store::Recordset& rs = **p.slot;
     try {
-      if (!rs.bof()) rs.moveFirst();
-      for (; !rs.eof(); rs.moveNext()) {
-        const QVariant v = rs.value(0);
-        if (!v.isNull()) values << v.toString();
-      }
+      // A signal to end the program stops the reading at once, however long
+      // the table: the list is left as it was.
+      const store::StopWhen stop(rs.database(), [&ending] { return ending.came(); });
+      if (!defs::readRows(
+              rs, {rs.fieldName(0)},
+              [&values](const store::Statement& st) {
+                const QVariant v = st.value(1);
+                if (!v.isNull()) values << v.toString();
+              },
+              [&ending] { return ending.ended(); }))
+        return std::nullopt;
     } catch (const store::StoreError& e) {
+      if (ending.ended()) return std::nullopt;
       // The rows read so far are listed; the caller says the rest is missing.
       failure = e;
     }
   }
-  if (p.def->sorted) {
-    std::stable_sort(values.begin(), values.end(),
-                     [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
-  }
+  // The ending stops the sorting of a long list too.
+  if (p.def->sorted &&
+      !defs::sortUnlessStopped(
+          values, [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; },
+          [&ending] { return ending.came(); }) &&
+      ending.ended())
+    return std::nullopt;
   const QSignalBlocker quiet(p.list);
   p.list->clear();
   p.list->addItems(values);

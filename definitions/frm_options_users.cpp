@@ -49,12 +49,13 @@ void FrmOptions::LoadPass() {
   grid->clear();
   if (rsPasswords_ && n > 0) {
     store::Recordset& rs = *rsPasswords_;
+    int i = 0;
     try {
-      rs.moveFirst();
-      for (int i = 1; i <= n && !rs.eof(); ++i, rs.moveNext()) {
-        grid->setRowTexts(i, {rs.text(QStringLiteral("User")), defs::maskedPassword(rs.text(QStringLiteral("Password"))),
-                              rs.text(QStringLiteral("Level"))});
-      }
+      defs::readRows(rs, {QStringLiteral("User"), QStringLiteral("Password"), QStringLiteral("Level")},
+                     [&](const store::Statement& st) {
+                       grid->setRowTexts(++i, {st.value(1).toString(), defs::maskedPassword(st.value(2).toString()),
+                                               st.value(3).toString()});
+                     });
     } catch (const store::StoreError& e) {
       report(e);
     }

@@ -206,12 +206,21 @@ QString shownValue(const FieldDef& field, const QString& stored, bool formatted)
   return (formatted && !field.pattern.isEmpty()) ? formatIfNumber(stored, field.pattern) : stored;
 }
 
-void sortRows(std::vector<QStringList>& rows) {
-  std::stable_sort(rows.begin(), rows.end(), [](const QStringList& a, const QStringList& b) {
-    const int c = QString::compare(a.value(0), b.value(0), Qt::CaseInsensitive);
-    if (c != 0) return c < 0;
-    return QString::compare(a.value(1), b.value(1), Qt::CaseInsensitive) < 0;
-  });
+bool sortRows(std::vector<QStringList>& rows, const std::function<bool()>& stop) {
+  // The cells are compared where they lie, not copied: a million rows sort
+  // in a fraction of the time.
+  static const QString none;
+  const auto cell = [](const QStringList& row, qsizetype i) -> const QString& {
+    return i < row.size() ? row.at(i) : none;
+  };
+  return sortUnlessStopped(
+      rows,
+      [&cell](const QStringList& a, const QStringList& b) {
+        const int c = QString::compare(cell(a, 0), cell(b, 0), Qt::CaseInsensitive);
+        if (c != 0) return c < 0;
+        return QString::compare(cell(a, 1), cell(b, 1), Qt::CaseInsensitive) < 0;
+      },
+      stop);
 }
 
 QString maskedPassword(const QString& stored) {
@@ -222,6 +231,46 @@ bool findKey(store::Recordset& rs, const QString& column, const QString& value) 
   if (rs.recordCount() == 0) return false;
   rs.moveFirst();
   return rs.findFirst({{column, value}});
+}
+
+bool readRows(store::Recordset& rs, const QStringList& columns, const std::function<void(const store::Statement&)>& row,
+              const std::function<bool()>& stop) {
+  if (rs.recordCount() == 0) return true;
+  // The row ids in the recordset's order: they are read in one statement,
+  // and walking them fetches no row.
+  std::vector<qint64> keys;
+  keys.reserve(size_t(rs.recordCount()));
+  for (rs.moveFirst(); !rs.eof(); rs.moveNext()) keys.push_back(rs.currentRowId());
+  QStringList quoted;
+  for (const QString& c : columns) quoted << store::quoteName(c);
+  const QString select = QStringLiteral("SELECT rowid, %1 FROM %2").arg(quoted.join(QStringLiteral(", ")),
+                                                                       store::quoteName(rs.table()));
+  if (std::is_sorted(keys.begin(), keys.end())) {
+    // The recordset's order is the row ids' (a whole table opened without
+    // an order): one pass over the table, beside the row ids.
+    store::Statement st(rs.database(), select + QStringLiteral(" ORDER BY rowid"));
+    size_t k = 0;
+    while (k < keys.size() && st.step()) {
+      if (stop && stop()) return false;
+      const qint64 id = st.integer(0);
+      while (k < keys.size() && keys[k] < id) ++k;
+      if (k < keys.size() && keys[k] == id) {
+        row(st);
+        ++k;
+      }
+    }
+    return true;
+  }
+  // Another order: each row found by its id through the one statement,
+  // prepared once.
+  store::Statement st(rs.database(), select + QStringLiteral(" WHERE rowid = ?"));
+  for (const qint64 key : keys) {
+    if (stop && stop()) return false;
+    st.reset();
+    st.bind(1, key);
+    if (st.step()) row(st);
+  }
+  return true;
 }
 
 namespace {

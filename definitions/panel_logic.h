@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <algorithm>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -109,9 +111,28 @@ FieldValues valuesToWrite(const GridPanelDef& def, const QStringList& values);
 // pattern).
 QString shownValue(const FieldDef& field, const QString& stored, bool formatted);
 
+// Sorts `items` stably by `less`, unless they are in order already (a
+// comparison an item then). `stop` is asked at each comparison: once it says
+// so, the sorting stops, the items are left in no particular order, and the
+// answer is false.
+template <class Items, class Less>
+bool sortUnlessStopped(Items& items, Less less, const std::function<bool()>& stop = {}) {
+  struct Stopped {};
+  const auto checked = [&](const auto& a, const auto& b) {
+    if (stop && stop()) throw Stopped{};
+    return less(a, b);
+  };
+  try {
+    if (!std::is_sorted(items.begin(), items.end(), checked)) std::stable_sort(items.begin(), items.end(), checked);
+  } catch (const Stopped&) {
+    return false;
+  }
+  return true;
+}
+
 // Grid rows sorted as the grid panels show them: by the first column, then by
-// the second, letter case ignored.
-void sortRows(std::vector<QStringList>& rows);
+// the second, letter case ignored; false when `stop` stopped the sorting.
+bool sortRows(std::vector<QStringList>& rows, const std::function<bool()>& stop = {});
 
 // ------------------------------------------------------------- the users
 
@@ -124,6 +145,18 @@ QString maskedPassword(const QString& stored);
 // Finds the first row whose column equals value (letter case ignored by the
 // table's own rule), from the first row; false when none or the set is empty.
 bool findKey(store::Recordset& rs, const QString& column, const QString& value);
+
+// Reads `columns` of every row a table recordset holds, in its order, through
+// one statement (not a row at a time by row id, which takes a minute for a
+// million rows): `row` is called for each with the statement on that row, its
+// column 0 the row id and the columns from 1. A row another station has
+// deleted since the recordset read its row ids is passed over; a row added
+// since is not read (the recordset does not hold it). Asks `stop` between
+// rows and returns false, having read no further, once it says so. Leaves
+// the recordset past its last row. Throws store::StoreError; the rows handed
+// to `row` before stay read.
+bool readRows(store::Recordset& rs, const QStringList& columns, const std::function<void(const store::Statement&)>& row,
+              const std::function<bool()>& stop = {});
 
 enum class SaveResult {
   Added,             // a new row was written

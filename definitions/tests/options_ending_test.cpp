@@ -164,4 +164,48 @@ TEST_F(OptionsEnding, TheWindowOpenWhenTheSystemEndsTheProgramWritesNothingTyped
   }
 }
 
+// The system ends the program as a panel reads its table (the signal comes
+// while no event loop runs, as it does during the long read of a table of
+// millions): the reading stops there and the panel's list or grid, and the
+// types panel's units, are left as they were, no box shows, and the program
+// ends once. Chosen again, the panel shows its table.
+TEST_F(OptionsEnding, TheSystemEndingTheProgramStopsAPanelsReading) {
+  open();
+  const struct {
+    const char* button;
+    const char* list;
+    QString entry;
+  } panels[] = {{"optStandards", "lstStandards", "ISO 1"},
+                {"optUnits", "lstUnits", "mm"},
+                {"optFormats", "gridDataFormats", "0.01"},
+                {"optTypes", "gridTypes", "Caliper"}};
+  auto shown = [this](const char* name) {
+    QStringList out;
+    if (auto* l = w->findChild<QListWidget*>(name)) {
+      for (int i = 0; i < l->count(); ++i) out << l->item(i)->text();
+    } else {
+      vel::FlexGrid* g = grid(name);
+      for (int r = 1; r < g->rows(); ++r) out << g->textMatrix(r, 0);
+    }
+    return out << QStringLiteral("units:") << QString::number(find<QComboBox>("cmbIUnit")->count());
+  };
+  const testenv::EndingRecorder ending;
+  for (const auto& p : panels) {
+    SCOPED_TRACE(p.button);
+    for (const int signal : testenv::kEndingSignals) {
+      SCOPED_TRACE(signal);
+      const QStringList before = shown(p.list);
+      const int quitsBefore = ending.quits();
+      testenv::endWhileRunning(signal, [&] { find<QPushButton>(p.button)->click(); });
+      EXPECT_EQ(ending.quits(), quitsBefore + 1);
+      EXPECT_EQ(shown(p.list), before);
+      EXPECT_TRUE(vel::seam::shown().isEmpty());
+      click("optGeneral");
+      click(p.button);
+      EXPECT_TRUE(shown(p.list).contains(p.entry));
+      click("optGeneral");
+    }
+  }
+}
+
 }  // namespace

@@ -11,6 +11,8 @@
 #include "tests/support/shared_folder.h"
 #include "tests/support/test_env.h"
 
+#include <QRandomGenerator>
+
 #include <gtest/gtest.h>
 
 using namespace vel::defs;
@@ -85,6 +87,35 @@ TEST(GridPanels, RowsSortByFirstColumnThenSecondIgnoringCase) {
   EXPECT_EQ(rows[1], (QStringList{"Alpha", "2"}));
   EXPECT_EQ(rows[2][0], QStringLiteral("beta"));
   EXPECT_EQ(rows[3][0], QStringLiteral("gamma"));
+}
+
+// Rows in random orders (fixed seeds), with case variants and ties, sort as
+// a stable sort of them does, whether stored in order or not; a stop asked
+// for stops the sorting at once, and one never asked for lets it finish.
+TEST(GridPanels, RowsSortAsAStableSortDoesAndTheSortingStopsWhenAsked) {
+  const QStringList words = {"alpha", "Alpha", "ALPHA", "beta", "Beta", QString::fromUtf8("\xC3\xA9t\xC3\xA9"),
+                             QString::fromUtf8("\xC3\x89T\xC3\x89"), QString::fromUtf8("\xEF\xBB\xBF" "bom"), ""};
+  for (quint32 seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    QRandomGenerator random(seed);
+    std::vector<QStringList> rows;
+    for (int i = 0; i < 60; ++i)
+      rows.push_back({words[random.bounded(int(words.size()))], words[random.bounded(int(words.size()))],
+                      QString::number(i)});
+    std::vector<QStringList> expected = rows;
+    std::stable_sort(expected.begin(), expected.end(), [](const QStringList& a, const QStringList& b) {
+      const int c = QString::compare(a[0], b[0], Qt::CaseInsensitive);
+      return c != 0 ? c < 0 : QString::compare(a[1], b[1], Qt::CaseInsensitive) < 0;
+    });
+    std::vector<QStringList> stopped = rows;
+    int asked = 0;
+    EXPECT_FALSE(sortRows(stopped, [&asked] { return ++asked > 5; }));
+    EXPECT_EQ(asked, 6);
+    EXPECT_TRUE(sortRows(rows, [] { return false; }));
+    EXPECT_EQ(rows, expected);
+    EXPECT_TRUE(sortRows(rows));  // in order already
+    EXPECT_EQ(rows, expected);
+  }
 }
 
 // ------------------------------------------------------------ Save on tables
@@ -319,3 +350,53 @@ TEST_F(SaveOnTables, UserNamesAreOneNameWhateverTheirLetterCaseInFull) {
 }
 
 }  // namespace
+
+namespace {
+
+// The values of the first column read for the recordset, in the order
+// given; the reading is stopped once `most` are read (-1: never).
+QStringList readFirstColumn(store::Recordset& rs, qsizetype most = -1, bool* whole = nullptr) {
+  QStringList out;
+  const bool done = vel::defs::readRows(
+      rs, {rs.fieldName(0)}, [&out](const store::Statement& st) { out << st.value(1).toString(); },
+      [&] { return most >= 0 && out.size() >= most; });
+  if (whole) *whole = done;
+  return out;
+}
+
+}  // namespace
+
+// A panel's rows are read in one statement, in the recordset's order (the
+// table's, or an order of its own), each value as stored (a byte order mark,
+// letter case); a row another station deleted after the recordset read its
+// row ids is passed over, and one added since is not read; `stop` ends the
+// reading between rows.
+TEST_F(SaveOnTables, RowsAreReadInTheRecordsetsOrderPassingOverRowsDeletedSince) {
+  store::Database& db = *vel::state().dbData;
+  const QString bom = QString::fromUtf8("\xEF\xBB\xBF" "bom");
+  for (const QString& orderBy : {QString(), QStringLiteral("Standards DESC")}) {
+    SCOPED_TRACE(orderBy.toStdString());
+    db.execute("DELETE FROM Standards");
+    db.execute("INSERT INTO Standards VALUES ('beta'), ('ALPHA'), (?), ('Alpha'), ('gamma'), ('delta')", {bom});
+    auto rs = db.openTable("Standards", store::RecordsetType::Dynaset, QString(), {}, orderBy);
+    // What a walk of the recordset a row at a time reads, without the rows
+    // deleted below.
+    QStringList walked;
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) walked << rs->text(0);
+    walked.removeOne("ALPHA");
+    walked.removeOne("gamma");
+    ASSERT_EQ(walked.size(), 4);
+    if (orderBy.isEmpty()) {
+      EXPECT_EQ(walked, (QStringList{"beta", bom, "Alpha", "delta"}));
+    }
+    // Another station, after this one read the row ids.
+    auto other = store::Database::open(db.path());
+    other->execute("DELETE FROM Standards WHERE Standards COLLATE BINARY IN ('ALPHA', 'gamma')");
+    other->execute("INSERT INTO Standards VALUES ('epsilon')");
+    EXPECT_EQ(readFirstColumn(*rs), walked);
+    EXPECT_TRUE(rs->eof());
+    bool whole = true;
+    EXPECT_EQ(readFirstColumn(*rs, 2, &whole), walked.mid(0, 2));
+    EXPECT_FALSE(whole);
+  }
+}
