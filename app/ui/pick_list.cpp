@@ -152,9 +152,11 @@ PickList::PickList(QWidget* parent) : QComboBox(parent) {
   lineEdit()->installEventFilter(this);
   // A value the window puts in is shown from its start, whether it fits or
   // not (the line edit would leave its caret at the end, and a long value
-  // scrolled out of its first letters).
+  // scrolled out of its first letters). Not while the list is being
+  // visited: what is typed stays where it was typed, and the next key goes
+  // on from there.
   connect(lineEdit(), &QLineEdit::textChanged, this, [this] {
-    if (!hasFocus() && !lineEdit()->hasFocus() && !view()->isVisible()) lineEdit()->setCursorPosition(0);
+    if (!visited()) lineEdit()->setCursorPosition(0);
   });
 }
 
@@ -368,6 +370,16 @@ void PickList::focusInEvent(QFocusEvent* e) {
     else
       showPopup();
   }
+}
+
+bool PickList::visited() const {
+  if (hasFocus() || lineEdit()->hasFocus() || view()->isVisible()) return true;
+  // The window that took the keyboard away with the focus still in the list
+  // (another window in front a moment, or the platform handing the keyboard
+  // back after the dropped list closed) leaves the visit going on: a key can
+  // reach the list before its window hears that it has the keyboard again.
+  QWidget* keysTo = window()->focusWidget();
+  return awayWithWindow_ && isVisible() && (keysTo == this || keysTo == lineEdit());
 }
 
 int PickList::entryOfText() const {

@@ -88,6 +88,9 @@ class PickList : public QComboBox {
   // A text that is an entry but for its letter case becomes the entry's text.
   void takeEntryText();
   void enterReleased();
+  // Whether the user is in the list: it has the focus, its list is down, or
+  // its window lost the keyboard with the focus in it.
+  bool visited() const;
   // The entry whose text the list holds (its letter case first), or -1.
   int entryOfText() const;
 

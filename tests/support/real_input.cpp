@@ -266,6 +266,18 @@ void key(int k, Qt::KeyboardModifiers mods) {
   release(k, mods);
 }
 
+void keyToWindow(QWidget* top, int k, Qt::KeyboardModifiers mods) {
+  settle();
+  QWindow* window = top->window()->windowHandle();
+  if (!window || !window->isVisible()) {
+    ADD_FAILURE() << "no window on screen to take key " << k;
+    return;
+  }
+  QTest::sendKeyEvent(QTest::Press, window, Qt::Key(k), x11Text(k, mods), mods);
+  QTest::sendKeyEvent(QTest::Release, window, Qt::Key(k), x11Text(k, mods), mods);
+  settle();
+}
+
 void type(const QString& text) {
   for (QChar c : text) {
     if (c.isLetter() && c.unicode() < 0x80)

@@ -52,6 +52,12 @@ enum class Repeats { Marked, Unmarked, Mixed };
 void hold(int key, Qt::KeyboardModifiers mods, Repeats kind, int repeats = 4);
 // Types text one key at a time (a capital letter with Shift).
 void type(const QString& text);
+// One key, pressed and released, handed to the window of top whether or not
+// the program has it as the active window: the window system sends a key to
+// the window its focus is in, and the program may hear that the window has
+// the keyboard back (another window in front gone, a dropped list closed)
+// only after the key, on a busy machine.
+void keyToWindow(QWidget* top, int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
 // Keys by name, for the keys a test uses most.
 inline void tab() { key(Qt::Key_Tab); }
 inline void backtab() { key(Qt::Key_Backtab, Qt::ShiftModifier); }

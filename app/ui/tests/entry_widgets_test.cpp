@@ -497,6 +497,82 @@ TEST_F(EntryWidgets, ACompletedValueTakesTheEntrysOwnText) {
   }
 }
 
+// The window losing the keyboard and getting it back while a value is typed
+// (another window in front a moment; the platform telling the window late
+// that it has the keyboard again, a key typed at once coming first, as after
+// a dropped list closed on a busy machine): each key lands where it was
+// typed, and leaving the list keeps the value typed.
+TEST_F(EntryWidgets, TypingGoesOnWhereItWasWhenTheWindowGetsTheKeyboardBack) {
+  list->setEntries({"Assembly", "FIT FOR USE", "Micrometer", "Scrap"});
+  QWidget other;
+  other.setObjectName("other");
+  other.resize(200, 100);
+  ASSERT_TRUE(realinput::showActive(&other));
+  ASSERT_TRUE(realinput::activate(&window));
+  enum class Leave { Tab, Enter, Click };
+  const struct {
+    const char* before;  // typed before the window loses the keyboard
+    bool keyFirst;       // the next key reaches the window before it hears it is back
+    const char* after;
+    Leave leave;
+    const char* value;
+    const char* focusAfter;
+  } cases[] = {
+      {"pa", false, "x", Leave::Tab, "pax", "last"},
+      {"p", true, "ax", Leave::Tab, "pax", "last"},
+      {"qu", true, "ip", Leave::Enter, "quip", "list"},  // the first Enter ends completion
+      {"xy", true, "zw", Leave::Click, "xyzw", "last"},
+  };
+  for (const auto& c : cases) {
+    first->setFocus();
+    ASSERT_EQ(realinput::focusedName(), "first");
+    realinput::tab();
+    ASSERT_TRUE(list->view()->isVisible()) << c.before;
+    realinput::type(QString::fromLatin1(c.before));
+    ASSERT_TRUE(realinput::activate(&other)) << c.before;
+    QString after = QString::fromLatin1(c.after);
+    if (c.keyFirst) {
+      realinput::keyToWindow(&window, Qt::Key_A + (after[0].unicode() - 'a'));
+      after.remove(0, 1);
+    }
+    ASSERT_TRUE(realinput::activate(&window)) << c.before;
+    ASSERT_EQ(realinput::focusedName(), "list") << c.before;
+    realinput::type(after);
+    switch (c.leave) {
+      case Leave::Tab: realinput::tab(); break;
+      case Leave::Enter: realinput::enter(); break;
+      case Leave::Click: realinput::click(last); break;
+    }
+    EXPECT_EQ(list->currentText(), QString::fromLatin1(c.value)) << c.before << "|" << c.after;
+    EXPECT_EQ(realinput::focusedName(), QString::fromLatin1(c.focusAfter)) << c.before << "|" << c.after;
+  }
+}
+
+// A value the window puts in while the user is not in the list shows from
+// its start: the window hidden with the focus in the list, or the focus
+// moved on while another window was in front.
+TEST_F(EntryWidgets, AValuePutInWhileTheListIsNotVisitedShowsFromItsStart) {
+  list->setEntries({"Assembly", "Paint"});
+  QWidget other;
+  other.setObjectName("other");
+  other.resize(200, 100);
+  for (const bool hidden : {false, true}) {  // the window hidden last
+    ASSERT_TRUE(realinput::activate(&window));
+    first->setFocus();
+    realinput::tab();
+    realinput::escape();
+    ASSERT_EQ(realinput::focusedName(), "list");
+    if (hidden) {
+      window.hide();
+    } else {
+      ASSERT_TRUE(realinput::showActive(&other));
+      last->setFocus();
+    }
+    showListValue(list, QStringLiteral("Paint and lacquer shop, second floor"));
+    EXPECT_EQ(list->lineEdit()->cursorPosition(), 0) << hidden;
+  }
+}
+
 // While the list is down: Tab closes it and moves on (Shift+Tab back), the
 // editing keys edit the text, and the text is whole selected whether the list
 // was entered by Tab or by a click, so that typing replaces it.
