@@ -857,7 +857,7 @@ struct FileRead::Impl {
   // The rows of a leaf page into the table it went to: each record that
   // fits the table, in order when its row id lies within the range; the
   // others are counted as lost there.
-  void take(int table, std::vector<Cell>& cells, std::optional<Range> range) {
+  void take(int table, quint32 page, std::vector<Cell>& cells, std::optional<Range> range) {
     TableRead& t = tables[size_t(table)];
     std::vector<Row> rows;
     for (Cell& c : cells) {
@@ -867,6 +867,7 @@ struct FileRead::Impl {
       }
       Row row;
       row.rowid = c.rowid;
+      row.page = page;
       row.values = std::move(*c.values);
       row.record = std::move(c.record);
       row.inOrder = !range || range->holds(c.rowid);
@@ -933,7 +934,7 @@ struct FileRead::Impl {
         std::optional<Range> range;
         for (const Range& r : ranges)
           if (r.table == *owner) range = r;
-        take(*owner, cells, range);
+        take(*owner, n, cells, range);
       } else {
         later.push_back({n, std::move(cells)});
       }
@@ -981,7 +982,7 @@ struct FileRead::Impl {
         if (!onFreelist[n]) unplaced += decoded;
         continue;
       }
-      take(*owner, cells, std::nullopt);
+      take(*owner, n, cells, std::nullopt);
       qint64 first = kNoHigh, last = kNoLow;
       for (const Cell& c : cells) {
         if (!c.values) continue;

@@ -57,6 +57,8 @@ struct Row {
   // Its place agrees with the tree: its row id lies between its neighbours'
   // on the page and within the range the page above gives the page.
   bool inOrder = true;
+  // The leaf page it was read from: a page's rows come one after another.
+  quint32 page = 0;
   // The record's bytes, which its Text and Blob values are read from: they
   // hold no copy of their own, and stay good as long as the row (or a copy
   // of it) does.

@@ -2,6 +2,7 @@
 
 #include "app/store/page_walk.h"
 #include "app/store/schema.h"
+#include "app/store/tree_writer.h"
 
 #include <QFile>
 #include <QLocale>
@@ -54,21 +55,27 @@ class TableRebuild {
  public:
   // The file's values are the program's columns by their place in the
   // record, as the engine stores them.
-  TableRebuild(Database& dst, const TableDef& def, int encoding) : dst_(dst), encoding_(encoding) {
-    result_.name = QString::fromLatin1(def.name);
+  TableRebuild(Database& dst, const TableDef& def, int encoding) : dst_(&dst), encoding_(encoding) {
+    describe(def);
     QStringList cols{QStringLiteral("rowid")}, marks{QStringLiteral("?")};
-    for (size_t d = 0; d < def.columns.size(); ++d) {
-      const ColumnDef& c = def.columns[d];
+    for (const ColumnDef& c : def.columns) {
       cols << quoteName(QString::fromLatin1(c.name));
       marks << QStringLiteral("?");
-      taken_.push_back({int(d), c.kind == ColumnKind::Text || c.kind == ColumnKind::Memo || c.kind == ColumnKind::Binary,
-                        int(d) == def.keyColumn, c.kind == ColumnKind::Memo});
     }
     const QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                .arg(quoteName(result_.name), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
                                .toUtf8();
-    dst_.check(sqlite3_prepare_v2(dst_.handle(), sql.constData(), int(sql.size()), &insert_, nullptr));
+    dst_->check(sqlite3_prepare_v2(dst_->handle(), sql.constData(), int(sql.size()), &insert_, nullptr));
   }
+  // Writing the table's pages, and its indexes' (each with its columns),
+  // directly: a row the engine must convert, or rows whose row ids the
+  // table's pages cannot hold in order, leave the table to the engine
+  // (needsEngine()).
+  struct Pages {
+    std::unique_ptr<pages::TableTree> tree;
+    std::vector<std::pair<std::unique_ptr<pages::IndexTree>, std::vector<int>>> indexes;
+  };
+  TableRebuild(const TableDef& def, Pages pages) : encoding_(SQLITE_UTF8), pages_(std::move(pages)) { describe(def); }
   ~TableRebuild() { sqlite3_finalize(insert_); }
   TableRebuild(const TableRebuild&) = delete;
   TableRebuild& operator=(const TableRebuild&) = delete;
@@ -83,6 +90,11 @@ class TableRebuild {
   // Writes a row the pages gave, as it is decided, under its row id. One
   // under a row id already written waits for finish().
   void offer(pages::Row&& row) {
+    if (needsEngine_) return;
+    if (pages_.tree && row.page != runPage_) {
+      pages_.tree->startRun();
+      runPage_ = row.page;
+    }
     // How well the row's place agrees with the table: in order among its
     // neighbours, and listed under its row id with its values by each index.
     int score = row.inOrder ? 2 * int(indexes_.size() + 1) : 0;
@@ -96,7 +108,22 @@ class TableRebuild {
       case Written::Yes: written_.push_back({row.rowid, hash, score}); break;
       case Written::Lost: ++rowsDropped_; break;
       case Written::Taken: clashes_.push_back({std::move(row), hash, score}); break;
+      case Written::ByEngine: leaveToEngine(); break;
     }
+  }
+
+  // Whether the table's rows must be written by the engine after all:
+  // nothing of them is kept from the pages written so far.
+  bool needsEngine() const { return needsEngine_; }
+
+  // Builds the table's tree over the pages written, then its indexes'.
+  void finishPages() {
+    if (needsEngine_) return;
+    if (!pages_.tree->finish()) {
+      leaveToEngine();
+      return;
+    }
+    for (auto& ix : pages_.indexes) ix.first->finish();
   }
 
   // Of two rows under one row id, the one the table's order and its
@@ -117,7 +144,7 @@ class TableRebuild {
       const qint64 fresh = ++highest;
       if (c.score > at->score) {
         // The row written first moves to the new row id; this one takes its place.
-        dst_.execute(QStringLiteral("UPDATE %1 SET rowid = ? WHERE rowid = ?").arg(quoteName(result_.name)),
+        dst_->execute(QStringLiteral("UPDATE %1 SET rowid = ? WHERE rowid = ?").arg(quoteName(result_.name)),
                      {fresh, c.row.rowid});
         --result_.kept;
         if (write(c.row.rowid, c.row) != Written::Yes) {
@@ -146,7 +173,27 @@ class TableRebuild {
     bool text;  // a value that cannot be read is kept as an empty text, else as Null
     bool key;   // the item number: a row without it is lost
     bool memo;
+    pages::Affinity affinity;
   };
+
+  void describe(const TableDef& def) {
+    result_.name = QString::fromLatin1(def.name);
+    for (size_t d = 0; d < def.columns.size(); ++d) {
+      const ColumnKind k = def.columns[d].kind;
+      const bool text = k == ColumnKind::Text || k == ColumnKind::Memo || k == ColumnKind::Binary;
+      taken_.push_back({int(d), text, int(d) == def.keyColumn, k == ColumnKind::Memo,
+                        text                        ? pages::Affinity::Text
+                        : k == ColumnKind::Integer ? pages::Affinity::Integer
+                                                   : pages::Affinity::Real});
+    }
+  }
+
+  void leaveToEngine() {
+    needsEngine_ = true;
+    if (pages_.tree) pages_.tree->drop();
+    for (auto& ix : pages_.indexes) ix.first->drop();
+    written_ = {};
+  }
 
   // What of a row could not be read, as it was written.
   struct Unread {
@@ -181,16 +228,17 @@ class TableRebuild {
         rc = column.text ? sqlite3_bind_text(insert_, place, "", 0, SQLITE_STATIC) : sqlite3_bind_null(insert_, place);
         break;
     }
-    dst_.check(rc);
+    dst_->check(rc);
     return true;
   }
 
-  enum class Written { Yes, Lost, Taken };
+  enum class Written { Yes, Lost, Taken, ByEngine };
 
   // Writes a row under the row id; Lost when its item number cannot be
   // read, Taken when a row holds the row id already. A failure of the
   // rebuilt file ends the repair.
   Written write(qint64 id, const pages::Row& row) {
+    if (pages_.tree) return writePages(id, row);
     // However it ends, the statement holds none of the row's bytes after.
     struct Unbind {
       sqlite3_stmt* st;
@@ -199,7 +247,7 @@ class TableRebuild {
         sqlite3_clear_bindings(st);
       }
     } unbind{insert_};
-    dst_.check(sqlite3_bind_int64(insert_, 1, id));
+    dst_->check(sqlite3_bind_int64(insert_, 1, id));
     Unread unread;
     for (size_t i = 0; i < taken_.size(); ++i) {
       const size_t at = size_t(taken_[i].fileColumn);
@@ -208,9 +256,45 @@ class TableRebuild {
       if (!bind(int(i) + 2, v, taken_[i], &unread)) return Written::Lost;
     }
     const int rc = sqlite3_step(insert_);
-    if ((rc & 0xff) == SQLITE_CONSTRAINT && sqlite3_extended_errcode(dst_.handle()) == SQLITE_CONSTRAINT_ROWID)
+    if ((rc & 0xff) == SQLITE_CONSTRAINT && sqlite3_extended_errcode(dst_->handle()) == SQLITE_CONSTRAINT_ROWID)
       return Written::Taken;
-    if (rc != SQLITE_DONE) dst_.check(rc);
+    if (rc != SQLITE_DONE) dst_->check(rc);
+    ++result_.kept;
+    if (unread.memo) ++result_.memosLost;
+    result_.valuesLost += unread.values;
+    return Written::Yes;
+  }
+
+  // The same, into the table's pages: ByEngine when a value is one the
+  // engine converts as it stores it, or the row id is not above the last
+  // of the page it was read from.
+  Written writePages(qint64 id, const pages::Row& row) {
+    values_.resize(taken_.size());
+    Unread unread;
+    for (size_t i = 0; i < taken_.size(); ++i) {
+      const size_t at = size_t(taken_[i].fileColumn);
+      Value v = at < row.values.size() ? row.values[at] : Value{};
+      if (v.kind == Value::Unreadable) {
+        if (taken_[i].key) return Written::Lost;
+        if (taken_[i].memo) unread.memo = true;
+        else ++unread.values;
+        v = Value{};
+        if (taken_[i].text) v.kind = Value::Text;
+      }
+      std::optional<Value> stored = pages::storedValue(v, taken_[i].affinity);
+      if (!stored) return Written::ByEngine;
+      values_[i] = std::move(*stored);
+    }
+    valuePointers_.clear();
+    for (const Value& v : values_) valuePointers_.push_back(&v);
+    record_.clear();
+    pages::appendRecord(valuePointers_, record_);
+    if (!pages_.tree->add(id, record_)) return Written::ByEngine;
+    for (auto& [index, columns] : pages_.indexes) {
+      keyPointers_.clear();
+      for (int c : columns) keyPointers_.push_back(&values_[size_t(c)]);
+      index->add(keyPointers_, id);
+    }
     ++result_.kept;
     if (unread.memo) ++result_.memosLost;
     result_.valuesLost += unread.values;
@@ -259,9 +343,17 @@ class TableRebuild {
     result_.countKnown = false;
   }
 
-  Database& dst_;
+  Database* dst_ = nullptr;
   int encoding_;
   sqlite3_stmt* insert_ = nullptr;
+  Pages pages_;
+  bool needsEngine_ = false;
+  quint32 runPage_ = 0;
+  // A row's values as written, and the record made of them (kept between
+  // rows: no allocation a row).
+  std::vector<Value> values_;
+  std::vector<const Value*> valuePointers_, keyPointers_;
+  std::string record_;
   std::vector<Taken> taken_;  // the program's columns the file holds, in the program's order
   RebuiltTable result_;
   std::vector<FileIndex> indexes_;
@@ -339,7 +431,7 @@ std::optional<QString> notForTheEngine(const std::optional<std::vector<pages::Li
 // name), and the pages no tree reaches by their records' shape. Nothing the
 // file declares is made or run.
 void rebuildInto(const pages::FileSource& file, const std::vector<pages::Listed>& listed, bool wholeList,
-                 const QString& destPath, RepairOutcome& out) {
+                 const QString& destPath, RowWriter writer, RepairOutcome& out) {
   const auto find = [&listed](const QString& type, const QString& name) -> const pages::Listed* {
     for (const pages::Listed& l : listed)
       if (l.type == type && l.name.compare(name, Qt::CaseInsensitive) == 0) return &l;
@@ -382,8 +474,8 @@ void rebuildInto(const pages::FileSource& file, const std::vector<pages::Listed>
     if (held) indexRoots.push_back({ix.table, index->root, ix.columns});
   }
 
-  pages::FileRead read(file, tableRoots, indexRoots, /*rowsLater=*/true);
-  if (!read.valid() || tableRoots.empty()) {
+  auto read = std::make_unique<pages::FileRead>(file, tableRoots, indexRoots, /*rowsLater=*/true);
+  if (!read->valid() || tableRoots.empty()) {
     out.nothingRead = true;
     return;
   }
@@ -396,45 +488,129 @@ void rebuildInto(const pages::FileSource& file, const std::vector<pages::Listed>
   // full disk) leaves only a part-written destPath, which the caller removes;
   // the damaged file is only ever read. The caller puts the finished file on
   // the disk (fsync) before it takes the database's place.
-  dst->execute(QStringLiteral("PRAGMA journal_mode = OFF"));
-  dst->execute(QStringLiteral("PRAGMA synchronous = OFF"));
+  const auto forWriting = [](Database& db) {
+    db.execute(QStringLiteral("PRAGMA journal_mode = OFF"));
+    db.execute(QStringLiteral("PRAGMA synchronous = OFF"));
+  };
+  forWriting(*dst);
   auto tx = std::make_unique<Transaction>(*dst);
-  // Every table made first; each row is written as its page is decided.
-  std::map<QString, std::unique_ptr<TableRebuild>> rebuilds;
+  std::set<QString> held;  // the tables whose rows are read
   for (const pages::TableRoot& root : tableRoots) {
     if (root.ownTreeOnly) continue;
-    const TableDef& t = *findTable(root.name);
-    createTable(*dst, t);
-    auto rebuild = std::make_unique<TableRebuild>(*dst, t, read.textEncoding());
-    std::vector<FileIndex> indexes;
-    const std::vector<const pages::IndexRead*> reads = read.indexesOf(root.name);
-    size_t r = 0;
-    for (const pages::IndexRoot& ix : indexRoots)
-      if (ix.table == root.name) indexes.push_back({reads[r++], ix.columns});
-    rebuild->setIndexes(std::move(indexes));
-    rebuild->expect(read.table(root.name).cellsReached);
-    rebuilds[root.name] = std::move(rebuild);
+    createTable(*dst, *findTable(root.name));
+    held.insert(root.name);
   }
-  std::vector<TableRebuild*> byRoot;
-  for (const pages::TableRoot& root : tableRoots)
-    byRoot.push_back(root.ownTreeOnly ? nullptr : rebuilds.at(root.name).get());
-  read.readRows([&byRoot](size_t table, pages::Row&& row) {
-    if (byRoot[table]) byRoot[table]->offer(std::move(row));
-  });
-  out.unplacedRows = read.unplacedRows();
+  // The table's indexes in the damaged file: what places a row met twice.
+  const auto fileIndexes = [&indexRoots](const pages::FileRead& r, const QString& table) {
+    std::vector<FileIndex> indexes;
+    const std::vector<const pages::IndexRead*> reads = r.indexesOf(table);
+    size_t k = 0;
+    for (const pages::IndexRoot& ix : indexRoots)
+      if (ix.table == table) indexes.push_back({reads[k++], ix.columns});
+    return indexes;
+  };
+  std::map<QString, std::unique_ptr<TableRebuild>> rebuilds;
+  // Reads the rows of the tables given into their rebuilds.
+  const auto readInto = [&](pages::FileRead& r, const std::set<QString>& tables) {
+    std::vector<TableRebuild*> byRoot;
+    for (const pages::TableRoot& root : tableRoots)
+      byRoot.push_back(root.ownTreeOnly || !tables.count(root.name) ? nullptr : rebuilds.at(root.name).get());
+    r.readRows([&byRoot](size_t table, pages::Row&& row) {
+      if (byRoot[table]) byRoot[table]->offer(std::move(row));
+    });
+    out.unplacedRows = r.unplacedRows();
+  };
+  // The tables written by the engine's inserts.
+  const auto byEngine = [&](pages::FileRead& r, const std::set<QString>& tables) {
+    for (const QString& name : tables) {
+      auto rebuild = std::make_unique<TableRebuild>(*dst, *findTable(name), r.textEncoding());
+      rebuild->setIndexes(fileIndexes(r, name));
+      rebuild->expect(r.table(name).cellsReached);
+      rebuilds[name] = std::move(rebuild);
+    }
+    readInto(r, tables);
+    for (const QString& name : tables) rebuilds.at(name)->finish(r.table(name));
+  };
+  // Every other table of the program's, empty.
+  const auto createOthers = [&] {
+    for (const TableDef& t : customerTables()) {
+      const QString name = QString::fromLatin1(t.name);
+      if (!held.count(name) && !isCreatedByProgram(name)) createTable(*dst, t);
+    }
+  };
+
+  if (writer == RowWriter::Engine || read->textEncoding() != SQLITE_UTF8) {
+    // Every row through the engine; the indexes made over them after.
+    byEngine(*read, held);
+    createOthers();
+  } else {
+    // The file made whole but empty (every table and index, the layout
+    // version), its rows then written as its pages: the engine writes only
+    // the tables whose rows it must convert or whose pages do not hold them
+    // in order, reading the damaged file again for them.
+    createOthers();
+    createIndexes(*dst);
+    markLayoutVersion(*dst, customerLayoutVersion());
+    tx->commit();
+    tx.reset();
+    std::map<QString, quint32> roots;
+    {
+      Statement list(*dst, QStringLiteral("SELECT name, rootpage FROM sqlite_master WHERE type IN ('table', 'index')"));
+      while (list.step()) roots[list.value(0).toString()] = list.value(1).toUInt();
+    }
+    dst->close();
+    std::set<QString> left = held;
+    if (std::unique_ptr<pages::PageFile> pageFile = pages::PageFile::open(destPath)) {
+      for (const QString& name : held) {
+        const TableDef& t = *findTable(name);
+        TableRebuild::Pages trees;
+        trees.tree = std::make_unique<pages::TableTree>(*pageFile, roots.at(name));
+        for (const IndexDef& ix : customerIndexes()) {
+          if (ix.table != name) continue;
+          std::vector<pages::Collation> collations;
+          for (int c : ix.columns) {
+            const ColumnKind k = t.columns[size_t(c)].kind;
+            collations.push_back(k == ColumnKind::Text || k == ColumnKind::Memo ? pages::Collation::NoCase
+                                                                                 : pages::Collation::Binary);
+          }
+          trees.indexes.push_back({std::make_unique<pages::IndexTree>(*pageFile, roots.at(ix.name), collations), ix.columns});
+        }
+        auto rebuild = std::make_unique<TableRebuild>(t, std::move(trees));
+        rebuild->setIndexes(fileIndexes(*read, name));
+        rebuild->expect(read->table(name).cellsReached);
+        rebuilds[name] = std::move(rebuild);
+      }
+      readInto(*read, held);
+      for (const QString& name : held) {
+        TableRebuild& rebuild = *rebuilds.at(name);
+        rebuild.finishPages();
+        if (rebuild.needsEngine()) continue;
+        rebuild.finish(read->table(name));
+        left.erase(name);
+      }
+      pageFile->close();
+    }
+    dst = Database::open(destPath);
+    dst->execute(QStringLiteral("PRAGMA temp_store = MEMORY"));
+    forWriting(*dst);
+    tx = std::make_unique<Transaction>(*dst);
+    if (!left.empty()) {
+      read = std::make_unique<pages::FileRead>(file, tableRoots, indexRoots, /*rowsLater=*/true);
+      byEngine(*read, left);
+    }
+  }
+
   qint64 kept = 0;
   for (const TableDef& t : customerTables()) {
     const QString name = QString::fromLatin1(t.name);
     const auto rebuild = rebuilds.find(name);
     if (rebuild == rebuilds.end()) {
       if (isCreatedByProgram(name)) continue;
-      createTable(*dst, t);
       RebuiltTable none;
       none.name = name;
       out.tables.push_back(none);
       continue;
     }
-    rebuild->second->finish(read.table(name));
     RebuiltTable result = rebuild->second->result();
     // A table whose root the list does not give: how many rows it held is not known.
     if (!anyListed && result.unreadable == 0) result.countKnown = result.countKnown && result.kept > 0;
@@ -459,7 +635,7 @@ void rebuildInto(const pages::FileSource& file, const std::vector<pages::Listed>
 
 }  // namespace
 
-RepairOutcome repairCustomerFile(const QString& path, const QString& destPath) {
+RepairOutcome repairCustomerFile(const QString& path, const QString& destPath, RowWriter writer) {
   RepairOutcome out;
   // A file a newer version upgraded is that version's to repair: it is read
   // from its header alone, before the engine opens it (which may roll back
@@ -499,7 +675,7 @@ RepairOutcome repairCustomerFile(const QString& path, const QString& destPath) {
     if (src) src->close();
   }
   const DamagedFile file(path);
-  rebuildInto(file.source(), tablesAndIndexes(listed), wholeList, destPath, out);
+  rebuildInto(file.source(), tablesAndIndexes(listed), wholeList, destPath, writer, out);
   return out;
 }
 

@@ -75,7 +75,12 @@ struct RepairOutcome {
 // left to the caller. A rebuilt destPath is written without a journal and
 // not synced: the caller syncs it before it takes the database's place. The
 // engine's report of a damaged file names its first finding only.
-RepairOutcome repairCustomerFile(const QString& path, const QString& destPath);
+// How a rebuild writes the rows it reads: as the rebuilt file's pages (the
+// engine writes only the tables whose values it must convert, or whose rows
+// the pages read cannot give in order), or every row through the engine's
+// own inserts, the way the pages are checked against.
+enum class RowWriter { Pages, Engine };
+RepairOutcome repairCustomerFile(const QString& path, const QString& destPath, RowWriter writer = RowWriter::Pages);
 
 // One line per table that held rows or lost some: "Masters: 2,972 kept, 28
 // could not be read", with how many it keeps under new row ids; then a line

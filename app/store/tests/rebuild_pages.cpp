@@ -4,6 +4,7 @@
 #include "app/store/schema.h"
 
 #include <QFile>
+#include <gtest/gtest.h>
 #include <QStringList>
 #include <QtEndian>
 #include <sqlite3.h>
@@ -110,6 +111,88 @@ const RebuiltTable* countedTable(const RepairOutcome& outcome, const QString& ta
   for (const RebuiltTable& t : outcome.tables)
     if (t.name == table) return &t;
   return nullptr;
+}
+
+namespace {
+
+// What an outcome says, as text.
+QStringList outcomeLines(const RepairOutcome& o) {
+  QStringList out{QStringLiteral("sound %1 nothing %2 unplaced %3").arg(o.sound).arg(o.nothingRead).arg(o.unplacedRows)};
+  for (const RebuiltTable& t : o.tables) {
+    QStringList moved;
+    for (const auto& [from, to] : t.moved) moved << QStringLiteral("%1>%2").arg(from).arg(to);
+    out << QStringLiteral("%1 kept %2 unreadable %3 known %4 memos %5 values %6 moved %7")
+               .arg(t.name)
+               .arg(t.kept)
+               .arg(t.unreadable)
+               .arg(t.countKnown)
+               .arg(t.memosLost)
+               .arg(t.valuesLost)
+               .arg(moved.join(QLatin1Char(' ')));
+  }
+  return out;
+}
+
+// Everything the file holds: its list of tables and indexes, every row
+// exactly, and each index's rows in the index's own order (read through
+// the index, never sorted apart from it).
+QStringList everythingHeld(const QString& path) {
+  QStringList out;
+  std::vector<std::pair<QString, QString>> tables, indexes;
+  {
+    DatabasePtr db = Database::open(path, QString(), true);
+    Statement list(*db, QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY name"));
+    while (list.step()) {
+      out << QStringLiteral("%1 %2 on %3: %4").arg(list.text(0), list.text(1), list.text(2), list.text(3));
+      if (list.text(0) == QLatin1String("table")) tables.push_back({list.text(1), QString()});
+      if (list.text(0) == QLatin1String("index")) indexes.push_back({list.text(1), list.text(2)});
+    }
+    // No page of a tree but its root is empty: the engine never leaves one so.
+    Statement empty(*db, QStringLiteral("SELECT name, path FROM dbstat WHERE ncell = 0 AND path != '/' "
+                                        "AND pagetype IN ('leaf', 'internal')"));
+    while (empty.step()) out << QStringLiteral("empty page of %1 at %2").arg(empty.text(0), empty.text(1));
+    for (const auto& [ix, table] : indexes) {
+      QStringList cols;
+      Statement info(*db, QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"), {ix});
+      while (info.step()) cols << quoteName(info.text(0));
+      const QString sql = QStringLiteral("SELECT rowid FROM %1 INDEXED BY %2 ORDER BY %3, rowid")
+                              .arg(quoteName(table), quoteName(ix), cols.join(QStringLiteral(", ")));
+      Statement plan(*db, QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+      while (plan.step()) EXPECT_FALSE(plan.text(3).contains(QLatin1String("TEMP B-TREE"))) << sql.toStdString();
+      QStringList ids;
+      Statement rows(*db, sql);
+      while (rows.step()) ids << QString::number(rows.integer(0));
+      out << ix + QStringLiteral(": ") + ids.join(QLatin1Char(' '));
+    }
+  }
+  for (const auto& t : tables)
+    for (const auto& [id, row] : exactRows(path, t.first)) out << QStringLiteral("%1 %2: %3").arg(t.first).arg(id).arg(row);
+  return out;
+}
+
+}  // namespace
+
+RepairOutcome repairBesideEngineInserts(const QString& path, const QString& dest) {
+  const RepairOutcome written = repairCustomerFile(path, dest);
+  const QString engineDest = dest + QStringLiteral(".engine");
+  QFile::remove(engineDest);
+  const RepairOutcome inserted = repairCustomerFile(path, engineDest, RowWriter::Engine);
+  EXPECT_EQ(outcomeLines(written), outcomeLines(inserted));
+  const bool madeBoth = QFile::exists(dest) && QFile::exists(engineDest);
+  EXPECT_EQ(QFile::exists(dest), QFile::exists(engineDest));
+  if (madeBoth && !written.sound) {
+    EXPECT_EQ(Database::open(dest, QString(), true)->integrityReport(), QStringLiteral("ok"));
+    const QStringList got = everythingHeld(dest), want = everythingHeld(engineDest);
+    EXPECT_EQ(got.size(), want.size());
+    for (qsizetype k = 0; k < std::min(got.size(), want.size()); ++k)
+      if (got[k] != want[k]) {
+        ADD_FAILURE() << "written as pages: " << got[k].left(300).toStdString()
+                      << "\nthrough the engine: " << want[k].left(300).toStdString();
+        break;
+      }
+  }
+  QFile::remove(engineDest);
+  return written;
 }
 
 }  // namespace rebuildpages

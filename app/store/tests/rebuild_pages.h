@@ -47,6 +47,14 @@ struct PageMap {
 // none.
 QString rowsDiffer(const RebuildRows& got, const RebuildRows& want);
 
+// Repairs path into dest as the program does (the rows written as the
+// rebuilt file's pages), and once more with every row through the engine's
+// own inserts beside it: both outcomes say the same, both files hold the
+// same tables, indexes and rows under the same row ids, each index gives
+// its rows in the same order, and the engine's full check finds nothing
+// wrong with the file written as pages. A throw of either is the caller's.
+store::RepairOutcome repairBesideEngineInserts(const QString& path, const QString& dest);
+
 const store::RebuiltTable* countedTable(const store::RepairOutcome& outcome, const QString& table);
 
 }  // namespace rebuildpages

@@ -238,7 +238,7 @@ TEST_F(RebuildTest, EveryRowOffTheDamagedPagesIsKeptAndWhatWasLostCounted) {
     }
     testenv::writeFile(path_, bytes);
     QFile::remove(rebuilt_);
-    const RepairOutcome outcome = repairCustomerFile(path_, rebuilt_);
+    const RepairOutcome outcome = repairBesideEngineInserts(path_, rebuilt_);
     ASSERT_FALSE(outcome.sound);
     ASSERT_FALSE(outcome.nothingRead);
 
@@ -328,7 +328,7 @@ TEST_F(RebuildTest, ARowIdMetTwiceKeepsBothRows) {
     testenv::writeFile(path_, bytes);
     QFile::remove(rebuilt_);
 
-    const RepairOutcome outcome = repairCustomerFile(path_, rebuilt_);
+    const RepairOutcome outcome = repairBesideEngineInserts(path_, rebuilt_);
     ASSERT_FALSE(outcome.sound);
     const RebuildRows& sound = (*rows_)[table];
     RebuildRows expected = sound;
@@ -457,7 +457,7 @@ TEST(RebuildMarks, TheCopiesMarksAreNeitherRowsOfAListNorCountedAsLost) {
     for (const int page : c.pages) std::memset(bytes.data() + qint64(page - 1) * kPage, 0xFF, 64);
     testenv::writeFile(path, bytes);
     QFile::remove(rebuilt);
-    const RepairOutcome outcome = repairCustomerFile(path, rebuilt);
+    const RepairOutcome outcome = repairBesideEngineInserts(path, rebuilt);
     ASSERT_FALSE(outcome.sound);
     EXPECT_EQ(outcome.unplacedRows, 0);
     EXPECT_EQ(rowsDiffer(exactRows(rebuilt, QStringLiteral("Deps")), deps), QString());
@@ -508,7 +508,7 @@ TEST_F(RebuildTest, AFileCutShortOrWithAWrongPageCountIsReadFromItsBytes) {
     if (cut == 0) qToBigEndian<quint32>(quint32(pages + 5), bytes.data() + 28);  // the header's page count
     testenv::writeFile(path_, bytes);
     QFile::remove(rebuilt_);
-    const RepairOutcome outcome = repairCustomerFile(path_, rebuilt_);
+    const RepairOutcome outcome = repairBesideEngineInserts(path_, rebuilt_);
     ASSERT_FALSE(outcome.sound);
     ASSERT_FALSE(outcome.nothingRead);
     for (const char* t : kTables) {
@@ -605,7 +605,7 @@ TEST_F(RebuildTest, EveryRowOnASoundLeafGoesToItsOwnTable) {
     damage(bytes);
     testenv::writeFile(path_, bytes);
     QFile::remove(rebuilt_);
-    const RepairOutcome outcome = repairCustomerFile(path_, rebuilt_);
+    const RepairOutcome outcome = repairBesideEngineInserts(path_, rebuilt_);
     ASSERT_FALSE(outcome.sound);
     EXPECT_EQ(outcome.unplacedRows, 0);
     for (const char* t : kTables) {
@@ -724,7 +724,7 @@ TEST_F(RebuildTest, RandomDamageKeepsEveryRowOfTheUntouchedPagesInItsOwnTable) {
     testenv::writeFile(path_, bytes.left(qint64(pages - cut) * kPage));
     QFile::remove(rebuilt_);
     RepairOutcome outcome;
-    ASSERT_NO_THROW(outcome = repairCustomerFile(path_, rebuilt_));
+    ASSERT_NO_THROW(outcome = repairBesideEngineInserts(path_, rebuilt_));
     if (outcome.sound) continue;  // a change the file does not notice (a freelist entry of a page already free)
     ASSERT_FALSE(outcome.nothingRead);
     for (const char* t : kTables) {
@@ -773,7 +773,7 @@ TEST_F(RebuildTest, AValueThatCannotBeReadIsKeptEmptyUnlessItIsTheItemNumber) {
     ASSERT_EQ(damaged, 3);
   }
   testenv::writeFile(path_, bytes);
-  const RepairOutcome outcome = repairCustomerFile(path_, rebuilt_);
+  const RepairOutcome outcome = repairBesideEngineInserts(path_, rebuilt_);
   ASSERT_FALSE(outcome.sound);
   DatabasePtr out = Database::open(rebuilt_, QString(), true);
   Statement st(*out, QStringLiteral("SELECT rowid, FixedGaugeNum, Department, GaugeMemo, typeof(GaugeDate), Status "
@@ -816,7 +816,7 @@ TEST_F(RebuildTest, RowsOfAnOlderLayoutAreKeptInTheProgramsColumns) {
   const PageMap m(path, bytes);
   std::memset(bytes.data() + qint64(m.leaves.at("ixMasters").front() - 1) * kPage, 0xFF, 64);
   testenv::writeFile(path_, bytes);
-  const RepairOutcome outcome = repairCustomerFile(path_, rebuilt_);
+  const RepairOutcome outcome = repairBesideEngineInserts(path_, rebuilt_);
   ASSERT_FALSE(outcome.sound);
   DatabasePtr out = Database::open(rebuilt_, QString(), true);
   EXPECT_EQ(out->scalar(QStringLiteral("SELECT COUNT(*) FROM Masters WHERE InstrumentNumber LIKE 'O-%' AND "
@@ -849,7 +849,7 @@ TEST_F(RebuildTest, AFileWhoseListOfTablesIsLostIsReadByItsPagesShape) {
         for (int i = page == 1 ? 100 : 0; i < kPage; ++i) bytes[qint64(page - 1) * kPage + i] = char(0xFF);
     testenv::writeFile(path_, bytes);
     QFile::remove(rebuilt_);
-    outcome = repairCustomerFile(path_, rebuilt_);
+    outcome = repairBesideEngineInserts(path_, rebuilt_);
     EXPECT_FALSE(outcome.sound);
     ASSERT_FALSE(outcome.nothingRead);
     for (const char* t : kTables) {
@@ -862,7 +862,7 @@ TEST_F(RebuildTest, AFileWhoseListOfTablesIsLostIsReadByItsPagesShape) {
   for (int i = 100; i < bytes.size(); ++i) bytes[i] = char(0xFF);
   testenv::writeFile(path_, bytes);
   QFile::remove(rebuilt_);
-  outcome = repairCustomerFile(path_, rebuilt_);
+  outcome = repairBesideEngineInserts(path_, rebuilt_);
   EXPECT_FALSE(outcome.sound);
   EXPECT_TRUE(outcome.nothingRead);
   EXPECT_FALSE(QFileInfo::exists(rebuilt_));
@@ -963,6 +963,12 @@ class RepairShapes : public testenv::Fresh {
   }
 
   RepairOutcome repair(const QByteArray& bytes) {
+    testenv::writeFile(path_, bytes);
+    QFile::remove(rebuilt_);
+    return repairBesideEngineInserts(path_, rebuilt_);
+  }
+  // The same, the program's repair alone (nothing else runs in the engine meanwhile).
+  RepairOutcome repairAlone(const QByteArray& bytes) {
     testenv::writeFile(path_, bytes);
     QFile::remove(rebuilt_);
     return repairCustomerFile(path_, rebuilt_);
@@ -1238,7 +1244,7 @@ TEST_F(RepairShapes, NothingTheFileDeclaresIsRun) {
     QElapsedTimer timer;
     timer.start();
     RepairOutcome outcome;
-    EXPECT_NO_THROW(outcome = repair(bytes));
+    EXPECT_NO_THROW(outcome = repairAlone(bytes));
     const qint64 ms = timer.elapsed();
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
