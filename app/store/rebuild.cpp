@@ -85,7 +85,10 @@ class TableRebuild {
 
   // About how many rows will be offered: room for what is kept of each is
   // made at once, rather than grown and copied over row by row.
-  void expect(qint64 rows) { written_.reserve(size_t(std::max<qint64>(0, rows))); }
+  void expect(qint64 rows) {
+    written_.reserve(size_t(std::max<qint64>(0, rows)));
+    for (auto& ix : pages_.indexes) ix.first->expect(rows);
+  }
 
   // Writes a row the pages gave, as it is decided, under its row id. One
   // under a row id already written waits for finish().
@@ -103,7 +106,9 @@ class TableRebuild {
       if (listed.value_or(false)) ++score;
       else if (listed) ++ix.contradicted;
     }
-    const size_t hash = valuesHash(row.values);
+    // Rows written as pages never clash (a row id met twice leaves the
+    // table to the engine): their hash is not needed.
+    const size_t hash = pages_.tree ? 0 : valuesHash(row.values);
     switch (write(row.rowid, row)) {
       case Written::Yes: written_.push_back({row.rowid, hash, score}); break;
       case Written::Lost: ++rowsDropped_; break;
@@ -595,6 +600,10 @@ void rebuildInto(const pages::FileSource& file, const std::vector<pages::Listed>
     forWriting(*dst);
     tx = std::make_unique<Transaction>(*dst);
     if (!left.empty()) {
+      // Their indexes are made again over the rows once they are in, as
+      // the engine sorts them faster than it keeps them row by row.
+      for (const IndexDef& ix : customerIndexes())
+        if (left.count(ix.table)) dst->execute(QStringLiteral("DROP INDEX %1").arg(quoteName(ix.name)));
       read = std::make_unique<pages::FileRead>(file, tableRoots, indexRoots, /*rowsLater=*/true);
       byEngine(*read, left);
     }

@@ -731,6 +731,12 @@ IndexTree::IndexTree(PageFile& file, quint32 root, std::vector<Collation> collat
     : d_(std::make_unique<Impl>(file.impl(), root, std::move(collations))) {}
 IndexTree::~IndexTree() = default;
 
+void IndexTree::expect(qint64 entries) {
+  const size_t n = size_t(std::max<qint64>(0, entries));
+  d_->ids.reserve(n * d_->columns.size());
+  d_->rowids.reserve(n);
+}
+
 void IndexTree::add(const std::vector<const Value*>& key, qint64 rowid) {
   Impl& d = *d_;
   for (size_t k = 0; k < d.columns.size(); ++k) d.ids.push_back(d.idOf(k, *key[k]));

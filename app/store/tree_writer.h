@@ -106,6 +106,8 @@ class IndexTree {
   IndexTree(const IndexTree&) = delete;
   IndexTree& operator=(const IndexTree&) = delete;
 
+  // About how many entries will come (room made at once).
+  void expect(qint64 entries);
   // The key's values, then the row id.
   void add(const std::vector<const Value*>& key, qint64 rowid);
   void finish();

@@ -369,11 +369,11 @@ TEST(TreeWriter, RunsThatOverlapAreRefusedAndTheirPagesFreed) {
     const Value text = bytes(Value::Text, QByteArray(900, 'q'));  // spills: overflow pages are freed too
     pages::appendRecord({&text, &text, &text, &text}, record);
     table.startRun();
-    for (qint64 id = 1; id <= 10; ++id) ASSERT_TRUE(table.add(id, record));
-    EXPECT_FALSE(table.add(10, record));
+    for (qint64 id = 1; id <= 30; ++id) ASSERT_TRUE(table.add(id, record));
+    EXPECT_FALSE(table.add(30, record));
     EXPECT_FALSE(table.add(3, record));
     table.startRun();
-    for (qint64 id = 10; id <= 12; ++id) ASSERT_TRUE(table.add(id, record));
+    for (qint64 id = 30; id <= 32; ++id) ASSERT_TRUE(table.add(id, record));
     EXPECT_FALSE(table.finish());
     file->close();
   }
@@ -381,7 +381,7 @@ TEST(TreeWriter, RunsThatOverlapAreRefusedAndTheirPagesFreed) {
   EXPECT_EQ(query(path, QStringLiteral("SELECT count(*) FROM T")), QStringList{QStringLiteral("0")});
   const QStringList freed = query(path, QStringLiteral("PRAGMA freelist_count"));
   ASSERT_EQ(freed.size(), 1);
-  EXPECT_GT(freed.front().toInt(), 13 * 2);
+  EXPECT_GT(freed.front().toInt(), 33 * 7);  // more than one page of the freelist holds
   // The engine writes into the file as its own, on the pages freed.
   const QStringList pagesBefore = query(path, QStringLiteral("PRAGMA page_count"));
   {
