@@ -155,6 +155,30 @@ Field fieldOf(quint64 type, const unsigned char* p) {
   return f;
 }
 
+// A value as compareFields() reads it (its bytes where they lie).
+Field fieldOf(const Value& v) {
+  Field f;
+  switch (v.kind) {
+    case Value::Integer:
+      f.cls = 1;
+      f.i = v.integer;
+      break;
+    case Value::Real:
+      f.cls = 1;
+      f.real = true;
+      f.r = v.real;
+      break;
+    case Value::Text:
+    case Value::Blob:
+      f.cls = v.kind == Value::Text ? 2 : 3;
+      f.bytes = reinterpret_cast<const unsigned char*>(v.bytes.constData());
+      f.size = size_t(v.bytes.size());
+      break;
+    default: break;
+  }
+  return f;
+}
+
 int compareNumbers(const Field& a, const Field& b) {
   if (!a.real && !b.real) return a.i < b.i ? -1 : a.i > b.i;
   if (a.real && b.real) return a.r < b.r ? -1 : a.r > b.r;
@@ -314,6 +338,8 @@ struct PageFile::Impl {
   std::string buffer;  // pages bufferFirst, bufferFirst + 1, ... not yet written
   quint32 bufferFirst = 0;
   std::vector<quint32> given;  // pages given back
+  std::vector<unsigned char> scratch;  // one page, for the overflow pages made
+  std::vector<quint32> chain;
 
   ~Impl() {
     if (fd >= 0) ::close(fd);
@@ -371,7 +397,10 @@ struct PageFile::Impl {
   void write(quint32 page, const unsigned char* data) {
     const quint32 buffered = quint32(buffer.size() / pageSize);
     if (!buffer.empty() && page != bufferFirst + buffered) flush();
-    if (buffer.empty()) bufferFirst = page;
+    if (buffer.empty()) {
+      bufferFirst = page;
+      buffer.reserve(kFlushBytes + pageSize);
+    }
     buffer.append(reinterpret_cast<const char*>(data), pageSize);
     if (buffer.size() >= kFlushBytes) flush();
   }
@@ -389,15 +418,15 @@ struct PageFile::Impl {
   // its first page.
   quint32 writeOverflow(const char* rest, size_t size) {
     const size_t chunk = usable - 4;
-    std::vector<quint32> chain;
+    chain.clear();
     for (size_t done = 0; done < size; done += chunk) chain.push_back(allocate());
-    std::vector<unsigned char> page(pageSize, 0);
+    scratch.resize(pageSize);
     for (size_t k = 0; k < chain.size(); ++k) {
-      std::fill(page.begin(), page.end(), 0);
-      put32(page.data(), k + 1 < chain.size() ? chain[k + 1] : 0);
       const size_t n = std::min(chunk, size - k * chunk);
-      std::memcpy(page.data() + 4, rest + k * chunk, n);
-      write(chain[k], page.data());
+      put32(scratch.data(), k + 1 < chain.size() ? chain[k + 1] : 0);
+      std::memcpy(scratch.data() + 4, rest + k * chunk, n);
+      std::fill(scratch.begin() + qsizetype(4 + n), scratch.end(), 0);
+      write(chain[k], scratch.data());
     }
     return chain.empty() ? 0 : chain.front();
   }
@@ -706,14 +735,10 @@ struct IndexTree::Impl {
   // one.
   std::vector<quint32> ranks(size_t column) const {
     const Column& c = columns[column];
-    std::string a, b;
-    const auto compare = [&](quint32 x, quint32 y) {
-      a.clear();
-      b.clear();
-      appendRecord({&c.values[x]}, a);
-      appendRecord({&c.values[y]}, b);
-      return compareRecords(a.data(), a.size(), b.data(), b.size(), {collations[column]});
-    };
+    std::vector<Field> fields;
+    fields.reserve(c.values.size());
+    for (const Value& v : c.values) fields.push_back(fieldOf(v));
+    const auto compare = [&](quint32 x, quint32 y) { return compareFields(fields[x], fields[y], collations[column]); };
     std::vector<quint32> order(c.values.size());
     for (quint32 k = 0; k < order.size(); ++k) order[k] = k;
     std::sort(order.begin(), order.end(), [&](quint32 x, quint32 y) { return compare(x, y) < 0; });

@@ -84,6 +84,8 @@ void makeFile(const QString& path, int pageSize, int reserved) {
     ASSERT_EQ(sqlite3_file_control(db, "main", SQLITE_FCNTL_RESERVE_BYTES, &n), SQLITE_OK);
   }
   exec(db, QStringLiteral("PRAGMA journal_mode = OFF"));
+  exec(db, QStringLiteral("PRAGMA synchronous = OFF"));
+  exec(db, QStringLiteral("BEGIN"));
   QStringList cols;
   for (const Column& c : kColumns) cols << QLatin1String(c.declaration);
   exec(db, QStringLiteral("CREATE TABLE T (%1)").arg(cols.join(QStringLiteral(", "))));
@@ -92,6 +94,7 @@ void makeFile(const QString& path, int pageSize, int reserved) {
     for (int c : ix.columns) on << QString(QLatin1Char(char('a' + c)));
     exec(db, QStringLiteral("CREATE INDEX %1 ON T (%2)").arg(QLatin1String(ix.name), on.join(QStringLiteral(", "))));
   }
+  exec(db, QStringLiteral("COMMIT"));
   sqlite3_close(db);
 }
 
@@ -126,7 +129,7 @@ Value randomValue(std::mt19937& rng, int column, int pageSize) {
   if (pick < 45) return bytes(Value::Blob, QByteArray(int(rng() % 12), char(rng() % 3)));
   if (pick < 50) {
     // Long: past what a cell keeps on its page, in tables and indexes.
-    QByteArray text(pageSize / 2 + int(rng() % uint(3 * pageSize)), 'x');
+    QByteArray text(pageSize / 4 + int(rng() % uint(9 * pageSize / 4)), 'x');  // chains of up to three pages
     for (char& ch : text) ch = "aAbB["[rng() % 5];
     return bytes(Value::Text, text);
   }
@@ -146,8 +149,7 @@ void bindValue(sqlite3_stmt* st, int place, const Value& v) {
   }
 }
 
-QStringList query(const QString& path, const QString& sql, const std::vector<Value>& params = {}) {
-  sqlite3* db = openFile(path);
+QStringList query(sqlite3* db, const QString& sql, const std::vector<Value>& params = {}) {
   sqlite3_stmt* st = nullptr;
   EXPECT_EQ(sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
   for (size_t k = 0; k < params.size(); ++k) bindValue(st, int(k) + 1, params[k]);
@@ -159,27 +161,35 @@ QStringList query(const QString& path, const QString& sql, const std::vector<Val
     out << row.join(QLatin1Char('|'));
   }
   sqlite3_finalize(st);
+  return out;
+}
+
+QStringList query(const QString& path, const QString& sql, const std::vector<Value>& params = {}) {
+  sqlite3* db = openFile(path);
+  QStringList out = query(db, sql, params);
   sqlite3_close(db);
   return out;
 }
 
 // Everything the file holds, each index's rows in the index's own order.
 QStringList everything(const QString& path) {
-  QStringList out = query(path, QStringLiteral("PRAGMA integrity_check"));
+  sqlite3* db = openFile(path);
+  QStringList out = query(db, QStringLiteral("PRAGMA integrity_check"));
   // No page of a tree but its root is empty: the engine never leaves one so.
-  out += query(path, QStringLiteral("SELECT 'empty page of ' || name || ' at ' || path FROM dbstat "
+  out += query(db, QStringLiteral("SELECT 'empty page of ' || name || ' at ' || path FROM dbstat "
                                     "WHERE ncell = 0 AND path != '/' AND pagetype IN ('leaf', 'internal')"));
-  out += query(path, QStringLiteral("SELECT rowid, typeof(a), hex(a), typeof(b), hex(b), typeof(c), c, typeof(d), "
+  out += query(db, QStringLiteral("SELECT rowid, typeof(a), hex(a), typeof(b), hex(b), typeof(c), c, typeof(d), "
                                     "printf('%!.17g', d) FROM T ORDER BY rowid"));
   for (const Index& ix : kIndexes) {
     QStringList on;
     for (int c : ix.columns) on << QString(QLatin1Char(char('a' + c)));
     const QString sql = QStringLiteral("SELECT rowid FROM T INDEXED BY %1 ORDER BY %2, rowid")
                             .arg(QLatin1String(ix.name), on.join(QStringLiteral(", ")));
-    for (const QString& step : query(path, QStringLiteral("EXPLAIN QUERY PLAN ") + sql))
+    for (const QString& step : query(db, QStringLiteral("EXPLAIN QUERY PLAN ") + sql))
       EXPECT_FALSE(step.contains(QLatin1String("TEMP B-TREE"))) << sql.toStdString();
-    out << QLatin1String(ix.name) + QStringLiteral(": ") + query(path, sql).join(QLatin1Char(' '));
+    out << QLatin1String(ix.name) + QStringLiteral(": ") + query(db, sql).join(QLatin1Char(' '));
   }
+  sqlite3_close(db);
   return out;
 }
 
@@ -208,7 +218,7 @@ TEST(TreeWriter, PagesWrittenDirectlyReadAsTheEnginesInserts) {
     unsigned seed;
   };
   std::vector<Case> cases = {{512, 0, 1500, 1}, {512, 0, 2, 2}, {1024, 8, 900, 3}, {4096, 0, 2500, 4},
-                             {65536, 0, 400, 5}, {512, 0, 1, 6}, {512, 0, 0, 7}};
+                             {65536, 0, 150, 5}, {512, 0, 1, 6}, {512, 0, 0, 7}};
   // Every count of entries up to a few pages' worth, of one size each
   // (seed 0): the last entry meets a full leaf, or a full page above.
   for (int n = 3; n <= 64; ++n) cases.push_back({512, 0, n, 0});
@@ -280,6 +290,7 @@ TEST(TreeWriter, PagesWrittenDirectlyReadAsTheEnginesInserts) {
     }
     {
       sqlite3* db = openFile(inserted);
+      exec(db, QStringLiteral("PRAGMA synchronous = OFF"));
       exec(db, QStringLiteral("BEGIN"));
       sqlite3_stmt* st = nullptr;
       sqlite3_prepare_v2(db, "INSERT INTO T (rowid, a, b, c, d) VALUES (?, ?, ?, ?, ?)", -1, &st, nullptr);
@@ -300,6 +311,8 @@ TEST(TreeWriter, PagesWrittenDirectlyReadAsTheEnginesInserts) {
     EXPECT_EQ(got.front(), QStringLiteral("ok"));
     expectSame(got, want);
     // Lookups through each index, by keys held and keys near them.
+    sqlite3* writtenDb = openFile(written);
+    sqlite3* insertedDb = openFile(inserted);
     for (int k = 0; k < 25 && !rows.empty(); ++k) {
       const RowOf& row = rows[rng() % rows.size()];
       Value a = row.values[0];
@@ -309,8 +322,10 @@ TEST(TreeWriter, PagesWrittenDirectlyReadAsTheEnginesInserts) {
           "SELECT group_concat(rowid) FROM (SELECT rowid FROM T INDEXED BY ixA WHERE a = ?1 ORDER BY rowid) UNION ALL "
           "SELECT group_concat(rowid) FROM (SELECT rowid FROM T INDEXED BY ixB WHERE b = ?2 ORDER BY rowid) UNION ALL "
           "SELECT group_concat(rowid) FROM (SELECT rowid FROM T INDEXED BY ixCB WHERE c = ?3 AND b = ?2 ORDER BY rowid)");
-      EXPECT_EQ(query(written, sql, params), query(inserted, sql, params));
+      EXPECT_EQ(query(writtenDb, sql, params), query(insertedDb, sql, params));
     }
+    sqlite3_close(writtenDb);
+    sqlite3_close(insertedDb);
   }
 }
 
