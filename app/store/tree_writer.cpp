@@ -59,29 +59,6 @@ void appendVarint(std::string& out, quint64 v) {
   out.append(reinterpret_cast<const char*>(buf), size_t(putVarint(buf, v)));
 }
 
-// Reads a variable-length integer of a record this file made (never one
-// of the damaged file's).
-int getVarint(const unsigned char* p, const unsigned char* end, quint64* v) {
-  quint64 x = 0;
-  for (int i = 0; i < 8; ++i) {
-    if (p + i >= end) {
-      *v = x;
-      return i;
-    }
-    x = (x << 7) | (p[i] & 0x7f);
-    if (!(p[i] & 0x80)) {
-      *v = x;
-      return i + 1;
-    }
-  }
-  if (p + 8 >= end) {
-    *v = x;
-    return 8;
-  }
-  *v = (x << 8) | p[8];
-  return 9;
-}
-
 void put16(unsigned char* p, quint32 v) {
   p[0] = static_cast<unsigned char>(v >> 8);
   p[1] = static_cast<unsigned char>(v);
@@ -118,7 +95,7 @@ int typeBytes(quint64 type) {
 // The engine's case folding: ASCII letters only.
 unsigned char fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
 
-// One value of a record, as compareRecords reads it.
+// A value as the index order compares it.
 struct Field {
   int cls = 0;  // 0 Null, 1 number, 2 text, 3 blob
   bool real = false;
@@ -127,33 +104,6 @@ struct Field {
   const unsigned char* bytes = nullptr;
   size_t size = 0;
 };
-
-Field fieldOf(quint64 type, const unsigned char* p) {
-  Field f;
-  if (type == 0) return f;
-  if (type == 8 || type == 9) {
-    f.cls = 1;
-    f.i = qint64(type - 8);
-    return f;
-  }
-  if (type <= 7) {
-    f.cls = 1;
-    const int n = typeBytes(type);
-    quint64 u = (p[0] & 0x80) && type != 7 ? ~quint64(0) : 0;
-    for (int k = 0; k < n; ++k) u = (u << 8) | p[k];
-    if (type == 7) {
-      f.real = true;
-      std::memcpy(&f.r, &u, sizeof f.r);
-    } else {
-      f.i = qint64(u);
-    }
-    return f;
-  }
-  f.cls = type % 2 ? 2 : 3;
-  f.bytes = p;
-  f.size = size_t(typeBytes(type));
-  return f;
-}
 
 // A value as compareFields() reads it (its bytes where they lie).
 Field fieldOf(const Value& v) {
@@ -217,33 +167,6 @@ int compareFields(const Field& a, const Field& b, Collation collation) {
     default: return compareBytes(a.bytes, a.size, b.bytes, b.size);
   }
 }
-
-// Walks the values of a record.
-class RecordReader {
- public:
-  RecordReader(const char* data, size_t size)
-      : p_(reinterpret_cast<const unsigned char*>(data)), end_(p_ + size) {
-    quint64 header = 0;
-    hdr_ = p_ + getVarint(p_, end_, &header);
-    hdrEnd_ = p_ + std::min<quint64>(header, size);
-    body_ = hdrEnd_;
-  }
-  bool next(Field* f) {
-    if (hdr_ >= hdrEnd_) return false;
-    quint64 type = 0;
-    hdr_ += getVarint(hdr_, hdrEnd_, &type);
-    *f = fieldOf(type, body_);
-    body_ += typeBytes(type);
-    return true;
-  }
-
- private:
-  const unsigned char* p_;
-  const unsigned char* end_;
-  const unsigned char* hdr_;
-  const unsigned char* hdrEnd_;
-  const unsigned char* body_;
-};
 
 }  // namespace
 
@@ -312,17 +235,6 @@ void appendRecord(const std::vector<const Value*>& values, std::string& out) {
     } else if (t >= 12) {
       out.append(v.bytes.constData(), size_t(v.bytes.size()));
     }
-  }
-}
-
-int compareRecords(const char* a, size_t aSize, const char* b, size_t bSize, const std::vector<Collation>& collations) {
-  RecordReader ra(a, aSize), rb(b, bSize);
-  Field fa, fb;
-  for (size_t k = 0;; ++k) {
-    const bool hasA = ra.next(&fa), hasB = rb.next(&fb);
-    if (!hasA || !hasB) return hasA - hasB;
-    const Collation c = k < collations.size() ? collations[k] : Collation::Binary;
-    if (const int r = compareFields(fa, fb, c); r != 0) return r;
   }
 }
 

@@ -36,11 +36,6 @@ std::optional<Value> storedValue(const Value& v, Affinity affinity);
 // in UTF-8 or Blob), appended to out.
 void appendRecord(const std::vector<const Value*>& values, std::string& out);
 
-// The engine's order of two records made by appendRecord (their values
-// compared one by one, each with its collation; a record whose values run
-// out first is the lesser): <0, 0 or >0.
-int compareRecords(const char* a, size_t aSize, const char* b, size_t bSize, const std::vector<Collation>& collations);
-
 // The file the trees are written into: its pages appended (a few
 // megabytes at a time), the pages given back, and its header.
 class PageFile {
