@@ -7,8 +7,8 @@
 #                     then build the tests with AddressSanitizer and UndefinedBehaviorSanitizer in
 #                     build-asan and run every test there (headless). CI runs this (.ci/run).
 # bash dev.sh check - only the second half of test: the sanitised build and its tests
-# VELTRANOR_JOBS=N    - build with N jobs at once and test with twice as many (a positive whole number; every
-#                       core unless set), on a machine others share
+# VELTRANOR_JOBS=N    - build and test with N jobs at once (the optimised build's tests with twice as many; a
+#                       positive whole number; every core unless set), on a machine others share
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -159,10 +159,11 @@ engine_shell() {
   export VELTRANOR_ENGINE_SHELL="$shell"
 }
 
-# The tests run two for each job: much of their time they wait (on timers,
-# on the X server), so that one for each job leaves the cores idle a sixth
-# of the time; two for each keep them busy (the optimised build's tests took
-# 525 s on two cores, not 657).
+# The optimised build's tests run two for each job: much of their time they
+# wait (on timers, on the X server), so that one for each job leaves the
+# cores idle a sixth of the time; two for each keep them busy (525 s on two
+# cores, not 657). The sanitised build's tests keep one for each job: they
+# keep the cores busy as they are (two for each was not seen to gain).
 test_jobs=$((2 * jobs))
 
 # The steps below are run inside "||" lists, where set -e does not apply:
@@ -213,7 +214,7 @@ test_sanitised() {
   export LSAN_OPTIONS="suppressions=$(pwd)/lsan.supp:intercept_tls_get_addr=0"
   export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
   local status=0
-  (cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$test_jobs" -LE xcb) || status=1
+  (cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" -LE xcb) || status=1
   # The page reader Repair reads damaged files with, fuzzed a minute more
   # than the suite's brief run (on damaged copies of its seed files).
   ./build-asan/bench/fuzz/page_walk_fuzz bench/fuzz/pages_corpus 60 || status=1
