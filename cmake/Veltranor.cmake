@@ -151,7 +151,9 @@ endfunction()
 
 # vel_bench_smoke(NAME COMMAND...): a benchmark's smoke run as a ctest test
 # (label "bench"), headless, never on a cached database; only its exit
-# status counts.
+# status counts. They start first (COST) where ctest has no times of an
+# earlier run (CI's fresh clone): numbered last, the fuzz targets' smoke runs
+# (15 s to 55 s on two cores) ran alone at the end.
 function(vel_bench_smoke name)
   if(NOT VELTRANOR_TESTS)
     return()
@@ -159,6 +161,7 @@ function(vel_bench_smoke name)
   add_test(NAME bench.${name} COMMAND ${ARGN})
   set_tests_properties(bench.${name} PROPERTIES
     LABELS bench
+    COST 1000
     TIMEOUT 600
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     ENVIRONMENT_MODIFICATION "VELTRANOR_BENCH_CACHE=unset:")
