@@ -7,8 +7,8 @@
 #                     then build the tests with AddressSanitizer and UndefinedBehaviorSanitizer in
 #                     build-asan and run every test there (headless). CI runs this (.ci/run).
 # bash dev.sh check - only the second half of test: the sanitised build and its tests
-# VELTRANOR_JOBS=N    - build and test with N jobs at once (a positive whole number; every core unless set),
-#                       on a machine others share
+# VELTRANOR_JOBS=N    - build and test with N jobs at once (the optimised build's tests with twice as many; a
+#                       positive whole number; every core unless set), on a machine others share
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -159,6 +159,13 @@ engine_shell() {
   export VELTRANOR_ENGINE_SHELL="$shell"
 }
 
+# The optimised build's tests run two for each job: much of their time they
+# wait (on timers, on the X server), so that one for each job leaves the
+# cores idle a sixth of the time; two for each keep them busy (525 s on two
+# cores, not 657). The sanitised build's tests keep one for each job: they
+# keep the cores busy as they are (two for each was not seen to gain).
+test_jobs=$((2 * jobs))
+
 # The steps below are run inside "||" lists, where set -e does not apply:
 # each returns its own failure.
 
@@ -172,10 +179,10 @@ build_release() {
 }
 
 # Every test of the optimised build, and the tests of the programs with
-# windows once more on X servers of their own.
+# windows once more on X servers of their own (one for each test job).
 test_release() {
-  start_xvfb "$jobs"
-  (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
+  start_xvfb "$test_jobs"
+  (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$test_jobs")
 }
 
 # Every test built with AddressSanitizer and UndefinedBehaviorSanitizer

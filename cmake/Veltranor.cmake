@@ -1,3 +1,51 @@
+# Precompiled headers (VELTRANOR_PCH, on unless turned off): the Qt,
+# GoogleTest and standard headers that nearly every source reads, compiled
+# once for each kind of target and shared by every target of that kind
+# (REUSE_FROM). Four kinds: the widget-free libraries, those with widgets
+# (and the programs and benchmarks built on them), and the test programs of
+# each. Each kind's headers are compiled in a target of their own that links
+# only the Qt modules of the kind (vel_pch_KIND): the compiler takes them
+# only in a source that defines every macro they were compiled with, and the
+# libraries of a kind link different modules (each defines its QT_..._LIB).
+# They hold no QtTest header: its headers read a macro that differs from one
+# test program to the next (QT_TESTCASE_BUILDDIR). When the compiler cannot
+# take them it says so (-Winvalid-pch, an error with VELTRANOR_WERROR). A
+# source must still include what it uses: the build without them
+# (-DVELTRANOR_PCH=OFF) compiles as well.
+option(VELTRANOR_PCH "Precompile the headers most sources read" ON)
+set(VEL_PCH_core <algorithm> <functional> <map> <memory> <optional> <string> <vector>
+    <QByteArray> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QObject> <QRegularExpression>
+    <QString> <QStringList> <QVariant>)
+set(VEL_PCH_core_LIBS Qt6::Core)
+set(VEL_PCH_widgets ${VEL_PCH_core}
+    <QAbstractItemView> <QApplication> <QComboBox> <QDialog> <QKeyEvent> <QLabel> <QLineEdit> <QListWidget>
+    <QMessageBox> <QPainter> <QPlainTextEdit> <QPointer> <QPushButton> <QScrollBar> <QTimer> <QVBoxLayout>
+    <QWidget>)
+set(VEL_PCH_widgets_LIBS Qt6::Widgets)
+set(VEL_PCH_core_tests "${PROJECT_SOURCE_DIR}/tests/support/printers.h" ${VEL_PCH_core} <gtest/gtest.h>)
+set(VEL_PCH_core_tests_LIBS Qt6::Core GTest::gtest)
+set(VEL_PCH_tests "${PROJECT_SOURCE_DIR}/tests/support/printers.h" ${VEL_PCH_widgets} <gtest/gtest.h>)
+set(VEL_PCH_tests_LIBS Qt6::Widgets GTest::gtest)
+
+# vel_pch(TARGET KIND): TARGET compiles with the precompiled headers of KIND
+# (core, widgets, core_tests or tests).
+function(vel_pch target kind)
+  if(NOT VELTRANOR_PCH)
+    return()
+  endif()
+  if(NOT TARGET vel_pch_${kind})
+    set(_empty ${PROJECT_BINARY_DIR}/vel_pch.cpp)
+    if(NOT EXISTS ${_empty})
+      file(WRITE ${_empty} "")
+    endif()
+    add_library(vel_pch_${kind} OBJECT ${_empty})
+    set_target_properties(vel_pch_${kind} PROPERTIES AUTOMOC OFF AUTORCC OFF)
+    target_link_libraries(vel_pch_${kind} PRIVATE ${VEL_PCH_${kind}_LIBS})
+    target_precompile_headers(vel_pch_${kind} PRIVATE ${VEL_PCH_${kind}})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM vel_pch_${kind})
+endfunction()
+
 # vel_library(NAME LIBS... [PRIVATE LIBS...] [FOLDERS SUBFOLDERS...]): a static
 # library of every source in the current folder and in the sub-folders named
 # after FOLDERS (its rooms; not other sub-folders, such as tests/). The LIBS
@@ -25,10 +73,25 @@ function(vel_library name)
   endforeach()
   set(_src ${_all})
   list(FILTER _src INCLUDE REGEX "\\.cpp$|\\.qrc$")
+  # A library with widgets: one that links Qt Widgets or a library with
+  # widgets.
+  set(_widgets OFF)
+  foreach(_l IN LISTS _public _private)
+    get_property(_w GLOBAL PROPERTY VEL_WIDGETS_${_l})
+    if(_l STREQUAL "Qt6::Widgets" OR _w)
+      set(_widgets ON)
+    endif()
+  endforeach()
+  set_property(GLOBAL PROPERTY VEL_WIDGETS_${name} ${_widgets})
   if(_src)
     add_library(${name} STATIC ${_all})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${_public} PRIVATE ${_private})
+    if(_widgets)
+      vel_pch(${name} widgets)
+    else()
+      vel_pch(${name} core)
+    endif()
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -36,11 +99,18 @@ function(vel_library name)
   endif()
 endfunction()
 
-# vel_test_printers(TARGET): every source of TARGET takes
+# vel_test_printers(TARGET KIND): every source of TARGET takes
 # tests/support/printers.h first, so that a failed check prints Qt's texts as
-# text, with the same printers in every file.
-function(vel_test_printers target)
-  target_compile_options(${target} PRIVATE "SHELL:-include ${PROJECT_SOURCE_DIR}/tests/support/printers.h")
+# text, with the same printers in every file: through the precompiled headers
+# of KIND (core_tests or tests), which begin with it (a header given by
+# -include before them would leave them unused), or by -include when they
+# are off.
+function(vel_test_printers target kind)
+  if(VELTRANOR_PCH)
+    vel_pch(${target} ${kind})
+  else()
+    target_compile_options(${target} PRIVATE "SHELL:-include ${PROJECT_SOURCE_DIR}/tests/support/printers.h")
+  endif()
 endfunction()
 
 # _vel_test_program(NAME MAIN SUPPORT LIBS...): one test program of every
@@ -56,7 +126,11 @@ function(_vel_test_program name main support)
   endif()
   add_executable(${name} ${_src} ${PROJECT_SOURCE_DIR}/tests/${main})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  vel_test_printers(${name})
+  if(support STREQUAL "vel_testsupport")
+    vel_test_printers(${name} tests)
+  else()
+    vel_test_printers(${name} core_tests)
+  endif()
   target_link_libraries(${name} PRIVATE ${ARGN} ${support} GTest::gtest)
   gtest_discover_tests(${name}
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
@@ -77,7 +151,9 @@ endfunction()
 
 # vel_bench_smoke(NAME COMMAND...): a benchmark's smoke run as a ctest test
 # (label "bench"), headless, never on a cached database; only its exit
-# status counts.
+# status counts. They start first (COST) where ctest has no times of an
+# earlier run (CI's fresh clone): numbered last, the fuzz targets' smoke runs
+# (15 s to 55 s on two cores) ran alone at the end.
 function(vel_bench_smoke name)
   if(NOT VELTRANOR_TESTS)
     return()
@@ -85,6 +161,7 @@ function(vel_bench_smoke name)
   add_test(NAME bench.${name} COMMAND ${ARGN})
   set_tests_properties(bench.${name} PROPERTIES
     LABELS bench
+    COST 1000
     TIMEOUT 600
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     ENVIRONMENT_MODIFICATION "VELTRANOR_BENCH_CACHE=unset:")

@@ -2,6 +2,7 @@
 
 #include "app/store/database.h"
 #include "app/store/station_lock.h"
+#include "tests/support/test_env.h"
 
 #include <QDir>
 #include <QFile>
@@ -106,7 +107,7 @@ UnwritableFolder::~UnwritableFolder() {
 bool otherAccountPossible() { return ::geteuid() == 0; }
 
 void letOthersThrough(const QString& folder) {
-  const QString top = QDir::cleanPath(QDir::tempPath());
+  const QString top = QDir::cleanPath(testenv::systemTemporaryFolder());
   for (QString dir = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
        dir.startsWith(top + QLatin1Char('/')); dir = QFileInfo(dir).absolutePath()) {
     struct stat st = {};

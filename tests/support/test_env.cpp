@@ -24,7 +24,7 @@ namespace testenv {
 
 namespace {
 QTemporaryDir* root() {
-  static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/veltranor-test-XXXXXX"));
+  static QTemporaryDir dir(systemTemporaryFolder() + QStringLiteral("/veltranor-test-XXXXXX"));
   return &dir;
 }
 
@@ -45,15 +45,22 @@ void installFreshState() {
 
 void addResetStep(std::function<void()> step) { resetSteps().push_back(std::move(step)); }
 
+QString systemTemporaryFolder() {
+  static const QString folder = QDir::tempPath();
+  return folder;
+}
+
 void prepareEnvironment() {
   const QString r = root()->path();
   QDir().mkpath(r + QStringLiteral("/home"));
   QDir().mkpath(r + QStringLiteral("/config"));
   QDir().mkpath(r + QStringLiteral("/data"));
+  QDir().mkpath(r + QStringLiteral("/tmp"));
   setenv("VELTRANOR_HOME", QFile::encodeName(r + QStringLiteral("/home")).constData(), 1);
   setenv("XDG_CONFIG_HOME", QFile::encodeName(r + QStringLiteral("/config")).constData(), 1);
   setenv("XDG_DATA_HOME", QFile::encodeName(r + QStringLiteral("/data")).constData(), 1);
   setenv("HOME", QFile::encodeName(r).constData(), 1);
+  setenv("TMPDIR", QFile::encodeName(r + QStringLiteral("/tmp")).constData(), 1);
   if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   installFreshState();
 }

@@ -24,6 +24,15 @@ void addResetStep(std::function<void()> step);
 
 // The program folder of this test program ($VELTRANOR_HOME).
 QString home();
+
+// The system's temporary folder as this test program found it. Every test
+// program works in a temporary folder of its own (prepareEnvironment sets
+// TMPDIR to one inside its scratch folder), so that what the program does
+// in its temporary folder (a copy to the disk removes the folders of copies
+// cut off) never meets another test program's files; what test programs
+// share (the locks of the X servers) is kept here.
+QString systemTemporaryFolder();
+
 // A scratch folder removed at the end of the test.
 std::unique_ptr<QTemporaryDir> scratch();
 

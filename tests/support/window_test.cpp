@@ -31,7 +31,8 @@ namespace {
 int displayLock(const QString& display) {
   QString key = display;
   key.replace(QLatin1Char(':'), QLatin1Char('_')).replace(QLatin1Char('/'), QLatin1Char('_'));
-  const QByteArray path = QFile::encodeName(QDir::tempPath() + QStringLiteral("/veltranor-test-display") + key + ".lock");
+  const QByteArray path =
+      QFile::encodeName(systemTemporaryFolder() + QStringLiteral("/veltranor-test-display") + key + ".lock");
   return ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
 }
 
