@@ -10,6 +10,7 @@
 #include "app/store/schema.h"
 #include "app/store/station_lock.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -160,16 +161,27 @@ QString systemReason(int err) { return QString::fromLocal8Bit(std::strerror(err)
 // The lock a copy holds in its temporary folder while it works there.
 constexpr const char* kScratchLock = "copy-in-use.lock";
 
+// A folder with no lock in it is one that another copy has just made and not
+// yet locked, unless it is older than this (a copy killed in between).
+constexpr qint64 kUnlockedFolderAgeSeconds = 3600;
+
 // Removes the temporary folders of copies to the disk that were cut off (the
 // program killed mid-copy): this account's folders by the program's own name
 // ("veltranor-copy-" and six letters or digits), each only once no running
-// program holds its lock. Nothing else in the temporary folder is touched.
+// program holds its lock. A folder with no lock yet is another copy's in the
+// making and stays, until it is an hour old. Nothing else in the temporary
+// folder is touched.
 void removeCopiesLeftIn(const QString& temporary) {
   static const QRegularExpression own(QRegularExpression::anchoredPattern(QStringLiteral("veltranor-copy-[A-Za-z0-9]{6}")));
   const QDir folder(temporary);
+  const QDateTime now = QDateTime::currentDateTimeUtc();
   for (const QFileInfo& entry : folder.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
     if (!own.match(entry.fileName()).hasMatch() || entry.isSymLink() || entry.ownerId() != ::getuid()) continue;
-    QLockFile left(pathIn(entry.absoluteFilePath(), QLatin1String(kScratchLock)));
+    const QString lockPath = pathIn(entry.absoluteFilePath(), QLatin1String(kScratchLock));
+    if (!QFileInfo::exists(lockPath) &&
+        entry.fileTime(QFileDevice::FileModificationTime).toUTC().secsTo(now) < kUnlockedFolderAgeSeconds)
+      continue;
+    QLockFile left(lockPath);
     left.setStaleLockTime(0);  // a lock is left only when its program is gone, however long a copy takes
     if (!left.tryLock(0)) continue;  // a copy at work in it
     left.unlock();

@@ -33,6 +33,7 @@
 #include <zip.h>
 
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,6 +42,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <vector>
 
 using namespace vel::admin;
 
@@ -459,28 +462,73 @@ TEST_F(AdminFiles, ACopyToTheDiskWithTMPDIRNamingNoFolderUsesTheSystemsTemporary
   EXPECT_TRUE(QFileInfo(disk + QStringLiteral("/Veltranor.mdb")).isFile());
 }
 
+namespace {
+
+// A lock as a program killed while holding it leaves it: the lock file of a
+// process that is gone.
+void leaveDeadLock(const QString& path) {
+  QByteArray held;
+  {
+    QLockFile lock(path);
+    ASSERT_TRUE(lock.tryLock(0));
+    held = readAll(path);
+  }
+  const pid_t gone = ::fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  writeAll(path, QByteArray::number(qint64(gone)) + held.mid(held.indexOf('\n')));
+}
+
+}  // namespace
+
 // A copy to the disk cut off (the program killed) leaves its temporary
 // folder with a whole copy of the database: the next copy removes it, and
-// leaves the folder of a copy still at work and everything not its own.
+// leaves the folder of a copy still at work, the folder another copy has
+// just made and not yet locked, and everything not its own.
 TEST_F(AdminFiles, ACopyToTheDiskRemovesTheTemporaryFolderOfACopyCutOff) {
+  enum class Lock { None, Dead, Held };
+  struct Left {
+    const char* name;
+    Lock lock;
+    qint64 ageSeconds;
+    bool kept;
+  };
+  const Left table[] = {
+      {"veltranor-copy-Ab12Cd", Lock::Dead, 0, false},     // killed mid-copy
+      {"veltranor-copy-Ef34Gh", Lock::Held, 0, true},      // a copy at work
+      {"veltranor-copy-Ij56Kl", Lock::Held, 7200, true},   // a long copy at work
+      {"veltranor-copy-Mn78Op", Lock::None, 0, true},      // just made, its lock still to come
+      {"veltranor-copy-Qr90St", Lock::None, 7200, false},  // killed before it locked
+      {"veltranor-copy-notes", Lock::Dead, 7200, true},    // not a name a copy makes
+      {"someone-else", Lock::None, 7200, true},
+  };
   const QString temporary = dir->path() + QStringLiteral("/tmp");
-  const QStringList own = {QStringLiteral("veltranor-copy-Ab12Cd"), QStringLiteral("veltranor-copy-Ef34Gh")};
-  const QStringList others = {QStringLiteral("veltranor-copy-notes"), QStringLiteral("someone-else")};
-  for (const QString& name : own + others) {
-    QDir().mkpath(temporary + QLatin1Char('/') + name);
-    writeAll(temporary + QLatin1Char('/') + name + QStringLiteral("/Veltranor.mdb"), readAll(db()));
+  std::vector<std::unique_ptr<QLockFile>> atWork;
+  QStringList kept;
+  for (const Left& left : table) {
+    const QString folder = temporary + QLatin1Char('/') + QLatin1String(left.name);
+    QDir().mkpath(folder);
+    writeAll(folder + QStringLiteral("/Veltranor.mdb"), readAll(db()));
+    const QString lock = folder + QStringLiteral("/copy-in-use.lock");
+    if (left.lock == Lock::Dead) leaveDeadLock(lock);
+    if (left.lock == Lock::Held) {
+      atWork.push_back(std::make_unique<QLockFile>(lock));
+      ASSERT_TRUE(atWork.back()->tryLock(0));
+    }
+    const timespec at = {::time(nullptr) - time_t(left.ageSeconds), 0};
+    const timespec times[2] = {at, at};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), times, 0), 0);
+    if (left.kept) kept << QLatin1String(left.name);
   }
-  // The second is a copy at work: it holds its lock.
-  QLockFile atWork(temporary + QLatin1Char('/') + own[1] + QStringLiteral("/copy-in-use.lock"));
-  ASSERT_TRUE(atWork.tryLock(0));
   CopyOutcome r;
   {
     StartedFrom from(dir->path(), QFile::encodeName(temporary));
     r = copyToDisk(data, disk, false, QString(), progress);
   }
   EXPECT_TRUE(r.ok()) << r.description.toStdString();
-  EXPECT_EQ(QDir(temporary).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
-            (QStringList{QStringLiteral("someone-else"), own[1], others[0]}));
+  kept.sort();
+  EXPECT_EQ(QDir(temporary).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), kept);
 }
 
 // Another program at work on the database, its journal beside it: the copy

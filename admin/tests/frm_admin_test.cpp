@@ -24,6 +24,7 @@
 #include "tests/support/answer_keys.h"
 #include "tests/support/ending.h"
 #include "tests/support/real_input.h"
+#include "tests/support/shared_folder.h"
 #include "tests/support/window_test.h"
 
 #include <QApplication>
