@@ -79,7 +79,7 @@ LastRow InstrumentSession::lastRow() {
 
 namespace {
 bool samePage(const StoredPage& a, const StoredPage& b) {
-  if (a.pageName != b.pageName || a.pageNameBytes != b.pageNameBytes) return false;
+  if (a.pageName != b.pageName || a.pageNameBytes != b.pageNameBytes || a.rowIds != b.rowIds) return false;
   for (int r = 1; r <= kRows; ++r)
     for (int c = cDate; c <= cRange; ++c)
       if (a.grid.at(r, c) != b.grid.at(r, c)) return false;

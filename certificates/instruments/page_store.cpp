@@ -27,8 +27,8 @@ store::Statement& PageStore::prepared(std::unique_ptr<store::Statement>& slot, c
 StoredPage PageStore::load(const QString& key, int page) {
   StoredPage out;
   store::Statement& st = prepared(load_,
-                                  "SELECT GridNum, Date, One, Two, Three, Four, Five, Mean, Range, PageName "
-                                  "FROM InstrumentSave WHERE {own 1} AND Page=?2 ORDER BY GridNum");
+                                  "SELECT GridNum, Date, One, Two, Three, Four, Five, Mean, Range, PageName, rowid "
+                                  "FROM InstrumentSave WHERE {own 1} AND Page=?2 ORDER BY GridNum, rowid");
   st.reset();
   st.bindAll({key, page});
   bool named = false;
@@ -43,7 +43,14 @@ StoredPage PageStore::load(const QString& key, int page) {
     if (st.isNull(0)) continue;
     const qint64 r = st.integer(0);
     if (r < 1 || r > kRows) continue;
+    if (out.stored[size_t(r)]) {
+      // A later row of the same number is shown whole, none of its cells
+      // filled from the earlier one.
+      for (int c = cDate; c <= cRange; ++c) out.grid.at(int(r), c).clear();
+      out.values[size_t(r)] = {};
+    }
     out.stored[size_t(r)] = true;
+    out.rowIds[size_t(r)] = st.integer(10);
     if (!st.isNull(1)) out.grid.at(int(r), cDate) = st.text(1);
     for (int c = cOne; c <= cRange; ++c) {
       if (st.isNull(c - 1)) continue;
@@ -77,7 +84,14 @@ void PageStore::remove(const QString& key, int page) {
 void PageStore::save(const QString& key, int page, const QString& pageName, const PageGrid& grid,
                      const StoredPage* shown) {
   store::Transaction tx(db_);
-  remove(key, page);
+  if (shown) {
+    store::Statement& removeShown = prepared(
+        deleteShown_, "DELETE FROM InstrumentSave WHERE rowid=?1 AND {own 2} AND Page=?3 AND GridNum BETWEEN 1 AND 30");
+    for (int r = 1; r <= kRows; ++r)
+      if (shown->rowIds[size_t(r)] != 0) removeShown.execute({shown->rowIds[size_t(r)], key, page});
+  } else {
+    remove(key, page);
+  }
   // A title the box still shows as it showed it (its start, when longer
   // than the box holds) keeps the bytes stored, bound as their bytes and
   // stored as text.

@@ -30,6 +30,9 @@ struct StoredPage {
   // its text keeps.
   std::array<bool, kRows + 1> stored{};
   std::array<std::array<QVariant, kCols + 1>, kRows + 1> values{};
+  // The row id of the stored row each row shows (of two stored rows with one
+  // row number, the later one); 0 where none.
+  std::array<qint64, kRows + 1> rowIds{};
 };
 
 // The date of an instrument's last reading row: the row with the highest
@@ -49,7 +52,9 @@ class PageStore {
 
   StoredPage load(const QString& key, int page);
   // Replaces the stored rows 1 to 30 of the page with the grid's dated rows,
-  // in one transaction: rows whose date (trimmed) is no date are left out;
+  // in one transaction. Given `shown`, only the rows it showed are replaced
+  // (by their row ids): a stored row it did not show (a second row of one
+  // row number) stays as it is. Rows whose date (trimmed) is no date are left out;
   // numbers are stored as they read, a blank as 0. A number cell of a row
   // stored whose text is the one `shown` (the page as loaded) gave it keeps
   // the value stored then, whatever it is (infinity, a text another program
@@ -69,7 +74,7 @@ class PageStore {
  private:
   store::Statement& prepared(std::unique_ptr<store::Statement>& slot, const char* sql);
   store::Database& db_;
-  std::unique_ptr<store::Statement> load_, max_, delete_, insert_, last_, renumber_;
+  std::unique_ptr<store::Statement> load_, max_, delete_, deleteShown_, insert_, last_, renumber_;
 };
 
 }  // namespace vel::inst

@@ -93,6 +93,55 @@ TEST_F(PageStorage, RowsOutsideOneToThirtyStayAndNeverShow) {
   for (int r = 1; r <= kRows; ++r) EXPECT_TRUE(p.grid.at(r, cDate).isEmpty());
 }
 
+// An older file holds two rows numbered 5 on one page. The window shows the
+// later one whole and its saves write only that one: the row it never
+// showed stays byte for byte, whatever is done to row 5.
+TEST_F(PageStorage, ASecondRowOfOneNumberThatIsNotShownIsNeverWrittenOver) {
+  enum class Then { Untouched, ReadingTyped, DateCleared, ReplacedElsewhere };
+  for (const Then then : {Then::Untouched, Then::ReadingTyped, Then::DateCleared, Then::ReplacedElsewhere}) {
+    SCOPED_TRACE(int(then));
+    db->execute(QStringLiteral("DELETE FROM InstrumentSave"));
+    const qint64 id = addInstrument(QStringLiteral("D5"));
+    db->execute(QStringLiteral("INSERT INTO InstrumentSave (InstrumentNum, Page, PageName, GridNum, Date, One, Two) "
+                               "VALUES ('D5', 1, 'Old', 5, '01/02/2020', 1.25, 2.5)"));
+    const qint64 hidden = db->scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
+    db->execute(QStringLiteral("INSERT INTO InstrumentSave (InstrumentNum, Page, PageName, GridNum, Date, One, Two) "
+                               "VALUES ('D5', 1, 'Old', 5, '03/04/2021', 7, NULL)"));
+    const QString rowSql = QStringLiteral(
+        "SELECT quote(InstrumentNum)||quote(Page)||quote(PageName)||quote(GridNum)||quote(Date)||quote(One)||"
+        "quote(Two)||quote(Three)||quote(Four)||quote(Five)||quote(Mean)||quote(Range) FROM InstrumentSave "
+        "WHERE rowid=?");
+    const QString hiddenBefore = db->scalar(rowSql, {hidden}).toString();
+
+    InstrumentSession s(db, true, false, QStringLiteral("Administrator"));
+    s.openRow(id, QStringLiteral("D5"));
+    PageGrid g = s.loadPage(1).grid;
+    EXPECT_EQ(g.at(5, cDate), QStringLiteral("03/04/2021"));
+    EXPECT_EQ(g.at(5, cOne), QStringLiteral("7.0000"));
+    EXPECT_EQ(g.at(5, cOne + 1), QString());  // not the earlier row's 2.5
+    if (then == Then::ReadingTyped) g.at(5, cOne) = QStringLiteral("8");
+    if (then == Then::DateCleared) g.at(5, cDate).clear();
+    if (then == Then::ReplacedElsewhere) {
+      // Another station stored a row alike and deleted the row shown.
+      const qint64 shownId = hidden + 1;
+      db->execute(QStringLiteral("INSERT INTO InstrumentSave (InstrumentNum, Page, PageName, GridNum, Date, One) "
+                                 "VALUES ('D5', 1, 'Old', 5, '03/04/2021', 7)"));
+      db->execute(QStringLiteral("DELETE FROM InstrumentSave WHERE rowid=?"), {shownId});
+      EXPECT_THROW(s.savePage(QStringLiteral("D5"), 1, QStringLiteral("Old"), g), store::StoreError);
+    } else {
+      ASSERT_EQ(s.savePage(QStringLiteral("D5"), 1, QStringLiteral("Old"), g), InstrumentSession::Outcome::Done);
+    }
+    EXPECT_EQ(db->scalar(rowSql, {hidden}).toString(), hiddenBefore);
+    const QVariant shownOne = db->scalar(QStringLiteral("SELECT One FROM InstrumentSave WHERE rowid<>?"), {hidden});
+    const int expectedRows = then == Then::DateCleared ? 1 : 2;
+    EXPECT_EQ(rows(QStringLiteral("D5"), 1), expectedRows);
+    if (then != Then::DateCleared) {
+      EXPECT_EQ(shownOne.toDouble(), then == Then::ReadingTyped ? 8.0 : 7.0);
+    }
+    db->execute(QStringLiteral("DELETE FROM Instruments"));
+  }
+}
+
 TEST_F(PageStorage, APageSaveIsOneTransaction) {
   PageStore pages(*db);
   pages.save(QStringLiteral("A1"), 1, QString(), dated({1, 2}));
