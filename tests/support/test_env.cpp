@@ -4,8 +4,13 @@
 #include "app/core/datafiles.h"
 #include "app/core/file_faults.h"
 #include "app/core/program_state.h"
+#include "app/core/settings.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -31,6 +36,70 @@ QTemporaryDir* root() {
 std::vector<std::function<void()>>& resetSteps() {
   static std::vector<std::function<void()>> steps;
   return steps;
+}
+
+// The files a first start lays down: the password database, the template
+// and the program folder's customer database. Making the password database
+// hashes its key, memory-hard by design (about a fifth of a second), for the
+// same bytes at every reset of every test. The first test of a test program
+// keeps what it made beside the program, under a name for that build of the
+// program and that key; later tests (each test runs in a process of its
+// own) copy those bytes. Anything the copy does not give is made as a first
+// start makes it.
+constexpr const char* kDelivered[] = {vel::kPasswordDb, vel::kTemplateDb, vel::kCustomerDb};
+
+QString deliveredCache() {
+  const QFileInfo exe(QStringLiteral("/proc/self/exe"));
+  const QFileInfo program(exe.symLinkTarget());
+  if (!program.isFile()) return QString();
+  QCryptographicHash id(QCryptographicHash::Sha256);
+  id.addData(QFile::encodeName(program.absoluteFilePath()));
+  id.addData(QByteArray::number(program.size()));
+  id.addData(QByteArray::number(program.lastModified().toMSecsSinceEpoch()));
+  id.addData(vel::settings::passwordDbKey().toUtf8());
+  return program.absolutePath() + QStringLiteral("/.delivered-files/") + program.fileName() + QLatin1Char('-') +
+         QString::fromLatin1(id.result().toHex().left(24));
+}
+
+bool copyFile(const QString& from, const QString& to, bool ownerOnly) {
+  QFile in(from), out(to);
+  if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
+  if (ownerOnly) out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  const QByteArray bytes = in.readAll();
+  if (out.write(bytes) == bytes.size() && out.flush()) return true;
+  out.remove();
+  return false;
+}
+
+void deliverFiles() {
+  const QString folder = vel::ProgramFolder();
+  const QString cache = deliveredCache();
+  auto inFolder = [](const QString& dir, const char* name) { return vel::pathIn(dir, QString::fromLatin1(name)); };
+  const bool cached = !cache.isEmpty() && QFileInfo(cache).isDir();
+  if (cached) {
+    QDir().mkpath(folder);
+    for (const char* name : kDelivered)
+      copyFile(inFolder(cache, name), inFolder(folder, name), QLatin1String(name) == QLatin1String(vel::kPasswordDb));
+  }
+  vel::EnsureDeliveredFiles();  // whatever is still missing
+  if (cached || cache.isEmpty()) return;
+  // Kept whole or not at all: made in a folder of this process's own, then
+  // renamed (a test program running beside this one may do the same).
+  const QString making = cache + QStringLiteral(".%1").arg(qint64(::getpid()));
+  QDir(making).removeRecursively();
+  bool whole = QDir().mkpath(making);
+  for (const char* name : kDelivered)
+    whole = whole && copyFile(inFolder(folder, name), inFolder(making, name), true);
+  if (!whole || !QDir().rename(making, cache)) {
+    QDir(making).removeRecursively();
+    return;
+  }
+  // What earlier builds of this test program kept goes.
+  const QFileInfo kept(cache);
+  const QString own = kept.fileName().left(kept.fileName().lastIndexOf(QLatin1Char('-')) + 1);
+  for (const QFileInfo& older : QDir(kept.absolutePath()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+    if (older.fileName().startsWith(own) && older.fileName() != kept.fileName() && !older.fileName().contains(QLatin1Char('.')))
+      QDir(older.absoluteFilePath()).removeRecursively();
 }
 
 // Installs a new program state; the one before goes (its database closed)
@@ -138,7 +207,7 @@ void resetAll() {
   vel::setFileFault({});
   vel::setWriteStep({});
   for (const auto& step : resetSteps()) step();
-  vel::EnsureDeliveredFiles();
+  deliverFiles();
 }
 
 void CopyFiles::SetUp() {
