@@ -5,9 +5,13 @@
 // its menu button's click to the panel filled (the table opened and read,
 // sorted where the panel sorts, the list or grid filled, its first entry
 // shown), against the floor of reading the same columns through a bare
-// statement; then the widget alone: the list or grid filled with N texts
-// already read, and the data formats panel's rows read and sorted as it
-// reads and sorts them. Reports the process's peak memory.
+// statement. The window is on the screen (offscreen unless a display is
+// asked for, QT_QPA_PLATFORM=xcb): each time runs until the panel is laid
+// out and painted. Then the parts: the data formats panel's rows read and
+// sorted as it reads and sorts them; the list, grid and combo box filled
+// with N texts already read; the list panels' list (and a QListWidget)
+// filled with them on the screen, laid out and painted. Reports the peak
+// memory of the panels and of the parts.
 //
 // Run by hand from the build folder:  ./bench/options_lists_bench [N ...]
 // (default N = 10000 1000000; median of 3, one run at a million and more);
@@ -20,9 +24,16 @@
 #include "definitions/frm_options.h"
 #include "definitions/panel_logic.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
+
+#if __has_include("app/ui/entry_list.h")
+#include "app/ui/entry_list.h"
+#define VEL_BENCH_ENTRY_LIST 1
+#endif
 
 #include <sqlite3.h>
 
@@ -74,10 +85,36 @@ const Panel kPanels[] = {
 };
 
 int shown(const vel::FrmOptions& w, const char* name) {
-  if (auto* l = w.findChild<QListWidget*>(QString::fromLatin1(name))) return l->count();
   if (auto* g = w.findChild<vel::FlexGrid*>(QString::fromLatin1(name))) return g->rows() - 1;
+  if (auto* l = w.findChild<QAbstractItemView*>(QString::fromLatin1(name))) return l->model()->rowCount();
   std::fprintf(stderr, "no list %s\n", name);
   std::exit(1);
+}
+
+// What is left of showing a change of the window: its delayed layouts
+// run, then a paint of the whole.
+void onScreen(QWidget& w) {
+  QApplication::processEvents();
+  QApplication::processEvents();
+  w.repaint();
+}
+
+// A list of the size given on the screen, filled by `fill`, laid out and
+// painted: the times of the runs.
+template <class List, class Fill>
+bench::Samples filledOnScreen(const QSize& size, int runs, const Fill& fill) {
+  bench::Samples samples;
+  for (int r = 0; r < runs; ++r) {
+    List l;
+    l.resize(size);
+    l.show();
+    onScreen(l);
+    samples.time([&] {
+      fill(l);
+      onScreen(l);
+    });
+  }
+  return samples;
 }
 
 }  // namespace
@@ -92,7 +129,10 @@ int main(int argc, char** argv) {
                                                    QStringLiteral("N = %1 entries a panel").arg(n),
                                                    [n](const QString& path) { fill(path, n); });
     std::printf("  median of %d:\n", runs);
+    bench::resetPeak();
     vel::FrmOptions w;
+    w.show();
+    onScreen(w);
     auto* general = w.findChild<QPushButton*>(QStringLiteral("optGeneral"));
     for (const Panel& p : kPanels) {
       auto* button = w.findChild<QPushButton*>(QString::fromLatin1(p.button));
@@ -103,7 +143,11 @@ int main(int argc, char** argv) {
           bare.drain(bare.prepare(p.floorSql));
         });
         general->click();
-        open.time([&] { button->click(); });
+        onScreen(w);
+        open.time([&] {
+          button->click();
+          onScreen(w);
+        });
         if (shown(w, p.list) != n) {
           std::fprintf(stderr, "the %s panel shows %d entries, not %d\n", p.name, shown(w, p.list), n);
           return 1;
@@ -112,6 +156,9 @@ int main(int argc, char** argv) {
       bench::report(p.name, open, floor);
     }
     general->click();
+    onScreen(w);
+    std::printf("  peak memory (the window and its panels) %.1f MB\n", bench::peakKb() / 1024.0);
+    bench::resetPeak();
 
     // The parts of the data formats panel's opening: its rows read as the
     // panel reads them, then sorted as it sorts them.
@@ -151,7 +198,26 @@ int main(int argc, char** argv) {
     std::printf("  %-36s %8.3f ms\n", "list filled (QListWidget)", list.median());
     std::printf("  %-36s %8.3f ms\n", "grid filled (two columns)", grid.median());
     std::printf("  %-36s %8.3f ms\n", "combo box filled", combo.median());
-    std::printf("  peak memory %.1f MB\n", bench::peakKb() / 1024.0);
+
+    // A list of the panels' size on the screen, filled, laid out and painted.
+    const QSize place = w.findChild<QWidget*>(QStringLiteral("lstStandards"))->size();
+    std::printf("  %-36s %8.3f ms\n", "QListWidget filled, shown",
+                filledOnScreen<QListWidget>(place, runs, [&texts](QListWidget& l) { l.addItems(texts); }).median());
+#ifdef VEL_BENCH_ENTRY_LIST
+    std::printf("  %-36s %8.3f ms\n", "EntryList filled, shown",
+                filledOnScreen<vel::EntryList>(place, runs, [&texts](vel::EntryList& l) { l.setEntries(texts); })
+                    .median());
+    bench::Samples widest;
+    vel::EntryList entries;
+    entries.setEntries(texts);
+    for (int r = 0; r < runs; ++r) {
+      QFont other = entries.font();
+      other.setPointSizeF(other.pointSizeF() + 1 + r);
+      widest.time([&] { entries.widestShown(other); });
+    }
+    std::printf("  %-36s %8.3f ms\n", "  its widest entry found", widest.median());
+#endif
+    std::printf("  peak memory (the parts) %.1f MB\n", bench::peakKb() / 1024.0);
     std::fflush(stdout);
   }
   return 0;

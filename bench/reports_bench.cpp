@@ -19,6 +19,7 @@
 #include "bench/bench_program.h"
 #include "reports/frm_rep_dates.h"
 #include "reports/frm_select.h"
+#include "app/ui/entry_list.h"
 #include "reports/show_reps.h"
 #include "reports/status_report.h"
 
@@ -28,7 +29,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
-#include <QListWidget>
 
 #include <sqlite3.h>
 
@@ -115,8 +115,7 @@ int main(int argc, char** argv) {
   QString pick;
   vel::seam::pushModalHandler(QStringLiteral("frmSelect"), [&pick](QWidget* w) {
     auto* dlg = qobject_cast<vel::FrmSelect*>(w);
-    const auto found = dlg->lstList()->findItems(pick, Qt::MatchExactly);
-    if (!found.isEmpty()) dlg->lstList()->setCurrentItem(found.first());
+    if (const int found = dlg->lstList()->findEntry(pick); found >= 0) dlg->lstList()->setCurrentRow(found);
     dlg->lstList_DblClick();
     return dlg->result();
   });

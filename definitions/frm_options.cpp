@@ -17,7 +17,6 @@
 #include "app/ui/colors.h"
 #include "app/ui/seams/ui_seam.h"
 #include "app/ui/textfit.h"
-#include "app/ui/shown_start.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -26,7 +25,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -256,10 +254,8 @@ void FrmOptions::buildListPanel(ListPanel& lp, int menuIndex, const char* names[
   lp.menuIndex = menuIndex;
   panelHead(lp.c, p, lp.def->title, n(0), n(2), n(3), n(4));
   label(p, n(5), wideList ? twipsRect(420, 480, 1335, 255) : twipsRect(480, 540, 1215, 255), listCaption);
-  lp.list = make<QListWidget>(p, n(6), wideList ? twipsRect(420, 720, 5535, 2790) : twipsRect(420, 780, 2235, 2790));
-  lp.list->setSelectionMode(QAbstractItemView::SingleSelection);
   // A long entry is shown by its start; selecting it takes the whole value.
-  showStarts(lp.list);
+  lp.list = make<EntryList>(p, n(6), wideList ? twipsRect(420, 720, 5535, 2790) : twipsRect(420, 780, 2235, 2790));
   const QString section = menuIndex == kStandards ? QStringLiteral("Edit \\ Change Standard:")
                           : menuIndex == kUnits   ? QStringLiteral("Edit \\ Change Measuement Unit")
                                                   : QStringLiteral("Edit \\ Change Status:");
@@ -392,7 +388,7 @@ void FrmOptions::connectHandlers() {
   on(u.cmdNameSave, [this] { saveCompanyName(); });
 
   for (ListPanel* lp : {&u.units, &u.standards, &u.status}) {
-    connect(lp->list, &QListWidget::itemSelectionChanged, this, [this, lp] { listClick(*lp); });
+    connect(lp->list, &EntryList::entrySelectionChanged, this, [this, lp] { listClick(*lp); });
     on(lp->c.add, [this, lp] { listAdd(*lp); });
     on(lp->c.edit, [this, lp] { listEdit(*lp); });
     on(lp->c.cancel, [this, lp] { listCancel(*lp); });

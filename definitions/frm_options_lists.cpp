@@ -64,20 +64,22 @@ std::optional<store::StoreError> FrmOptions::listFill(ListPanel& p) {
     }
   }
   // The ending stops the sorting of a long list too.
-  if (p.def->sorted &&
-      !defs::sortUnlessStopped(
-          values, [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; },
-          [&ending] { return ending.came(); }) &&
-      ending.ended())
-    return std::nullopt;
+  bool ordered = false;
+  if (p.def->sorted) {
+    ordered = defs::sortUnlessStopped(
+        values, [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; },
+        [&ending] { return ending.came(); });
+    if (!ordered && ending.ended()) return std::nullopt;
+  }
+  // The list holds the texts compactly, once: the ones read are let go.
+  PickEntries entries(values);
+  values = QStringList();
   const QSignalBlocker quiet(p.list);
-  p.list->clear();
-  p.list->addItems(values);
-  p.list->setCurrentRow(-1, QItemSelectionModel::Clear);
+  p.list->setEntries(std::move(entries), ordered);
   return failure;
 }
 
-void FrmOptions::listClick(ListPanel& p) { p.key->setText(selectedText(p.list)); }
+void FrmOptions::listClick(ListPanel& p) { p.key->setText(p.list->selectedText()); }
 
 void FrmOptions::listAdd(ListPanel& p) {
   setMode(p.c, int(PanelMode::BusyAdding));
@@ -129,7 +131,7 @@ void FrmOptions::listSave(ListPanel& p) {
 
 void FrmOptions::listDelete(ListPanel& p) {
   const QString value = trimSpaces(p.key->text());
-  if (!deleteAgreed(trimSpaces(selectedText(p.list)), value, p.def->noSelectionMessage, p.def->noSelectionTitle,
+  if (!deleteAgreed(trimSpaces(p.list->selectedText()), value, p.def->noSelectionMessage, p.def->noSelectionTitle,
                     defs::confirmPrompt(p.def->confirmFirst, p.def->confirmSecond, QStringLiteral("\r")),
                     p.def->confirmTitle))
     return;

@@ -107,11 +107,6 @@ void setBoxText(QWidget* box, const QString& text) {
   else if (auto* c = qobject_cast<QComboBox*>(box)) showListValue(c, text);
 }
 
-QString selectedText(const QListWidget* list) {
-  const QList<QListWidgetItem*> items = list->selectedItems();
-  return items.isEmpty() ? QString() : items.first()->text();
-}
-
 store::StoreError noPasswordDatabase() {
   return store::StoreError(kErrObjectNotSet, QStringLiteral("The password database is not open."));
 }

@@ -6,6 +6,7 @@
 #include "definitions/frm_options.h"
 #include "definitions/panel_logic.h"
 #include "app/store/database.h"
+#include "app/ui/entry_list.h"
 
 #include <QApplication>
 #include <QColor>
@@ -13,7 +14,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QRect>
 #include <QString>
@@ -60,8 +60,6 @@ QPushButton* framedButton(QWidget* panel, const QString& name, const QString& ca
 QString boxText(const QWidget* box);
 
 void setBoxText(QWidget* box, const QString& text);
-
-QString selectedText(const QListWidget* list);
 
 store::StoreError noPasswordDatabase();
 
@@ -110,7 +108,7 @@ struct FrmOptions::ListPanel {
   options_parts::RecordsetPtr* slot = nullptr;
   int menuIndex = 0;
   PanelControls c;
-  QListWidget* list = nullptr;
+  EntryList* list = nullptr;
   QLineEdit* key = nullptr;
 };
 

@@ -1,14 +1,13 @@
 #include "reports/frm_select.h"
 
+#include "app/ui/entry_list.h"
 #include "app/ui/placement.h"
 #include "app/core/program_state.h"
 #include "app/core/textfmt.h"
 #include "app/ui/seams/ui_seam.h"
-#include "app/ui/shown_start.h"
 #include "reports/report_dialogs.h"
 
 #include <QKeyEvent>
-#include <QListWidget>
 #include <QMouseEvent>
 
 namespace vel {
@@ -19,18 +18,18 @@ FrmSelect::FrmSelect(const QString& selectWhat, QWidget* parent) : QDialog(paren
   setWindowFrame(this, {});
   setFixedSize(fmt::twipsToPixels(3840), fmt::twipsToPixels(4320));
 
-  lstList_ = new QListWidget(this);
+  // A long entry is shown by its start; the one chosen is taken whole. A
+  // list of any length opens at once.
+  lstList_ = new EntryList(this);
   lstList_->setObjectName(QStringLiteral("lstList"));
   lstList_->setGeometry(fmt::twipsToPixels(90), fmt::twipsToPixels(90), fmt::twipsToPixels(3840 - 180), fmt::twipsToPixels(4320 - 180));
   lstList_->viewport()->installEventFilter(this);
   lstList_->installEventFilter(this);
-  // A long entry is shown by its start; the one chosen is taken whole.
-  showStarts(lstList_);
 
   // Load: the list that selectWhat names, as stored.
   if (vel::state().dbData && vel::state().dbData->isOpen()) {
     try {
-      lstList_->addItems(reports::pickListValues(*vel::state().dbData, selectWhat));
+      lstList_->setEntries(reports::pickListValues(*vel::state().dbData, selectWhat));
     } catch (const store::StoreError& e) {
       loadFailed_ = true;
       MsgBox(errorText(e.number(), e.description()), vbOKOnly);
@@ -39,8 +38,7 @@ FrmSelect::FrmSelect(const QString& selectWhat, QWidget* parent) : QDialog(paren
 }
 
 void FrmSelect::lstList_DblClick() {
-  const QList<QListWidgetItem*> picked = lstList_->selectedItems();
-  selected_ = picked.isEmpty() ? QString() : picked.first()->text();
+  selected_ = lstList_->selectedText();
   accept();
 }
 
@@ -67,8 +65,8 @@ bool FrmSelect::eventFilter(QObject* watched, QEvent* e) {
   if (watched == lstList_ && e->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(e)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      if (QListWidgetItem* current = lstList_->currentItem()) {
-        selected_ = current->text();
+      if (const int current = lstList_->currentRow(); current >= 0) {
+        selected_ = lstList_->text(current);
         accept();
       } else {
         lstList_DblClick();

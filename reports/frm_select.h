@@ -7,9 +7,9 @@
 
 #include <QDialog>
 
-class QListWidget;
-
 namespace vel {
+
+class EntryList;
 
 class FrmSelect : public QDialog {
   Q_OBJECT
@@ -20,7 +20,7 @@ class FrmSelect : public QDialog {
   // The list could not be read (its box has been shown): it offers nothing.
   bool loadFailed() const { return loadFailed_; }
 
-  QListWidget* lstList() const { return lstList_; }
+  EntryList* lstList() const { return lstList_; }
   // A double click in the list: the selected entry (or the empty text).
   void lstList_DblClick();
   // A double click on the dialog beside the list: the empty text.
@@ -34,7 +34,7 @@ class FrmSelect : public QDialog {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
-  QListWidget* lstList_ = nullptr;
+  EntryList* lstList_ = nullptr;
   QString selected_;
   bool loadFailed_ = false;
 };

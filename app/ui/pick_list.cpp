@@ -1,12 +1,13 @@
 #include "app/ui/pick_list.h"
 
+#include "app/ui/pick_entries_model.h"
+
 #include "app/ui/shown_start.h"
 
 #include "app/ui/input/leaving.h"
 #include "app/ui/placement.h"
 
 #include <QAbstractItemView>
-#include <QAbstractListModel>
 #include <QListView>
 #include <QApplication>
 #include <QKeyEvent>
@@ -15,132 +16,15 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
-#include <stdexcept>
 #include <vector>
 
 namespace vel {
-
-namespace {
-
-// The entries of a pick list as its view and box read them: one text per
-// row, looked up without making a text of every row.
-class PickListModel final : public QAbstractListModel {
- public:
-  using QAbstractListModel::QAbstractListModel;
-
-  const PickEntries& entries() const { return entries_; }
-  // Whether the entries stand in a sorted list's order (filled or placed so,
-  // nothing put in or renamed by the box's own calls since).
-  bool inOrder() const { return inOrder_; }
-
-  int rowCount(const QModelIndex& parent = QModelIndex()) const override {
-    return parent.isValid() ? 0 : int(entries_.size());
-  }
-  QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid() || index.row() >= entries_.size()) return {};
-    if (role == Qt::DisplayRole || role == Qt::EditRole) return entries_.text(index.row());
-    return {};
-  }
-  Qt::ItemFlags flags(const QModelIndex& index) const override {
-    return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
-  }
-  bool setData(const QModelIndex& index, const QVariant& value, int role) override {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return false;
-    entries_.replace(index.row(), value.toString());
-    inOrder_ = false;
-    emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
-    return true;
-  }
-  bool insertRows(int row, int count, const QModelIndex& parent = QModelIndex()) override {
-    if (parent.isValid() || row < 0 || row > rowCount() || count <= 0) return false;
-    beginInsertRows(QModelIndex(), row, row + count - 1);
-    entries_.insertEmpty(row, count);
-    inOrder_ = false;
-    endInsertRows();
-    return true;
-  }
-  bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override {
-    if (parent.isValid() || row < 0 || count <= 0 || row + count > rowCount()) return false;
-    beginRemoveRows(QModelIndex(), row, row + count - 1);
-    entries_.remove(row, count);
-    if (entries_.isEmpty()) inOrder_ = true;
-    endRemoveRows();
-    return true;
-  }
-  // One entry put at its place (`ordered`: its place in a sorted list).
-  void insertEntry(int row, QStringView text, bool ordered) {
-    inOrder_ = inOrder_ && ordered;
-    beginInsertRows(QModelIndex(), row, row);
-    entries_.insertEmpty(row, 1);
-    entries_.replace(row, text);
-    endInsertRows();
-  }
-  // The entries of an empty list, added together (`ordered`: in a sorted
-  // list's order).
-  void fill(PickEntries entries, bool ordered) {
-    inOrder_ = ordered;
-    if (entries.isEmpty()) return;
-    if (entries.size() > std::numeric_limits<int>::max()) throw std::length_error("pick list too long");
-    beginInsertRows(QModelIndex(), 0, int(entries.size()) - 1);
-    entries_ = std::move(entries);
-    endInsertRows();
-  }
-
-  // The box's look-ups (QComboBox::findText: a text whole, in its letter case
-  // or any) compare each entry where it lies; any other look-up as usual.
-  QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits,
-                        Qt::MatchFlags flags) const override {
-    const Qt::MatchFlags type = flags & Qt::MatchTypeMask;
-    const bool textual = (role == Qt::DisplayRole || role == Qt::EditRole) && start.isValid() &&
-                         !start.parent().isValid() && value.metaType() == QMetaType::fromType<QString>() &&
-                         (type == Qt::MatchExactly || type == Qt::MatchFixedString) &&
-                         !(flags & ~(Qt::MatchTypeMask | Qt::MatchCaseSensitive | Qt::MatchWrap));
-    if (!textual) return QAbstractListModel::match(start, role, value, hits, flags);
-    const QString text = value.toString();
-    const Qt::CaseSensitivity cs =
-        type == Qt::MatchExactly || (flags & Qt::MatchCaseSensitive) ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    QModelIndexList found;
-    const int n = rowCount();
-    int from = start.row();
-    // In a sorted list the entries equal to a text but for letter case stand
-    // together from the first not before it: the first such is found by
-    // halving, and the look-up goes on from there.
-    if (inOrder_ && from == 0 && hits == 1) from = firstNotBefore(text);
-    const int to = flags & Qt::MatchWrap ? from + n : n;
-    for (int k = from; k < to && (hits == -1 || found.size() < hits); ++k) {
-      const int r = k % n;
-      const QStringView entry = entries_.at(r);
-      const int order = entry.compare(text, Qt::CaseInsensitive);
-      if (order == 0 && (cs == Qt::CaseInsensitive || entry == text)) found << index(r);
-      else if (inOrder_ && order > 0 && start.row() == 0 && hits == 1) break;  // past the equal ones
-    }
-    return found;
-  }
-
-  // The first entry of a sorted list that does not come before `text`
-  // (letter case ignored).
-  int firstNotBefore(QStringView text) const {
-    int lo = 0, hi = rowCount();
-    while (lo < hi) {
-      const int mid = lo + (hi - lo) / 2;
-      if (entries_.at(mid).compare(text, Qt::CaseInsensitive) < 0) lo = mid + 1;
-      else hi = mid;
-    }
-    return lo;
-  }
-
- private:
-  PickEntries entries_;
-  bool inOrder_ = true;
-};
-
-}  // namespace
 
 PickList::PickList(QWidget* parent) : QComboBox(parent) {
   // The entries held compactly (a list of millions opens in bounded
   // memory); the dropped list lays its rows out as of one height, not each
   // measured.
-  setModel(new PickListModel(this));
+  setModel(new PickEntriesModel(this));
   if (auto* rows = qobject_cast<QListView*>(view())) rows->setUniformItemSizes(true);
   setEditable(true);
   setInsertPolicy(QComboBox::NoInsert);
@@ -269,10 +153,10 @@ PickEntries PickList::sortedEntries(PickEntries list) {
 
 quint64 PickList::comparisonsSoFar() { return entryComparisons; }
 
-const PickEntries& PickList::entryTexts() const { return static_cast<const PickListModel*>(model())->entries(); }
+const PickEntries& PickList::entryTexts() const { return static_cast<const PickEntriesModel*>(model())->entries(); }
 
 void PickList::addEntry(const QString& text) {
-  auto* entries = static_cast<PickListModel*>(model());
+  auto* entries = static_cast<PickEntriesModel*>(model());
   if (!sorted_) {
     entries->insertEntry(count(), text, false);
     return;
@@ -296,7 +180,7 @@ void PickList::setEntries(PickEntries list) {
   // Entries read in their order (the engine's ORDER BY of a list table) are
   // added as they come; others are sorted once.
   if (sorted_) list = sortedEntries(std::move(list));
-  static_cast<PickListModel*>(model())->fill(std::move(list), sorted_);
+  static_cast<PickEntriesModel*>(model())->fill(std::move(list), sorted_);
   showListValue(this, keep);
 }
 
@@ -305,7 +189,7 @@ QStringList PickList::entries() const { return entryTexts().toList(); }
 int PickList::findEntry(const QStringList& entries, const QString& text) { return findIn(entries, text); }
 
 int PickList::entryBeginningWith(const QString& text) const {
-  const auto* entries = static_cast<const PickListModel*>(model());
+  const auto* entries = static_cast<const PickEntriesModel*>(model());
   const PickEntries& held = entries->entries();
   const bool pairs = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); });
   if (!sorted_ || !entries->inOrder() || pairs || text.isEmpty()) return findIn(held, text);

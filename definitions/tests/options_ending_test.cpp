@@ -82,11 +82,11 @@ TEST_F(OptionsEnding, ADeleteAskedWhenTheSystemEndsTheProgramKeepsTheEntryAndEve
         realinput::click(g->viewport(), g->visualRect(g->model()->index(0, 0)).center());
         ASSERT_EQ(g->textMatrix(g->row(), 0), c.entry);
       } else {
-        QListWidget* l = list(c.list);
-        const auto items = l->findItems(c.entry, Qt::MatchExactly);
-        ASSERT_EQ(items.size(), 1);
-        realinput::click(l->viewport(), l->visualItemRect(items.first()).center());
-        ASSERT_EQ(l->currentItem(), items.first());
+        vel::EntryList* l = list(c.list);
+        ASSERT_EQ(l->entries().count(QString::fromLatin1(c.entry)), 1);
+        const int row = l->findEntry(c.entry);
+        realinput::click(l->viewport(), l->entryRect(row).center());
+        ASSERT_EQ(l->currentRow(), row);
       }
       const QMap<QString, QByteArray> before = programFolderFiles();
       const int quitsBefore = ending.quits();
@@ -181,8 +181,8 @@ TEST_F(OptionsEnding, TheSystemEndingTheProgramStopsAPanelsReading) {
                 {"optTypes", "gridTypes", "Caliper"}};
   auto shown = [this](const char* name) {
     QStringList out;
-    if (auto* l = w->findChild<QListWidget*>(name)) {
-      for (int i = 0; i < l->count(); ++i) out << l->item(i)->text();
+    if (auto* l = w->findChild<vel::EntryList*>(name)) {
+      out << l->entries();
     } else {
       vel::FlexGrid* g = grid(name);
       for (int r = 1; r < g->rows(); ++r) out << g->textMatrix(r, 0);

@@ -246,10 +246,10 @@ TEST_F(HeldKeys, AKeyTypedRightAfterAnAccessKeyGoesWhereItsCommandPutTheFocus) {
   seed(false);
   open();
   clickOn("optStandards");
-  QListWidget* standardsList = list("lstStandards");
-  const auto items = standardsList->findItems(QStringLiteral("ABC 1"), Qt::MatchExactly);
-  ASSERT_EQ(items.size(), 1);
-  realinput::click(standardsList->viewport(), standardsList->visualItemRect(items.first()).center());
+  vel::EntryList* standardsList = list("lstStandards");
+  const int row = standardsList->findEntry(QStringLiteral("ABC 1"));
+  ASSERT_GE(row, 0);
+  realinput::click(standardsList->viewport(), standardsList->entryRect(row).center());
   ASSERT_EQ(focusName(), "lstStandards");
   realinput::key(Qt::Key_E, Qt::AltModifier);
   realinput::type("I");

@@ -251,12 +251,12 @@ TEST_F(Panels, ALongValueIsListedByItsStartAndSelectedWhole) {
       EXPECT_EQ(g->textMatrix(1, 0), longKey);
       shown = g->model()->index(0, 0).data().toString();
     } else {
-      QListWidget* l = list(p.list);
+      vel::EntryList* l = list(p.list);
       ASSERT_EQ(l->count(), 1);
-      EXPECT_EQ(l->item(0)->text(), longKey);
+      EXPECT_EQ(l->text(0), longKey);
       auto* d = qobject_cast<QStyledItemDelegate*>(l->itemDelegate());
       ASSERT_TRUE(d);
-      shown = d->displayText(l->item(0)->data(Qt::DisplayRole), QLocale());
+      shown = d->displayText(l->model()->index(0, 0).data(Qt::DisplayRole), QLocale());
     }
     EXPECT_EQ(shown, longKey.left(vel::fmt::kShownCharacters) + QChar(0x2026));
     select(p, longKey);
@@ -537,7 +537,7 @@ TEST_F(Panels, TheKeyThatAgreedToADeleteNeverAnswersTheFailureAfterIt) {
       EXPECT_EQ(QApplication::activeModalWidget(), w.get());
       EXPECT_EQ(keys(c.p), QStringList{"kept"});
       if (c.p.grid) EXPECT_EQ(grid(c.p.list)->textMatrix(1, 0), QStringLiteral("kept"));
-      else EXPECT_EQ(list(c.p.list)->findItems(QStringLiteral("kept"), Qt::MatchExactly).size(), 1);
+      else EXPECT_EQ(list(c.p.list)->entries(), QStringList{"kept"});
     }
   }
 }

@@ -5,6 +5,7 @@
 #include "app/ui/grid/flexgrid.h"
 #include "app/core/settings.h"
 #include "app/core/program_state.h"
+#include "app/ui/entry_list.h"
 #include "app/ui/seams/ui_seam.h"
 #include "definitions/frm_options.h"
 #include "tests/support/real_input.h"
@@ -15,7 +16,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -84,14 +84,14 @@ class Window : public testenv::Fresh {
     return box(name)->text();
   }
   vel::FlexGrid* grid(const QString& name) { return find<vel::FlexGrid>(name); }
-  QListWidget* list(const QString& name) { return find<QListWidget>(name); }
+  vel::EntryList* list(const QString& name) { return find<vel::EntryList>(name); }
   // Selects a list entry as a click does.
   void pick(const QString& listName, const QString& entry) {
-    QListWidget* l = list(listName);
-    const auto items = l->findItems(entry, Qt::MatchExactly);
-    ASSERT_FALSE(items.isEmpty()) << entry.toStdString();
+    vel::EntryList* l = list(listName);
+    const int row = l->findEntry(entry);
+    ASSERT_GE(row, 0) << entry.toStdString();
     l->clearSelection();
-    l->setCurrentItem(items.first());
+    l->setCurrentRow(row);
     QApplication::processEvents();
   }
   QString focusName() {

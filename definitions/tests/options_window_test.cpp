@@ -8,11 +8,14 @@
 #include "app/ui/textfit.h"
 #include "app/core/program_state.h"
 #include "definitions/panel_logic.h"
+#include "tests/support/answer_keys.h"
 
 #include <QAbstractItemView>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QValidator>
 
@@ -194,14 +197,10 @@ TEST_F(Window, ListsShowTheirTablesStandardsSortedUnitsInTableOrder) {
   exec("INSERT INTO Standards (Standards) VALUES ('beta'), ('Alpha'), ('gamma')");
   exec("INSERT INTO MeasurementUnits (Unit) VALUES ('mm'), ('in'), ('cm')");
   open();
-  auto entries = [](QListWidget* l) {
-    QStringList out;
-    for (int i = 0; i < l->count(); ++i) out << l->item(i)->text();
-    return out;
-  };
+  auto entries = [](vel::EntryList* l) { return l->entries(); };
   click("optStandards");
   EXPECT_EQ(entries(list("lstStandards")), (QStringList{"Alpha", "beta", "gamma"}));
-  EXPECT_TRUE(list("lstStandards")->selectedItems().isEmpty());
+  EXPECT_TRUE(list("lstStandards")->selectionModel()->selectedIndexes().isEmpty());
   EXPECT_EQ(text("txtStandards"), QString());
   pick("lstStandards", "beta");
   EXPECT_EQ(text("txtStandards"), QStringLiteral("beta"));
@@ -227,6 +226,94 @@ TEST_F(Window, ListsShowTheirTablesStandardsSortedUnitsInTableOrder) {
   vel::seam::queueAnswer(vel::vbOK);
   click("cmdMDelete");
   EXPECT_EQ(vel::seam::last().prompt, QStringLiteral("Please select a Unit to be deleted"));
+}
+
+// A list panel's list scrolls sideways to the end of its widest entry,
+// wherever that stands: neither first nor last, and narrower entries of
+// more characters beside it.
+TEST_F(Window, AListScrollsSidewaysToTheEndOfItsWidestEntry) {
+  const QString widest(60, QLatin1Char('W'));
+  const QString mostCharacters(90, QLatin1Char('i'));
+  store::Database& db = *vel::state().dbData;
+  for (const char* table : {"Standards", "MeasurementUnits"})
+    db.execute(QStringLiteral("INSERT INTO %1 VALUES ('a'), (?), (?), ('z')").arg(QString::fromLatin1(table)),
+               {mostCharacters, widest});
+  open();
+  for (const auto& [opt, name] : {std::pair{"optStandards", "lstStandards"}, std::pair{"optUnits", "lstUnits"}}) {
+    SCOPED_TRACE(name);
+    realinput::click(find(QString::fromLatin1(opt)));
+    QApplication::processEvents();
+    vel::EntryList* l = list(QString::fromLatin1(name));
+    const QFontMetrics metrics(l->font());
+    ASSERT_GT(metrics.horizontalAdvance(widest), metrics.horizontalAdvance(mostCharacters));
+    const int row = l->findEntry(widest);
+    ASSERT_GT(row, 0);
+    ASSERT_LT(row, l->count() - 1);
+    QScrollBar* sideways = l->horizontalScrollBar();
+    ASSERT_GT(sideways->maximum(), 0) << "the entry is wider than the list";
+    sideways->triggerAction(QAbstractSlider::SliderToMaximum);
+    QApplication::processEvents();
+    // The text starts a focus frame's margin and a pixel into its row.
+    const int margin = l->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, l) + 1;
+    EXPECT_LE(l->entryRect(row).left() + margin + metrics.horizontalAdvance(widest), l->viewport()->width());
+  }
+}
+
+// A list panel's entry is chosen by real clicks and keys (the arrows, Page
+// Down, End, Home, a letter typed), and Edit and Delete act on the entry
+// chosen so.
+TEST_F(Window, KeysAndClicksInAListChooseTheEntryThatEditAndDeleteActOn) {
+  QStringList names{"Gauge block", "Zero ring"};
+  for (int i = 0; i < 30; ++i) names << QStringLiteral("Std %1").arg(i, 2, 10, QLatin1Char('0'));
+  for (const QString& n : names) vel::state().dbData->execute("INSERT INTO Standards VALUES (?)", {n});
+  open();
+  realinput::click(find("optStandards"));
+  vel::EntryList* l = list("lstStandards");
+  // A click on the entry, brought into view first.
+  const auto clickOn = [l](const QString& entry) {
+    const int row = l->findEntry(entry);
+    ASSERT_GE(row, 0) << entry.toStdString();
+    l->scrollTo(l->model()->index(row, 0));
+    realinput::click(l->viewport(), l->entryRect(row).center());
+  };
+  clickOn("Std 00");
+  ASSERT_EQ(focusName(), QStringLiteral("lstStandards"));
+  EXPECT_EQ(text("txtStandards"), QStringLiteral("Std 00"));
+  const struct {
+    int key;
+    QString chosen;
+  } moves[] = {{Qt::Key_Down, "Std 01"}, {Qt::Key_End, "Zero ring"}, {Qt::Key_Home, "Gauge block"}};
+  for (const auto& m : moves) {
+    realinput::key(m.key);
+    EXPECT_EQ(text("txtStandards"), m.chosen);
+  }
+  realinput::key(Qt::Key_PageDown);
+  EXPECT_GT(l->currentRow(), 1);
+  EXPECT_EQ(text("txtStandards"), l->text(l->currentRow()));
+  realinput::type("z");
+  EXPECT_EQ(text("txtStandards"), QStringLiteral("Zero ring"));
+  realinput::key(Qt::Key_Up);
+  EXPECT_EQ(text("txtStandards"), QStringLiteral("Std 29"));
+
+  realinput::click(find("cmdSEdit"));
+  ASSERT_EQ(focusName(), QStringLiteral("txtStandards"));
+  realinput::key(Qt::Key_End);
+  realinput::type("X");
+  realinput::click(find("cmdSSave"));
+  EXPECT_TRUE(column("Standards", "Standards").contains("Std 29X"));
+  EXPECT_FALSE(column("Standards", "Standards").contains("Std 29"));
+
+  clickOn("Std 05");
+  realinput::key(Qt::Key_Down);
+  ASSERT_EQ(text("txtStandards"), QStringLiteral("Std 06"));
+  const testenv::KeyedBoxes boxes =
+      testenv::answerByKey(Qt::Key_Return, false, [&] { realinput::click(find("cmdSDelete")); });
+  EXPECT_EQ(boxes.asked, QStringList{"To delete the Standard, press the OK button.\rPress the Cancel button if you "
+                                     "don't want to delete the Standard."});
+  EXPECT_FALSE(column("Standards", "Standards").contains("Std 06"));
+  EXPECT_EQ(l->findEntry("Std 06"), -1);
+  EXPECT_EQ(l->findEntry("Std 05") + 1, l->findEntry("Std 07"));
+  EXPECT_EQ(messages(), 1);
 }
 
 TEST_F(Window, GridsAreSortedAndShowTheCurrentRow) {

@@ -11,12 +11,12 @@
 #include "reports/frm_rep_dates.h"
 #include "reports/frm_select.h"
 #include "app/core/program_state.h"
+#include "app/ui/entry_list.h"
 #include "tests/support/real_input.h"
 #include "tests/support/shared_folder.h"
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 
 using namespace mainwintest;
@@ -160,7 +160,7 @@ TEST_F(ReportHooks, ItemsOfOneNumberComeInDueDateOrderInTheListsAndEveryReport) 
     vel::seam::pushModalHandler("frmSelect", [](QWidget* w) {
       auto* dlg = qobject_cast<vel::FrmSelect*>(w);
       for (int i = 0; i < dlg->lstList()->count(); ++i)
-        if (QStringList({"Lab", "Ann", "SCRAP", "Caliper"}).contains(dlg->lstList()->item(i)->text()))
+        if (QStringList({"Lab", "Ann", "SCRAP", "Caliper"}).contains(dlg->lstList()->text(i)))
           dlg->lstList()->setCurrentRow(i);
       dlg->lstList_DblClick();
       return dlg->result();

@@ -7,6 +7,7 @@
 #include "reports/status_report.h"
 #include "reports/tests/reports_fixture.h"
 
+#include "app/ui/entry_list.h"
 #include "app/ui/grid/flexgrid.h"
 #include "app/ui/printing/print_system.h"
 #include "app/ui/printing/printing.h"
@@ -25,7 +26,6 @@
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QStyledItemDelegate>
@@ -147,7 +147,7 @@ TEST_F(ReportWindows, APickListShowsALongValueByItsStartAndGivesItWhole) {
   ASSERT_EQ(dlg.lstList()->count(), 1);
   auto* d = qobject_cast<QStyledItemDelegate*>(dlg.lstList()->itemDelegate());
   ASSERT_TRUE(d);
-  EXPECT_EQ(d->displayText(dlg.lstList()->item(0)->data(Qt::DisplayRole), QLocale()),
+  EXPECT_EQ(d->displayText(dlg.lstList()->model()->index(0, 0).data(Qt::DisplayRole), QLocale()),
             longDep.left(vel::fmt::kShownCharacters) + QChar(0x2026));
   dlg.lstList()->setCurrentRow(0);
   dlg.lstList_DblClick();
